@@ -32,8 +32,7 @@ std::shared_ptr<T> firstBodyAs(const vendor::IMMessage& m) {
 TEST(KRRestChatMessage, StoredFormIsTheBriefReflection) {
   KRRestChatMessage saved(object(R"({"msgid": "m", "timestamp": 1700000000123, "from": "a", "to": "b",
       "id": 3, "host": "h", "path": "p", "body": {"type": 1, "msg": "hi", "url": null}})"));
-  EXPECT_EQ(saved.toDictionary(),
-            object(R"({"msgid": "m", "timestamp": 1700000000123, "from": "a", "to": "b",
+  EXPECT_EQ(saved.toDictionary(), object(R"({"msgid": "m", "timestamp": 1700000000123, "from": "a", "to": "b",
                        "body": {"type": 1, "msg": "hi"}})"));
   EXPECT_TRUE(saved.host().isUndefined());
   KRRestChatMessage bare(object(R"({"msgid": "m"})"));
@@ -60,7 +59,8 @@ TEST(KRRestChatMessage, EveryKindThereAndBack) {
   };
   const Case cases[] = {
       {"text", message(std::make_shared<vendor::IMTextMessageBody>("hi")), R"({"type": 1, "msg": "hi"})"},
-      {"picture", message(image), R"({"type": 2, "heigth": 480, "width": 640, "url": "http://media.host/image_k.jpg"})"},
+      {"picture", message(image),
+       R"({"type": 2, "heigth": 480, "width": 640, "url": "http://media.host/image_k.jpg"})"},
       {"voice", message(voice), R"({"type": 5, "length": 7, "url": "http://media.host/image_k.jpg"})"},
       {"video", message(video),
        R"({"type": 3, "heigth": 240, "width": 320, "length": 12, "url": "http://media.host/image_k.jpg"})"},
@@ -89,11 +89,13 @@ TEST(KRRestChatMessage, EveryKindThereAndBack) {
       EXPECT_EQ(back->firstBody()->messageBodyType(), c.in->firstBody()->messageBodyType()) << c.what;
     }
   }
-  auto backVoice = KRRestChatMessage::initWithIMMessage(*message(voice), "media.host", QStringLiteral("k"))->toIMMessage();
+  auto backVoice =
+      KRRestChatMessage::initWithIMMessage(*message(voice), "media.host", QStringLiteral("k"))->toIMMessage();
   EXPECT_EQ(*backVoice->ext(), object(R"({"isPlayed": true})"));
   EXPECT_EQ(firstBodyAs<vendor::IMVoiceMessageBody>(*backVoice)->duration(), 7);
   EXPECT_EQ(firstBodyAs<vendor::IMVoiceMessageBody>(*backVoice)->remotePath(), "http://media.host/k");
-  auto backImage = KRRestChatMessage::initWithIMMessage(*message(image), "media.host", QStringLiteral("k"))->toIMMessage();
+  auto backImage =
+      KRRestChatMessage::initWithIMMessage(*message(image), "media.host", QStringLiteral("k"))->toIMMessage();
   EXPECT_EQ(firstBodyAs<vendor::IMImageMessageBody>(*backImage)->size(), QSizeF(640, 480));
   EXPECT_FALSE(backImage->ext());
   auto backPlace = KRRestChatMessage::initWithIMMessage(*cases[4].in, {}, std::nullopt)->toIMMessage();

@@ -95,8 +95,13 @@ TEST(KRRestFavorite, ReadsServiceJsonAndRows) {
     QJsonValue in;
     QJsonValue out;
   };
-  for (const TypeCase& c : std::initializer_list<TypeCase>{
-           {19, 19}, {20, 20}, {35, 20}, {49, 20}, {50, 50}, {"35", 20}, {QJsonValue(QJsonValue::Null), QJsonValue()}}) {
+  for (const TypeCase& c : std::initializer_list<TypeCase>{{19, 19},
+                                                           {20, 20},
+                                                           {35, 20},
+                                                           {49, 20},
+                                                           {50, 50},
+                                                           {"35", 20},
+                                                           {QJsonValue(QJsonValue::Null), QJsonValue()}}) {
     KRRestFavorite f(QJsonObject{{"type", c.in}});
     if (c.in.isNull()) {
       EXPECT_TRUE(f.type().isNull());
@@ -115,8 +120,8 @@ TEST(KRRestFavorite, ReadsServiceJsonAndRows) {
   EXPECT_EQ(row->tableName(), "favorite");
   EXPECT_EQ(row->desc(), QJsonValue("d"));
   KRRestFavorite back(*row);
-  for (const char* key : {"id", "date", "type", "desc", "status", "create_timestamp", "last_update_timestamp",
-                          "owner_user_id"}) {
+  for (const char* key :
+       {"id", "date", "type", "desc", "status", "create_timestamp", "last_update_timestamp", "owner_user_id"}) {
     EXPECT_EQ(std::get<QJsonValue>(back.valueForKey(QString::fromLatin1(key))),
               std::get<QJsonValue>(f.valueForKey(QString::fromLatin1(key))))
         << key;

@@ -210,7 +210,8 @@ TEST(KRRestNote, ApiParameters) {
 
   KRRestNote record(object(R"({"resource_type": 6, "resource": {"messages": [
       {"msgid": "1", "timestamp": 1, "body": {"type": 1, "msg": "hi", "url": null}}]}})"));
-  EXPECT_EQ(record.toApiParam()->value("content"), QJsonValue(R"([{"body":{"msg":"hi","type":1},"msgid":"1","timestamp":1}])"));
+  EXPECT_EQ(record.toApiParam()->value("content"),
+            QJsonValue(R"([{"body":{"msg":"hi","type":1},"msgid":"1","timestamp":1}])"));
 }
 
 TEST(KRRestNote, TextNamesAndTimes) {

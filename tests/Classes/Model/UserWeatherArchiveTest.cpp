@@ -20,8 +20,8 @@ const char* kUser = R"({"status": 0, "realname": "r", "lovers_id": 9007199254740
 template <typename T>
 std::shared_ptr<T> archivedAndBack(const T& model) {
   std::optional<fnd::Error> error;
-  auto back = fnd::KeyedUnarchiver::unarchiveObjectWithData<T>(fnd::KeyedArchiver::archivedDataWithRootObject(model),
-                                                                &error);
+  auto back =
+      fnd::KeyedUnarchiver::unarchiveObjectWithData<T>(fnd::KeyedArchiver::archivedDataWithRootObject(model), &error);
   EXPECT_TRUE(back) << (error ? error->localizedDescription().toStdString() : "");
   return back;
 }
@@ -71,8 +71,8 @@ TEST(KRRestUser, BirthdayRules) {
     QDate day;
     bool birthday;
   };
-  for (const LeapCase& c : {LeapCase{{2016, 2, 29}, true}, LeapCase{{2015, 3, 1}, true},
-                            LeapCase{{2016, 3, 1}, false}, LeapCase{{2015, 2, 28}, false}}) {
+  for (const LeapCase& c : {LeapCase{{2016, 2, 29}, true}, LeapCase{{2015, 3, 1}, true}, LeapCase{{2016, 3, 1}, false},
+                            LeapCase{{2015, 2, 28}, false}}) {
     EXPECT_EQ(user("1992-02-29").dateIsBirthday(fnd::Date(localTime(c.day.year(), c.day.month(), c.day.day()))),
               c.birthday)
         << c.day.toString(Qt::ISODate).toStdString();
@@ -84,10 +84,8 @@ TEST(KRRestUser, BirthdayRules) {
     QDate next;
   };
   const NextCase cases[] = {
-      {"1990-05-04", {2015, 5, 4}, {2015, 5, 4}},
-      {"1990-05-03", {2015, 5, 4}, {2016, 5, 3}},
-      {"1990-12-31", {2015, 1, 1}, {2015, 12, 31}},
-      {"1992-02-29", {2015, 2, 1}, {2015, 3, 1}},
+      {"1990-05-04", {2015, 5, 4}, {2015, 5, 4}},   {"1990-05-03", {2015, 5, 4}, {2016, 5, 3}},
+      {"1990-12-31", {2015, 1, 1}, {2015, 12, 31}}, {"1992-02-29", {2015, 2, 1}, {2015, 3, 1}},
       {"1992-02-29", {2016, 2, 1}, {2016, 2, 29}},
   };
   for (const NextCase& c : cases) {
