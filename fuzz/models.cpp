@@ -63,7 +63,8 @@ void fromValue(const QJsonValue& value) {
   exercise(weather);
   (void)fnd::KeyedUnarchiver::unarchiveObjectWithData<KRRestWeather>(
       fnd::KeyedArchiver::archivedDataWithRootObject(*weather));
-  (void)fnd::KeyedUnarchiver::unarchiveObjectWithData<KRRestUser>(fnd::KeyedArchiver::archivedDataWithRootObject(*user));
+  (void)fnd::KeyedUnarchiver::unarchiveObjectWithData<KRRestUser>(
+      fnd::KeyedArchiver::archivedDataWithRootObject(*user));
 
   auto favorite = std::make_shared<KRRestFavorite>(value);
   exercise(favorite);
