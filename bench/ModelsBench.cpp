@@ -108,7 +108,22 @@ void BM_ParseAndBuildNotes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNotes);
 }
 
+// The building alone, from an array parsed once: where the time over parsing goes.
+void BM_BuildNotesFromParsedArray(benchmark::State& state) {
+  const QJsonArray array = QJsonDocument::fromJson(notesJson()).array();
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<KRRestNote>> notes;
+    notes.reserve(size_t(array.size()));
+    for (qsizetype i = 0; i < array.size(); ++i) {
+      notes.push_back(std::make_shared<KRRestNote>(array.at(i)));
+    }
+    benchmark::DoNotOptimize(notes);
+  }
+  state.SetItemsProcessed(state.iterations() * kNotes);
+}
+
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuildNotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildNotesFromParsedArray)->Unit(benchmark::kMillisecond);
 
 }  // namespace
