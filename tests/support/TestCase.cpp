@@ -1,9 +1,14 @@
 #include "tests/support/TestCase.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/SystemSound.h"
 
 namespace korrintest {
 
@@ -11,6 +16,11 @@ void resetPlatformState() {
   fnd::RunLoop::main().discardAll();
   fnd::NotificationCenter::defaultCenter().removeAllObservers();
   fnd::Clock::useVirtual(kFixedNow);
+  fnd::Application::sharedApplication()->resetForTests();
+  fnd::Device::resetForTests();
+  fnd::Pasteboard::generalPasteboard()->resetForTests();
+  fnd::SystemSound::resetForTests();
+  fnd::Console::setCaptureSink({});
 }
 
 void TestCase::SetUp() {
