@@ -70,6 +70,8 @@ QSizeF sizeWithFont(const QString& text, const QFont& font, double width) {
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     // Without a width the line still needs one; a huge one keeps it on one line.
     line.setLineWidth(width > 0 ? width : 1.0e7);
+    // Line fragments are a font's full line height, leading included.
+    line.setLeadingIncluded(true);
     line.setPosition(QPointF(0, height));
     height += line.height();
     widest = std::max(widest, line.naturalTextWidth());

@@ -54,6 +54,7 @@ TEST(NSStringExtension, MeasuresWithinTheWidth) {
   font.setPixelSize(16);
   const double lineHeight = sizeWithFont(QStringLiteral("a"), font, 300).height();
   EXPECT_GT(lineHeight, 0);
+  EXPECT_NEAR(lineHeight, QFontMetricsF(font).lineSpacing(), 0.5);
   EXPECT_EQ(sizeWithFont(QString(), font, 300), QSizeF());
   EXPECT_NEAR(sizeWithFont(QStringLiteral("a\nb"), font, 300).height(), 2 * lineHeight, 0.01);
 
