@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Platform/Foundation/WeakGuard.h"
+
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace fnd {
@@ -29,6 +32,17 @@ class RunLoop final {
   TaskId schedule(double dueTime, Task task, const void* key = nullptr, const QString& tag = {});
   TaskId post(Task task) { return schedule(0, std::move(task)); }
   TaskId postAfter(double delaySeconds, Task task, const void* key = nullptr, const QString& tag = {});
+
+  // Perform-after-delay: the task runs only while the target lives, and can be cancelled by target (and
+  // selector name) before it runs.
+  template <class T>
+  TaskId performAfterDelay(const std::shared_ptr<T>& target, const QString& selector, double delaySeconds, Task task) {
+    return postAfter(delaySeconds, Task(weakGuard(target, std::move(task))), static_cast<const void*>(target.get()),
+                     selector);
+  }
+  int cancelPreviousPerformRequests(const void* target, const QString& selector = {}) {
+    return cancelAll(target, selector);
+  }
 
   // Any thread. A task that already started is not affected. Returns whether something was cancelled.
   bool cancel(TaskId id);

@@ -85,6 +85,23 @@ TEST_F(RunLoopTest, CancelByIdKeyAndTag) {
   EXPECT_EQ(log.size(), 2);
 }
 
+TEST_F(RunLoopTest, PerformAfterDelayCancelsBySelectorAndSkipsAGoneTarget) {
+  auto& loop = RunLoop::main();
+  auto target = std::make_shared<int>(0);
+  auto gone = std::make_shared<int>(0);
+  loop.performAfterDelay(target, "reload", 1, mark("reload"));
+  loop.performAfterDelay(target, "hide", 1, mark("hide"));
+  loop.performAfterDelay(gone, "reload", 1, mark("gone"));
+  EXPECT_EQ(loop.cancelPreviousPerformRequests(target.get(), "hide"), 1);
+  gone.reset();
+  advance(1);
+  EXPECT_EQ(log, QStringList{"reload@1"});
+  loop.performAfterDelay(target, "reload", 1, mark("again"));
+  EXPECT_EQ(loop.cancelPreviousPerformRequests(target.get()), 1);
+  advance(1);
+  EXPECT_EQ(log.size(), 1);
+}
+
 TEST_F(RunLoopTest, AsyncToMainFromManyThreadsRunsOnTheMainThread) {
   constexpr int kThreads = 8;
   constexpr int kEach = 50;
