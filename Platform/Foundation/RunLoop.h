@@ -30,7 +30,8 @@ class RunLoop final {
   // Any thread. Runs the task on the main thread once Clock::now() reaches dueTime. The key and tag let an
   // owner cancel its pending calls as a group (perform-after-delay style); both may be empty.
   TaskId schedule(double dueTime, Task task, const void* key = nullptr, const QString& tag = {});
-  TaskId post(Task task) { return schedule(0, std::move(task)); }
+  // Due now: it queues behind work that fell due earlier, or at the same time but was scheduled first.
+  TaskId post(Task task);
   TaskId postAfter(double delaySeconds, Task task, const void* key = nullptr, const QString& tag = {});
 
   // Perform-after-delay: the task runs only while the target lives, and can be cancelled by target (and

@@ -49,9 +49,13 @@ TEST_F(RunLoopTest, WorkScheduledDuringAnAdvanceRunsWhenItFallsDueInsideTheSpan)
     loop.postAfter(10, mark("late"));   // due at 11, outside the span
   });
   loop.postAfter(2, mark("preexisting"));  // due at 2, scheduled earlier than "second"
+  loop.postAfter(1, [&] {
+    // Due at 1 like "first" and scheduled after it: runs before the async work "first" posts at 1.
+    mark("sameTime")();
+  });
 
   advance(5);
-  EXPECT_EQ(log, (QStringList{"first@1", "async@1", "preexisting@2", "second@2"}));
+  EXPECT_EQ(log, (QStringList{"first@1", "sameTime@1", "async@1", "preexisting@2", "second@2"}));
   advance(6);
   EXPECT_EQ(log.last(), "late@11");
 }
