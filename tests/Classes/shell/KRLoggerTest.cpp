@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,20 @@ class KRLoggerTest : public korrintest::TestCase {
   std::shared_ptr<KRLogger> logger = KRLogger::instance();
   int savedLevel = 1;
 };
+
+TEST_F(KRLoggerTest, OneLoggerForAllThreads) {
+  std::vector<std::shared_ptr<KRLogger>> seen(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) {
+    threads.emplace_back([&slot] { slot = KRLogger::instance(); });
+  }
+  for (auto& t : threads) {
+    t.join();
+  }
+  for (const auto& one : seen) {
+    EXPECT_EQ(one, logger);
+  }
+}
 
 TEST_F(KRLoggerTest, LineFormatOnTheMainThread) {
   logger->setLevel(6);
