@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/ChineseCalendar.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Localization.h"
 
 #include <QHash>
 
@@ -81,7 +82,7 @@ bool isLeapYear(qint64 year) { return (year % 4 == 0 && year % 100 != 0) || year
 fnd::DateComponents parts(const fnd::Date& date) { return fnd::Calendar::current().components(date); }
 
 // Formats are keys of the default localisation table, which falls back to the key itself.
-QString localizedFormat(const char* key) { return QString::fromUtf8(key); }
+QString localizedFormat(const char* key) { return fnd::Localization::localizedString(QString::fromUtf8(key)); }
 
 QString formatInCurrentLocale(const fnd::Date& date, const char* key) {
   auto formatter = NSDateFormatter_Category::dateFormatterWithFormat(localizedFormat(key));
