@@ -2,8 +2,8 @@
 
 #include "Classes/Model/KRDBModel.h"
 
-#define KRQuote_FIELDS(F) \
-  F(JSON, QJsonValue, id, setId, "id") \
+#define KRQuote_FIELDS(F)                    \
+  F(JSON, QJsonValue, id, setId, "id")       \
   F(JSON, QJsonValue, date, setDate, "date") \
   F(JSON, QJsonValue, content, setContent, "content")
 
