@@ -1,0 +1,3 @@
+#include "Classes/DB/KRMessage.h"
+
+FND_DEFINE_MODEL(KRMessage, KRDBModel, KRMessage_FIELDS)
