@@ -1,20 +1,13 @@
 #include "Classes/DB/KRComment.h"
 
-const QStringList& KRComment::columnNames() {
-  static const QStringList names{QStringLiteral("id"),
-                                 QStringLiteral("content"),
-                                 QStringLiteral("comment_to_note_id"),
-                                 QStringLiteral("comment_to_comment_id"),
-                                 QStringLiteral("type"),
-                                 QStringLiteral("create_timestamp"),
-                                 QStringLiteral("owner_user_id")};
-  return names;
-}
+FND_DEFINE_MODEL(KRComment, KRDBModel, KRComment_FIELDS)
 
-KRComment::KRComment(const QJsonObject& dictionary) {
-  for (const QString& name : columnNames()) {
+KRComment::KRComment(const QJsonValue& value) : KRDBModel(value) {
+  const QJsonObject dictionary = value.toObject();
+  for (const fnd::FieldInfo& field : staticClassInfo().fields()) {
+    const QString name(field.name);
     if (dictionary.contains(name)) {
-      setValue(dictionary.value(name), name);
+      setValueForKey(dictionary.value(name), name);
     }
   }
 }

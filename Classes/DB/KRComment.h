@@ -1,22 +1,20 @@
 #pragma once
 
-#include "Classes/DB/KRStoreRowColumns.h"
+#include "Classes/Model/KRDBModel.h"
 
-#include <QJsonObject>
+#define KRComment_FIELDS(F)                                                                     \
+  F(JSON, QJsonValue, id, setId, "id")                                                          \
+  F(JSON, QJsonValue, content, setContent, "content")                                           \
+  F(JSON, QJsonValue, comment_to_note_id, setComment_to_note_id, "comment_to_note_id")          \
+  F(JSON, QJsonValue, comment_to_comment_id, setComment_to_comment_id, "comment_to_comment_id") \
+  F(JSON, QJsonValue, type, setType, "type")                                                    \
+  F(JSON, QJsonValue, create_timestamp, setCreate_timestamp, "create_timestamp")                \
+  F(JSON, QJsonValue, owner_user_id, setOwner_user_id, "owner_user_id")
 
-// A comment on a note, or a reply to a comment.
-class KRComment final : public KRStoreRowColumns<KRComment, 7> {
- public:
-  static constexpr const char* kClassName = "KRComment";
-  [[nodiscard]] static const QStringList& columnNames();
+// A row of the "comment" table: raw column values, numbers and texts as the store gives them.
+class KRComment final : public KRDBModel {
+  FND_MODEL(KRComment, KRComment_FIELDS)
 
   KRComment() = default;
-  explicit KRComment(const QJsonObject& dictionary);
-
-  KR_STORE_COLUMN(1, content, setContent)
-  KR_STORE_COLUMN(2, comment_to_note_id, setComment_to_note_id)
-  KR_STORE_COLUMN(3, comment_to_comment_id, setComment_to_comment_id)
-  KR_STORE_COLUMN(4, type, setType)
-  KR_STORE_COLUMN(5, create_timestamp, setCreate_timestamp)
-  KR_STORE_COLUMN(6, owner_user_id, setOwner_user_id)
+  explicit KRComment(const QJsonValue& dictionary);
 };

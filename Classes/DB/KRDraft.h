@@ -1,20 +1,23 @@
 #pragma once
 
-#include "Classes/DB/KRStoreRowColumns.h"
+#include "Classes/Model/KRDBModel.h"
 
-// An unsent note. mood and the place are kept too, so a failed post loses nothing when it comes back.
-class KRDraft final : public KRStoreRowColumns<KRDraft, 10> {
- public:
-  static constexpr const char* kClassName = "KRDraft";
-  [[nodiscard]] static const QStringList& columnNames();
+#define KRDraft_FIELDS(F)                                                                       \
+  F(JSON, QJsonValue, id, setId, "id")                                                          \
+  F(JSON, QJsonValue, note_id, setNote_id, "note_id")                                           \
+  F(JSON, QJsonValue, event_happen_datetime, setEvent_happen_datetime, "event_happen_datetime") \
+  F(JSON, QJsonValue, create_timestamp, setCreate_timestamp, "create_timestamp")                \
+  F(JSON, QJsonValue, type, setType, "type")                                                    \
+  F(JSON, QJsonValue, resource_type, setResource_type, "resource_type")                         \
+  F(JSON, QJsonValue, resource, setResource, "resource")                                        \
+  F(JSON, QJsonValue, mood, setMood, "mood")                                                    \
+  F(JSON, QJsonValue, location, setLocation, "location")                                        \
+  F(JSON, QJsonValue, location_name, setLocation_name, "location_name")
 
-  KR_STORE_COLUMN(1, note_id, setNote_id)
-  KR_STORE_COLUMN(2, event_happen_datetime, setEvent_happen_datetime)
-  KR_STORE_COLUMN(3, create_timestamp, setCreate_timestamp)
-  KR_STORE_COLUMN(4, type, setType)
-  KR_STORE_COLUMN(5, resource_type, setResource_type)
-  KR_STORE_COLUMN(6, resource, setResource)
-  KR_STORE_COLUMN(7, mood, setMood)
-  KR_STORE_COLUMN(8, location, setLocation)
-  KR_STORE_COLUMN(9, location_name, setLocation_name)
+// A row of the "draft" table. It keeps the mood and the place too, so a failed post that becomes a draft
+// loses nothing.
+class KRDraft final : public KRDBModel {
+  FND_MODEL(KRDraft, KRDraft_FIELDS)
+
+  KRDraft() = default;
 };

@@ -1,24 +1,15 @@
 #include "Classes/DB/KRFavorite.h"
 
-const QStringList& KRFavorite::columnNames() {
-  static const QStringList names{QStringLiteral("id"),
-                                 QStringLiteral("status"),
-                                 QStringLiteral("last_update_timestamp"),
-                                 QStringLiteral("date"),
-                                 QStringLiteral("desc"),
-                                 QStringLiteral("type"),
-                                 QStringLiteral("create_timestamp"),
-                                 QStringLiteral("owner_user_id")};
-  return names;
-}
+FND_DEFINE_MODEL(KRFavorite, KRDBModel, KRFavorite_FIELDS)
 
 #include "Classes/DB/KRStoreDays.h"
 
-KRFavorite::KRFavorite(const QJsonObject& dictionary) {
+KRFavorite::KRFavorite(const QJsonValue& value) : KRDBModel(value) {
+  const QJsonObject dictionary = value.toObject();
   const auto take = [&](const char* key, const char* column) {
     const QString name = QString::fromLatin1(key);
     if (dictionary.contains(name)) {
-      setValue(dictionary.value(name), QString::fromLatin1(column));
+      setValueForKey(dictionary.value(name), QString::fromLatin1(column));
     }
   };
   take("status", "status");

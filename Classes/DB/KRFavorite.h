@@ -1,24 +1,22 @@
 #pragma once
 
-#include "Classes/DB/KRStoreRowColumns.h"
+#include "Classes/Model/KRDBModel.h"
 
-#include <QJsonObject>
+#define KRFavorite_FIELDS(F)                                                                    \
+  F(JSON, QJsonValue, id, setId, "id")                                                          \
+  F(JSON, QJsonValue, status, setStatus, "status")                                              \
+  F(JSON, QJsonValue, last_update_timestamp, setLast_update_timestamp, "last_update_timestamp") \
+  F(JSON, QJsonValue, date, setDate, "date")                                                    \
+  F(JSON, QJsonValue, desc, setDesc, "desc")                                                    \
+  F(JSON, QJsonValue, type, setType, "type")                                                    \
+  F(JSON, QJsonValue, create_timestamp, setCreate_timestamp, "create_timestamp")                \
+  F(JSON, QJsonValue, owner_user_id, setOwner_user_id, "owner_user_id")
 
-// An anniversary; date is the day number of its first occurrence.
-class KRFavorite final : public KRStoreRowColumns<KRFavorite, 8> {
- public:
-  static constexpr const char* kClassName = "KRFavorite";
-  [[nodiscard]] static const QStringList& columnNames();
+// A row of the "favorite" table: raw column values, numbers and texts as the store gives them.
+class KRFavorite final : public KRDBModel {
+  FND_MODEL(KRFavorite, KRFavorite_FIELDS)
 
   KRFavorite() = default;
   // One anniversary as the service sends it.
-  explicit KRFavorite(const QJsonObject& dictionary);
-
-  KR_STORE_COLUMN(1, status, setStatus)
-  KR_STORE_COLUMN(2, last_update_timestamp, setLast_update_timestamp)
-  KR_STORE_COLUMN(3, date, setDate)
-  KR_STORE_COLUMN(4, desc, setDesc)
-  KR_STORE_COLUMN(5, type, setType)
-  KR_STORE_COLUMN(6, create_timestamp, setCreate_timestamp)
-  KR_STORE_COLUMN(7, owner_user_id, setOwner_user_id)
+  explicit KRFavorite(const QJsonValue& dictionary);
 };

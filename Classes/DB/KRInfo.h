@@ -1,14 +1,16 @@
 #pragma once
 
-#include "Classes/DB/KRStoreRowColumns.h"
+#include "Classes/Model/KRDBModel.h"
 
-// The single information row (id 1): the data version and the synchronisation position.
-class KRInfo final : public KRStoreRowColumns<KRInfo, 4> {
- public:
-  static constexpr const char* kClassName = "KRInfo";
-  [[nodiscard]] static const QStringList& columnNames();
+#define KRInfo_FIELDS(F)                                                   \
+  F(JSON, QJsonValue, id, setId, "id")                                     \
+  F(JSON, QJsonValue, version, setVersion, "version")                      \
+  F(JSON, QJsonValue, last_sync_time, setLast_sync_time, "last_sync_time") \
+  F(JSON, QJsonValue, last_update_count, setLast_update_count, "last_update_count")
 
-  KR_STORE_COLUMN(1, version, setVersion)
-  KR_STORE_COLUMN(2, last_sync_time, setLast_sync_time)
-  KR_STORE_COLUMN(3, last_update_count, setLast_update_count)
+// A row of the "info" table: raw column values, numbers and texts as the store gives them.
+class KRInfo final : public KRDBModel {
+  FND_MODEL(KRInfo, KRInfo_FIELDS)
+
+  KRInfo() = default;
 };

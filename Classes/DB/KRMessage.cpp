@@ -1,24 +1,13 @@
 #include "Classes/DB/KRMessage.h"
 
-const QStringList& KRMessage::columnNames() {
-  static const QStringList names{QStringLiteral("id"),
-                                 QStringLiteral("msg_to_content_id"),
-                                 QStringLiteral("msg_to_content_type"),
-                                 QStringLiteral("message_type"),
-                                 QStringLiteral("message_id"),
-                                 QStringLiteral("content"),
-                                 QStringLiteral("subContent"),
-                                 QStringLiteral("url"),
-                                 QStringLiteral("create_timestamp"),
-                                 QStringLiteral("expires"),
-                                 QStringLiteral("is_read")};
-  return names;
-}
+FND_DEFINE_MODEL(KRMessage, KRDBModel, KRMessage_FIELDS)
 
-KRMessage::KRMessage(const QJsonObject& dictionary) {
-  for (const QString& name : columnNames()) {
+KRMessage::KRMessage(const QJsonValue& value) : KRDBModel(value) {
+  const QJsonObject dictionary = value.toObject();
+  for (const fnd::FieldInfo& field : staticClassInfo().fields()) {
+    const QString name(field.name);
     if (dictionary.contains(name)) {
-      setValue(dictionary.value(name), name);
+      setValueForKey(dictionary.value(name), name);
     }
   }
 }

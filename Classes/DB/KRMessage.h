@@ -1,26 +1,24 @@
 #pragma once
 
-#include "Classes/DB/KRStoreRowColumns.h"
+#include "Classes/Model/KRDBModel.h"
 
-#include <QJsonObject>
+#define KRMessage_FIELDS(F)                                                               \
+  F(JSON, QJsonValue, id, setId, "id")                                                    \
+  F(JSON, QJsonValue, msg_to_content_id, setMsg_to_content_id, "msg_to_content_id")       \
+  F(JSON, QJsonValue, msg_to_content_type, setMsg_to_content_type, "msg_to_content_type") \
+  F(JSON, QJsonValue, message_type, setMessage_type, "message_type")                      \
+  F(JSON, QJsonValue, message_id, setMessage_id, "message_id")                            \
+  F(JSON, QJsonValue, content, setContent, "content")                                     \
+  F(JSON, QJsonValue, subContent, setSubContent, "subContent")                            \
+  F(JSON, QJsonValue, url, setUrl, "url")                                                 \
+  F(JSON, QJsonValue, create_timestamp, setCreate_timestamp, "create_timestamp")          \
+  F(JSON, QJsonValue, expires, setExpires, "expires")                                     \
+  F(JSON, QJsonValue, is_read, setIs_read, "is_read")
 
-// One message-centre entry.
-class KRMessage final : public KRStoreRowColumns<KRMessage, 11> {
- public:
-  static constexpr const char* kClassName = "KRMessage";
-  [[nodiscard]] static const QStringList& columnNames();
+// A row of the "message" table: raw column values, numbers and texts as the store gives them.
+class KRMessage final : public KRDBModel {
+  FND_MODEL(KRMessage, KRMessage_FIELDS)
 
   KRMessage() = default;
-  explicit KRMessage(const QJsonObject& dictionary);
-
-  KR_STORE_COLUMN(1, msg_to_content_id, setMsg_to_content_id)
-  KR_STORE_COLUMN(2, msg_to_content_type, setMsg_to_content_type)
-  KR_STORE_COLUMN(3, message_type, setMessage_type)
-  KR_STORE_COLUMN(4, message_id, setMessage_id)
-  KR_STORE_COLUMN(5, content, setContent)
-  KR_STORE_COLUMN(6, subContent, setSubContent)
-  KR_STORE_COLUMN(7, url, setUrl)
-  KR_STORE_COLUMN(8, create_timestamp, setCreate_timestamp)
-  KR_STORE_COLUMN(9, expires, setExpires)
-  KR_STORE_COLUMN(10, is_read, setIs_read)
+  explicit KRMessage(const QJsonValue& dictionary);
 };

@@ -1,21 +1,6 @@
 #include "Classes/DB/KRNote.h"
 
-const QStringList& KRNote::columnNames() {
-  static const QStringList names{QStringLiteral("id"),
-                                 QStringLiteral("comments_count"),
-                                 QStringLiteral("event_happen_datetime"),
-                                 QStringLiteral("last_update_timestamp"),
-                                 QStringLiteral("type"),
-                                 QStringLiteral("resource_type"),
-                                 QStringLiteral("status"),
-                                 QStringLiteral("owner_user_id"),
-                                 QStringLiteral("resource"),
-                                 QStringLiteral("content"),
-                                 QStringLiteral("mood"),
-                                 QStringLiteral("location"),
-                                 QStringLiteral("location_name")};
-  return names;
-}
+FND_DEFINE_MODEL(KRNote, KRDBModel, KRNote_FIELDS)
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,14 +13,15 @@ QString compactJson(const QJsonArray& array) {
 
 }  // namespace
 
-KRNote::KRNote(const QJsonObject& dictionary) {
+KRNote::KRNote(const QJsonValue& value) : KRDBModel(value) {
+  const QJsonObject dictionary = value.toObject();
   static const char* const kPlain[] = {
       "id",     "event_happen_datetime", "last_update_timestamp", "type",     "resource_type",
       "status", "owner_user_id",         "comments_count",        "location", "location_name"};
   for (const char* key : kPlain) {
     const QString name = QString::fromLatin1(key);
     if (dictionary.contains(name)) {
-      setValue(dictionary.value(name), name);
+      setValueForKey(dictionary.value(name), name);
     }
   }
   if (dictionary.contains(QStringLiteral("emotion"))) {

@@ -1,16 +1,13 @@
 #include "Classes/DB/KRPlugin.h"
 
-const QStringList& KRPlugin::columnNames() {
-  static const QStringList names{QStringLiteral("id"),   QStringLiteral("is_new"), QStringLiteral("title"),
-                                 QStringLiteral("icon"), QStringLiteral("url"),    QStringLiteral("extension")};
-  return names;
-}
+FND_DEFINE_MODEL(KRPlugin, KRDBModel, KRPlugin_FIELDS)
 
-KRPlugin::KRPlugin(const QJsonObject& dictionary) {
+KRPlugin::KRPlugin(const QJsonValue& value) : KRDBModel(value) {
+  const QJsonObject dictionary = value.toObject();
   for (const char* key : {"id", "title", "icon", "url"}) {
     const QString name = QString::fromLatin1(key);
     if (dictionary.contains(name)) {
-      setValue(dictionary.value(name), name);
+      setValueForKey(dictionary.value(name), name);
     }
   }
   if (title().toString() == QStringLiteral("云笺集书")) {

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "Classes/DB/KRStoreRowColumns.h"
+#include "Classes/Model/KRDBModel.h"
 
-#include <QJsonObject>
+#define KRPlugin_FIELDS(F)                         \
+  F(JSON, QJsonValue, id, setId, "id")             \
+  F(JSON, QJsonValue, is_new, setIs_new, "is_new") \
+  F(JSON, QJsonValue, title, setTitle, "title")    \
+  F(JSON, QJsonValue, icon, setIcon, "icon")       \
+  F(JSON, QJsonValue, url, setUrl, "url")          \
+  F(JSON, QJsonValue, extension, setExtension, "extension")
 
-// A plug-in of the discover page.
-class KRPlugin final : public KRStoreRowColumns<KRPlugin, 6> {
- public:
-  static constexpr const char* kClassName = "KRPlugin";
-  [[nodiscard]] static const QStringList& columnNames();
+// A row of the "plugin" table: raw column values, numbers and texts as the store gives them.
+class KRPlugin final : public KRDBModel {
+  FND_MODEL(KRPlugin, KRPlugin_FIELDS)
 
   KRPlugin() = default;
-  explicit KRPlugin(const QJsonObject& dictionary);
-
-  KR_STORE_COLUMN(1, is_new, setIs_new)
-  KR_STORE_COLUMN(2, title, setTitle)
-  KR_STORE_COLUMN(3, icon, setIcon)
-  KR_STORE_COLUMN(4, url, setUrl)
-  KR_STORE_COLUMN(5, extension, setExtension)
+  explicit KRPlugin(const QJsonValue& dictionary);
 };

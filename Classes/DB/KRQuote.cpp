@@ -1,13 +1,11 @@
 #include "Classes/DB/KRQuote.h"
 
-const QStringList& KRQuote::columnNames() {
-  static const QStringList names{QStringLiteral("id"), QStringLiteral("date"), QStringLiteral("content")};
-  return names;
-}
+FND_DEFINE_MODEL(KRQuote, KRDBModel, KRQuote_FIELDS)
 
 #include "Classes/DB/KRStoreDays.h"
 
-KRQuote::KRQuote(const QJsonObject& dictionary) {
+KRQuote::KRQuote(const QJsonValue& value) : KRDBModel(value) {
+  const QJsonObject dictionary = value.toObject();
   setDate(KRStoreDays::dayNumberFromDateString(dictionary.value(QStringLiteral("date")).toString()));
   if (dictionary.contains(QStringLiteral("content"))) {
     setContent(dictionary.value(QStringLiteral("content")));

@@ -5,10 +5,12 @@
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreDays.h"
-#include "Classes/DB/KRStoreLog.h"
 #include "Classes/DB/KRStoreMigration.h"
-#include "Classes/DB/KRStoreQuotes.h"
+#include "Classes/shell/KRLogger.h"
 
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/SqliteTransaction.h"
 
@@ -19,8 +21,6 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QRandomGenerator>
-#include <QThreadPool>
-#include <QTimer>
 
 #include <mutex>
 
@@ -53,7 +53,7 @@ QString hexDigest(const QString& text, QCryptographicHash::Algorithm algorithm) 
 // The statement head, one blank and the constraint; an empty constraint leaves the trailing blank.
 QString withConstraint(const QString& head, const QString& constraint) { return head + QLatin1Char(' ') + constraint; }
 
-QString describe(const KRStoreRow* row) {
+QString describe(const KRDBModel* row) {
   if (row == nullptr) {
     return QStringLiteral("(null)");
   }
@@ -68,19 +68,22 @@ QString errorText(const fnd::SqliteDatabase& db) {
   return QStringLiteral("%1 (%2)").arg(db.lastErrorMessage()).arg(db.lastErrorCode());
 }
 
-QJsonValue toJson(const fnd::SqliteValue& v) {
-  // Rows keep numbers and texts; a blob read from an old store reads as its text.
-  return v.toJson();
+// The fallback quotes: the resource "quotes" of type "plist", an array of texts, read anew on each call.
+QStringList resourceQuotes() {
+  const auto path = fnd::Bundle::mainBundle().pathForResource(QStringLiteral("quotes"), QStringLiteral("plist"));
+  if (!path) {
+    return {};
+  }
+  QStringList out;
+  for (const QVariant& v : fnd::PropertyList::readFile(*path).value_or(QVariant()).toList()) {
+    if (v.typeId() == QMetaType::QString) {
+      out << v.toString();
+    }
+  }
+  return out;
 }
 
-void onMainThread(std::function<void()> fn) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) {
-    fn();
-    return;
-  }
-  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
+QString appVersion(const KRStoreHooks& h) { return h.appVersion ? h.appVersion() : fnd::Bundle::shortVersionString(); }
 
 QString trimLineBreaks(const QString& text) {
   qsizetype begin = 0;
@@ -127,7 +130,7 @@ std::shared_ptr<KRStoreEngine> KRStoreEngine::shareInstance() {
   }
   auto queue = fnd::SqliteDatabaseQueue::open(path);
   if (!queue) {
-    KRStoreLog::log(4, "DB", QStringLiteral("cannot open %1").arg(path));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("cannot open %1").arg(path));
     return nullptr;
   }
   singleton().reset(new KRStoreEngine(path, std::move(queue)));
@@ -135,9 +138,9 @@ std::shared_ptr<KRStoreEngine> KRStoreEngine::shareInstance() {
 }
 
 QString KRStoreEngine::originDatabasePath() {
-  const QString bundled = fnd::Sandbox::resourcesPath() + QStringLiteral("/origin.sqlite");
-  if (QFileInfo::exists(bundled)) {
-    return bundled;
+  if (const auto bundled =
+          fnd::Bundle::mainBundle().pathForResource(QStringLiteral("origin"), QStringLiteral("sqlite"))) {
+    return *bundled;
   }
 #ifdef KORRIN_BUILD_RESOURCES_DIR
   const QString built = QStringLiteral(KORRIN_BUILD_RESOURCES_DIR "/origin.sqlite");
@@ -152,7 +155,7 @@ QString KRStoreEngine::dbFilePath() {
   const KRStoreHooks h = hooks();
   const std::optional<KRStoreAccount> account = h.account ? h.account() : std::nullopt;
   if (!account) {
-    KRStoreLog::log(4, "DB", QStringLiteral("userinfo is null"));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("userinfo is null"));
     return {};
   }
   const QString documents = fnd::Sandbox::documentsPath();
@@ -176,7 +179,7 @@ QString KRStoreEngine::dbFilePath() {
   }
   QFile origin(originDatabasePath());
   if (!origin.copy(path)) {
-    KRStoreLog::log(4, "UI", origin.errorString());
+    KRLOG(4, "UI", QStringLiteral("%1"), origin.errorString());
   }
   return path;
 }
@@ -197,7 +200,7 @@ bool KRStoreEngine::inTransaction(const std::function<bool(fnd::SqliteDatabase&)
 
 // ---- rows
 
-bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRStoreRow& row, bool upsert, QJsonValue* newId) {
+bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId) {
   const auto attributes = row.attributes();
   QString keys;
   QString params;
@@ -219,14 +222,15 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRStoreRow& row, 
   // A row with nothing set still makes a row (and learns its id).
   QString sql = keys.isEmpty() ? QStringLiteral("insert into %1 default values").arg(row.tableName())
                                : QStringLiteral("insert into %1 (%2) values(%3)").arg(row.tableName(), keys, params);
-  const QJsonValue id = row.id();
+  const QJsonValue id = row.rowId();
   if (upsert && id.isDouble()) {
     sql += updates.isEmpty() ? QStringLiteral(" on conflict(id) do nothing")
                              : QStringLiteral(" on conflict(id) do update set ") + updates;
   }
   const bool ok = db.executeUpdate(sql, values);
   if (!ok) {
-    KRStoreLog::log(4, "DB", QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
+    KRLOG(4, "DB", QStringLiteral("%1"),
+          QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
     return false;
   }
   if (newId != nullptr && (id.isUndefined() || id.isNull())) {
@@ -237,7 +241,7 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRStoreRow& row, 
 
 namespace {
 
-bool updateRow(fnd::SqliteDatabase& db, const KRStoreRow& row) {
+bool updateRow(fnd::SqliteDatabase& db, const KRDBModel& row) {
   QString sets;
   KRStoreValues values;
   QJsonValue id;
@@ -252,7 +256,8 @@ bool updateRow(fnd::SqliteDatabase& db, const KRStoreRow& row) {
   values.emplace_back(id);
   const QString sql = QStringLiteral("update %1 set %2 where id=:id").arg(row.tableName(), sets);
   if (!db.executeUpdate(sql, values)) {
-    KRStoreLog::log(4, "DB", QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
+    KRLOG(4, "DB", QStringLiteral("%1"),
+          QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
     return false;
   }
   return true;
@@ -260,7 +265,7 @@ bool updateRow(fnd::SqliteDatabase& db, const KRStoreRow& row) {
 
 }  // namespace
 
-bool KRStoreEngine::insertModel(const std::shared_ptr<KRStoreRow>& row) {
+bool KRStoreEngine::insertModel(const std::shared_ptr<KRDBModel>& row) {
   if (!row) {
     return false;
   }
@@ -268,13 +273,12 @@ bool KRStoreEngine::insertModel(const std::shared_ptr<KRStoreRow>& row) {
   QJsonValue newId(QJsonValue::Undefined);
   const bool ran = dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) { ok = insertModel(db, *row, true, &newId); });
   if (!ran) {
-    KRStoreLog::log(
-        4, "DB",
-        QStringLiteral("%1 select failed %2 \n store is closed").arg(row->getInsertSql(), describe(row.get())));
+    KRLOG(4, "DB", QStringLiteral("%1"),
+          QStringLiteral("%1 select failed %2 \n store is closed").arg(row->getInsertSql(), describe(row.get())));
     return false;
   }
   if (ok && !newId.isUndefined()) {
-    row->setId(newId);
+    row->setRowId(newId);
   }
   return ok;
 }
@@ -287,7 +291,7 @@ void KRStoreEngine::insertModels(const KRStoreRows& rows) {
     for (const auto& row : rows) {
       QJsonValue newId(QJsonValue::Undefined);
       if (row && insertModel(db, *row, false, &newId) && !newId.isUndefined()) {
-        row->setId(newId);
+        row->setRowId(newId);
       }
     }
   });
@@ -301,13 +305,13 @@ void KRStoreEngine::insertOrUpdateModels(const KRStoreRows& rows) {
     for (const auto& row : rows) {
       QJsonValue newId(QJsonValue::Undefined);
       if (row && insertModel(db, *row, true, &newId) && !newId.isUndefined()) {
-        row->setId(newId);
+        row->setRowId(newId);
       }
     }
   });
 }
 
-bool KRStoreEngine::updateModel(const std::shared_ptr<KRStoreRow>& row) {
+bool KRStoreEngine::updateModel(const std::shared_ptr<KRDBModel>& row) {
   if (!row) {
     return false;
   }
@@ -329,11 +333,10 @@ void KRStoreEngine::updateModels(const KRStoreRows& rows) {
   });
 }
 
-KRStoreRows KRStoreEngine::selectRows(const std::function<std::shared_ptr<KRStoreRow>()>& make,
-                                      const QString& constraint, const KRStoreValues& values, bool onlyFirst) {
+KRStoreRows KRStoreEngine::selectRows(const fnd::ClassInfo& cls, const QString& constraint, const KRStoreValues& values,
+                                      bool onlyFirst) {
   KRStoreRows out;
-  const auto probe = make();
-  const QString sql = withConstraint(QStringLiteral("select * from ") + probe->tableName(), constraint);
+  const QString sql = withConstraint(QStringLiteral("select * from ") + tableOf(cls), constraint);
   bool failed = false;
   QString error = QStringLiteral("store is closed");
   const bool ran = dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) {
@@ -343,18 +346,18 @@ KRStoreRows KRStoreEngine::selectRows(const std::function<std::shared_ptr<KRStor
       error = errorText(db);
       return;
     }
-    const QStringList& names = probe->attributesName();
+    // Each declared column read from the result column of its name; one the table lacks stays nil.
+    const std::vector<fnd::FieldInfo>& fields = cls.fields();
     std::vector<int> columns;
-    columns.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names) {
-      columns.push_back(rs->columnIndex(name));
+    columns.reserve(fields.size());
+    for (const fnd::FieldInfo& field : fields) {
+      columns.push_back(rs->columnIndex(QString(field.name)));
     }
     while (rs->next()) {
-      auto row = out.empty() ? probe : make();
-      for (qsizetype i = 0; i < names.size(); ++i) {
-        const int column = columns[static_cast<size_t>(i)];
-        if (column >= 0) {
-          row->setValueAt(i, toJson(rs->value(column)));
+      auto row = std::static_pointer_cast<KRDBModel>(cls.make());
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (columns[i] >= 0) {
+          fields[i].set(*row, fnd::FieldValue(rs->value(columns[i]).toJson()));
         }
       }
       out.push_back(std::move(row));
@@ -369,7 +372,7 @@ KRStoreRows KRStoreEngine::selectRows(const std::function<std::shared_ptr<KRStor
     }
   });
   if (!ran || failed) {
-    KRStoreLog::log(4, "DB", QStringLiteral("%1 select failed \n %2").arg(sql, error));
+    KRLOG(4, "DB", QStringLiteral("%1 select failed \n %2"), sql, error);
   }
   return out;
 }
@@ -383,7 +386,7 @@ bool KRStoreEngine::updateTable(const QString& table, const QString& constraint,
     error = errorText(db);
   });
   if (!ok) {
-    KRStoreLog::log(4, "DB", QStringLiteral("%1 update failed \n %2").arg(sql, error));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 update failed \n %2").arg(sql, error));
   }
   return ok;
 }
@@ -402,7 +405,7 @@ int KRStoreEngine::countTable(const QString& table, const QString& constraint, c
     error = errorText(db);
   });
   if (!ok) {
-    KRStoreLog::log(4, "DB", QStringLiteral("%1 select failed \n %2").arg(sql, error));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 select failed \n %2").arg(sql, error));
   }
   return count;
 }
@@ -411,7 +414,7 @@ bool KRStoreEngine::deleteFromTable(fnd::SqliteDatabase& db, const QString& tabl
                                     const KRStoreValues& values) {
   const QString sql = withConstraint(QStringLiteral("delete from ") + table, constraint);
   if (!db.executeUpdate(sql, values)) {
-    KRStoreLog::log(4, "DB", QStringLiteral("%1 delete failed \n %2").arg(sql, errorText(db)));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 delete failed \n %2").arg(sql, errorText(db)));
     return false;
   }
   return true;
@@ -422,7 +425,7 @@ bool KRStoreEngine::deleteFromTable(const QString& table, const QString& constra
   const bool ran =
       dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) { ok = deleteFromTable(db, table, constraint, values); });
   if (!ran) {
-    KRStoreLog::log(4, "DB", QStringLiteral("delete from %1 failed \n store is closed").arg(table));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("delete from %1 failed \n store is closed").arg(table));
   }
   return ok;
 }
@@ -435,7 +438,7 @@ bool KRStoreEngine::clearData() {
     error = errorText(db);
   });
   if (!ok) {
-    KRStoreLog::log(4, "DB", QStringLiteral("clear data failed \n %1").arg(error));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("clear data failed \n %1").arg(error));
   }
   return ok;
 }
@@ -459,7 +462,7 @@ int KRStoreEngine::countOfNoteByDate(int day) {
     error = errorText(db);
   });
   if (!ok) {
-    KRStoreLog::log(4, "DB", QStringLiteral("%1 select failed \n %2").arg(sql, error));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 select failed \n %2").arg(sql, error));
   }
   return count;
 }
@@ -481,7 +484,7 @@ int KRStoreEngine::indexOfNoteById(qint64 noteId) {
     error = errorText(db);
   });
   if (!ok) {
-    KRStoreLog::log(4, "DB", QStringLiteral("%1 select failed \n %2").arg(sql, error));
+    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 select failed \n %2").arg(sql, error));
   }
   return index;
 }
@@ -495,18 +498,16 @@ std::shared_ptr<KRQuote> KRStoreEngine::quoteWithDate(int day) {
   if (h.fetchQuotes) {
     std::weak_ptr<KRStoreEngine> weak = weak_from_this();
     h.fetchQuotes(KRStoreDays::dateStringFromDayNumber(day), 5, [weak, day](const QJsonArray& quotes) {
-      QThreadPool::globalInstance()->start(
-          [weak, day, quotes] {
-            if (auto self = weak.lock()) {
-              self->fillQuoteGaps(day, quotes);
-            }
-          },
-          static_cast<int>(QThread::LowPriority));
+      fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
+        if (auto self = weak.lock()) {
+          self->fillQuoteGaps(day, quotes);
+        }
+      });
     });
   }
   auto quote = std::make_shared<KRQuote>();
   quote->setDate(day);
-  const QStringList texts = KRStoreQuotes::resourceQuotes();
+  const QStringList texts = resourceQuotes();
   if (texts.isEmpty()) {
     quote->setContent(
         QStringLiteral("我颠覆了我的世界，只是为了适应你，如果你知道以前的我，你就知道我为你改变了多少。"));
@@ -535,11 +536,11 @@ void KRStoreEngine::fillQuoteGaps(int day, const QJsonArray& quotes) {
 
 void KRStoreEngine::migrationWithComplete(std::function<void()> complete) {
   const KRStoreHooks h = hooks();
-  const QString appVersion = h.appVersion ? h.appVersion() : QCoreApplication::applicationVersion();
+  const QString version = appVersion(h);
   const auto info = selectOneModel<KRInfo>(QStringLiteral("where id = ?"), {1});
   if (!info) {
     auto fresh = std::make_shared<KRInfo>();
-    fresh->setVersion(appVersion);
+    fresh->setVersion(version);
     fresh->setId(1);
     fresh->setLast_sync_time(0);
     fresh->setLast_update_count(0);
@@ -549,37 +550,34 @@ void KRStoreEngine::migrationWithComplete(std::function<void()> complete) {
     }
     return;
   }
-  if (KRStoreMigration::compareVersions(info->version(), appVersion) >= 0) {
+  if (KRStoreMigration::compareVersions(info->version(), version) >= 0) {
     if (complete) {
       complete();
     }
     return;
   }
-  QTimer::singleShot(1000, QCoreApplication::instance(), [h] {
+  fnd::DispatchQueue::mainQueue()->after(1.0, [h] {
     if (h.showStatusToast) {
       h.showStatusToast(QStringLiteral("数据升级中..."));
     }
   });
   auto self = shared_from_this();
-  QThreadPool::globalInstance()->start(
-      [self, h, complete = std::move(complete)] {
-        self->update();
-        onMainThread([h, complete] {
-          if (h.showSuccessToast) {
-            h.showSuccessToast(QStringLiteral("数据升级完成"));
-          }
-          if (complete) {
-            complete();
-          }
-        });
-      },
-      static_cast<int>(QThread::HighPriority));
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)->async([self, h, complete = std::move(complete)] {
+    self->update();
+    fnd::DispatchQueue::mainQueue()->async([h, complete] {
+      if (h.showSuccessToast) {
+        h.showSuccessToast(QStringLiteral("数据升级完成"));
+      }
+      if (complete) {
+        complete();
+      }
+    });
+  });
 }
 
 void KRStoreEngine::update() {
   const KRStoreHooks h = hooks();
-  const QString appVersion = h.appVersion ? h.appVersion() : QCoreApplication::applicationVersion();
-  KRStoreMigration migration(*dbQueue_, appVersion);
+  KRStoreMigration migration(*dbQueue_, appVersion(h));
   migration.run();
 }
 
@@ -589,7 +587,7 @@ void KRStoreEngine::rebuild() {
   closeDB();
   for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
     if (QFileInfo::exists(path + suffix) && !QFile::remove(path + suffix)) {
-      KRStoreLog::log(4, "DB", QStringLiteral("cannot delete %1").arg(path + suffix));
+      KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("cannot delete %1").arg(path + suffix));
       return;
     }
   }
@@ -600,7 +598,7 @@ void KRStoreEngine::rebuild() {
   (void)engine->createOriginDB();
   const KRStoreHooks h = hooks();
   auto info = std::make_shared<KRInfo>();
-  info->setVersion(h.appVersion ? h.appVersion() : QCoreApplication::applicationVersion());
+  info->setVersion(appVersion(h));
   info->setId(1);
   info->setLast_sync_time(0);
   info->setLast_update_count(0);

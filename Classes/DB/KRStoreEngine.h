@@ -2,7 +2,7 @@
 
 #include "Classes/DB/KRStoreConstraint.h"
 #include "Classes/DB/KRStoreHooks.h"
-#include "Classes/DB/KRStoreRow.h"
+#include "Classes/Model/KRDBModel.h"
 
 #include "Platform/Foundation/SqliteDatabase.h"
 #include "Platform/Foundation/SqliteDatabaseQueue.h"
@@ -18,7 +18,7 @@ class KRQuote;
 
 // Values for the "?" placeholders of a constraint, in order. Outside values only ever travel this way.
 using KRStoreValues = fnd::SqlitePositionalParameters;
-using KRStoreRows = std::vector<std::shared_ptr<KRStoreRow>>;
+using KRStoreRows = std::vector<std::shared_ptr<KRDBModel>>;
 
 // The couple's local database: one SQLite file per signed-in account. Every statement runs on the file's
 // serial queue, on the caller's thread. Failures are logged and answered with false, empty or 0.
@@ -54,23 +54,23 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   void insertOrUpdateModels(const KRStoreRows& rows);
   void updateModels(const KRStoreRows& rows);
   // Upsert by id, atomic; a row without id learns the new row id.
-  bool insertModel(const std::shared_ptr<KRStoreRow>& row);
-  bool updateModel(const std::shared_ptr<KRStoreRow>& row);
+  bool insertModel(const std::shared_ptr<KRDBModel>& row);
+  bool updateModel(const std::shared_ptr<KRDBModel>& row);
 
   template <typename Row>
   bool updateModel(const QString& constraint, const KRStoreValues& values = {}) {
-    return updateTable(KRStoreRow::tableNameForClass(QString::fromLatin1(Row::kClassName)), constraint, values);
+    return updateTable(tableOf(Row::staticClassInfo()), constraint, values);
   }
   template <typename Row>
   [[nodiscard]] std::shared_ptr<Row> selectOneModel(const QString& constraint, const KRStoreValues& values = {}) {
-    const auto rows = selectRows([] { return std::make_shared<Row>(); }, constraint, values, true);
+    const auto rows = selectRows(Row::staticClassInfo(), constraint, values, true);
     return rows.empty() ? nullptr : std::static_pointer_cast<Row>(rows.front());
   }
   // Empty (not an empty list) when nothing matched or the query failed.
   template <typename Row>
   [[nodiscard]] std::optional<std::vector<std::shared_ptr<Row>>> selectModel(const QString& constraint = {},
                                                                              const KRStoreValues& values = {}) {
-    const auto rows = selectRows([] { return std::make_shared<Row>(); }, constraint, values, false);
+    const auto rows = selectRows(Row::staticClassInfo(), constraint, values, false);
     if (rows.empty()) {
       return std::nullopt;
     }
@@ -83,12 +83,12 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   }
   template <typename Row>
   [[nodiscard]] int selectCountModel(const QString& constraint = {}, const KRStoreValues& values = {}) {
-    return countTable(KRStoreRow::tableNameForClass(QString::fromLatin1(Row::kClassName)), constraint, values);
+    return countTable(tableOf(Row::staticClassInfo()), constraint, values);
   }
   // An empty constraint deletes every row of the table.
   template <typename Row>
   bool deleteModel(const QString& constraint = {}, const KRStoreValues& values = {}) {
-    return deleteFromTable(KRStoreRow::tableNameForClass(QString::fromLatin1(Row::kClassName)), constraint, values);
+    return deleteFromTable(tableOf(Row::staticClassInfo()), constraint, values);
   }
 
   // The same operations with a constraint of the catalogue.
@@ -128,18 +128,20 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // Several statements on the store's queue as one transaction, for callers that must write together
   // (the synchronisation). The block returns false to roll everything back.
   bool inTransaction(const std::function<bool(fnd::SqliteDatabase&)>& block);
-  bool insertModel(fnd::SqliteDatabase& db, const KRStoreRow& row, bool upsert, QJsonValue* newId = nullptr);
+  bool insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId = nullptr);
   bool deleteFromTable(fnd::SqliteDatabase& db, const QString& table, const QString& constraint,
                        const KRStoreValues& values);
 
   [[nodiscard]] const QString& filePath() const { return dbFilePath_; }
+  // The table of a row class: its name without the two-letter prefix, lower-cased.
+  [[nodiscard]] static QString tableOf(const fnd::ClassInfo& cls) { return cls.name().mid(2).toLower(); }
   ~KRStoreEngine();
 
  private:
   explicit KRStoreEngine(QString path, std::shared_ptr<fnd::SqliteDatabaseQueue> queue);
 
-  KRStoreRows selectRows(const std::function<std::shared_ptr<KRStoreRow>()>& make, const QString& constraint,
-                         const KRStoreValues& values, bool onlyFirst);
+  KRStoreRows selectRows(const fnd::ClassInfo& cls, const QString& constraint, const KRStoreValues& values,
+                         bool onlyFirst);
   bool updateTable(const QString& table, const QString& constraint, const KRStoreValues& values);
   int countTable(const QString& table, const QString& constraint, const KRStoreValues& values);
   bool deleteFromTable(const QString& table, const QString& constraint, const KRStoreValues& values);

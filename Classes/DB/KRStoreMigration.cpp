@@ -1,8 +1,8 @@
 #include "Classes/DB/KRStoreMigration.h"
 
 #include "Classes/DB/KRCacheManager.h"
-#include "Classes/DB/KRStoreLog.h"
 #include "Classes/DB/KRStoreNoteText.h"
+#include "Classes/shell/KRLogger.h"
 
 #include <QStringList>
 
@@ -25,8 +25,7 @@ const char* const kCreatePlugin =
 bool runAll(fnd::SqliteDatabase& db, std::initializer_list<const char*> statements) {
   for (const char* sql : statements) {
     if (!db.executeUpdate(QString::fromUtf8(sql))) {
-      KRStoreLog::log(4, "DB",
-                      QStringLiteral("%1 update failed \n %2").arg(QString::fromUtf8(sql), db.lastErrorMessage()));
+      KRLOG(4, "DB", QStringLiteral("%1 update failed \n %2"), QString::fromUtf8(sql), db.lastErrorMessage());
       return false;
     }
   }

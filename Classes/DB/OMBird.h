@@ -1,17 +1,19 @@
 #pragma once
 
-#include "Classes/DB/KRStoreRowColumns.h"
+#include "Classes/Model/KRDBModel.h"
 
-// A stored community notification; content is the whole notification as JSON text.
-class OMBird final : public KRStoreRowColumns<OMBird, 7> {
- public:
-  static constexpr const char* kClassName = "OMBird";
-  [[nodiscard]] static const QStringList& columnNames();
+#define OMBird_FIELDS(F)                                                         \
+  F(JSON, QJsonValue, id, setId, "id")                                           \
+  F(JSON, QJsonValue, is_read, setIs_read, "is_read")                            \
+  F(JSON, QJsonValue, type, setType, "type")                                     \
+  F(JSON, QJsonValue, msg_to_id, setMsg_to_id, "msg_to_id")                      \
+  F(JSON, QJsonValue, msg_content_id, setMsg_content_id, "msg_content_id")       \
+  F(JSON, QJsonValue, create_timestamp, setCreate_timestamp, "create_timestamp") \
+  F(JSON, QJsonValue, content, setContent, "content")
 
-  KR_STORE_COLUMN(1, is_read, setIs_read)
-  KR_STORE_COLUMN(2, type, setType)
-  KR_STORE_COLUMN(3, msg_to_id, setMsg_to_id)
-  KR_STORE_COLUMN(4, msg_content_id, setMsg_content_id)
-  KR_STORE_COLUMN(5, create_timestamp, setCreate_timestamp)
-  KR_STORE_COLUMN(6, content, setContent)
+// A stored community notification (table "bird"); content is the whole notification as JSON text.
+class OMBird final : public KRDBModel {
+  FND_MODEL(OMBird, OMBird_FIELDS)
+
+  OMBird() = default;
 };

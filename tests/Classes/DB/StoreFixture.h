@@ -4,23 +4,19 @@
 
 #include "Platform/Foundation/Sandbox.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/TestCase.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 
-// A signed-in account with its store in a temporary sandbox; each test starts without an open store.
-class StoreFixture : public ::testing::Test {
+// A signed-in account with its store in the test's sandbox; each test starts without an open store.
+class StoreFixture : public korrintest::TestCase {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previousRoot_ = fnd::Sandbox::root();
-    fnd::Sandbox::setRoot(dir_.path());
+    TestCase::SetUp();
     signIn(QStringLiteral("1001"), QStringLiteral("a@b.c"), 1);
   }
 
@@ -29,7 +25,7 @@ class StoreFixture : public ::testing::Test {
       engine->closeDB();
     }
     KRStoreEngine::setHooks({});
-    fnd::Sandbox::setRoot(previousRoot_);
+    TestCase::TearDown();
   }
 
   void signIn(const QString& userId, const QString& email, unsigned gender) {
@@ -61,18 +57,8 @@ class StoreFixture : public ::testing::Test {
     return KRStoreEngine::shareInstance();
   }
 
-  // Runs the Qt event loop until the condition holds or 5 s passed.
-  static bool waitFor(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return condition();
-  }
+  static bool waitFor(const std::function<bool()>& condition) { return runUntil(condition, 10.0); }
 
-  QTemporaryDir dir_;
-  QString previousRoot_;
   std::optional<KRStoreAccount> account_;
   QString appVersion_ = QStringLiteral("3.6");
   std::vector<QString> toasts_;
