@@ -16,4 +16,5 @@ class KRComment final : public KRDBModel {
   FND_MODEL(KRComment, KRComment_FIELDS)
 
   KRComment() = default;
+  explicit KRComment(const QJsonValue& dictionary);
 };

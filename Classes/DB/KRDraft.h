@@ -14,8 +14,8 @@
   F(JSON, QJsonValue, location, setLocation, "location")                                        \
   F(JSON, QJsonValue, location_name, setLocation_name, "location_name")
 
-// A row of the "draft" table: raw column values, numbers and texts as the store gives them. It also keeps the
-// note's mood and place, so a note that failed to post and became a draft keeps them.
+// A row of the "draft" table. It keeps the mood and the place too, so a failed post that becomes a draft
+// loses nothing.
 class KRDraft final : public KRDBModel {
   FND_MODEL(KRDraft, KRDraft_FIELDS)
 

@@ -17,4 +17,6 @@ class KRFavorite final : public KRDBModel {
   FND_MODEL(KRFavorite, KRFavorite_FIELDS)
 
   KRFavorite() = default;
+  // One anniversary as the service sends it.
+  explicit KRFavorite(const QJsonValue& dictionary);
 };

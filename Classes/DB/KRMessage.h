@@ -20,4 +20,5 @@ class KRMessage final : public KRDBModel {
   FND_MODEL(KRMessage, KRMessage_FIELDS)
 
   KRMessage() = default;
+  explicit KRMessage(const QJsonValue& dictionary);
 };

@@ -22,4 +22,6 @@ class KRNote final : public KRDBModel {
   FND_MODEL(KRNote, KRNote_FIELDS)
 
   KRNote() = default;
+  // One note as the synchronisation sends it.
+  explicit KRNote(const QJsonValue& dictionary);
 };

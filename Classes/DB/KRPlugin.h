@@ -15,4 +15,5 @@ class KRPlugin final : public KRDBModel {
   FND_MODEL(KRPlugin, KRPlugin_FIELDS)
 
   KRPlugin() = default;
+  explicit KRPlugin(const QJsonValue& dictionary);
 };
