@@ -9,9 +9,9 @@
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestVideo.h"
+#include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -416,7 +416,8 @@ std::optional<QString> KRRestNote::happened_time() const {
   if (t < 1) {
     return std::nullopt;
   }
-  return QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime).toString(QStringLiteral("HH:mm"));
+  return NSDateFormatter_Category::dateFormatterWithFormat(QStringLiteral("HH:mm"))
+      ->stringFromDate(fnd::Date(double(t)));
 }
 
 bool KRRestNote::hasImageResource() const {
