@@ -3,6 +3,7 @@
 #include "Classes/DB/KRFavorite.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSDate+Extension.h"
 
 #include <QDate>
@@ -56,6 +57,14 @@ fnd::ObjectPtr KRRestFavorite::copyWithZone() const {
   copy->setBirthday(false);
   copy->setFireDateCountDown(kCountDownNotComputed);
   return copy;
+}
+
+int KRRestFavorite::gender() const {
+  const auto info = KRUserInfo::shareInfo();
+  const auto user = [](const std::optional<QJsonObject>& json) {
+    return json ? std::make_shared<KRRestUser>(*json) : nullptr;
+  };
+  return gender(user(info->me()), user(info->other()));
 }
 
 int KRRestFavorite::gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const {

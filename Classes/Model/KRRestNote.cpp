@@ -9,6 +9,7 @@
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestVideo.h"
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
 
@@ -403,6 +404,14 @@ QString KRRestNote::typeName() const {
     default:
       return QString();
   }
+}
+
+int KRRestNote::gender() const {
+  const auto info = KRUserInfo::shareInfo();
+  const auto user = [](const std::optional<QJsonObject>& json) {
+    return json ? std::make_shared<KRRestUser>(*json) : nullptr;
+  };
+  return gender(user(info->me()), user(info->other()));
 }
 
 int KRRestNote::gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const {
