@@ -101,6 +101,7 @@ bool RunLoop::runNextDueBy(double limit, bool moveClock) {
 }
 
 int RunLoop::drain() {
+  Q_ASSERT_X(Thread::isMainThread(), "RunLoop::drain", "main thread only");
   int count = 0;
   // "Now" is read once: work that schedules more work due now still runs in this pass, because its due time
   // is not later than the limit.
@@ -112,6 +113,7 @@ int RunLoop::drain() {
 }
 
 void RunLoop::advance(double seconds) {
+  Q_ASSERT_X(Thread::isMainThread(), "RunLoop::advance", "main thread only");
   if (!Clock::isVirtual()) {
     drain();
     return;
@@ -125,6 +127,7 @@ void RunLoop::advance(double seconds) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+  Q_ASSERT_X(Thread::isMainThread(), "RunLoop::runUntil", "main thread only");
   using Steady = std::chrono::steady_clock;
   const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
                                             std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));
