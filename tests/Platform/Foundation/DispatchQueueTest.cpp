@@ -119,19 +119,27 @@ TEST_F(DispatchQueueTest, GlobalWorkHopsBackToMain) {
 
 TEST_F(DispatchQueueTest, ConcurrentQueueRunsWorkSideBySide) {
   auto queue = DispatchQueue::createConcurrent("test.concurrent");
-  std::atomic<int> arrived{0};
-  std::atomic<bool> bothIn{false};
+  struct Shared {
+    std::atomic<int> arrived{0};
+    std::atomic<int> sawBoth{0};
+    std::atomic<int> finished{0};
+  };
+  auto shared = std::make_shared<Shared>();
   for (int i = 0; i < 2; ++i) {
-    queue->async([&] {
-      ++arrived;
+    queue->async([shared] {
+      ++shared->arrived;
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (arrived.load() < 2 && std::chrono::steady_clock::now() < until) {
+      while (shared->arrived.load() < 2 && std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
       }
-      bothIn = arrived.load() == 2;
+      if (shared->arrived.load() == 2) {
+        ++shared->sawBoth;
+      }
+      ++shared->finished;
     });
   }
-  EXPECT_TRUE(runUntil([&] { return bothIn.load(); }));
+  EXPECT_TRUE(runUntil([&] { return shared->finished.load() == 2; }, 10));
+  EXPECT_EQ(shared->sawBoth.load(), 2);
   queue->sync([&] { queue->sync([] {}); });  // no deadlock on a concurrent queue
 }
 
