@@ -64,6 +64,9 @@ bool RunLoop::cancel(TaskId id) {
 }
 
 int RunLoop::cancelAll(const void* key, const QString& tag) {
+  if (key == nullptr) {
+    return 0;  // work posted without an owner is not a group anyone can cancel
+  }
   std::vector<Task> dropped;
   std::lock_guard lock(mutex_);
   for (auto it = queue_.begin(); it != queue_.end();) {
