@@ -1,5 +1,6 @@
 #include "Classes/shell/Tools.h"
 
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Bundle.h"
@@ -11,6 +12,9 @@
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Sandbox.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -21,37 +25,45 @@ namespace {
 const QString kCoupleSalt = QStringLiteral("velkrun");
 const QString kCommunitySalt = QStringLiteral("triveldon");
 
-struct Providers {
+struct CommunityProvider {
   std::mutex mutex;
-  std::function<QString()> userId;
-  std::function<QString()> communityHashID;
+  std::function<QString()> hashID;
 };
 
-Providers& providers() {
-  static Providers instance;
+CommunityProvider& communityProvider() {
+  static CommunityProvider instance;
   return instance;
 }
 
-QString callProvider(std::function<QString()> Providers::*which) {
-  std::function<QString()> provider;
-  {
-    std::lock_guard lock(providers().mutex);
-    provider = providers().*which;
+// The `id` of the signed-in couple's own user, as text; empty when nobody is signed in.
+QString signedInUserId() {
+  const std::optional<QJsonObject>& me = KRUserInfo::shareInfo()->me();
+  if (!me) {
+    return QString();
   }
-  return provider ? provider() : QString();
+  const QJsonValue id = me->value(QStringLiteral("id"));
+  if (id.isDouble()) {
+    return QString::number(id.toInteger());
+  }
+  return id.isString() ? id.toString() : QString();
 }
 
 QString sha1(const QString& text) { return fnd::Crypto::sha1Hex(text.toUtf8()); }
 QString md5(const QString& text) { return fnd::Crypto::md5Hex(text.toUtf8()); }
 
 QString coupleAccountPart() {
-  const QString userId = callProvider(&Providers::userId);
+  const QString userId = signedInUserId();
   const QString owner = userId.isEmpty() ? Tools::deviceIdentifier() : userId;
   return sha1(owner + sha1(kCoupleSalt));
 }
 
 QString communityAccountPart() {
-  const QString hashID = callProvider(&Providers::communityHashID);
+  std::function<QString()> provider;
+  {
+    std::lock_guard lock(communityProvider().mutex);
+    provider = communityProvider().hashID;
+  }
+  const QString hashID = provider ? provider() : QString();
   return hashID.isEmpty() ? sha1(Tools::deviceIdentifier() + sha1(kCommunitySalt)) : hashID;
 }
 
@@ -211,12 +223,7 @@ bool Tools::createTimeInOneHour(qint64 timestamp) {
   return static_cast<qint64>(fnd::Clock::now() - static_cast<double>(timestamp)) < 3600;
 }
 
-void Tools::setSignedInUserIdProvider(std::function<QString()> provider) {
-  std::lock_guard lock(providers().mutex);
-  providers().userId = std::move(provider);
-}
-
 void Tools::setCommunityUserHashIDProvider(std::function<QString()> provider) {
-  std::lock_guard lock(providers().mutex);
-  providers().communityHashID = std::move(provider);
+  std::lock_guard lock(communityProvider().mutex);
+  communityProvider().hashID = std::move(provider);
 }

@@ -45,9 +45,8 @@ class Tools final {
   [[nodiscard]] static std::optional<QString> translateTimestampToRelativeTime(qint64 timestamp);
   [[nodiscard]] static bool createTimeInOneHour(qint64 timestamp);
 
-  // The signed-in account is owned by the session classes, which install these: the `id` of the couple's
-  // own user, and the `hashID` of this phone's community user when it has an `id`. An empty text (or no
-  // provider) means nobody is signed in, and names fall back to the device.
-  static void setSignedInUserIdProvider(std::function<QString()> provider);
+  // The community user lives with the community's classes, which install this: the `hashID` of this phone's
+  // community user when it has an `id`. An empty text (or no provider) means none, and names fall back to the
+  // device.
   static void setCommunityUserHashIDProvider(std::function<QString()> provider);
 };

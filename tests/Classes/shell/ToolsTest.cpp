@@ -1,5 +1,7 @@
 #include "Classes/shell/Tools.h"
 
+#include "Classes/Model/KRUserInfo.h"
+
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Crypto.h"
@@ -30,7 +32,7 @@ class ToolsTest : public korrintest::TestCase {
     fnd::Clock::setVirtualNow(kNow);
   }
   void TearDown() override {
-    Tools::setSignedInUserIdProvider(nullptr);
+    KRUserInfo::shareInfo()->setMe(std::nullopt);
     Tools::setCommunityUserHashIDProvider(nullptr);
     fnd::TimeZone::setCurrent(savedZone_);
     fnd::Locale::setCurrent(savedLocale_);
@@ -86,10 +88,13 @@ TEST_F(ToolsTest, CoupleObjectNamesByKindAndAccount) {
         << name.toStdString();
   }
 
-  Tools::setSignedInUserIdProvider([] { return QString("10086"); });
+  KRUserInfo::shareInfo()->setMe(QJsonObject{{"id", 10086}, {"nickname", "a"}});
   EXPECT_TRUE(
       Tools::getKRResourceNameWith(KRResourceFileKindImage, 1).startsWith("image_" + sha1("10086" + sha1("velkrun"))));
-  Tools::setSignedInUserIdProvider([] { return QString(); });
+  KRUserInfo::shareInfo()->setMe(QJsonObject{{"id", "u-7"}});
+  EXPECT_TRUE(
+      Tools::getKRResourceNameWith(KRResourceFileKindAudio, 1).startsWith("audio_" + sha1("u-7" + sha1("velkrun"))));
+  KRUserInfo::shareInfo()->setMe(QJsonObject{{"nickname", "a"}});
   EXPECT_TRUE(Tools::getKRResourceNameWith(KRResourceFileKindImage, 1).startsWith("image_" + deviceOwner));
   EXPECT_EQ(Tools::deviceIdentifier(), Tools::deviceIdentifier());
   EXPECT_EQ(Tools::deviceIdentifier(), fnd::Device::identifier());
