@@ -2,9 +2,9 @@
 
 #include "Classes/Model/KRDBModel.h"
 
-#define KRInfo_FIELDS(F) \
-  F(JSON, QJsonValue, id, setId, "id") \
-  F(JSON, QJsonValue, version, setVersion, "version") \
+#define KRInfo_FIELDS(F)                                                   \
+  F(JSON, QJsonValue, id, setId, "id")                                     \
+  F(JSON, QJsonValue, version, setVersion, "version")                      \
   F(JSON, QJsonValue, last_sync_time, setLast_sync_time, "last_sync_time") \
   F(JSON, QJsonValue, last_update_count, setLast_update_count, "last_update_count")
 

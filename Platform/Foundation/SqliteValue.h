@@ -27,6 +27,7 @@ class SqliteValue final {
   SqliteValue(QString v) : value_(std::move(v)) {}                       // NOLINT
   SqliteValue(const char* v) : value_(QString::fromUtf8(v)) {}           // NOLINT
   SqliteValue(QByteArray v) : value_(std::move(v)) {}                    // NOLINT
+  SqliteValue(const QJsonValue& v) : SqliteValue(fromJson(v)) {}         // NOLINT
 
   // Numbers become integers (doubles when they have a fraction), texts texts, byte arrays blobs,
   // null/invalid null; anything else is carried as its text form.
