@@ -201,34 +201,29 @@ bool KRStoreEngine::inTransaction(const std::function<bool(fnd::SqliteDatabase&)
 // ---- rows
 
 bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId) {
-  const auto attributes = row.attributes();
-  QString keys;
-  QString params;
-  QString updates;
+  // Which columns are set picks the statement; its text is made once per shape and kept, so bulk writes
+  // only bind values.
+  const fnd::ClassInfo& cls = row.classInfo();
+  const std::vector<fnd::FieldInfo>& fields = cls.fields();
+  quint64 present = 0;
   KRStoreValues values;
-  values.reserve(static_cast<size_t>(attributes.size()));
-  for (const auto& [key, value] : attributes) {
-    if (!keys.isEmpty()) {
-      keys += QStringLiteral(", ");
-      params += QStringLiteral(", ");
+  values.reserve(fields.size());
+  QJsonValue id(QJsonValue::Undefined);
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    const fnd::FieldValue v = fields[i].get(row);
+    const auto* json = std::get_if<QJsonValue>(&v);
+    if (json == nullptr || json->isUndefined()) {
+      continue;
     }
-    keys += key;
-    params += QLatin1Char(':') + key;
-    if (key != QLatin1String("id")) {
-      updates += (updates.isEmpty() ? QString() : QStringLiteral(", ")) + key + QStringLiteral("=excluded.") + key;
+    present |= quint64{1} << i;
+    values.emplace_back(*json);
+    if (fields[i].name == QLatin1StringView("id")) {
+      id = *json;
     }
-    values.emplace_back(value);
   }
-  // A row with nothing set still makes a row (and learns its id).
-  QString sql = keys.isEmpty() ? QStringLiteral("insert into %1 default values").arg(row.tableName())
-                               : QStringLiteral("insert into %1 (%2) values(%3)").arg(row.tableName(), keys, params);
-  const QJsonValue id = row.rowId();
-  if (upsert && id.isDouble()) {
-    sql += updates.isEmpty() ? QStringLiteral(" on conflict(id) do nothing")
-                             : QStringLiteral(" on conflict(id) do update set ") + updates;
-  }
-  const bool ok = db.executeUpdate(sql, values);
-  if (!ok) {
+  const bool withUpsert = upsert && id.isDouble();
+  const QString& sql = insertStatement(cls, present, withUpsert);
+  if (!db.executeUpdate(sql, values)) {
     KRLOG(4, "DB", QStringLiteral("%1"),
           QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
     return false;
@@ -237,6 +232,39 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, b
     *newId = QJsonValue(static_cast<qint64>(db.lastInsertRowId()));
   }
   return true;
+}
+
+const QString& KRStoreEngine::insertStatement(const fnd::ClassInfo& cls, quint64 present, bool upsert) {
+  std::lock_guard lock(statementsMutex_);
+  const StatementKey key{&cls, present, upsert};
+  if (const auto it = insertStatements_.find(key); it != insertStatements_.end()) {
+    return it->second;
+  }
+  QStringList keys;
+  QStringList params;
+  QStringList updates;
+  const std::vector<fnd::FieldInfo>& fields = cls.fields();
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    if ((present & (quint64{1} << i)) == 0) {
+      continue;
+    }
+    const QString name(fields[i].name);
+    keys << name;
+    params << QLatin1Char(':') + name;
+    if (name != QLatin1String("id")) {
+      updates << name + QStringLiteral("=excluded.") + name;
+    }
+  }
+  const QString table = tableOf(cls);
+  // A row with nothing set still makes a row (and learns its id).
+  QString sql = keys.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
+                               : QStringLiteral("insert into %1 (%2) values(%3)")
+                                     .arg(table, keys.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+  if (upsert) {
+    sql += updates.isEmpty() ? QStringLiteral(" on conflict(id) do nothing")
+                             : QStringLiteral(" on conflict(id) do update set ") + updates.join(QStringLiteral(", "));
+  }
+  return insertStatements_.emplace(key, std::move(sql)).first->second;
 }
 
 namespace {
