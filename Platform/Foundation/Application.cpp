@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Application.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +14,8 @@ std::shared_ptr<Application> Application::sharedApplication() {
 
 int Application::run(std::shared_ptr<ApplicationDelegate> delegate, const QVariantMap& launchOptions) {
   launch(std::move(delegate), launchOptions);
+  // Work queued before the application object existed had nobody to wake the loop for it.
+  RunLoop::main().post([] {});
   const int code = QCoreApplication::instance() != nullptr ? QCoreApplication::exec() : 0;
   terminate();
   return code;

@@ -1,6 +1,6 @@
 #include "Platform/Foundation/Calendar.h"
 
-#include "Platform/Foundation/IcuText.h"
+#include "Platform/Foundation/IcuCache.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -15,16 +15,11 @@ UDate toUDate(const Date& date) { return date.timeIntervalSince1970() * 1000.0; 
 Date fromUDate(UDate millis) { return Date(millis / 1000.0); }
 
 std::unique_ptr<icu::Calendar> makeCalendar(const TimeZone& zone, const Locale& locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::TimeZone* icuZone = icu::TimeZone::createTimeZone(icutext::copy(zone.identifier()));
-  auto calendar = std::make_unique<icu::GregorianCalendar>(
-      icuZone, icu::Locale::createFromName(locale.identifier().toUtf8().constData()), status);
-  if (U_FAILURE(status)) {
-    calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status);
+  auto calendar = icucache::gregorian(zone.identifier(), locale.identifier());
+  if (!calendar) {
+    // An unusable locale still leaves a working calendar.
+    calendar = icucache::gregorian(zone.identifier(), QStringLiteral("en_US_POSIX"));
   }
-  calendar->setLenient(true);
-  calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-  calendar->setSkippedWallTimeOption(UCAL_WALLTIME_LAST);
   return calendar;
 }
 

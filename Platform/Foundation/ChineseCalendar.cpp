@@ -1,5 +1,6 @@
 #include "Platform/Foundation/ChineseCalendar.h"
 
+#include "Platform/Foundation/IcuCache.h"
 #include "Platform/Foundation/IcuText.h"
 
 #include <unicode/calendar.h>
@@ -15,15 +16,7 @@ namespace {
 // ICU counts Chinese years from 2637 BCE; the Gregorian number of a lunar year is its extended year less this.
 constexpr int kExtendedYearOffset = 2637;
 
-std::unique_ptr<icu::Calendar> makeChinese(const QString& zoneIdentifier) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
-      icu::TimeZone::createTimeZone(icutext::copy(zoneIdentifier)), icu::Locale("zh_CN@calendar=chinese"), status));
-  if (U_FAILURE(status)) {
-    return nullptr;
-  }
-  return calendar;
-}
+std::unique_ptr<icu::Calendar> makeChinese(const QString& zoneIdentifier) { return icucache::chinese(zoneIdentifier); }
 
 int get(const icu::Calendar& calendar, UCalendarDateFields which) {
   UErrorCode status = U_ZERO_ERROR;

@@ -1,8 +1,8 @@
 #include "Platform/Foundation/DateFormatter.h"
 
+#include "Platform/Foundation/IcuCache.h"
 #include "Platform/Foundation/IcuText.h"
 
-#include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -59,13 +59,8 @@ icu::SimpleDateFormat* DateFormatter::formatLocked() const {
     return nullptr;
   }
   // The locale might name another calendar; formats here are always Gregorian.
-  UErrorCode calendarStatus = U_ZERO_ERROR;
-  auto calendar = std::make_unique<icu::GregorianCalendar>(
-      icu::TimeZone::createTimeZone(icutext::copy(zone_.identifier())), locale, calendarStatus);
-  if (U_SUCCESS(calendarStatus)) {
+  if (auto calendar = icucache::gregorian(zone_.identifier(), locale_.identifier())) {
     format->adoptCalendar(calendar.release());
-  } else {
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icutext::copy(zone_.identifier())));
   }
   format->setLenient(false);
   icu_ = std::move(format);

@@ -31,6 +31,19 @@ class HoldScope final {
   HoldScope& operator=(const HoldScope&) = delete;
 };
 
+// Our own pool rather than Qt's global one: work on global queues may block (a synchronous request, the
+// store's turn), and a pool sized to the cores would then starve; the phone platform's pool is wide too.
+QThreadPool& workPool() {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setMaxThreadCount(64);
+    pool.setExpiryTimeout(30000);
+    return true;
+  }();
+  (void)configured;
+  return pool;
+}
+
 bool holds(const void* queue) {
   const auto& held = heldQueues();
   return std::find(held.begin(), held.end(), queue) != held.end();
@@ -159,7 +172,7 @@ void DispatchQueue::async(Task task) {
       break;
     case Kind::Concurrent:
       // The pool task keeps the queue alive, as queued work does on the phone platform.
-      QThreadPool::globalInstance()->start(
+      workPool().start(
           [self = shared_from_this(), task = std::move(task)] {
             HoldScope hold(self.get());
             task();

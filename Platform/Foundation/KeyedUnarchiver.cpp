@@ -102,9 +102,10 @@ ObjectPtr KeyedUnarchiver::unarchiveObjectWithData(const ClassInfo& expected, co
   }
   const auto length = qFromBigEndian<quint32>(data.constData() + 6);
   if (quint64(data.size()) - 14 != length) {
-    fail(error, 4, QStringLiteral("keyed archive truncated or padded: %1 payload bytes, %2 expected")
-                       .arg(data.size() - 14)
-                       .arg(length));
+    fail(error, 4,
+         QStringLiteral("keyed archive truncated or padded: %1 payload bytes, %2 expected")
+             .arg(data.size() - 14)
+             .arg(length));
     return nullptr;
   }
   const auto crc = qFromBigEndian<quint32>(data.constData() + 10);

@@ -46,8 +46,7 @@ bool isNil(const FieldValue& value) {
   return false;
 }
 
-ClassInfo::ClassInfo(QLatin1StringView name, const ClassInfo* super, std::vector<FieldInfo> fields,
-                     ObjectPtr (*make)())
+ClassInfo::ClassInfo(QLatin1StringView name, const ClassInfo* super, std::vector<FieldInfo> fields, ObjectPtr (*make)())
     : name_(name), super_(super), fields_(std::move(fields)), make_(make) {
   QMutexLocker lock(&registryMutex());
   registry().insert(QString(name_), this);

@@ -92,36 +92,42 @@ std::shared_ptr<T> copyOf(const std::shared_ptr<T>& from) {
 // ---- Field declaration ----
 // A class lists its fields once in a macro, e.g.
 //   #define KRRestComment_FIELDS(F) F(JSON, QJsonValue, id, setId, "id") F(OBJECT, KRRestAvatar, avatar, ...)
-// with kinds JSON (QJsonValue), BOOL, INT, OBJECT (shared model), LIST (vector of shared models) and WEAK; the
-// last argument is the JSON key ("" for none). In the class body: FND_MODEL(Class, Class_FIELDS); in the
-// source: FND_DEFINE_MODEL(Class, Base, Class_FIELDS).
+// with kinds JSON (QJsonValue), VJSON (the same with a virtual getter), BOOL, INT, OBJECT (shared model), LIST (vector
+// of shared models) and WEAK; the last argument is the JSON key ("" for none). In the class body: FND_MODEL(Class,
+// Class_FIELDS); in the source: FND_DEFINE_MODEL(Class, Base, Class_FIELDS).
 
-#define FND_ACCESSORS_JSON(Type, name, Setter)                        \
- public:                                                              \
-  [[nodiscard]] const QJsonValue& name() const { return name##_; }    \
+#define FND_ACCESSORS_JSON(Type, name, Setter)                     \
+ public:                                                           \
+  [[nodiscard]] const QJsonValue& name() const { return name##_; } \
   void Setter(const QJsonValue& value) { name##_ = value; }
-#define FND_ACCESSORS_BOOL(Type, name, Setter)   \
- public:                                         \
+// A JSON field whose getter a subclass may answer differently.
+#define FND_ACCESSORS_VJSON(Type, name, Setter)                     \
+ public:                                                            \
+  [[nodiscard]] virtual QJsonValue name() const { return name##_; } \
+  void Setter(const QJsonValue& value) { name##_ = value; }
+#define FND_ACCESSORS_BOOL(Type, name, Setter)        \
+ public:                                              \
   [[nodiscard]] bool name() const { return name##_; } \
   void Setter(bool value) { name##_ = value; }
-#define FND_ACCESSORS_INT(Type, name, Setter)  \
- public:                                       \
+#define FND_ACCESSORS_INT(Type, name, Setter)        \
+ public:                                             \
   [[nodiscard]] int name() const { return name##_; } \
   void Setter(int value) { name##_ = value; }
-#define FND_ACCESSORS_OBJECT(Type, name, Setter)                               \
- public:                                                                       \
-  [[nodiscard]] const std::shared_ptr<Type>& name() const { return name##_; }  \
+#define FND_ACCESSORS_OBJECT(Type, name, Setter)                              \
+ public:                                                                      \
+  [[nodiscard]] const std::shared_ptr<Type>& name() const { return name##_; } \
   void Setter(std::shared_ptr<Type> value) { name##_ = std::move(value); }
-#define FND_ACCESSORS_LIST(Type, name, Setter)                                              \
- public:                                                                                    \
-  [[nodiscard]] const std::vector<std::shared_ptr<Type>>& name() const { return name##_; }  \
+#define FND_ACCESSORS_LIST(Type, name, Setter)                                             \
+ public:                                                                                   \
+  [[nodiscard]] const std::vector<std::shared_ptr<Type>>& name() const { return name##_; } \
   void Setter(std::vector<std::shared_ptr<Type>> value) { name##_ = std::move(value); }
-#define FND_ACCESSORS_WEAK(Type, name, Setter)                            \
- public:                                                                  \
+#define FND_ACCESSORS_WEAK(Type, name, Setter)                                \
+ public:                                                                      \
   [[nodiscard]] std::shared_ptr<Type> name() const { return name##_.lock(); } \
   void Setter(const std::shared_ptr<Type>& value) { name##_ = value; }
 
 #define FND_MEMBER_JSON(Type, name) QJsonValue name##_{QJsonValue::Undefined};
+#define FND_MEMBER_VJSON(Type, name) QJsonValue name##_{QJsonValue::Undefined};
 #define FND_MEMBER_BOOL(Type, name) bool name##_ = false;
 #define FND_MEMBER_INT(Type, name) int name##_ = 0;
 #define FND_MEMBER_OBJECT(Type, name) std::shared_ptr<Type> name##_;
@@ -132,6 +138,7 @@ std::shared_ptr<T> copyOf(const std::shared_ptr<T>& from) {
 #define FND_FIELD_MEMBER(Kind, Type, name, Setter, key) FND_MEMBER_##Kind(Type, name)
 
 #define FND_INFO_JSON(name, key) ::fnd::jsonField<&ThisClass::name##_>(QLatin1StringView(#name), QLatin1StringView(key))
+#define FND_INFO_VJSON(name, key) FND_INFO_JSON(name, key)
 #define FND_INFO_BOOL(name, key) ::fnd::boolField<&ThisClass::name##_>(QLatin1StringView(#name))
 #define FND_INFO_INT(name, key) ::fnd::intField<&ThisClass::name##_>(QLatin1StringView(#name))
 #define FND_INFO_OBJECT(name, key) \
@@ -141,16 +148,14 @@ std::shared_ptr<T> copyOf(const std::shared_ptr<T>& from) {
 #define FND_FIELD_INFO(Kind, Type, name, Setter, key) FND_INFO_##Kind(name, key),
 
 // Declares the class's run-time description, its accessors and its storage.
-#define FND_MODEL(Class, FIELDS)                                                        \
- public:                                                                               \
-  [[nodiscard]] static const ::fnd::ClassInfo& staticClassInfo();                      \
-  [[nodiscard]] const ::fnd::ClassInfo& classInfo() const override { return staticClassInfo(); } \
-  [[nodiscard]] std::shared_ptr<Class> copy() const {                                  \
-    return std::static_pointer_cast<Class>(copyWithZone());                            \
-  }                                                                                    \
-  FIELDS(FND_FIELD_ACCESSORS)                                                          \
- private:                                                                              \
-  FIELDS(FND_FIELD_MEMBER)                                                             \
+#define FND_MODEL(Class, FIELDS)                                                                                \
+ public:                                                                                                        \
+  [[nodiscard]] static const ::fnd::ClassInfo& staticClassInfo();                                               \
+  [[nodiscard]] const ::fnd::ClassInfo& classInfo() const override { return staticClassInfo(); }                \
+  [[nodiscard]] std::shared_ptr<Class> copy() const { return std::static_pointer_cast<Class>(copyWithZone()); } \
+  FIELDS(FND_FIELD_ACCESSORS)                                                                                   \
+ private:                                                                                                       \
+  FIELDS(FND_FIELD_MEMBER)                                                                                      \
  public:
 
 #define FND_NO_FIELDS(F)

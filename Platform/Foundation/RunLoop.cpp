@@ -44,6 +44,8 @@ RunLoop::TaskId RunLoop::schedule(double dueTime, Task task, const void* key, co
   return id;
 }
 
+RunLoop::TaskId RunLoop::post(Task task) { return schedule(Clock::now(), std::move(task)); }
+
 RunLoop::TaskId RunLoop::postAfter(double delaySeconds, Task task, const void* key, const QString& tag) {
   return schedule(Clock::now() + std::max(0.0, delaySeconds), std::move(task), key, tag);
 }

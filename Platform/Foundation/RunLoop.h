@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Platform/Foundation/WeakGuard.h"
+
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace fnd {
@@ -27,8 +30,20 @@ class RunLoop final {
   // Any thread. Runs the task on the main thread once Clock::now() reaches dueTime. The key and tag let an
   // owner cancel its pending calls as a group (perform-after-delay style); both may be empty.
   TaskId schedule(double dueTime, Task task, const void* key = nullptr, const QString& tag = {});
-  TaskId post(Task task) { return schedule(0, std::move(task)); }
+  // Due now: it queues behind work that fell due earlier, or at the same time but was scheduled first.
+  TaskId post(Task task);
   TaskId postAfter(double delaySeconds, Task task, const void* key = nullptr, const QString& tag = {});
+
+  // Perform-after-delay: the task runs only while the target lives, and can be cancelled by target (and
+  // selector name) before it runs.
+  template <class T>
+  TaskId performAfterDelay(const std::shared_ptr<T>& target, const QString& selector, double delaySeconds, Task task) {
+    return postAfter(delaySeconds, Task(weakGuard(target, std::move(task))), static_cast<const void*>(target.get()),
+                     selector);
+  }
+  int cancelPreviousPerformRequests(const void* target, const QString& selector = {}) {
+    return cancelAll(target, selector);
+  }
 
   // Any thread. A task that already started is not affected. Returns whether something was cancelled.
   bool cancel(TaskId id);

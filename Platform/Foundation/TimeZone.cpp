@@ -1,6 +1,7 @@
 #include "Platform/Foundation/TimeZone.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/IcuCache.h"
 #include "Platform/Foundation/IcuText.h"
 
 #include <unicode/timezone.h>
@@ -12,14 +13,6 @@
 namespace fnd {
 
 namespace {
-
-std::unique_ptr<icu::TimeZone> makeZone(const QString& identifier) {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icutext::copy(identifier)));
-  if (!zone || *zone == icu::TimeZone::getUnknown()) {
-    return nullptr;
-  }
-  return zone;
-}
 
 QString hostIdentifier() {
   std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
@@ -46,7 +39,7 @@ Current& current() {
 }  // namespace
 
 std::optional<TimeZone> TimeZone::named(const QString& identifier) {
-  if (!makeZone(identifier)) {
+  if (!icucache::zone(identifier)) {
     return std::nullopt;
   }
   return TimeZone(identifier);
@@ -74,7 +67,7 @@ bool TimeZone::setCurrent(const QString& identifier) {
 }
 
 int TimeZone::secondsFromGMT(const Date& date) const {
-  const std::unique_ptr<icu::TimeZone> zone = makeZone(identifier_);
+  const auto zone = icucache::zone(identifier_);
   if (!zone) {
     return 0;
   }

@@ -37,6 +37,23 @@ class Timer final : public std::enable_shared_from_this<Timer> {
         std::move(userInfo));
   }
 
+  // The block runs only while the target lives; a timer that finds its target gone invalidates itself.
+  template <class T>
+  static std::shared_ptr<Timer> scheduledTimer(double interval, const std::shared_ptr<T>& target, bool repeats,
+                                               Block block, QVariant userInfo = {}) {
+    std::weak_ptr<T> weak = target;
+    return scheduledTimer(
+        interval, repeats,
+        [weak, block = std::move(block)](Timer& timer) {
+          if (const auto strong = weak.lock()) {
+            block(timer);
+          } else {
+            timer.invalidate();
+          }
+        },
+        std::move(userInfo));
+  }
+
   [[nodiscard]] static Date distantFuture();
 
   // Runs the block now; a one-shot timer is then invalidated. The schedule of a repeating timer is unchanged.

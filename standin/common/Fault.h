@@ -22,6 +22,36 @@ struct Fault {
   int ret = 0;
   QString msg;
   double delaySeconds = 0;
+
+  [[nodiscard]] static Fault httpStatus(const QString& prefix, int status, int ret, const QString& msg = {}) {
+    Fault f;
+    f.pathPrefix = prefix;
+    f.status = status;
+    f.ret = ret;
+    f.msg = msg;
+    return f;
+  }
+  [[nodiscard]] static Fault delay(const QString& prefix, double seconds) {
+    Fault f;
+    f.kind = Kind::Delay;
+    f.pathPrefix = prefix;
+    f.delaySeconds = seconds;
+    return f;
+  }
+  [[nodiscard]] static Fault malformedJSON(const QString& prefix) {
+    Fault f;
+    f.kind = Kind::MalformedJSON;
+    f.pathPrefix = prefix;
+    return f;
+  }
+  [[nodiscard]] static Fault retWithNullData(const QString& prefix, int ret, const QString& msg) {
+    Fault f;
+    f.kind = Kind::RetWithNullData;
+    f.pathPrefix = prefix;
+    f.ret = ret;
+    f.msg = msg;
+    return f;
+  }
 };
 
 }  // namespace standin

@@ -49,13 +49,21 @@ bool Service::start(int port) {
     } else if (contentType.rfind("application/x-www-form-urlencoded", 0) == 0) {
       call.body = parseQuery(rawBody);
     }
+    std::vector<Part> parts;
+    for (const auto& [name, file] : req.files) {
+      parts.push_back({QString::fromStdString(file.name), QString::fromStdString(file.filename),
+                       QString::fromStdString(file.content_type), QByteArray::fromStdString(file.content)});
+      if (file.filename.empty()) {
+        call.body.insert(QString::fromStdString(file.name), QString::fromStdString(file.content));
+      }
+    }
     call.params = call.query;
     for (auto it = call.body.begin(); it != call.body.end(); ++it) {
       call.params.insert(it.key(), it.value());
     }
     {
       std::lock_guard lock(mutex_);
-      calls_.push_back({call.method, call.path, rawQuery, call.query, call.body, rawBody, contentType});
+      calls_.push_back({call.method, call.path, rawQuery, call.query, call.body, rawBody, contentType, parts});
     }
     const Reply reply = dispatch(call);
     res.status = reply.status;

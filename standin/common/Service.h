@@ -27,6 +27,12 @@ class Service final {
  public:
   using Handler = std::function<Reply(const Call& call)>;
 
+  struct Part {
+    QString name;
+    QString fileName;
+    QString contentType;
+    QByteArray content;
+  };
   struct RecordedCall {
     QString method;
     QString path;
@@ -35,6 +41,7 @@ class Service final {
     QJsonObject body;
     QByteArray rawBody;
     std::string contentType;
+    std::vector<Part> parts;  // multipart bodies, part by part
   };
 
   explicit Service(std::string name);

@@ -10,7 +10,14 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/SystemSound.h"
 
+#include <mutex>
+
 namespace korrintest {
+
+struct TestCase::Captured {
+  std::mutex mutex;
+  QStringList lines;
+};
 
 void resetPlatformState() {
   fnd::RunLoop::main().discardAll();
@@ -37,6 +44,22 @@ void TestCase::TearDown() {
 }
 
 void TestCase::advance(double seconds) { fnd::RunLoop::main().advance(seconds); }
+
+void TestCase::captureConsole() {
+  console_ = std::make_shared<Captured>();
+  fnd::Console::setCaptureSink([captured = console_](const QString& line) {
+    std::lock_guard lock(captured->mutex);
+    captured->lines << line;
+  });
+}
+
+QStringList TestCase::consoleLines() const {
+  if (!console_) {
+    return {};
+  }
+  std::lock_guard lock(console_->mutex);
+  return console_->lines;
+}
 
 int TestCase::drainMainQueue() { return fnd::RunLoop::main().drain(); }
 

@@ -9,13 +9,15 @@
 // - an empty main run loop and notification centre, and reset recorders (application, device, pasteboard,
 //   system sounds, console capture).
 //
-// Helpers: advance(s) moves virtual time and runs what falls due, in order; drainMainQueue() runs work that
+// Helpers: captureConsole() sends console lines (without their prefix) to consoleLines() instead of stderr;
+// advance(s) moves virtual time and runs what falls due, in order; drainMainQueue() runs work that
 // is due now; runUntil(cond, timeout) turns the main loop (Qt events included) until cond holds or the
 // time-out (real seconds) runs out, for work that comes back from other threads.
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -37,10 +39,16 @@ class TestCase : public ::testing::Test {
   static int drainMainQueue();
   static bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0);
 
+  void captureConsole();
+  [[nodiscard]] QStringList consoleLines() const;
+
   [[nodiscard]] QString sandboxRoot() const { return sandbox_ ? sandbox_->path() : QString(); }
 
  private:
   std::unique_ptr<QTemporaryDir> sandbox_;
+  // Shared with the console sink, which may outlive a test by a line printed from a late thread.
+  struct Captured;
+  std::shared_ptr<Captured> console_;
 };
 
 }  // namespace korrintest

@@ -5,8 +5,8 @@
 
 #include <QStringList>
 
-#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -14,10 +14,7 @@ class KRLoggerTest : public korrintest::TestCase {
  protected:
   void SetUp() override {
     TestCase::SetUp();
-    fnd::Console::setCaptureSink([this](const QString& line) {
-      std::lock_guard lock(mutex);
-      lines << line;
-    });
+    captureConsole();
     savedLevel = logger->level();
   }
   void TearDown() override {
@@ -25,14 +22,27 @@ class KRLoggerTest : public korrintest::TestCase {
     TestCase::TearDown();
   }
   std::shared_ptr<KRLogger> logger = KRLogger::instance();
-  std::mutex mutex;
-  QStringList lines;
   int savedLevel = 1;
 };
+
+TEST_F(KRLoggerTest, OneLoggerForAllThreads) {
+  std::vector<std::shared_ptr<KRLogger>> seen(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) {
+    threads.emplace_back([&slot] { slot = KRLogger::instance(); });
+  }
+  for (auto& t : threads) {
+    t.join();
+  }
+  for (const auto& one : seen) {
+    EXPECT_EQ(one, logger);
+  }
+}
 
 TEST_F(KRLoggerTest, LineFormatOnTheMainThread) {
   logger->setLevel(6);
   logger->log(4, "/src/DB/KRStoreEngine.cpp", "insert", 42, "DB", "no table %1", "note");
+  const auto lines = consoleLines();
   ASSERT_EQ(lines.size(), 1);
   EXPECT_EQ(lines[0], "[L:4][T:main]DB|/src/DB/KRStoreEngine.cpp:42|insert|no table note");
 }
@@ -47,9 +57,10 @@ TEST_F(KRLoggerTest, PrintsOnceForEachSharedLowBit) {
       {15, 16, 0}, {0xFF, 0x30, 0}, {0xFF, 0x14, 1}, {1, 1, 1}, {0, 15, 0},
   };
   for (const auto& c : cases) {
-    lines.clear();
+    captureConsole();
     logger->setLevel(c.loggerLevel);
     logger->log(c.messageLevel, "f.cpp", "fn", 1, "UI", "m");
+    const auto lines = consoleLines();
     EXPECT_EQ(lines.size(), c.lines) << "logger " << c.loggerLevel << ", message " << c.messageLevel;
     for (const auto& line : lines) {
       EXPECT_EQ(line, lines.first());
@@ -65,6 +76,7 @@ TEST_F(KRLoggerTest, ThreadNameIsReadWhenPrinting) {
     fnd::Thread::setCurrentName("sync");
     logger->log(4, "a.cpp", "f", 1, "download", "y");
   }).join();
+  const auto lines = consoleLines();
   ASSERT_EQ(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith("[L:4][T:]download|"));
   EXPECT_TRUE(lines[1].startsWith("[L:4][T:sync]download|"));
@@ -75,6 +87,7 @@ TEST_F(KRLoggerTest, MacroPassesThePositionAndPercentTextSurvives) {
   const int line = __LINE__ + 1;
   KRLOG(4, "upload", "100%1 done %2", "%", 7);
   KRLOG(4, "upload", "already 50%1");
+  const auto lines = consoleLines();
   ASSERT_EQ(lines.size(), 2);
   EXPECT_EQ(lines[0], QStringLiteral("[L:4][T:main]upload|%1:%2|%3|100% done 7")
                           .arg(QString::fromUtf8(__FILE__))
@@ -88,7 +101,7 @@ TEST_F(KRLoggerTest, OldPlainFormAndHooksPrintNothing) {
   logger->log("anything %1");
   logger->uploadLog();
   logger->openExceptionCatch();
-  EXPECT_TRUE(lines.isEmpty());
+  EXPECT_TRUE(consoleLines().isEmpty());
   EXPECT_TRUE(fnd::Console::hasUncaughtExceptionHandler());
 }
 
@@ -122,6 +135,7 @@ TEST_F(KRLoggerTest, PrintedLinesNeverCarryTheSecrets) {
   logger->setLevel(6);
   logger->log(4, "KRHttpApi.cpp", "failure", 9, "UI", "url %1 params %2", "http://h/api?access_token=TOKEN1&x=1",
               R"({"refresh_token":"TOKEN2","password":"TOKEN3"})");
+  const auto lines = consoleLines();
   ASSERT_EQ(lines.size(), 1);
   for (const char* secret : {"TOKEN1", "TOKEN2", "TOKEN3"}) {
     EXPECT_FALSE(lines[0].contains(secret)) << lines[0].toStdString();

@@ -1,5 +1,4 @@
 #include "Classes/shell/NSString+MacString.h"
-#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Device.h"
 #include "tests/support/TestCase.h"
 
@@ -13,12 +12,11 @@ namespace {
 class MacStringTest : public korrintest::TestCase {};
 
 TEST_F(MacStringTest, MacAddressOfEn0OrNilWithTheFailureText) {
-  QStringList console;
-  fnd::Console::setCaptureSink([&](const QString& line) { console << line; });
+  captureConsole();
   const auto mac = NSString_MacString::macString();
   if (::if_nametoindex("en0") == 0) {
     EXPECT_FALSE(mac.has_value());
-    EXPECT_EQ(console, QStringList{"Error: if_nametoindex error"});
+    EXPECT_EQ(consoleLines(), QStringList{"Error: if_nametoindex error"});
   } else if (mac) {
     EXPECT_TRUE(QRegularExpression("^([0-9A-F]{2}:){5}[0-9A-F]{2}$").match(*mac).hasMatch()) << mac->toStdString();
   }

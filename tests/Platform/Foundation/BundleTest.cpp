@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Bundle.h"
 
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,14 @@ TEST_F(BundleTest, FindsResourcesByNameTypeAndFolder) {
   EXPECT_EQ(main.pathForResource(QStringLiteral("conf"), QStringLiteral("plist"), QStringLiteral("pink.bundle")),
             dir_.filePath(QStringLiteral("pink.bundle/conf.plist")));
   EXPECT_EQ(main.pathsForResourcesOfType(QStringLiteral("bundle")), QStringList{*theme});
+}
+
+TEST_F(BundleTest, PropertyListFromAResource) {
+  const QVariantList quotes{QVariantMap{{QStringLiteral("content"), QStringLiteral("一日不见，如三秋兮")}}};
+  ASSERT_TRUE(fnd::PropertyList::writeFile(quotes, dir_.filePath(QStringLiteral("quotes.plist"))));
+  const auto path = Bundle::mainBundle().pathForResource(QStringLiteral("quotes"), QStringLiteral("plist"));
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(fnd::PropertyList::readFile(*path), QVariant(quotes));
 }
 
 TEST_F(BundleTest, NamesThatClimbOutFindNothing) {

@@ -24,8 +24,12 @@ TEST(Crypto, PublishedDigestVectors) {
   };
   for (const auto& c : cases) {
     const QByteArray in(c.input);
-    if (c.md5) EXPECT_EQ(fnd::Crypto::md5Hex(in), QLatin1String(c.md5)) << c.input;
-    if (c.sha1) EXPECT_EQ(fnd::Crypto::sha1Hex(in), QLatin1String(c.sha1)) << c.input;
+    if (c.md5) {
+      EXPECT_EQ(fnd::Crypto::md5Hex(in), QLatin1String(c.md5)) << c.input;
+    }
+    if (c.sha1) {
+      EXPECT_EQ(fnd::Crypto::sha1Hex(in), QLatin1String(c.sha1)) << c.input;
+    }
   }
 }
 

@@ -21,9 +21,7 @@ class Leaf : public fnd::ModelObject {
   FND_MODEL(Leaf, Leaf_FIELDS)
   Leaf() = default;
   explicit Leaf(const QJsonValue& d) { readDeclaredFields(staticClassInfo(), d.toObject()); }
-  void encodeWithCoder(fnd::KeyedArchiver& coder) const override {
-    encodeDeclaredFields(coder, staticClassInfo());
-  }
+  void encodeWithCoder(fnd::KeyedArchiver& coder) const override { encodeDeclaredFields(coder, staticClassInfo()); }
   void initWithCoder(fnd::KeyedUnarchiver& coder) override { decodeDeclaredFields(coder, staticClassInfo()); }
 };
 
@@ -166,12 +164,9 @@ TEST(KeyedArchive, DamagedDataGivesAClearError) {
   QByteArray badVersion = good;
   badVersion[5] = 9;
   const std::vector<Case> cases = {
-      {"empty", QByteArray(), 2},
-      {"other bytes", QByteArray("{\"id\":3}"), 2},
-      {"version", badVersion, 3},
-      {"truncated", good.left(good.size() - 3), 4},
-      {"header only", good.left(14), 4},
-      {"flipped bit", flipped, 5},
+      {"empty", QByteArray(), 2},        {"other bytes", QByteArray("{\"id\":3}"), 2},
+      {"version", badVersion, 3},        {"truncated", good.left(good.size() - 3), 4},
+      {"header only", good.left(14), 4}, {"flipped bit", flipped, 5},
   };
   for (const Case& c : cases) {
     std::optional<fnd::Error> error;

@@ -49,9 +49,13 @@ TEST_F(RunLoopTest, WorkScheduledDuringAnAdvanceRunsWhenItFallsDueInsideTheSpan)
     loop.postAfter(10, mark("late"));   // due at 11, outside the span
   });
   loop.postAfter(2, mark("preexisting"));  // due at 2, scheduled earlier than "second"
+  loop.postAfter(1, [&] {
+    // Due at 1 like "first" and scheduled after it: runs before the async work "first" posts at 1.
+    mark("sameTime")();
+  });
 
   advance(5);
-  EXPECT_EQ(log, (QStringList{"first@1", "async@1", "preexisting@2", "second@2"}));
+  EXPECT_EQ(log, (QStringList{"first@1", "sameTime@1", "async@1", "preexisting@2", "second@2"}));
   advance(6);
   EXPECT_EQ(log.last(), "late@11");
 }
@@ -83,6 +87,23 @@ TEST_F(RunLoopTest, CancelByIdKeyAndTag) {
   EXPECT_EQ(loop.cancelAll(&owner), 2);
   advance(2);
   EXPECT_EQ(log.size(), 2);
+}
+
+TEST_F(RunLoopTest, PerformAfterDelayCancelsBySelectorAndSkipsAGoneTarget) {
+  auto& loop = RunLoop::main();
+  auto target = std::make_shared<int>(0);
+  auto gone = std::make_shared<int>(0);
+  loop.performAfterDelay(target, "reload", 1, mark("reload"));
+  loop.performAfterDelay(target, "hide", 1, mark("hide"));
+  loop.performAfterDelay(gone, "reload", 1, mark("gone"));
+  EXPECT_EQ(loop.cancelPreviousPerformRequests(target.get(), "hide"), 1);
+  gone.reset();
+  advance(1);
+  EXPECT_EQ(log, QStringList{"reload@1"});
+  loop.performAfterDelay(target, "reload", 1, mark("again"));
+  EXPECT_EQ(loop.cancelPreviousPerformRequests(target.get()), 1);
+  advance(1);
+  EXPECT_EQ(log.size(), 1);
 }
 
 TEST_F(RunLoopTest, AsyncToMainFromManyThreadsRunsOnTheMainThread) {

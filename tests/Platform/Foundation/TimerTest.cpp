@@ -96,11 +96,14 @@ TEST_F(TimerTest, WeakTargetIsNeverCalledOnceGone) {
   };
   auto target = std::make_shared<Target>();
   std::weak_ptr<Timer> timer = Timer::scheduledTimer(1, target, &Target::tick, true);
+  Target* raw = target.get();
+  std::weak_ptr<Timer> blockTimer = Timer::scheduledTimer(1, target, true, [raw](Timer&) { ++raw->ticks; });
   advance(2);
-  EXPECT_EQ(target->ticks, 2);
+  EXPECT_EQ(target->ticks, 4);
   target.reset();
   advance(1);  // ASan would flag a call into the freed target
   EXPECT_TRUE(timer.expired());
+  EXPECT_TRUE(blockTimer.expired());
 }
 
 }  // namespace

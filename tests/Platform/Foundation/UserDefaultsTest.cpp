@@ -4,12 +4,12 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "tests/support/TestCase.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 #include <thread>
 #include <vector>
@@ -18,22 +18,23 @@ namespace {
 
 using fnd::UserDefaults;
 
-class UserDefaultsTest : public ::testing::Test {
+class UserDefaultsTest : public korrintest::TestCase {
  protected:
   void SetUp() override {
+    korrintest::TestCase::SetUp();
     QLoggingCategory::setFilterRules(QStringLiteral("korrin.*.warning=false"));
-    ASSERT_TRUE(root_.isValid());
-    fnd::Sandbox::setRoot(root_.path());
   }
-  void TearDown() override { QLoggingCategory::setFilterRules(QString()); }
-  QTemporaryDir root_;
+  void TearDown() override {
+    QLoggingCategory::setFilterRules(QString());
+    korrintest::TestCase::TearDown();
+  }
 };
 
 TEST_F(UserDefaultsTest, TypedValuesPersistAcrossALaunch) {
   auto defaults = UserDefaults::standardUserDefaults();
   ASSERT_TRUE(defaults);
   EXPECT_EQ(defaults->filePath(),
-            root_.path() + QStringLiteral("/Library/Preferences/") + fnd::Bundle::bundleIdentifier() + ".plist");
+            sandboxRoot() + QStringLiteral("/Library/Preferences/") + fnd::Bundle::bundleIdentifier() + ".plist");
   defaults->setBool(true, QStringLiteral("b"));
   defaults->setInteger(9007199254740993LL, QStringLiteral("i"));
   defaults->setDouble(2.75, QStringLiteral("d"));
@@ -117,15 +118,15 @@ TEST_F(UserDefaultsTest, NamedSuitesAreSeparateSharedFiles) {
   EXPECT_NE(widget, UserDefaults::standardUserDefaults());
   widget->setObject(QByteArray("archive"), QStringLiteral("korrin.together.widget"));
   EXPECT_FALSE(UserDefaults::standardUserDefaults()->objectForKey(QStringLiteral("korrin.together.widget")).isValid());
-  EXPECT_TRUE(fnd::FileManager::fileExists(root_.path() + "/Library/Preferences/" + group + ".plist"));
+  EXPECT_TRUE(fnd::FileManager::fileExists(sandboxRoot() + "/Library/Preferences/" + group + ".plist"));
   for (const QString& bad : {QString(), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("../x")}) {
     EXPECT_FALSE(UserDefaults::suite(bad)) << bad.toStdString();
   }
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileStartsEmptyAndIsReplaced) {
-  const QString path = root_.path() + QStringLiteral("/Library/Preferences/broken.plist");
-  fnd::FileManager::createDirectory(root_.path() + QStringLiteral("/Library/Preferences"), true);
+  const QString path = sandboxRoot() + QStringLiteral("/Library/Preferences/broken.plist");
+  fnd::FileManager::createDirectory(sandboxRoot() + QStringLiteral("/Library/Preferences"), true);
   ASSERT_TRUE(fnd::FileManager::writeAtomically(path, "<plist><dict><key>a</key>"));
   auto broken = UserDefaults::suite(QStringLiteral("broken"));
   EXPECT_FALSE(broken->objectForKey(QStringLiteral("a")).isValid());

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace ui {
+
+// A font at a point size. The system faces map to the installed Noto CJK family (Latin and CJK in one
+// design) with DejaVu and colour emoji as fallbacks; named faces ("HelveticaNeue", "HelveticaNeue-Thin",
+// ...) map to an installed family with the weight their style suffix names. Metrics come from the text
+// metrics provider, so tests see fixed values.
+class Font final {
+ public:
+  Font();
+  Font(const QString& fontName, double pointSize);
+
+  [[nodiscard]] static Font systemFontOfSize(double pointSize);
+  [[nodiscard]] static Font boldSystemFontOfSize(double pointSize);
+  [[nodiscard]] static Font fontWithName(const QString& fontName, double pointSize) { return {fontName, pointSize}; }
+  [[nodiscard]] Font fontWithSize(double pointSize) const { return {name_, pointSize}; }
+
+  [[nodiscard]] const QString& fontName() const { return name_; }
+  [[nodiscard]] QString familyName() const;
+  [[nodiscard]] double pointSize() const { return size_; }
+  [[nodiscard]] bool isBold() const;
+
+  [[nodiscard]] double ascender() const;
+  // Below the baseline, so negative.
+  [[nodiscard]] double descender() const;
+  [[nodiscard]] double lineHeight() const;
+
+  [[nodiscard]] const QFont& qfont() const { return qfont_; }
+  // Identifies the face and size, for caches.
+  [[nodiscard]] const QString& key() const { return key_; }
+
+  friend bool operator==(const Font& l, const Font& r) { return l.key_ == r.key_; }
+
+  [[nodiscard]] static QString systemFontName() { return QStringLiteral(".SystemFont"); }
+  [[nodiscard]] static QString boldSystemFontName() { return QStringLiteral(".SystemFont-Bold"); }
+
+ private:
+  QString name_;
+  double size_ = 17;
+  QFont qfont_;
+  QString key_;
+};
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#include "Platform/UI/TextMetrics.h"
+
+#include "Platform/UI/GraphemeClusters.h"
+#include "Platform/UI/QtTextMetrics.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace ui {
+
+namespace {
+std::mutex installMutex;
+std::shared_ptr<const TextMetrics> installed;
+// Every provider ever installed stays alive, so a measurement racing an install never reads a freed one.
+std::vector<std::shared_ptr<const TextMetrics>> retired;
+std::atomic<const TextMetrics*> active{nullptr};
+
+const TextMetrics& realMetrics() {
+  static const QtTextMetrics real;
+  return real;
+}
+}  // namespace
+
+double TextMetrics::width(QStringView text, const Font& font) const {
+  double total = 0;
+  GraphemeClusters::forEach(text, [&](int start, int length) { total += advance(text.mid(start, length), font); });
+  return total;
+}
+
+const TextMetrics& TextMetrics::current() {
+  const TextMetrics* p = active.load(std::memory_order_acquire);
+  return p != nullptr ? *p : realMetrics();
+}
+
+void TextMetrics::install(std::shared_ptr<const TextMetrics> provider) {
+  std::lock_guard<std::mutex> lock(installMutex);
+  if (provider) {
+    retired.push_back(provider);
+  }
+  installed = std::move(provider);
+  active.store(installed.get(), std::memory_order_release);
+}
+
+TextMetrics::Scope::Scope(std::shared_ptr<const TextMetrics> provider) {
+  {
+    std::lock_guard<std::mutex> lock(installMutex);
+    previous_ = installed;
+  }
+  install(std::move(provider));
+}
+
+TextMetrics::Scope::~Scope() { install(previous_); }
+
+}  // namespace ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+namespace ui {
+
+class Font;
+
+// The one way text is measured: the advance of each grapheme cluster and a font's vertical metrics. The
+// program uses the installed fonts; tests install fixed metrics so that layouts do not depend on fonts.
+class TextMetrics {
+ public:
+  virtual ~TextMetrics() = default;
+
+  // The advance of one grapheme cluster.
+  [[nodiscard]] virtual double advance(QStringView cluster, const Font& font) const = 0;
+  // The advance of a run of text in one font (the sum of its clusters unless the provider knows better).
+  [[nodiscard]] virtual double width(QStringView text, const Font& font) const;
+  [[nodiscard]] virtual double ascender(const Font& font) const = 0;
+  // Below the baseline, so negative.
+  [[nodiscard]] virtual double descender(const Font& font) const = 0;
+  [[nodiscard]] virtual double lineHeight(const Font& font) const = 0;
+
+  // The installed provider, or the real one.
+  [[nodiscard]] static const TextMetrics& current();
+  // Null puts the real provider back.
+  static void install(std::shared_ptr<const TextMetrics> provider);
+
+  // Installs a provider for a scope (a test) and restores the previous one after.
+  class Scope final {
+   public:
+    explicit Scope(std::shared_ptr<const TextMetrics> provider);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    std::shared_ptr<const TextMetrics> previous_;
+  };
+};
+
+}  // namespace ui
