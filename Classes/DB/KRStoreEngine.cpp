@@ -6,7 +6,10 @@
 #include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreDays.h"
 #include "Classes/DB/KRStoreMigration.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRLogger.h"
+#include "Classes/shell/KRToast.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -83,6 +86,40 @@ QStringList resourceQuotes() {
   return out;
 }
 
+// The signed-in account, from the session unless a test put its own in.
+std::optional<KRStoreAccount> currentAccount(const KRStoreHooks& h) {
+  if (h.account) {
+    return h.account();
+  }
+  const auto info = KRUserInfo::shareInfo();
+  if (!info->isValidity() || !info->me()) {
+    return std::nullopt;
+  }
+  const QJsonValue id = info->me()->value(QStringLiteral("id"));
+  return KRStoreAccount{id.isDouble() ? QString::number(id.toInteger()) : id.toString(), info->email(),
+                        static_cast<unsigned>(info->gender())};
+}
+
+void statusToast(const KRStoreHooks& h, const QString& text) {
+  h.showStatusToast ? h.showStatusToast(text) : KRToast::showStatusWithString(text);
+}
+
+void successToast(const KRStoreHooks& h, const QString& text) {
+  h.showSuccessToast ? h.showSuccessToast(text) : KRToast::showSuccessWithString(text);
+}
+
+void fetchQuotes(const KRStoreHooks& h, const QString& date, int count, std::function<void(const QJsonArray&)> done) {
+  if (h.fetchQuotes) {
+    h.fetchQuotes(date, count, std::move(done));
+    return;
+  }
+  // A failed request leaves the store as it is; the next call for the day asks again.
+  KRHttpApi::apiQuoteCollectionWithData(QJsonObject{{"date", date}, {"count", QString::number(count)}})
+      ->requestWithSuccess(
+          [done](const QJsonValue& data) { done(data.toObject().value(QStringLiteral("quotes")).toArray()); },
+          [](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {});
+}
+
 QString appVersion(const KRStoreHooks& h) { return h.appVersion ? h.appVersion() : fnd::Bundle::shortVersionString(); }
 
 QString trimLineBreaks(const QString& text) {
@@ -153,7 +190,7 @@ QString KRStoreEngine::originDatabasePath() {
 
 QString KRStoreEngine::dbFilePath() {
   const KRStoreHooks h = hooks();
-  const std::optional<KRStoreAccount> account = h.account ? h.account() : std::nullopt;
+  const std::optional<KRStoreAccount> account = currentAccount(h);
   if (!account) {
     KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("userinfo is null"));
     return {};
@@ -522,17 +559,14 @@ std::shared_ptr<KRQuote> KRStoreEngine::quoteWithDate(int day) {
     stored->setContent(trimLineBreaks(stored->content().toString()));
     return stored;
   }
-  const KRStoreHooks h = hooks();
-  if (h.fetchQuotes) {
-    std::weak_ptr<KRStoreEngine> weak = weak_from_this();
-    h.fetchQuotes(KRStoreDays::dateStringFromDayNumber(day), 5, [weak, day](const QJsonArray& quotes) {
-      fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
-        if (auto self = weak.lock()) {
-          self->fillQuoteGaps(day, quotes);
-        }
-      });
+  std::weak_ptr<KRStoreEngine> weak = weak_from_this();
+  fetchQuotes(hooks(), KRStoreDays::dateStringFromDayNumber(day), 5, [weak, day](const QJsonArray& quotes) {
+    fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
+      if (auto self = weak.lock()) {
+        self->fillQuoteGaps(day, quotes);
+      }
     });
-  }
+  });
   auto quote = std::make_shared<KRQuote>();
   quote->setDate(day);
   const QStringList texts = resourceQuotes();
@@ -584,18 +618,12 @@ void KRStoreEngine::migrationWithComplete(std::function<void()> complete) {
     }
     return;
   }
-  fnd::DispatchQueue::mainQueue()->after(1.0, [h] {
-    if (h.showStatusToast) {
-      h.showStatusToast(QStringLiteral("数据升级中..."));
-    }
-  });
+  fnd::DispatchQueue::mainQueue()->after(1.0, [h] { statusToast(h, QStringLiteral("数据升级中...")); });
   auto self = shared_from_this();
   fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)->async([self, h, complete = std::move(complete)] {
     self->update();
     fnd::DispatchQueue::mainQueue()->async([h, complete] {
-      if (h.showSuccessToast) {
-        h.showSuccessToast(QStringLiteral("数据升级完成"));
-      }
+      successToast(h, QStringLiteral("数据升级完成"));
       if (complete) {
         complete();
       }
