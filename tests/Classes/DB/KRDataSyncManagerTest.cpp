@@ -49,6 +49,18 @@ std::string noteKey(const QJsonValue& content, const QJsonValue& status, const Q
   return QStringLiteral("%1|%2|%3").arg(content.toString()).arg(status.toInteger()).arg(time.toInteger()).toStdString();
 }
 
+standin::Fault fault(standin::Fault::Kind kind, const char* path, int count, double delay = 0, int status = 500) {
+  standin::Fault f;
+  f.kind = kind;
+  f.pathPrefix = QString::fromLatin1(path);
+  f.count = count;
+  f.delaySeconds = delay;
+  f.status = status;
+  f.ret = status;
+  f.msg = QStringLiteral("boom");
+  return f;
+}
+
 class KRDataSyncManagerTest : public StoreFixture {
  protected:
   void SetUp() override {
@@ -235,10 +247,7 @@ TEST_F(KRDataSyncManagerTest, DelayedAndReorderedPagesAreWrittenInOrder) {
   ASSERT_TRUE(sync());
   randomChanges(6500);
   // The first pages of each block answer last.
-  standin->service().injectFault({.kind = standin::Fault::Kind::Delay,
-                                  .pathPrefix = QStringLiteral("/api/v3/sync/"),
-                                  .count = 2,
-                                  .delaySeconds = 0.4});
+  standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v3/sync/", 2, 0.4));
   ASSERT_TRUE(sync());
   EXPECT_EQ(manager->requestPagesCount(), 7);
   EXPECT_EQ(manager->requestPageIndex(), 7);
@@ -252,16 +261,8 @@ TEST_F(KRDataSyncManagerTest, AFailedPageEndsOnceAndTheNextSynchronisationCatche
   const qint64 before = storedPosition();
   randomChanges(4200);
   // The third page fails: the first two may be stored, nothing past the gap is.
-  standin->service().injectFault({.kind = standin::Fault::Kind::Delay,
-                                  .pathPrefix = QStringLiteral("/api/v3/sync/"),
-                                  .count = 2,
-                                  .delaySeconds = 0.2});
-  standin->service().injectFault({.kind = standin::Fault::Kind::HttpStatus,
-                                  .pathPrefix = QStringLiteral("/api/v3/sync/"),
-                                  .count = 1,
-                                  .status = 500,
-                                  .ret = 500,
-                                  .msg = QStringLiteral("boom")});
+  standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v3/sync/", 2, 0.2));
+  standin->service().injectFault(fault(standin::Fault::Kind::HttpStatus, "/api/v3/sync/", 1));
   EXPECT_FALSE(sync());
   standin_test::spin(600);  // the delayed replies of the ended synchronisation still arrive
   drainMainQueue();
@@ -302,8 +303,7 @@ TEST_F(KRDataSyncManagerTest, MemoryNotificationsFollowOnlyLaterDeltasInOrderOnT
 
 TEST_F(KRDataSyncManagerTest, ASecondStartWhileRunningIsRefusedUnlessTheDelegateDecides) {
   randomChanges(1200);
-  standin->service().injectFault(
-      {.kind = standin::Fault::Kind::Delay, .pathPrefix = QStringLiteral("/api/v2/sync/state/"), .delaySeconds = 0.3});
+  standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v2/sync/state/", 1, 0.3));
   manager->syncData();
   manager->syncData();
   ASSERT_TRUE(waitFor([&] { return recorder->ends == 1; }));
