@@ -1,0 +1,17 @@
+#include "Classes/Model/KRRestAudio.h"
+
+FND_DEFINE_MODEL(KRRestAudio, KRRestResource, KRRestAudio_FIELDS)
+
+KRRestAudio::KRRestAudio(const QJsonValue& dictionary) : KRRestResource(dictionary) {
+  if (dictionary.isObject()) {
+    readDeclaredFields(staticClassInfo(), dictionary.toObject());
+  }
+}
+
+QJsonObject KRRestAudio::toDictionary() const {
+  QJsonObject out = KRRestResource::toDictionary();
+  if (!length().isUndefined()) {
+    out.insert(QLatin1StringView("length"), length());
+  }
+  return out;
+}

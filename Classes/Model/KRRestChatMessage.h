@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Classes/Model/KRRestChatMessageBody.h"
+#include "Classes/Model/KRRestResource.h"
+#include "Platform/Vendor/IM/IMMessage.h"
+
+#include <memory>
+#include <optional>
+
+#define KRRestChatMessage_FIELDS(F)                         \
+  F(JSON, QJsonValue, msgid, setMsgid, "msgid")             \
+  F(JSON, QJsonValue, timestamp, setTimestamp, "timestamp") \
+  F(JSON, QJsonValue, from, setFrom, "from")                \
+  F(JSON, QJsonValue, to, setTo, "to")                      \
+  F(OBJECT, KRRestChatMessageBody, body, setBody, "body")
+
+// One saved message of a chat-record note. It sits in the note's resource list but uses none of the
+// resource's own fields.
+class KRRestChatMessage final : public KRRestResource {
+  FND_MODEL(KRRestChatMessage, KRRestChatMessage_FIELDS)
+
+  KRRestChatMessage() = default;
+  // A body is always made, even without "body".
+  explicit KRRestChatMessage(const QJsonValue& dictionary);
+  // From a chat message. Pictures, voice clips and videos get the address "http://<mediaHost>/<key>" of the
+  // attachment's object on the cloud store; without a key (or a host) they get no address.
+  static std::shared_ptr<KRRestChatMessage> initWithIMMessage(const vendor::IMMessage& message,
+                                                              const QString& mediaHost,
+                                                              const std::optional<QString>& cloudResourceKey);
+
+  // The stored form: the brief reflection, so "msgid", "timestamp", "from", "to" when set and "body" with the
+  // body's fields that are set.
+  [[nodiscard]] QJsonObject toDictionary() const override;
+  // Back to a chat message, to be drawn with the chat's own rows.
+  [[nodiscard]] std::shared_ptr<vendor::IMMessage> toIMMessage() const;
+};

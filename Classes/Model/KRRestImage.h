@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Classes/Model/KRRestVisibleMedia.h"
+
+#define KRRestImage_FIELDS(F) F(JSON, QJsonValue, assetPath, setAssetPath, "assetPath")
+
+// A picture.
+class KRRestImage final : public KRRestVisibleMedia {
+  FND_MODEL(KRRestImage, KRRestImage_FIELDS)
+
+  KRRestImage() = default;
+  explicit KRRestImage(const QJsonValue& dictionary);
+
+  [[nodiscard]] QJsonObject toDictionary() const override;
+};

@@ -1,0 +1,430 @@
+#include "Classes/Model/KRRestNote.h"
+
+#include "Classes/DB/KRDraft.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/Model/KRRestAudio.h"
+#include "Classes/Model/KRRestChatMessage.h"
+#include "Classes/Model/KRRestFeed.h"
+#include "Classes/Model/KRRestImage.h"
+#include "Classes/Model/KRRestText.h"
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRRestVideo.h"
+#include "Platform/Foundation/Clock.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+
+#include <cmath>
+
+FND_DEFINE_MODEL(KRRestNote, KRRestfulModel, KRRestNote_FIELDS)
+
+namespace {
+
+const QLatin1StringView kExtra("extra");
+const QLatin1StringView kEmotion("emotion");
+const QLatin1StringView kDescription("description");
+
+QMutex& handlerMutex() {
+  static QMutex m;
+  return m;
+}
+
+KRRestNote::NullResourceRowHandler& handlerStorage() {
+  static KRRestNote::NullResourceRowHandler handler;
+  return handler;
+}
+
+// A number stays as it is, a text becomes its integer value, anything else is no mood.
+QJsonValue moodOf(const QJsonValue& v) {
+  if (v.isDouble()) {
+    return v;
+  }
+  if (v.isString()) {
+    return QJsonValue(fnd::integerValueOf(v));
+  }
+  return QJsonValue(0);
+}
+
+QString compactJson(const QJsonArray& array) {
+  return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QJsonArray arrayFromText(const QJsonValue& v) {
+  if (!v.isString()) {
+    return {};
+  }
+  return QJsonDocument::fromJson(v.toString().toUtf8()).array();
+}
+
+QJsonValue firstElement(const QJsonArray& array) {
+  return array.isEmpty() ? QJsonValue(QJsonValue::Undefined) : array.first();
+}
+
+// One resource of the kind that the resource type names, from one dictionary; nothing for other kinds.
+std::shared_ptr<KRRestResource> singleResource(qint64 resourceType, const QJsonValue& dictionary) {
+  switch (resourceType) {
+    case KRNoteResourceTypeText:
+      return std::make_shared<KRRestText>(dictionary);
+    case KRNoteResourceTypeAudio:
+      return std::make_shared<KRRestAudio>(dictionary);
+    case KRNoteResourceTypeVideo:
+      return std::make_shared<KRRestVideo>(dictionary);
+    case KRNoteResourceTypeImage:
+      return std::make_shared<KRRestImage>(dictionary);
+    default:
+      return nullptr;
+  }
+}
+
+// Resources of a row's JSON array; nothing when the type has no list form there.
+std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowArray(qint64 resourceType,
+                                                                                  const QJsonArray& array,
+                                                                                  bool chatRecordsAllowed) {
+  std::vector<std::shared_ptr<KRRestResource>> list;
+  if (auto single = singleResource(resourceType, firstElement(array))) {
+    list.push_back(std::move(single));
+    return list;
+  }
+  if (resourceType == KRNoteResourceTypeMultiImage) {
+    for (const QJsonValue& e : array) {
+      list.push_back(std::make_shared<KRRestImage>(e));
+    }
+    return list;
+  }
+  if (resourceType == KRNoteResourceTypeChatRecord && chatRecordsAllowed) {
+    for (const QJsonValue& e : array) {
+      list.push_back(std::make_shared<KRRestChatMessage>(e));
+    }
+    return list;
+  }
+  return std::nullopt;
+}
+
+QJsonArray storedResources(const std::vector<std::shared_ptr<KRRestResource>>& resources) {
+  QJsonArray array;
+  for (const auto& r : resources) {
+    array.append(r->toDictionary());
+  }
+  return array;
+}
+
+}  // namespace
+
+KRRestNote::KRRestNote() {
+  setType(KRNoteTypeSavingTime);
+  setResource_type(KRNoteResourceTypeText);
+  setStatus(10);
+  setIsDraft(false);
+  setMood(KRNoteMoodNone);
+  setIsLocal(true);
+}
+
+KRRestNote::KRRestNote(const QJsonValue& dictionary) {
+  const QJsonObject d = dictionary.toObject();
+  readDeclaredFields(staticClassInfo(), d);
+  setIsLocal(false);
+
+  const QJsonObject extra = d.value(kExtra).toObject();
+  const auto emotion = d.constFind(kEmotion);
+  setMood(moodOf(emotion != d.constEnd() ? *emotion : extra.value(kEmotion)));
+  setLocation(extra.value(QLatin1StringView("location")));
+  setLocation_name(extra.value(QLatin1StringView("location_name")));
+
+  const QJsonValue resource = d.value(QLatin1StringView("resource"));
+  if (resource.isNull()) {
+    makeEmptyTextNote();
+    setQrCode(QJsonValue(QJsonValue::Undefined));
+    return;
+  }
+  if (!resource.isObject()) {
+    return;
+  }
+  const QJsonObject r = resource.toObject();
+  const qint64 kind = fnd::integerValueOf(resource_type());
+  if (auto single = singleResource(kind, r)) {
+    resource_.push_back(std::move(single));
+  } else if (kind == KRNoteResourceTypeMultiImage) {
+    const QJsonValue description = r.value(kDescription);
+    for (const QJsonValue& e : r.value(QLatin1StringView("images")).toArray()) {
+      if (!e.isObject()) {
+        continue;
+      }
+      QJsonObject picture = e.toObject();
+      if (!description.isUndefined()) {
+        picture.insert(kDescription, description);
+      }
+      resource_.push_back(std::make_shared<KRRestImage>(picture));
+    }
+  } else if (kind == KRNoteResourceTypeChatRecord) {
+    for (const QJsonValue& e : r.value(QLatin1StringView("messages")).toArray()) {
+      if (e.isObject()) {
+        resource_.push_back(std::make_shared<KRRestChatMessage>(e));
+      }
+    }
+  }
+}
+
+KRRestNote::KRRestNote(const KRNote& row) {
+  setId(row.id());
+  setEvent_happen_datetime(row.event_happen_datetime());
+  setLast_update_timestamp(row.last_update_timestamp());
+  setType(row.type());
+  setResource_type(row.resource_type());
+  setStatus(row.status());
+  setOwner_user_id(row.owner_user_id());
+  setComments_count(row.comments_count());
+  setIsLocal(false);
+  if (row.mood().isDouble()) {
+    setMood(row.mood());
+  }
+  if (row.location().isString()) {
+    setLocation(row.location());
+  }
+  if (row.location_name().isString()) {
+    setLocation_name(row.location_name());
+  }
+
+  if (row.resource().isNull()) {
+    NullResourceRowHandler handler;
+    {
+      QMutexLocker lock(&handlerMutex());
+      handler = handlerStorage();
+    }
+    if (handler) {
+      handler(row.id());
+    }
+    makeEmptyTextNote();
+    return;
+  }
+  const QJsonArray array = arrayFromText(row.resource());
+  if (row.resource_type().isNull()) {
+    setResource_type(KRNoteResourceTypeText);
+  }
+  if (auto list = resourcesFromRowArray(fnd::integerValueOf(resource_type()), array, true)) {
+    resource_ = std::move(*list);
+  }
+}
+
+std::shared_ptr<KRRestNote> KRRestNote::initWithDraft(const KRDraft& row) {
+  auto note = std::make_shared<KRRestNote>(QJsonValue(QJsonValue::Undefined));
+  note->setIsLocal(false);
+  note->setMood(QJsonValue(QJsonValue::Undefined));
+  if (row.note_id().isDouble() && fnd::integerValueOf(row.note_id()) != 0) {
+    note->setId(row.note_id());
+  }
+  note->setIsDraft(true);
+  note->setDraft_id(row.id());
+  note->setEvent_happen_datetime(row.event_happen_datetime());
+  note->setType(row.type());
+  note->setResource_type(row.resource_type());
+  // The draft row keeps the mood and the place too, so a note that could not be posted keeps them.
+  note->setMood(row.mood());
+  note->setLocation(row.location());
+  note->setLocation_name(row.location_name());
+  auto list = resourcesFromRowArray(fnd::integerValueOf(row.resource_type()), arrayFromText(row.resource()), false);
+  if (!list) {
+    return nullptr;
+  }
+  note->resource_ = std::move(*list);
+  return note;
+}
+
+void KRRestNote::makeEmptyTextNote() {
+  setStatus(25);
+  setResource_type(KRNoteResourceTypeText);
+  auto empty = std::make_shared<KRRestText>();
+  empty->setId(0);
+  empty->setContent(QString());
+  resource_ = {empty};
+}
+
+std::shared_ptr<KRNote> KRRestNote::toDBModel() const {
+  auto row = std::make_shared<KRNote>();
+  row->setId(id());
+  row->setComments_count(comments_count());
+  row->setEvent_happen_datetime(event_happen_datetime());
+  row->setType(type());
+  row->setStatus(status());
+  row->setLast_update_timestamp(last_update_timestamp());
+  row->setOwner_user_id(owner_user_id());
+  row->setResource_type(resource_type());
+  row->setMood(mood());
+  row->setLocation(location());
+  row->setLocation_name(location_name());
+  row->setContent(text());
+  row->setResource(compactJson(storedResources(resource_)));
+  return row;
+}
+
+std::shared_ptr<KRDraft> KRRestNote::toDraft() const {
+  auto row = std::make_shared<KRDraft>();
+  row->setId(draft_id());
+  row->setCreate_timestamp(QJsonValue(qint64(std::floor(fnd::Clock::now()))));
+  row->setNote_id(id());
+  row->setEvent_happen_datetime(event_happen_datetime());
+  row->setType(type());
+  row->setResource_type(resource_type());
+  row->setResource(compactJson(storedResources(resource_)));
+  row->setMood(mood());
+  row->setLocation(location());
+  row->setLocation_name(location_name());
+  return row;
+}
+
+std::optional<QJsonObject> KRRestNote::toApiParam() const {
+  QJsonObject p;
+  const auto put = [&p](const char* key, const QJsonValue& v) {
+    if (!v.isUndefined()) {
+      p.insert(QLatin1StringView(key), v);
+    }
+  };
+  put("note_type", type());
+  put("event_happen_datetime", event_happen_datetime());
+  put("resource_type", resource_type());
+  put("emotion", mood());
+  put("location", location());
+  put("location_name", location_name());
+
+  const auto first = resource_.empty() ? nullptr : resource_.front();
+  const auto putMedia = [&](const KRRestResource& r) {
+    put("host", r.host());
+    put("path", r.path());
+  };
+  switch (fnd::integerValueOf(resource_type())) {
+    case KRNoteResourceTypeText:
+      if (const auto text = std::dynamic_pointer_cast<KRRestText>(first)) {
+        put("content", text->content());
+      }
+      break;
+    case KRNoteResourceTypeAudio: {
+      const auto audio = std::dynamic_pointer_cast<KRRestAudio>(first);
+      if (!audio || audio->path().isUndefined()) {
+        return std::nullopt;
+      }
+      putMedia(*audio);
+      put("length", audio->length());
+      put("description", audio->desc());
+      break;
+    }
+    case KRNoteResourceTypeVideo: {
+      const auto video = std::dynamic_pointer_cast<KRRestVideo>(first);
+      if (!video || video->path().isUndefined()) {
+        return std::nullopt;
+      }
+      putMedia(*video);
+      put("width", video->width());
+      put("height", video->height());
+      put("length", video->length());
+      put("description", video->desc());
+      break;
+    }
+    case KRNoteResourceTypeImage: {
+      const auto image = std::dynamic_pointer_cast<KRRestImage>(first);
+      if (!image || image->path().isUndefined()) {
+        return std::nullopt;
+      }
+      putMedia(*image);
+      put("width", image->width());
+      put("height", image->height());
+      put("description", image->desc());
+      break;
+    }
+    case KRNoteResourceTypeMultiImage: {
+      QJsonArray hosts;
+      QJsonArray paths;
+      QJsonArray widths;
+      QJsonArray heights;
+      const auto orNull = [](const QJsonValue& v) { return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v; };
+      for (const auto& r : resource_) {
+        const auto image = std::dynamic_pointer_cast<KRRestVisibleMedia>(r);
+        if (!image || image->path().isUndefined()) {
+          return std::nullopt;
+        }
+        hosts.append(orNull(image->host()));
+        paths.append(image->path());
+        widths.append(orNull(image->width()));
+        heights.append(orNull(image->height()));
+      }
+      p.insert(QLatin1StringView("hosts"), compactJson(hosts));
+      p.insert(QLatin1StringView("paths"), compactJson(paths));
+      p.insert(QLatin1StringView("widths"), compactJson(widths));
+      p.insert(QLatin1StringView("heights"), compactJson(heights));
+      if (first) {
+        put("description", first->desc());
+      }
+      break;
+    }
+    case KRNoteResourceTypeChatRecord:
+      p.insert(QLatin1StringView("content"), compactJson(storedResources(resource_)));
+      break;
+    default:
+      break;
+  }
+  return p;
+}
+
+QJsonValue KRRestNote::text() const {
+  const auto first = resource_.empty() ? nullptr : resource_.front();
+  if (fnd::integerValueOf(resource_type()) == KRNoteResourceTypeText) {
+    if (!first) {
+      return QJsonValue(QJsonValue::Undefined);
+    }
+    if (const auto t = std::dynamic_pointer_cast<KRRestText>(first)) {
+      return t->content();
+    }
+    return first->desc();
+  }
+  if (!first || first->desc().isUndefined()) {
+    return QString();
+  }
+  return first->desc();
+}
+
+QString KRRestNote::typeName() const {
+  switch (fnd::integerValueOf(resource_type())) {
+    case KRNoteResourceTypeText:
+      return QStringLiteral("文字");
+    case KRNoteResourceTypeImage:
+      return QStringLiteral("单图");
+    case KRNoteResourceTypeAudio:
+      return QStringLiteral("声音");
+    case KRNoteResourceTypeVideo:
+      return QStringLiteral("视频");
+    case KRNoteResourceTypeMultiImage:
+      return QStringLiteral("多图");
+    case KRNoteResourceTypeChatRecord:
+      return QStringLiteral("聊天记录");
+    default:
+      return QString();
+  }
+}
+
+int KRRestNote::gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const {
+  const bool mine = me && fnd::integerValueOf(owner_user_id()) == fnd::integerValueOf(me->id());
+  const auto& who = mine ? me : other;
+  return who ? int(fnd::integerValueOf(who->gender())) : 0;
+}
+
+std::optional<QString> KRRestNote::happened_time() const {
+  const qint64 t = fnd::integerValueOf(event_happen_datetime());
+  if (t < 1) {
+    return std::nullopt;
+  }
+  return QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime).toString(QStringLiteral("HH:mm"));
+}
+
+bool KRRestNote::hasImageResource() const {
+  const qint64 kind = fnd::integerValueOf(resource_type());
+  return kind == KRNoteResourceTypeImage || kind == KRNoteResourceTypeMultiImage;
+}
+
+bool KRRestNote::hasVisibleResource() const {
+  return hasImageResource() || fnd::integerValueOf(resource_type()) == KRNoteResourceTypeVideo;
+}
+
+void KRRestNote::setNullResourceRowHandler(NullResourceRowHandler handler) {
+  QMutexLocker lock(&handlerMutex());
+  handlerStorage() = std::move(handler);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Classes/Model/KRRestfulModel.h"
+
+#include <QUrl>
+
+#include <optional>
+
+#define KRRestResource_FIELDS(F)                                           \
+  F(JSON, QJsonValue, host, setHost, "host")                               \
+  F(JSON, QJsonValue, id, setId, "id")                                     \
+  F(JSON, QJsonValue, path, setPath, "path")                               \
+  F(JSON, QJsonValue, desc, setDesc, "description")                        \
+  F(JSON, QJsonValue, localPath, setLocalPath, "localPath")                \
+  F(JSON, QJsonValue, note_id, setNote_id, "")                             \
+  F(JSON, QJsonValue, event_happen_datetime, setEvent_happen_datetime, "") \
+  F(JSON, QJsonValue, comments_count, setComments_count, "")
+
+// One medium of a note or a date plan: a file on the cloud object store (host and path), or a local file not
+// uploaded yet.
+class KRRestResource : public KRRestfulModel {
+  FND_MODEL(KRRestResource, KRRestResource_FIELDS)
+
+  KRRestResource() = default;
+  explicit KRRestResource(const QJsonValue& dictionary);
+
+  // "http://host/path" once both are known.
+  [[nodiscard]] std::optional<QUrl> getURL() const;
+  // The stored form: each key only when its value is not nil.
+  [[nodiscard]] QJsonObject toDictionary() const override;
+};
+
+// Text of a value for an address: texts as they are, numbers in decimal; anything else has none.
+[[nodiscard]] std::optional<QString> KRAddressPart(const QJsonValue& value);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Classes/Model/KRRestVisibleMedia.h"
+
+#define KRRestVideo_FIELDS(F) F(JSON, QJsonValue, length, setLength, "length")
+
+// A video. Every video shows at 480 by 480: its size answers the text "480" whatever was stored.
+class KRRestVideo final : public KRRestVisibleMedia {
+  FND_MODEL(KRRestVideo, KRRestVideo_FIELDS)
+
+  KRRestVideo() = default;
+  explicit KRRestVideo(const QJsonValue& dictionary);
+
+  [[nodiscard]] QJsonValue width() const override;
+  [[nodiscard]] QJsonValue height() const override;
+  [[nodiscard]] QJsonObject toDictionary() const override;
+  [[nodiscard]] fnd::ObjectPtr copyWithZone() const override;
+};

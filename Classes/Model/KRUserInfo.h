@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+enum class KRSessionStatus : int { Undecided = 0, SignedIn = 1, SignedOut = 2 };
+
+// The account state of this phone: who I am, my partner, the couple record, the service tokens, cloud
+// settings, passcode, cities and positions, push ids and the error handler's bookkeeping. Kept as an
+// archive in Documents/korrin, copied into the widget's app-group suite at every archive.
+//
+// The user, couple and weather records are held as the service's JSON objects until their model classes
+// take their place. Text properties distinguish nothing (a null QString) from the empty text.
+class KRUserInfo final {
+ public:
+  static constexpr const char* kArchiveFileName = "korrin";
+  static constexpr const char* kAppGroupSuiteName = "group.norvale.korrin.together.widget";
+  static constexpr const char* kAppGroupKey = "korrin.together.widget";
+
+  [[nodiscard]] static std::shared_ptr<KRUserInfo> shareInfo();
+  KRUserInfo() = default;
+
+  // Archive and restore; both answer whether they succeeded.
+  bool archiveToDisk();
+  bool unarchiveFromDisk();
+  void saveUserInfoByNSUserDefaultsWithData(const std::optional<QByteArray>& data);
+  void clear();
+  [[nodiscard]] static QString getDocumentPath();
+  [[nodiscard]] static QString archivePath();
+  // The app-group copy the widget reads (nothing when absent).
+  [[nodiscard]] static std::optional<QByteArray> appGroupData();
+  [[nodiscard]] static QString appGroupSuitePath();
+
+  // The archive's bytes for this object, and an object decoded from such bytes (nothing when they do not
+  // decode). The decoder never restores a password.
+  [[nodiscard]] QByteArray encodedArchive() const;
+  [[nodiscard]] static std::shared_ptr<KRUserInfo> decodeArchive(const QByteArray& data);
+
+  // Derived values.
+  [[nodiscard]] bool isValidity() const;
+  [[nodiscard]] bool shouldBeLocked() const;
+  [[nodiscard]] int gender() const;
+  [[nodiscard]] QString email() const;
+  [[nodiscard]] int loveDay() const;
+  [[nodiscard]] std::optional<QString> group_photo_path() const;
+  [[nodiscard]] QString meNickname() const;
+  [[nodiscard]] QString otherNickname() const;
+  // The bundle image's name; the image itself comes from the image helpers.
+  [[nodiscard]] QString defaultHeadImage() const;
+  // Every property, with the tokens, passcode, password and chat password shown as "***".
+  [[nodiscard]] QString description() const;
+
+  // Archived properties.
+  [[nodiscard]] const std::optional<QJsonObject>& me() const { return me_; }
+  void setMe(std::optional<QJsonObject> v) { me_ = std::move(v); }
+  [[nodiscard]] const std::optional<QJsonObject>& other() const { return other_; }
+  void setOther(std::optional<QJsonObject> v) { other_ = std::move(v); }
+  [[nodiscard]] const std::optional<QJsonObject>& lover() const { return lover_; }
+  void setLover(std::optional<QJsonObject> v) { lover_ = std::move(v); }
+  [[nodiscard]] const QString& access_token() const { return access_token_; }
+  void setAccess_token(const QString& v) { access_token_ = v; }
+  [[nodiscard]] const QString& refresh_token() const { return refresh_token_; }
+  void setRefresh_token(const QString& v) { refresh_token_ = v; }
+  [[nodiscard]] const QString& passcode() const { return passcode_; }
+  void setPasscode(const QString& v) { passcode_ = v; }
+  [[nodiscard]] const QString& password() const { return password_; }
+  void setPassword(const QString& v) { password_ = v; }
+  [[nodiscard]] const QString& lover_settings() const { return lover_settings_; }
+  void setLover_settings(const QString& v) { lover_settings_ = v; }
+  [[nodiscard]] const QString& user_settings() const { return user_settings_; }
+  void setUser_settings(const QString& v) { user_settings_ = v; }
+  [[nodiscard]] const QString& group_photo() const { return group_photo_; }
+  void setGroup_photo(const QString& v) { group_photo_ = v; }
+  [[nodiscard]] const QString& declaration() const { return declaration_; }
+  void setDeclaration(const QString& v) { declaration_ = v; }
+  [[nodiscard]] const QString& im_pwd() const { return im_pwd_; }
+  void setIm_pwd(const QString& v) { im_pwd_ = v; }
+  [[nodiscard]] const QString& lover_city() const { return lover_city_; }
+  void setLover_city(const QString& v) { lover_city_ = v; }
+  [[nodiscard]] const QString& lover_location() const { return lover_location_; }
+  void setLover_location(const QString& v) { lover_location_ = v; }
+  [[nodiscard]] const QString& my_city() const { return my_city_; }
+  void setMy_city(const QString& v) { my_city_ = v; }
+  [[nodiscard]] const QString& my_location() const { return my_location_; }
+  void setMy_location(const QString& v) { my_location_ = v; }
+  [[nodiscard]] const std::optional<QJsonObject>& meWeather() const { return meWeather_; }
+  void setMeWeather(std::optional<QJsonObject> v) { meWeather_ = std::move(v); }
+  [[nodiscard]] const std::optional<QJsonObject>& otherWeather() const { return otherWeather_; }
+  void setOtherWeather(std::optional<QJsonObject> v) { otherWeather_ = std::move(v); }
+  [[nodiscard]] const QString& weatherLastUpdateTime() const { return weatherLastUpdateTime_; }
+  void setWeatherLastUpdateTime(const QString& v) { weatherLastUpdateTime_ = v; }
+  [[nodiscard]] const QString& device_token() const { return device_token_; }
+  void setDevice_token(const QString& v) { device_token_ = v; }
+  [[nodiscard]] const QString& CID() const { return CID_; }
+  void setCID(const QString& v) { CID_ = v; }
+  [[nodiscard]] const QJsonValue& push_user_id() const { return push_user_id_; }
+  void setPush_user_id(const QJsonValue& v) { push_user_id_ = v; }
+
+  // Not archived.
+  [[nodiscard]] bool showForceUpdate() const { return showForceUpdate_; }
+  void setShowForceUpdate(bool v) { showForceUpdate_ = v; }
+  [[nodiscard]] KRSessionStatus sessionStatus() const { return sessionStatus_; }
+  void setSessionStatus(KRSessionStatus v) {
+    if (sessionStatus_ != v) {
+      sessionStatus_ = v;
+    }
+  }
+  [[nodiscard]] double lastRefreshTokenTime() const { return lastRefreshTokenTime_; }
+  void setLastRefreshTokenTime(double v) { lastRefreshTokenTime_ = v; }
+
+  // Kept in the standard user defaults.
+  [[nodiscard]] bool quoteEnable() const;
+  void setQuoteEnable(bool v);
+  [[nodiscard]] bool soundEffectEnable() const;
+  void setSoundEffectEnable(bool v);
+  [[nodiscard]] long long sunshineBoyEnable() const;
+  void setSunshineBoyEnable(long long v);
+  [[nodiscard]] QString backgroundURL() const;
+  void setBackgroundURL(const QString& v);
+
+ private:
+  void copyArchivedFieldsFrom(const KRUserInfo& other);
+
+  std::optional<QJsonObject> me_;
+  std::optional<QJsonObject> other_;
+  std::optional<QJsonObject> lover_;
+  QString access_token_;
+  QString refresh_token_;
+  QString passcode_;
+  QString password_;
+  QString lover_settings_;
+  QString user_settings_;
+  QString group_photo_;
+  QString declaration_;
+  QString im_pwd_;
+  QString lover_city_;
+  QString lover_location_;
+  QString my_city_;
+  QString my_location_;
+  std::optional<QJsonObject> meWeather_;
+  std::optional<QJsonObject> otherWeather_;
+  QString weatherLastUpdateTime_;
+  QString device_token_;
+  QString CID_;
+  QJsonValue push_user_id_{QJsonValue::Undefined};
+
+  bool showForceUpdate_ = false;
+  KRSessionStatus sessionStatus_ = KRSessionStatus::Undecided;
+  double lastRefreshTokenTime_ = 0;
+
+  std::recursive_mutex archiveMutex_;
+};

@@ -1,0 +1,39 @@
+#include "Classes/shell/KRStartSwitch.h"
+
+#include "Classes/Model/KRUserInfo.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+std::function<void()>& handler() {
+  static std::function<void()> h;
+  return h;
+}
+
+std::atomic<int> switches{0};
+
+}  // namespace
+
+void KRStartSwitch::switchToStart() {
+  ++switches;
+  if (handler()) {
+    handler()();
+    return;
+  }
+  KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::SignedOut);
+  KRUserInfo::shareInfo()->clear();
+}
+
+void KRStartSwitch::switchToStartWithDelay(double seconds) {
+  QTimer::singleShot(static_cast<int>(seconds * 1000.0), QCoreApplication::instance(), [] { switchToStart(); });
+}
+
+void KRStartSwitch::setSwitchHandler(std::function<void()> handler_) { handler() = std::move(handler_); }
+
+int KRStartSwitch::switchCount() { return switches.load(); }
+
+void KRStartSwitch::resetSwitchCount() { switches.store(0); }

@@ -1,0 +1,162 @@
+#include "Platform/Foundation/Calendar.h"
+
+#include "Platform/Foundation/IcuCache.h"
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
+namespace fnd {
+
+namespace {
+
+UDate toUDate(const Date& date) { return date.timeIntervalSince1970() * 1000.0; }
+Date fromUDate(UDate millis) { return Date(millis / 1000.0); }
+
+std::unique_ptr<icu::Calendar> makeCalendar(const TimeZone& zone, const Locale& locale) {
+  auto calendar = icucache::gregorian(zone.identifier(), locale.identifier());
+  if (!calendar) {
+    // An unusable locale still leaves a working calendar.
+    calendar = icucache::gregorian(zone.identifier(), QStringLiteral("en_US_POSIX"));
+  }
+  return calendar;
+}
+
+int field(const icu::Calendar& calendar, UCalendarDateFields which) {
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t value = calendar.get(which, status);
+  return U_SUCCESS(status) ? value : 0;
+}
+
+Date timeOf(const icu::Calendar& calendar) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UDate millis = calendar.getTime(status);
+  return fromUDate(U_SUCCESS(status) ? millis : 0.0);
+}
+
+Date adding(const Calendar& self, const Date& date, UCalendarDateFields unit, int amount) {
+  auto calendar = makeCalendar(self.timeZone(), self.locale());
+  UErrorCode status = U_ZERO_ERROR;
+  calendar->setTime(toUDate(date), status);
+  calendar->add(unit, amount, status);
+  return U_SUCCESS(status) ? timeOf(*calendar) : date;
+}
+
+}  // namespace
+
+Calendar Calendar::current() { return Calendar(TimeZone::current(), Locale::current()); }
+
+DateComponents Calendar::components(const Date& date) const {
+  auto calendar = makeCalendar(zone_, locale_);
+  UErrorCode status = U_ZERO_ERROR;
+  calendar->setTime(toUDate(date), status);
+  DateComponents c;
+  c.era = field(*calendar, UCAL_ERA);
+  c.year = field(*calendar, UCAL_YEAR);
+  c.month = field(*calendar, UCAL_MONTH) + 1;
+  c.day = field(*calendar, UCAL_DATE);
+  c.hour = field(*calendar, UCAL_HOUR_OF_DAY);
+  c.minute = field(*calendar, UCAL_MINUTE);
+  c.second = field(*calendar, UCAL_SECOND);
+  c.weekday = field(*calendar, UCAL_DAY_OF_WEEK);
+  c.weekdayOrdinal = field(*calendar, UCAL_DAY_OF_WEEK_IN_MONTH);
+  c.weekOfMonth = field(*calendar, UCAL_WEEK_OF_MONTH);
+  c.weekOfYear = field(*calendar, UCAL_WEEK_OF_YEAR);
+  c.yearForWeekOfYear = field(*calendar, UCAL_YEAR_WOY);
+  return c;
+}
+
+Date Calendar::dateFromComponents(const DateComponents& c) const {
+  auto calendar = makeCalendar(zone_, locale_);
+  calendar->clear();
+  if (c.era != 0) {
+    calendar->set(UCAL_ERA, c.era);
+    calendar->set(UCAL_YEAR, c.year);
+  } else {
+    calendar->set(UCAL_EXTENDED_YEAR, c.year);
+  }
+  calendar->set(UCAL_MONTH, c.month - 1);
+  calendar->set(UCAL_DATE, c.day);
+  calendar->set(UCAL_HOUR_OF_DAY, c.hour);
+  calendar->set(UCAL_MINUTE, c.minute);
+  calendar->set(UCAL_SECOND, c.second);
+  return timeOf(*calendar);
+}
+
+DateComponents Calendar::difference(const Date& from, const Date& to) const {
+  auto calendar = makeCalendar(zone_, locale_);
+  UErrorCode status = U_ZERO_ERROR;
+  calendar->setTime(toUDate(from), status);
+  const UDate target = toUDate(to);
+  DateComponents c;
+  c.year = calendar->fieldDifference(target, UCAL_YEAR, status);
+  c.month = calendar->fieldDifference(target, UCAL_MONTH, status);
+  c.day = calendar->fieldDifference(target, UCAL_DATE, status);
+  c.hour = calendar->fieldDifference(target, UCAL_HOUR_OF_DAY, status);
+  c.minute = calendar->fieldDifference(target, UCAL_MINUTE, status);
+  c.second = calendar->fieldDifference(target, UCAL_SECOND, status);
+  return U_SUCCESS(status) ? c : DateComponents{};
+}
+
+Date Calendar::dateByAddingMonths(const Date& date, int months) const {
+  return adding(*this, date, UCAL_MONTH, months);
+}
+
+Date Calendar::dateByAddingWeeks(const Date& date, int weeks) const {
+  return adding(*this, date, UCAL_WEEK_OF_YEAR, weeks);
+}
+
+Date Calendar::dateByAddingDays(const Date& date, int days) const { return adding(*this, date, UCAL_DATE, days); }
+
+int Calendar::firstWeekday() const { return makeCalendar(zone_, locale_)->getFirstDayOfWeek(); }
+
+int Calendar::numberOfWeeksInMonth(const Date& date) const {
+  auto calendar = makeCalendar(zone_, locale_);
+  UErrorCode status = U_ZERO_ERROR;
+  calendar->setTime(toUDate(date), status);
+  // Count rows of a month view: with a four-day first week the month may start in week 0.
+  calendar->set(UCAL_DATE, 1);
+  const int first = field(*calendar, UCAL_WEEK_OF_MONTH);
+  calendar->set(UCAL_DATE, calendar->getActualMaximum(UCAL_DATE, status));
+  const int last = field(*calendar, UCAL_WEEK_OF_MONTH);
+  return U_SUCCESS(status) ? last - first + 1 : 0;
+}
+
+int Calendar::numberOfDaysInMonth(const Date& date) const {
+  auto calendar = makeCalendar(zone_, locale_);
+  UErrorCode status = U_ZERO_ERROR;
+  calendar->setTime(toUDate(date), status);
+  const int32_t days = calendar->getActualMaximum(UCAL_DATE, status);
+  return U_SUCCESS(status) ? days : 0;
+}
+
+bool Calendar::isDateInSameDay(const Date& a, const Date& b) const {
+  const DateComponents x = components(a);
+  const DateComponents y = components(b);
+  return x.era == y.era && x.year == y.year && x.month == y.month && x.day == y.day;
+}
+
+Date Calendar::startOfDay(const Date& date) const {
+  const DateComponents c = components(date);
+  auto calendar = makeCalendar(zone_, locale_);
+  calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  calendar->clear();
+  calendar->set(UCAL_ERA, c.era);
+  calendar->set(UCAL_YEAR, c.year);
+  calendar->set(UCAL_MONTH, c.month - 1);
+  calendar->set(UCAL_DATE, c.day);
+  return timeOf(*calendar);
+}
+
+Date Calendar::startOfDay(int year, int month, int day) const {
+  auto calendar = makeCalendar(zone_, locale_);
+  calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  calendar->clear();
+  calendar->set(UCAL_EXTENDED_YEAR, year);
+  calendar->set(UCAL_MONTH, month - 1);
+  calendar->set(UCAL_DATE, day);
+  return timeOf(*calendar);
+}
+
+}  // namespace fnd

@@ -1,0 +1,96 @@
+#include "Platform/Foundation/DateFormatter.h"
+
+#include "Platform/Foundation/IcuCache.h"
+#include "Platform/Foundation/IcuText.h"
+
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+namespace fnd {
+
+DateFormatter::DateFormatter() : DateFormatter(QString()) {}
+
+DateFormatter::DateFormatter(QString format)
+    : format_(std::move(format)), locale_(Locale::current()), zone_(TimeZone::current()) {}
+
+DateFormatter::~DateFormatter() = default;
+
+QString DateFormatter::dateFormat() const {
+  std::lock_guard lock(mutex_);
+  return format_;
+}
+
+void DateFormatter::setDateFormat(const QString& format) {
+  std::lock_guard lock(mutex_);
+  format_ = format;
+  icu_.reset();
+}
+
+Locale DateFormatter::locale() const {
+  std::lock_guard lock(mutex_);
+  return locale_;
+}
+
+void DateFormatter::setLocale(const Locale& locale) {
+  std::lock_guard lock(mutex_);
+  locale_ = locale;
+  icu_.reset();
+}
+
+TimeZone DateFormatter::timeZone() const {
+  std::lock_guard lock(mutex_);
+  return zone_;
+}
+
+void DateFormatter::setTimeZone(const TimeZone& zone) {
+  std::lock_guard lock(mutex_);
+  zone_ = zone;
+  icu_.reset();
+}
+
+icu::SimpleDateFormat* DateFormatter::formatLocked() const {
+  if (icu_) {
+    return icu_.get();
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = icu::Locale::createFromName(locale_.identifier().toUtf8().constData());
+  auto format = std::make_unique<icu::SimpleDateFormat>(icutext::copy(format_), locale, status);
+  if (U_FAILURE(status)) {
+    return nullptr;
+  }
+  // The locale might name another calendar; formats here are always Gregorian.
+  if (auto calendar = icucache::gregorian(zone_.identifier(), locale_.identifier())) {
+    format->adoptCalendar(calendar.release());
+  }
+  format->setLenient(false);
+  icu_ = std::move(format);
+  return icu_.get();
+}
+
+QString DateFormatter::stringFromDate(const Date& date) const {
+  std::lock_guard lock(mutex_);
+  icu::SimpleDateFormat* format = formatLocked();
+  if (format == nullptr) {
+    return QString();
+  }
+  icu::UnicodeString out;
+  format->format(date.timeIntervalSince1970() * 1000.0, out);
+  return icutext::toQString(out);
+}
+
+std::optional<Date> DateFormatter::dateFromString(const QString& text) const {
+  std::lock_guard lock(mutex_);
+  icu::SimpleDateFormat* format = formatLocked();
+  if (format == nullptr || text.isEmpty()) {
+    return std::nullopt;
+  }
+  const icu::UnicodeString input = icutext::copy(text);
+  icu::ParsePosition position(0);
+  const UDate millis = format->parse(input, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
+    return std::nullopt;
+  }
+  return Date(millis / 1000.0);
+}
+
+}  // namespace fnd

@@ -1,0 +1,164 @@
+#include "Platform/Foundation/Device.h"
+
+#include "Platform/Foundation/Sandbox.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringList>
+#include <QUuid>
+
+#include <algorithm>
+#include <mutex>
+
+namespace fnd {
+namespace {
+
+struct DeviceSettings {
+  QString name = QStringLiteral("Korrin iPhone");
+  QString modelIdentifier = QStringLiteral("iPhone7,2");
+  QString systemVersion = QStringLiteral("9.3");
+  QString advertisingIdentifier;
+  bool cameraAvailable = true;
+};
+
+std::mutex& deviceMutex() {
+  static std::mutex m;
+  return m;
+}
+
+DeviceSettings& settings() {
+  static DeviceSettings s;
+  return s;
+}
+
+QString readOrMake(const QString& path) {
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QString stored = QString::fromUtf8(file.readAll()).trimmed();
+    if (!QUuid::fromString(stored).isNull()) {
+      return stored;
+    }
+  }
+  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  QSaveFile out(path);
+  if (out.open(QIODevice::WriteOnly)) {
+    out.write(made.toUtf8());
+    out.commit();
+  }
+  return made;
+}
+
+// The identifier kept in the sandbox, made on first use. Caller holds deviceMutex().
+QString storedIdentifier(const QString& fileName) {
+  const QString path = Sandbox::libraryPath() + QLatin1Char('/') + fileName;
+  static QHash<QString, QString> known;  // by path, so a new sandbox gets its own
+  if (const auto it = known.constFind(path); it != known.constEnd()) {
+    return *it;
+  }
+  QString id = readOrMake(path);
+  known.insert(path, id);
+  return id;
+}
+
+}  // namespace
+
+QString Device::name() {
+  std::lock_guard lock(deviceMutex());
+  return settings().name;
+}
+
+void Device::setName(const QString& name) {
+  std::lock_guard lock(deviceMutex());
+  settings().name = name;
+}
+
+QString Device::modelIdentifier() {
+  std::lock_guard lock(deviceMutex());
+  return settings().modelIdentifier;
+}
+
+void Device::setModelIdentifier(const QString& identifier) {
+  std::lock_guard lock(deviceMutex());
+  settings().modelIdentifier = identifier;
+}
+
+QString Device::model() {
+  const QString id = modelIdentifier();
+  if (id.startsWith(QLatin1String("iPad"))) {
+    return QStringLiteral("iPad");
+  }
+  if (id.startsWith(QLatin1String("iPod"))) {
+    return QStringLiteral("iPod touch");
+  }
+  return QStringLiteral("iPhone");
+}
+
+UserInterfaceIdiom Device::userInterfaceIdiom() {
+  return modelIdentifier().startsWith(QLatin1String("iPad")) ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
+}
+
+QString Device::systemName() { return QStringLiteral("iOS"); }
+
+QString Device::systemVersion() {
+  std::lock_guard lock(deviceMutex());
+  return settings().systemVersion;
+}
+
+void Device::setSystemVersion(const QString& version) {
+  std::lock_guard lock(deviceMutex());
+  settings().systemVersion = version;
+}
+
+int Device::compareVersions(const QString& a, const QString& b) {
+  const QStringList left = a.split(QLatin1Char('.'));
+  const QStringList right = b.split(QLatin1Char('.'));
+  const auto count = std::max(left.size(), right.size());
+  for (qsizetype i = 0; i < count; ++i) {
+    const long long l = i < left.size() ? left[i].trimmed().toLongLong() : 0;
+    const long long r = i < right.size() ? right[i].trimmed().toLongLong() : 0;
+    if (l != r) {
+      return l < r ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+int Device::compareSystemVersion(const QString& version) { return compareVersions(systemVersion(), version); }
+
+QString Device::identifier() {
+  std::lock_guard lock(deviceMutex());
+  return storedIdentifier(QStringLiteral("korrin.device-id"));
+}
+
+QString Device::identifierForVendor() {
+  std::lock_guard lock(deviceMutex());
+  return storedIdentifier(QStringLiteral("korrin.vendor-id"));
+}
+
+QString Device::advertisingIdentifier() {
+  std::lock_guard lock(deviceMutex());
+  return settings().advertisingIdentifier;
+}
+
+void Device::setAdvertisingIdentifier(const QString& identifier) {
+  std::lock_guard lock(deviceMutex());
+  settings().advertisingIdentifier = identifier;
+}
+
+bool Device::isCameraAvailable() {
+  std::lock_guard lock(deviceMutex());
+  return settings().cameraAvailable;
+}
+
+void Device::setCameraAvailable(bool available) {
+  std::lock_guard lock(deviceMutex());
+  settings().cameraAvailable = available;
+}
+
+void Device::resetForTests() {
+  std::lock_guard lock(deviceMutex());
+  settings() = DeviceSettings{};
+}
+
+}  // namespace fnd

@@ -1,0 +1,251 @@
+#include "Platform/Foundation/DispatchQueue.h"
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
+
+#include <QThreadPool>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace fnd {
+namespace {
+
+// The queues the calling thread is running work of, innermost last.
+std::vector<const void*>& heldQueues() {
+  thread_local std::vector<const void*> held;
+  return held;
+}
+
+class HoldScope final {
+ public:
+  explicit HoldScope(const void* queue) { heldQueues().push_back(queue); }
+  ~HoldScope() { heldQueues().pop_back(); }
+  HoldScope(const HoldScope&) = delete;
+  HoldScope& operator=(const HoldScope&) = delete;
+};
+
+// Our own pool rather than Qt's global one: work on global queues may block (a synchronous request, the
+// store's turn), and a pool sized to the cores would then starve; the phone platform's pool is wide too.
+QThreadPool& workPool() {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setMaxThreadCount(64);
+    pool.setExpiryTimeout(30000);
+    return true;
+  }();
+  (void)configured;
+  return pool;
+}
+
+bool holds(const void* queue) {
+  const auto& held = heldQueues();
+  return std::find(held.begin(), held.end(), queue) != held.end();
+}
+
+// A caller of sync() waiting for its turn on a serial queue.
+struct SyncTicket {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool granted = false;
+  bool done = false;
+};
+
+void reentrySync(const QString& label, const DispatchQueue::Task& task) {
+#ifndef NDEBUG
+  qFatal("DispatchQueue::sync re-entered on queue \"%s\": this would deadlock", qPrintable(label));
+#else
+  std::fprintf(stderr, "DispatchQueue::sync re-entered on queue \"%s\"; running inline\n", qPrintable(label));
+  task();
+#endif
+}
+
+}  // namespace
+
+struct DispatchQueue::Worker {
+  struct Item {
+    Task task;
+    std::shared_ptr<SyncTicket> ticket;
+  };
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Item> items;
+  bool closing = false;
+  std::thread thread;
+
+  void run() {
+    while (true) {
+      Item item;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return closing || !items.empty(); });
+        if (items.empty()) {
+          return;
+        }
+        item = std::move(items.front());
+        items.pop_front();
+      }
+      if (item.ticket) {
+        // Hand the queue to the waiting caller and stay out of the way until it is done.
+        std::unique_lock lock(item.ticket->mutex);
+        item.ticket->granted = true;
+        item.ticket->changed.notify_all();
+        item.ticket->changed.wait(lock, [&] { return item.ticket->done; });
+      } else if (item.task) {
+        HoldScope hold(this);
+        item.task();
+      }
+    }
+  }
+
+  void push(Item item) {
+    {
+      std::lock_guard lock(mutex);
+      items.push_back(std::move(item));
+    }
+    wake.notify_one();
+  }
+};
+
+DispatchQueue::DispatchQueue(Passkey, Kind kind, QString label, int poolPriority)
+    : kind_(kind), label_(std::move(label)), poolPriority_(poolPriority) {
+  if (kind_ == Kind::Serial) {
+    worker_ = std::make_shared<Worker>();
+    worker_->thread = std::thread([worker = worker_] { worker->run(); });
+  }
+}
+
+DispatchQueue::~DispatchQueue() {
+  if (!worker_) {
+    return;
+  }
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->closing = true;
+  }
+  worker_->wake.notify_one();
+  // Work already queued still runs. The last reference may be dropped by the queue's own work.
+  if (worker_->thread.get_id() == std::this_thread::get_id()) {
+    worker_->thread.detach();
+  } else {
+    worker_->thread.join();
+  }
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::mainQueue() {
+  static const auto queue = std::make_shared<DispatchQueue>(Passkey{}, Kind::Main, QStringLiteral("main"), 0);
+  return queue;
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::globalQueue(Priority priority) {
+  static const std::shared_ptr<DispatchQueue> queues[] = {
+      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.high"), 3),
+      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.default"), 2),
+      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.low"), 1),
+      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.background"), 0),
+  };
+  return queues[static_cast<int>(priority)];
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(const QString& label) {
+  return std::make_shared<DispatchQueue>(Passkey{}, Kind::Serial, label, 0);
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::createConcurrent(const QString& label) {
+  return std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, label, 2);
+}
+
+void DispatchQueue::async(Task task) {
+  switch (kind_) {
+    case Kind::Main:
+      RunLoop::main().post(std::move(task));
+      break;
+    case Kind::Serial:
+      worker_->push(Worker::Item{std::move(task), nullptr});
+      break;
+    case Kind::Concurrent:
+      // The pool task keeps the queue alive, as queued work does on the phone platform.
+      workPool().start(
+          [self = shared_from_this(), task = std::move(task)] {
+            HoldScope hold(self.get());
+            task();
+          },
+          poolPriority_);
+      break;
+  }
+}
+
+void DispatchQueue::after(double delaySeconds, Task task) {
+  if (kind_ == Kind::Main) {
+    RunLoop::main().postAfter(delaySeconds, std::move(task));
+    return;
+  }
+  RunLoop::main().postAfter(
+      delaySeconds, [self = shared_from_this(), task = std::move(task)]() mutable { self->async(std::move(task)); });
+}
+
+void DispatchQueue::sync(const Task& task) {
+  if (kind_ != Kind::Concurrent && isCurrent()) {
+    reentrySync(label_, task);
+    return;
+  }
+  switch (kind_) {
+    case Kind::Main: {
+      auto ticket = std::make_shared<SyncTicket>();
+      RunLoop::main().post([ticket, &task] {
+        task();
+        std::lock_guard lock(ticket->mutex);
+        ticket->done = true;
+        ticket->changed.notify_all();
+      });
+      std::unique_lock lock(ticket->mutex);
+      ticket->changed.wait(lock, [&] { return ticket->done; });
+      break;
+    }
+    case Kind::Serial: {
+      auto ticket = std::make_shared<SyncTicket>();
+      worker_->push(Worker::Item{nullptr, ticket});
+      {
+        std::unique_lock lock(ticket->mutex);
+        ticket->changed.wait(lock, [&] { return ticket->granted; });
+      }
+      struct Release {
+        SyncTicket& ticket;
+        ~Release() {
+          std::lock_guard lock(ticket.mutex);
+          ticket.done = true;
+          ticket.changed.notify_all();
+        }
+      } release{*ticket};
+      HoldScope hold(worker_.get());
+      task();
+      break;
+    }
+    case Kind::Concurrent: {
+      HoldScope hold(this);
+      task();
+      break;
+    }
+  }
+}
+
+bool DispatchQueue::isCurrent() const {
+  switch (kind_) {
+    case Kind::Main:
+      return Thread::isMainThread();
+    case Kind::Serial:
+      return holds(worker_.get());
+    case Kind::Concurrent:
+      return holds(this);
+  }
+  return false;
+}
+
+}  // namespace fnd

@@ -1,0 +1,22 @@
+#pragma once
+
+// Shared ICU objects that are costly to build: time zones by identifier and calendar prototypes. Zones are only
+// read once cached; calendars are handed out as private copies.
+
+#include <QString>
+
+#include <unicode/calendar.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
+namespace fnd::icucache {
+
+// The zone, or an empty pointer when ICU does not know the identifier.
+[[nodiscard]] std::shared_ptr<const icu::TimeZone> zone(const QString& identifier);
+// A fresh copy of a lenient Gregorian calendar in the zone (GMT when unknown) with the locale's week rules.
+[[nodiscard]] std::unique_ptr<icu::Calendar> gregorian(const QString& zoneIdentifier, const QString& localeIdentifier);
+// A new Chinese calendar in the zone (GMT when unknown).
+[[nodiscard]] std::unique_ptr<icu::Calendar> chinese(const QString& zoneIdentifier);
+
+}  // namespace fnd::icucache

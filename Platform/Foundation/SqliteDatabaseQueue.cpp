@@ -1,0 +1,114 @@
+#include "Platform/Foundation/SqliteDatabaseQueue.h"
+
+#include "Platform/Foundation/SqliteTransaction.h"
+
+#include <QtGlobal>
+
+namespace fnd {
+namespace {
+
+std::unique_ptr<SqliteDatabase> openConnection(const QString& path, bool wal) {
+  auto db = std::make_unique<SqliteDatabase>(path);
+  if (!db->open()) {
+    qWarning("database queue: cannot open %s: %s", qUtf8Printable(path), qUtf8Printable(db->lastErrorMessage()));
+    return nullptr;
+  }
+  if (wal && !db->enableWriteAheadLog()) {
+    qWarning("database queue: no write-ahead log for %s", qUtf8Printable(path));
+  }
+  return db;
+}
+
+}  // namespace
+
+SqliteDatabaseQueue::SqliteDatabaseQueue(QString path, Options options) : path_(std::move(path)), options_(options) {}
+
+SqliteDatabaseQueue::~SqliteDatabaseQueue() { close(); }
+
+std::shared_ptr<SqliteDatabaseQueue> SqliteDatabaseQueue::open(const QString& path) { return open(path, Options{}); }
+
+std::shared_ptr<SqliteDatabaseQueue> SqliteDatabaseQueue::open(const QString& path, Options options) {
+  std::shared_ptr<SqliteDatabaseQueue> queue(new SqliteDatabaseQueue(path, options));
+  if (options.freshConnectionPerCall) {
+    // Check once that the file can be opened at all, so a bad path fails here like in the other mode.
+    if (!openConnection(path, options.writeAheadLog)) {
+      return nullptr;
+    }
+    return queue;
+  }
+  queue->db_ = openConnection(path, options.writeAheadLog);
+  if (!queue->db_) {
+    return nullptr;
+  }
+  return queue;
+}
+
+bool SqliteDatabaseQueue::isOpen() const {
+  std::lock_guard lock(mutex_);
+  return !closed_;
+}
+
+bool SqliteDatabaseQueue::isCurrentThreadInside() const { return owner_.load() == std::this_thread::get_id(); }
+
+bool SqliteDatabaseQueue::run(const std::function<void(SqliteDatabase&)>& block) {
+  if (isCurrentThreadInside()) {
+    // Waiting for ourselves would hang forever; refuse loudly instead.
+    qCritical("database queue: re-entrant call on %s refused", qUtf8Printable(path_));
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  if (closed_) {
+    return false;
+  }
+  std::unique_ptr<SqliteDatabase> fresh;
+  SqliteDatabase* db = db_.get();
+  if (options_.freshConnectionPerCall) {
+    fresh = openConnection(path_, options_.writeAheadLog);
+    db = fresh.get();
+  }
+  if (db == nullptr) {
+    return false;
+  }
+  owner_.store(std::this_thread::get_id());
+  struct ClearOwner {
+    std::atomic<std::thread::id>& owner;
+    ~ClearOwner() { owner.store(std::thread::id{}); }
+  } clearOwner{owner_};
+  block(*db);
+  return true;
+}
+
+bool SqliteDatabaseQueue::inDatabase(const std::function<void(SqliteDatabase&)>& block) { return run(block); }
+
+bool SqliteDatabaseQueue::inTransaction(const std::function<void(SqliteDatabase&, bool& rollback)>& block) {
+  bool committed = false;
+  const bool ran = run([&](SqliteDatabase& db) {
+    SqliteTransaction transaction(db);
+    if (!transaction.isActive()) {
+      return;
+    }
+    bool rollback = false;
+    block(db, rollback);
+    if (rollback) {
+      transaction.rollback();
+    } else {
+      committed = transaction.commit();
+    }
+  });
+  return ran && committed;
+}
+
+void SqliteDatabaseQueue::close() {
+  if (isCurrentThreadInside()) {
+    qCritical("database queue: close from inside a block of %s refused", qUtf8Printable(path_));
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  if (db_) {
+    db_->close();
+    db_.reset();
+  }
+}
+
+}  // namespace fnd

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <variant>
+
+namespace fnd {
+
+// One value as SQLite stores it: null, a 64-bit integer, a double, a text or a blob. Bound parameters and
+// result columns both use it, so nothing ever has to be formatted into a statement's text.
+class SqliteValue final {
+ public:
+  enum class Type { Null, Integer, Real, Text, Blob };
+
+  SqliteValue() = default;
+  SqliteValue(std::nullptr_t) {}                                         // NOLINT(google-explicit-constructor)
+  SqliteValue(int v) : value_(static_cast<std::int64_t>(v)) {}           // NOLINT
+  SqliteValue(long v) : value_(static_cast<std::int64_t>(v)) {}          // NOLINT
+  SqliteValue(long long v) : value_(static_cast<std::int64_t>(v)) {}     // NOLINT
+  SqliteValue(unsigned v) : value_(static_cast<std::int64_t>(v)) {}      // NOLINT
+  SqliteValue(bool v) : value_(static_cast<std::int64_t>(v ? 1 : 0)) {}  // NOLINT
+  SqliteValue(double v) : value_(v) {}                                   // NOLINT
+  SqliteValue(QString v) : value_(std::move(v)) {}                       // NOLINT
+  SqliteValue(const char* v) : value_(QString::fromUtf8(v)) {}           // NOLINT
+  SqliteValue(QByteArray v) : value_(std::move(v)) {}                    // NOLINT
+  SqliteValue(const QJsonValue& v) : SqliteValue(fromJson(v)) {}         // NOLINT
+
+  // Numbers become integers (doubles when they have a fraction), texts texts, byte arrays blobs,
+  // null/invalid null; anything else is carried as its text form.
+  [[nodiscard]] static SqliteValue fromVariant(const QVariant& v);
+  // JSON null and undefined bind as SQL null; whole numbers as integers.
+  [[nodiscard]] static SqliteValue fromJson(const QJsonValue& v);
+
+  [[nodiscard]] Type type() const { return static_cast<Type>(value_.index()); }
+  [[nodiscard]] bool isNull() const { return type() == Type::Null; }
+
+  // Conversions follow SQLite's own: text that reads as a number gives that number, null gives 0 or "".
+  [[nodiscard]] std::int64_t toInt64() const;
+  [[nodiscard]] double toDouble() const;
+  [[nodiscard]] QString toString() const;
+  [[nodiscard]] QByteArray toBlob() const;
+
+  // Null gives an invalid QVariant / a JSON null.
+  [[nodiscard]] QVariant toVariant() const;
+  [[nodiscard]] QJsonValue toJson() const;
+
+  bool operator==(const SqliteValue&) const = default;
+
+ private:
+  std::variant<std::monostate, std::int64_t, double, QString, QByteArray> value_;
+};
+
+}  // namespace fnd

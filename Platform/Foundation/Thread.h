@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace fnd {
+
+// Thread identity as the program sees it: the main thread (the one that runs the application loop) and a
+// per-thread name for log lines. Names are per thread; a thread nobody named has the empty name, except the
+// main thread, which is "main".
+class Thread final {
+ public:
+  [[nodiscard]] static bool isMainThread();
+  [[nodiscard]] static QString currentName();
+  static void setCurrentName(const QString& name);
+};
+
+}  // namespace fnd

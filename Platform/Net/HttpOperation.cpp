@@ -1,0 +1,227 @@
+#include "Platform/Net/HttpOperation.h"
+
+#include "Platform/Net/Reachability.h"
+#include "Platform/Net/URLError.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+namespace net {
+namespace {
+
+QNetworkAccessManager& mainNetworkManager() {
+  // Owned by the application object so it goes away with the event loop it lives on.
+  static QPointer<QNetworkAccessManager> manager;
+  if (manager.isNull()) {
+    manager = new QNetworkAccessManager(QCoreApplication::instance());
+  }
+  return *manager;
+}
+
+bool onMainThread() {
+  const auto* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+void HttpOperation::performOnMainThread(std::function<void()> work) {
+  if (onMainThread()) {
+    work();
+    return;
+  }
+  enqueueOnMainThread(std::move(work));
+}
+
+void HttpOperation::enqueueOnMainThread(std::function<void()> work) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+std::shared_ptr<HttpOperation> HttpOperation::make(URLRequest request) {
+  return std::shared_ptr<HttpOperation>(new HttpOperation(std::move(request)));
+}
+
+HttpOperation::HttpOperation(URLRequest request) : request_(std::move(request)) {}
+
+HttpOperation::~HttpOperation() {
+  if (!reply_.isNull()) {
+    reply_->disconnect();
+    reply_->abort();
+    reply_->deleteLater();
+  }
+}
+
+void HttpOperation::setCompletionBlock(SuccessBlock success, FailureBlock failure) {
+  success_ = std::move(success);
+  failure_ = std::move(failure);
+}
+
+void HttpOperation::start() {
+  if (state_ != State::Ready) {
+    return;
+  }
+  state_ = State::Executing;
+  keepAlive_ = shared_from_this();
+  performOnMainThread([self = keepAlive_] { self->startOnMain(); });
+}
+
+void HttpOperation::cancel() {
+  if (cancelled_.exchange(true) || state_ == State::Finished) {
+    return;
+  }
+  performOnMainThread([weak = weak_from_this()] {
+    auto self = weak.lock();
+    if (!self || self->state_ == State::Finished) {
+      return;
+    }
+    if (!self->reply_.isNull()) {
+      self->reply_->abort();
+    } else if (self->state_ == State::Ready) {
+      // Never started: it finishes now as cancelled, like a queued operation that is cancelled.
+      self->state_ = State::Executing;
+      self->keepAlive_ = self;
+      self->error_ = makeURLError(kURLErrorCancelled, self->request_.url());
+      self->complete();
+    }
+  });
+}
+
+void HttpOperation::startOnMain() {
+  const QUrl& url = request_.url();
+  std::optional<long long> early;
+  if (cancelled_) {
+    early = kURLErrorCancelled;
+  } else if (!Reachability::isReachable()) {
+    early = kURLErrorNotConnectedToInternet;
+  } else if (!url.isValid() || url.host().isEmpty()) {
+    early = kURLErrorBadURL;
+  } else if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+    early = kURLErrorUnsupportedURL;
+  }
+  if (early) {
+    error_ = makeURLError(*early, url);
+    // Failures are still reported later, never from inside start().
+    enqueueOnMainThread([self = shared_from_this()] { self->complete(); });
+    return;
+  }
+
+  QNetworkRequest req(url);
+  for (const auto& [field, value] : request_.allHTTPHeaderFields()) {
+    req.setRawHeader(field.toUtf8(), value.toUtf8());
+  }
+  const QByteArray method = request_.httpMethod().toUtf8();
+  auto& manager = mainNetworkManager();
+  QNetworkReply* reply = nullptr;
+  if (method == "GET") {
+    reply = manager.get(req);
+  } else if (method == "HEAD") {
+    reply = manager.head(req);
+  } else {
+    reply = manager.sendCustomRequest(req, method, request_.httpBody());
+  }
+  reply_ = reply;
+
+  const auto weak = weak_from_this();
+  QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
+    if (auto self = weak.lock()) {
+      self->replyFinished();
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [weak](qint64 done, qint64 total) {
+    auto self = weak.lock();
+    if (self && self->uploadProgress_ && total > 0) {
+      self->uploadProgress_(done, total);
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [weak](qint64 done, qint64 total) {
+    auto self = weak.lock();
+    if (self && self->downloadProgress_) {
+      self->downloadProgress_(done, total);
+    }
+  });
+  const int timeoutMs = static_cast<int>(request_.timeoutInterval() * 1000.0);
+  QTimer::singleShot(timeoutMs, reply, [weak] {
+    auto self = weak.lock();
+    if (self && !self->reply_.isNull() && self->reply_->isRunning()) {
+      self->timedOut_ = true;
+      self->reply_->abort();
+    }
+  });
+}
+
+void HttpOperation::replyFinished() {
+  QNetworkReply* reply = reply_.data();
+  if (reply == nullptr) {
+    return;
+  }
+  reply_ = nullptr;
+  reply->deleteLater();
+
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (timedOut_) {
+    error_ = makeURLError(kURLErrorTimedOut, request_.url());
+  } else if (cancelled_) {
+    error_ = makeURLError(kURLErrorCancelled, request_.url());
+  } else if (status.isValid()) {
+    URLResponse response;
+    response.url = reply->url();
+    response.statusCode = status.toInt();
+    for (const auto& pair : reply->rawHeaderPairs()) {
+      response.headers.append(pair);
+    }
+    response_ = std::move(response);
+    responseData_ = reply->readAll();
+  } else {
+    error_ = makeURLError(urlErrorCodeForNetworkError(reply->error()), request_.url());
+  }
+  if (error_) {
+    complete();
+    return;
+  }
+  transferDidFinish();
+}
+
+void HttpOperation::transferDidFinish() {
+  if (response_ && response_->statusCode >= 200 && response_->statusCode < 300) {
+    finishWithSuccess();
+  } else {
+    finishWithFailure(makeURLError(kURLErrorBadServerResponse, request_.url()));
+  }
+}
+
+void HttpOperation::finishWithSuccess() { complete(); }
+
+void HttpOperation::finishWithFailure(const fnd::Error& error) {
+  error_ = error;
+  complete();
+}
+
+void HttpOperation::complete() {
+  if (state_ == State::Finished) {
+    return;
+  }
+  state_ = State::Finished;
+  // Callbacks may drop the last outside reference; hold on until they return.
+  const auto self = std::move(keepAlive_);
+  if (error_) {
+    if (failure_) {
+      failure_(self, *error_);
+    }
+  } else if (success_) {
+    success_(self, responseData_);
+  }
+  success_ = nullptr;
+  failure_ = nullptr;
+  uploadProgress_ = nullptr;
+  downloadProgress_ = nullptr;
+  if (auto hook = std::move(finishedHook_)) {
+    hook();
+  }
+}
+
+}  // namespace net

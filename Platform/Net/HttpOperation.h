@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Platform/Foundation/Error.h"
+#include "Platform/Net/URLRequest.h"
+#include "Platform/Net/URLResponse.h"
+
+#include <QByteArray>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkReply;
+
+namespace net {
+
+// One HTTP exchange. It runs on the main thread's network manager whatever thread starts it, and every
+// callback (progress, success, failure) arrives on the main thread. A running operation keeps itself alive
+// until its callbacks have run.
+class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
+ public:
+  using SuccessBlock = std::function<void(const std::shared_ptr<HttpOperation>& operation, const QByteArray& body)>;
+  using FailureBlock = std::function<void(const std::shared_ptr<HttpOperation>& operation, const fnd::Error& error)>;
+  using ProgressBlock = std::function<void(qint64 done, qint64 total)>;
+
+  [[nodiscard]] static std::shared_ptr<HttpOperation> make(URLRequest request);
+  virtual ~HttpOperation();
+  HttpOperation(const HttpOperation&) = delete;
+  HttpOperation& operator=(const HttpOperation&) = delete;
+
+  [[nodiscard]] const URLRequest& request() const { return request_; }
+  // Present once any HTTP response arrived, whatever its status.
+  [[nodiscard]] const std::optional<URLResponse>& response() const { return response_; }
+  [[nodiscard]] const QByteArray& responseData() const { return responseData_; }
+  [[nodiscard]] const std::optional<fnd::Error>& error() const { return error_; }
+
+  void setCompletionBlock(SuccessBlock success, FailureBlock failure);
+  void setUploadProgressBlock(ProgressBlock block) { uploadProgress_ = std::move(block); }
+  void setDownloadProgressBlock(ProgressBlock block) { downloadProgress_ = std::move(block); }
+  // Runs after the success or failure callback, on the main thread (queues use it to move on).
+  void setFinishedHook(std::function<void()> hook) { finishedHook_ = std::move(hook); }
+
+  void start();
+  void cancel();
+  [[nodiscard]] bool isExecuting() const { return state_ == State::Executing; }
+  [[nodiscard]] bool isFinished() const { return state_ == State::Finished; }
+  [[nodiscard]] bool isCancelled() const { return cancelled_; }
+
+  // Runs work on the main thread: at once when already there, otherwise queued to it.
+  static void performOnMainThread(std::function<void()> work);
+  // Queues work to the main thread even from the main thread, so a callback never runs inside its caller.
+  static void enqueueOnMainThread(std::function<void()> work);
+
+ protected:
+  explicit HttpOperation(URLRequest request);
+
+  // Called on the main thread once the transfer is over (response and body, or a transport error, are set).
+  // The plain operation accepts any 2xx status; subclasses judge the body too.
+  virtual void transferDidFinish();
+  void finishWithSuccess();
+  void finishWithFailure(const fnd::Error& error);
+  void setResponseError(const fnd::Error& error) { error_ = error; }
+
+  SuccessBlock success_;
+  FailureBlock failure_;
+
+ private:
+  enum class State { Ready, Executing, Finished };
+
+  void startOnMain();
+  void replyFinished();
+  void complete();
+
+  URLRequest request_;
+  std::optional<URLResponse> response_;
+  QByteArray responseData_;
+  std::optional<fnd::Error> error_;
+  ProgressBlock uploadProgress_;
+  ProgressBlock downloadProgress_;
+  std::function<void()> finishedHook_;
+  QPointer<QNetworkReply> reply_;
+  std::shared_ptr<HttpOperation> keepAlive_;
+  std::atomic<State> state_{State::Ready};
+  std::atomic<bool> cancelled_{false};
+  bool timedOut_ = false;
+};
+
+}  // namespace net

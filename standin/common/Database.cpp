@@ -1,0 +1,137 @@
+#include "standin/common/Database.h"
+
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace standin {
+namespace {
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+Statement prepare(sqlite3* db, const std::string& sql, const QJsonArray& binds) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+  }
+  Statement stmt(raw, &sqlite3_finalize);
+  for (int i = 0; i < binds.size(); ++i) {
+    const QJsonValue v = binds.at(i);
+    const int index = i + 1;
+    switch (v.type()) {
+      case QJsonValue::Bool:
+        sqlite3_bind_int(raw, index, v.toBool() ? 1 : 0);
+        break;
+      case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 9.0e15) {
+          sqlite3_bind_int64(raw, index, static_cast<sqlite3_int64>(d));
+        } else {
+          sqlite3_bind_double(raw, index, d);
+        }
+        break;
+      }
+      case QJsonValue::String: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(raw, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case QJsonValue::Array:
+      case QJsonValue::Object: {
+        const QByteArray text = v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                            : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+        sqlite3_bind_text(raw, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      default:
+        sqlite3_bind_null(raw, index);
+        break;
+    }
+  }
+  return stmt;
+}
+
+}  // namespace
+
+Database::Database(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("sqlite open: " + message);
+  }
+}
+
+Database::~Database() { sqlite3_close(db_); }
+
+void Database::exec(const std::string& sql) {
+  std::lock_guard lock(mutex_);
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = error ? error : "unknown";
+    sqlite3_free(error);
+    throw std::runtime_error("sqlite exec: " + message);
+  }
+}
+
+std::vector<QJsonObject> Database::query(const std::string& sql, const QJsonArray& binds) {
+  std::lock_guard lock(mutex_);
+  Statement stmt = prepare(db_, sql, binds);
+  std::vector<QJsonObject> rows;
+  while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+    QJsonObject row;
+    const int columns = sqlite3_column_count(stmt.get());
+    for (int c = 0; c < columns; ++c) {
+      const QString name = QString::fromUtf8(sqlite3_column_name(stmt.get(), c));
+      switch (sqlite3_column_type(stmt.get(), c)) {
+        case SQLITE_INTEGER:
+          row.insert(name, static_cast<qint64>(sqlite3_column_int64(stmt.get(), c)));
+          break;
+        case SQLITE_FLOAT:
+          row.insert(name, sqlite3_column_double(stmt.get(), c));
+          break;
+        case SQLITE_TEXT:
+          row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), c)),
+                                             sqlite3_column_bytes(stmt.get(), c)));
+          break;
+        default:
+          row.insert(name, QJsonValue::Null);
+          break;
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<QJsonObject> Database::queryOne(const std::string& sql, const QJsonArray& binds) {
+  auto rows = query(sql, binds);
+  if (rows.empty()) {
+    return std::nullopt;
+  }
+  return rows.front();
+}
+
+qint64 Database::insert(const std::string& sql, const QJsonArray& binds) {
+  std::lock_guard lock(mutex_);
+  Statement stmt = prepare(db_, sql, binds);
+  if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
+    throw std::runtime_error(std::string("sqlite insert: ") + sqlite3_errmsg(db_));
+  }
+  return sqlite3_last_insert_rowid(db_);
+}
+
+int Database::change(const std::string& sql, const QJsonArray& binds) {
+  std::lock_guard lock(mutex_);
+  Statement stmt = prepare(db_, sql, binds);
+  if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
+    throw std::runtime_error(std::string("sqlite change: ") + sqlite3_errmsg(db_));
+  }
+  return sqlite3_changes(db_);
+}
+
+}  // namespace standin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace standin {
+
+// The stand-ins' data in SQLite. Values always travel as bound parameters; rows come back as JSON objects
+// keyed by column name. One connection, serialised by its own lock.
+class Database final {
+ public:
+  explicit Database(const std::string& path = ":memory:");
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void exec(const std::string& sql);
+  [[nodiscard]] std::vector<QJsonObject> query(const std::string& sql, const QJsonArray& binds = {});
+  [[nodiscard]] std::optional<QJsonObject> queryOne(const std::string& sql, const QJsonArray& binds = {});
+  // Answers the new row id.
+  qint64 insert(const std::string& sql, const QJsonArray& binds = {});
+  // Answers the number of rows changed.
+  int change(const std::string& sql, const QJsonArray& binds = {});
+
+  [[nodiscard]] std::recursive_mutex& mutex() { return mutex_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::recursive_mutex mutex_;
+};
+
+}  // namespace standin

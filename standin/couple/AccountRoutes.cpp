@@ -1,0 +1,200 @@
+// Sign-up, sign-in and token refresh, and the account's e-mail, password and third-party bindings.
+#include "standin/couple/CoupleService.h"
+#include "standin/couple/RouteHelpers.h"
+
+#include <QJsonArray>
+
+namespace standin {
+
+using namespace couple_routes;
+
+namespace {
+
+Reply signUpWithThird(CoupleService& couple, const Call& call) {
+  for (const char* key : {"uid", "platform", "ukey"}) {
+    if (call.param(QLatin1String(key)).isEmpty()) {
+      return missing(key);
+    }
+  }
+  auto& db = couple.database();
+  const QString platform = call.param(QStringLiteral("platform"));
+  const QString uid = call.param(QStringLiteral("uid"));
+  if (db.queryOne("SELECT user_id FROM third_accounts WHERE platform = ? AND uid = ?", {platform, uid})) {
+    return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该账号已注册"));
+  }
+  const auto c = couple.createCouple(QStringLiteral("%1:%2@third").arg(platform, uid), QString());
+  const qint64 me = call.param(QStringLiteral("gender")) == QLatin1String("2") ? c.femaleId : c.maleId;
+  db.insert("INSERT INTO third_accounts(platform, uid, user_id, nickname) VALUES(?, ?, ?, ?)",
+            {platform, uid, me, call.param(QStringLiteral("nickname"))});
+  db.change("UPDATE users SET nickname = ? WHERE id = ?", {call.param(QStringLiteral("nickname")), me});
+  return Reply::ok(couple.signinData(me, couple.issueTokens(me)));
+}
+
+Reply signIn(CoupleService& couple, const Call& call) {
+  if (!couple.checkClient(call)) {
+    return Reply::error(400, CoupleService::kRetBadClient, QStringLiteral("客户端认证失败"));
+  }
+  auto& db = couple.database();
+  const QString grant = call.param(QStringLiteral("grant_type"));
+  if (grant == QLatin1String("refresh_token")) {
+    const QString refresh = call.param(QStringLiteral("refresh_token"));
+    const auto row = refresh.isEmpty()
+                         ? std::nullopt
+                         : db.queryOne("SELECT user_id FROM tokens WHERE refresh_token = ? AND revoked = 0", {refresh});
+    if (!row) {
+      return Reply::error(400, CoupleService::kRetRefreshInvalid, QStringLiteral("refresh_token 无效"));
+    }
+    // A refresh token buys one new pair; the old pair is gone.
+    db.change("UPDATE tokens SET revoked = 1 WHERE refresh_token = ?", {refresh});
+    couple.countRefreshGrant();
+    const qint64 user = row->value(QStringLiteral("user_id")).toInteger();
+    return Reply::ok(couple.signinData(user, couple.issueTokens(user)));
+  }
+  if (grant == QLatin1String("thirdlogin")) {
+    const auto row = db.queryOne("SELECT user_id FROM third_accounts WHERE platform = ? AND uid = ?",
+                                 {call.param(QStringLiteral("platform")), call.param(QStringLiteral("uid"))});
+    if (!row || call.param(QStringLiteral("ukey")).isEmpty()) {
+      return Reply::error(400, CoupleService::kRetNoThirdAccount, QStringLiteral("该账号尚未注册"));
+    }
+    const qint64 user = row->value(QStringLiteral("user_id")).toInteger();
+    return Reply::ok(couple.signinData(user, couple.issueTokens(user)));
+  }
+  if (grant != QLatin1String("password")) {
+    return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("不支持的 grant_type"));
+  }
+  const auto lovers = db.queryOne("SELECT * FROM lovers WHERE email = ? AND password = ? AND password != ''",
+                                  {call.param(QStringLiteral("email")), call.param(QStringLiteral("password"))});
+  if (!lovers) {
+    return Reply::error(400, CoupleService::kRetBadCredentials, QStringLiteral("邮箱或密码错误"));
+  }
+  const bool female = call.param(QStringLiteral("gender")) == QLatin1String("2");
+  const qint64 user = lovers->value(female ? QStringLiteral("female_id") : QStringLiteral("male_id")).toInteger();
+  return Reply::ok(couple.signinData(user, couple.issueTokens(user)));
+}
+
+}  // namespace
+
+void registerAccountRoutes(CoupleService& couple) {
+  auto& s = couple.service();
+  auto& db = couple.database();
+
+  s.addRoute("POST", "/api/v2/account/signup/", [&couple, &db](const Call& call) {
+    const QString email = call.param(QStringLiteral("email"));
+    const QString password = call.param(QStringLiteral("password"));
+    if (email.isEmpty() || password.isEmpty()) {
+      return missing(email.isEmpty() ? "email" : "password");
+    }
+    if (db.queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
+      return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该邮箱已被注册"));
+    }
+    const auto c = couple.createCouple(email, password);
+    const qint64 me = call.param(QStringLiteral("gender")) == QLatin1String("2") ? c.femaleId : c.maleId;
+    if (!call.param(QStringLiteral("avatar_path")).isEmpty()) {
+      db.change("UPDATE users SET avatar_host = ?, avatar_path = ?, avatar_width = ?, avatar_height = ? WHERE id = ?",
+                {call.param(QStringLiteral("avatar_host")), call.param(QStringLiteral("avatar_path")),
+                 call.param(QStringLiteral("avatar_width")).toLongLong(),
+                 call.param(QStringLiteral("avatar_height")).toLongLong(), me});
+    }
+    return Reply::ok(couple.signinData(me, couple.issueTokens(me)));
+  });
+  s.addRoute("POST", "/api/v2/account/thirdaccount/signup/",
+             [&couple](const Call& call) { return signUpWithThird(couple, call); });
+  s.addRoute("POST", "/api/v2/account/signin/", [&couple](const Call& call) { return signIn(couple, call); });
+
+  s.addRoute("POST", "/api/v2/account/signout/", withUser(couple, [&db](const Call& call, qint64) {
+               db.change("UPDATE tokens SET revoked = 1 WHERE access_token = ?",
+                         {call.param(QStringLiteral("access_token"))});
+               return Reply::ok();
+             }));
+  s.addRoute("POST", "/api/v2/account/change_password/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               const qint64 lovers = couple.loversOf(me);
+               if (call.param(QStringLiteral("new_password")).isEmpty()) {
+                 return missing("new_password");
+               }
+               const int changed = db.change(
+                   "UPDATE lovers SET password = ? WHERE id = ? AND password = ?",
+                   {call.param(QStringLiteral("new_password")), lovers, call.param(QStringLiteral("old_password"))});
+               return changed == 1 ? Reply::ok()
+                                   : Reply::error(400, CoupleService::kRetBadCredentials, QStringLiteral("原密码错误"));
+             }));
+  s.addRoute("POST", "/api/v2/account/send_forget_email/", [&db](const Call& call) {
+    if (!db.queryOne("SELECT id FROM lovers WHERE email = ?", {call.param(QStringLiteral("email"))})) {
+      return Reply::error(400, CoupleService::kRetNotFound, QStringLiteral("该邮箱尚未注册"));
+    }
+    return Reply::ok();
+  });
+  s.addRoute("POST", "/api/v2/account/change_email/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               const QString email = call.param(QStringLiteral("email"));
+               if (email.isEmpty()) {
+                 return missing("email");
+               }
+               if (db.queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
+                 return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该邮箱已被注册"));
+               }
+               const qint64 lovers = couple.loversOf(me);
+               if (db.change("UPDATE lovers SET email = ?, activated = 0 WHERE id = ? AND password = ?",
+                             {email, lovers, call.param(QStringLiteral("password"))}) != 1) {
+                 return Reply::error(400, CoupleService::kRetBadCredentials, QStringLiteral("密码错误"));
+               }
+               db.change("UPDATE users SET email = ? WHERE lovers_id = ?", {email, lovers});
+               return Reply::ok();
+             }));
+  s.addRoute("POST", "/api/v2/account/check_email/", [&db](const Call& call) {
+    const QString email = call.param(QStringLiteral("email"));
+    if (email.isEmpty()) {
+      return missing("email");
+    }
+    const bool taken = db.queryOne("SELECT id FROM lovers WHERE email = ?", {email}).has_value();
+    return Reply::ok(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("exist"), taken ? 1 : 0}});
+  });
+  s.addRoute("POST", "/api/v2/account/send_activate_email/", [](const Call& call) {
+    return call.param(QStringLiteral("email")).isEmpty() ? missing("email") : Reply::ok();
+  });
+  s.addRoute("POST", "/api/v2/account/thirdaccount/bind/", withUser(couple, [&db](const Call& call, qint64 me) {
+               const QString platform = call.param(QStringLiteral("platform"));
+               const QString uid = call.param(QStringLiteral("uid"));
+               if (platform.isEmpty() || uid.isEmpty() || call.param(QStringLiteral("ukey")).isEmpty()) {
+                 return missing("uid");
+               }
+               if (db.queryOne("SELECT user_id FROM third_accounts WHERE platform = ? AND uid = ?", {platform, uid})) {
+                 return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该账号已绑定"));
+               }
+               db.insert("INSERT INTO third_accounts(platform, uid, user_id, nickname) VALUES(?, ?, ?, ?)",
+                         {platform, uid, me, call.param(QStringLiteral("nickname"))});
+               return Reply::ok();
+             }));
+  s.addRoute("POST", "/api/v2/account/thirdaccount/unbind/", withUser(couple, [&db](const Call& call, qint64 me) {
+               const int gone =
+                   db.change("DELETE FROM third_accounts WHERE platform = ? AND uid = ? AND user_id = ?",
+                             {call.param(QStringLiteral("platform")), call.param(QStringLiteral("uid")), me});
+               return gone == 1 ? Reply::ok() : notFound();
+             }));
+  s.addRoute("POST", "/api/v2/account/thirdaccount/complete/",
+             withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               const QString email = call.param(QStringLiteral("email"));
+               const QString password = call.param(QStringLiteral("password"));
+               if (email.isEmpty() || password.isEmpty()) {
+                 return missing(email.isEmpty() ? "email" : "password");
+               }
+               if (db.queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
+                 return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该邮箱已被注册"));
+               }
+               const qint64 lovers = couple.loversOf(me);
+               db.change("UPDATE lovers SET email = ?, password = ? WHERE id = ?", {email, password, lovers});
+               db.change("UPDATE users SET email = ? WHERE lovers_id = ?", {email, lovers});
+               return Reply::ok();
+             }));
+  s.addRoute(
+      "GET", "/api/v2/user/(\\d+)/thirdaccount/", withUser(couple, [&db](const Call& call, qint64 me) {
+        if (call.captures.value(0).toLongLong() != me) {
+          return forbidden();
+        }
+        QJsonArray list;
+        for (const auto& row : db.query("SELECT platform, uid, nickname FROM third_accounts WHERE user_id = ?", {me})) {
+          list.append(row);
+        }
+        return Reply::ok(list);
+      }));
+}
+
+}  // namespace standin

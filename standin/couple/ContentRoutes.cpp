@@ -1,0 +1,470 @@
+// The couple's own data: profile, couple record, notes with comments, anniversaries, dates, the activity
+// feed, messages, cloud settings and locations.
+#include "standin/couple/CoupleService.h"
+#include "standin/couple/RouteHelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace standin {
+
+using namespace couple_routes;
+
+namespace {
+
+// Content kinds in the feed.
+constexpr int kFeedNote = 1;
+constexpr int kFeedFavorite = 2;
+constexpr int kFeedDating = 4;
+constexpr int kMessageReply = 2;
+
+QJsonObject recordJSON(const QJsonObject& row) {
+  QJsonObject out = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+  out.insert(QStringLiteral("id"), row.value(QStringLiteral("id")));
+  out.insert(QStringLiteral("user_id"), row.value(QStringLiteral("user_id")));
+  out.insert(QStringLiteral("lovers_id"), row.value(QStringLiteral("lovers_id")));
+  out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
+  out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
+  if (row.value(QStringLiteral("kind")).toString() == QLatin1String("comment")) {
+    out.insert(QStringLiteral("note_id"), row.value(QStringLiteral("parent_id")));
+  }
+  return out;
+}
+
+class Records {
+ public:
+  explicit Records(CoupleService& couple) : couple_(couple), db_(couple.database()) {}
+
+  QJsonObject create(const QString& kind, qint64 lovers, qint64 user, qint64 parent, QJsonObject body) {
+    body.remove(QStringLiteral("id"));
+    const qint64 now = CoupleService::nowSeconds();
+    const qint64 id = db_.insert(
+        "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?)",
+        {kind, lovers, user, parent, body, now, now});
+    return recordJSON(*find(kind, id));
+  }
+
+  std::optional<QJsonObject> find(const QString& kind, qint64 id) {
+    return db_.queryOne("SELECT * FROM records WHERE kind = ? AND id = ? AND deleted = 0", {kind, id});
+  }
+
+  // The record when it belongs to the caller's couple; else the refusal.
+  std::optional<QJsonObject> owned(const QString& kind, qint64 id, qint64 me, Reply& refusal) {
+    auto row = find(kind, id);
+    if (!row) {
+      refusal = notFound();
+      return std::nullopt;
+    }
+    if (row->value(QStringLiteral("lovers_id")).toInteger() != couple_.loversOf(me)) {
+      refusal = forbidden();
+      return std::nullopt;
+    }
+    return row;
+  }
+
+  QJsonObject update(const QJsonObject& row, const QJsonObject& changes) {
+    QJsonObject body = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+      if (it.key() != QLatin1String("id")) {
+        body.insert(it.key(), it.value());
+      }
+    }
+    db_.change("UPDATE records SET body = ?, last_update_timestamp = ? WHERE id = ?",
+               {body, CoupleService::nowSeconds(), row.value(QStringLiteral("id"))});
+    return recordJSON(*find(row.value(QStringLiteral("kind")).toString(), row.value(QStringLiteral("id")).toInteger()));
+  }
+
+  void remove(const QJsonObject& row) {
+    db_.change("UPDATE records SET deleted = 1, last_update_timestamp = ? WHERE id = ?",
+               {CoupleService::nowSeconds(), row.value(QStringLiteral("id"))});
+  }
+
+ private:
+  CoupleService& couple_;
+  Database& db_;
+};
+
+int intParam(const Call& call, const char* key, int fallback) {
+  bool ok = false;
+  const int v = call.param(QLatin1String(key)).toInt(&ok);
+  return ok && v > 0 ? v : fallback;
+}
+
+QJsonArray page(const std::vector<QJsonObject>& rows, const Call& call) {
+  const int limit = intParam(call, "limit", 10);
+  const int pageNo = intParam(call, "page", 1);
+  QJsonArray out;
+  for (std::size_t i = static_cast<std::size_t>((pageNo - 1) * limit); i < rows.size() && out.size() < limit; ++i) {
+    out.append(recordJSON(rows[i]));
+  }
+  return out;
+}
+
+// The single-record road of notes, anniversaries and dates: GET, PUT and DELETE by id.
+void addSingleRoutes(CoupleService& couple, const std::shared_ptr<Records>& records, const std::string& pattern,
+                     const QString& kind) {
+  auto& s = couple.service();
+  s.addRoute("GET", pattern, withUser(couple, [records, kind](const Call& call, qint64 me) {
+               Reply refusal;
+               const auto row = records->owned(kind, call.captures.value(0).toLongLong(), me, refusal);
+               return row ? Reply::ok(recordJSON(*row)) : refusal;
+             }));
+  s.addRoute("PUT", pattern, withUser(couple, [records, kind](const Call& call, qint64 me) {
+               Reply refusal;
+               const auto row = records->owned(kind, call.captures.value(0).toLongLong(), me, refusal);
+               return row ? Reply::ok(records->update(*row, payload(call))) : refusal;
+             }));
+  s.addRoute("DELETE", pattern, withUser(couple, [records, kind](const Call& call, qint64 me) {
+               Reply refusal;
+               const auto row = records->owned(kind, call.captures.value(0).toLongLong(), me, refusal);
+               if (!row) {
+                 return refusal;
+               }
+               records->remove(*row);
+               return Reply::ok(QJsonObject{{QStringLiteral("id"), row->value(QStringLiteral("id"))}});
+             }));
+}
+
+QJsonObject settingsOf(const QJsonObject& row) {
+  return QJsonDocument::fromJson(row.value(QStringLiteral("settings")).toString().toUtf8()).object();
+}
+
+}  // namespace
+
+void registerContentRoutes(CoupleService& couple) {
+  auto& s = couple.service();
+  auto& db = couple.database();
+  auto records = std::make_shared<Records>(couple);
+
+  const auto mine = [](const Call& call, qint64 me) { return call.captures.value(0).toLongLong() == me; };
+  const auto ourCouple = [&couple](const Call& call, qint64 me) {
+    return call.captures.value(0).toLongLong() == couple.loversOf(me);
+  };
+
+  // Profile of the signed-in user: both partners, the couple record, settings and the chat account.
+  s.addRoute(
+      "GET", "/api/v2/user/(\\d+)/profile/", withUser(couple, [&couple, &db, mine](const Call& call, qint64 me) {
+        if (!mine(call, me)) {
+          return forbidden();
+        }
+        const auto lovers = db.queryOne("SELECT * FROM lovers WHERE id = ?", {couple.loversOf(me)});
+        const auto meRow = couple.userRow(me).value_or(QJsonObject());
+        const qint64 maleId = lovers->value(QStringLiteral("male_id")).toInteger();
+        const qint64 femaleId = lovers->value(QStringLiteral("female_id")).toInteger();
+        const qint64 partner = me == maleId ? femaleId : maleId;
+        const auto partnerRow = couple.userRow(partner).value_or(QJsonObject());
+        return Reply::ok(QJsonObject{
+            {QStringLiteral("male"), couple.userJSON(maleId)},
+            {QStringLiteral("female"), couple.userJSON(femaleId)},
+            {QStringLiteral("lover"),
+             QJsonObject{{QStringLiteral("id"), lovers->value(QStringLiteral("id"))},
+                         {QStringLiteral("fell_in_love_date"), lovers->value(QStringLiteral("fell_in_love_date"))},
+                         {QStringLiteral("activated"), lovers->value(QStringLiteral("activated"))}}},
+            {QStringLiteral("user_settings"), settingsOf(meRow)},
+            {QStringLiteral("lover_settings"), settingsOf(*lovers)},
+            {QStringLiteral("im"), QJsonObject{{QStringLiteral("username"), QString::number(me)},
+                                               {QStringLiteral("pwd"), meRow.value(QStringLiteral("im_pwd"))}}},
+            {QStringLiteral("lover_location"), partnerRow.value(QStringLiteral("location"))},
+            {QStringLiteral("lover_city"), partnerRow.value(QStringLiteral("city"))}});
+      }));
+
+  s.addRoute("GET", "/api/v2/user/(\\d+)/", withUser(couple, [&couple](const Call& call, qint64 me) {
+               const qint64 id = call.captures.value(0).toLongLong();
+               if (couple.loversOf(id) != couple.loversOf(me)) {
+                 return forbidden();
+               }
+               return Reply::ok(couple.userJSON(id));
+             }));
+  s.addRoute("PUT", "/api/v2/user/(\\d+)/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               const qint64 id = call.captures.value(0).toLongLong();
+               if (id != me) {
+                 return forbidden();
+               }
+               for (const char* key : {"nickname", "birthday", "avatar_host", "avatar_path"}) {
+                 if (call.params.contains(QLatin1String(key))) {
+                   db.change(std::string("UPDATE users SET ") + key + " = ? WHERE id = ?",
+                             {call.param(QLatin1String(key)), me});
+                 }
+               }
+               for (const char* key : {"avatar_width", "avatar_height"}) {
+                 if (call.params.contains(QLatin1String(key))) {
+                   db.change(std::string("UPDATE users SET ") + key + " = ? WHERE id = ?",
+                             {call.param(QLatin1String(key)).toLongLong(), me});
+                 }
+               }
+               return Reply::ok(couple.userJSON(me));
+             }));
+
+  s.addRoute("GET", "/api/v2/user/(\\d+)/stats/", withUser(couple, [&couple, &db, mine](const Call& call, qint64 me) {
+               if (!mine(call, me)) {
+                 return forbidden();
+               }
+               const qint64 lovers = couple.loversOf(me);
+               const auto count = [&](const char* kind) {
+                 return db
+                     .queryOne("SELECT COUNT(*) AS n FROM records WHERE kind = ? AND lovers_id = ? AND deleted = 0",
+                               {QLatin1String(kind), lovers})
+                     ->value(QStringLiteral("n"));
+               };
+               return Reply::ok(QJsonObject{{QStringLiteral("note_count"), count("note")},
+                                            {QStringLiteral("favorite_count"), count("favorite")},
+                                            {QStringLiteral("dating_count"), count("dating")},
+                                            {QStringLiteral("comment_count"), count("comment")},
+                                            {QStringLiteral("talk_count"), 0}});
+             }));
+
+  s.addRoute("GET", "/api/v2/lover/(\\d+)/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
+               if (!ourCouple(call, me)) {
+                 return forbidden();
+               }
+               auto row = db.queryOne("SELECT id, fell_in_love_date, male_id, female_id FROM lovers WHERE id = ?",
+                                      {call.captures.value(0).toLongLong()});
+               return Reply::ok(*row);
+             }));
+  s.addRoute("PUT", "/api/v2/lover/(\\d+)/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
+               if (!ourCouple(call, me)) {
+                 return forbidden();
+               }
+               const QString date = call.param(QStringLiteral("fell_in_love_date"));
+               if (date.isEmpty()) {
+                 return missing("fell_in_love_date");
+               }
+               const qint64 id = call.captures.value(0).toLongLong();
+               db.change("UPDATE lovers SET fell_in_love_date = ? WHERE id = ?", {date, id});
+               return Reply::ok(*db.queryOne("SELECT id, fell_in_love_date FROM lovers WHERE id = ?", {id}));
+             }));
+
+  // Notes.
+  s.addRoute("POST", "/api/v2/user/(\\d+)/note/",
+             withUser(couple, [&couple, records, mine](const Call& call, qint64 me) {
+               if (!mine(call, me)) {
+                 return forbidden();
+               }
+               return Reply::ok(records->create(QStringLiteral("note"), couple.loversOf(me), me, 0, payload(call)));
+             }));
+  addSingleRoutes(couple, records, "/api/v2/note/(\\d+)/", QStringLiteral("note"));
+  s.addRoute("GET", "/api/v2/lover/(\\d+)/note/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
+               if (!ourCouple(call, me)) {
+                 return forbidden();
+               }
+               return Reply::ok(page(db.query("SELECT * FROM records WHERE kind = 'note' AND lovers_id = ? AND "
+                                              "deleted = 0 ORDER BY id DESC",
+                                              {call.captures.value(0).toLongLong()}),
+                                     call));
+             }));
+
+  // Comments; a comment on the partner's note leaves the partner a message.
+  s.addRoute("POST", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&couple, records](const Call& call, qint64 me) {
+               Reply refusal;
+               const auto note =
+                   records->owned(QStringLiteral("note"), call.captures.value(0).toLongLong(), me, refusal);
+               if (!note) {
+                 return refusal;
+               }
+               if (call.param(QStringLiteral("content")).isEmpty()) {
+                 return missing("content");
+               }
+               const qint64 lovers = couple.loversOf(me);
+               const QJsonObject comment = records->create(
+                   QStringLiteral("comment"), lovers, me, note->value(QStringLiteral("id")).toInteger(), payload(call));
+               const qint64 author = note->value(QStringLiteral("user_id")).toInteger();
+               if (author != me) {
+                 records->create(QStringLiteral("message"), lovers, author, 0,
+                                 QJsonObject{{QStringLiteral("type"), kMessageReply},
+                                             {QStringLiteral("note_id"), note->value(QStringLiteral("id"))},
+                                             {QStringLiteral("content"), call.param(QStringLiteral("content"))}});
+               }
+               return Reply::ok(comment);
+             }));
+  s.addRoute("GET", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&db, records](const Call& call, qint64 me) {
+               Reply refusal;
+               const qint64 noteId = call.captures.value(0).toLongLong();
+               if (!records->owned(QStringLiteral("note"), noteId, me, refusal)) {
+                 return refusal;
+               }
+               const qint64 after = call.param(QStringLiteral("create_timestamp_gt")).toLongLong();
+               return Reply::ok(page(db.query("SELECT * FROM records WHERE kind = 'comment' AND parent_id = ? AND "
+                                              "deleted = 0 AND create_timestamp > ? ORDER BY id",
+                                              {noteId, after}),
+                                     call));
+             }));
+  const auto commentOf = [records](const Call& call, qint64 me, Reply& refusal) -> std::optional<QJsonObject> {
+    auto row = records->owned(QStringLiteral("comment"), call.captures.value(1).toLongLong(), me, refusal);
+    if (row && row->value(QStringLiteral("parent_id")).toInteger() != call.captures.value(0).toLongLong()) {
+      refusal = notFound();
+      return std::nullopt;
+    }
+    return row;
+  };
+  s.addRoute("GET", "/api/v2/note/(\\d+)/comment/(\\d+)/", withUser(couple, [commentOf](const Call& call, qint64 me) {
+               Reply refusal;
+               const auto row = commentOf(call, me, refusal);
+               return row ? Reply::ok(recordJSON(*row)) : refusal;
+             }));
+  s.addRoute("PUT", "/api/v2/note/(\\d+)/comment/(\\d+)/",
+             withUser(couple, [commentOf, records](const Call& call, qint64 me) {
+               Reply refusal;
+               const auto row = commentOf(call, me, refusal);
+               return row ? Reply::ok(records->update(*row, payload(call))) : refusal;
+             }));
+  s.addRoute("DELETE", "/api/v2/note/(\\d+)/comment/(\\d+)/",
+             withUser(couple, [commentOf, records](const Call& call, qint64 me) {
+               Reply refusal;
+               const auto row = commentOf(call, me, refusal);
+               if (!row) {
+                 return refusal;
+               }
+               records->remove(*row);
+               return Reply::ok(QJsonObject{{QStringLiteral("id"), row->value(QStringLiteral("id"))}});
+             }));
+
+  // Anniversaries.
+  s.addRoute("POST", "/api/v2/user/(\\d+)/favorite/",
+             withUser(couple, [&couple, records, mine](const Call& call, qint64 me) {
+               if (!mine(call, me)) {
+                 return forbidden();
+               }
+               if (call.param(QStringLiteral("date")).isEmpty()) {
+                 return missing("date");
+               }
+               return Reply::ok(records->create(QStringLiteral("favorite"), couple.loversOf(me), me, 0, payload(call)));
+             }));
+  addSingleRoutes(couple, records, "/api/v2/favorite/(\\d+)/", QStringLiteral("favorite"));
+  s.addRoute("GET", "/api/v2/lover/(\\d+)/favorite/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
+               if (!ourCouple(call, me)) {
+                 return forbidden();
+               }
+               QJsonArray list;
+               for (const auto& row : db.query("SELECT * FROM records WHERE kind = 'favorite' AND lovers_id = ? AND "
+                                               "deleted = 0 ORDER BY id",
+                                               {call.captures.value(0).toLongLong()})) {
+                 list.append(recordJSON(row));
+               }
+               return Reply::ok(list);
+             }));
+
+  // Date plans.
+  s.addRoute("GET", "/api/v2/lover/(\\d+)/dating/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
+               if (!ourCouple(call, me)) {
+                 return forbidden();
+               }
+               const QString date = call.param(QStringLiteral("date"));
+               QJsonArray list;
+               for (const auto& row : db.query("SELECT * FROM records WHERE kind = 'dating' AND lovers_id = ? AND "
+                                               "deleted = 0 ORDER BY id",
+                                               {call.captures.value(0).toLongLong()})) {
+                 const QJsonObject item = recordJSON(row);
+                 if (date.isEmpty() || item.value(QStringLiteral("dating_time")).toString().startsWith(date)) {
+                   list.append(item);
+                 }
+               }
+               return Reply::ok(list);
+             }));
+  s.addRoute("POST", "/api/v2/user/(\\d+)/dating/",
+             withUser(couple, [&couple, records, mine](const Call& call, qint64 me) {
+               if (!mine(call, me)) {
+                 return forbidden();
+               }
+               if (call.param(QStringLiteral("theme")).isEmpty()) {
+                 return missing("theme");
+               }
+               QJsonObject body = payload(call);
+               body.insert(QStringLiteral("status"), 0);
+               return Reply::ok(records->create(QStringLiteral("dating"), couple.loversOf(me), me, 0, body));
+             }));
+  addSingleRoutes(couple, records, "/api/v2/dating/(\\d+)/", QStringLiteral("dating"));
+
+  // The activity feed: notes, anniversaries and dates, newest change first.
+  s.addRoute("GET", "/api/v3/lover/(\\d+)/activity/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
+               if (!ourCouple(call, me)) {
+                 return forbidden();
+               }
+               const qint64 before = call.param(QStringLiteral("last_update_timestamp_lt")).toLongLong();
+               const auto rows = db.query(
+                   "SELECT * FROM records WHERE kind IN ('note', 'favorite', 'dating') AND lovers_id = ? AND "
+                   "deleted = 0 AND (? = 0 OR last_update_timestamp < ?) ORDER BY last_update_timestamp DESC, id DESC",
+                   {call.captures.value(0).toLongLong(), before, before});
+               const int limit = intParam(call, "limit", 10);
+               const int pageNo = intParam(call, "page", 1);
+               QJsonArray items;
+               for (std::size_t i = static_cast<std::size_t>((pageNo - 1) * limit);
+                    i < rows.size() && items.size() < limit; ++i) {
+                 const QString kind = rows[i].value(QStringLiteral("kind")).toString();
+                 const int type = kind == QLatin1String("note")       ? kFeedNote
+                                  : kind == QLatin1String("favorite") ? kFeedFavorite
+                                                                      : kFeedDating;
+                 items.append(QJsonObject{{QStringLiteral("content_type"), type},
+                                          {QStringLiteral("content"), recordJSON(rows[i])},
+                                          {QStringLiteral("last_update_timestamp"),
+                                           rows[i].value(QStringLiteral("last_update_timestamp"))}});
+               }
+               return Reply::ok(items);
+             }));
+
+  // Messages of the signed-in user: newer than `timestamp`, or the newest `count`.
+  s.addRoute("GET", "/api/v3/user/(\\d+)/message/", withUser(couple, [&db, mine](const Call& call, qint64 me) {
+               if (!mine(call, me)) {
+                 return forbidden();
+               }
+               const qint64 since = call.param(QStringLiteral("timestamp")).toLongLong();
+               const int count = intParam(call, "count", 10);
+               const auto rows = db.query(
+                   "SELECT * FROM records WHERE kind = 'message' AND user_id = ? AND deleted = 0 AND "
+                   "create_timestamp > ? ORDER BY id DESC LIMIT ?",
+                   {me, since, since > 0 ? -1 : count});
+               QJsonArray list;
+               for (const auto& row : rows) {
+                 QJsonObject item = recordJSON(row);
+                 item.insert(QStringLiteral("timestamp"), row.value(QStringLiteral("create_timestamp")));
+                 list.append(item);
+               }
+               return Reply::ok(list);
+             }));
+
+  // Cloud settings of a user or of the couple, kept as JSON text.
+  s.addRoute("GET", "/api/v2/(user|lover)/(\\d+)/settings/",
+             withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               const bool user = call.captures.value(0) == QLatin1String("user");
+               const qint64 id = call.captures.value(1).toLongLong();
+               if (id != (user ? me : couple.loversOf(me))) {
+                 return forbidden();
+               }
+               const auto row = db.queryOne(
+                   user ? "SELECT settings FROM users WHERE id = ?" : "SELECT settings FROM lovers WHERE id = ?", {id});
+               return Reply::ok(QJsonObject{{QStringLiteral("settings"), row->value(QStringLiteral("settings"))}});
+             }));
+  s.addRoute(
+      "PUT", "/api/v2/(user|lover)/(\\d+)/settings/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+        const bool user = call.captures.value(0) == QLatin1String("user");
+        const qint64 id = call.captures.value(1).toLongLong();
+        if (id != (user ? me : couple.loversOf(me))) {
+          return forbidden();
+        }
+        const QString settings = call.param(QStringLiteral("settings"));
+        if (!QJsonDocument::fromJson(settings.toUtf8()).isObject()) {
+          return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("settings 格式错误"));
+        }
+        db.change(user ? "UPDATE users SET settings = ? WHERE id = ?" : "UPDATE lovers SET settings = ? WHERE id = ?",
+                  {settings, id});
+        return Reply::ok(QJsonObject{{QStringLiteral("settings"), settings}});
+      }));
+
+  // My position for the partner, and the partner's for me.
+  s.addRoute("POST", "/api/v2/location/loverloc/", withUser(couple, [&db](const Call& call, qint64 me) {
+               db.change("UPDATE users SET location = ?, city = ? WHERE id = ?",
+                         {call.param(QStringLiteral("location")), call.param(QStringLiteral("city")), me});
+               return Reply::ok();
+             }));
+  s.addRoute("GET", "/api/v2/location/loverloc/", withUser(couple, [&couple, &db](const Call&, qint64 me) {
+               const auto lovers =
+                   db.queryOne("SELECT male_id, female_id FROM lovers WHERE id = ?", {couple.loversOf(me)});
+               const qint64 male = lovers->value(QStringLiteral("male_id")).toInteger();
+               const qint64 partner = me == male ? lovers->value(QStringLiteral("female_id")).toInteger() : male;
+               const auto row = couple.userRow(partner).value_or(QJsonObject());
+               return Reply::ok(QJsonObject{{QStringLiteral("location"), row.value(QStringLiteral("location"))},
+                                            {QStringLiteral("city"), row.value(QStringLiteral("city"))}});
+             }));
+}
+
+}  // namespace standin

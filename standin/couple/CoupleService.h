@@ -1,0 +1,93 @@
+#pragma once
+
+#include "standin/common/Database.h"
+#include "standin/common/Service.h"
+
+#include <QString>
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace standin {
+
+// The couple service on loopback: accounts of couples (one e-mail and password, a male and a female user),
+// OAuth-style sign-in and refresh with expiring tokens, and the couple's notes, comments, anniversaries,
+// dates, messages, settings and profile, all kept in SQLite.
+class CoupleService final {
+ public:
+  struct Options {
+    std::string databasePath = ":memory:";
+    QString clientId = QStringLiteral("9c3e5f7a1b2d4c6e8f0a");
+    QString clientSecret = QStringLiteral("e7f3a1c9b5d2e8f4a0c6b1d7e3f9a5c2b8d4e0f6");
+    double accessTokenLifetime = 7200;
+  };
+  struct Couple {
+    qint64 loversId = 0;
+    qint64 maleId = 0;
+    qint64 femaleId = 0;
+    QString email;
+  };
+  struct Tokens {
+    QString accessToken;
+    QString refreshToken;
+  };
+
+  // Server codes of the envelope.
+  static constexpr int kRetMissingParameter = 10001;
+  static constexpr int kRetBadParameter = 10002;
+  static constexpr int kRetForbidden = 10003;
+  static constexpr int kRetNotFound = 10004;
+  static constexpr int kRetBadClient = 20101;
+  static constexpr int kRetBadCredentials = 20102;
+  static constexpr int kRetTokenInvalid = 20104;
+  static constexpr int kRetTokenExpired = 20105;
+  static constexpr int kRetRefreshInvalid = 20106;
+  static constexpr int kRetEmailTaken = 20107;
+  static constexpr int kRetNoThirdAccount = 20108;
+
+  CoupleService();
+  explicit CoupleService(Options options);
+  ~CoupleService();
+
+  bool start(int port = 0);
+  void stop();
+  [[nodiscard]] Service& service() { return service_; }
+  [[nodiscard]] Database& database() { return db_; }
+  [[nodiscard]] const Options& options() const { return options_; }
+  [[nodiscard]] QString hostAndPort() const { return service_.hostAndPort(); }
+
+  // A couple signed up with that e-mail and password hash (lower-case hex MD5).
+  Couple seedCouple(const QString& email, const QString& passwordMD5);
+  Tokens issueTokens(qint64 userId);
+  // Every access token issued so far expires now; refresh tokens stay good.
+  void expireAccessTokens();
+  [[nodiscard]] int refreshGrantCount() const { return refreshGrants_.load(); }
+
+  // For the route files.
+  [[nodiscard]] std::optional<qint64> authenticate(const Call& call, Reply& refusal);
+  [[nodiscard]] bool checkClient(const Call& call) const;
+  [[nodiscard]] QJsonObject userJSON(qint64 userId);
+  [[nodiscard]] std::optional<QJsonObject> userRow(qint64 userId);
+  [[nodiscard]] qint64 loversOf(qint64 userId);
+  [[nodiscard]] QJsonObject signinData(qint64 userId, const Tokens& tokens);
+  Couple createCouple(const QString& email, const QString& passwordMD5);
+  void countRefreshGrant() { ++refreshGrants_; }
+  [[nodiscard]] static qint64 nowSeconds();
+
+ private:
+  void createSchema();
+  void registerRoutes();
+
+  Options options_;
+  Database db_;
+  Service service_{"couple"};
+  std::atomic<int> refreshGrants_{0};
+};
+
+// Route groups, one file each.
+void registerAccountRoutes(CoupleService& couple);
+void registerContentRoutes(CoupleService& couple);
+void registerMiscRoutes(CoupleService& couple);
+
+}  // namespace standin

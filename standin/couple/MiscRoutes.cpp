@@ -1,0 +1,135 @@
+// Service pages around the couple's data: tips, quotes, plug-ins, start-up image, weather, devices and
+// push, the companion page, QR notes and the chat account.
+#include "standin/couple/CoupleService.h"
+#include "standin/couple/RouteHelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+namespace standin {
+
+using namespace couple_routes;
+
+namespace {
+
+QJsonObject weatherFor(const QString& city) {
+  // Stable per city so a page shows the same sky on every refresh.
+  const uint seed = qHash(city);
+  return QJsonObject{{QStringLiteral("city"), city},
+                     {QStringLiteral("temperature"), static_cast<int>(seed % 30)},
+                     {QStringLiteral("condition"), seed % 2 == 0 ? QStringLiteral("晴") : QStringLiteral("多云")},
+                     {QStringLiteral("icon"), static_cast<int>(seed % 10)}};
+}
+
+}  // namespace
+
+void registerMiscRoutes(CoupleService& couple) {
+  auto& s = couple.service();
+  auto& db = couple.database();
+
+  s.addRoute(
+      "GET", "/api/v2/note/tips/", withUser(couple, [](const Call&, qint64) {
+        return Reply::ok(QJsonArray{QStringLiteral("今天想对TA说点什么？"), QStringLiteral("记录一下此刻的心情吧")});
+      }));
+
+  s.addRoute(
+      "GET", "/api/v2/quote", withUser(couple, [&db](const Call& call, qint64) {
+        const QString date = call.param(QStringLiteral("date"));
+        bool ok = false;
+        int count = call.param(QStringLiteral("count")).toInt(&ok);
+        count = ok && count > 0 ? count : 1;
+        QJsonArray list;
+        for (const auto& row : db.query("SELECT * FROM quotes WHERE date >= ? ORDER BY date LIMIT ?", {date, count})) {
+          list.append(row);
+        }
+        return Reply::ok(list);
+      }));
+
+  s.addRoute("GET", "/api/v2/marketing/apps/", withClient(couple, [](const Call&) {
+               return Reply::ok(QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Korrin")},
+                                                       {QStringLiteral("url"), QStringLiteral("http://127.0.0.1/")}}});
+             }));
+
+  s.addRoute("GET", "/api/v2/plugin/", withUser(couple, [&db](const Call& call, qint64) {
+               const QStringList ids = call.param(QStringLiteral("ids")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+               QJsonArray list;
+               for (const auto& row : db.query("SELECT * FROM plugins ORDER BY id")) {
+                 if (ids.isEmpty() || ids.contains(QString::number(row.value(QStringLiteral("id")).toInteger()))) {
+                   list.append(row);
+                 }
+               }
+               return Reply::ok(list);
+             }));
+
+  s.addRoute("GET", "/api/v2/startup/", withUser(couple, [](const Call&, qint64) {
+               return Reply::ok(QJsonObject{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                            {QStringLiteral("path"), QStringLiteral("startup/default.jpg")},
+                                            {QStringLiteral("start_time"), 0},
+                                            {QStringLiteral("end_time"), 0}});
+             }));
+
+  const auto weather = [](const Call& call) {
+    QJsonArray list;
+    for (const auto& city : call.param(QStringLiteral("cities")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      list.append(weatherFor(city));
+    }
+    return Reply::ok(list);
+  };
+  s.addRoute("GET", "/api/v2/weather/cities/", withClient(couple, weather));
+  s.addRoute("GET", "/api/v2/weather/moji/cities/", withClient(couple, weather));
+
+  const auto device = [&db](const Call& call) {
+    if (call.param(QStringLiteral("device_token")).isEmpty() && call.param(QStringLiteral("CID")).isEmpty()) {
+      return missing("device_token");
+    }
+    db.insert("INSERT INTO devices(user_id, device_token, cid, platform, device_info) VALUES(?, ?, ?, ?, ?)",
+              {call.param(QStringLiteral("user_id")).toLongLong(), call.param(QStringLiteral("device_token")),
+               call.param(QStringLiteral("CID")), call.param(QStringLiteral("platform")),
+               call.param(QStringLiteral("device_info"))});
+    return Reply::ok();
+  };
+  s.addRoute("POST", "/api/v2/device/", withClient(couple, device));
+  s.addRoute("PUT", "/api/v2/device/", withClient(couple, device));
+
+  s.addRoute("GET", "/api/v2/sunshine/all/", withClient(couple, [](const Call&) {
+               return Reply::ok(
+                   QJsonObject{{QStringLiteral("weather"), weatherFor(QStringLiteral("北京"))},
+                               {QStringLiteral("films"),
+                                QJsonArray{QJsonObject{{QStringLiteral("title"), QStringLiteral("爱在黎明破晓前")}}}},
+                               {QStringLiteral("greeting"), QStringLiteral("早安，今天也要开心哦")}});
+             }));
+
+  // A QR note is a note someone left behind a code; saving it copies it into the couple's notes.
+  s.addRoute(
+      "POST", "/api/v2/qrcode/qrnote/([^/]+)/save/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+        const auto row = db.queryOne("SELECT body FROM qrnotes WHERE code = ?", {call.captures.value(0)});
+        if (!row) {
+          return notFound();
+        }
+        const qint64 now = CoupleService::nowSeconds();
+        const qint64 id = db.insert(
+            "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
+            "VALUES('note', ?, ?, ?, ?, ?)",
+            {couple.loversOf(me), me, row->value(QStringLiteral("body")), now, now});
+        QJsonObject note = QJsonDocument::fromJson(row->value(QStringLiteral("body")).toString().toUtf8()).object();
+        note.insert(QStringLiteral("id"), id);
+        note.insert(QStringLiteral("user_id"), me);
+        return Reply::ok(note);
+      }));
+
+  s.addRoute("POST", "/api/v2/user/(\\d+)/im/account/retry/", withUser(couple, [&couple](const Call& call, qint64 me) {
+               if (call.captures.value(0).toLongLong() != me) {
+                 return forbidden();
+               }
+               const auto row = couple.userRow(me).value_or(QJsonObject());
+               return Reply::ok(QJsonObject{{QStringLiteral("username"), QString::number(me)},
+                                            {QStringLiteral("pwd"), row.value(QStringLiteral("im_pwd"))}});
+             }));
+
+  s.addRoute("POST", "/api/v2/device/notify/", withUser(couple, [](const Call& call, qint64) {
+               return call.param(QStringLiteral("content")).isEmpty() ? missing("content") : Reply::ok();
+             }));
+}
+
+}  // namespace standin

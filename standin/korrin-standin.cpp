@@ -1,0 +1,92 @@
+// The couple service stand-in as a program of its own, for the demo run and for poking at by hand.
+#include "standin/couple/CoupleService.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int) { stopRequested = 1; }
+
+void usage() {
+  std::printf(
+      "usage: korrin-standin [--port N] [--db FILE] [--client-id ID] [--client-secret SECRET]\n"
+      "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--quiet]\n"
+      "Serves the couple service on 127.0.0.1. --port 0 (the default) picks a free port; the first line\n"
+      "printed is \"listening 127.0.0.1:PORT\". --seed signs up a couple (password in clear, stored as its MD5).\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  standin::CoupleService::Options options;
+  int port = 0;
+  bool quiet = false;
+  QString seed;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (arg == "--port") {
+      port = std::stoi(next());
+    } else if (arg == "--db") {
+      options.databasePath = next();
+    } else if (arg == "--client-id") {
+      options.clientId = QString::fromStdString(next());
+    } else if (arg == "--client-secret") {
+      options.clientSecret = QString::fromStdString(next());
+    } else if (arg == "--token-lifetime") {
+      options.accessTokenLifetime = std::stod(next());
+    } else if (arg == "--seed") {
+      seed = QString::fromStdString(next());
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else {
+      usage();
+      return arg == "--help" || arg == "-h" ? 0 : 2;
+    }
+  }
+
+  standin::CoupleService couple(options);
+  if (!seed.isEmpty()) {
+    const auto colon = seed.indexOf(QLatin1Char(':'));
+    const QString email = seed.left(colon);
+    const QString password = colon < 0 ? QString() : seed.mid(colon + 1);
+    const auto md5 = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex();
+    if (!couple.database().queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
+      couple.seedCouple(email, QString::fromLatin1(md5));
+    }
+  }
+  if (!quiet) {
+    couple.service().setTrace([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  }
+  if (!couple.start(port)) {
+    std::fprintf(stderr, "korrin-standin: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::printf("listening %s\n", couple.hostAndPort().toUtf8().constData());
+  std::fflush(stdout);
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  while (stopRequested == 0) {
+    ::pause();
+  }
+  couple.stop();
+  return 0;
+}

@@ -1,0 +1,338 @@
+#include "StoreFixture.h"
+
+#include "Classes/DB/KRDraft.h"
+#include "Classes/DB/KRFavorite.h"
+#include "Classes/DB/KRInfo.h"
+#include "Classes/DB/KRMessage.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/DB/KRQuote.h"
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/KRStoreDays.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include <thread>
+
+namespace {
+
+QString sha1(const QString& s) {
+  return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+std::shared_ptr<KRNote> note(qint64 id, const QString& content, qint64 time = 0, int status = 1) {
+  auto n = std::make_shared<KRNote>();
+  n->setId(id);
+  n->setContent(content);
+  n->setEvent_happen_datetime(time);
+  n->setStatus(status);
+  n->setResource_type(1);
+  return n;
+}
+
+class StoreEngineTest : public StoreFixture {};
+
+}  // namespace
+
+TEST_F(StoreEngineTest, OpensTheSignedInAccountsFileOnlyWhileSomeoneIsSignedIn) {
+  signOut();
+  EXPECT_EQ(KRStoreEngine::shareInstance(), nullptr);
+  EXPECT_TRUE(KRStoreEngine::dbFilePath().isEmpty());
+
+  signIn(QStringLiteral("1001"), QStringLiteral("a@b.c"), 1);
+  auto engine = KRStoreEngine::shareInstance();
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(engine, KRStoreEngine::shareInstance());
+  const QString expected =
+      fnd::Sandbox::documentsPath() + QLatin1Char('/') + sha1(QStringLiteral("1001") + sha1(QStringLiteral("velkrun")));
+  EXPECT_EQ(engine->filePath(), expected);
+  // The copy of the initial store already has the current layout.
+  ASSERT_TRUE(engine->insertModel(note(1, QStringLiteral("hello"))));
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
+            QStringLiteral("hello"));
+
+  engine->closeDB();
+  EXPECT_FALSE(engine->insertModel(note(2, QStringLiteral("after close"))));
+  signIn(QStringLiteral("2002"), QStringLiteral("x@y.z"), 2);
+  auto other = KRStoreEngine::shareInstance();
+  ASSERT_TRUE(other);
+  EXPECT_NE(other->filePath(), expected);
+  EXPECT_EQ(other->selectCountModel<KRNote>(), 0);
+}
+
+TEST_F(StoreEngineTest, FormerFileReplacesTheCurrentOneAndAnEmptyFileIsReplacedByTheInitialStore) {
+  const QString documents = fnd::Sandbox::documentsPath();
+  const QString current = documents + QLatin1Char('/') + sha1(QStringLiteral("1001") + sha1(QStringLiteral("velkrun")));
+  const QString former = documents + QLatin1Char('/') +
+                         QString::fromLatin1(QCryptographicHash::hash("/a@b.c_1", QCryptographicHash::Md5).toHex());
+  ASSERT_TRUE(QFile::copy(KRStoreEngine::originDatabasePath(), former));
+  {
+    auto queue = fnd::SqliteDatabaseQueue::open(former, {.writeAheadLog = false});
+    queue->inDatabase([](fnd::SqliteDatabase& db) {
+      ASSERT_TRUE(db.executeUpdate(QStringLiteral("insert into note (id, content) values (?, ?)"), {7, "former"}));
+    });
+  }
+  QFile junk(current);
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a database");
+  junk.close();
+
+  auto engine = KRStoreEngine::shareInstance();
+  ASSERT_TRUE(engine);
+  EXPECT_FALSE(QFileInfo::exists(former));
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(7))->content().toString(),
+            QStringLiteral("former"));
+  engine->closeDB();
+
+  QFile::remove(current + QStringLiteral("-wal"));
+  QFile::remove(current + QStringLiteral("-shm"));
+  QFile empty(current);
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  empty.close();
+  engine = KRStoreEngine::shareInstance();
+  ASSERT_TRUE(engine);
+  EXPECT_TRUE(engine->insertModel(note(1, QStringLiteral("fresh"))));
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 1);
+}
+
+TEST_F(StoreEngineTest, InsertModelIsAnUpsertAndRowsWithoutIdLearnTheirNewId) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine->insertModel(note(5, QStringLiteral("first"), 100)));
+  auto changed = std::make_shared<KRNote>();
+  changed->setId(5);
+  changed->setContent(QStringLiteral("second"));
+  ASSERT_TRUE(engine->insertModel(changed));  // same id: updates only the columns it carries
+  auto stored = engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(5));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->content().toString(), QStringLiteral("second"));
+  EXPECT_EQ(stored->event_happen_datetime().toInteger(), 100);
+  EXPECT_TRUE(stored->location().isNull());  // a stored null reads back as null, not as nothing
+
+  auto anonymous = std::make_shared<KRDraft>();
+  anonymous->setResource(QStringLiteral("[]"));
+  ASSERT_TRUE(engine->insertModel(anonymous));
+  ASSERT_TRUE(anonymous->id().isDouble());
+  EXPECT_GT(anonymous->id().toInteger(), 0);
+  EXPECT_EQ(engine->selectCountModel<KRDraft>(), 1);
+  EXPECT_FALSE(engine->insertModel(nullptr));
+}
+
+TEST_F(StoreEngineTest, InsertModelsIsPlainAndKeepsStoredRowsWhileWritingTheOthers) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine->insertModel(note(1, QStringLiteral("kept"))));
+  engine->insertModels(
+      {note(1, QStringLiteral("clash")), note(2, QStringLiteral("two")), note(3, QStringLiteral("three"))});
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 3);
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
+            QStringLiteral("kept"));
+
+  engine->insertOrUpdateModels({note(1, QStringLiteral("replaced")), note(4, QStringLiteral("four"))});
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 4);
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
+            QStringLiteral("replaced"));
+
+  auto two = engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(2));
+  two->setContent(QStringLiteral("changed"));
+  auto ghost = note(99, QStringLiteral("not stored"));
+  engine->updateModels({two, ghost});
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(2))->content().toString(),
+            QStringLiteral("changed"));
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(99)), nullptr);
+}
+
+TEST_F(StoreEngineTest, SelectGivesNothingRatherThanAnEmptyListAndDeleteWithoutConstraintEmptiesTheTable) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  EXPECT_FALSE(engine->selectModel<KRNote>().has_value());
+  engine->insertModels({note(1, QStringLiteral("a"), 10), note(2, QStringLiteral("b"), 20)});
+  auto all = engine->selectModel<KRNote>(QStringLiteral("order by id desc"));
+  ASSERT_TRUE(all.has_value());
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ(all->front()->id().toInteger(), 2);
+  EXPECT_FALSE(engine->selectModel<KRNote>(QStringLiteral("where id = ?"), {42}).has_value());
+  EXPECT_TRUE(engine->updateModel<KRNote>(QStringLiteral("set status = ? where id = ?"), {25, 1}));
+  EXPECT_EQ(engine->selectCountModel<KRNote>(QStringLiteral("where status = ?"), {25}), 1);
+
+  // A broken constraint is a logged failure: nothing, 0 or false.
+  EXPECT_FALSE(engine->selectModel<KRNote>(QStringLiteral("where nonsense ==")).has_value());
+  EXPECT_EQ(engine->selectCountModel<KRNote>(QStringLiteral("where id = ?")), 0);  // value missing
+  EXPECT_FALSE(engine->deleteModel<KRNote>(QStringLiteral("where")));
+  EXPECT_FALSE(engine->updateModel<KRNote>(QStringLiteral("set nothing")));
+
+  EXPECT_TRUE(engine->deleteModel<KRNote>());
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 0);
+}
+
+TEST_F(StoreEngineTest, HostileValuesAreStoredAndFoundAsPlainValues) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  const QStringList hostile{QStringLiteral("it's"),
+                            QStringLiteral("100%"),
+                            QStringLiteral("a_b"),
+                            QStringLiteral("1 or 1=1"),
+                            QStringLiteral("x'); delete from note; --"),
+                            QStringLiteral("\\%_")};
+  qint64 id = 0;
+  for (const QString& s : hostile) {
+    ++id;
+    ASSERT_TRUE(engine->insertModel(note(id, s, id)));
+  }
+  // Look-alikes that a wildcard would match.
+  engine->insertModels(
+      {note(100, QStringLiteral("1000"), 1), note(101, QStringLiteral("axb"), 1), note(102, QStringLiteral("its"), 1)});
+  for (const QString& s : hostile) {
+    EXPECT_EQ(engine->selectCountModel<KRNote>(QStringLiteral("where content = ?"), {s}), 1) << s.toStdString();
+    const auto found = engine->selectModel<KRNote>(KRStoreCatalogue::memorySearch(s, 0));
+    ASSERT_TRUE(found.has_value()) << s.toStdString();
+    ASSERT_EQ(found->size(), 1u) << s.toStdString();
+    EXPECT_EQ(found->front()->content().toString(), s);
+  }
+  // An id from a link that is not a plain number matches nothing instead of everything.
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(QStringLiteral("1 or 1=1"))), nullptr);
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(QStringLiteral("2")))->content().toString(),
+            QStringLiteral("100%"));
+  EXPECT_TRUE(engine->deleteModel<KRNote>(KRStoreCatalogue::noteById(QStringLiteral("1 or 1=1"))));
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), hostile.size() + 3);
+}
+
+TEST_F(StoreEngineTest, OneIdUpsertedFromTwoThreadsNeverLosesAWrite) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        if (!engine->insertModel(note(77, QStringLiteral("t%1-%2").arg(t).arg(i), i))) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) {
+    th.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 1);
+}
+
+TEST_F(StoreEngineTest, ClearDataRemovesNotesAndAnniversariesOnly) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  engine->insertModels({note(1, QStringLiteral("a"))});
+  auto favorite = std::make_shared<KRFavorite>();
+  favorite->setId(3);
+  favorite->setDate(100);
+  ASSERT_TRUE(engine->insertModel(favorite));
+  auto draft = std::make_shared<KRDraft>();
+  ASSERT_TRUE(engine->insertModel(draft));
+  EXPECT_TRUE(engine->clearData());
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 0);
+  EXPECT_EQ(engine->selectCountModel<KRFavorite>(), 0);
+  EXPECT_EQ(engine->selectCountModel<KRDraft>(), 1);
+}
+
+TEST_F(StoreEngineTest, RebuildStartsAFreshStoreButKeepsTheDrafts) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  engine->migrationWithComplete({});
+  auto info = engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
+  info->setLast_update_count(5000);
+  ASSERT_TRUE(engine->updateModel(info));
+  engine->insertModels({note(1, QStringLiteral("a")), note(2, QStringLiteral("b"))});
+  auto draft = std::make_shared<KRDraft>();
+  draft->setResource(QStringLiteral("[{\"content\":\"unsent\"}]"));
+  draft->setMood(3);
+  ASSERT_TRUE(engine->insertModel(draft));
+
+  engine->rebuild();
+  auto fresh = KRStoreEngine::shareInstance();
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh, engine);
+  EXPECT_EQ(fresh->selectCountModel<KRNote>(), 0);
+  auto freshInfo = fresh->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
+  ASSERT_TRUE(freshInfo);
+  EXPECT_EQ(freshInfo->last_update_count().toInteger(), 0);
+  EXPECT_EQ(freshInfo->version().toString(), QStringLiteral("3.6"));
+  auto drafts = fresh->selectModel<KRDraft>();
+  ASSERT_TRUE(drafts.has_value());
+  ASSERT_EQ(drafts->size(), 1u);
+  EXPECT_EQ(drafts->front()->resource(), draft->resource());
+  EXPECT_EQ(drafts->front()->mood().toInteger(), 3);
+}
+
+TEST_F(StoreEngineTest, DayCountsAndNotePositions) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  const int day = KRStoreDays::dayNumberFromDateString(QStringLiteral("2015-03-01"));
+  const qint64 start = KRStoreDays::startOfDay(day);
+  const qint64 next = KRStoreDays::startOfDay(day + 1);
+  engine->insertModels({note(10, QStringLiteral("at midnight"), start, 25),
+                        note(30, QStringLiteral("last second"), next - 1), note(20, QStringLiteral("next day"), next),
+                        note(40, QStringLiteral("day before"), start - 1)});
+  EXPECT_EQ(engine->countOfNoteByDate(day), 2);  // every status counts here
+  EXPECT_EQ(engine->indexOfNoteById(10), 1);
+  EXPECT_EQ(engine->indexOfNoteById(30), 3);
+  EXPECT_EQ(engine->indexOfNoteById(40), 4);
+  EXPECT_EQ(engine->indexOfNoteById(11), 0);
+}
+
+TEST_F(StoreEngineTest, QuoteOfADayComesFromTheStoreOrAtOnceFromTheFallback) {
+  QTemporaryDir resources;
+  fnd::Sandbox::setResourcesPath(resources.path());
+  std::function<void(const QJsonArray&)> answer;
+  QString askedDate;
+  fetchQuotes_ = [&](const QString& date, int count, std::function<void(const QJsonArray&)> done) {
+    askedDate = date;
+    EXPECT_EQ(count, 5);
+    answer = std::move(done);
+  };
+  installHooks();
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  const int day = KRStoreDays::dayNumberFromDateString(QStringLiteral("2020-01-10"));
+  auto stored = std::make_shared<KRQuote>();
+  stored->setDate(day + 1);
+  stored->setContent(QStringLiteral("\n\r stored \n"));
+  ASSERT_TRUE(engine->insertModel(stored));
+  EXPECT_EQ(engine->quoteWithDate(day + 1)->content().toString(), QStringLiteral(" stored "));
+  EXPECT_FALSE(answer);
+
+  auto fallback = engine->quoteWithDate(day);
+  EXPECT_EQ(fallback->date().toInteger(), day);
+  EXPECT_EQ(fallback->content().toString(),
+            QStringLiteral("我颠覆了我的世界，只是为了适应你，如果你知道以前的我，你就知道我为你改变了多少。"));
+  EXPECT_EQ(askedDate, QStringLiteral("2020-01-10"));
+  ASSERT_TRUE(answer);
+  QJsonArray quotes;
+  for (int k = 0; k < 5; ++k) {
+    quotes.append(QJsonObject{{"date", KRStoreDays::dateStringFromDayNumber(day + k)},
+                              {"content", QStringLiteral("service %1").arg(k)}});
+  }
+  answer(quotes);
+  ASSERT_TRUE(waitFor([&] { return engine->selectCountModel<KRQuote>() == 5; }));
+  EXPECT_EQ(engine->selectOneModel<KRQuote>(KRStoreCatalogue::quoteOfDay(day))->content().toString(),
+            QStringLiteral("service 0"));
+  EXPECT_EQ(engine->selectOneModel<KRQuote>(KRStoreCatalogue::quoteOfDay(day + 1))->content().toString(),
+            QStringLiteral("\n\r stored \n"));
+  fnd::Sandbox::setResourcesPath(QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR));
+}
+
+TEST_F(StoreEngineTest, FallbackQuotesComeFromTheResource) {
+  QTemporaryDir resources;
+  QFile plist(resources.filePath(QStringLiteral("quotes.plist")));
+  ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+  plist.write(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><string>\nonly one\n</string>"
+      "</array></plist>");
+  plist.close();
+  fnd::Sandbox::setResourcesPath(resources.path());
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  EXPECT_EQ(engine->quoteWithDate(12345)->content().toString(), QStringLiteral("only one"));
+  fnd::Sandbox::setResourcesPath(QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR));
+}

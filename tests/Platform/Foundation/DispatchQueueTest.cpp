@@ -1,0 +1,201 @@
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Once.h"
+#include "Platform/Foundation/Thread.h"
+#include "tests/support/TestCase.h"
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using fnd::DispatchQueue;
+
+class DispatchQueueTest : public korrintest::TestCase {};
+
+TEST_F(DispatchQueueTest, SerialQueueRunsInFifoOrderOnOneOtherThread) {
+  auto queue = DispatchQueue::createSerial("test.fifo");
+  std::vector<int> order;
+  std::vector<std::thread::id> threads;
+  for (int i = 0; i < 500; ++i) {
+    queue->async([&, i] {
+      order.push_back(i);
+      threads.push_back(std::this_thread::get_id());
+    });
+  }
+  queue->sync([] {});  // waits for everything queued before it
+  ASSERT_EQ(order.size(), 500U);
+  for (int i = 0; i < 500; ++i) {
+    EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+  }
+  for (const auto& id : threads) {
+    EXPECT_EQ(id, threads.front());
+  }
+  EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+TEST_F(DispatchQueueTest, SyncFromManyThreadsIsExclusiveRunsOnTheCallerAndKeepsItsTurn) {
+  auto queue = DispatchQueue::createSerial("test.store");
+  constexpr int kThreads = 8;
+  constexpr int kEach = 200;
+  int counter = 0;  // unguarded on purpose: the queue is the only thing serialising it
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> offCaller{0};
+  auto body = [&] {
+    if (inside.fetch_add(1) != 0) {
+      ++overlaps;
+    }
+    ++counter;
+    inside.fetch_sub(1);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        if ((i + t) % 3 == 0) {
+          queue->async(body);
+        } else {
+          const auto caller = std::this_thread::get_id();
+          queue->sync([&] {
+            body();
+            if (std::this_thread::get_id() != caller || !queue->isCurrent()) {
+              ++offCaller;
+            }
+          });
+        }
+      }
+    });
+  }
+  for (auto& t : threads) {
+    t.join();
+  }
+  queue->sync([] {});
+  EXPECT_EQ(counter, kThreads * kEach);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(offCaller.load(), 0);
+  EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST_F(DispatchQueueTest, SyncWaitsForWorkQueuedBeforeIt) {
+  auto queue = DispatchQueue::createSerial("test.turn");
+  std::vector<int> order;
+  queue->async([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    order.push_back(1);
+  });
+  queue->sync([&] { order.push_back(2); });
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+#ifndef NDEBUG
+TEST_F(DispatchQueueTest, ReenteringSyncFailsLoudlyInDebugBuilds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto queue = DispatchQueue::createSerial("test.reentry");
+        queue->sync([&] { queue->sync([] {}); });
+      },
+      "re-entered on queue \"test.reentry\"");
+}
+#endif
+
+TEST_F(DispatchQueueTest, GlobalWorkHopsBackToMain) {
+  std::atomic<bool> ranOffMain{false};
+  bool backOnMain = false;
+  for (auto priority : {DispatchQueue::Priority::High, DispatchQueue::Priority::Background}) {
+    backOnMain = false;
+    DispatchQueue::globalQueue(priority)->async([&] {
+      ranOffMain = !fnd::Thread::isMainThread() && DispatchQueue::globalQueue(priority)->isCurrent();
+      DispatchQueue::mainQueue()->async([&] { backOnMain = fnd::Thread::isMainThread(); });
+    });
+    EXPECT_TRUE(runUntil([&] { return backOnMain; }));
+    EXPECT_TRUE(ranOffMain.load());
+  }
+}
+
+TEST_F(DispatchQueueTest, ConcurrentQueueRunsWorkSideBySide) {
+  auto queue = DispatchQueue::createConcurrent("test.concurrent");
+  std::atomic<int> arrived{0};
+  std::atomic<bool> bothIn{false};
+  for (int i = 0; i < 2; ++i) {
+    queue->async([&] {
+      ++arrived;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (arrived.load() < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
+      bothIn = arrived.load() == 2;
+    });
+  }
+  EXPECT_TRUE(runUntil([&] { return bothIn.load(); }));
+  queue->sync([&] { queue->sync([] {}); });  // no deadlock on a concurrent queue
+}
+
+TEST_F(DispatchQueueTest, AfterIsTimedByTheClockAndRunsOnTheQueue) {
+  auto queue = DispatchQueue::createSerial("test.after");
+  std::atomic<bool> onQueue{false};
+  std::atomic<bool> ran{false};
+  queue->after(2, [&] {
+    onQueue = queue->isCurrent();
+    ran = true;
+  });
+  advance(1);
+  queue->sync([] {});
+  EXPECT_FALSE(ran.load());
+  advance(1);
+  queue->sync([] {});
+  EXPECT_TRUE(ran.load());
+  EXPECT_TRUE(onQueue.load());
+}
+
+TEST_F(DispatchQueueTest, DroppingTheLastReferenceFromItsOwnWorkIsSafe) {
+  auto queue = DispatchQueue::createSerial("test.self");
+  std::atomic<bool> done{false};
+  std::weak_ptr<DispatchQueue> weak = queue;
+  queue->async([&done, q = queue]() mutable {
+    q.reset();
+    done = true;
+  });
+  queue.reset();
+  EXPECT_TRUE(runUntil([&] { return done.load() && weak.expired(); }));
+}
+
+TEST_F(DispatchQueueTest, OnceRunsExactlyOnceAcrossThreads) {
+  fnd::Once once;
+  std::atomic<int> runs{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] { once.call([&] { ++runs; }); });
+  }
+  for (auto& t : threads) {
+    t.join();
+  }
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST_F(DispatchQueueTest, ThreadNames) {
+  EXPECT_EQ(fnd::Thread::currentName(), "main");
+  QString unnamed = "unset";
+  QString named;
+  std::thread([&] {
+    unnamed = fnd::Thread::currentName();
+    fnd::Thread::setCurrentName("worker");
+    named = fnd::Thread::currentName();
+  }).join();
+  EXPECT_EQ(unnamed, "");
+  EXPECT_EQ(named, "worker");
+  EXPECT_EQ(fnd::Thread::currentName(), "main");
+
+  auto queue = DispatchQueue::createSerial("test.names");
+  QString onQueue = "unset";
+  queue->sync([] {});
+  queue->async([&] { onQueue = fnd::Thread::currentName(); });
+  queue->sync([] {});
+  EXPECT_EQ(onQueue, "");
+}
+
+}  // namespace

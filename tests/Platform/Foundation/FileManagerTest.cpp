@@ -1,0 +1,110 @@
+#include "Platform/Foundation/FileManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+using fnd::FileManager;
+
+class FileManagerTest : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  void put(const QString& name, const QByteArray& data) const {
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(FileManagerTest, DirectoriesListsAndQueries) {
+  fnd::Error error;
+  EXPECT_FALSE(FileManager::createDirectory(path(QStringLiteral("a/b")), false, &error));
+  EXPECT_EQ(error.code, FileManager::kWriteFailed);
+  EXPECT_TRUE(FileManager::createDirectory(path(QStringLiteral("a/b")), true));
+  EXPECT_TRUE(FileManager::createDirectory(path(QStringLiteral("a/b")), true));
+  EXPECT_FALSE(FileManager::createDirectory(path(QStringLiteral("a/b")), false, &error));
+  EXPECT_EQ(error.code, FileManager::kFileExists);
+  EXPECT_TRUE(FileManager::createDirectory(path(QStringLiteral("a/c")), false));
+  put(QStringLiteral("a/f.txt"), "12345");
+  put(QStringLiteral("a/.hidden"), "");
+
+  EXPECT_TRUE(FileManager::isDirectory(path(QStringLiteral("a"))));
+  EXPECT_FALSE(FileManager::isDirectory(path(QStringLiteral("a/f.txt"))));
+  EXPECT_TRUE(FileManager::fileExists(path(QStringLiteral("a/f.txt"))));
+  EXPECT_FALSE(FileManager::fileExists(path(QStringLiteral("nope"))));
+  EXPECT_FALSE(FileManager::fileExists(QString()));
+  EXPECT_EQ(FileManager::fileSize(path(QStringLiteral("a/f.txt"))), 5);
+  EXPECT_FALSE(FileManager::fileSize(path(QStringLiteral("a"))).has_value());
+  EXPECT_EQ(
+      FileManager::contentsOfDirectory(path(QStringLiteral("a"))),
+      (QStringList{QStringLiteral(".hidden"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("f.txt")}));
+  EXPECT_FALSE(FileManager::contentsOfDirectory(path(QStringLiteral("a/f.txt")), &error).has_value());
+  EXPECT_EQ(error.code, FileManager::kNoSuchFile);
+}
+
+TEST_F(FileManagerTest, CopyMoveRemoveRefuseWhatWouldBeLost) {
+  FileManager::createDirectory(path(QStringLiteral("src/inner")), true);
+  put(QStringLiteral("src/inner/x"), "x");
+  put(QStringLiteral("other"), "keep");
+
+  EXPECT_TRUE(FileManager::copyItem(path(QStringLiteral("src")), path(QStringLiteral("copy"))));
+  EXPECT_EQ(FileManager::contentsAtPath(path(QStringLiteral("copy/inner/x"))), QByteArray("x"));
+  fnd::Error error;
+  EXPECT_FALSE(FileManager::copyItem(path(QStringLiteral("src/inner/x")), path(QStringLiteral("other")), &error));
+  EXPECT_EQ(error.code, FileManager::kFileExists);
+  EXPECT_FALSE(FileManager::moveItem(path(QStringLiteral("copy")), path(QStringLiteral("other"))));
+  EXPECT_EQ(FileManager::contentsAtPath(path(QStringLiteral("other"))), QByteArray("keep"));
+
+  EXPECT_TRUE(FileManager::moveItem(path(QStringLiteral("copy")), path(QStringLiteral("moved"))));
+  EXPECT_FALSE(FileManager::fileExists(path(QStringLiteral("copy"))));
+  EXPECT_TRUE(FileManager::fileExists(path(QStringLiteral("moved/inner/x"))));
+  EXPECT_FALSE(FileManager::moveItem(path(QStringLiteral("nothing")), path(QStringLiteral("x")), &error));
+  EXPECT_EQ(error.code, FileManager::kNoSuchFile);
+
+  // Removing a link to a directory removes the link only.
+  ASSERT_TRUE(QFile::link(path(QStringLiteral("src")), path(QStringLiteral("link"))));
+  EXPECT_TRUE(FileManager::removeItem(path(QStringLiteral("link"))));
+  EXPECT_TRUE(FileManager::fileExists(path(QStringLiteral("src/inner/x"))));
+  EXPECT_TRUE(FileManager::removeItem(path(QStringLiteral("src"))));
+  EXPECT_FALSE(FileManager::fileExists(path(QStringLiteral("src"))));
+  EXPECT_FALSE(FileManager::removeItem(path(QStringLiteral("src")), &error));
+  EXPECT_EQ(error.code, FileManager::kNoSuchFile);
+}
+
+TEST_F(FileManagerTest, AtomicWriteReplacesWholeOrNotAtAll) {
+  const QString target = path(QStringLiteral("data.bin"));
+  EXPECT_TRUE(FileManager::writeAtomically(target, "first"));
+  EXPECT_TRUE(FileManager::writeAtomically(target, "second, longer"));
+  EXPECT_EQ(FileManager::contentsAtPath(target), QByteArray("second, longer"));
+
+  fnd::Error error;
+  // A parent that is a file, or a directory in the way: nothing written, nothing left behind.
+  EXPECT_FALSE(
+      FileManager::writeAtomically(target + QStringLiteral("/child"), "x", FileManager::Protection::Default, &error));
+  EXPECT_EQ(error.domain, FileManager::kErrorDomain);
+  FileManager::createDirectory(path(QStringLiteral("dir")), false);
+  EXPECT_FALSE(FileManager::writeAtomically(path(QStringLiteral("dir")), "x"));
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.bin")});
+  EXPECT_EQ(FileManager::contentsAtPath(target), QByteArray("second, longer"));
+  EXPECT_FALSE(FileManager::contentsAtPath(path(QStringLiteral("dir")), &error).has_value());
+}
+
+TEST_F(FileManagerTest, OwnerOnlyProtection) {
+  const QString target = path(QStringLiteral("secret"));
+  put(QStringLiteral("secret"), "old");
+  QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+  ASSERT_TRUE(FileManager::writeAtomically(target, "new", FileManager::Protection::OwnerOnly));
+  const auto perms = QFileInfo(target).permissions();
+  EXPECT_TRUE(perms.testFlag(QFile::ReadOwner));
+  EXPECT_FALSE(perms.testFlag(QFile::ReadGroup));
+  EXPECT_FALSE(perms.testFlag(QFile::ReadOther));
+  EXPECT_FALSE(perms.testFlag(QFile::WriteOther));
+}
+
+}  // namespace

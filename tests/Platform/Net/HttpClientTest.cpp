@@ -1,0 +1,314 @@
+#include "Platform/Net/HttpClient.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/Net/SynchronousRequest.h"
+#include "Platform/Net/URLError.h"
+#include "standin/common/Service.h"
+#include "tests/standin/StandinTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTemporaryFile>
+#include <QThread>
+
+using standin_test::waitUntil;
+
+namespace {
+
+// A bare service whose routes answer what the tests need.
+class NetFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_ = std::make_unique<standin::Service>("net");
+    service_->addRoute("GET", "/json/", [](const standin::Call& call) {
+      return standin::Reply::envelope(QJsonObject{{QStringLiteral("echo"), call.query}});
+    });
+    service_->addRoute("POST", "/json/", [](const standin::Call& call) {
+      return standin::Reply::envelope(QJsonObject{{QStringLiteral("echo"), call.body}});
+    });
+    service_->addRoute("GET", "/text/", [](const standin::Call&) {
+      standin::Reply reply;
+      reply.body = "hello";
+      reply.contentType = "text/plain";
+      return reply;
+    });
+    service_->addRoute("POST", "/upload/", [](const standin::Call& call) {
+      return standin::Reply::ok(static_cast<qint64>(call.headers.size()));
+    });
+    ASSERT_TRUE(service_->start());
+    client_ = std::make_shared<net::HttpClient>(QUrl(QStringLiteral("http://") + service_->hostAndPort()));
+  }
+  void TearDown() override {
+    net::Reachability::clearSimulatedStatus();
+    service_->stop();
+  }
+
+  struct Outcome {
+    bool done = false;
+    bool succeeded = false;
+    bool onMainThread = false;
+    int calls = 0;
+    QJsonValue json;
+    std::optional<net::URLResponse> response;
+    fnd::Error error;
+    std::optional<QJsonValue> failureJSON;
+  };
+
+  std::shared_ptr<net::JSONRequestOperation> operation(const net::URLRequest& request,
+                                                       const std::shared_ptr<Outcome>& out) {
+    return client_->HTTPRequestOperationWithRequest(
+        request,
+        [out](const net::URLRequest&, const net::URLResponse& response, const QJsonValue& json) {
+          out->done = out->succeeded = true;
+          ++out->calls;
+          out->onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+          out->json = json;
+          out->response = response;
+        },
+        [out](const net::URLRequest&, const std::optional<net::URLResponse>& response, const fnd::Error& error,
+              const std::optional<QJsonValue>& json) {
+          out->done = true;
+          ++out->calls;
+          out->onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+          out->response = response;
+          out->error = error;
+          out->failureJSON = json;
+        });
+  }
+
+  std::shared_ptr<Outcome> run(const net::URLRequest& request) {
+    auto out = std::make_shared<Outcome>();
+    operation(request, out)->start();
+    EXPECT_TRUE(waitUntil([&] { return out->done; }));
+    return out;
+  }
+
+  std::unique_ptr<standin::Service> service_;
+  std::shared_ptr<net::HttpClient> client_;
+};
+
+QString closedPortAddress() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+}  // namespace
+
+TEST(HttpClientRequests, QueryEncodingSortsEscapesAndFlattens) {
+  struct Case {
+    QJsonObject params;
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {QJsonObject{{"b", "2"}, {"a", "1"}}, "a=1&b=2"},
+      {QJsonObject{{"q", "a b&c=d/é"}}, "q=a%20b%26c%3Dd%2F%C3%A9"},
+      {QJsonObject{{"n", 12}, {"f", 1.5}, {"t", true}}, "f=1.5&n=12&t=1"},
+      {QJsonObject{{"ids", QJsonArray{1, 2}}}, "ids%5B%5D=1&ids%5B%5D=2"},
+      {QJsonObject{{"o", QJsonObject{{"k", "v"}}}}, "o%5Bk%5D=v"},
+      {QJsonObject{{"z", QJsonValue::Null}}, "z"},
+      {QJsonObject{{"big", static_cast<qint64>(1234567890123)}}, "big=1234567890123"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(net::HttpClient::queryStringFromParameters(c.params), c.expected);
+  }
+}
+
+TEST(HttpClientRequests, ParametersGoToQueryOrBodyByMethod) {
+  net::HttpClient client(QUrl(QStringLiteral("http://example.test")));
+  client.setDefaultHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
+  const QJsonObject params{{"page", "1"}, {"limit", "10"}};
+
+  for (const char* method : {"GET", "HEAD", "DELETE"}) {
+    const auto request = client.requestWithMethod(QLatin1String(method), QStringLiteral("/api/x/"), params);
+    EXPECT_EQ(request.url().toString(QUrl::FullyEncoded), QStringLiteral("http://example.test/api/x/?limit=10&page=1"));
+    EXPECT_TRUE(request.httpBody().isEmpty());
+    EXPECT_EQ(request.valueForHTTPHeaderField(QStringLiteral("accept")), QStringLiteral("application/json"));
+  }
+  const auto withQuery = client.requestWithMethod(QStringLiteral("GET"), QStringLiteral("/a?x=1"), params);
+  EXPECT_EQ(withQuery.url().toString(QUrl::FullyEncoded), QStringLiteral("http://example.test/a?x=1&limit=10&page=1"));
+
+  const auto form = client.requestWithMethod(QStringLiteral("POST"), QStringLiteral("/a"), params);
+  EXPECT_EQ(form.httpBody(), QByteArray("limit=10&page=1"));
+  EXPECT_TRUE(form.valueForHTTPHeaderField(QStringLiteral("Content-Type")).startsWith("application/x-www-form"));
+
+  client.setParameterEncoding(net::ParameterEncoding::JSON);
+  const auto json = client.requestWithMethod(QStringLiteral("PUT"), QStringLiteral("/a"), params);
+  EXPECT_EQ(QJsonDocument::fromJson(json.httpBody()).object(), params);
+  EXPECT_EQ(json.valueForHTTPHeaderField(QStringLiteral("Content-Type")),
+            QStringLiteral("application/json; charset=utf-8"));
+
+  // An escaped path segment stays one segment.
+  const auto escaped = client.requestWithMethod(QStringLiteral("GET"), QStringLiteral("/q/a%2Fb/"), std::nullopt);
+  EXPECT_EQ(escaped.url().toString(QUrl::FullyEncoded), QStringLiteral("http://example.test/q/a%2Fb/"));
+}
+
+TEST_F(NetFixture, JSONReplyArrivesOnMainThreadWithItsStatus) {
+  const auto out =
+      run(client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), QJsonObject{{"k", "v w"}}));
+  ASSERT_TRUE(out->succeeded);
+  EXPECT_TRUE(out->onMainThread);
+  EXPECT_EQ(out->calls, 1);
+  EXPECT_EQ(out->response->statusCode, 200);
+  EXPECT_EQ(out->json[QStringLiteral("data")][QStringLiteral("echo")][QStringLiteral("k")].toString(),
+            QStringLiteral("v w"));
+}
+
+TEST_F(NetFixture, RepliesThatAreNotGoodJSONFailWithTheResponse) {
+  auto text = run(client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/text/"), std::nullopt));
+  EXPECT_FALSE(text->succeeded);
+  ASSERT_TRUE(text->response);
+  EXPECT_EQ(text->response->statusCode, 200);
+
+  service_->injectFault(standin::Fault::malformedJSON(QStringLiteral("/json/")));
+  auto broken = run(client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt));
+  EXPECT_FALSE(broken->succeeded);
+  EXPECT_FALSE(broken->failureJSON.has_value());
+
+  service_->injectFault(standin::Fault::httpStatus(QStringLiteral("/json/"), 500, 7));
+  auto failed = run(client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt));
+  EXPECT_FALSE(failed->succeeded);
+  EXPECT_EQ(failed->response->statusCode, 500);
+  ASSERT_TRUE(failed->failureJSON);
+  EXPECT_EQ((*failed->failureJSON)[QStringLiteral("ret")].toInt(), 7);
+  EXPECT_EQ(failed->calls, 1);
+}
+
+TEST_F(NetFixture, TransportFailuresMapToPlatformCodes) {
+  // Time-out.
+  service_->injectFault(standin::Fault::delay(QStringLiteral("/json/"), 3.0));
+  auto request = client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt);
+  request.setTimeoutInterval(0.3);
+  auto timedOut = run(request);
+  EXPECT_EQ(timedOut->error.domain, fnd::kURLErrorDomain);
+  EXPECT_EQ(timedOut->error.code, net::kURLErrorTimedOut);
+  EXPECT_FALSE(timedOut->response);
+
+  // Nobody listening.
+  net::HttpClient closed{QUrl(closedPortAddress())};
+  auto refused = run(closed.requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt));
+  EXPECT_EQ(refused->error.code, net::kURLErrorCannotConnectToHost);
+  EXPECT_FALSE(refused->response);
+
+  // No network at all.
+  net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
+  EXPECT_EQ(net::Reachability::statusText(net::Reachability::currentReachabilityStatus()), QString());
+  auto offline = run(client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt));
+  EXPECT_EQ(offline->error.code, net::kURLErrorNotConnectedToInternet);
+  EXPECT_TRUE(offline->onMainThread);
+  net::Reachability::clearSimulatedStatus();
+  EXPECT_EQ(net::Reachability::statusText(net::Reachability::currentReachabilityStatus()), QStringLiteral("WiFi"));
+}
+
+TEST_F(NetFixture, CancelledOperationsFailOnceAsCancelled) {
+  service_->injectFault(standin::Fault::delay(QStringLiteral("/json/"), 3.0));
+  auto out = std::make_shared<Outcome>();
+  auto op = operation(client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt), out);
+  op->start();
+  standin_test::spin(100);
+  op->cancel();
+  ASSERT_TRUE(waitUntil([&] { return out->done; }));
+  standin_test::spin(50);
+  EXPECT_EQ(out->calls, 1);
+  EXPECT_EQ(out->error.code, net::kURLErrorCancelled);
+  EXPECT_TRUE(op->isCancelled());
+  EXPECT_TRUE(op->isFinished());
+}
+
+TEST_F(NetFixture, QueueLimitsConcurrencyListsAndCancelsItsOperations) {
+  service_->injectFault(standin::Fault::delay(QStringLiteral("/json/"), 3.0));
+  auto queue = client_->operationQueue();
+  queue->setMaxConcurrentOperationCount(1);
+  std::vector<std::shared_ptr<Outcome>> outcomes;
+  for (int i = 0; i < 3; ++i) {
+    outcomes.push_back(std::make_shared<Outcome>());
+    client_->enqueueHTTPRequestOperation(operation(
+        client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt), outcomes.back()));
+  }
+  EXPECT_EQ(queue->operationCount(), 3u);
+  const auto listed = queue->operations();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_TRUE(listed[0]->isExecuting());
+  EXPECT_FALSE(listed[1]->isExecuting());
+  queue->cancelAllOperations();
+  ASSERT_TRUE(waitUntil([&] { return queue->operationCount() == 0; }));
+  for (const auto& out : outcomes) {
+    EXPECT_EQ(out->calls, 1);
+    EXPECT_EQ(out->error.code, net::kURLErrorCancelled);
+  }
+}
+
+TEST_F(NetFixture, MultipartUploadReportsProgressAndSendsEveryPart) {
+  QTemporaryFile file;
+  ASSERT_TRUE(file.open());
+  const QByteArray payload(256 * 1024, 'x');
+  file.write(payload);
+  file.flush();
+
+  std::optional<fnd::Error> fileError;
+  auto request = client_->multipartFormRequestWithMethod(
+      QStringLiteral("POST"), QStringLiteral("/upload/"), QJsonObject{{"key", "a/b.jpg"}},
+      [&](net::MultipartFormData& form) {
+        fileError = form.appendPartWithFileURL(file.fileName(), QStringLiteral("file"), QStringLiteral("b.jpg"),
+                                               QStringLiteral("image/jpeg"));
+      });
+  EXPECT_FALSE(fileError);
+  auto out = std::make_shared<Outcome>();
+  auto op = operation(request, out);
+  qint64 lastDone = 0;
+  qint64 total = 0;
+  op->setUploadProgressBlock([&](qint64 done, qint64 all) {
+    lastDone = done;
+    total = all;
+  });
+  op->start();
+  ASSERT_TRUE(waitUntil([&] { return out->done; }));
+  EXPECT_TRUE(out->succeeded);
+  EXPECT_EQ(lastDone, total);
+  EXPECT_GT(total, payload.size());
+
+  const auto calls = service_->calls();
+  ASSERT_FALSE(calls.empty());
+  const auto& sent = calls.back();
+  EXPECT_TRUE(QString::fromStdString(sent.contentType).startsWith(QStringLiteral("multipart/form-data; boundary=")));
+  ASSERT_EQ(sent.parts.size(), 2u);
+  EXPECT_EQ(sent.body.value(QStringLiteral("key")).toString(), QStringLiteral("a/b.jpg"));
+  const auto& part = sent.parts[0].name == QLatin1String("file") ? sent.parts[0] : sent.parts[1];
+  EXPECT_EQ(part.fileName, QStringLiteral("b.jpg"));
+  EXPECT_EQ(part.contentType, QStringLiteral("image/jpeg"));
+  EXPECT_EQ(part.content, payload);
+
+  net::MultipartFormData form;
+  EXPECT_TRUE(form.appendPartWithFileURL(QStringLiteral("/nonexistent/file"), QStringLiteral("f"), QStringLiteral("f"),
+                                         QStringLiteral("x/y")));
+}
+
+TEST_F(NetFixture, SynchronousRequestAnswersOrTimesOutWithoutTurningTheMainLoop) {
+  bool mainLoopRan = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { mainLoopRan = true; }, Qt::QueuedConnection);
+
+  auto request = client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), QJsonObject{{"a", "1"}});
+  const auto ok = net::SynchronousRequest::send(request, 2.0);
+  ASSERT_TRUE(ok.response);
+  EXPECT_EQ(ok.response->statusCode, 200);
+  EXPECT_TRUE(ok.data.contains("\"a\":\"1\""));
+  EXPECT_FALSE(mainLoopRan);
+
+  service_->injectFault(standin::Fault::delay(QStringLiteral("/json/"), 3.0));
+  const auto late = net::SynchronousRequest::send(request, 0.3);
+  ASSERT_TRUE(late.error);
+  EXPECT_EQ(late.error->code, net::kURLErrorTimedOut);
+
+  request.setHTTPMethod(QStringLiteral("HEAD"));
+  const auto head = net::SynchronousRequest::send(request, 2.0);
+  ASSERT_TRUE(head.response);
+  EXPECT_TRUE(head.data.isEmpty());
+
+  net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
+  EXPECT_EQ(net::SynchronousRequest::send(request, 2.0).error->code, net::kURLErrorNotConnectedToInternet);
+}

@@ -1,0 +1,70 @@
+#include "tests/support/TestCase.h"
+
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Pasteboard.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/SystemSound.h"
+
+#include <mutex>
+
+namespace korrintest {
+
+struct TestCase::Captured {
+  std::mutex mutex;
+  QStringList lines;
+};
+
+void resetPlatformState() {
+  fnd::RunLoop::main().discardAll();
+  fnd::NotificationCenter::defaultCenter().removeAllObservers();
+  fnd::Clock::useVirtual(kFixedNow);
+  fnd::Application::sharedApplication()->resetForTests();
+  fnd::Device::resetForTests();
+  fnd::Pasteboard::generalPasteboard()->resetForTests();
+  fnd::SystemSound::resetForTests();
+  fnd::Console::setCaptureSink({});
+}
+
+void TestCase::SetUp() {
+  resetPlatformState();
+  sandbox_ = std::make_unique<QTemporaryDir>();
+  ASSERT_TRUE(sandbox_->isValid());
+  fnd::Sandbox::setRoot(sandbox_->path());
+}
+
+void TestCase::TearDown() {
+  // Work left behind must not run into the next test (its captures may point into this one).
+  resetPlatformState();
+  sandbox_.reset();
+}
+
+void TestCase::advance(double seconds) { fnd::RunLoop::main().advance(seconds); }
+
+void TestCase::captureConsole() {
+  console_ = std::make_shared<Captured>();
+  fnd::Console::setCaptureSink([captured = console_](const QString& line) {
+    std::lock_guard lock(captured->mutex);
+    captured->lines << line;
+  });
+}
+
+QStringList TestCase::consoleLines() const {
+  if (!console_) {
+    return {};
+  }
+  std::lock_guard lock(console_->mutex);
+  return console_->lines;
+}
+
+int TestCase::drainMainQueue() { return fnd::RunLoop::main().drain(); }
+
+bool TestCase::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+  return fnd::RunLoop::main().runUntil(condition, timeoutSeconds);
+}
+
+}  // namespace korrintest

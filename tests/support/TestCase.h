@@ -1,0 +1,54 @@
+#pragma once
+
+// The base fixture of every test that touches the platform layer.
+//
+// Each test gets:
+// - a fresh temporary sandbox (fnd::Sandbox::setRoot), removed afterwards;
+// - the virtual clock frozen at kFixedNow (2023-11-14 22:13:20 UTC): nothing time-based happens until the
+//   test calls advance();
+// - an empty main run loop and notification centre, and reset recorders (application, device, pasteboard,
+//   system sounds, console capture).
+//
+// Helpers: captureConsole() sends console lines (without their prefix) to consoleLines() instead of stderr;
+// advance(s) moves virtual time and runs what falls due, in order; drainMainQueue() runs work that
+// is due now; runUntil(cond, timeout) turns the main loop (Qt events included) until cond holds or the
+// time-out (real seconds) runs out, for work that comes back from other threads.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace korrintest {
+
+inline constexpr double kFixedNow = 1700000000.0;
+
+// Puts the platform layer's process-wide state back to its start: run loop, observers, recorders, clock.
+void resetPlatformState();
+
+class TestCase : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static void advance(double seconds);
+  static int drainMainQueue();
+  static bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0);
+
+  void captureConsole();
+  [[nodiscard]] QStringList consoleLines() const;
+
+  [[nodiscard]] QString sandboxRoot() const { return sandbox_ ? sandbox_->path() : QString(); }
+
+ private:
+  std::unique_ptr<QTemporaryDir> sandbox_;
+  // Shared with the console sink, which may outlive a test by a line printed from a late thread.
+  struct Captured;
+  std::shared_ptr<Captured> console_;
+};
+
+}  // namespace korrintest
