@@ -12,6 +12,8 @@ class AuthFailure : public ServiceRoad {
     for (int i = 0; i < count; ++i) {
       outs.push_back(send(KRHttpApi::apiNoteTipsWithData({})));
     }
+    // The refresh happens later than the calls were made, as it does on a running clock.
+    advance(1);
     EXPECT_TRUE(
         runUntil([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done(); }); }, 10));
     return outs;
@@ -23,15 +25,15 @@ TEST_F(AuthFailure, AWaveOfExpiredTokensRefreshesOnceAndEveryCallHearsOnce) {
   const QString oldToken = info->access_token();
   const int grantsBefore = standin_->refreshGrantCount();
   standin_->expireAccessTokens();
-  advance(1);
-
   const auto outs = sendMany(6);
   ASSERT_TRUE(runUntil([&] { return info->sessionStatus() == KRSessionStatus::SignedIn; }, 10));
   runUntil([] { return false; }, 0.1);
   for (const auto& out : outs) {
     EXPECT_EQ(out->successes, 0);
     EXPECT_EQ(out->failures, 1);
-    EXPECT_EQ(out->error.code, KRServerErrorCodeTokenExpired);
+    // Calls that reach the service after the refresh carry a replaced token; they still hear once.
+    EXPECT_TRUE(out->error.code == KRServerErrorCodeTokenExpired ||
+                out->error.code == standin::CoupleService::kRetTokenInvalid);
     EXPECT_EQ(out->error.userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 401);
   }
   EXPECT_EQ(standin_->refreshGrantCount(), grantsBefore + 1);
@@ -41,6 +43,7 @@ TEST_F(AuthFailure, AWaveOfExpiredTokensRefreshesOnceAndEveryCallHearsOnce) {
   EXPECT_EQ(events_.count(QStringLiteral("4_access_token_expired_occurred|")), 1);
   EXPECT_EQ(events_.count(QStringLiteral("4_access_token_expired_result|success")), 1);
   EXPECT_TRUE(toastTexts().isEmpty());
+  EXPECT_TRUE(alerts_.empty());
 
   // The new token is archived and works.
   auto restored = std::make_shared<KRUserInfo>();

@@ -440,12 +440,12 @@ TEST_F(EndpointTable, TheServiceReceivesWhatTheBuildersMake) {
 
 TEST_F(EndpointTable, SignInCarriesOnlyWhatTheAccountStateHolds) {
   auto info = KRUserInfo::shareInfo();
-  info->setMe(std::nullopt);
+  info->setMe(nullptr);
   info->setAccess_token(QString());
   const QJsonObject bare = sentParams(*KRHttpApi::apiAuth()->request());
   EXPECT_EQ(keySet(bare), (QSet<QString>{"client_id", "client_secret", "grant_type", "udid"}));
 
-  info->setMe(QJsonObject{{"id", couple_.femaleId}, {"email", email_}, {"gender", 2}});
+  info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.femaleId}, {"email", email_}, {"gender", 2}}));
   info->setPassword(password_);
   const auto out = call(KRHttpApi::apiAuth());
   ASSERT_EQ(out->successes, 1);
