@@ -146,6 +146,16 @@ TEST_F(AuthFailure, ARejectedTokenShowsTheServersTextThenSignsOut) {
   EXPECT_EQ(KRStartSwitch::switchCount(), 1);
 }
 
+TEST_F(AuthFailure, AnyOther401CodeSignsOutAtOnce) {
+  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/note/tips/"), 401, 0));
+  call(KRHttpApi::apiNoteTipsWithData({}));
+  EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("认证失败,注销中...")});
+  EXPECT_TRUE(alerts_.empty());
+  advance(0.5);
+  EXPECT_EQ(KRStartSwitch::switchCount(), 1);
+  EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
+}
+
 TEST_F(AuthFailure, NoLogLineCarriesATokenPasswordOrSecret) {
   auto info = KRUserInfo::shareInfo();
   info->setPassword(password_);

@@ -1,4 +1,5 @@
 #include "Classes/Http/NSURLRequest+Extension.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "tests/Classes/Http/ServiceRoadFixture.h"
 
 #include <QJsonDocument>
@@ -491,6 +492,11 @@ TEST_F(EndpointTable, LegalHostsAndPathSchemas) {
   EXPECT_EQ(KRHttpClient::domainArray().size(), 3);
   EXPECT_TRUE(KRHttpClient::domainArray().at(2).startsWith(QStringLiteral("dev")));
   EXPECT_EQ(KRHttpClient::client_Zib()->domain(), QStringLiteral("127.short.link"));
+
+  // The environment page's choice is stored but no client reads it.
+  fnd::UserDefaults::standardUserDefaults()->setString(KRHttpClient::domainArray().at(2),
+                                                       QStringLiteral("kKRServiceEnvironment"));
+  EXPECT_EQ(KRHttpApi::apiNoteTipsWithData({})->request()->url().authority(), KRHttpClient::domainArray().at(0));
 
   EXPECT_EQ(KRHttpApi::pathSchemaForPath("/api/v2/note/123/comment/456/"),
             QStringLiteral("/api/v2/note/id/comment/id/"));
