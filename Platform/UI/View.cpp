@@ -352,6 +352,7 @@ void View::renderInContext(DrawingContext& ctx) {
   p.save();
   const Rect& b = bounds();
   p.translate(-b.origin.x, -b.origin.y);
+  ViewRenderer::prepare(*this);
   ViewRenderer::drawViewBody(p, *this, ctx.deviceScale());
   p.restore();
 }
