@@ -199,7 +199,7 @@ class View : public Responder {
   unsigned contentVersion_ = 0;
   // A rounded, clipped leaf (an avatar) drawn once with its corners cut, then copied.
   struct BodyKey {
-    const Image* contents = nullptr;
+    Image::Ptr contents;  // held, so a new image never passes for a freed one at the same address
     Size size;
     double scale = 0;
     double radius = 0;

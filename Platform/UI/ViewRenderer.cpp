@@ -190,7 +190,7 @@ void ViewRenderer::drawRasterizedLeaf(QPainter& p, View& view, double scale) {
   const Layer& layer = *view.layer();
   const Rect b = view.bounds();
   View::BodyKey key;
-  key.contents = layer.contents().get();
+  key.contents = layer.contents();
   key.size = b.size;
   key.scale = scale;
   key.radius = layer.cornerRadius();

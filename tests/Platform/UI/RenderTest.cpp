@@ -171,3 +171,20 @@ TEST(WindowRendering, RoundedLeafRedrawsWhenItsImageChanges) {
   img = window->renderImage(2);
   expectColour(at(img, 11, 11), 0, 0, 255);
 }
+
+TEST(Screen, SettingsChangeTheWindowAndItsImage) {
+  struct Case {
+    Size size;
+    double scale;
+  };
+  for (const auto& c : {Case{{320, 568}, 2}, Case{{414, 736}, 3}, Case{{375, 667}, 2}}) {
+    Screen::mainScreen().configure(c.size, c.scale);
+    EXPECT_EQ(Screen::mainScreen().applicationFrame(), (Rect{0, 20, c.size.width, c.size.height - 20}));
+    auto window = std::make_shared<Window>();
+    EXPECT_EQ(window->bounds().size, c.size);
+    const QImage img = window->renderImage();
+    EXPECT_EQ(img.size(), QSize(int(c.size.width * c.scale), int(c.size.height * c.scale)));
+  }
+  Screen::mainScreen().reset();
+  EXPECT_EQ(Screen::mainScreen().bounds().size, (Size{375, 667}));
+}
