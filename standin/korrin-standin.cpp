@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <unistd.h>
 
@@ -19,10 +22,12 @@ void onSignal(int) { stopRequested = 1; }
 
 void usage() {
   std::printf(
-      "usage: korrin-standin [--port N] [--db FILE] [--client-id ID] [--client-secret SECRET]\n"
+      "usage: korrin-standin [--port N] [--db FILE] [--config FILE] [--client-id ID] [--client-secret SECRET]\n"
       "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--quiet]\n"
       "Serves the couple service on 127.0.0.1. --port 0 (the default) picks a free port; the first line\n"
-      "printed is \"listening 127.0.0.1:PORT\". --seed signs up a couple (password in clear, stored as its MD5).\n");
+      "printed is \"listening 127.0.0.1:PORT\". The OAuth client comes from the application's configuration\n"
+      "(--config, default Resources/config/korrin.json) unless given. --seed signs up a couple (password in\n"
+      "clear, stored as its MD5). --db keeps the data in a file across runs (default: in memory).\n");
 }
 
 }  // namespace
@@ -33,6 +38,7 @@ int main(int argc, char** argv) {
   int port = 0;
   bool quiet = false;
   QString seed;
+  QString config = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto next = [&]() -> std::string {
@@ -46,6 +52,8 @@ int main(int argc, char** argv) {
       port = std::stoi(next());
     } else if (arg == "--db") {
       options.databasePath = next();
+    } else if (arg == "--config") {
+      config = QString::fromStdString(next());
     } else if (arg == "--client-id") {
       options.clientId = QString::fromStdString(next());
     } else if (arg == "--client-secret") {
@@ -60,6 +68,22 @@ int main(int argc, char** argv) {
       usage();
       return arg == "--help" || arg == "-h" ? 0 : 2;
     }
+  }
+
+  QFile file(config);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QJsonObject section = QJsonDocument::fromJson(file.readAll()).object()["couple_service"].toObject();
+    if (options.clientId.isEmpty()) {
+      options.clientId = section["client_id"].toString();
+    }
+    if (options.clientSecret.isEmpty()) {
+      options.clientSecret = section["client_secret"].toString();
+    }
+  }
+  if (options.clientId.isEmpty() || options.clientSecret.isEmpty()) {
+    std::fprintf(stderr, "korrin-standin: no client id/secret (configuration %s unreadable?)\n",
+                 config.toLocal8Bit().constData());
+    return 2;
   }
 
   standin::CoupleService couple(options);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/Model/KRModel.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -17,7 +19,9 @@ enum class KRSessionStatus : int { Undecided = 0, SignedIn = 1, SignedOut = 2 };
 //
 // The user, couple and weather records are held as the service's JSON objects until their model classes
 // take their place. Text properties distinguish nothing (a null QString) from the empty text.
-class KRUserInfo final {
+class KRUserInfo final : public KRModel {
+  FND_MODEL(KRUserInfo, FND_NO_FIELDS)
+
  public:
   static constexpr const char* kArchiveFileName = "korrin";
   static constexpr const char* kAppGroupSuiteName = "group.norvale.korrin.together.widget";
@@ -37,10 +41,9 @@ class KRUserInfo final {
   [[nodiscard]] static std::optional<QByteArray> appGroupData();
   [[nodiscard]] static QString appGroupSuitePath();
 
-  // The archive's bytes for this object, and an object decoded from such bytes (nothing when they do not
-  // decode). The decoder never restores a password.
-  [[nodiscard]] QByteArray encodedArchive() const;
-  [[nodiscard]] static std::shared_ptr<KRUserInfo> decodeArchive(const QByteArray& data);
+  // Keyed coding of the 22 archived fields; the decoder never restores a password.
+  void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
+  void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 
   // Derived values.
   [[nodiscard]] bool isValidity() const;
@@ -54,7 +57,7 @@ class KRUserInfo final {
   // The bundle image's name; the image itself comes from the image helpers.
   [[nodiscard]] QString defaultHeadImage() const;
   // Every property, with the tokens, passcode, password and chat password shown as "***".
-  [[nodiscard]] QString description() const;
+  [[nodiscard]] std::optional<QString> description() const override;
 
   // Archived properties.
   [[nodiscard]] const std::optional<QJsonObject>& me() const { return me_; }
