@@ -1,4 +1,5 @@
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Clock.h"
 #include "tests/support/TestCase.h"
 
@@ -198,10 +199,9 @@ TEST_F(UserInfoArchive, DerivedValues) {
   }
   EXPECT_EQ(bare->defaultHeadImage(), QStringLiteral("common_pic_girlhead"));
 
-  // The day they got together is day 1 (the clock is 2023-11-14 22:13:20 UTC).
+  // The day they got together is day 1: "today" is the local calendar date of the test's time zone.
   auto couple = std::make_shared<KRUserInfo>();
-  const QString today =
-      QDateTime::fromSecsSinceEpoch(static_cast<qint64>(fnd::Clock::now())).date().toString(Qt::ISODate);
+  const QString today = NSDate_Extension::getDateString(fnd::Date::now());
   couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", today}}));
   EXPECT_EQ(couple->loveDay(), 1);
 
