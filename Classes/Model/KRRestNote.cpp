@@ -411,10 +411,7 @@ QString KRRestNote::typeName() const {
 
 int KRRestNote::gender() const {
   const auto info = KRUserInfo::shareInfo();
-  const auto user = [](const std::optional<QJsonObject>& json) {
-    return json ? std::make_shared<KRRestUser>(*json) : nullptr;
-  };
-  return gender(user(info->me()), user(info->other()));
+  return gender(info->me(), info->other());
 }
 
 int KRRestNote::gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const {

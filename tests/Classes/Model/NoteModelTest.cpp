@@ -242,8 +242,8 @@ TEST(KRRestNote, TextNamesAndTimes) {
   const auto info = KRUserInfo::shareInfo();
   const auto oldMe = info->me();
   const auto oldOther = info->other();
-  info->setMe(object(R"({"id": 1, "gender": 2})"));
-  info->setOther(object(R"({"id": 2, "gender": 1})"));
+  info->setMe(std::make_shared<KRRestUser>(object(R"({"id": 1, "gender": 2})")));
+  info->setOther(std::make_shared<KRRestUser>(object(R"({"id": 2, "gender": 1})")));
   EXPECT_EQ(KRRestNote(object(R"({"owner_user_id": 1})")).gender(), 2);
   EXPECT_EQ(KRRestNote(object(R"({"owner_user_id": 2})")).gender(), 1);
   info->setMe(oldMe);
