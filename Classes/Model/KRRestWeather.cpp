@@ -22,8 +22,9 @@ KRRestWeather::KRRestWeather(const QJsonValue& dictionary) {
   }
   alertInfos_.clear();
   if (d.contains(QLatin1StringView("alertInfo"))) {
-    for (const QJsonValue& e : d.value(QLatin1StringView("alert")).toArray()) {
-      if (e.isObject()) {
+    const QJsonArray alerts = d.value(QLatin1StringView("alert")).toArray();
+    for (qsizetype i = 0; i < alerts.size(); ++i) {
+      if (const QJsonValue e = alerts.at(i); e.isObject()) {
         alertInfos_.push_back(std::make_shared<KRRestWeatherAlertInfo>(e));
       }
     }

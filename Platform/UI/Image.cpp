@@ -306,6 +306,15 @@ Image::Ptr Image::stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapH
                                      ImageResizingMode::Stretch);
 }
 
+Image::Ptr Image::imageByCroppingToRect(const QRect& pixels) const {
+  const QImage& up = uprightBitmap();
+  const QRect area = pixels.intersected(up.rect());
+  if (area.isEmpty()) {
+    return nullptr;
+  }
+  return make(up.copy(area), scale_);
+}
+
 Image::Ptr Image::imageWithTintColor(const Color& color) const {
   const Size s = size();
   ImageContext ctx(s, false, scale_);

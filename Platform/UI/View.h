@@ -115,6 +115,9 @@ class View : public Responder {
 
   // Drawing.
   virtual void drawRect(const Rect& rect) {}
+  // Called by the renderer just before this view is painted, for views whose look follows the clock
+  // (frame animations, spinners): they pick their frame here.
+  virtual void willDraw() {}
   void setNeedsDisplay();
   void setNeedsDisplayInRect(const Rect& rect) { setNeedsDisplay(); }
   // The subtree as an image of the bounds at `scale` (0: the screen's).

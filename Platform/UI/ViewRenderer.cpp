@@ -120,6 +120,7 @@ void ViewRenderer::drawViewBody(QPainter& p, View& view, double scale) {
 }
 
 void ViewRenderer::drawBodyUnmasked(QPainter& p, View& view, double scale) {
+  view.willDraw();
   Layer& layer = *view.layer();
   const double savedOpacity = p.opacity();
   if (!layer.mask()) {

@@ -1,5 +1,6 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/TimeZone.h"
 #include "tests/support/TestCase.h"
 
 #include <QFile>
@@ -198,12 +199,15 @@ TEST_F(UserInfoArchive, DerivedValues) {
   }
   EXPECT_EQ(bare->defaultHeadImage(), QStringLiteral("common_pic_girlhead"));
 
-  // The day they got together is day 1 (the clock is 2023-11-14 22:13:20 UTC).
+  // The day they got together is day 1 (the clock is 2023-11-14 22:13:20 UTC, 2023-11-15 in Shanghai).
+  const fnd::TimeZone previousZone = fnd::TimeZone::current();
+  ASSERT_TRUE(fnd::TimeZone::setCurrent(QStringLiteral("Asia/Shanghai")));
   auto couple = std::make_shared<KRUserInfo>();
-  const QString today =
-      QDateTime::fromSecsSinceEpoch(static_cast<qint64>(fnd::Clock::now())).date().toString(Qt::ISODate);
-  couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", today}}));
+  couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", "2023-11-15"}}));
   EXPECT_EQ(couple->loveDay(), 1);
+  couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", "2023-11-06"}}));
+  EXPECT_EQ(couple->loveDay(), 10);
+  fnd::TimeZone::setCurrent(previousZone);
 
   for (const char* broken : {"[1,2]", "{broken", "\"text\""}) {
     couple->setGroup_photo(QLatin1String(broken));
