@@ -4,12 +4,12 @@
 #include "Classes/DB/KRInfo.h"
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRQuote.h"
-#include "Classes/DB/KRStoreDays.h"
 #include "Classes/DB/KRStoreMigration.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSDate+Extension.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -511,8 +511,8 @@ bool KRStoreEngine::clearData() {
 // ---- typed queries
 
 int KRStoreEngine::countOfNoteByDate(int day) {
-  const qint64 start = KRStoreDays::startOfDay(day);
-  const qint64 end = KRStoreDays::startOfDay(day + 1);
+  const qint64 start = NSDate_Extension::dateNumberToTimestamp(day);
+  const qint64 end = NSDate_Extension::dateNumberToTimestamp(day + 1);
   const QString sql =
       QStringLiteral("select count(*) from note where event_happen_datetime >= ? and event_happen_datetime < ?");
   int count = 0;
@@ -560,13 +560,14 @@ std::shared_ptr<KRQuote> KRStoreEngine::quoteWithDate(int day) {
     return stored;
   }
   std::weak_ptr<KRStoreEngine> weak = weak_from_this();
-  fetchQuotes(hooks(), KRStoreDays::dateStringFromDayNumber(day), 5, [weak, day](const QJsonArray& quotes) {
-    fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
-      if (auto self = weak.lock()) {
-        self->fillQuoteGaps(day, quotes);
-      }
-    });
-  });
+  fetchQuotes(hooks(), NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day)), 5,
+              [weak, day](const QJsonArray& quotes) {
+                fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
+                  if (auto self = weak.lock()) {
+                    self->fillQuoteGaps(day, quotes);
+                  }
+                });
+              });
   auto quote = std::make_shared<KRQuote>();
   quote->setDate(day);
   const QStringList texts = resourceQuotes();

@@ -34,7 +34,10 @@ class Recorder final : public KRDataSyncDelegate {
     calls.push_back(error ? QStringLiteral("end:error") : QStringLiteral("end"));
     ++ends;
   }
-  std::optional<bool> dataSyncShouldBegin() override { return shouldBegin; }
+  std::optional<bool> dataSyncShouldBegin() override {
+    EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
+    return shouldBegin;
+  }
 
   std::vector<QString> calls;
   std::vector<float> percents;
@@ -243,9 +246,9 @@ TEST_F(KRDataSyncManagerTest, AFullSynchronisationOverAFilledStoreCreatesChanges
 }
 
 TEST_F(KRDataSyncManagerTest, DelayedAndReorderedPagesAreWrittenInOrder) {
-  randomChanges(6500);  // seven pages: a block of five, then two
+  randomChanges(300);
   ASSERT_TRUE(sync());
-  randomChanges(6500);
+  randomChanges(6500);  // seven pages: a block of five, then two
   // The first pages of each block answer last.
   standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v3/sync/", 2, 0.4));
   ASSERT_TRUE(sync());
@@ -320,4 +323,19 @@ TEST_F(KRDataSyncManagerTest, ASecondStartWhileRunningIsRefusedUnlessTheDelegate
   drainMainQueue();
   EXPECT_EQ(recorder->ends, 1);
   EXPECT_LT(storedPosition(), standin::SyncRoutes::currentUpdateCount(db(), couple.loversId));
+}
+
+TEST_F(KRDataSyncManagerTest, AStateThatIsNeitherFullNorDeltaStoresNothingAndKeepsThePosition) {
+  randomChanges(50);
+  standin::SyncRoutes::setSyncState(db(), couple.loversId, 1);
+  standin->service().clearCalls();
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(storedPosition(), -1);  // no information row was written either
+  EXPECT_FALSE(openEngine()->selectModel<KRNote>().has_value());
+  for (const auto& call : standin->service().calls()) {
+    EXPECT_FALSE(call.path.startsWith(QStringLiteral("/api/v3/"))) << call.path.toStdString();
+  }
+  standin::SyncRoutes::setSyncState(db(), couple.loversId, std::nullopt);
+  ASSERT_TRUE(sync());
+  expectLevel();
 }

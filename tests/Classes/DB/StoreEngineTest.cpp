@@ -7,7 +7,7 @@
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
-#include "Classes/DB/KRStoreDays.h"
+#include "Classes/shell/NSDate+Extension.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -268,9 +268,9 @@ TEST_F(StoreEngineTest, RebuildStartsAFreshStoreButKeepsTheDrafts) {
 TEST_F(StoreEngineTest, DayCountsAndNotePositions) {
   auto engine = openEngine();
   ASSERT_TRUE(engine);
-  const int day = KRStoreDays::dayNumberFromDateString(QStringLiteral("2015-03-01"));
-  const qint64 start = KRStoreDays::startOfDay(day);
-  const qint64 next = KRStoreDays::startOfDay(day + 1);
+  const int day = NSDate_Extension::dateNumberFromDateString(QStringLiteral("2015-03-01"));
+  const qint64 start = NSDate_Extension::dateNumberToTimestamp(day);
+  const qint64 next = NSDate_Extension::dateNumberToTimestamp(day + 1);
   engine->insertModels({note(10, QStringLiteral("at midnight"), start, 25),
                         note(30, QStringLiteral("last second"), next - 1), note(20, QStringLiteral("next day"), next),
                         note(40, QStringLiteral("day before"), start - 1)});
@@ -294,7 +294,7 @@ TEST_F(StoreEngineTest, QuoteOfADayComesFromTheStoreOrAtOnceFromTheFallback) {
   installHooks();
   auto engine = openEngine();
   ASSERT_TRUE(engine);
-  const int day = KRStoreDays::dayNumberFromDateString(QStringLiteral("2020-01-10"));
+  const int day = NSDate_Extension::dateNumberFromDateString(QStringLiteral("2020-01-10"));
   auto stored = std::make_shared<KRQuote>();
   stored->setDate(day + 1);
   stored->setContent(QStringLiteral("\n\r stored \n"));
@@ -310,7 +310,7 @@ TEST_F(StoreEngineTest, QuoteOfADayComesFromTheStoreOrAtOnceFromTheFallback) {
   ASSERT_TRUE(answer);
   QJsonArray quotes;
   for (int k = 0; k < 5; ++k) {
-    quotes.append(QJsonObject{{"date", KRStoreDays::dateStringFromDayNumber(day + k)},
+    quotes.append(QJsonObject{{"date", NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day + k))},
                               {"content", QStringLiteral("service %1").arg(k)}});
   }
   answer(quotes);
