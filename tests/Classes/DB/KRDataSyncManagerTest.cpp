@@ -223,6 +223,9 @@ TEST_F(KRDataSyncManagerTest, FullThenDeltaSynchronisationsKeepTheStoreLevelWith
   EXPECT_TRUE(std::is_sorted(recorder->percents.begin(), recorder->percents.end()));
 
   for (int round = 0; round < 3; ++round) {
+    if (round == 1) {
+      openEngine()->closeDB();  // as after signing out and in again
+    }
     randomChanges(300 + round * 500);
     ASSERT_TRUE(sync()) << round;
     EXPECT_EQ(manager->type(), KRSyncTypeDelta);
