@@ -8,7 +8,9 @@
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "standin/couple/SyncRoutes.h"
 #include "tests/standin/StandinTestSupport.h"
@@ -254,11 +256,21 @@ TEST_F(KRDataSyncManagerTest, DelayedAndReorderedPagesAreWrittenInOrder) {
   randomChanges(6500);  // seven pages: a block of five, then two
   // The first pages of each block answer last.
   standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v3/sync/", 2, 0.4));
+  manager->setNeedTips(true);
+  KRToast::clearHistory();
   ASSERT_TRUE(sync());
   EXPECT_EQ(manager->requestPagesCount(), 7);
   EXPECT_EQ(manager->requestPageIndex(), 7);
   EXPECT_EQ(recorder->ends, 2);
   expectLevel();
+  // A long synchronisation shows the first tip at once and the final tip at its end; the screen may dim again.
+  QStringList shown;
+  for (const auto& toast : KRToast::history()) {
+    shown << toast.text;
+  }
+  EXPECT_EQ(shown.first(), KRDataSyncManager::tips().at(0));
+  EXPECT_EQ(shown.last(), KRDataSyncManager::tips().at(15));
+  EXPECT_FALSE(fnd::Application::sharedApplication()->isIdleTimerDisabled());
 }
 
 TEST_F(KRDataSyncManagerTest, AFailedPageEndsOnceAndTheNextSynchronisationCatchesUp) {
