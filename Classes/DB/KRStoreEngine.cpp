@@ -6,10 +6,8 @@
 #include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreMigration.h"
 #include "Classes/Http/KRHttpApi.h"
-#include "Classes/Model/KRUserInfo.h"
-#if __has_include("Classes/Model/KRRestUser.h")
 #include "Classes/Model/KRRestUser.h"
-#endif
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSDate+Extension.h"
@@ -89,16 +87,6 @@ QStringList resourceQuotes() {
   return out;
 }
 
-// My user id, whether the session keeps me as the service's JSON or as a user model.
-template <typename Me>
-QJsonValue userId(const Me& me) {
-  if constexpr (requires { me->id(); }) {
-    return me->id();
-  } else {
-    return me->value(QStringLiteral("id"));
-  }
-}
-
 // The signed-in account, from the session unless a test put its own in.
 std::optional<KRStoreAccount> currentAccount(const KRStoreHooks& h) {
   if (h.account) {
@@ -108,7 +96,7 @@ std::optional<KRStoreAccount> currentAccount(const KRStoreHooks& h) {
   if (!info->isValidity() || !info->me()) {
     return std::nullopt;
   }
-  const QJsonValue id = userId(info->me());
+  const QJsonValue id = info->me()->id();
   return KRStoreAccount{id.isDouble() ? QString::number(id.toInteger()) : id.toString(), info->email(),
                         static_cast<unsigned>(info->gender())};
 }
