@@ -6,6 +6,7 @@
 #include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreMigration.h"
 #include "Classes/Http/KRHttpApi.h"
+#include "Classes/Model/KRRestNote.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRLogger.h"
@@ -172,6 +173,15 @@ std::shared_ptr<KRStoreEngine> KRStoreEngine::shareInstance() {
     return nullptr;
   }
   singleton().reset(new KRStoreEngine(path, std::move(queue)));
+  // A note row found with a null resource is dropped when the note model reads it.
+  static std::once_flag handlerInstalled;
+  std::call_once(handlerInstalled, [] {
+    KRRestNote::setNullResourceRowHandler([](const QJsonValue& rowId) {
+      if (auto engine = shareInstance()) {
+        engine->deleteModel<KRNote>(QStringLiteral("where id = ?"), {rowId.toInteger()});
+      }
+    });
+  });
   return singleton();
 }
 

@@ -7,6 +7,7 @@
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/Model/KRRestNote.h"
 #include "Classes/shell/NSDate+Extension.h"
 
 #include <QCryptographicHash>
@@ -335,4 +336,20 @@ TEST_F(StoreEngineTest, FallbackQuotesComeFromTheResource) {
   ASSERT_TRUE(engine);
   EXPECT_EQ(engine->quoteWithDate(12345)->content().toString(), QStringLiteral("only one"));
   fnd::Sandbox::setResourcesPath(QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR));
+}
+
+TEST_F(StoreEngineTest, ANoteRowWithANullResourceIsDroppedWhenTheNoteModelReadsIt) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine->inTransaction([](fnd::SqliteDatabase& db) {
+    return db.executeStatements(QStringLiteral(
+        "insert into note (id, resource_type, resource) values (1, 1, NULL), (2, 1, '[{\"content\":\"kept\"}]')"));
+  }));
+  const auto rows = engine->selectModel<KRNote>(QStringLiteral("order by id"));
+  ASSERT_TRUE(rows.has_value());
+  const KRRestNote gone(*rows->at(0));
+  const KRRestNote kept(*rows->at(1));  // a row with its resource stays
+  EXPECT_EQ(gone.status().toInteger(), 25);
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 1);
+  EXPECT_TRUE(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(2)));
 }
