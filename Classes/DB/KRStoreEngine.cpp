@@ -373,20 +373,6 @@ void KRStoreEngine::insertModels(const KRStoreRows& rows) {
   });
 }
 
-void KRStoreEngine::insertOrUpdateModels(const KRStoreRows& rows) {
-  if (rows.empty()) {
-    return;
-  }
-  dbQueue_->inTransaction([&](fnd::SqliteDatabase& db, bool&) {
-    for (const auto& row : rows) {
-      QJsonValue newId(QJsonValue::Undefined);
-      if (row && insertModel(db, *row, true, &newId) && !newId.isUndefined()) {
-        row->setRowId(newId);
-      }
-    }
-  });
-}
-
 bool KRStoreEngine::updateModel(const std::shared_ptr<KRDBModel>& row) {
   if (!row) {
     return false;

@@ -131,11 +131,6 @@ TEST_F(StoreEngineTest, InsertModelsIsPlainAndKeepsStoredRowsWhileWritingTheOthe
   EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
             QStringLiteral("kept"));
 
-  engine->insertOrUpdateModels({note(1, QStringLiteral("replaced")), note(4, QStringLiteral("four"))});
-  EXPECT_EQ(engine->selectCountModel<KRNote>(), 4);
-  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
-            QStringLiteral("replaced"));
-
   auto two = engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(2));
   two->setContent(QStringLiteral("changed"));
   auto ghost = note(99, QStringLiteral("not stored"));
