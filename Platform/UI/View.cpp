@@ -430,7 +430,12 @@ View::Ptr View::hitTest(const Point& p, const Event* event) {
   }
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     const auto& sub = *it;
-    const Point local = sub->layer_->transformToSuperlayer().inverted().apply(p);
+    const AffineTransform toSuper = sub->layer_->transformToSuperlayer();
+    // A view squashed to nothing (scale 0) covers no point.
+    if (!toSuper.isInvertible()) {
+      continue;
+    }
+    const Point local = toSuper.inverted().apply(p);
     if (auto hit = sub->hitTest(local, event)) {
       return hit;
     }

@@ -145,6 +145,8 @@ TEST(ViewHitTest, FollowsTransformsVisibilityAndBounds) {
   sticking->setAlpha(1);
   parent->setUserInteractionEnabled(false);
   EXPECT_EQ(window->hitTest({290, 290}, nullptr)->tag(), 0);
+  scaled->setTransform(AffineTransform::makeScale(0, 0));
+  EXPECT_EQ(window->hitTest({225, 425}, nullptr)->tag(), 0);
 }
 
 TEST(ViewAutoresizing, SharesSizeChangesAmongFlexibleParts) {
