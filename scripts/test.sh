@@ -14,3 +14,13 @@ export XDG_RUNTIME_DIR="$runtime_dir"
 trap 'rm -rf "$runtime_dir"' EXIT
 
 ctest --preset asan-ubsan --parallel "$(nproc)" "$@"
+
+# A short fixed fuzz run per target over its seed corpus; new inputs go to a scratch folder, not the repository.
+for fuzzer in build/asan-ubsan/fuzz/korrin_fuzz_*; do
+  [ -x "$fuzzer" ] || continue
+  name=${fuzzer##*/korrin_fuzz_}
+  scratch=$(mktemp -d)
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+    "$fuzzer" -runs=20000 -max_len=4096 -max_total_time=40 "$scratch" "fuzz/corpus/$name"
+  rm -rf "$scratch"
+done

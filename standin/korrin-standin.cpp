@@ -3,6 +3,10 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <unistd.h>
 
@@ -19,10 +23,14 @@ void onSignal(int) { stopRequested = 1; }
 
 void usage() {
   std::printf(
-      "usage: korrin-standin [--port N] [--db FILE] [--client-id ID] [--client-secret SECRET]\n"
-      "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--quiet]\n"
+      "usage: korrin-standin [--port N] [--db FILE] [--config FILE] [--client-id ID] [--client-secret SECRET]\n"
+      "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--write-config FILE] [--quiet]\n"
       "Serves the couple service on 127.0.0.1. --port 0 (the default) picks a free port; the first line\n"
-      "printed is \"listening 127.0.0.1:PORT\". --seed signs up a couple (password in clear, stored as its MD5).\n");
+      "printed is \"listening 127.0.0.1:PORT\". The OAuth client comes from the application's configuration\n"
+      "(--config, default Resources/config/korrin.json) unless given. --seed signs up a couple (password in\n"
+      "clear, stored as its MD5). --db keeps the data in a file across runs (default: in memory).\n"
+      "--write-config writes a configuration override that points the application's couple-service hosts\n"
+      "here; run the application with KORRIN_CONFIG=FILE.\n");
 }
 
 }  // namespace
@@ -33,6 +41,8 @@ int main(int argc, char** argv) {
   int port = 0;
   bool quiet = false;
   QString seed;
+  QString config = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
+  QString writeConfig;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto next = [&]() -> std::string {
@@ -46,6 +56,8 @@ int main(int argc, char** argv) {
       port = std::stoi(next());
     } else if (arg == "--db") {
       options.databasePath = next();
+    } else if (arg == "--config") {
+      config = QString::fromStdString(next());
     } else if (arg == "--client-id") {
       options.clientId = QString::fromStdString(next());
     } else if (arg == "--client-secret") {
@@ -54,12 +66,31 @@ int main(int argc, char** argv) {
       options.accessTokenLifetime = std::stod(next());
     } else if (arg == "--seed") {
       seed = QString::fromStdString(next());
+    } else if (arg == "--write-config") {
+      writeConfig = QString::fromStdString(next());
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
       usage();
       return arg == "--help" || arg == "-h" ? 0 : 2;
     }
+  }
+
+  QFile file(config);
+  QJsonObject section;
+  if (file.open(QIODevice::ReadOnly)) {
+    section = QJsonDocument::fromJson(file.readAll()).object()["couple_service"].toObject();
+    if (options.clientId.isEmpty()) {
+      options.clientId = section["client_id"].toString();
+    }
+    if (options.clientSecret.isEmpty()) {
+      options.clientSecret = section["client_secret"].toString();
+    }
+  }
+  if (options.clientId.isEmpty() || options.clientSecret.isEmpty()) {
+    std::fprintf(stderr, "korrin-standin: no client id/secret (configuration %s unreadable?)\n",
+                 config.toLocal8Bit().constData());
+    return 2;
   }
 
   standin::CoupleService couple(options);
@@ -78,6 +109,19 @@ int main(int argc, char** argv) {
   if (!couple.start(port)) {
     std::fprintf(stderr, "korrin-standin: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
+  }
+  if (!writeConfig.isEmpty()) {
+    // The application always talks to the production host; lab and development stay as configured.
+    const QJsonArray configured = section["hosts"].toArray();
+    const QJsonObject overrides{
+        {QStringLiteral("couple_service"),
+         QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
+                     {QStringLiteral("hosts"), QJsonArray{couple.hostAndPort(), configured.at(1), configured.at(2)}}}}};
+    QFile out(writeConfig);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(overrides).toJson()) < 0) {
+      std::fprintf(stderr, "korrin-standin: cannot write %s\n", writeConfig.toLocal8Bit().constData());
+      return 1;
+    }
   }
   std::printf("listening %s\n", couple.hostAndPort().toUtf8().constData());
   std::fflush(stdout);

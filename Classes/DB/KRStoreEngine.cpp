@@ -6,7 +6,10 @@
 #include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreDays.h"
 #include "Classes/DB/KRStoreMigration.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRLogger.h"
+#include "Classes/shell/KRToast.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -83,6 +86,40 @@ QStringList resourceQuotes() {
   return out;
 }
 
+// The signed-in account, from the session unless a test put its own in.
+std::optional<KRStoreAccount> currentAccount(const KRStoreHooks& h) {
+  if (h.account) {
+    return h.account();
+  }
+  const auto info = KRUserInfo::shareInfo();
+  if (!info->isValidity() || !info->me()) {
+    return std::nullopt;
+  }
+  const QJsonValue id = info->me()->id();
+  return KRStoreAccount{id.isDouble() ? QString::number(id.toInteger()) : id.toString(), info->email(),
+                        static_cast<unsigned>(info->gender())};
+}
+
+void statusToast(const KRStoreHooks& h, const QString& text) {
+  h.showStatusToast ? h.showStatusToast(text) : KRToast::showStatusWithString(text);
+}
+
+void successToast(const KRStoreHooks& h, const QString& text) {
+  h.showSuccessToast ? h.showSuccessToast(text) : KRToast::showSuccessWithString(text);
+}
+
+void fetchQuotes(const KRStoreHooks& h, const QString& date, int count, std::function<void(const QJsonArray&)> done) {
+  if (h.fetchQuotes) {
+    h.fetchQuotes(date, count, std::move(done));
+    return;
+  }
+  // A failed request leaves the store as it is; the next call for the day asks again.
+  KRHttpApi::apiQuoteCollectionWithData(QJsonObject{{"date", date}, {"count", QString::number(count)}})
+      ->requestWithSuccess(
+          [done](const QJsonValue& data) { done(data.toObject().value(QStringLiteral("quotes")).toArray()); },
+          [](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {});
+}
+
 QString appVersion(const KRStoreHooks& h) { return h.appVersion ? h.appVersion() : fnd::Bundle::shortVersionString(); }
 
 QString trimLineBreaks(const QString& text) {
@@ -153,7 +190,7 @@ QString KRStoreEngine::originDatabasePath() {
 
 QString KRStoreEngine::dbFilePath() {
   const KRStoreHooks h = hooks();
-  const std::optional<KRStoreAccount> account = h.account ? h.account() : std::nullopt;
+  const std::optional<KRStoreAccount> account = currentAccount(h);
   if (!account) {
     KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("userinfo is null"));
     return {};
@@ -201,34 +238,29 @@ bool KRStoreEngine::inTransaction(const std::function<bool(fnd::SqliteDatabase&)
 // ---- rows
 
 bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId) {
-  const auto attributes = row.attributes();
-  QString keys;
-  QString params;
-  QString updates;
+  // Which columns are set picks the statement; its text is made once per shape and kept, so bulk writes
+  // only bind values.
+  const fnd::ClassInfo& cls = row.classInfo();
+  const std::vector<fnd::FieldInfo>& fields = cls.fields();
+  quint64 present = 0;
   KRStoreValues values;
-  values.reserve(static_cast<size_t>(attributes.size()));
-  for (const auto& [key, value] : attributes) {
-    if (!keys.isEmpty()) {
-      keys += QStringLiteral(", ");
-      params += QStringLiteral(", ");
+  values.reserve(fields.size());
+  QJsonValue id(QJsonValue::Undefined);
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    const fnd::FieldValue v = fields[i].get(row);
+    const auto* json = std::get_if<QJsonValue>(&v);
+    if (json == nullptr || json->isUndefined()) {
+      continue;
     }
-    keys += key;
-    params += QLatin1Char(':') + key;
-    if (key != QLatin1String("id")) {
-      updates += (updates.isEmpty() ? QString() : QStringLiteral(", ")) + key + QStringLiteral("=excluded.") + key;
+    present |= quint64{1} << i;
+    values.emplace_back(*json);
+    if (fields[i].name == QLatin1StringView("id")) {
+      id = *json;
     }
-    values.emplace_back(value);
   }
-  // A row with nothing set still makes a row (and learns its id).
-  QString sql = keys.isEmpty() ? QStringLiteral("insert into %1 default values").arg(row.tableName())
-                               : QStringLiteral("insert into %1 (%2) values(%3)").arg(row.tableName(), keys, params);
-  const QJsonValue id = row.rowId();
-  if (upsert && id.isDouble()) {
-    sql += updates.isEmpty() ? QStringLiteral(" on conflict(id) do nothing")
-                             : QStringLiteral(" on conflict(id) do update set ") + updates;
-  }
-  const bool ok = db.executeUpdate(sql, values);
-  if (!ok) {
+  const bool withUpsert = upsert && id.isDouble();
+  const QString& sql = insertStatement(cls, present, withUpsert);
+  if (!db.executeUpdate(sql, values)) {
     KRLOG(4, "DB", QStringLiteral("%1"),
           QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
     return false;
@@ -237,6 +269,39 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, b
     *newId = QJsonValue(static_cast<qint64>(db.lastInsertRowId()));
   }
   return true;
+}
+
+const QString& KRStoreEngine::insertStatement(const fnd::ClassInfo& cls, quint64 present, bool upsert) {
+  std::lock_guard lock(statementsMutex_);
+  const StatementKey key{&cls, present, upsert};
+  if (const auto it = insertStatements_.find(key); it != insertStatements_.end()) {
+    return it->second;
+  }
+  QStringList keys;
+  QStringList params;
+  QStringList updates;
+  const std::vector<fnd::FieldInfo>& fields = cls.fields();
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    if ((present & (quint64{1} << i)) == 0) {
+      continue;
+    }
+    const QString name(fields[i].name);
+    keys << name;
+    params << QLatin1Char(':') + name;
+    if (name != QLatin1String("id")) {
+      updates << name + QStringLiteral("=excluded.") + name;
+    }
+  }
+  const QString table = tableOf(cls);
+  // A row with nothing set still makes a row (and learns its id).
+  QString sql = keys.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
+                               : QStringLiteral("insert into %1 (%2) values(%3)")
+                                     .arg(table, keys.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+  if (upsert) {
+    sql += updates.isEmpty() ? QStringLiteral(" on conflict(id) do nothing")
+                             : QStringLiteral(" on conflict(id) do update set ") + updates.join(QStringLiteral(", "));
+  }
+  return insertStatements_.emplace(key, std::move(sql)).first->second;
 }
 
 namespace {
@@ -494,17 +559,14 @@ std::shared_ptr<KRQuote> KRStoreEngine::quoteWithDate(int day) {
     stored->setContent(trimLineBreaks(stored->content().toString()));
     return stored;
   }
-  const KRStoreHooks h = hooks();
-  if (h.fetchQuotes) {
-    std::weak_ptr<KRStoreEngine> weak = weak_from_this();
-    h.fetchQuotes(KRStoreDays::dateStringFromDayNumber(day), 5, [weak, day](const QJsonArray& quotes) {
-      fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
-        if (auto self = weak.lock()) {
-          self->fillQuoteGaps(day, quotes);
-        }
-      });
+  std::weak_ptr<KRStoreEngine> weak = weak_from_this();
+  fetchQuotes(hooks(), KRStoreDays::dateStringFromDayNumber(day), 5, [weak, day](const QJsonArray& quotes) {
+    fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
+      if (auto self = weak.lock()) {
+        self->fillQuoteGaps(day, quotes);
+      }
     });
-  }
+  });
   auto quote = std::make_shared<KRQuote>();
   quote->setDate(day);
   const QStringList texts = resourceQuotes();
@@ -556,18 +618,12 @@ void KRStoreEngine::migrationWithComplete(std::function<void()> complete) {
     }
     return;
   }
-  fnd::DispatchQueue::mainQueue()->after(1.0, [h] {
-    if (h.showStatusToast) {
-      h.showStatusToast(QStringLiteral("数据升级中..."));
-    }
-  });
+  fnd::DispatchQueue::mainQueue()->after(1.0, [h] { statusToast(h, QStringLiteral("数据升级中...")); });
   auto self = shared_from_this();
   fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)->async([self, h, complete = std::move(complete)] {
     self->update();
     fnd::DispatchQueue::mainQueue()->async([h, complete] {
-      if (h.showSuccessToast) {
-        h.showSuccessToast(QStringLiteral("数据升级完成"));
-      }
+      successToast(h, QStringLiteral("数据升级完成"));
       if (complete) {
         complete();
       }

@@ -10,8 +10,11 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class KRQuote;
@@ -147,6 +150,12 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   bool deleteFromTable(const QString& table, const QString& constraint, const KRStoreValues& values);
   bool runMigrationStep(const QString& version, const std::function<bool(fnd::SqliteDatabase&)>& step);
 
+  // Insert texts by row class, set columns and upsert; kept for the engine's life.
+  const QString& insertStatement(const fnd::ClassInfo& cls, quint64 present, bool upsert);
+  using StatementKey = std::tuple<const fnd::ClassInfo*, quint64, bool>;
+
   QString dbFilePath_;
   std::shared_ptr<fnd::SqliteDatabaseQueue> dbQueue_;
+  std::mutex statementsMutex_;
+  std::map<StatementKey, QString> insertStatements_;
 };

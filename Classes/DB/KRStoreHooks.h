@@ -13,8 +13,8 @@ struct KRStoreAccount {
   unsigned gender = 0;  // 1 male, 2 female
 };
 
-// What the store asks of the session, the shell and the service road. Each has a plain default so the store
-// works on its own; the program points them at the real pieces at start-up.
+// What the store asks of the session, the shell and the service road. Left empty, each goes to the real piece
+// (the account state, the toasts, the quote call); tests put their own in.
 struct KRStoreHooks {
   // Empty while nobody is validly signed in.
   std::function<std::optional<KRStoreAccount>()> account;

@@ -7,6 +7,7 @@
 #include "Classes/Http/NSURLRequest+Extension.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRLogger.h"
 #include "Platform/Net/JSONRequestOperation.h"
 
 #include <QJsonArray>
@@ -30,12 +31,15 @@ QJsonObject withClientKeys(QJsonObject data) {
   return data;
 }
 
-std::optional<QString> idOf(const std::optional<QJsonObject>& record) {
-  return record ? KRHttpApi::decimalID(record->value(QStringLiteral("id"))) : std::nullopt;
+std::optional<QString> meID() {
+  const auto& me = KRUserInfo::shareInfo()->me();
+  return me ? KRHttpApi::decimalID(me->id()) : std::nullopt;
 }
 
-std::optional<QString> meID() { return idOf(KRUserInfo::shareInfo()->me()); }
-std::optional<QString> coupleID() { return idOf(KRUserInfo::shareInfo()->lover()); }
+std::optional<QString> coupleID() {
+  const auto& lover = KRUserInfo::shareInfo()->lover();
+  return lover ? KRHttpApi::decimalID(lover->id()) : std::nullopt;
+}
 
 // A path with one id filled in, or the call that cannot be made.
 std::shared_ptr<KRHttpApi> withID(const std::optional<QString>& id, const char* missing, const QString& method,
@@ -76,7 +80,7 @@ KRHttpApi::KRHttpApi(net::URLRequest request) {
 }
 
 std::shared_ptr<KRHttpApi> KRHttpApi::unbuildable(const QString& reason) {
-  KR_HTTP_LOG(4, "download", reason);
+  KRLOG(4, "download", QStringLiteral("%1"), reason);
   auto api = std::shared_ptr<KRHttpApi>(new KRHttpApi());
   api->unbuildableReason_ = reason;
   return api;
@@ -156,11 +160,11 @@ void KRHttpApi::succeeded(const net::URLRequest& request, const net::URLResponse
     return;
   }
   const QJsonValue data = json.isObject() ? json.toObject().value(QStringLiteral("data")) : QJsonValue::Undefined;
-  KR_HTTP_LOG(1, "UI",
-              QStringLiteral("%1 [%2]\nparams %3 \nreturn data %4")
-                  .arg(KRLogRedaction::redactURL(request.url()), request.httpMethod(),
-                       KRLogRedaction::redactText(NSURLRequest_Extension::params(request)),
-                       jsonText(KRLogRedaction::redactJSON(data))));
+  KRLOG(1, "UI", QStringLiteral("%1"),
+        QStringLiteral("%1 [%2]\nparams %3 \nreturn data %4")
+            .arg(KRLogRedaction::redactURL(request.url()), request.httpMethod(),
+                 KRLogRedaction::redactText(NSURLRequest_Extension::params(request)),
+                 jsonText(KRLogRedaction::redactJSON(data))));
   if (success) {
     success(data.isUndefined() ? QJsonValue(QJsonValue::Null) : data);
   }
@@ -170,12 +174,12 @@ void KRHttpApi::succeeded(const net::URLRequest& request, const net::URLResponse
 void KRHttpApi::failed(const net::URLRequest& request, const std::optional<net::URLResponse>& response,
                        const fnd::Error& transportError, const std::optional<QJsonValue>& json,
                        const Failure& failure) {
-  KR_HTTP_LOG(4, "download",
-              QStringLiteral("%1 error [%2] \nparams %3\n%4 %5")
-                  .arg(KRLogRedaction::redactURL(request.url()), request.httpMethod(),
-                       KRLogRedaction::redactText(NSURLRequest_Extension::params(request)),
-                       response ? QStringLiteral("HTTP %1").arg(response->statusCode) : errorText(transportError),
-                       json ? jsonText(KRLogRedaction::redactJSON(*json)) : QStringLiteral("(null)")));
+  KRLOG(4, "download", QStringLiteral("%1"),
+        QStringLiteral("%1 error [%2] \nparams %3\n%4 %5")
+            .arg(KRLogRedaction::redactURL(request.url()), request.httpMethod(),
+                 KRLogRedaction::redactText(NSURLRequest_Extension::params(request)),
+                 response ? QStringLiteral("HTTP %1").arg(response->statusCode) : errorText(transportError),
+                 json ? jsonText(KRLogRedaction::redactJSON(*json)) : QStringLiteral("(null)")));
   fnd::Error error = transportError;
   if (response) {
     const QJsonObject reply = json && json->isObject() ? json->toObject() : QJsonObject();
@@ -278,8 +282,8 @@ std::shared_ptr<KRHttpApi> KRHttpApi::apiAuthWithGrandType(const QString& grantT
                   info->refresh_token().isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(info->refresh_token()));
   } else if (grant == QLatin1String("password")) {
     if (info->me()) {
-      const QJsonValue email = info->me()->value(QStringLiteral("email"));
-      const QJsonValue gender = info->me()->value(QStringLiteral("gender"));
+      const QJsonValue email = info->me()->email();
+      const QJsonValue gender = info->me()->gender();
       if (!email.isUndefined() && !email.isNull()) {
         params.insert(QStringLiteral("email"), email);
       }

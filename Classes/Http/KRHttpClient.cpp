@@ -4,46 +4,17 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/Device.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
-#include <QUuid>
 
 namespace {
 
 QMutex& handlerMutex() {
   static QMutex m;
   return m;
-}
-
-// The per-device identifier, made once and kept in the sandbox's Library.
-QString deviceIdentifier() {
-  static QMutex mutex;
-  static QString cached;
-  QMutexLocker lock(&mutex);
-  if (!cached.isEmpty()) {
-    return cached;
-  }
-  const QString path = fnd::Sandbox::libraryPath() + QStringLiteral("/device-identifier");
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
-    cached = QString::fromUtf8(file.readAll()).trimmed();
-  }
-  if (cached.isEmpty()) {
-    cached = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    QDir().mkpath(fnd::Sandbox::libraryPath());
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly)) {
-      out.write(cached.toUtf8());
-      out.commit();
-    }
-  }
-  return cached;
 }
 
 }  // namespace
@@ -105,7 +76,7 @@ std::shared_ptr<KRHttpClient> KRHttpClient::client_Upload() {
   return client;
 }
 
-QString KRHttpClient::udid() { return QStringLiteral("ios_%1").arg(deviceIdentifier()); }
+QString KRHttpClient::udid() { return QStringLiteral("ios_%1").arg(fnd::Device::identifier()); }
 
 net::URLRequest KRHttpClient::requestWithMethod(const QString& method, const QString& path,
                                                 const std::optional<QJsonObject>& parameters) const {

@@ -4,31 +4,24 @@
 
 #include <functional>
 
-// The outside services the service road reports to: the console logger, analytics, alerts and URL
-// opening. Each has a plain default here and is replaced by the real subsystem as it arrives (the shell's
-// logger and alert helpers, the analytics client); tests install recorders. Called on the main thread.
+// The outside services the service road reports to: analytics, alerts and URL opening. Analytics and alerts
+// are not built yet: events go nowhere and an alert counts as dismissed by its one button at once, until the
+// analytics client and the shell's alert helpers install themselves here. URLs open through the application.
+// Tests install recorders. Called on the main thread.
 class KRHttpHooks final {
  public:
-  using LogSink = std::function<void(int level, const QString& module, const char* file, int line, const char* function,
-                                     const QString& message)>;
   using AnalyticsSink = std::function<void(const QString& event, const QString& label)>;
   // Shows an alert with one (cancel) button; `dismissed` gets the index of the button that closed it.
   using AlertPresenter = std::function<void(const QString& title, const QString& message, const QString& cancel,
                                             std::function<void(int index)> dismissed)>;
   using URLOpener = std::function<void(const QString& url)>;
 
-  static void log(int level, const QString& module, const char* file, int line, const char* function,
-                  const QString& message);
   static void event(const QString& name, const QString& label);
   static void alert(const QString& title, const QString& message, const QString& cancel,
                     std::function<void(int index)> dismissed);
   static void openURL(const QString& url);
 
-  static void setLogSink(LogSink sink);
   static void setAnalyticsSink(AnalyticsSink sink);
   static void setAlertPresenter(AlertPresenter presenter);
   static void setURLOpener(URLOpener opener);
 };
-
-#define KR_HTTP_LOG(level, module, message) \
-  KRHttpHooks::log((level), QStringLiteral(module), __FILE__, __LINE__, __func__, (message))

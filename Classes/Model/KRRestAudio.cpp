@@ -2,9 +2,10 @@
 
 FND_DEFINE_MODEL(KRRestAudio, KRRestResource, KRRestAudio_FIELDS)
 
-KRRestAudio::KRRestAudio(const QJsonValue& dictionary) : KRRestResource(dictionary) {
+KRRestAudio::KRRestAudio(const QJsonValue& dictionary) {
+  // The base's keys and this class's, in one pass.
   if (dictionary.isObject()) {
-    readDeclaredFields(staticClassInfo(), dictionary.toObject());
+    readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary.toObject());
   }
 }
 

@@ -2,9 +2,10 @@
 
 FND_DEFINE_MODEL(KRRestImage, KRRestVisibleMedia, KRRestImage_FIELDS)
 
-KRRestImage::KRRestImage(const QJsonValue& dictionary) : KRRestVisibleMedia(dictionary) {
+KRRestImage::KRRestImage(const QJsonValue& dictionary) {
+  // The base's keys and this class's, in one pass.
   if (dictionary.isObject()) {
-    readDeclaredFields(staticClassInfo(), dictionary.toObject());
+    readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary.toObject());
   }
 }
 

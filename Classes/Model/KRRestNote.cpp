@@ -9,9 +9,10 @@
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestVideo.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -88,14 +89,14 @@ std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowArra
     return list;
   }
   if (resourceType == KRNoteResourceTypeMultiImage) {
-    for (const QJsonValue& e : array) {
-      list.push_back(std::make_shared<KRRestImage>(e));
+    for (qsizetype i = 0; i < array.size(); ++i) {
+      list.push_back(std::make_shared<KRRestImage>(array.at(i)));
     }
     return list;
   }
   if (resourceType == KRNoteResourceTypeChatRecord && chatRecordsAllowed) {
-    for (const QJsonValue& e : array) {
-      list.push_back(std::make_shared<KRRestChatMessage>(e));
+    for (qsizetype i = 0; i < array.size(); ++i) {
+      list.push_back(std::make_shared<KRRestChatMessage>(array.at(i)));
     }
     return list;
   }
@@ -126,9 +127,9 @@ KRRestNote::KRRestNote(const QJsonValue& dictionary) {
   readDeclaredFields(staticClassInfo(), d);
   setIsLocal(false);
 
+  // "emotion" was read with the declared fields; absent, it may stand inside "extra".
   const QJsonObject extra = d.value(kExtra).toObject();
-  const auto emotion = d.constFind(kEmotion);
-  setMood(moodOf(emotion != d.constEnd() ? *emotion : extra.value(kEmotion)));
+  setMood(moodOf(mood().isUndefined() ? extra.value(kEmotion) : mood()));
   setLocation(extra.value(QLatin1StringView("location")));
   setLocation_name(extra.value(QLatin1StringView("location_name")));
 
@@ -147,19 +148,23 @@ KRRestNote::KRRestNote(const QJsonValue& dictionary) {
     resource_.push_back(std::move(single));
   } else if (kind == KRNoteResourceTypeMultiImage) {
     const QJsonValue description = r.value(kDescription);
-    for (const QJsonValue& e : r.value(QLatin1StringView("images")).toArray()) {
+    const QJsonArray images = r.value(QLatin1StringView("images")).toArray();
+    for (qsizetype i = 0; i < images.size(); ++i) {
+      const QJsonValue e = images.at(i);
       if (!e.isObject()) {
         continue;
       }
-      QJsonObject picture = e.toObject();
+      // Same as reading a copy of the picture with the note's description put in, without copying it.
+      auto picture = std::make_shared<KRRestImage>(e);
       if (!description.isUndefined()) {
-        picture.insert(kDescription, description);
+        picture->setDesc(description);
       }
-      resource_.push_back(std::make_shared<KRRestImage>(picture));
+      resource_.push_back(std::move(picture));
     }
   } else if (kind == KRNoteResourceTypeChatRecord) {
-    for (const QJsonValue& e : r.value(QLatin1StringView("messages")).toArray()) {
-      if (e.isObject()) {
+    const QJsonArray messages = r.value(QLatin1StringView("messages")).toArray();
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+      if (const QJsonValue e = messages.at(i); e.isObject()) {
         resource_.push_back(std::make_shared<KRRestChatMessage>(e));
       }
     }
@@ -401,6 +406,11 @@ QString KRRestNote::typeName() const {
   }
 }
 
+int KRRestNote::gender() const {
+  const auto info = KRUserInfo::shareInfo();
+  return gender(info->me(), info->other());
+}
+
 int KRRestNote::gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const {
   const bool mine = me && fnd::integerValueOf(owner_user_id()) == fnd::integerValueOf(me->id());
   const auto& who = mine ? me : other;
@@ -412,7 +422,8 @@ std::optional<QString> KRRestNote::happened_time() const {
   if (t < 1) {
     return std::nullopt;
   }
-  return QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime).toString(QStringLiteral("HH:mm"));
+  return NSDateFormatter_Category::dateFormatterWithFormat(QStringLiteral("HH:mm"))
+      ->stringFromDate(fnd::Date(double(t)));
 }
 
 bool KRRestNote::hasImageResource() const {

@@ -2,9 +2,10 @@
 
 FND_DEFINE_MODEL(KRRestVideo, KRRestVisibleMedia, KRRestVideo_FIELDS)
 
-KRRestVideo::KRRestVideo(const QJsonValue& dictionary) : KRRestVisibleMedia(dictionary) {
+KRRestVideo::KRRestVideo(const QJsonValue& dictionary) {
+  // The base's keys and this class's, in one pass.
   if (dictionary.isObject()) {
-    readDeclaredFields(staticClassInfo(), dictionary.toObject());
+    readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary.toObject());
   }
 }
 

@@ -2,8 +2,9 @@
 
 FND_DEFINE_MODEL(KRRestVisibleMedia, KRRestResource, KRRestVisibleMedia_FIELDS)
 
-KRRestVisibleMedia::KRRestVisibleMedia(const QJsonValue& dictionary) : KRRestResource(dictionary) {
+KRRestVisibleMedia::KRRestVisibleMedia(const QJsonValue& dictionary) {
+  // The base's keys and this class's, in one pass.
   if (dictionary.isObject()) {
-    readDeclaredFields(staticClassInfo(), dictionary.toObject());
+    readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary.toObject());
   }
 }

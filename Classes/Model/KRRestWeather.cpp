@@ -22,8 +22,9 @@ KRRestWeather::KRRestWeather(const QJsonValue& dictionary) {
   }
   alertInfos_.clear();
   if (d.contains(QLatin1StringView("alertInfo"))) {
-    for (const QJsonValue& e : d.value(QLatin1StringView("alert")).toArray()) {
-      if (e.isObject()) {
+    const QJsonArray alerts = d.value(QLatin1StringView("alert")).toArray();
+    for (qsizetype i = 0; i < alerts.size(); ++i) {
+      if (const QJsonValue e = alerts.at(i); e.isObject()) {
         alertInfos_.push_back(std::make_shared<KRRestWeatherAlertInfo>(e));
       }
     }
@@ -31,6 +32,11 @@ KRRestWeather::KRRestWeather(const QJsonValue& dictionary) {
 }
 
 QString KRRestWeather::weatherIconName() const { return icon().toString().toLower(); }
+
+ui::Image::Ptr KRRestWeather::weatherIcon() const {
+  const QString name = weatherIconName();
+  return name.isEmpty() ? nullptr : ui::Image::named(name);
+}
 
 bool KRRestWeather::isVaild() const {
   return citynamecn().isString() && !citynamecn().toString().isEmpty() && !temp().isUndefined();

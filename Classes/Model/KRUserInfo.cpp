@@ -1,53 +1,26 @@
 #include "Classes/Model/KRUserInfo.h"
 
+#include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/UserDefaults.h"
 
-#include <QCborMap>
-#include <QCborValue>
-#include <QDate>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
-#include <QSettings>
 #include <QStringList>
 
 namespace {
 
-const QString kClassKey = QStringLiteral("$class");
-const QString kClassName = QStringLiteral("KRUserInfo");
-
 // Secrets are written owner-only, like everything in the account archive.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-bool writeOwnerOnly(const QString& path, const QByteArray& data) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  // Written beside the target and renamed over it, so a crash leaves the old archive or the new one.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return false;
-  }
-  file.setPermissions(kOwnerOnly);
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    return false;
-  }
-  return QFile::setPermissions(path, kOwnerOnly);
-}
+QJsonValue text(const QString& value) { return value.isNull() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(value); }
 
-QCborValue text(const QString& value) { return value.isNull() ? QCborValue(QCborValue::Null) : QCborValue(value); }
-
-QCborValue object(const std::optional<QJsonObject>& value) {
-  return value ? QCborValue(QCborMap::fromJsonObject(*value)) : QCborValue(QCborValue::Null);
-}
-
-QString readText(const QCborMap& map, const char* key) {
-  const QCborValue v = map.value(QLatin1String(key));
+QString readText(const fnd::KeyedUnarchiver& coder, const char* key) {
+  const QJsonValue v = coder.decodeObjectForKey(QLatin1String(key));
   if (!v.isString()) {
     return {};
   }
@@ -58,29 +31,20 @@ QString readText(const QCborMap& map, const char* key) {
   return s;
 }
 
-std::optional<QJsonObject> readObject(const QCborMap& map, const char* key) {
-  const QCborValue v = map.value(QLatin1String(key));
-  if (!v.isMap()) {
-    return std::nullopt;
-  }
-  return v.toMap().toJsonObject();
-}
-
-QSettings& standardDefaults() {
-  static QSettings settings(fnd::Sandbox::libraryPath() + QStringLiteral("/Preferences/standard.ini"),
-                            QSettings::IniFormat);
-  return settings;
-}
-
 QString redacted(const QString& value) { return value.isNull() ? QStringLiteral("(null)") : QStringLiteral("***"); }
 
 QString shown(const QString& value) { return value.isNull() ? QStringLiteral("(null)") : value; }
 
-QString shown(const std::optional<QJsonObject>& value) {
-  return value ? QString::fromUtf8(QJsonDocument(*value).toJson(QJsonDocument::Compact)) : QStringLiteral("(null)");
+QString shown(const std::shared_ptr<KRModel>& value) {
+  return value ? value->description().value_or(QStringLiteral("<%1>").arg(value->className()))
+               : QStringLiteral("(null)");
 }
 
+fnd::UserDefaults& standardDefaults() { return *fnd::UserDefaults::standardUserDefaults(); }
+
 }  // namespace
+
+FND_DEFINE_MODEL(KRUserInfo, KRModel, FND_NO_FIELDS)
 
 std::shared_ptr<KRUserInfo> KRUserInfo::shareInfo() {
   static const std::shared_ptr<KRUserInfo> info = std::make_shared<KRUserInfo>();
@@ -94,91 +58,76 @@ QString KRUserInfo::archivePath() {
 }
 
 QString KRUserInfo::appGroupSuitePath() {
-  return fnd::Sandbox::libraryPath() + QStringLiteral("/Preferences/") + QLatin1String(kAppGroupSuiteName) +
-         QStringLiteral(".suite");
+  const auto suite = fnd::UserDefaults::suite(QLatin1String(kAppGroupSuiteName));
+  return suite ? suite->filePath() : QString();
 }
 
-QByteArray KRUserInfo::encodedArchive() const {
-  QCborMap map;
-  map.insert(kClassKey, kClassName);
-  map.insert(QStringLiteral("me"), object(me_));
-  map.insert(QStringLiteral("other"), object(other_));
-  map.insert(QStringLiteral("lover"), object(lover_));
-  map.insert(QStringLiteral("access_token"), text(access_token_));
-  map.insert(QStringLiteral("refresh_token"), text(refresh_token_));
-  map.insert(QStringLiteral("passcode"), text(passcode_));
+void KRUserInfo::encodeWithCoder(fnd::KeyedArchiver& coder) const {
+  coder.encodeObject(me_, QStringLiteral("me"));
+  coder.encodeObject(other_, QStringLiteral("other"));
+  coder.encodeObject(lover_, QStringLiteral("lover"));
+  coder.encodeObject(text(access_token_), QStringLiteral("access_token"));
+  coder.encodeObject(text(refresh_token_), QStringLiteral("refresh_token"));
+  coder.encodeObject(text(passcode_), QStringLiteral("passcode"));
   // The key stays for the readers of the format, but the password itself never reaches the disk.
-  map.insert(QStringLiteral("password"), QCborValue(QCborValue::Null));
-  map.insert(QStringLiteral("user_settings"), text(user_settings_));
-  map.insert(QStringLiteral("lover_settings"), text(lover_settings_));
-  map.insert(QStringLiteral("group_photo"), text(group_photo_));
-  map.insert(QStringLiteral("declaration"), text(declaration_));
-  map.insert(QStringLiteral("lover_city"), text(lover_city_));
-  map.insert(QStringLiteral("lover_location"), text(lover_location_));
-  map.insert(QStringLiteral("my_city"), text(my_city_));
-  map.insert(QStringLiteral("my_location"), text(my_location_));
-  map.insert(QStringLiteral("meWeather"), object(meWeather_));
-  map.insert(QStringLiteral("otherWeather"), object(otherWeather_));
-  map.insert(QStringLiteral("weatherLastUpdateTime"), text(weatherLastUpdateTime_));
-  map.insert(QStringLiteral("device_token"), text(device_token_));
-  map.insert(QStringLiteral("CID"), text(CID_));
-  map.insert(QStringLiteral("push_user_id"),
-             push_user_id_.isUndefined() ? QCborValue(QCborValue::Null) : QCborValue::fromJsonValue(push_user_id_));
-  map.insert(QStringLiteral("im_pwd"), text(im_pwd_));
-  return QCborValue(map).toCbor();
+  coder.encodeObject(QJsonValue(QJsonValue::Null), QStringLiteral("password"));
+  coder.encodeObject(text(user_settings_), QStringLiteral("user_settings"));
+  coder.encodeObject(text(lover_settings_), QStringLiteral("lover_settings"));
+  coder.encodeObject(text(group_photo_), QStringLiteral("group_photo"));
+  coder.encodeObject(text(declaration_), QStringLiteral("declaration"));
+  coder.encodeObject(text(lover_city_), QStringLiteral("lover_city"));
+  coder.encodeObject(text(lover_location_), QStringLiteral("lover_location"));
+  coder.encodeObject(text(my_city_), QStringLiteral("my_city"));
+  coder.encodeObject(text(my_location_), QStringLiteral("my_location"));
+  coder.encodeObject(meWeather_, QStringLiteral("meWeather"));
+  coder.encodeObject(otherWeather_, QStringLiteral("otherWeather"));
+  coder.encodeObject(text(weatherLastUpdateTime_), QStringLiteral("weatherLastUpdateTime"));
+  coder.encodeObject(text(device_token_), QStringLiteral("device_token"));
+  coder.encodeObject(text(CID_), QStringLiteral("CID"));
+  coder.encodeObject(push_user_id_, QStringLiteral("push_user_id"));
+  coder.encodeObject(text(im_pwd_), QStringLiteral("im_pwd"));
 }
 
-std::shared_ptr<KRUserInfo> KRUserInfo::decodeArchive(const QByteArray& data) {
-  QCborParserError error{};
-  const QCborValue root = QCborValue::fromCbor(data, &error);
-  if (error.error != QCborError::NoError || !root.isMap()) {
-    return nullptr;
-  }
-  const QCborMap map = root.toMap();
-  if (map.value(kClassKey).toString() != kClassName) {
-    return nullptr;
-  }
-  auto info = std::make_shared<KRUserInfo>();
-  info->me_ = readObject(map, "me");
-  info->other_ = readObject(map, "other");
-  info->lover_ = readObject(map, "lover");
-  info->access_token_ = readText(map, "access_token");
-  info->refresh_token_ = readText(map, "refresh_token");
-  info->passcode_ = readText(map, "passcode");
-  info->user_settings_ = readText(map, "user_settings");
-  info->lover_settings_ = readText(map, "lover_settings");
-  info->group_photo_ = readText(map, "group_photo");
-  info->declaration_ = readText(map, "declaration");
-  info->lover_city_ = readText(map, "lover_city");
-  info->lover_location_ = readText(map, "lover_location");
-  info->my_city_ = readText(map, "my_city");
-  info->my_location_ = readText(map, "my_location");
-  info->meWeather_ = readObject(map, "meWeather");
-  info->otherWeather_ = readObject(map, "otherWeather");
-  info->weatherLastUpdateTime_ = readText(map, "weatherLastUpdateTime");
-  info->device_token_ = readText(map, "device_token");
-  info->CID_ = readText(map, "CID");
-  const QCborValue pushUser = map.value(QStringLiteral("push_user_id"));
-  info->push_user_id_ =
-      pushUser.isNull() || pushUser.isUndefined() ? QJsonValue(QJsonValue::Undefined) : pushUser.toJsonValue();
-  info->im_pwd_ = readText(map, "im_pwd");
-  return info;
+void KRUserInfo::initWithCoder(fnd::KeyedUnarchiver& coder) {
+  me_ = coder.decodeObjectOfClass<KRRestUser>(QStringLiteral("me"));
+  other_ = coder.decodeObjectOfClass<KRRestUser>(QStringLiteral("other"));
+  lover_ = coder.decodeObjectOfClass<KRRestLover>(QStringLiteral("lover"));
+  access_token_ = readText(coder, "access_token");
+  refresh_token_ = readText(coder, "refresh_token");
+  passcode_ = readText(coder, "passcode");
+  user_settings_ = readText(coder, "user_settings");
+  lover_settings_ = readText(coder, "lover_settings");
+  group_photo_ = readText(coder, "group_photo");
+  declaration_ = readText(coder, "declaration");
+  lover_city_ = readText(coder, "lover_city");
+  lover_location_ = readText(coder, "lover_location");
+  my_city_ = readText(coder, "my_city");
+  my_location_ = readText(coder, "my_location");
+  meWeather_ = coder.decodeObjectOfClass<KRRestWeather>(QStringLiteral("meWeather"));
+  otherWeather_ = coder.decodeObjectOfClass<KRRestWeather>(QStringLiteral("otherWeather"));
+  weatherLastUpdateTime_ = readText(coder, "weatherLastUpdateTime");
+  device_token_ = readText(coder, "device_token");
+  CID_ = readText(coder, "CID");
+  const QJsonValue pushUser = coder.decodeObjectForKey(QStringLiteral("push_user_id"));
+  push_user_id_ = pushUser.isNull() ? QJsonValue(QJsonValue::Undefined) : pushUser;
+  im_pwd_ = readText(coder, "im_pwd");
 }
 
 bool KRUserInfo::archiveToDisk() {
   std::lock_guard lock(archiveMutex_);
-  const QByteArray data = encodedArchive();
+  const QByteArray data = fnd::KeyedArchiver::archivedDataWithRootObject(*this);
   saveUserInfoByNSUserDefaultsWithData(data);
-  return writeOwnerOnly(archivePath(), data);
+  // Written beside the archive and renamed over it, so a crash leaves the old archive or the new one.
+  return fnd::FileManager::writeAtomically(archivePath(), data, fnd::FileManager::Protection::OwnerOnly);
 }
 
 bool KRUserInfo::unarchiveFromDisk() {
   std::lock_guard lock(archiveMutex_);
-  QFile file(archivePath());
-  if (!file.open(QIODevice::ReadOnly)) {
+  const auto data = fnd::FileManager::contentsAtPath(archivePath());
+  if (!data) {
     return false;
   }
-  const auto restored = decodeArchive(file.readAll());
+  const auto restored = fnd::KeyedUnarchiver::unarchiveObjectWithData<KRUserInfo>(*data);
   if (!restored) {
     return false;
   }
@@ -212,34 +161,23 @@ void KRUserInfo::copyArchivedFieldsFrom(const KRUserInfo& o) {
 }
 
 void KRUserInfo::saveUserInfoByNSUserDefaultsWithData(const std::optional<QByteArray>& data) {
-  // The suite is one map of key to bytes, shared with the widget.
-  const QString path = appGroupSuitePath();
-  QCborMap suite;
-  QFile existing(path);
-  if (existing.open(QIODevice::ReadOnly)) {
-    const QCborValue root = QCborValue::fromCbor(existing.readAll());
-    if (root.isMap()) {
-      suite = root.toMap();
-    }
+  const auto suite = fnd::UserDefaults::suite(QLatin1String(kAppGroupSuiteName));
+  if (!suite) {
+    return;
   }
   if (data) {
-    suite.insert(QLatin1String(kAppGroupKey), *data);
+    suite->setObject(*data, QLatin1String(kAppGroupKey));
   } else {
-    suite.remove(QLatin1String(kAppGroupKey));
+    suite->removeObjectForKey(QLatin1String(kAppGroupKey));
   }
-  writeOwnerOnly(path, QCborValue(suite).toCbor());
+  suite->synchronize();
+  // The widget's copy holds the tokens too: nobody but the owner may read it.
+  QFile::setPermissions(suite->filePath(), kOwnerOnly);
 }
 
 std::optional<QByteArray> KRUserInfo::appGroupData() {
-  QFile file(appGroupSuitePath());
-  if (!file.open(QIODevice::ReadOnly)) {
-    return std::nullopt;
-  }
-  const QCborValue value = QCborValue::fromCbor(file.readAll()).toMap().value(QLatin1String(kAppGroupKey));
-  if (!value.isByteArray()) {
-    return std::nullopt;
-  }
-  return value.toByteArray();
+  const auto suite = fnd::UserDefaults::suite(QLatin1String(kAppGroupSuiteName));
+  return suite ? suite->dataForKey(QLatin1String(kAppGroupKey)) : std::nullopt;
 }
 
 void KRUserInfo::clear() {
@@ -248,7 +186,7 @@ void KRUserInfo::clear() {
 }
 
 bool KRUserInfo::isValidity() const {
-  return !access_token_.isNull() && me_.has_value() && other_.has_value() && lover_.has_value();
+  return !access_token_.isNull() && me_ != nullptr && other_ != nullptr && lover_ != nullptr;
 }
 
 bool KRUserInfo::shouldBeLocked() const {
@@ -259,27 +197,17 @@ bool KRUserInfo::shouldBeLocked() const {
 }
 
 int KRUserInfo::gender() const {
-  if (!me_ || !me_->contains(QStringLiteral("gender")) || me_->value(QStringLiteral("gender")).isNull()) {
+  if (!me_ || me_->gender().isUndefined() || me_->gender().isNull()) {
     return 1;
   }
-  const QJsonValue g = me_->value(QStringLiteral("gender"));
-  const long long value = g.isString() ? g.toString().toLongLong() : g.toInteger();
-  return value == 1 ? 1 : 2;
+  return fnd::integerValueOf(me_->gender()) == 1 ? 1 : 2;
 }
 
-QString KRUserInfo::email() const { return me_ ? me_->value(QStringLiteral("email")).toString() : QString(); }
+QString KRUserInfo::email() const { return me_ ? me_->email().toString() : QString(); }
 
 int KRUserInfo::loveDay() const {
-  if (!lover_) {
-    return 0;
-  }
-  const QDate start =
-      QDate::fromString(lover_->value(QStringLiteral("fell_in_love_date")).toString().left(10), Qt::ISODate);
-  if (!start.isValid()) {
-    return 0;
-  }
-  const QDate today = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(fnd::Clock::now())).date();
-  return static_cast<int>(start.daysTo(today)) + 1;
+  const QString since = lover_ ? lover_->fell_in_love_date().toString() : QString();
+  return NSDate_Extension::dateToDateNumber(fnd::Date::now()) - NSDate_Extension::dateNumberFromDateString(since) + 1;
 }
 
 std::optional<QString> KRUserInfo::group_photo_path() const {
@@ -296,7 +224,7 @@ std::optional<QString> KRUserInfo::group_photo_path() const {
 }
 
 QString KRUserInfo::meNickname() const {
-  const QString nick = me_ ? me_->value(QStringLiteral("nickname")).toString() : QString();
+  const QString nick = me_ ? me_->nickname().toString() : QString();
   if (!nick.isEmpty()) {
     return nick;
   }
@@ -304,7 +232,7 @@ QString KRUserInfo::meNickname() const {
 }
 
 QString KRUserInfo::otherNickname() const {
-  const QString nick = other_ ? other_->value(QStringLiteral("nickname")).toString() : QString();
+  const QString nick = other_ ? other_->nickname().toString() : QString();
   if (!nick.isEmpty()) {
     return nick;
   }
@@ -315,7 +243,7 @@ QString KRUserInfo::defaultHeadImage() const {
   return gender() == 2 ? QStringLiteral("common_pic_girlhead") : QStringLiteral("common_pic_boyhead");
 }
 
-QString KRUserInfo::description() const {
+std::optional<QString> KRUserInfo::description() const {
   QStringList lines;
   lines << QStringLiteral("me: ") + shown(me_) << QStringLiteral("other: ") + shown(other_)
         << QStringLiteral("lover: ") + shown(lover_) << QStringLiteral("access_token: ") + redacted(access_token_)
@@ -337,36 +265,36 @@ QString KRUserInfo::description() const {
   return QStringLiteral("<KRUserInfo>{") + lines.join(QStringLiteral("; ")) + QLatin1Char('}');
 }
 
-bool KRUserInfo::quoteEnable() const { return standardDefaults().value(QStringLiteral("kQuoteSwitch")).toBool(); }
+bool KRUserInfo::quoteEnable() const { return standardDefaults().boolForKey(QStringLiteral("kQuoteSwitch")); }
 
 void KRUserInfo::setQuoteEnable(bool v) {
-  standardDefaults().setValue(QStringLiteral("kQuoteSwitch"), v);
-  standardDefaults().sync();
+  standardDefaults().setBool(v, QStringLiteral("kQuoteSwitch"));
+  standardDefaults().synchronize();
 }
 
 bool KRUserInfo::soundEffectEnable() const {
-  return standardDefaults().value(QStringLiteral("kSoundEffectSwitch")).toBool();
+  return standardDefaults().boolForKey(QStringLiteral("kSoundEffectSwitch"));
 }
 
 void KRUserInfo::setSoundEffectEnable(bool v) {
-  standardDefaults().setValue(QStringLiteral("kSoundEffectSwitch"), v);
-  standardDefaults().sync();
+  standardDefaults().setBool(v, QStringLiteral("kSoundEffectSwitch"));
+  standardDefaults().synchronize();
 }
 
 long long KRUserInfo::sunshineBoyEnable() const {
-  return standardDefaults().value(QStringLiteral("kSunshineBoySwitch")).toLongLong();
+  return standardDefaults().integerForKey(QStringLiteral("kSunshineBoySwitch"));
 }
 
 void KRUserInfo::setSunshineBoyEnable(long long v) {
-  standardDefaults().setValue(QStringLiteral("kSunshineBoySwitch"), v);
-  standardDefaults().sync();
+  standardDefaults().setInteger(v, QStringLiteral("kSunshineBoySwitch"));
+  standardDefaults().synchronize();
 }
 
 QString KRUserInfo::backgroundURL() const {
-  return standardDefaults().value(QStringLiteral("kBackgroundURL")).toString();
+  return standardDefaults().stringForKey(QStringLiteral("kBackgroundURL")).value_or(QString());
 }
 
 void KRUserInfo::setBackgroundURL(const QString& v) {
-  standardDefaults().setValue(QStringLiteral("kBackgroundURL"), v);
-  standardDefaults().sync();
+  standardDefaults().setString(v, QStringLiteral("kBackgroundURL"));
+  standardDefaults().synchronize();
 }

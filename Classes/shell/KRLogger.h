@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
 // Logs through the one logger with the caller's source position:
 //   KRLOG(4, "DB", "insert failed: %1", error);
-// The format takes QString::arg markers (%1, %2, ...), filled in order from the arguments.
+// The format takes QString::arg markers (%1, %2, ...), filled from the arguments in one pass, so a value that
+// itself contains "%2" stays as it is. Arguments are texts or numbers.
 #define KRLOG(level, module, ...) \
   KRLogger::instance()->log((level), __FILE__, __func__, __LINE__, QString(module), __VA_ARGS__)
 
@@ -27,9 +31,11 @@ class KRLogger final {
     if ((level & level_.load(std::memory_order_relaxed) & 0xF) == 0) {
       return;  // nothing would print: skip the formatting
     }
-    QString message = format;
-    ((message = message.arg(args)), ...);
-    logMessage(level, file, func, line, module, message);
+    if constexpr (sizeof...(Args) == 0) {
+      logMessage(level, file, func, line, module, format);
+    } else {
+      logMessage(level, file, func, line, module, format.arg(text(args)...));
+    }
   }
   void printLog(int level, const char* file, const char* func, int line, const QString& module,
                 const QString& message) const;
@@ -48,6 +54,16 @@ class KRLogger final {
   KRLogger& operator=(const KRLogger&) = delete;
 
  private:
+  static QString text(const QString& value) { return value; }
+  static QString text(QStringView value) { return value.toString(); }
+  static QString text(const char* value) { return QString::fromUtf8(value); }
+  static QString text(const QByteArray& value) { return QString::fromUtf8(value); }
+  static QString text(QChar value) { return QString(value); }
+  static QString text(bool value) { return QString::number(value ? 1 : 0); }
+  template <class T>
+  requires std::is_arithmetic_v<T>
+  static QString text(T value) { return QString::number(value); }
+
   void logMessage(int level, const char* file, const char* func, int line, const QString& module,
                   const QString& message) const;
 

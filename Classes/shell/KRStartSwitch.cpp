@@ -2,8 +2,7 @@
 
 #include "Classes/Model/KRUserInfo.h"
 
-#include <QCoreApplication>
-#include <QTimer>
+#include "Platform/Foundation/RunLoop.h"
 
 #include <atomic>
 
@@ -29,7 +28,7 @@ void KRStartSwitch::switchToStart() {
 }
 
 void KRStartSwitch::switchToStartWithDelay(double seconds) {
-  QTimer::singleShot(static_cast<int>(seconds * 1000.0), QCoreApplication::instance(), [] { switchToStart(); });
+  fnd::RunLoop::main().postAfter(seconds, [] { switchToStart(); });
 }
 
 void KRStartSwitch::setSwitchHandler(std::function<void()> handler_) { handler() = std::move(handler_); }

@@ -47,34 +47,6 @@ const QHash<QString, QString>& gregorianFestivals() {
   return table;
 }
 
-// Days from 1970-01-01 to a proleptic Gregorian date, and back (exact for any year).
-constexpr qint64 daysFromCivil(qint64 y, qint64 m, qint64 d) {
-  y -= m <= 2 ? 1 : 0;
-  const qint64 era = (y >= 0 ? y : y - 399) / 400;
-  const qint64 yoe = y - era * 400;
-  const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-struct CivilDate {
-  qint64 year;
-  int month;
-  int day;
-};
-
-constexpr CivilDate civilFromDays(qint64 z) {
-  z += 719468;
-  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-  const qint64 doe = z - era * 146097;
-  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const qint64 mp = (5 * doy + 2) / 153;
-  const auto day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const auto month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  return CivilDate{yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
 
 bool isLeapYear(qint64 year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -219,8 +191,10 @@ QString toLunar(const fnd::Date& self) { return toLunarWithYear(self, true); }
 QString toLunarWithYear(const fnd::Date& self, bool withYear) {
   const fnd::DateComponents c = parts(self);
   // Day count: 1 on the first day of the table's first lunar year.
-  qint64 n = daysFromCivil(c.year, c.month, c.day) -
-             daysFromCivil(KRLunarTable::kFirstDayYear, KRLunarTable::kFirstDayMonth, KRLunarTable::kFirstDayDay) + 1;
+  qint64 n = fnd::Calendar::daysSince1970(fnd::CivilDate{c.year, c.month, c.day}) -
+             fnd::Calendar::daysSince1970(fnd::CivilDate{KRLunarTable::kFirstDayYear, KRLunarTable::kFirstDayMonth,
+                                                         KRLunarTable::kFirstDayDay}) +
+             1;
   if (n < 1) {
     return QString();
   }
@@ -317,8 +291,8 @@ int timestampToDateNumber(qint64 seconds) {
 }
 
 qint64 dateNumberToTimestamp(int number) {
-  const CivilDate date = civilFromDays(static_cast<qint64>(number) - 1);
-  const fnd::Date start = fnd::Calendar::current().startOfDay(static_cast<int>(date.year), date.month, date.day);
+  const fnd::CivilDate date = fnd::Calendar::civilDate(static_cast<qint64>(number) - 1);
+  const fnd::Date start = fnd::Calendar::current().startOfDay(date.year, date.month, date.day);
   return wholeSeconds(start);
 }
 

@@ -28,6 +28,15 @@ struct DateComponents final {
   bool operator==(const DateComponents&) const = default;
 };
 
+// A date of the proleptic Gregorian calendar, without time or zone.
+struct CivilDate final {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+
+  bool operator==(const CivilDate&) const = default;
+};
+
 // The Gregorian calendar in a time zone and a locale (which gives the first weekday and week rules). A plain
 // value: every call works on its own ICU calendar, so one object may be shared between threads.
 class Calendar final {
@@ -64,6 +73,10 @@ class Calendar final {
   [[nodiscard]] Date startOfDay(const Date& date) const;
   // The first instant of the local calendar date given by year, month and day.
   [[nodiscard]] Date startOfDay(int year, int month, int day) const;
+
+  // Days from 1970-01-01 to the date and back, exact for any year.
+  [[nodiscard]] static long long daysSince1970(const CivilDate& date);
+  [[nodiscard]] static CivilDate civilDate(long long daysSince1970);
 
  private:
   TimeZone zone_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/TimeZone.h"
 
@@ -7,8 +8,9 @@
 
 namespace fnd {
 
-// The Chinese lunisolar calendar, by ICU's astronomical rules for China (UTC+8), which reproduce the
-// published calendar.
+// The Chinese lunisolar calendar. Lunar years 1900 to 2100 come from a table computed from the Sun and the Moon
+// by the published calendar's rules (ICU's own reckoning misplaces a month start or a leap month in some of
+// those years, 2027 and 2030 among them); other years come from ICU.
 class ChineseCalendar final {
  public:
   struct LunarDate final {
@@ -33,9 +35,12 @@ class ChineseCalendar final {
     int firstDay = 0;
   };
 
-  // The lunar date of the local calendar day that holds the instant in the zone.
+  // The lunar date of the local calendar day that holds the instant in the zone (a calendar date has the same
+  // lunar date everywhere).
   [[nodiscard]] static LunarDate lunarDate(const Date& date, const TimeZone& zone);
   [[nodiscard]] static Year year(int lunarYear);
+  // The lunar date of a Gregorian calendar date.
+  [[nodiscard]] static LunarDate lunarDate(const CivilDate& date);
 };
 
 }  // namespace fnd

@@ -26,13 +26,14 @@ ConsoleState& state() {
 }
 
 QByteArray prefix() {
-  const auto time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Clock::now() * 1000.0));
+  // UTC: the same on every machine, and no time-zone look-up on every line.
+  const auto time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Clock::now() * 1000.0), Qt::UTC);
   QString process = QCoreApplication::applicationName();
   if (process.isEmpty()) {
     process = QStringLiteral("korrin");
   }
   return QStringLiteral("%1 %2[%3:%4] ")
-      .arg(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), process)
+      .arg(time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz'Z'")), process)
       .arg(::getpid())
       .arg(static_cast<long>(::syscall(SYS_gettid)))
       .toUtf8();

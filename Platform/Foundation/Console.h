@@ -6,7 +6,7 @@
 
 namespace fnd {
 
-// The system console: one line per message on stderr, after a prefix of the local time and the process, the
+// The system console: one line per message on stderr, after a prefix of the time (UTC) and the process, the
 // way the phone's console shows it. Tests capture the lines (without the prefix) instead.
 class Console final {
  public:

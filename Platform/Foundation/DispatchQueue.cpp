@@ -3,7 +3,6 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 
-#include <QThreadPool>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -31,18 +30,85 @@ class HoldScope final {
   HoldScope& operator=(const HoldScope&) = delete;
 };
 
-// Our own pool rather than Qt's global one: work on global queues may block (a synchronous request, the
-// store's turn), and a pool sized to the cores would then starve; the phone platform's pool is wide too.
-QThreadPool& workPool() {
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setMaxThreadCount(64);
-    pool.setExpiryTimeout(30000);
-    return true;
-  }();
-  (void)configured;
-  return pool;
-}
+// The threads behind global and concurrent queues. Work may block (a synchronous request, the store's turn),
+// so the pool grows on demand well past the core count, as the phone platform's does; threads stay for reuse.
+// Built on std primitives so that thread checkers see every hand-over.
+class WorkPool final {
+ public:
+  static constexpr int kLevels = 4;  // 0 runs first
+  static constexpr std::size_t kMaxThreads = 64;
+
+  static WorkPool& shared() {
+    static WorkPool pool;
+    return pool;
+  }
+
+  void start(DispatchQueue::Task task, int level) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      return;  // the program is exiting
+    }
+    queues_[std::clamp(level, 0, kLevels - 1)].push_back(std::move(task));
+    // Every waiting task needs a thread of its own: an idle one that is woken, or a new one.
+    std::size_t waiting = 0;
+    for (const auto& queue : queues_) {
+      waiting += queue.size();
+    }
+    if (waiting > idle_ && threads_.size() < kMaxThreads) {
+      threads_.emplace_back([this] { work(); });
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+  ~WorkPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) {
+      thread.join();
+    }
+  }
+
+ private:
+  WorkPool() = default;
+
+  void work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      DispatchQueue::Task task;
+      for (auto& queue : queues_) {
+        if (!queue.empty()) {
+          task = std::move(queue.front());
+          queue.pop_front();
+          break;
+        }
+      }
+      if (task) {
+        lock.unlock();
+        task();
+        task = nullptr;  // its captures go before the next turn
+        lock.lock();
+        continue;
+      }
+      if (stopping_) {
+        return;
+      }
+      ++idle_;
+      wake_.wait(lock);
+      --idle_;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<DispatchQueue::Task> queues_[kLevels];
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
 
 bool holds(const void* queue) {
   const auto& held = heldQueues();
@@ -146,10 +212,10 @@ std::shared_ptr<DispatchQueue> DispatchQueue::mainQueue() {
 
 std::shared_ptr<DispatchQueue> DispatchQueue::globalQueue(Priority priority) {
   static const std::shared_ptr<DispatchQueue> queues[] = {
-      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.high"), 3),
-      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.default"), 2),
-      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.low"), 1),
-      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.background"), 0),
+      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.high"), 0),
+      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.default"), 1),
+      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.low"), 2),
+      std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, QStringLiteral("global.background"), 3),
   };
   return queues[static_cast<int>(priority)];
 }
@@ -159,7 +225,7 @@ std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(const QString& label)
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::createConcurrent(const QString& label) {
-  return std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, label, 2);
+  return std::make_shared<DispatchQueue>(Passkey{}, Kind::Concurrent, label, 1);
 }
 
 void DispatchQueue::async(Task task) {
@@ -172,7 +238,7 @@ void DispatchQueue::async(Task task) {
       break;
     case Kind::Concurrent:
       // The pool task keeps the queue alive, as queued work does on the phone platform.
-      workPool().start(
+      WorkPool::shared().start(
           [self = shared_from_this(), task = std::move(task)] {
             HoldScope hold(self.get());
             task();

@@ -19,6 +19,10 @@ namespace fnd {
 // other work (on a concurrent queue it simply runs). Calling sync() on a queue that the calling thread is
 // already running (from inside its own work) would wait for itself forever: debug builds stop with a fatal
 // error naming the queue; release builds run the work at once, since the caller already holds the queue.
+//
+// Dropping the last reference to a serial queue lets its queued work finish first and waits for it, unless the
+// queue's own work drops it; so the owner's members outlive the work. Work queued there must therefore not
+// wait for the thread that drops the queue.
 class DispatchQueue final : public std::enable_shared_from_this<DispatchQueue> {
  public:
   using Task = std::function<void()>;

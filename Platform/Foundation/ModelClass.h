@@ -274,9 +274,10 @@ FieldInfo listField(QLatin1StringView name, QLatin1StringView jsonKey) {
       return;
     }
     const QJsonArray array = v.toArray();
-    list.reserve(array.size());
-    for (const QJsonValue& e : array) {
-      if (e.isObject()) {
+    list.reserve(size_t(array.size()));
+    // Indexing: the range form of QJsonArray builds each value the slow way.
+    for (qsizetype i = 0; i < array.size(); ++i) {
+      if (const QJsonValue e = array.at(i); e.isObject()) {
         list.push_back(detail::fromJson<T>(e));
       }
     }

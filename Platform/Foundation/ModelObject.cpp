@@ -128,14 +128,32 @@ void ModelObject::encodeWithCoder(KeyedArchiver&) const {}
 
 void ModelObject::initWithCoder(KeyedUnarchiver&) {}
 
-void ModelObject::readDeclaredFields(const ClassInfo& cls, const QJsonObject& dictionary) {
-  for (const FieldInfo& f : cls.fields()) {
-    if (f.jsonKey.isEmpty() || f.readJson == nullptr) {
-      continue;
+void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const QJsonObject& dictionary) {
+  qsizetype remaining = dictionary.size();
+  if (remaining == 0) {
+    return;
+  }
+  constexpr int kMaxChain = 16;
+  const ClassInfo* chain[kMaxChain];
+  int depth = 0;
+  for (const ClassInfo* c = &leaf; c != nullptr && depth < kMaxChain; c = c->superclass()) {
+    chain[depth++] = c;
+    if (c == &root) {
+      break;
     }
-    const auto it = dictionary.constFind(f.jsonKey);
-    if (it != dictionary.constEnd()) {
-      f.readJson(*this, *it);
+  }
+  while (depth > 0) {
+    for (const FieldInfo& f : chain[--depth]->fields()) {
+      if (f.jsonKey.isEmpty() || f.readJson == nullptr) {
+        continue;
+      }
+      const auto it = dictionary.constFind(f.jsonKey);
+      if (it != dictionary.constEnd()) {
+        f.readJson(*this, *it);
+        if (--remaining == 0) {
+          return;
+        }
+      }
     }
   }
 }

@@ -48,7 +48,10 @@ class ModelObject : public std::enable_shared_from_this<ModelObject> {
 
   // Reads the fields that `cls` declares itself from a JSON object, each value unchanged (null stays null,
   // a missing key leaves the field as it is, a text stays a text); nested objects are built from their value.
-  void readDeclaredFields(const ClassInfo& cls, const QJsonObject& dictionary);
+  void readDeclaredFields(const ClassInfo& cls, const QJsonObject& dictionary) { readFields(cls, cls, dictionary); }
+  // The same for `leaf` and its bases down from `root` (base first). Stops once every member of the dictionary
+  // has been taken: key look-ups are the cost of reading.
+  void readFields(const ClassInfo& leaf, const ClassInfo& root, const QJsonObject& dictionary);
   // Every field with a JSON key of the class and its bases, base first; nil fields are left out.
   [[nodiscard]] QJsonObject writeJsonFields() const;
   // Copies every field of the class chain from `other`, which must be of the same class or a subclass.

@@ -64,6 +64,9 @@ bool RunLoop::cancel(TaskId id) {
 }
 
 int RunLoop::cancelAll(const void* key, const QString& tag) {
+  if (key == nullptr) {
+    return 0;  // work posted without an owner is not a group anyone can cancel
+  }
   std::vector<Task> dropped;
   std::lock_guard lock(mutex_);
   for (auto it = queue_.begin(); it != queue_.end();) {
@@ -101,6 +104,7 @@ bool RunLoop::runNextDueBy(double limit, bool moveClock) {
 }
 
 int RunLoop::drain() {
+  Q_ASSERT_X(Thread::isMainThread(), "RunLoop::drain", "main thread only");
   int count = 0;
   // "Now" is read once: work that schedules more work due now still runs in this pass, because its due time
   // is not later than the limit.
@@ -112,6 +116,7 @@ int RunLoop::drain() {
 }
 
 void RunLoop::advance(double seconds) {
+  Q_ASSERT_X(Thread::isMainThread(), "RunLoop::advance", "main thread only");
   if (!Clock::isVirtual()) {
     drain();
     return;
@@ -125,6 +130,7 @@ void RunLoop::advance(double seconds) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
+  Q_ASSERT_X(Thread::isMainThread(), "RunLoop::runUntil", "main thread only");
   using Steady = std::chrono::steady_clock;
   const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
                                             std::chrono::duration<double>(std::max(0.0, timeoutSeconds)));

@@ -47,7 +47,7 @@ class RunLoop final {
 
   // Any thread. A task that already started is not affected. Returns whether something was cancelled.
   bool cancel(TaskId id);
-  // Cancels the pending tasks of a key; with a tag, only those with that tag.
+  // Cancels the pending tasks of a key (not empty); with a tag, only those with that tag.
   int cancelAll(const void* key, const QString& tag = {});
 
   // Main thread only. Runs every task due now; returns how many ran.

@@ -49,12 +49,11 @@ std::shared_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
     errors_->set(SQLITE_MISUSE, QStringLiteral("database is not open"));
     return nullptr;
   }
-  const QByteArray utf8 = sql.toUtf8();
-  const std::string key(utf8.constData(), static_cast<size_t>(utf8.size()));
-  if (const auto it = cache_.find(key); it != cache_.end() && !it->second->inUse()) {
-    it->second->setInUse(true);
-    return it->second;
+  if (const auto it = cache_.constFind(sql); it != cache_.constEnd() && !(*it)->inUse()) {
+    (*it)->setInUse(true);
+    return *it;
   }
+  const QByteArray utf8 = sql.toUtf8();
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail);
@@ -77,12 +76,12 @@ std::shared_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
   }
   auto statement = std::make_shared<SqliteStatement>(stmt, sql);
   statement->setInUse(true);
-  if (!cache_.contains(key)) {
-    if (cache_.size() >= kStatementCacheLimit) {
+  if (!cache_.contains(sql)) {
+    if (static_cast<size_t>(cache_.size()) >= kStatementCacheLimit) {
       // Statements still in use elsewhere are shared; dropping them here only ends the cache's hold.
       cache_.clear();
     }
-    cache_.emplace(key, statement);
+    cache_.insert(sql, statement);
   }
   return statement;
 }

@@ -4,13 +4,12 @@
 #include "Platform/Foundation/SqliteStatement.h"
 #include "Platform/Foundation/SqliteValue.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <unordered_map>
 
 struct sqlite3;
 
@@ -67,7 +66,7 @@ class SqliteDatabase final {
   QString path_;
   sqlite3* db_ = nullptr;
   std::shared_ptr<SqliteErrorState> errors_;
-  std::unordered_map<std::string, std::shared_ptr<SqliteStatement>> cache_;
+  QHash<QString, std::shared_ptr<SqliteStatement>> cache_;
 };
 
 }  // namespace fnd

@@ -1,5 +1,6 @@
 #include "Platform/Net/HttpOperation.h"
 
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/URLError.h"
 
@@ -9,7 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
 
 namespace net {
 namespace {
@@ -38,9 +38,7 @@ void HttpOperation::performOnMainThread(std::function<void()> work) {
   enqueueOnMainThread(std::move(work));
 }
 
-void HttpOperation::enqueueOnMainThread(std::function<void()> work) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-}
+void HttpOperation::enqueueOnMainThread(std::function<void()> work) { fnd::RunLoop::main().post(std::move(work)); }
 
 std::shared_ptr<HttpOperation> HttpOperation::make(URLRequest request) {
   return std::shared_ptr<HttpOperation>(new HttpOperation(std::move(request)));
@@ -144,8 +142,8 @@ void HttpOperation::startOnMain() {
       self->downloadProgress_(done, total);
     }
   });
-  const int timeoutMs = static_cast<int>(request_.timeoutInterval() * 1000.0);
-  QTimer::singleShot(timeoutMs, reply, [weak] {
+  // On the program's clock, so a test's virtual time decides when a request has waited too long.
+  timeoutTask_ = fnd::RunLoop::main().postAfter(request_.timeoutInterval(), [weak] {
     auto self = weak.lock();
     if (self && !self->reply_.isNull() && self->reply_->isRunning()) {
       self->timedOut_ = true;
@@ -161,6 +159,7 @@ void HttpOperation::replyFinished() {
   }
   reply_ = nullptr;
   reply->deleteLater();
+  fnd::RunLoop::main().cancel(timeoutTask_);
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (timedOut_) {

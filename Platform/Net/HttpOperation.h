@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,7 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   std::atomic<State> state_{State::Ready};
   std::atomic<bool> cancelled_{false};
   bool timedOut_ = false;
+  std::uint64_t timeoutTask_ = 0;
 };
 
 }  // namespace net

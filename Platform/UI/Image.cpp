@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/DrawingContext.h"
 #include "Platform/UI/ImageContext.h"
+#include "Platform/UI/PixelBlit.h"
 #include "Platform/UI/Screen.h"
 
 #include <QBuffer>
@@ -306,6 +307,15 @@ Image::Ptr Image::stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapH
                                      ImageResizingMode::Stretch);
 }
 
+Image::Ptr Image::imageByCroppingToRect(const QRect& pixels) const {
+  const QImage& up = uprightBitmap();
+  const QRect area = pixels.intersected(up.rect());
+  if (area.isEmpty()) {
+    return nullptr;
+  }
+  return make(up.copy(area), scale_);
+}
+
 Image::Ptr Image::imageWithTintColor(const Color& color) const {
   const Size s = size();
   ImageContext ctx(s, false, scale_);
@@ -347,7 +357,7 @@ void Image::paint(QPainter& painter, const Rect& dest) const {
     paintNinePatch(painter, dest.standardized(), src);
     return;
   }
-  painter.drawImage(dest.standardized().toQt(), src);
+  PixelBlit::drawImage(painter, dest.standardized().toQt(), src);
 }
 
 void Image::paintNinePatch(QPainter& painter, const Rect& dest, const QImage& src) const {

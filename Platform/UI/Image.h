@@ -60,6 +60,9 @@ class Image final : public std::enable_shared_from_this<Image> {
   [[nodiscard]] const std::vector<Ptr>& images() const { return frames_; }
   [[nodiscard]] double duration() const { return duration_; }
 
+  // A part of the upright image, in its pixels (clipped to the image); same scale, orientation up.
+  [[nodiscard]] Ptr imageByCroppingToRect(const QRect& pixels) const;
+
   // The shape of the image filled with a colour (the colour takes the image's alpha).
   [[nodiscard]] Ptr imageWithTintColor(const Color& color) const;
 

@@ -115,6 +115,9 @@ class View : public Responder {
 
   // Drawing.
   virtual void drawRect(const Rect& rect) {}
+  // Called by the renderer just before this view is painted, for views whose look follows the clock
+  // (frame animations, spinners): they pick their frame here.
+  virtual void willDraw() {}
   void setNeedsDisplay();
   void setNeedsDisplayInRect(const Rect& rect) { setNeedsDisplay(); }
   // The subtree as an image of the bounds at `scale` (0: the screen's).
@@ -193,6 +196,21 @@ class View : public Responder {
   bool contentValid_ = false;
   double contentScale_ = 0;
   Size contentSize_;
+  unsigned contentVersion_ = 0;
+  // A rounded, clipped leaf (an avatar) drawn once with its corners cut, then copied.
+  struct BodyKey {
+    Image::Ptr contents;  // held, so a new image never passes for a freed one at the same address
+    Size size;
+    double scale = 0;
+    double radius = 0;
+    Color background;
+    bool hasBackground = false;
+    ContentMode mode = ContentMode::ScaleToFill;
+    unsigned contentVersion = 0;
+    bool operator==(const BodyKey&) const = default;
+  };
+  QImage bodyCache_;
+  BodyKey bodyKey_;
 };
 
 }  // namespace ui

@@ -99,6 +99,10 @@ bool Service::start(int port) {
     stopped_ = false;
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop that comes before the server runs would be lost, and the listening thread would never end.
+  while (!server_->is_running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 

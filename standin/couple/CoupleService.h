@@ -18,8 +18,9 @@ class CoupleService final {
  public:
   struct Options {
     std::string databasePath = ":memory:";
-    QString clientId = QStringLiteral("9c3e5f7a1b2d4c6e8f0a");
-    QString clientSecret = QStringLiteral("e7f3a1c9b5d2e8f4a0c6b1d7e3f9a5c2b8d4e0f6");
+    // The program's OAuth client; the stand-in program reads them from the application's configuration.
+    QString clientId;
+    QString clientSecret;
     double accessTokenLifetime = 7200;
   };
   struct Couple {

@@ -10,7 +10,6 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -42,11 +41,9 @@ inline QString md5(const QString& text) {
 }
 
 // One stand-in for the whole test program; the configuration points the couple service's hosts at it
-// before any client is made. The sandbox is a fresh temporary folder.
+// before any client is made.
 inline standin::CoupleService& coupleStandin() {
-  static QTemporaryDir sandbox;
   static std::unique_ptr<standin::CoupleService> service = [] {
-    fnd::Sandbox::setRoot(sandbox.path());
     standin::CoupleService::Options options;
     options.clientId = KRAppConfiguration::clientId();
     options.clientSecret = KRAppConfiguration::clientSecret();

@@ -4,11 +4,15 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/SystemSound.h"
+#include "Platform/Foundation/TimeZone.h"
+
+#include <QCoreApplication>
 
 #include <mutex>
 
@@ -23,6 +27,8 @@ void resetPlatformState() {
   fnd::RunLoop::main().discardAll();
   fnd::NotificationCenter::defaultCenter().removeAllObservers();
   fnd::Clock::useVirtual(kFixedNow);
+  fnd::TimeZone::setCurrent(QString::fromLatin1(kTimeZone));
+  fnd::Locale::setCurrent(fnd::Locale(QString::fromLatin1(kLocale)));
   fnd::Application::sharedApplication()->resetForTests();
   fnd::Device::resetForTests();
   fnd::Pasteboard::generalPasteboard()->resetForTests();
@@ -61,7 +67,17 @@ QStringList TestCase::consoleLines() const {
   return console_->lines;
 }
 
-int TestCase::drainMainQueue() { return fnd::RunLoop::main().drain(); }
+int TestCase::drainMainQueue() {
+  int total = fnd::RunLoop::main().drain();
+  while (true) {
+    QCoreApplication::processEvents();
+    const int ran = fnd::RunLoop::main().drain();
+    if (ran == 0) {
+      return total;
+    }
+    total += ran;
+  }
+}
 
 bool TestCase::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
   return fnd::RunLoop::main().runUntil(condition, timeoutSeconds);

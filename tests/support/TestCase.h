@@ -6,13 +6,17 @@
 // - a fresh temporary sandbox (fnd::Sandbox::setRoot), removed afterwards;
 // - the virtual clock frozen at kFixedNow (2023-11-14 22:13:20 UTC): nothing time-based happens until the
 //   test calls advance();
+// - the time zone Asia/Shanghai and the locale zh_CN (set others inside the test when it matters);
 // - an empty main run loop and notification centre, and reset recorders (application, device, pasteboard,
 //   system sounds, console capture).
 //
-// Helpers: captureConsole() sends console lines (without their prefix) to consoleLines() instead of stderr;
-// advance(s) moves virtual time and runs what falls due, in order; drainMainQueue() runs work that
-// is due now; runUntil(cond, timeout) turns the main loop (Qt events included) until cond holds or the
-// time-out (real seconds) runs out, for work that comes back from other threads.
+// Helpers:
+// - advance(s) moves virtual time and runs what falls due, in due order;
+// - drainMainQueue() runs main-queue work due now and handles pending Qt events, until neither is left; it
+//   returns how many pieces of work it ran itself (a serial queue is drained by queue->sync([] {}));
+// - runUntil(cond, timeout) turns the main loop (Qt events included) until cond holds or the time-out (real
+//   seconds) runs out, for work that comes back from other threads;
+// - captureConsole() sends console lines (without their prefix) to consoleLines() instead of stderr.
 
 #include <gtest/gtest.h>
 
@@ -26,8 +30,11 @@
 namespace korrintest {
 
 inline constexpr double kFixedNow = 1700000000.0;
+inline constexpr const char* kTimeZone = "Asia/Shanghai";
+inline constexpr const char* kLocale = "zh_CN";
 
-// Puts the platform layer's process-wide state back to its start: run loop, observers, recorders, clock.
+// Puts the platform layer's process-wide state back to its start: run loop, observers, recorders, clock,
+// time zone and locale.
 void resetPlatformState();
 
 class TestCase : public ::testing::Test {

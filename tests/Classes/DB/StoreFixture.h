@@ -62,5 +62,7 @@ class StoreFixture : public korrintest::TestCase {
   std::optional<KRStoreAccount> account_;
   QString appVersion_ = QStringLiteral("3.6");
   std::vector<QString> toasts_;
-  std::function<void(const QString&, int, std::function<void(const QJsonArray&)>)> fetchQuotes_;
+  // No test reaches the service for quotes unless it says so.
+  std::function<void(const QString&, int, std::function<void(const QJsonArray&)>)> fetchQuotes_ =
+      [](const QString&, int, const std::function<void(const QJsonArray&)>&) {};
 };

@@ -82,18 +82,22 @@ TEST_F(KRLoggerTest, ThreadNameIsReadWhenPrinting) {
   EXPECT_TRUE(lines[1].startsWith("[L:4][T:sync]download|"));
 }
 
-TEST_F(KRLoggerTest, MacroPassesThePositionAndPercentTextSurvives) {
+TEST_F(KRLoggerTest, MacroPassesThePositionAndValuesAreFilledInOnePass) {
   logger->setLevel(4);
   const int line = __LINE__ + 1;
   KRLOG(4, "upload", "100%1 done %2", "%", 7);
   KRLOG(4, "upload", "already 50%1");
+  KRLOG(4, "DB", "%1 select failed: %2", "select * from note where text like '%2%'", "no such table");
+  KRLOG(4, "DB", "%1 of %2 (%3)", 3, 10u, 2.5);
   const auto lines = consoleLines();
-  ASSERT_EQ(lines.size(), 2);
+  ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(lines[0], QStringLiteral("[L:4][T:main]upload|%1:%2|%3|100% done 7")
                           .arg(QString::fromUtf8(__FILE__))
                           .arg(line)
                           .arg(QString::fromUtf8(__func__)));
   EXPECT_TRUE(lines[1].endsWith("|already 50%1"));
+  EXPECT_TRUE(lines[2].endsWith("|select * from note where text like '%2%' select failed: no such table"));
+  EXPECT_TRUE(lines[3].endsWith("|3 of 10 (2.5)"));
 }
 
 TEST_F(KRLoggerTest, OldPlainFormAndHooksPrintNothing) {

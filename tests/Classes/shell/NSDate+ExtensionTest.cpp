@@ -2,6 +2,7 @@
 #include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/ChineseCalendar.h"
+#include "Platform/Foundation/ChineseCalendarTable.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/TimeZone.h"
@@ -167,6 +168,12 @@ TEST_F(DateTest, LunarDatesWithFestivals) {
       {china(2100, 2, 9), true, "猴年 正月初一 春节"},
       {china(2050, 5, 1), false, "闰三月十一 劳动节"},
       {china(1922, 7, 24), true, "狗年 六月初一"},
+      {china(1922, 6, 25), true, "狗年 闰五月初一"},
+      // The new moons of 6 February 2027 and 3 February 2030 come minutes from midnight in China.
+      {china(2027, 2, 6), true, "羊年 正月初一 春节"},
+      {china(2027, 2, 5), true, "马年 腊月廿九 除夕"},
+      {china(2030, 2, 3), true, "狗年 正月初一 春节"},
+      {china(2030, 2, 2), true, "鸡年 腊月三十 除夕"},
       // Outside the table.
       {china(1900, 1, 30), true, ""},
       {china(1800, 6, 1), true, ""},
@@ -184,29 +191,44 @@ TEST_F(DateTest, LunarDatesWithFestivals) {
   EXPECT_EQ(toLunar(lastDay.dateByAddingTimeInterval(86400)), "");
 }
 
-TEST_F(DateTest, LunarTableIsTheChineseCalendarFrom1900To2100) {
+TEST_F(DateTest, LunarTableCoversLunarYears1900To2100) {
   ASSERT_EQ(KRLunarTable::kEntries.size(), 201U);
-  for (int year = KRLunarTable::kFirstYear; year <= KRLunarTable::kLastYear; ++year) {
-    SCOPED_TRACE(year);
-    const fnd::ChineseCalendar::Year info = fnd::ChineseCalendar::year(year);
-    std::int32_t entry = 0;
-    const int top = static_cast<int>(info.monthLengths.size()) - 1;
-    for (int i = 0; i <= top; ++i) {
-      entry |= (info.monthLengths[static_cast<std::size_t>(i)] == 30 ? 1 : 0) << (top - i);
-    }
-    entry |= info.leapMonth << 16;
-    const std::int32_t stored = KRLunarTable::kEntries[static_cast<std::size_t>(year - KRLunarTable::kFirstYear)];
-    if (year == 1922) {
-      // Reckoned at Beijing's meridian the leap month follows the fifth month, not the sixth.
-      EXPECT_EQ(stored, 0x5164b);
-      EXPECT_EQ(entry & 0xffff, stored & 0xffff);
-    } else {
-      EXPECT_EQ(stored, entry);
-    }
-  }
+  EXPECT_EQ(KRLunarTable::kEntries, fnd::chinesecalendartable::kEntries);
+  EXPECT_EQ((std::vector<int>{KRLunarTable::kFirstDayYear, KRLunarTable::kFirstDayMonth, KRLunarTable::kFirstDayDay}),
+            (std::vector<int>{1900, 1, 31}));
+  // Rows as the published calendar has them.
   EXPECT_EQ(KRLunarTable::kEntries[21], 0xa4b);
+  EXPECT_EQ(KRLunarTable::kEntries[22], 0x5164b);
   EXPECT_EQ(KRLunarTable::kEntries[117], 0x60a57);
   EXPECT_EQ(KRLunarTable::kEntries[120], 0x40e95);
+}
+
+// The table walk gives the platform's lunar date for every day it covers.
+TEST_F(DateTest, LunarTextOfEveryDayFrom1900To2100) {
+  const auto months =
+      std::vector<const char*>{"*", "正", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "腊"};
+  const auto days =
+      std::vector<const char*>{"*",    "初一", "初二", "初三", "初四", "初五", "初六", "初七", "初八", "初九", "初十",
+                               "十一", "十二", "十三", "十四", "十五", "十六", "十七", "十八", "十九", "二十", "廿一",
+                               "廿二", "廿三", "廿四", "廿五", "廿六", "廿七", "廿八", "廿九", "三十"};
+  const long long first = daysFromCivil(1900, 1, 31);
+  const long long last =
+      daysFromCivil(fnd::ChineseCalendar::year(2101).firstYear, fnd::ChineseCalendar::year(2101).firstMonth,
+                    fnd::ChineseCalendar::year(2101).firstDay);
+  int failures = 0;
+  for (long long day = first; day < last && failures < 5; day += 1) {
+    const fnd::CivilDate civil = fnd::Calendar::civilDate(day);
+    const fnd::ChineseCalendar::LunarDate lunar = fnd::ChineseCalendar::lunarDate(civil);
+    const QString expected = QString::fromUtf8(lunar.isLeapMonth ? "闰" : "") +
+                             QString::fromUtf8(months.at(lunar.month)) + QString::fromUtf8("月") +
+                             QString::fromUtf8(days.at(lunar.day));
+    const QString text = toLunarWithYear(china(civil.year, civil.month, civil.day), false);
+    if (!(text == expected || text.startsWith(expected + " "))) {
+      ++failures;
+      ADD_FAILURE() << civil.year << "-" << civil.month << "-" << civil.day << ": " << text.toStdString() << " vs "
+                    << expected.toStdString();
+    }
+  }
 }
 
 TEST_F(DateTest, LunarFestivalsComeFromTheChineseCalendar) {

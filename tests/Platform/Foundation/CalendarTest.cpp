@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/calendar.h>
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
 using fnd::Calendar;
 using fnd::ChineseCalendar;
 using fnd::Date;
@@ -148,22 +156,107 @@ TEST(ChineseCalendar, LunarNewYearsMatchThePublishedCalendar) {
     int month;
     int day;
   };
-  const std::vector<Case> newYears = {{1900, 1, 31}, {1921, 2, 8},  {2015, 2, 19}, {2021, 2, 12},
-                                      {2024, 2, 10}, {2025, 1, 29}, {2026, 2, 17}, {2100, 2, 9}};
+  // Every new year from 1950 to 2030, and the table's ends.
+  const std::vector<Case> newYears = {
+      {1900, 1, 31}, {1921, 2, 8},  {1950, 2, 17}, {1951, 2, 6},  {1952, 1, 27}, {1953, 2, 14}, {1954, 2, 3},
+      {1955, 1, 24}, {1956, 2, 12}, {1957, 1, 31}, {1958, 2, 18}, {1959, 2, 8},  {1960, 1, 28}, {1961, 2, 15},
+      {1962, 2, 5},  {1963, 1, 25}, {1964, 2, 13}, {1965, 2, 2},  {1966, 1, 21}, {1967, 2, 9},  {1968, 1, 30},
+      {1969, 2, 17}, {1970, 2, 6},  {1971, 1, 27}, {1972, 2, 15}, {1973, 2, 3},  {1974, 1, 23}, {1975, 2, 11},
+      {1976, 1, 31}, {1977, 2, 18}, {1978, 2, 7},  {1979, 1, 28}, {1980, 2, 16}, {1981, 2, 5},  {1982, 1, 25},
+      {1983, 2, 13}, {1984, 2, 2},  {1985, 2, 20}, {1986, 2, 9},  {1987, 1, 29}, {1988, 2, 17}, {1989, 2, 6},
+      {1990, 1, 27}, {1991, 2, 15}, {1992, 2, 4},  {1993, 1, 23}, {1994, 2, 10}, {1995, 1, 31}, {1996, 2, 19},
+      {1997, 2, 7},  {1998, 1, 28}, {1999, 2, 16}, {2000, 2, 5},  {2001, 1, 24}, {2002, 2, 12}, {2003, 2, 1},
+      {2004, 1, 22}, {2005, 2, 9},  {2006, 1, 29}, {2007, 2, 18}, {2008, 2, 7},  {2009, 1, 26}, {2010, 2, 14},
+      {2011, 2, 3},  {2012, 1, 23}, {2013, 2, 10}, {2014, 1, 31}, {2015, 2, 19}, {2016, 2, 8},  {2017, 1, 28},
+      {2018, 2, 16}, {2019, 2, 5},  {2020, 1, 25}, {2021, 2, 12}, {2022, 2, 1},  {2023, 1, 22}, {2024, 2, 10},
+      {2025, 1, 29}, {2026, 2, 17}, {2027, 2, 6},  {2028, 1, 26}, {2029, 2, 13}, {2030, 2, 3},  {2100, 2, 9}};
   for (const Case& c : newYears) {
     SCOPED_TRACE(c.year);
     const ChineseCalendar::Year year = ChineseCalendar::year(c.year);
     EXPECT_EQ((std::vector<int>{year.firstYear, year.firstMonth, year.firstDay}),
               (std::vector<int>{c.year, c.month, c.day}));
+    EXPECT_EQ(ChineseCalendar::lunarDate(fnd::CivilDate{c.year, c.month, c.day}),
+              (ChineseCalendar::LunarDate{c.year, 1, false, 1}));
     const auto noonInChina = utc(c.year, c.month, c.day, 4);
     EXPECT_EQ(ChineseCalendar::lunarDate(noonInChina, *TimeZone::named("Asia/Shanghai")),
               (ChineseCalendar::LunarDate{c.year, 1, false, 1}));
   }
-  EXPECT_EQ(ChineseCalendar::year(2023).leapMonth, 2);
-  EXPECT_EQ(ChineseCalendar::year(2023).monthLengths.size(), 13U);
-  EXPECT_EQ(ChineseCalendar::year(2017).leapMonth, 6);
-  EXPECT_EQ(ChineseCalendar::year(2015).leapMonth, 0);
-  EXPECT_EQ(ChineseCalendar::year(2015).monthLengths.size(), 12U);
+}
+
+TEST(ChineseCalendar, LeapMonthsMatchThePublishedCalendar) {
+  // Year and the month its leap month repeats, 1900 to 2036; other years have none.
+  const std::map<int, int> leaps = {
+      {1900, 8}, {1903, 5}, {1906, 4}, {1909, 2}, {1911, 6},  {1914, 5}, {1917, 2}, {1919, 7}, {1922, 5},
+      {1925, 4}, {1928, 2}, {1930, 6}, {1933, 5}, {1936, 3},  {1938, 7}, {1941, 6}, {1944, 4}, {1947, 2},
+      {1949, 7}, {1952, 5}, {1955, 3}, {1957, 8}, {1960, 6},  {1963, 4}, {1966, 3}, {1968, 7}, {1971, 5},
+      {1974, 4}, {1976, 8}, {1979, 6}, {1982, 4}, {1984, 10}, {1987, 6}, {1990, 5}, {1993, 3}, {1995, 8},
+      {1998, 5}, {2001, 4}, {2004, 2}, {2006, 7}, {2009, 5},  {2012, 4}, {2014, 9}, {2017, 6}, {2020, 4},
+      {2023, 2}, {2025, 6}, {2028, 5}, {2031, 3}, {2033, 11}, {2036, 6}};
+  for (int y = 1900; y <= 2036; ++y) {
+    SCOPED_TRACE(y);
+    const ChineseCalendar::Year year = ChineseCalendar::year(y);
+    const auto it = leaps.find(y);
+    EXPECT_EQ(year.leapMonth, it == leaps.end() ? 0 : it->second);
+    EXPECT_EQ(year.monthLengths.size(), it == leaps.end() ? 12U : 13U);
+  }
+  // 2017 and 2023 begin their leap months on these days.
+  EXPECT_EQ(ChineseCalendar::lunarDate(fnd::CivilDate{2017, 7, 23}), (ChineseCalendar::LunarDate{2017, 6, true, 1}));
+  EXPECT_EQ(ChineseCalendar::lunarDate(fnd::CivilDate{2023, 3, 22}), (ChineseCalendar::LunarDate{2023, 2, true, 1}));
+  EXPECT_EQ(ChineseCalendar::lunarDate(fnd::CivilDate{2023, 4, 20}), (ChineseCalendar::LunarDate{2023, 3, false, 1}));
+}
+
+namespace {
+
+ChineseCalendar::Year icuYear(int lunarYear) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> chinese(icu::Calendar::createInstance(icu::TimeZone::createTimeZone(u"GMT+08:00"),
+                                                                       icu::Locale("zh_CN@calendar=chinese"), status));
+  chinese->clear();
+  chinese->set(UCAL_EXTENDED_YEAR, lunarYear + 2637);
+  chinese->set(UCAL_MONTH, 0);
+  chinese->set(UCAL_DATE, 1);
+  chinese->set(UCAL_HOUR_OF_DAY, 12);
+  const UDate first = chinese->getTime(status);
+  ChineseCalendar::Year year;
+  const auto firstDay = static_cast<long long>(std::floor((first / 1000 + 8 * 3600) / 86400));
+  const fnd::CivilDate date = Calendar::civilDate(firstDay);
+  year.firstYear = date.year;
+  year.firstMonth = date.month;
+  year.firstDay = date.day;
+  chinese->setTime(first, status);
+  while (chinese->get(UCAL_EXTENDED_YEAR, status) == lunarYear + 2637) {
+    const int days = chinese->getActualMaximum(UCAL_DATE, status);
+    if (chinese->get(UCAL_IS_LEAP_MONTH, status) != 0) {
+      year.leapMonth = chinese->get(UCAL_MONTH, status) + 1;
+    }
+    year.monthLengths.push_back(days);
+    chinese->add(UCAL_DATE, days, status);
+  }
+  return year;
+}
+
+}  // namespace
+
+// ICU reckons the same calendar with a coarser Moon and at 120 degrees east before 1929. The table departs from
+// it only in these years: a new moon within minutes of midnight (1953-1955, 2026-2030 move a new year), or a
+// leap month moved by Beijing's meridian (1917, 1922) or a principal term at a month's edge (1987).
+TEST(ChineseCalendar, TableDepartsFromIcuOnlyWhereIcuMisreckons) {
+  const std::set<int> departures = {1906, 1917, 1922, 1953, 1954, 1955, 1987, 1998,
+                                    2012, 2018, 2026, 2027, 2029, 2030, 2057, 2070};
+  for (int y = 1900; y <= 2100; ++y) {
+    SCOPED_TRACE(y);
+    const ChineseCalendar::Year ours = ChineseCalendar::year(y);
+    const ChineseCalendar::Year icu = icuYear(y);
+    const bool same = ours.monthLengths == icu.monthLengths && ours.leapMonth == icu.leapMonth &&
+                      ours.firstMonth == icu.firstMonth && ours.firstDay == icu.firstDay;
+    EXPECT_EQ(same, departures.count(y) == 0);
+  }
+  // The tenth month of 2018 began on 8 November: the new moon came at 00:02 in China.
+  EXPECT_EQ(ChineseCalendar::lunarDate(fnd::CivilDate{2018, 11, 8}), (ChineseCalendar::LunarDate{2018, 10, false, 1}));
+  // Outside the table ICU answers.
+  EXPECT_EQ(ChineseCalendar::lunarDate(fnd::CivilDate{1899, 6, 1}).year, 1899);
+  EXPECT_EQ(ChineseCalendar::year(1899).firstDay, 10);
+  EXPECT_EQ(ChineseCalendar::year(2101).firstYear, 2101);
 }
 
 TEST(ChineseCalendar, LunarDateIsOfTheLocalDay) {

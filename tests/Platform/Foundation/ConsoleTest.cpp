@@ -55,10 +55,11 @@ TEST_F(ConsoleTest, WholeLinesWithAPrefixFromManyThreads) {
   }
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 200);
+  const QString text = QString::fromUtf8(file.readAll());
+  const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 200) << text.toStdString();
   const QRegularExpression shape(
-      R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+\[\d+:\d+\] \[L:4\]\[T:\]UI\|f\.cpp:1\|fn\|thread \d line \d+ 文字$)");
+      R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}Z \S+\[\d+:\d+\] \[L:4\]\[T:\]UI\|f\.cpp:1\|fn\|thread \d line \d+ 文字$)");
   for (const auto& line : lines) {
     EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
   }

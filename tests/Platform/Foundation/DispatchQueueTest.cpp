@@ -117,21 +117,31 @@ TEST_F(DispatchQueueTest, GlobalWorkHopsBackToMain) {
   }
 }
 
+// Work on these queues may block; it must not starve the work it waits for, whatever the core count.
 TEST_F(DispatchQueueTest, ConcurrentQueueRunsWorkSideBySide) {
+  constexpr int kTasks = 16;
   auto queue = DispatchQueue::createConcurrent("test.concurrent");
-  std::atomic<int> arrived{0};
-  std::atomic<bool> bothIn{false};
-  for (int i = 0; i < 2; ++i) {
-    queue->async([&] {
-      ++arrived;
+  struct Shared {
+    std::atomic<int> arrived{0};
+    std::atomic<int> sawAll{0};
+    std::atomic<int> finished{0};
+  };
+  auto shared = std::make_shared<Shared>();
+  for (int i = 0; i < kTasks; ++i) {
+    queue->async([shared] {
+      ++shared->arrived;
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (arrived.load() < 2 && std::chrono::steady_clock::now() < until) {
+      while (shared->arrived.load() < kTasks && std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
       }
-      bothIn = arrived.load() == 2;
+      if (shared->arrived.load() == kTasks) {
+        ++shared->sawAll;
+      }
+      ++shared->finished;
     });
   }
-  EXPECT_TRUE(runUntil([&] { return bothIn.load(); }));
+  EXPECT_TRUE(runUntil([&] { return shared->finished.load() == kTasks; }, 10));
+  EXPECT_EQ(shared->sawAll.load(), kTasks);
   queue->sync([&] { queue->sync([] {}); });  // no deadlock on a concurrent queue
 }
 

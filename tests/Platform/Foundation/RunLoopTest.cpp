@@ -76,6 +76,7 @@ TEST_F(RunLoopTest, CancelByIdKeyAndTag) {
   loop.postAfter(1, mark("foreign"), &other, "hide");
   const auto id = loop.postAfter(1, mark("byId"));
 
+  EXPECT_EQ(loop.cancelAll(nullptr), 0);  // keyless work is nobody's group
   EXPECT_EQ(loop.cancelAll(&owner, "hide"), 2);
   EXPECT_TRUE(loop.cancel(id));
   EXPECT_FALSE(loop.cancel(id));

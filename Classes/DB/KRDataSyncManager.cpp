@@ -1,0 +1,508 @@
+#include "Classes/DB/KRDataSyncManager.h"
+
+#include "Classes/DB/KRFavorite.h"
+#include "Classes/DB/KRInfo.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/DB/KRRestSyncState.h"
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kPageSize = 1000;
+constexpr int kPagesInFlight = 5;
+constexpr double kPageTimeout = 1000;
+constexpr int kChunkNote = 1;
+constexpr int kChunkFavorite = 2;
+
+const QString kStoreErrorDomain = QStringLiteral("KRStoreErrorDomain");
+
+// Ids from the service reach the store only as whole numbers, whether they came as a number or a text.
+std::optional<qint64> recordId(const QJsonValue& id) {
+  if (id.isDouble()) {
+    const double d = id.toDouble();
+    if (d == static_cast<double>(id.toInteger()) && d > 0) {
+      return id.toInteger();
+    }
+    return std::nullopt;
+  }
+  static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+  if (id.isString() && digits.match(id.toString()).hasMatch()) {
+    return id.toString().toLongLong();
+  }
+  return std::nullopt;
+}
+
+QString appVersion() {
+  const KRStoreHooks h = KRStoreEngine::hooks();
+  return h.appVersion ? h.appVersion() : fnd::Bundle::shortVersionString();
+}
+
+}  // namespace
+
+std::shared_ptr<KRDataSyncManager> KRDataSyncManager::shareManager() {
+  static const std::shared_ptr<KRDataSyncManager> manager = make();
+  return manager;
+}
+
+std::shared_ptr<KRDataSyncManager> KRDataSyncManager::make() {
+  return std::shared_ptr<KRDataSyncManager>(new KRDataSyncManager());
+}
+
+KRDataSyncManager::KRDataSyncManager()
+    : workQueue_(fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.datasync"))) {}
+
+KRDataSyncManager::~KRDataSyncManager() = default;
+
+std::shared_ptr<KRDataSyncDelegate> KRDataSyncManager::delegate() const { return delegate_.lock(); }
+
+void KRDataSyncManager::setDelegate(const std::shared_ptr<KRDataSyncDelegate>& delegate) { delegate_ = delegate; }
+
+const QStringList& KRDataSyncManager::tips() {
+  static const QStringList texts{
+      QStringLiteral("哇塞，你们的点滴真多！"),
+      QStringLiteral("别着急，很快就好啦！"),
+      QStringLiteral("<(▰˘◡˘▰)> 啦啦啦~~~"),
+      QStringLiteral("额，好像还要等一会"),
+      QStringLiteral("（/TДT)/ 肿么还在同步"),
+      QStringLiteral("偷偷告诉你加快网速的方法"),
+      QStringLiteral("对着屏幕依次做如下表情"),
+      QStringLiteral("( ▔, ▔ )"),
+      QStringLiteral("(￣▽￣\") "),
+      QStringLiteral("(﹁\"﹁)"),
+      QStringLiteral("(*￣∇￣*)"),
+      QStringLiteral("≖‿≖✧"),
+      QStringLiteral("(╭￣3￣)"),
+      QStringLiteral("（＾∀＾）"),
+      QStringLiteral("还差最后一点啦！"),
+      QStringLiteral("欧耶，终于同步好了"),
+  };
+  return texts;
+}
+
+void KRDataSyncManager::onMain(std::function<void(KRDataSyncManager&)> work) {
+  std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+  fnd::DispatchQueue::mainQueue()->async([weak, work = std::move(work)] {
+    if (auto self = weak.lock()) {
+      work(*self);
+    }
+  });
+}
+
+void KRDataSyncManager::toDelegate(std::function<void(KRDataSyncDelegate&)> call) {
+  onMain([call = std::move(call)](KRDataSyncManager& self) {
+    if (auto d = self.delegate_.lock()) {
+      call(*d);
+    }
+  });
+}
+
+// ---- start
+
+void KRDataSyncManager::syncData() {
+  onMain([](KRDataSyncManager& self) { self.startOnMain(); });
+}
+
+void KRDataSyncManager::startOnMain() {
+  // The delegate is a screen: it is asked on the main thread.
+  const auto d = delegate_.lock();
+  const std::optional<bool> should = d ? d->dataSyncShouldBegin() : std::nullopt;
+  if (should.has_value() ? !*should : state_.load() == 1) {
+    return;
+  }
+  // A new generation: replies of a synchronisation that this one replaces are dropped from here on.
+  const quint64 generation = generation_.fetch_add(1) + 1;
+  type_.store(KRSyncTypeNone);
+  syncStateDidBegin();
+  std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+  workQueue_->async([weak, generation] {
+    if (auto self = weak.lock()) {
+      self->begin(generation);
+    }
+  });
+}
+
+void KRDataSyncManager::begin(quint64 generation) {
+  if (generation != generation_.load()) {
+    return;
+  }
+  ended_ = false;
+  answeredPages_.clear();
+  returnDateArray_ = QJsonArray();
+  nextPageToWrite_ = 0;
+
+  const auto engine = KRStoreEngine::shareInstance();
+  const auto info = engine ? engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow()) : nullptr;
+  const QJsonValue position = info ? info->last_update_count() : QJsonValue(QJsonValue::Undefined);
+  const QString count = info ? QString::number(position.toInteger()) : QStringLiteral("0");
+
+  std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+  onMain([weak, generation, count, position](KRDataSyncManager&) {
+    KRHttpApi::apiSyncWithData(QJsonObject{{"update_count", count}}, KRSyncTypeNone)
+        ->requestWithSuccess(
+            [weak, generation, position](const QJsonValue& data) {
+              if (auto self = weak.lock()) {
+                self->workQueue_->async([weak, generation, position, data] {
+                  if (auto me = weak.lock()) {
+                    KRRestSyncState state(data);
+                    state.setLast_update_count(position);
+                    me->syncDataWithSyncState(generation, state);
+                  }
+                });
+              }
+            },
+            [weak, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+              if (auto self = weak.lock()) {
+                self->workQueue_->async([weak, generation, error] {
+                  if (auto me = weak.lock()) {
+                    me->syncDidEndWith(generation, error);
+                  }
+                });
+              }
+            });
+  });
+}
+
+// ---- plan and pages
+
+void KRDataSyncManager::syncDataWithSyncState(quint64 generation, const KRRestSyncState& state) {
+  if (!isCurrent(generation)) {
+    return;
+  }
+  const qint64 start = state.last_update_count().toInteger();
+  const qint64 end = state.update_count().toInteger();
+  startUpdateCount_.store(start);
+  endUpdateCount_.store(end);
+  lastSyncDelta_.store(static_cast<int>(end - start));
+  if (end <= start) {
+    requestPagesCount_.store(0);
+    syncDidEndWith(generation, std::nullopt);
+    return;
+  }
+  const int type = state.sync_type();
+  if (type == KRSyncTypeNone) {
+    // A state that is neither full nor delta: nothing can be stored, so the position stays.
+    requestPagesCount_.store(0);
+    syncDidEndWith(generation, std::nullopt);
+    return;
+  }
+  syncDidBegin();
+  syncReportPercent(0.1f);
+  type_.store(type);
+  KRHttpHooks::event(type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta") : QStringLiteral("4_sync_full"),
+                     QString());
+  insertIndex_.store(0);
+  requestPageIndex_.store(0);
+  const qint64 count = end - start;
+  syncDataCount_.store(static_cast<int>(count));
+  requestPagesCount_.store(static_cast<int>(count / kPageSize + (count % kPageSize != 0 ? 1 : 0)));
+  if (requestPagesCount_.load() > 4) {
+    onMain([](KRDataSyncManager& self) { self.syncTips(); });
+  }
+  requestNextBlock(generation);
+}
+
+void KRDataSyncManager::requestNextBlock(quint64 generation) {
+  if (!isCurrent(generation)) {
+    return;
+  }
+  const int index = requestPageIndex_.load();
+  if (index == requestPagesCount_.load()) {
+    syncToPages(generation);
+    return;
+  }
+  for (int p = index; p < index + kPagesInFlight; ++p) {
+    requestPage(generation, p);
+  }
+}
+
+void KRDataSyncManager::requestPage(quint64 generation, int page) {
+  const int pages = requestPagesCount_.load();
+  if (page >= pages) {
+    return;
+  }
+  const qint64 base = startUpdateCount_.load() + static_cast<qint64>(kPageSize) * page;
+  const qint64 last = page == pages - 1 ? endUpdateCount_.load() : base + kPageSize;
+  const QJsonObject params{{"start_update_count", QString::number(base + 1)},
+                           {"end_update_count", QString::number(last)}};
+  const int type = type_.load();
+  std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+  onMain([weak, generation, page, params, type](KRDataSyncManager&) {
+    auto api = KRHttpApi::apiSyncWithData(params, type);
+    if (api->request()) {
+      net::URLRequest request = *api->request();
+      request.setTimeoutInterval(kPageTimeout);
+      api->setRequest(request);
+    }
+    api->requestWithSuccess(
+        [weak, generation, page](const QJsonValue& data) {
+          const QJsonArray chunks = data.toObject().value(QStringLiteral("chunks")).toArray();
+          if (auto self = weak.lock()) {
+            self->workQueue_->async([weak, generation, page, chunks] {
+              if (auto me = weak.lock()) {
+                me->handlePage(generation, page, chunks);
+              }
+            });
+          }
+        },
+        [weak, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+          if (auto self = weak.lock()) {
+            self->workQueue_->async([weak, generation, error] {
+              if (auto me = weak.lock()) {
+                me->syncDidEndWith(generation, error);
+              }
+            });
+          }
+        });
+  });
+}
+
+void KRDataSyncManager::handlePage(quint64 generation, int page, const QJsonArray& chunks) {
+  if (!isCurrent(generation)) {
+    return;
+  }
+  answeredPages_[page] = chunks;
+  // Pages are written in update-count order, whatever order their replies came in.
+  while (!answeredPages_.empty() && answeredPages_.begin()->first == nextPageToWrite_) {
+    const QJsonArray next = answeredPages_.begin()->second;
+    answeredPages_.erase(answeredPages_.begin());
+    const int pages = requestPagesCount_.load();
+    const qint64 pageEnd = nextPageToWrite_ == pages - 1
+                               ? endUpdateCount_.load()
+                               : startUpdateCount_.load() + static_cast<qint64>(kPageSize) * (nextPageToWrite_ + 1);
+    if (!writePage(generation, next, pageEnd)) {
+      if (isCurrent(generation)) {
+        syncDidEndWith(generation, fnd::Error{kStoreErrorDomain, 1, {}});
+      }
+      return;
+    }
+    ++nextPageToWrite_;
+  }
+  const int answered = requestPageIndex_.fetch_add(1) + 1;
+  if (answered % kPagesInFlight == 0 || answered == requestPagesCount_.load()) {
+    requestNextBlock(generation);
+  }
+}
+
+bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount) {
+  const auto engine = KRStoreEngine::shareInstance();
+  if (!engine) {
+    return false;
+  }
+  const int type = type_.load();
+  if (type == KRSyncTypeDelta && !firstSync_.load()) {
+    for (const QJsonValue& chunk : chunks) {
+      returnDateArray_.append(chunk);
+    }
+  }
+  const int total = std::max(1, syncDataCount_.load());
+  // The page's rows and the position past it commit together: the position never passes an unwritten change.
+  return engine->inTransaction([&](fnd::SqliteDatabase& db) {
+    if (!isCurrent(generation)) {
+      return false;
+    }
+    for (const QJsonValue& value : chunks) {
+      const QJsonObject chunk = value.toObject();
+      const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
+      const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
+      const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
+      if (kind == kChunkNote || kind == kChunkFavorite) {
+        if (operation == 1 || operation == 3) {
+          const bool ok = kind == kChunkNote ? engine->insertModel(db, KRNote(content), true)
+                                             : engine->insertModel(db, KRFavorite(content), true);
+          if (!ok) {
+            return false;
+          }
+        } else if (operation == 4) {
+          if (const auto id = recordId(content.value(QStringLiteral("id")))) {
+            const QString table = kind == kChunkNote ? QStringLiteral("note") : QStringLiteral("favorite");
+            if (!engine->deleteFromTable(db, table, QStringLiteral("where id = ?"), {*id})) {
+              return false;
+            }
+          } else {
+            KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
+                  QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+          }
+        }
+      }
+      const int done = insertIndex_.fetch_add(1) + 1;
+      syncReportPercent(0.1f + 0.84f * static_cast<float>(done) / static_cast<float>(total));
+    }
+    if (!db.executeUpdate(QStringLiteral("update info set last_update_count = ? where id = 1"), {endCount})) {
+      return false;
+    }
+    if (db.changes() == 0) {
+      KRInfo info;
+      info.setVersion(appVersion());
+      info.setId(1);
+      info.setLast_sync_time(0);
+      info.setLast_update_count(endCount);
+      if (!engine->insertModel(db, info, true)) {
+        return false;
+      }
+    }
+    return isCurrent(generation);
+  });
+}
+
+// ---- finish and end
+
+void KRDataSyncManager::syncToPages(quint64 generation) {
+  const int type = type_.load();
+  std::vector<std::shared_ptr<fnd::ModelObject>> favorites;
+  std::vector<std::shared_ptr<fnd::ModelObject>> notes;
+  QVariantList deletedFavorites;
+  QVariantList deletedNotes;
+  for (const QJsonValue& value : returnDateArray_) {
+    const QJsonObject chunk = value.toObject();
+    const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
+    const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
+    const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
+    if (operation == 1 || operation == 3) {
+      if (kind == kChunkNote) {
+        notes.push_back(std::make_shared<KRRestNote>(KRNote(content)));
+      } else if (kind == kChunkFavorite) {
+        favorites.push_back(std::make_shared<KRFavorite>(content));
+      }
+    } else if (operation == 4) {
+      if (const auto id = recordId(content.value(QStringLiteral("id")))) {
+        (kind == kChunkNote ? deletedNotes : deletedFavorites).append(QVariant::fromValue(*id));
+      }
+    }
+  }
+  syncReportPercent(0.95f);
+
+  if (auto engine = KRStoreEngine::shareInstance()) {
+    auto info = engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
+    if (!info) {
+      info = std::make_shared<KRInfo>();
+      info->setVersion(appVersion());
+      info->setId(1);
+      info->setLast_sync_time(0);
+    }
+    info->setLast_update_count(endUpdateCount_.load());
+    engine->insertModel(info);
+  }
+
+  if (type == KRSyncTypeDelta && !firstSync_.load()) {
+    using namespace NSNotification_KRNotification;
+    std::vector<fnd::Notification> posts;
+    if (!favorites.empty()) {
+      posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 3,
+                                           {{QStringLiteral("models"), QVariant::fromValue(favorites)}}));
+    }
+    if (!notes.empty()) {
+      posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 1,
+                                           {{QStringLiteral("models"), QVariant::fromValue(notes)}}));
+    }
+    if (!deletedFavorites.isEmpty()) {
+      posts.push_back(
+          notificationWithName(kKRRefreshMemoryNotification, 2, 3, {{QStringLiteral("ids"), deletedFavorites}}));
+    }
+    if (!deletedNotes.isEmpty()) {
+      posts.push_back(
+          notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
+    }
+    // Screens observe these: they are posted on the main thread, in this order.
+    onMain([posts](KRDataSyncManager&) {
+      for (const auto& n : posts) {
+        fnd::NotificationCenter::defaultCenter().post(n);
+      }
+    });
+  }
+  KRHttpHooks::event(
+      type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta_success") : QStringLiteral("4_sync_full_success"),
+      QString());
+  syncReportPercent(1.0f);
+  syncDidEndWith(generation, std::nullopt);
+}
+
+void KRDataSyncManager::syncDidEndWith(quint64 generation, const std::optional<fnd::Error>& error) {
+  // Each synchronisation ends once; a late failure of one that already ended changes nothing.
+  if (!isCurrent(generation)) {
+    return;
+  }
+  ended_ = true;
+  state_.store(0);
+  firstSync_.store(false);
+  returnDateArray_ = QJsonArray();
+  answeredPages_.clear();
+  const bool showFinalTip = !error && needTips_.load() && requestPagesCount_.load() > 4;
+  onMain([error, showFinalTip](KRDataSyncManager& self) {
+    fnd::Application::sharedApplication()->setIdleTimerDisabled(false);
+    if (self.timer_) {
+      self.timer_->invalidate();
+      self.timer_.reset();
+    }
+    if (showFinalTip) {
+      KRToast::showSuccessWithString(tips().at(15));
+    }
+    if (auto d = self.delegate_.lock()) {
+      d->dataSyncDidEndWithError(error);
+    }
+  });
+}
+
+// ---- reports and tips
+
+void KRDataSyncManager::syncReportPercent(float percent) {
+  state_.store(1);
+  toDelegate([percent](KRDataSyncDelegate& d) { d.dataSyncWithPercent(percent); });
+}
+
+void KRDataSyncManager::syncStateDidBegin() {
+  state_.store(1);
+  toDelegate([](KRDataSyncDelegate& d) { d.dataSyncStateDidBegin(); });
+}
+
+void KRDataSyncManager::syncDidBegin() {
+  state_.store(1);
+  onMain([](KRDataSyncManager& self) {
+    fnd::Application::sharedApplication()->setIdleTimerDisabled(true);
+    if (auto d = self.delegate_.lock()) {
+      d->dataSyncDidBegin();
+    }
+  });
+}
+
+void KRDataSyncManager::syncTips() {
+  if (!needTips_.load()) {
+    return;
+  }
+  tipIndex_ = 0;
+  std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+  if (timer_) {
+    timer_->invalidate();
+  }
+  timer_ = fnd::Timer::scheduledTimer(10.0, true, [weak](fnd::Timer& timer) {
+    if (auto self = weak.lock()) {
+      self->tipBegin();
+    } else {
+      timer.invalidate();
+    }
+  });
+  timer_->fire();
+}
+
+void KRDataSyncManager::tipBegin() {
+  if (tipIndex_ > 13) {
+    tipIndex_ = 7;
+  }
+  KRToast::showStatusWithString(tips().at(tipIndex_));
+  ++tipIndex_;
+}

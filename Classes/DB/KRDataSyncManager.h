@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Classes/DB/KRDataSyncDelegate.h"
+
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Timer.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QStringList>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+
+class KRRestSyncState;
+
+// Brings the store's notes and anniversaries level with the couple service: asks for the service's state,
+// fetches the changes since the store's position in pages of 1000 update counts (five in flight) and writes
+// them. Replies may come in any order; pages are written in update-count order, each in one transaction that
+// also moves the position past it, by one writer (the serial work queue). A reply of a synchronisation that
+// ended or was replaced changes nothing. The delegate, the tips and the notifications get their calls on the
+// main thread, in order.
+class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncManager> {
+ public:
+  [[nodiscard]] static std::shared_ptr<KRDataSyncManager> shareManager();
+  // A manager of its own (the program uses the shared one).
+  [[nodiscard]] static std::shared_ptr<KRDataSyncManager> make();
+  ~KRDataSyncManager();
+
+  [[nodiscard]] std::shared_ptr<KRDataSyncDelegate> delegate() const;
+  void setDelegate(const std::shared_ptr<KRDataSyncDelegate>& delegate);
+  [[nodiscard]] bool needTips() const { return needTips_.load(); }
+  void setNeedTips(bool v) { needTips_.store(v); }
+
+  [[nodiscard]] int state() const { return state_.load(); }
+  [[nodiscard]] int type() const { return type_.load(); }
+  [[nodiscard]] int lastSyncDelta() const { return lastSyncDelta_.load(); }
+  [[nodiscard]] bool isFirstSync() const { return firstSync_.load(); }
+  [[nodiscard]] int insertIndex() const { return insertIndex_.load(); }
+  [[nodiscard]] int syncDataCount() const { return syncDataCount_.load(); }
+  [[nodiscard]] int requestPagesCount() const { return requestPagesCount_.load(); }
+  [[nodiscard]] int requestPageIndex() const { return requestPageIndex_.load(); }
+  [[nodiscard]] qint64 startUpdateCount() const { return startUpdateCount_.load(); }
+  [[nodiscard]] qint64 endUpdateCount() const { return endUpdateCount_.load(); }
+  [[nodiscard]] static const QStringList& tips();
+
+  // Starts a synchronisation and returns at once.
+  void syncData();
+  void syncTips();
+  void tipBegin();
+  void syncReportPercent(float percent);
+  void syncStateDidBegin();
+  void syncDidBegin();
+
+ private:
+  KRDataSyncManager();
+
+  void startOnMain();
+  void begin(quint64 generation);
+  void syncDataWithSyncState(quint64 generation, const KRRestSyncState& state);
+  void requestNextBlock(quint64 generation);
+  void requestPage(quint64 generation, int page);
+  void handlePage(quint64 generation, int page, const QJsonArray& chunks);
+  bool writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount);
+  void syncToPages(quint64 generation);
+  void syncDidEndWith(quint64 generation, const std::optional<fnd::Error>& error);
+  [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == generation_.load() && !ended_; }
+  void onMain(std::function<void(KRDataSyncManager&)> work);
+  void toDelegate(std::function<void(KRDataSyncDelegate&)> call);
+
+  std::shared_ptr<fnd::DispatchQueue> workQueue_;
+  std::weak_ptr<KRDataSyncDelegate> delegate_;
+  std::atomic<bool> needTips_{false};
+  std::atomic<int> state_{0};
+  std::atomic<int> type_{0};
+  std::atomic<int> lastSyncDelta_{0};
+  std::atomic<bool> firstSync_{true};
+  std::atomic<int> insertIndex_{0};
+  std::atomic<int> syncDataCount_{0};
+  std::atomic<int> requestPagesCount_{0};
+  std::atomic<int> requestPageIndex_{0};
+  std::atomic<qint64> startUpdateCount_{0};
+  std::atomic<qint64> endUpdateCount_{0};
+  std::atomic<quint64> generation_{0};
+
+  // Work-queue state of the running synchronisation.
+  bool ended_ = true;
+  int nextPageToWrite_ = 0;
+  std::map<int, QJsonArray> answeredPages_;
+  QJsonArray returnDateArray_;
+
+  // Main-thread state.
+  std::shared_ptr<fnd::Timer> timer_;
+  int tipIndex_ = 0;
+};

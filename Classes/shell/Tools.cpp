@@ -1,0 +1,230 @@
+#include "Classes/shell/Tools.h"
+
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/NSDateFormatter+Category.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Crypto.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Locale.h"
+#include "Platform/Foundation/Random.h"
+#include "Platform/Foundation/Sandbox.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// Salts of the account part; they shape object names that the store already holds, so they never change.
+const QString kCoupleSalt = QStringLiteral("velkrun");
+const QString kCommunitySalt = QStringLiteral("triveldon");
+
+struct CommunityProvider {
+  std::mutex mutex;
+  std::function<QString()> hashID;
+};
+
+CommunityProvider& communityProvider() {
+  static CommunityProvider instance;
+  return instance;
+}
+
+// The `id` of the signed-in couple's own user, as text; empty when nobody is signed in.
+QString signedInUserId() {
+  const auto& me = KRUserInfo::shareInfo()->me();
+  if (!me) {
+    return QString();
+  }
+  const QJsonValue id = me->id();
+  if (id.isDouble()) {
+    return QString::number(id.toInteger());
+  }
+  return id.isString() ? id.toString() : QString();
+}
+
+QString sha1(const QString& text) { return fnd::Crypto::sha1Hex(text.toUtf8()); }
+QString md5(const QString& text) { return fnd::Crypto::md5Hex(text.toUtf8()); }
+
+QString coupleAccountPart() {
+  const QString userId = signedInUserId();
+  const QString owner = userId.isEmpty() ? Tools::deviceIdentifier() : userId;
+  return sha1(owner + sha1(kCoupleSalt));
+}
+
+QString communityAccountPart() {
+  std::function<QString()> provider;
+  {
+    std::lock_guard lock(communityProvider().mutex);
+    provider = communityProvider().hashID;
+  }
+  const QString hashID = provider ? provider() : QString();
+  return hashID.isEmpty() ? sha1(Tools::deviceIdentifier() + sha1(kCommunitySalt)) : hashID;
+}
+
+qint64 nowSeconds() { return static_cast<qint64>(std::floor(fnd::Clock::now())); }
+
+// The index and the second alone repeat (index 2 now is index 1 a second later, and two uploads can start in
+// the same second); a process-wide counter and a random number make every name new.
+QString timePart(int index) {
+  static std::atomic<quint64> counter{0};
+  const quint64 serial = counter.fetch_add(1, std::memory_order_relaxed);
+  return md5(QStringLiteral("%1:%2:%3:%4").arg(index).arg(nowSeconds()).arg(serial).arg(fnd::Random::next32()));
+}
+
+QString objectName(const QString& word, const QString& accountPart, int index, const QString& extension) {
+  return QStringLiteral("%1_%2%3.%4").arg(word, accountPart, timePart(index), extension);
+}
+
+QString directoryInDocuments(const QString& name) {
+  const QString path = Tools::getDocumentPath() + QLatin1Char('/') + name;
+  if (!fnd::FileManager::isDirectory(path)) {
+    (void)fnd::FileManager::createDirectory(path, false);
+  }
+  return path;
+}
+
+QString formatInCurrentLocale(const fnd::Date& date, const char* pattern) {
+  auto formatter = NSDateFormatter_Category::dateFormatterWithFormat(QString::fromUtf8(pattern));
+  formatter->setLocale(fnd::Locale::current());
+  return formatter->stringFromDate(date);
+}
+
+}  // namespace
+
+QString Tools::getDocumentPath() { return fnd::Sandbox::documentsPath(); }
+
+QString Tools::expressionPath() { return directoryInDocuments(QStringLiteral("expression")); }
+
+QString Tools::resourcePath() { return directoryInDocuments(QStringLiteral("resource")); }
+
+QString Tools::locationPathWithURL(const fnd::URL& url) {
+  QString file = md5(url.relativeString());
+  const QString extension = url.pathExtension().toLower();
+  if (!extension.isEmpty()) {
+    file += QLatin1Char('.') + extension;
+  }
+  return resourcePath() + QLatin1Char('/') + file;
+}
+
+std::optional<QString> Tools::defaultHeadPathWith(const QString& name, int gender) {
+  if (name.isEmpty()) {
+    return std::nullopt;
+  }
+  return resourcePath() + QLatin1Char('/') + md5(name + QString::number(gender));
+}
+
+QString Tools::getKRResourceNameWith(KRResourceFileKind kind, int index) {
+  QString word;
+  QString extension;
+  switch (kind) {
+    case KRResourceFileKindImage:
+      word = QStringLiteral("image");
+      extension = QStringLiteral("jpg");
+      break;
+    case KRResourceFileKindAvatar:
+      word = QStringLiteral("avatar");
+      extension = QStringLiteral("jpg");
+      break;
+    case KRResourceFileKindAudio:
+      word = QStringLiteral("audio");
+      extension = QStringLiteral("amr");
+      break;
+    case KRResourceFileKindVideo:
+      word = QStringLiteral("video");
+      extension = QStringLiteral("mp4");
+      break;
+    case KRResourceFileKindPhotos:
+      word = QStringLiteral("photos");
+      extension = QStringLiteral("jpg");
+      break;
+  }
+  return objectName(word, coupleAccountPart(), index, extension);
+}
+
+QString Tools::getOMResourceNameWith(int kind, int index) {
+  QString word;
+  QString extension;
+  if (kind == 1) {
+    word = QStringLiteral("image");
+    extension = QStringLiteral("jpg");
+  } else if (kind == 2) {
+    word = QStringLiteral("avatar");
+    extension = QStringLiteral("jpg");
+  }
+  return objectName(word, communityAccountPart(), index, extension);
+}
+
+QString Tools::getFeedbackImageName() {
+  return QStringLiteral("Feedback_Image_iPhone_%1_%2.jpg").arg(coupleAccountPart()).arg(nowSeconds());
+}
+
+QString Tools::appVersion() { return fnd::Bundle::shortVersionString(); }
+
+QString Tools::deviceIdentifier() { return fnd::Device::identifier(); }
+
+std::optional<QString> Tools::translateTimestampToExplicitTime(qint64 timestamp) {
+  if (timestamp < 1) {
+    return std::nullopt;
+  }
+  const fnd::Date date(static_cast<double>(timestamp));
+  const fnd::Date now(fnd::Clock::now());
+  if (NSDate_Extension::dateIsSameDay(date, now)) {
+    return formatInCurrentLocale(date, "今天 HH:mm");
+  }
+  if (NSDate_Extension::dateIsSameYear(date, now)) {
+    const fnd::Date yesterday = NSDate_Extension::previousDay(now);
+    if (NSDate_Extension::dateIsSameDay(date, yesterday)) {
+      return formatInCurrentLocale(date, "昨天 HH:mm");
+    }
+    if (NSDate_Extension::dateIsSameDay(date, NSDate_Extension::previousDay(yesterday))) {
+      return formatInCurrentLocale(date, "前天 HH:mm");
+    }
+    return formatInCurrentLocale(date, "MM月dd日 HH:mm");
+  }
+  return formatInCurrentLocale(date, "yyyy年MM月dd日 HH:mm");
+}
+
+std::optional<QString> Tools::translateTimestampToRelativeTime(qint64 timestamp) {
+  if (timestamp < 1) {
+    return std::nullopt;
+  }
+  const auto elapsed = static_cast<qint64>(fnd::Clock::now() - static_cast<double>(timestamp));
+  if (elapsed <= 59) {
+    return QString::fromUtf8("刚刚");
+  }
+  if (elapsed < 3600) {
+    return QString::fromUtf8("%1分钟前").arg(elapsed / 60);
+  }
+  if (elapsed < 86400) {
+    return QString::fromUtf8("%1小时前").arg(elapsed / 3600);
+  }
+  if (elapsed < 2 * 86400) {
+    return QString::fromUtf8("一天前");
+  }
+  if (elapsed < 3 * 86400) {
+    return QString::fromUtf8("两天前");
+  }
+  if (elapsed < 4 * 86400) {
+    return QString::fromUtf8("三天前");
+  }
+  return formatInCurrentLocale(fnd::Date(static_cast<double>(timestamp)), "MM-dd");
+}
+
+bool Tools::createTimeInOneHour(qint64 timestamp) {
+  if (timestamp < 1) {
+    return false;
+  }
+  return static_cast<qint64>(fnd::Clock::now() - static_cast<double>(timestamp)) < 3600;
+}
+
+void Tools::setCommunityUserHashIDProvider(std::function<QString()> provider) {
+  std::lock_guard lock(communityProvider().mutex);
+  communityProvider().hashID = std::move(provider);
+}

@@ -1,0 +1,170 @@
+// Synchronisation against the couple stand-in on loopback: a full synchronisation of 50,000 changes next to
+// only fetching and parsing the same pages, and a delta of 100 changes.
+
+#include "Classes/DB/KRDataSyncManager.h"
+#include "Classes/DB/KRInfo.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/DB/KRRestSyncState.h"
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "standin/couple/SyncRoutes.h"
+#include "tests/standin/StandinTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <atomic>
+
+namespace {
+
+constexpr int kChanges = 50000;
+
+class Waiter final : public KRDataSyncDelegate {
+ public:
+  void dataSyncDidEndWithError(const std::optional<fnd::Error>& error) override {
+    failed = failed || error.has_value();
+    ++ends;
+  }
+  int ends = 0;
+  bool failed = false;
+};
+
+struct World {
+  standin::CoupleService* service = nullptr;
+  standin::CoupleService::Couple couple;
+  std::shared_ptr<KRDataSyncManager> manager = KRDataSyncManager::make();
+  std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
+  int notes = 0;
+
+  World() {
+    service = &standin_test::coupleStandin();
+    couple = service->seedCouple(QStringLiteral("bench@korrin.test"), standin_test::md5("pw"));
+    KRUserInfo::shareInfo()->setAccess_token(service->issueTokens(couple.maleId).accessToken);
+    KRStoreHooks hooks;
+    hooks.account = [] { return std::optional<KRStoreAccount>(KRStoreAccount{QStringLiteral("1001"), {}, 1}); };
+    hooks.appVersion = [] { return QStringLiteral("3.6"); };
+    KRStoreEngine::setHooks(hooks);
+    manager->setDelegate(waiter);
+    addNotes(kChanges);
+  }
+
+  void addNotes(int count) {
+    auto& db = service->database();
+    db.exec("BEGIN");
+    for (int i = 0; i < count; ++i) {
+      ++notes;
+      const QJsonObject body{
+          {"event_happen_datetime", 1500000000 + notes},
+          {"type", 10},
+          {"resource_type", 1},
+          {"status", 1},
+          {"emotion", 2},
+          {"resource", QJsonObject{{"content", QStringLiteral("note %1 with some text").arg(notes)}}}};
+      db.insert(
+          "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
+          "VALUES('note', ?, ?, ?, 1, 1)",
+          {couple.loversId, couple.maleId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
+    }
+    db.exec("COMMIT");
+  }
+
+  bool sync() {
+    const int before = waiter->ends;
+    manager->syncData();
+    fnd::RunLoop::main().runUntil([&] { return waiter->ends > before; }, 600);
+    return waiter->ends > before && !waiter->failed;
+  }
+
+  static void removeStore() {
+    if (auto engine = KRStoreEngine::shareInstance()) {
+      const QString path = engine->filePath();
+      engine->closeDB();
+      for (const char* suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(path + QLatin1String(suffix));
+      }
+    }
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+// The same pages as a full synchronisation from 0, five in flight, fetched and parsed, nothing stored.
+void BM_FetchAndParsePages(benchmark::State& state) {
+  World& w = world();
+  const qint64 end = standin::SyncRoutes::currentUpdateCount(w.service->database(), w.couple.loversId);
+  const int pages = static_cast<int>((end + 999) / 1000);
+  for (auto _ : state) {
+    std::atomic<int> chunks{0};
+    for (int block = 0; block < pages; block += 5) {
+      std::atomic<int> answered{0};
+      const int inBlock = std::min(5, pages - block);
+      for (int p = block; p < block + inBlock; ++p) {
+        const qint64 first = static_cast<qint64>(p) * 1000 + 1;
+        const qint64 last = p == pages - 1 ? end : first + 999;
+        KRHttpApi::apiSyncWithData(
+            QJsonObject{{"start_update_count", QString::number(first)}, {"end_update_count", QString::number(last)}},
+            KRSyncTypeFull)
+            ->requestWithSuccess(
+                [&](const QJsonValue& data) {
+                  chunks += static_cast<int>(data.toObject().value(QStringLiteral("chunks")).toArray().size());
+                  ++answered;
+                },
+                [&](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { ++answered; });
+      }
+      fnd::RunLoop::main().runUntil([&] { return answered.load() == inBlock; }, 600);
+    }
+    if (chunks.load() < kChanges) {
+      state.SkipWithError("pages incomplete");
+    }
+  }
+}
+BENCHMARK(BM_FetchAndParsePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_FullSync(benchmark::State& state) {
+  World& w = world();
+  for (auto _ : state) {
+    state.PauseTiming();
+    World::removeStore();
+    state.ResumeTiming();
+    if (!w.sync()) {
+      state.SkipWithError("sync failed");
+    }
+  }
+  if (KRStoreEngine::shareInstance()->selectCountModel<KRNote>() < kChanges) {
+    state.SkipWithError("notes missing");
+  }
+}
+BENCHMARK(BM_FullSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Delta100(benchmark::State& state) {
+  World& w = world();
+  w.sync();  // level first
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.addNotes(100);
+    state.ResumeTiming();
+    if (!w.sync()) {
+      state.SkipWithError("sync failed");
+    }
+  }
+}
+BENCHMARK(BM_Delta100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

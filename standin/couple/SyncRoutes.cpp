@@ -1,0 +1,172 @@
+// "/api/v2/sync/state/", "/api/v3/sync/full/" and "/api/v3/sync/delta/" over the couple's change log.
+#include "standin/couple/SyncRoutes.h"
+
+#include "standin/common/Database.h"
+#include "standin/common/RouteExtension.h"
+#include "standin/common/Service.h"
+#include "standin/couple/CoupleService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace standin {
+namespace {
+
+constexpr int kChunkNote = 1;
+constexpr int kCreate = 1;
+constexpr int kDelete = 4;
+
+void createLog(Database& db) {
+  db.exec(R"sql(
+    CREATE TABLE IF NOT EXISTS sync_changes(update_count INTEGER PRIMARY KEY AUTOINCREMENT, lovers_id INTEGER,
+      chunk_type INTEGER, operation INTEGER, record_id INTEGER);
+    CREATE INDEX IF NOT EXISTS sync_changes_lovers ON sync_changes(lovers_id, update_count);
+    CREATE TABLE IF NOT EXISTS sync_settings(lovers_id INTEGER PRIMARY KEY, full_sync_before INTEGER DEFAULT 0);
+    CREATE TRIGGER IF NOT EXISTS sync_record_created AFTER INSERT ON records
+      WHEN NEW.kind IN ('note', 'favorite') BEGIN
+        INSERT INTO sync_changes(lovers_id, chunk_type, operation, record_id)
+          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 ELSE 2 END, 1, NEW.id);
+      END;
+    CREATE TRIGGER IF NOT EXISTS sync_record_changed AFTER UPDATE ON records
+      WHEN NEW.kind IN ('note', 'favorite') AND NEW.deleted = 0 BEGIN
+        INSERT INTO sync_changes(lovers_id, chunk_type, operation, record_id)
+          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 ELSE 2 END, 3, NEW.id);
+      END;
+    CREATE TRIGGER IF NOT EXISTS sync_record_deleted AFTER UPDATE ON records
+      WHEN NEW.kind IN ('note', 'favorite') AND NEW.deleted = 1 AND OLD.deleted = 0 BEGIN
+        INSERT INTO sync_changes(lovers_id, chunk_type, operation, record_id)
+          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 ELSE 2 END, 4, NEW.id);
+      END;
+  )sql");
+}
+
+// The signed-in user's couple from the access token, or the 401 the other routes give.
+std::optional<qint64> coupleOf(Database& db, const Call& call, Reply& refusal) {
+  const QString token = call.param(QStringLiteral("access_token"));
+  const auto row = token.isEmpty() ? std::nullopt
+                                   : db.queryOne(
+                                         "SELECT t.expires_at, t.revoked, u.lovers_id FROM tokens t JOIN users u ON "
+                                         "u.id = t.user_id WHERE t.access_token = ?",
+                                         {token});
+  if (!row || row->value(QStringLiteral("revoked")).toInteger() != 0) {
+    refusal = Reply::error(401, CoupleService::kRetTokenInvalid, QStringLiteral("access_token无效"));
+    return std::nullopt;
+  }
+  if (row->value(QStringLiteral("expires_at")).toDouble() <= static_cast<double>(CoupleService::nowSeconds())) {
+    refusal = Reply::error(401, CoupleService::kRetTokenExpired, QStringLiteral("access_token过期"));
+    return std::nullopt;
+  }
+  return row->value(QStringLiteral("lovers_id")).toInteger();
+}
+
+std::optional<qint64> countParam(const Call& call, const char* key) {
+  bool ok = false;
+  const qint64 n = call.param(QLatin1String(key)).toLongLong(&ok);
+  return ok && n >= 0 ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// A note or an anniversary as the synchronisation sends it.
+QJsonObject content(const QJsonObject& row) {
+  QJsonObject out = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+  out.insert(QStringLiteral("id"), row.value(QStringLiteral("id")));
+  out.insert(QStringLiteral("owner_user_id"), row.value(QStringLiteral("user_id")));
+  out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
+  out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
+  return out;
+}
+
+QJsonObject chunk(const QJsonObject& row, int operation) {
+  const int type = static_cast<int>(row.value(QStringLiteral("chunk_type")).toInteger());
+  QJsonObject body;
+  if (operation == kDelete) {
+    // The service names deleted notes by text and deleted anniversaries by number.
+    const qint64 id = row.value(QStringLiteral("id")).toInteger();
+    body.insert(QStringLiteral("id"), type == kChunkNote ? QJsonValue(QString::number(id)) : QJsonValue(id));
+  } else {
+    body = content(row);
+  }
+  return QJsonObject{{"chunk_type", type}, {"operation", operation}, {"chunk_content", body}};
+}
+
+Reply state(Database& db, const Call& call) {
+  Reply refusal;
+  const auto lovers = coupleOf(db, call, refusal);
+  if (!lovers) {
+    return refusal;
+  }
+  const auto stored = countParam(call, "update_count");
+  if (!stored) {
+    return Reply::error(400, CoupleService::kRetMissingParameter, QStringLiteral("缺少参数 update_count"));
+  }
+  const qint64 current = SyncRoutes::currentUpdateCount(db, *lovers);
+  const auto settings = db.queryOne("SELECT full_sync_before FROM sync_settings WHERE lovers_id = ?", {*lovers});
+  const qint64 fullBefore = settings ? settings->value(QStringLiteral("full_sync_before")).toInteger() : 0;
+  const auto count = [&](const char* kind) {
+    return db
+        .queryOne("SELECT COUNT(*) AS n FROM records WHERE kind = ? AND lovers_id = ? AND deleted = 0",
+                  {QString::fromLatin1(kind), *lovers})
+        ->value(QStringLiteral("n"));
+  };
+  return Reply::ok(QJsonObject{{"sync_state", *stored == 0 || *stored < fullBefore ? 0 : 2},
+                               {"update_count", current},
+                               {"note_count", count("note")},
+                               {"favorite_count", count("favorite")},
+                               {"full_sync_before", fullBefore}});
+}
+
+// full: each record whose latest change lies in the range, as it stands now (deleted ones as deletions);
+// delta: every change in the range, in order.
+Reply page(Database& db, const Call& call, bool full) {
+  Reply refusal;
+  const auto lovers = coupleOf(db, call, refusal);
+  if (!lovers) {
+    return refusal;
+  }
+  const auto start = countParam(call, "start_update_count");
+  const auto end = countParam(call, "end_update_count");
+  if (!start || !end) {
+    return Reply::error(400, CoupleService::kRetMissingParameter, QStringLiteral("缺少参数 update_count"));
+  }
+  QJsonArray chunks;
+  if (full) {
+    for (const QJsonObject& row :
+         db.query("SELECT r.*, c.chunk_type, c.last_count FROM (SELECT record_id, chunk_type, MAX(update_count) AS "
+                  "last_count FROM sync_changes WHERE lovers_id = ? GROUP BY record_id) c JOIN records r ON r.id = "
+                  "c.record_id WHERE c.last_count BETWEEN ? AND ? ORDER BY c.last_count",
+                  {*lovers, *start, *end})) {
+      chunks.append(chunk(row, row.value(QStringLiteral("deleted")).toInteger() != 0 ? kDelete : kCreate));
+    }
+  } else {
+    for (const QJsonObject& row :
+         db.query("SELECT r.*, c.chunk_type, c.operation FROM sync_changes c JOIN records r ON r.id = c.record_id "
+                  "WHERE c.lovers_id = ? AND c.update_count BETWEEN ? AND ? ORDER BY c.update_count",
+                  {*lovers, *start, *end})) {
+      chunks.append(chunk(row, static_cast<int>(row.value(QStringLiteral("operation")).toInteger())));
+    }
+  }
+  return Reply::ok(QJsonObject{{"chunks", chunks}});
+}
+
+const RouteExtension kSyncRoutes("couple", [](Service& service, Database& db) {
+  createLog(db);
+  Database* database = &db;
+  service.addRoute("GET", "/api/v2/sync/state/", [database](const Call& call) { return state(*database, call); });
+  service.addRoute("GET", "/api/v3/sync/full/", [database](const Call& call) { return page(*database, call, true); });
+  service.addRoute("GET", "/api/v3/sync/delta/", [database](const Call& call) { return page(*database, call, false); });
+});
+
+}  // namespace
+
+void SyncRoutes::setFullSyncBefore(Database& db, qint64 loversId, qint64 updateCount) {
+  db.change(
+      "INSERT INTO sync_settings(lovers_id, full_sync_before) VALUES(?, ?) ON CONFLICT(lovers_id) DO UPDATE "
+      "SET full_sync_before = excluded.full_sync_before",
+      {loversId, updateCount});
+}
+
+qint64 SyncRoutes::currentUpdateCount(Database& db, qint64 loversId) {
+  const auto row = db.queryOne("SELECT MAX(update_count) AS n FROM sync_changes WHERE lovers_id = ?", {loversId});
+  return row ? row->value(QStringLiteral("n")).toInteger() : 0;
+}
+
+}  // namespace standin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace standin {
+class Database;
+}
+
+// The couple service's change log that the synchronisation endpoints page through. Every create, change and
+// delete of a couple's note or anniversary gets the next update count (triggers on the records table keep
+// the log, so the content routes need not know about it).
+namespace standin::SyncRoutes {
+
+// A stored position below this count is answered with a full synchronisation (0: only position 0 is).
+void setFullSyncBefore(Database& db, qint64 loversId, qint64 updateCount);
+[[nodiscard]] qint64 currentUpdateCount(Database& db, qint64 loversId);
+
+}  // namespace standin::SyncRoutes

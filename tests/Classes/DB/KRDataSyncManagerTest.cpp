@@ -1,0 +1,323 @@
+#include "StoreFixture.h"
+
+#include "Classes/DB/KRDataSyncManager.h"
+#include "Classes/DB/KRFavorite.h"
+#include "Classes/DB/KRInfo.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/DB/KRRestSyncState.h"
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "standin/couple/SyncRoutes.h"
+#include "tests/standin/StandinTestSupport.h"
+
+#include <QJsonDocument>
+
+#include <map>
+#include <random>
+
+namespace {
+
+// Every call the manager makes on its delegate, in the order they arrived on the main thread.
+class Recorder final : public KRDataSyncDelegate {
+ public:
+  void dataSyncStateDidBegin() override { calls.push_back(QStringLiteral("state")); }
+  void dataSyncDidBegin() override { calls.push_back(QStringLiteral("begin")); }
+  void dataSyncWithPercent(float percent) override {
+    EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
+    percents.push_back(percent);
+  }
+  void dataSyncDidEndWithError(const std::optional<fnd::Error>& error) override {
+    EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
+    calls.push_back(error ? QStringLiteral("end:error") : QStringLiteral("end"));
+    ++ends;
+  }
+  std::optional<bool> dataSyncShouldBegin() override { return shouldBegin; }
+
+  std::vector<QString> calls;
+  std::vector<float> percents;
+  int ends = 0;
+  std::optional<bool> shouldBegin;
+};
+
+// What a note or an anniversary should look like in the store, for comparing the two sides.
+using Snapshot = std::map<qint64, std::string>;
+
+std::string noteKey(const QJsonValue& content, const QJsonValue& status, const QJsonValue& time) {
+  return QStringLiteral("%1|%2|%3").arg(content.toString()).arg(status.toInteger()).arg(time.toInteger()).toStdString();
+}
+
+standin::Fault fault(standin::Fault::Kind kind, const char* path, int count, double delay = 0, int status = 500) {
+  standin::Fault f;
+  f.kind = kind;
+  f.pathPrefix = QString::fromLatin1(path);
+  f.count = count;
+  f.delaySeconds = delay;
+  f.status = status;
+  f.ret = status;
+  f.msg = QStringLiteral("boom");
+  return f;
+}
+
+class KRDataSyncManagerTest : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    standin = &standin_test::coupleStandin();
+    standin->service().clearFaults();
+    couple = standin->seedCouple(QStringLiteral("sync%1@korrin.test").arg(++serial_), standin_test::md5("pw"));
+    KRUserInfo::shareInfo()->setAccess_token(standin->issueTokens(couple.maleId).accessToken);
+    manager = KRDataSyncManager::make();
+    recorder = std::make_shared<Recorder>();
+    manager->setDelegate(recorder);
+    ASSERT_TRUE(openEngine());
+  }
+  void TearDown() override {
+    standin->service().clearFaults();
+    manager.reset();
+    StoreFixture::TearDown();
+  }
+
+  standin::Database& db() { return standin->database(); }
+
+  qint64 createNote(const QString& text, int status = 1) {
+    const QJsonObject body{{"event_happen_datetime", 1500000000 + ++clock_},
+                           {"type", 10},
+                           {"resource_type", 1},
+                           {"status", status},
+                           {"emotion", 2},
+                           {"resource", QJsonObject{{"content", text}}}};
+    return db().insert(
+        "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
+        "VALUES('note', ?, ?, ?, 1, 1)",
+        {couple.loversId, couple.maleId, QString::fromUtf8(QJsonDocument(body).toJson())});
+  }
+  qint64 createFavorite(const QString& desc) {
+    const QJsonObject body{{"date", "2015-03-01"}, {"description", desc}, {"type", 35}, {"status", 1}};
+    return db().insert(
+        "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
+        "VALUES('favorite', ?, ?, ?, 1, 1)",
+        {couple.loversId, couple.femaleId, QString::fromUtf8(QJsonDocument(body).toJson())});
+  }
+  void changeRecord(qint64 id, const QString& text) {
+    const auto row = db().queryOne("SELECT body FROM records WHERE id = ?", {id});
+    QJsonObject body = QJsonDocument::fromJson(row->value("body").toString().toUtf8()).object();
+    if (body.contains("resource")) {
+      body.insert("resource", QJsonObject{{"content", text}});
+      body.insert("status", static_cast<int>(id % 40));  // some land in the hidden range, some not
+    } else {
+      body.insert("description", text);
+    }
+    db().change("UPDATE records SET body = ?, last_update_timestamp = last_update_timestamp + 1 WHERE id = ?",
+                {QString::fromUtf8(QJsonDocument(body).toJson()), id});
+  }
+  void deleteRecord(qint64 id) { db().change("UPDATE records SET deleted = 1 WHERE id = ?", {id}); }
+
+  // Random creates, changes and deletes of notes and anniversaries on the service.
+  void randomChanges(int count) {
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (int i = 0; i < count; ++i) {
+      const int what = pick(random_);
+      if (what < 4 || live_.empty()) {
+        live_.push_back(what == 0 ? createFavorite(QStringLiteral("fav %1").arg(i))
+                                  : createNote(QStringLiteral("note %1 it's 100%").arg(i)));
+      } else {
+        std::uniform_int_distribution<size_t> any(0, live_.size() - 1);
+        const size_t at = any(random_);
+        if (what < 8) {
+          changeRecord(live_[at], QStringLiteral("changed %1").arg(i));
+        } else {
+          deleteRecord(live_[at]);
+          live_.erase(live_.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+      }
+    }
+  }
+
+  std::pair<Snapshot, Snapshot> serviceSide() {
+    Snapshot notes;
+    Snapshot favorites;
+    for (const QJsonObject& row : db().query("SELECT * FROM records WHERE lovers_id = ? AND deleted = 0 AND kind IN "
+                                             "('note', 'favorite')",
+                                             {couple.loversId})) {
+      const QJsonObject body = QJsonDocument::fromJson(row.value("body").toString().toUtf8()).object();
+      const qint64 id = row.value("id").toInteger();
+      if (row.value("kind").toString() == QLatin1String("note")) {
+        notes[id] = noteKey(body.value("resource").toObject().value("content"), body.value("status"),
+                            body.value("event_happen_datetime"));
+      } else {
+        favorites[id] = (body.value("description").toString() + QStringLiteral("|20")).toStdString();
+      }
+    }
+    return {notes, favorites};
+  }
+
+  std::pair<Snapshot, Snapshot> storeSide() {
+    auto engine = openEngine();
+    Snapshot notes;
+    Snapshot favorites;
+    if (const auto rows = engine->selectModel<KRNote>()) {
+      for (const auto& n : *rows) {
+        notes[n->id().toInteger()] = noteKey(n->content(), n->status(), n->event_happen_datetime());
+      }
+    }
+    if (const auto rows = engine->selectModel<KRFavorite>()) {
+      for (const auto& f : *rows) {
+        favorites[f->id().toInteger()] =
+            (f->desc().toString() + QStringLiteral("|%1").arg(f->type().toInteger())).toStdString();
+      }
+    }
+    return {notes, favorites};
+  }
+
+  qint64 storedPosition() {
+    const auto info = openEngine()->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
+    return info ? info->last_update_count().toInteger() : -1;
+  }
+
+  // Runs one synchronisation to its end; answers whether it ended without an error.
+  bool sync() {
+    const int before = recorder->ends;
+    manager->syncData();
+    EXPECT_TRUE(waitFor([&] { return recorder->ends > before; }));
+    drainMainQueue();
+    return recorder->calls.back() == QStringLiteral("end");
+  }
+
+  void expectLevel() {
+    const auto [serviceNotes, serviceFavorites] = serviceSide();
+    const auto [storeNotes, storeFavorites] = storeSide();
+    EXPECT_EQ(storeNotes, serviceNotes);
+    EXPECT_EQ(storeFavorites, serviceFavorites);
+    EXPECT_EQ(storedPosition(), standin::SyncRoutes::currentUpdateCount(db(), couple.loversId));
+  }
+
+  standin::CoupleService* standin = nullptr;
+  standin::CoupleService::Couple couple;
+  std::shared_ptr<KRDataSyncManager> manager;
+  std::shared_ptr<Recorder> recorder;
+  std::mt19937 random_{20260612};
+  std::vector<qint64> live_;
+  int clock_ = 0;
+  static inline int serial_ = 0;
+};
+
+}  // namespace
+
+TEST_F(KRDataSyncManagerTest, FullThenDeltaSynchronisationsKeepTheStoreLevelWithTheService) {
+  randomChanges(2300);  // three pages
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(manager->requestPagesCount(), 3);
+  expectLevel();
+  EXPECT_EQ(recorder->calls.front(), QStringLiteral("state"));
+  EXPECT_EQ(recorder->calls[1], QStringLiteral("begin"));
+  ASSERT_GE(recorder->percents.size(), 3u);
+  EXPECT_FLOAT_EQ(recorder->percents.front(), 0.1f);
+  EXPECT_FLOAT_EQ(recorder->percents[recorder->percents.size() - 2], 0.95f);
+  EXPECT_FLOAT_EQ(recorder->percents.back(), 1.0f);
+  EXPECT_TRUE(std::is_sorted(recorder->percents.begin(), recorder->percents.end()));
+
+  for (int round = 0; round < 3; ++round) {
+    randomChanges(300 + round * 500);
+    ASSERT_TRUE(sync()) << round;
+    EXPECT_EQ(manager->type(), KRSyncTypeDelta);
+    expectLevel();
+  }
+  // Nothing new: the state alone, then the end.
+  recorder->calls.clear();
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(recorder->calls, (std::vector<QString>{"state", "end"}));
+}
+
+TEST_F(KRDataSyncManagerTest, AFullSynchronisationOverAFilledStoreCreatesChangesAndDeletes) {
+  randomChanges(900);
+  ASSERT_TRUE(sync());
+  // Local rows the service no longer has, and stale copies of ones it changed.
+  randomChanges(900);
+  standin::SyncRoutes::setFullSyncBefore(db(), couple.loversId, 1'000'000);
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(manager->type(), KRSyncTypeFull);
+  expectLevel();
+}
+
+TEST_F(KRDataSyncManagerTest, DelayedAndReorderedPagesAreWrittenInOrder) {
+  randomChanges(6500);  // seven pages: a block of five, then two
+  ASSERT_TRUE(sync());
+  randomChanges(6500);
+  // The first pages of each block answer last.
+  standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v3/sync/", 2, 0.4));
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(manager->requestPagesCount(), 7);
+  EXPECT_EQ(manager->requestPageIndex(), 7);
+  EXPECT_EQ(recorder->ends, 2);
+  expectLevel();
+}
+
+TEST_F(KRDataSyncManagerTest, AFailedPageEndsOnceAndTheNextSynchronisationCatchesUp) {
+  randomChanges(1500);
+  ASSERT_TRUE(sync());
+  const qint64 before = storedPosition();
+  randomChanges(4200);
+  // The third page fails: the first two may be stored, nothing past the gap is.
+  standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v3/sync/", 2, 0.2));
+  standin->service().injectFault(fault(standin::Fault::Kind::HttpStatus, "/api/v3/sync/", 1));
+  EXPECT_FALSE(sync());
+  standin_test::spin(600);  // the delayed replies of the ended synchronisation still arrive
+  drainMainQueue();
+  EXPECT_EQ(recorder->ends, 2);
+  const qint64 after = storedPosition();
+  EXPECT_GE(after, before);
+  EXPECT_LT(after, standin::SyncRoutes::currentUpdateCount(db(), couple.loversId));
+  EXPECT_EQ((after - before) % 1000, 0);  // only whole pages, in order
+
+  // The store is closed and opened again between steps, as after signing out and in.
+  openEngine()->closeDB();
+  ASSERT_TRUE(sync());
+  expectLevel();
+}
+
+TEST_F(KRDataSyncManagerTest, MemoryNotificationsFollowOnlyLaterDeltasInOrderOnTheMainThread) {
+  std::vector<std::pair<int, int>> seen;
+  const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
+      kKRRefreshMemoryNotification, [&](const fnd::Notification& n) {
+        EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
+        seen.emplace_back(NSNotification_KRNotification::operation(n).value_or(0),
+                          NSNotification_KRNotification::type(n).value_or(0));
+      });
+  const qint64 note = createNote(QStringLiteral("a"));
+  const qint64 favorite = createFavorite(QStringLiteral("b"));
+  ASSERT_TRUE(sync());
+  EXPECT_TRUE(seen.empty());  // the first synchronisation since start-up tells nobody
+
+  createNote(QStringLiteral("c"));
+  createFavorite(QStringLiteral("d"));
+  deleteRecord(note);      // deleted by its id as text
+  deleteRecord(favorite);  // deleted by its id as a number
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 3}, {1, 1}, {2, 3}, {2, 1}}));
+  expectLevel();
+  fnd::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(KRDataSyncManagerTest, ASecondStartWhileRunningIsRefusedUnlessTheDelegateDecides) {
+  randomChanges(1200);
+  standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v2/sync/state/", 1, 0.3));
+  manager->syncData();
+  manager->syncData();
+  ASSERT_TRUE(waitFor([&] { return recorder->ends == 1; }));
+  standin_test::spin(300);
+  drainMainQueue();
+  EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), QStringLiteral("state")), 1);
+  EXPECT_EQ(recorder->ends, 1);
+
+  // A delegate that says no keeps everything as it is.
+  randomChanges(10);
+  recorder->shouldBegin = false;
+  manager->syncData();
+  standin_test::spin(200);
+  drainMainQueue();
+  EXPECT_EQ(recorder->ends, 1);
+  EXPECT_LT(storedPosition(), standin::SyncRoutes::currentUpdateCount(db(), couple.loversId));
+}

@@ -1,0 +1,233 @@
+#include "standin/common/RouteExtension.h"
+#include "standin/couple/CoupleService.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kClientId = QStringLiteral("client-for-tests");
+const QString kClientSecret = QStringLiteral("secret-for-tests");
+
+QString md5(const char* text) {
+  return QString::fromLatin1(QCryptographicHash::hash(QByteArray(text), QCryptographicHash::Md5).toHex());
+}
+
+struct Answer {
+  int status = 0;
+  QJsonObject envelope;
+  [[nodiscard]] int ret() const { return envelope.value(QStringLiteral("ret")).toInt(); }
+  [[nodiscard]] QJsonValue data() const { return envelope.value(QStringLiteral("data")); }
+};
+
+class CoupleStandin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    standin::CoupleService::Options options;
+    options.clientId = kClientId;
+    options.clientSecret = kClientSecret;
+    service_ = std::make_unique<standin::CoupleService>(options);
+    ASSERT_TRUE(service_->start());
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", service_->service().port());
+    couple_ = service_->seedCouple(QStringLiteral("we@korrin.test"), md5("pw"));
+  }
+
+  Answer request(const std::string& method, const QString& path, QJsonObject params, bool withToken = true) {
+    params.insert(QStringLiteral("udid"), QStringLiteral("ios_test"));
+    if (withToken && !token_.isEmpty()) {
+      params.insert(QStringLiteral("access_token"), token_);
+    }
+    auto result = [&]() -> httplib::Result {
+      if (method == "GET" || method == "DELETE") {
+        QUrlQuery query;
+        for (auto it = params.begin(); it != params.end(); ++it) {
+          query.addQueryItem(it.key(),
+                             it.value().isString() ? it.value().toString() : QString::number(it.value().toInteger()));
+        }
+        const std::string target = (path + QLatin1Char('?') + query.toString(QUrl::FullyEncoded)).toStdString();
+        return method == "GET" ? client_->Get(target.c_str()) : client_->Delete(target.c_str());
+      }
+      const std::string body = QJsonDocument(params).toJson(QJsonDocument::Compact).toStdString();
+      return method == "POST" ? client_->Post(path.toStdString().c_str(), body, "application/json")
+                              : client_->Put(path.toStdString().c_str(), body, "application/json");
+    }();
+    Answer answer;
+    if (result) {
+      answer.status = result->status;
+      answer.envelope = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
+    }
+    return answer;
+  }
+
+  Answer signIn(int gender) {
+    return request("POST", "/api/v2/account/signin/",
+                   {{"client_id", kClientId},
+                    {"client_secret", kClientSecret},
+                    {"grant_type", "password"},
+                    {"email", "we@korrin.test"},
+                    {"password", md5("pw")},
+                    {"gender", gender}},
+                   false);
+  }
+
+  std::unique_ptr<standin::CoupleService> service_;
+  std::unique_ptr<httplib::Client> client_;
+  standin::CoupleService::Couple couple_;
+  QString token_;
+};
+
+// Another file's routes, added to every couple stand-in without touching its files.
+const standin::RouteExtension extension("couple", [](standin::Service& service, standin::Database& database) {
+  service.addRoute("GET", "/api/v2/extension/", [&database](const standin::Call&) {
+    return standin::Reply::ok(database.queryOne("SELECT COUNT(*) AS n FROM lovers")->value(QStringLiteral("n")));
+  });
+});
+
+}  // namespace
+
+TEST_F(CoupleStandin, OtherFilesCanAddRoutes) {
+  const auto answer = request("GET", "/api/v2/extension/", {});
+  EXPECT_EQ(answer.ret(), 0);
+  EXPECT_EQ(answer.data().toInt(), 1);
+}
+
+TEST_F(CoupleStandin, SignInRefreshAndExpiryFollowTheServiceCodes) {
+  EXPECT_EQ(request("POST", "/api/v2/account/signin/",
+                    {{"client_id", kClientId}, {"client_secret", "wrong"}, {"grant_type", "password"}}, false)
+                .ret(),
+            standin::CoupleService::kRetBadClient);
+  auto wrong = request("POST", "/api/v2/account/signin/",
+                       {{"client_id", kClientId},
+                        {"client_secret", kClientSecret},
+                        {"grant_type", "password"},
+                        {"email", "we@korrin.test"},
+                        {"password", md5("nope")}},
+                       false);
+  EXPECT_EQ(wrong.status, 400);
+  EXPECT_EQ(wrong.ret(), standin::CoupleService::kRetBadCredentials);
+  EXPECT_TRUE(wrong.data().isNull());
+
+  const auto her = signIn(2);
+  ASSERT_EQ(her.ret(), 0);
+  const QJsonObject data = her.data().toObject();
+  EXPECT_EQ(data["user"]["female_id"].toInteger(), couple_.femaleId);
+  EXPECT_EQ(data["user"]["gender"].toInt(), 2);
+  token_ = data["token"]["access_token"].toString();
+  const QString refresh = data["token"]["refresh_token"].toString();
+  EXPECT_EQ(request("GET", "/api/v2/note/tips/", {}).ret(), 0);
+
+  // Missing and unknown tokens, then an expired one.
+  EXPECT_EQ(request("GET", "/api/v2/note/tips/", {}, false).status, 401);
+  service_->expireAccessTokens();
+  const auto expired = request("GET", "/api/v2/note/tips/", {});
+  EXPECT_EQ(expired.status, 401);
+  EXPECT_EQ(expired.ret(), standin::CoupleService::kRetTokenExpired);
+
+  // A refresh token buys one new pair, once.
+  const QJsonObject refreshParams{{"client_id", kClientId},
+                                  {"client_secret", kClientSecret},
+                                  {"grant_type", "refresh_token"},
+                                  {"refresh_token", refresh}};
+  const auto renewed = request("POST", "/api/v2/account/signin/", refreshParams, false);
+  ASSERT_EQ(renewed.ret(), 0);
+  EXPECT_EQ(service_->refreshGrantCount(), 1);
+  EXPECT_EQ(request("POST", "/api/v2/account/signin/", refreshParams, false).ret(),
+            standin::CoupleService::kRetRefreshInvalid);
+  token_ = renewed.data()["token"]["access_token"].toString();
+  EXPECT_EQ(request("GET", "/api/v2/note/tips/", {}).ret(), 0);
+
+  // Signing out ends the token.
+  EXPECT_EQ(request("POST", "/api/v2/account/signout/", {}).ret(), 0);
+  EXPECT_EQ(request("GET", "/api/v2/note/tips/", {}).ret(), standin::CoupleService::kRetTokenInvalid);
+}
+
+TEST_F(CoupleStandin, TheCouplesDataBehavesLikeTheService) {
+  token_ = signIn(1).data()["token"]["access_token"].toString();
+  const QString me = QString::number(couple_.maleId);
+  const QString lovers = QString::number(couple_.loversId);
+
+  const auto note = request("POST", "/api/v2/user/" + me + "/note/", {{"content", "今天好开心"}, {"resource_type", 1}});
+  ASSERT_EQ(note.ret(), 0);
+  const qint64 noteId = note.data()["id"].toInteger();
+  EXPECT_EQ(request("POST", "/api/v2/user/" + me + "/favorite/", {{"date", "2014-02-14"}, {"favorite_type", 53}}).ret(),
+            0);
+  const auto feed = request("GET", "/api/v3/lover/" + lovers + "/activity/", {{"page", "1"}, {"limit", "10"}});
+  ASSERT_EQ(feed.data().toArray().size(), 2);
+  EXPECT_EQ(feed.data()[1]["content_type"].toInt(), 1);
+  EXPECT_EQ(feed.data()[1]["content"]["content"].toString(), QStringLiteral("今天好开心"));
+
+  // Her comment on his note leaves him a message.
+  const QString hisToken = token_;
+  token_ = signIn(2).data()["token"]["access_token"].toString();
+  const QString notePath = QStringLiteral("/api/v2/note/%1/comment/").arg(noteId);
+  ASSERT_EQ(request("POST", notePath, {{"content", "我也是"}, {"comment_to_comment_id", "0"}}).ret(), 0);
+  token_ = hisToken;
+  const auto messages = request("GET", "/api/v3/user/" + me + "/message/", {{"count", "10"}});
+  ASSERT_EQ(messages.data().toArray().size(), 1);
+  EXPECT_EQ(messages.data()[0]["type"].toInt(), 2);
+  EXPECT_EQ(request("GET", notePath, {{"page", "1"}, {"limit", "10"}}).data().toArray().size(), 1);
+
+  // Settings round trip, and a note of someone else's couple stays out of reach.
+  const QString settingsPath = "/api/v2/user/" + me + "/settings/";
+  EXPECT_EQ(request("PUT", settingsPath, {{"settings", "{\"show_quote\":1}"}}).ret(), 0);
+  EXPECT_EQ(request("GET", settingsPath, {}).data()["settings"].toString(), QStringLiteral("{\"show_quote\":1}"));
+  const auto others = service_->seedCouple(QStringLiteral("them@korrin.test"), md5("x"));
+  const auto forbidden = request("GET", QStringLiteral("/api/v2/lover/%1/note/").arg(others.loversId), {});
+  EXPECT_EQ(forbidden.status, 403);
+  EXPECT_EQ(request("DELETE", QStringLiteral("/api/v2/note/%1/").arg(noteId), {}).ret(), 0);
+  EXPECT_EQ(request("GET", QStringLiteral("/api/v2/note/%1/").arg(noteId), {}).status, 404);
+}
+
+TEST_F(CoupleStandin, FaultsHitTheirPathsAsManyTimesAsOrdered) {
+  token_ = signIn(1).data()["token"]["access_token"].toString();
+  const QString tips = QStringLiteral("/api/v2/note/tips/");
+  service_->service().injectFault(standin::Fault::httpStatus(tips, 401, 20105, "expired"));
+  service_->service().injectFault(standin::Fault::retWithNullData(tips, 3, "later"));
+  service_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/plugin/"), 500, 500));
+  EXPECT_EQ(request("GET", tips, {}).status, 401);
+  const auto retSet = request("GET", tips, {});
+  EXPECT_EQ(retSet.status, 200);
+  EXPECT_EQ(retSet.ret(), 3);
+  EXPECT_TRUE(retSet.data().isNull());
+  EXPECT_EQ(request("GET", tips, {}).ret(), 0);
+  EXPECT_EQ(request("GET", "/api/v2/plugin/", {}).status, 500);
+
+  service_->service().injectFault(standin::Fault::malformedJSON(tips));
+  auto raw = client_->Get(("/api/v2/note/tips/?udid=ios_x&access_token=" + token_.toStdString()).c_str());
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(raw->body)).isNull());
+}
+
+TEST(CoupleStandinProgram, RunsOnItsOwnAndAnswers) {
+  const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../standin/korrin-standin");
+  QProcess process;
+  process.start(program, {QStringLiteral("--quiet"), QStringLiteral("--seed"), QStringLiteral("we@korrin.test:pw"),
+                          QStringLiteral("--client-id"), kClientId, QStringLiteral("--client-secret"), kClientSecret});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  ASSERT_TRUE(process.waitForReadyRead(20000));
+  const QString line = QString::fromUtf8(process.readLine()).trimmed();
+  ASSERT_TRUE(line.startsWith(QStringLiteral("listening 127.0.0.1:"))) << line.toStdString();
+  httplib::Client client("127.0.0.1", line.section(QLatin1Char(':'), 1).toInt());
+  const std::string body = QJsonDocument(QJsonObject{{"client_id", kClientId},
+                                                     {"client_secret", kClientSecret},
+                                                     {"grant_type", "password"},
+                                                     {"email", "we@korrin.test"},
+                                                     {"password", md5("pw")},
+                                                     {"udid", "ios_x"}})
+                               .toJson(QJsonDocument::Compact)
+                               .toStdString();
+  auto reply = client.Post("/api/v2/account/signin/", body, "application/json");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(reply->body))["ret"].toInt(), 0);
+  process.terminate();
+  EXPECT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 0);
+}
