@@ -22,6 +22,13 @@ namespace {
 constexpr double kUploadTimeout = 60.0;
 constexpr double kExistenceTimeout = 5.0;
 
+fnd::Error refusal(const net::HttpOperation& operation) {
+  fnd::Error error = net::makeURLError(net::kURLErrorBadServerResponse, operation.request().url());
+  error.domain = KRUploader::kErrorDomain;
+  error.userInfo.insert(fnd::kStringEncodingErrorKey, operation.response() ? operation.response()->statusCode : 0);
+  return error;
+}
+
 }  // namespace
 
 std::shared_ptr<KRUploader> KRUploader::uploadLocalFile(const QString& path, const QString& key, int datatype) {
@@ -165,7 +172,7 @@ void KRUploader::upload() {
         const QString key = reply ? reply->value(QStringLiteral("key")).toString() : QString();
         if (key.isEmpty()) {
           // A reply without the stored object's key is no stored object.
-          self->finishWithFailure(net::makeURLError(net::kURLErrorBadServerResponse, finished->request().url()));
+          self->finishWithFailure(refusal(*finished));
           return;
         }
         if (self->successBlock_) {
@@ -177,7 +184,7 @@ void KRUploader::upload() {
         if (self->requestOperation_ == finished) {
           self->requestOperation_.reset();
         }
-        self->finishWithFailure(error);
+        self->finishWithFailure(finished->response() ? refusal(*finished) : error);
       });
   sharedDataRequestOperationQueue()->addOperation(operation);
 }

@@ -30,6 +30,9 @@ class KRUploader final : public std::enable_shared_from_this<KRUploader> {
   using FailureBlock = std::function<void(const fnd::Error& error, bool* handled)>;
 
   static inline const QString kDefaultBucket = QStringLiteral("yunjianji");
+  // The store's refusals (an HTTP status outside 2xx, or a reply without the stored key): no transport
+  // failure, so the central handler shows nothing for them. The status is under fnd::kStringEncodingErrorKey.
+  static inline const QString kErrorDomain = QStringLiteral("KRUploadErrorDomain");
 
   [[nodiscard]] static std::shared_ptr<KRUploader> uploadLocalFile(const QString& path, const QString& key,
                                                                    int datatype);

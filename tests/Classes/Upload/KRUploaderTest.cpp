@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Crypto.h"
 #include "Platform/Foundation/Json.h"
+#include "Platform/Net/Reachability.h"
 #include "Platform/Net/URLError.h"
 #include "standin/common/Fault.h"
 #include "tests/Classes/Upload/CloudStoreFixture.h"
@@ -125,7 +126,7 @@ TEST_F(Uploads, TheStoreRefusesTokensWithABadSignatureScopeOrDeadline) {
   auto out = startUpload(late, true);
   ASSERT_TRUE(runUntil([&] { return out->done(); }, 10));
   EXPECT_EQ(out->failures, 1);
-  EXPECT_EQ(out->error.code, net::kURLErrorBadServerResponse);
+  EXPECT_EQ(out->error.userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 401);
   EXPECT_FALSE(store_->hasObject("yunjianji", "late"));
 }
 
@@ -182,34 +183,41 @@ TEST_F(Uploads, FailuresGoThroughTheFailurePathAndTheCentralHandlerUnlessClaimed
     std::function<std::shared_ptr<KRUploader>()> make;
     std::function<void()> arrange;
     bool claim;
-    long long code;
+    int status;  // the store's refusal, or 0 for a transport failure
     QStringList toasts;
   };
+  // The store's refusals show nothing centrally; transport failures do, unless claimed.
   const std::vector<Case> cases = {
       {"reply without a key",
        [] { return KRUploader::uplaodData("abc", "nokey.jpg", 1); },
        [this] { store_->setOmitKeyInReply(true); },
        false,
-       net::kURLErrorBadServerResponse,
-       {"网络抽风啦"}},
-      {"claimed reply without a key",
-       [] { return KRUploader::uplaodData("abc", "nokey.jpg", 1); },
-       [this] { store_->setOmitKeyInReply(true); },
-       true,
-       net::kURLErrorBadServerResponse,
+       200,
        {}},
       {"unreadable file",
        [this] { return KRUploader::uploadLocalFile(sandboxRoot() + "/missing.jpg", "m.jpg", 1); },
        [] {},
        false,
-       net::kURLErrorBadServerResponse,
-       {"网络抽风啦"}},
+       400,
+       {}},
       {"store error",
        [] { return KRUploader::uplaodData("abc", "e.jpg", 1); },
        [this] { store_->uploadService().injectFault(standin::Fault::httpStatus("/", 503, 503)); },
        false,
-       net::kURLErrorBadServerResponse,
-       {"网络抽风啦"}},
+       503,
+       {}},
+      {"offline",
+       [] { return KRUploader::uplaodData("abc", "o.jpg", 1); },
+       [] { net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable); },
+       false,
+       0,
+       {"无网络,请检查你的网络"}},
+      {"claimed offline",
+       [] { return KRUploader::uplaodData("abc", "o.jpg", 1); },
+       [] { net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable); },
+       true,
+       0,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,11 +227,18 @@ TEST_F(Uploads, FailuresGoThroughTheFailurePathAndTheCentralHandlerUnlessClaimed
     c.arrange();
     auto out = startUpload(c.make(), c.claim);
     ASSERT_TRUE(runUntil([&] { return out->done(); }, 10));
+    net::Reachability::clearSimulatedStatus();
     EXPECT_EQ(out->successes, 0);
     EXPECT_EQ(out->failures, 1);
-    EXPECT_EQ(out->error.code, c.code);
+    if (c.status != 0) {
+      EXPECT_EQ(out->error.domain, KRUploader::kErrorDomain);
+      EXPECT_EQ(out->error.code, net::kURLErrorBadServerResponse);
+      EXPECT_EQ(out->error.userInfo.value(fnd::kStringEncodingErrorKey).toInt(), c.status);
+    } else {
+      EXPECT_EQ(out->error.code, net::kURLErrorNotConnectedToInternet);
+    }
     EXPECT_EQ(toastTexts(), c.toasts);
-    EXPECT_EQ(events_, QStringList{QStringLiteral("4_upload_fail|%1").arg(c.code)});
+    EXPECT_EQ(events_, QStringList{QStringLiteral("4_upload_fail|%1").arg(out->error.code)});
   }
 }
 
