@@ -1,5 +1,6 @@
 #include "Classes/chat/MessageModelManager.h"
 
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSString+Extension.h"
 #include "Platform/Vendor/IM/IMLocationMessageBody.h"
@@ -15,7 +16,7 @@ namespace {
 QString ownUserId() {
   const auto info = KRUserInfo::shareInfo();
   if (!info || !info->me()) return {};
-  const QJsonValue id = info->me()->value(QStringLiteral("id"));
+  const QJsonValue id = info->me()->id();
   return id.isString() ? id.toString() : QString::number(id.toInteger());
 }
 
