@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -23,11 +24,13 @@ void onSignal(int) { stopRequested = 1; }
 void usage() {
   std::printf(
       "usage: korrin-standin [--port N] [--db FILE] [--config FILE] [--client-id ID] [--client-secret SECRET]\n"
-      "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--quiet]\n"
+      "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--write-config FILE] [--quiet]\n"
       "Serves the couple service on 127.0.0.1. --port 0 (the default) picks a free port; the first line\n"
       "printed is \"listening 127.0.0.1:PORT\". The OAuth client comes from the application's configuration\n"
       "(--config, default Resources/config/korrin.json) unless given. --seed signs up a couple (password in\n"
-      "clear, stored as its MD5). --db keeps the data in a file across runs (default: in memory).\n");
+      "clear, stored as its MD5). --db keeps the data in a file across runs (default: in memory).\n"
+      "--write-config writes a configuration override that points the application's couple-service hosts\n"
+      "here; run the application with KORRIN_CONFIG=FILE.\n");
 }
 
 }  // namespace
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
   bool quiet = false;
   QString seed;
   QString config = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
+  QString writeConfig;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto next = [&]() -> std::string {
@@ -62,6 +66,8 @@ int main(int argc, char** argv) {
       options.accessTokenLifetime = std::stod(next());
     } else if (arg == "--seed") {
       seed = QString::fromStdString(next());
+    } else if (arg == "--write-config") {
+      writeConfig = QString::fromStdString(next());
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -71,8 +77,9 @@ int main(int argc, char** argv) {
   }
 
   QFile file(config);
+  QJsonObject section;
   if (file.open(QIODevice::ReadOnly)) {
-    const QJsonObject section = QJsonDocument::fromJson(file.readAll()).object()["couple_service"].toObject();
+    section = QJsonDocument::fromJson(file.readAll()).object()["couple_service"].toObject();
     if (options.clientId.isEmpty()) {
       options.clientId = section["client_id"].toString();
     }
@@ -102,6 +109,19 @@ int main(int argc, char** argv) {
   if (!couple.start(port)) {
     std::fprintf(stderr, "korrin-standin: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
+  }
+  if (!writeConfig.isEmpty()) {
+    // The application always talks to the production host; lab and development stay as configured.
+    const QJsonArray configured = section["hosts"].toArray();
+    const QJsonObject overrides{
+        {QStringLiteral("couple_service"),
+         QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
+                     {QStringLiteral("hosts"), QJsonArray{couple.hostAndPort(), configured.at(1), configured.at(2)}}}}};
+    QFile out(writeConfig);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(overrides).toJson()) < 0) {
+      std::fprintf(stderr, "korrin-standin: cannot write %s\n", writeConfig.toLocal8Bit().constData());
+      return 1;
+    }
   }
   std::printf("listening %s\n", couple.hostAndPort().toUtf8().constData());
   std::fflush(stdout);

@@ -95,7 +95,7 @@ std::optional<KRStoreAccount> currentAccount(const KRStoreHooks& h) {
   if (!info->isValidity() || !info->me()) {
     return std::nullopt;
   }
-  const QJsonValue id = info->me()->value(QStringLiteral("id"));
+  const QJsonValue id = info->me()->id();
   return KRStoreAccount{id.isDouble() ? QString::number(id.toInteger()) : id.toString(), info->email(),
                         static_cast<unsigned>(info->gender())};
 }

@@ -31,12 +31,15 @@ QJsonObject withClientKeys(QJsonObject data) {
   return data;
 }
 
-std::optional<QString> idOf(const std::optional<QJsonObject>& record) {
-  return record ? KRHttpApi::decimalID(record->value(QStringLiteral("id"))) : std::nullopt;
+std::optional<QString> meID() {
+  const auto& me = KRUserInfo::shareInfo()->me();
+  return me ? KRHttpApi::decimalID(me->id()) : std::nullopt;
 }
 
-std::optional<QString> meID() { return idOf(KRUserInfo::shareInfo()->me()); }
-std::optional<QString> coupleID() { return idOf(KRUserInfo::shareInfo()->lover()); }
+std::optional<QString> coupleID() {
+  const auto& lover = KRUserInfo::shareInfo()->lover();
+  return lover ? KRHttpApi::decimalID(lover->id()) : std::nullopt;
+}
 
 // A path with one id filled in, or the call that cannot be made.
 std::shared_ptr<KRHttpApi> withID(const std::optional<QString>& id, const char* missing, const QString& method,
@@ -279,8 +282,8 @@ std::shared_ptr<KRHttpApi> KRHttpApi::apiAuthWithGrandType(const QString& grantT
                   info->refresh_token().isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(info->refresh_token()));
   } else if (grant == QLatin1String("password")) {
     if (info->me()) {
-      const QJsonValue email = info->me()->value(QStringLiteral("email"));
-      const QJsonValue gender = info->me()->value(QStringLiteral("gender"));
+      const QJsonValue email = info->me()->email();
+      const QJsonValue gender = info->me()->gender();
       if (!email.isUndefined() && !email.isNull()) {
         params.insert(QStringLiteral("email"), email);
       }

@@ -1,6 +1,9 @@
 #include "Classes/Http/KRHttpHooks.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/RunLoop.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -40,7 +43,9 @@ void KRHttpHooks::alert(const QString& title, const QString& message, const QStr
 void KRHttpHooks::openURL(const QString& url) {
   if (hooks().opener) {
     hooks().opener(url);
+    return;
   }
+  fnd::Application::sharedApplication()->openURL(QUrl(url));
 }
 
 void KRHttpHooks::setAnalyticsSink(AnalyticsSink sink) { hooks().analytics = std::move(sink); }

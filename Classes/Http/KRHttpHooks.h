@@ -4,10 +4,10 @@
 
 #include <functional>
 
-// The outside services the service road reports to that are not built yet: analytics, alerts and URL
-// opening. Each has a plain default here and is replaced by the real subsystem as it arrives (the shell's
-// alert helpers, the analytics client, the application's URL opening); tests install recorders. Called on
-// the main thread.
+// The outside services the service road reports to: analytics, alerts and URL opening. Analytics and alerts
+// are not built yet: events go nowhere and an alert counts as dismissed by its one button at once, until the
+// analytics client and the shell's alert helpers install themselves here. URLs open through the application.
+// Tests install recorders. Called on the main thread.
 class KRHttpHooks final {
  public:
   using AnalyticsSink = std::function<void(const QString& event, const QString& label)>;

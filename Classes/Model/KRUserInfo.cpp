@@ -1,5 +1,6 @@
 #include "Classes/Model/KRUserInfo.h"
 
+#include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -7,8 +8,6 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/UserDefaults.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QStringList>
@@ -19,10 +18,6 @@ namespace {
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QJsonValue text(const QString& value) { return value.isNull() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(value); }
-
-QJsonValue object(const std::optional<QJsonObject>& value) {
-  return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Undefined);
-}
 
 QString readText(const fnd::KeyedUnarchiver& coder, const char* key) {
   const QJsonValue v = coder.decodeObjectForKey(QLatin1String(key));
@@ -36,20 +31,13 @@ QString readText(const fnd::KeyedUnarchiver& coder, const char* key) {
   return s;
 }
 
-std::optional<QJsonObject> readObject(const fnd::KeyedUnarchiver& coder, const char* key) {
-  const QJsonValue v = coder.decodeObjectForKey(QLatin1String(key));
-  if (!v.isObject()) {
-    return std::nullopt;
-  }
-  return v.toObject();
-}
-
 QString redacted(const QString& value) { return value.isNull() ? QStringLiteral("(null)") : QStringLiteral("***"); }
 
 QString shown(const QString& value) { return value.isNull() ? QStringLiteral("(null)") : value; }
 
-QString shown(const std::optional<QJsonObject>& value) {
-  return value ? QString::fromUtf8(QJsonDocument(*value).toJson(QJsonDocument::Compact)) : QStringLiteral("(null)");
+QString shown(const std::shared_ptr<KRModel>& value) {
+  return value ? value->description().value_or(QStringLiteral("<%1>").arg(value->className()))
+               : QStringLiteral("(null)");
 }
 
 fnd::UserDefaults& standardDefaults() { return *fnd::UserDefaults::standardUserDefaults(); }
@@ -75,9 +63,9 @@ QString KRUserInfo::appGroupSuitePath() {
 }
 
 void KRUserInfo::encodeWithCoder(fnd::KeyedArchiver& coder) const {
-  coder.encodeObject(object(me_), QStringLiteral("me"));
-  coder.encodeObject(object(other_), QStringLiteral("other"));
-  coder.encodeObject(object(lover_), QStringLiteral("lover"));
+  coder.encodeObject(me_, QStringLiteral("me"));
+  coder.encodeObject(other_, QStringLiteral("other"));
+  coder.encodeObject(lover_, QStringLiteral("lover"));
   coder.encodeObject(text(access_token_), QStringLiteral("access_token"));
   coder.encodeObject(text(refresh_token_), QStringLiteral("refresh_token"));
   coder.encodeObject(text(passcode_), QStringLiteral("passcode"));
@@ -91,8 +79,8 @@ void KRUserInfo::encodeWithCoder(fnd::KeyedArchiver& coder) const {
   coder.encodeObject(text(lover_location_), QStringLiteral("lover_location"));
   coder.encodeObject(text(my_city_), QStringLiteral("my_city"));
   coder.encodeObject(text(my_location_), QStringLiteral("my_location"));
-  coder.encodeObject(object(meWeather_), QStringLiteral("meWeather"));
-  coder.encodeObject(object(otherWeather_), QStringLiteral("otherWeather"));
+  coder.encodeObject(meWeather_, QStringLiteral("meWeather"));
+  coder.encodeObject(otherWeather_, QStringLiteral("otherWeather"));
   coder.encodeObject(text(weatherLastUpdateTime_), QStringLiteral("weatherLastUpdateTime"));
   coder.encodeObject(text(device_token_), QStringLiteral("device_token"));
   coder.encodeObject(text(CID_), QStringLiteral("CID"));
@@ -101,9 +89,9 @@ void KRUserInfo::encodeWithCoder(fnd::KeyedArchiver& coder) const {
 }
 
 void KRUserInfo::initWithCoder(fnd::KeyedUnarchiver& coder) {
-  me_ = readObject(coder, "me");
-  other_ = readObject(coder, "other");
-  lover_ = readObject(coder, "lover");
+  me_ = coder.decodeObjectOfClass<KRRestUser>(QStringLiteral("me"));
+  other_ = coder.decodeObjectOfClass<KRRestUser>(QStringLiteral("other"));
+  lover_ = coder.decodeObjectOfClass<KRRestLover>(QStringLiteral("lover"));
   access_token_ = readText(coder, "access_token");
   refresh_token_ = readText(coder, "refresh_token");
   passcode_ = readText(coder, "passcode");
@@ -115,8 +103,8 @@ void KRUserInfo::initWithCoder(fnd::KeyedUnarchiver& coder) {
   lover_location_ = readText(coder, "lover_location");
   my_city_ = readText(coder, "my_city");
   my_location_ = readText(coder, "my_location");
-  meWeather_ = readObject(coder, "meWeather");
-  otherWeather_ = readObject(coder, "otherWeather");
+  meWeather_ = coder.decodeObjectOfClass<KRRestWeather>(QStringLiteral("meWeather"));
+  otherWeather_ = coder.decodeObjectOfClass<KRRestWeather>(QStringLiteral("otherWeather"));
   weatherLastUpdateTime_ = readText(coder, "weatherLastUpdateTime");
   device_token_ = readText(coder, "device_token");
   CID_ = readText(coder, "CID");
@@ -198,7 +186,7 @@ void KRUserInfo::clear() {
 }
 
 bool KRUserInfo::isValidity() const {
-  return !access_token_.isNull() && me_.has_value() && other_.has_value() && lover_.has_value();
+  return !access_token_.isNull() && me_ != nullptr && other_ != nullptr && lover_ != nullptr;
 }
 
 bool KRUserInfo::shouldBeLocked() const {
@@ -209,27 +197,17 @@ bool KRUserInfo::shouldBeLocked() const {
 }
 
 int KRUserInfo::gender() const {
-  if (!me_ || !me_->contains(QStringLiteral("gender")) || me_->value(QStringLiteral("gender")).isNull()) {
+  if (!me_ || me_->gender().isUndefined() || me_->gender().isNull()) {
     return 1;
   }
-  const QJsonValue g = me_->value(QStringLiteral("gender"));
-  const long long value = g.isString() ? g.toString().toLongLong() : g.toInteger();
-  return value == 1 ? 1 : 2;
+  return fnd::integerValueOf(me_->gender()) == 1 ? 1 : 2;
 }
 
-QString KRUserInfo::email() const { return me_ ? me_->value(QStringLiteral("email")).toString() : QString(); }
+QString KRUserInfo::email() const { return me_ ? me_->email().toString() : QString(); }
 
 int KRUserInfo::loveDay() const {
-  if (!lover_) {
-    return 0;
-  }
-  const QDate start =
-      QDate::fromString(lover_->value(QStringLiteral("fell_in_love_date")).toString().left(10), Qt::ISODate);
-  if (!start.isValid()) {
-    return 0;
-  }
-  const QDate today = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(fnd::Clock::now())).date();
-  return static_cast<int>(start.daysTo(today)) + 1;
+  const QString since = lover_ ? lover_->fell_in_love_date().toString() : QString();
+  return NSDate_Extension::dateToDateNumber(fnd::Date::now()) - NSDate_Extension::dateNumberFromDateString(since) + 1;
 }
 
 std::optional<QString> KRUserInfo::group_photo_path() const {
@@ -246,7 +224,7 @@ std::optional<QString> KRUserInfo::group_photo_path() const {
 }
 
 QString KRUserInfo::meNickname() const {
-  const QString nick = me_ ? me_->value(QStringLiteral("nickname")).toString() : QString();
+  const QString nick = me_ ? me_->nickname().toString() : QString();
   if (!nick.isEmpty()) {
     return nick;
   }
@@ -254,7 +232,7 @@ QString KRUserInfo::meNickname() const {
 }
 
 QString KRUserInfo::otherNickname() const {
-  const QString nick = other_ ? other_->value(QStringLiteral("nickname")).toString() : QString();
+  const QString nick = other_ ? other_->nickname().toString() : QString();
   if (!nick.isEmpty()) {
     return nick;
   }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Classes/Model/KRModel.h"
+#include "Classes/Model/KRRestLover.h"
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRRestWeather.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -16,9 +19,7 @@ enum class KRSessionStatus : int { Undecided = 0, SignedIn = 1, SignedOut = 2 };
 // The account state of this phone: who I am, my partner, the couple record, the service tokens, cloud
 // settings, passcode, cities and positions, push ids and the error handler's bookkeeping. Kept as an
 // archive in Documents/korrin, copied into the widget's app-group suite at every archive.
-//
-// The user, couple and weather records are held as the service's JSON objects until their model classes
-// take their place. Text properties distinguish nothing (a null QString) from the empty text.
+// Text properties distinguish nothing (a null QString) from the empty text.
 class KRUserInfo final : public KRModel {
   FND_MODEL(KRUserInfo, FND_NO_FIELDS)
 
@@ -60,12 +61,12 @@ class KRUserInfo final : public KRModel {
   [[nodiscard]] std::optional<QString> description() const override;
 
   // Archived properties.
-  [[nodiscard]] const std::optional<QJsonObject>& me() const { return me_; }
-  void setMe(std::optional<QJsonObject> v) { me_ = std::move(v); }
-  [[nodiscard]] const std::optional<QJsonObject>& other() const { return other_; }
-  void setOther(std::optional<QJsonObject> v) { other_ = std::move(v); }
-  [[nodiscard]] const std::optional<QJsonObject>& lover() const { return lover_; }
-  void setLover(std::optional<QJsonObject> v) { lover_ = std::move(v); }
+  [[nodiscard]] const std::shared_ptr<KRRestUser>& me() const { return me_; }
+  void setMe(std::shared_ptr<KRRestUser> v) { me_ = std::move(v); }
+  [[nodiscard]] const std::shared_ptr<KRRestUser>& other() const { return other_; }
+  void setOther(std::shared_ptr<KRRestUser> v) { other_ = std::move(v); }
+  [[nodiscard]] const std::shared_ptr<KRRestLover>& lover() const { return lover_; }
+  void setLover(std::shared_ptr<KRRestLover> v) { lover_ = std::move(v); }
   [[nodiscard]] const QString& access_token() const { return access_token_; }
   void setAccess_token(const QString& v) { access_token_ = v; }
   [[nodiscard]] const QString& refresh_token() const { return refresh_token_; }
@@ -92,10 +93,10 @@ class KRUserInfo final : public KRModel {
   void setMy_city(const QString& v) { my_city_ = v; }
   [[nodiscard]] const QString& my_location() const { return my_location_; }
   void setMy_location(const QString& v) { my_location_ = v; }
-  [[nodiscard]] const std::optional<QJsonObject>& meWeather() const { return meWeather_; }
-  void setMeWeather(std::optional<QJsonObject> v) { meWeather_ = std::move(v); }
-  [[nodiscard]] const std::optional<QJsonObject>& otherWeather() const { return otherWeather_; }
-  void setOtherWeather(std::optional<QJsonObject> v) { otherWeather_ = std::move(v); }
+  [[nodiscard]] const std::shared_ptr<KRRestWeather>& meWeather() const { return meWeather_; }
+  void setMeWeather(std::shared_ptr<KRRestWeather> v) { meWeather_ = std::move(v); }
+  [[nodiscard]] const std::shared_ptr<KRRestWeather>& otherWeather() const { return otherWeather_; }
+  void setOtherWeather(std::shared_ptr<KRRestWeather> v) { otherWeather_ = std::move(v); }
   [[nodiscard]] const QString& weatherLastUpdateTime() const { return weatherLastUpdateTime_; }
   void setWeatherLastUpdateTime(const QString& v) { weatherLastUpdateTime_ = v; }
   [[nodiscard]] const QString& device_token() const { return device_token_; }
@@ -130,9 +131,9 @@ class KRUserInfo final : public KRModel {
  private:
   void copyArchivedFieldsFrom(const KRUserInfo& other);
 
-  std::optional<QJsonObject> me_;
-  std::optional<QJsonObject> other_;
-  std::optional<QJsonObject> lover_;
+  std::shared_ptr<KRRestUser> me_;
+  std::shared_ptr<KRRestUser> other_;
+  std::shared_ptr<KRRestLover> lover_;
   QString access_token_;
   QString refresh_token_;
   QString passcode_;
@@ -146,8 +147,8 @@ class KRUserInfo final : public KRModel {
   QString lover_location_;
   QString my_city_;
   QString my_location_;
-  std::optional<QJsonObject> meWeather_;
-  std::optional<QJsonObject> otherWeather_;
+  std::shared_ptr<KRRestWeather> meWeather_;
+  std::shared_ptr<KRRestWeather> otherWeather_;
   QString weatherLastUpdateTime_;
   QString device_token_;
   QString CID_;

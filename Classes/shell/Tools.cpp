@@ -1,5 +1,6 @@
 #include "Classes/shell/Tools.h"
 
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
@@ -37,11 +38,11 @@ CommunityProvider& communityProvider() {
 
 // The `id` of the signed-in couple's own user, as text; empty when nobody is signed in.
 QString signedInUserId() {
-  const std::optional<QJsonObject>& me = KRUserInfo::shareInfo()->me();
+  const auto& me = KRUserInfo::shareInfo()->me();
   if (!me) {
     return QString();
   }
-  const QJsonValue id = me->value(QStringLiteral("id"));
+  const QJsonValue id = me->id();
   if (id.isDouble()) {
     return QString::number(id.toInteger());
   }

@@ -12,6 +12,8 @@ class AuthFailure : public ServiceRoad {
     for (int i = 0; i < count; ++i) {
       outs.push_back(send(KRHttpApi::apiNoteTipsWithData({})));
     }
+    // The refresh happens later than the calls were made, as it does on a running clock.
+    advance(1);
     EXPECT_TRUE(
         runUntil([&] { return std::all_of(outs.begin(), outs.end(), [](const auto& o) { return o->done(); }); }, 10));
     return outs;
@@ -23,15 +25,15 @@ TEST_F(AuthFailure, AWaveOfExpiredTokensRefreshesOnceAndEveryCallHearsOnce) {
   const QString oldToken = info->access_token();
   const int grantsBefore = standin_->refreshGrantCount();
   standin_->expireAccessTokens();
-  advance(1);
-
   const auto outs = sendMany(6);
   ASSERT_TRUE(runUntil([&] { return info->sessionStatus() == KRSessionStatus::SignedIn; }, 10));
   runUntil([] { return false; }, 0.1);
   for (const auto& out : outs) {
     EXPECT_EQ(out->successes, 0);
     EXPECT_EQ(out->failures, 1);
-    EXPECT_EQ(out->error.code, KRServerErrorCodeTokenExpired);
+    // Calls that reach the service after the refresh carry a replaced token; they still hear once.
+    EXPECT_TRUE(out->error.code == KRServerErrorCodeTokenExpired ||
+                out->error.code == standin::CoupleService::kRetTokenInvalid);
     EXPECT_EQ(out->error.userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 401);
   }
   EXPECT_EQ(standin_->refreshGrantCount(), grantsBefore + 1);
@@ -41,6 +43,7 @@ TEST_F(AuthFailure, AWaveOfExpiredTokensRefreshesOnceAndEveryCallHearsOnce) {
   EXPECT_EQ(events_.count(QStringLiteral("4_access_token_expired_occurred|")), 1);
   EXPECT_EQ(events_.count(QStringLiteral("4_access_token_expired_result|success")), 1);
   EXPECT_TRUE(toastTexts().isEmpty());
+  EXPECT_TRUE(alerts_.empty());
 
   // The new token is archived and works.
   auto restored = std::make_shared<KRUserInfo>();
@@ -141,6 +144,16 @@ TEST_F(AuthFailure, ARejectedTokenShowsTheServersTextThenSignsOut) {
   EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("注销中...")});
   advance(0.5);
   EXPECT_EQ(KRStartSwitch::switchCount(), 1);
+}
+
+TEST_F(AuthFailure, AnyOther401CodeSignsOutAtOnce) {
+  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/note/tips/"), 401, 0));
+  call(KRHttpApi::apiNoteTipsWithData({}));
+  EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("认证失败,注销中...")});
+  EXPECT_TRUE(alerts_.empty());
+  advance(0.5);
+  EXPECT_EQ(KRStartSwitch::switchCount(), 1);
+  EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
 }
 
 TEST_F(AuthFailure, NoLogLineCarriesATokenPasswordOrSecret) {

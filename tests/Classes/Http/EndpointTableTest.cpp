@@ -1,4 +1,5 @@
 #include "Classes/Http/NSURLRequest+Extension.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "tests/Classes/Http/ServiceRoadFixture.h"
 
 #include <QJsonDocument>
@@ -440,12 +441,12 @@ TEST_F(EndpointTable, TheServiceReceivesWhatTheBuildersMake) {
 
 TEST_F(EndpointTable, SignInCarriesOnlyWhatTheAccountStateHolds) {
   auto info = KRUserInfo::shareInfo();
-  info->setMe(std::nullopt);
+  info->setMe(nullptr);
   info->setAccess_token(QString());
   const QJsonObject bare = sentParams(*KRHttpApi::apiAuth()->request());
   EXPECT_EQ(keySet(bare), (QSet<QString>{"client_id", "client_secret", "grant_type", "udid"}));
 
-  info->setMe(QJsonObject{{"id", couple_.femaleId}, {"email", email_}, {"gender", 2}});
+  info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.femaleId}, {"email", email_}, {"gender", 2}}));
   info->setPassword(password_);
   const auto out = call(KRHttpApi::apiAuth());
   ASSERT_EQ(out->successes, 1);
@@ -491,6 +492,11 @@ TEST_F(EndpointTable, LegalHostsAndPathSchemas) {
   EXPECT_EQ(KRHttpClient::domainArray().size(), 3);
   EXPECT_TRUE(KRHttpClient::domainArray().at(2).startsWith(QStringLiteral("dev")));
   EXPECT_EQ(KRHttpClient::client_Zib()->domain(), QStringLiteral("127.short.link"));
+
+  // The environment page's choice is stored but no client reads it.
+  fnd::UserDefaults::standardUserDefaults()->setString(KRHttpClient::domainArray().at(2),
+                                                       QStringLiteral("kKRServiceEnvironment"));
+  EXPECT_EQ(KRHttpApi::apiNoteTipsWithData({})->request()->url().authority(), KRHttpClient::domainArray().at(0));
 
   EXPECT_EQ(KRHttpApi::pathSchemaForPath("/api/v2/note/123/comment/456/"),
             QStringLiteral("/api/v2/note/id/comment/id/"));

@@ -77,9 +77,10 @@ class ServiceRoad : public korrintest::TestCase {
   void signIn() {
     auto info = KRUserInfo::shareInfo();
     const auto tokens = standin_->issueTokens(couple_.maleId);
-    info->setMe(QJsonObject{{"id", couple_.maleId}, {"email", email_}, {"gender", 1}});
-    info->setOther(QJsonObject{{"id", couple_.femaleId}, {"email", email_}, {"gender", 2}});
-    info->setLover(QJsonObject{{"id", couple_.loversId}});
+    info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.maleId}, {"email", email_}, {"gender", 1}}));
+    info->setOther(
+        std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.femaleId}, {"email", email_}, {"gender", 2}}));
+    info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", couple_.loversId}}));
     info->setAccess_token(tokens.accessToken);
     info->setRefresh_token(tokens.refreshToken);
     info->setPassword(QString());

@@ -1,4 +1,5 @@
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Clock.h"
 #include "tests/support/TestCase.h"
 
@@ -18,9 +19,10 @@ QFileDevice::Permissions modeOf(const QString& path) {
 
 std::shared_ptr<KRUserInfo> filledAccount() {
   auto info = std::make_shared<KRUserInfo>();
-  info->setMe(QJsonObject{{"id", 11}, {"email", "a@korrin.test"}, {"gender", 2}, {"nickname", "小美"}});
-  info->setOther(QJsonObject{{"id", 12}, {"gender", 1}});
-  info->setLover(QJsonObject{{"id", 5}, {"fell_in_love_date", "2023-11-01"}});
+  info->setMe(std::make_shared<KRRestUser>(
+      QJsonObject{{"id", 11}, {"email", "a@korrin.test"}, {"gender", 2}, {"nickname", "小美"}}));
+  info->setOther(std::make_shared<KRRestUser>(QJsonObject{{"id", 12}, {"gender", 1}}));
+  info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", 5}, {"fell_in_love_date", "2023-11-01"}}));
   info->setAccess_token(QStringLiteral("tok-access"));
   info->setRefresh_token(QStringLiteral("tok-refresh"));
   info->setPasscode(QStringLiteral("1234"));
@@ -34,7 +36,7 @@ std::shared_ptr<KRUserInfo> filledAccount() {
   info->setLover_location(QStringLiteral("31.2:121.4"));
   info->setMy_city(QStringLiteral("北京:北京"));
   info->setMy_location(QStringLiteral("39.9:116.4"));
-  info->setMeWeather(QJsonObject{{"temp", 3}});
+  info->setMeWeather(std::make_shared<KRRestWeather>(QJsonObject{{"temp", 3}}));
   info->setWeatherLastUpdateTime(QStringLiteral("1700000000"));
   info->setDevice_token(QStringLiteral("dt"));
   info->setCID(QStringLiteral("cid"));
@@ -55,9 +57,12 @@ TEST_F(UserInfoArchive, RoundTripKeepsEveryArchivedFieldButThePassword) {
   auto restored = std::make_shared<KRUserInfo>();
   restored->setPassword(QStringLiteral("typed"));
   ASSERT_TRUE(restored->unarchiveFromDisk());
-  EXPECT_EQ(restored->me(), saved->me());
-  EXPECT_EQ(restored->other(), saved->other());
-  EXPECT_EQ(restored->lover(), saved->lover());
+  ASSERT_TRUE(restored->me());
+  EXPECT_EQ(restored->me()->writeJsonFields(), saved->me()->writeJsonFields());
+  ASSERT_TRUE(restored->other());
+  EXPECT_EQ(restored->other()->writeJsonFields(), saved->other()->writeJsonFields());
+  ASSERT_TRUE(restored->lover());
+  EXPECT_EQ(restored->lover()->writeJsonFields(), saved->lover()->writeJsonFields());
   EXPECT_EQ(restored->access_token(), saved->access_token());
   EXPECT_EQ(restored->refresh_token(), saved->refresh_token());
   EXPECT_EQ(restored->passcode(), saved->passcode());
@@ -69,8 +74,9 @@ TEST_F(UserInfoArchive, RoundTripKeepsEveryArchivedFieldButThePassword) {
   EXPECT_EQ(restored->im_pwd(), saved->im_pwd());
   EXPECT_EQ(restored->lover_city(), saved->lover_city());
   EXPECT_EQ(restored->my_location(), saved->my_location());
-  EXPECT_EQ(restored->meWeather(), saved->meWeather());
-  EXPECT_FALSE(restored->otherWeather().has_value());
+  ASSERT_TRUE(restored->meWeather());
+  EXPECT_EQ(restored->meWeather()->writeJsonFields(), saved->meWeather()->writeJsonFields());
+  EXPECT_FALSE(restored->otherWeather());
   EXPECT_EQ(restored->weatherLastUpdateTime(), saved->weatherLastUpdateTime());
   EXPECT_EQ(restored->device_token(), saved->device_token());
   EXPECT_EQ(restored->CID(), saved->CID());
@@ -177,27 +183,26 @@ TEST_F(UserInfoArchive, DerivedValues) {
   for (const auto& c : {Lock{"1234", true, true}, Lock{"123", true, false}, Lock{"", true, false},
                         Lock{QString(), true, false}, Lock{"1234", false, false}}) {
     info->setPasscode(c.passcode);
-    info->setLover(c.valid ? std::optional<QJsonObject>(QJsonObject{{"id", 5}}) : std::nullopt);
+    info->setLover(c.valid ? std::make_shared<KRRestLover>(QJsonObject{{"id", 5}}) : nullptr);
     EXPECT_EQ(info->shouldBeLocked(), c.locked) << c.passcode.toStdString();
   }
 
   auto bare = std::make_shared<KRUserInfo>();
-  bare->setMe(QJsonObject{{"id", 1}});
+  bare->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 1}}));
   EXPECT_EQ(bare->gender(), 1);
   EXPECT_EQ(bare->meNickname(), QStringLiteral("他"));
   EXPECT_EQ(bare->otherNickname(), QStringLiteral("她"));
   EXPECT_EQ(bare->defaultHeadImage(), QStringLiteral("common_pic_boyhead"));
   for (int g : {0, 3, 2}) {
-    bare->setMe(QJsonObject{{"gender", g}});
+    bare->setMe(std::make_shared<KRRestUser>(QJsonObject{{"gender", g}}));
     EXPECT_EQ(bare->gender(), 2);
   }
   EXPECT_EQ(bare->defaultHeadImage(), QStringLiteral("common_pic_girlhead"));
 
-  // The day they got together is day 1 (the clock is 2023-11-14 22:13:20 UTC).
+  // The day they got together is day 1: "today" is the local calendar date of the test's time zone.
   auto couple = std::make_shared<KRUserInfo>();
-  const QString today =
-      QDateTime::fromSecsSinceEpoch(static_cast<qint64>(fnd::Clock::now())).date().toString(Qt::ISODate);
-  couple->setLover(QJsonObject{{"fell_in_love_date", today}});
+  const QString today = NSDate_Extension::getDateString(fnd::Date::now());
+  couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", today}}));
   EXPECT_EQ(couple->loveDay(), 1);
 
   for (const char* broken : {"[1,2]", "{broken", "\"text\""}) {

@@ -1,5 +1,6 @@
 #include "Classes/shell/Tools.h"
 
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 
 #include "Platform/Foundation/Bundle.h"
@@ -32,7 +33,7 @@ class ToolsTest : public korrintest::TestCase {
     fnd::Clock::setVirtualNow(kNow);
   }
   void TearDown() override {
-    KRUserInfo::shareInfo()->setMe(std::nullopt);
+    KRUserInfo::shareInfo()->setMe(nullptr);
     Tools::setCommunityUserHashIDProvider(nullptr);
     fnd::TimeZone::setCurrent(savedZone_);
     fnd::Locale::setCurrent(savedLocale_);
@@ -88,13 +89,13 @@ TEST_F(ToolsTest, CoupleObjectNamesByKindAndAccount) {
         << name.toStdString();
   }
 
-  KRUserInfo::shareInfo()->setMe(QJsonObject{{"id", 10086}, {"nickname", "a"}});
+  KRUserInfo::shareInfo()->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 10086}, {"nickname", "a"}}));
   EXPECT_TRUE(
       Tools::getKRResourceNameWith(KRResourceFileKindImage, 1).startsWith("image_" + sha1("10086" + sha1("velkrun"))));
-  KRUserInfo::shareInfo()->setMe(QJsonObject{{"id", "u-7"}});
+  KRUserInfo::shareInfo()->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", "u-7"}}));
   EXPECT_TRUE(
       Tools::getKRResourceNameWith(KRResourceFileKindAudio, 1).startsWith("audio_" + sha1("u-7" + sha1("velkrun"))));
-  KRUserInfo::shareInfo()->setMe(QJsonObject{{"nickname", "a"}});
+  KRUserInfo::shareInfo()->setMe(std::make_shared<KRRestUser>(QJsonObject{{"nickname", "a"}}));
   EXPECT_TRUE(Tools::getKRResourceNameWith(KRResourceFileKindImage, 1).startsWith("image_" + deviceOwner));
   EXPECT_EQ(Tools::deviceIdentifier(), Tools::deviceIdentifier());
   EXPECT_EQ(Tools::deviceIdentifier(), fnd::Device::identifier());

@@ -42,6 +42,8 @@ class NetFixture : public ::testing::Test {
   }
   void TearDown() override {
     net::Reachability::clearSimulatedStatus();
+    // Finished replies are deleted by the event loop; let it get to them before the next test.
+    standin_test::spin(50);
     service_->stop();
   }
 

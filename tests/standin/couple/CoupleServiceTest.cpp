@@ -1,3 +1,4 @@
+#include "standin/common/RouteExtension.h"
 #include "standin/couple/CoupleService.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,20 @@ class CoupleStandin : public ::testing::Test {
   QString token_;
 };
 
+// Another file's routes, added to every couple stand-in without touching its files.
+const standin::RouteExtension extension("couple", [](standin::Service& service, standin::Database& database) {
+  service.addRoute("GET", "/api/v2/extension/", [&database](const standin::Call&) {
+    return standin::Reply::ok(database.queryOne("SELECT COUNT(*) AS n FROM lovers")->value(QStringLiteral("n")));
+  });
+});
+
 }  // namespace
+
+TEST_F(CoupleStandin, OtherFilesCanAddRoutes) {
+  const auto answer = request("GET", "/api/v2/extension/", {});
+  EXPECT_EQ(answer.ret(), 0);
+  EXPECT_EQ(answer.data().toInt(), 1);
+}
 
 TEST_F(CoupleStandin, SignInRefreshAndExpiryFollowTheServiceCodes) {
   EXPECT_EQ(request("POST", "/api/v2/account/signin/",
