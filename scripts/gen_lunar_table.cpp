@@ -366,7 +366,7 @@ Calendar compute() {
   for (int year = 1898; year <= 2102; ++year) {
     for (int lon = 0; lon < 360; lon += 30) {
       // Longitude 0 falls near 20 March; guess from there.
-      const double guess = 2451545.0 + (year - 2000) * 365.2422 + 79.0 + lon * 365.2422 / 360.0 - 365.2422 * 0.0;
+      const double guess = 2451545.0 + (year - 2000) * 365.2422 + 79.0 + lon * 365.2422 / 360.0;
       const double jde = sunReaches(lon, guess);
       terms.emplace_back(localDay(toUT(jde)), lon);
     }
@@ -543,11 +543,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (std::size_t i = 0; i < ys.size(); ++i) {
-    if (ys[i].year != kFirstYear + static_cast<int>(i) || (i + 1 < ys.size() && ys[i].firstDay + [&] {
-          long long s = 0;
-          for (int l : ys[i].lengths) s += l;
-          return s;
-        }() != ys[i + 1].firstDay)) {
+    long long length = 0;
+    for (const int days : ys[i].lengths) {
+      length += days;
+    }
+    if (ys[i].year != kFirstYear + static_cast<int>(i) ||
+        (i + 1 < ys.size() && ys[i].firstDay + length != ys[i + 1].firstDay)) {
       std::fprintf(stderr, "lunar years do not join at %d\n", ys[i].year);
       return 1;
     }

@@ -1,5 +1,7 @@
 #include "Classes/Model/KRDBModel.h"
 
+#include "Classes/shell/KRLogger.h"
+
 FND_DEFINE_MODEL(KRDBModel, KRModel, FND_NO_FIELDS)
 
 KRDBModel::KRDBModel(const QJsonValue&) {}
@@ -56,5 +58,5 @@ QString KRDBModel::getUpdateSql() const {
 }
 
 void KRDBModel::setValueForUndefinedKey(const fnd::FieldValue&, QStringView key) {
-  logUndefinedKey(className(), key.toString());
+  KRLOG(4, "DB", QStringLiteral("%1 not found"), key.toString());
 }

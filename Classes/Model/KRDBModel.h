@@ -34,5 +34,6 @@ class KRDBModel : public KRModel {
   [[nodiscard]] QString getInsertSql() const;
   [[nodiscard]] QString getUpdateSql() const;
 
+  // Logs "<key> not found" (level bit 4, module "DB") instead of failing.
   void setValueForUndefinedKey(const fnd::FieldValue& value, QStringView key) override;
 };

@@ -1,9 +1,12 @@
 #include "Classes/Model/KRRestFavorite.h"
 
 #include "Classes/DB/KRFavorite.h"
-#include "Classes/Model/KRModelDates.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSDate+Extension.h"
+
+#include <QDate>
 
 FND_DEFINE_MODEL(KRRestFavorite, KRRestfulModel, KRRestFavorite_FIELDS)
 
@@ -21,7 +24,7 @@ int clampToInt(qint64 n) { return n > INT_MAX - 1 ? INT_MAX - 1 : n < INT_MIN ? 
 KRRestFavorite::KRRestFavorite(const QJsonValue& dictionary) {
   const QJsonObject d = dictionary.toObject();
   readDeclaredFields(staticClassInfo(), d);
-  setDate(QJsonValue(KRModelDates::dayNumberFromDateString(d.value(QLatin1StringView("date")).toString())));
+  setDate(QJsonValue(NSDate_Extension::dateNumberFromDateString(d.value(QLatin1StringView("date")).toString())));
   setType(serviceType(type()));
 }
 
@@ -56,6 +59,11 @@ fnd::ObjectPtr KRRestFavorite::copyWithZone() const {
   return copy;
 }
 
+int KRRestFavorite::gender() const {
+  const auto info = KRUserInfo::shareInfo();
+  return gender(info->me(), info->other());
+}
+
 int KRRestFavorite::gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const {
   const bool mine = me && fnd::integerValueOf(owner_user_id()) == fnd::integerValueOf(me->id());
   const auto& who = mine ? me : other;
@@ -66,35 +74,36 @@ int KRRestFavorite::fireDateCountDown() {
   if (fireDateCountDown_ != kCountDownNotComputed) {
     return fireDateCountDown_;
   }
-  const qint64 today = KRModelDates::todayNumber();
+  const qint64 today = NSDate_Extension::dateToDateNumber(fnd::Date::now());
   const qint64 d = fnd::integerValueOf(date());
   const qint64 t = fnd::integerValueOf(type());
-  const QDate firstDay = KRModelDates::dateOfDayNumber(d);
-  const fnd::Date first = KRModelDates::localMidnight(firstDay);
+  // Day numbers beyond any calendar (from a damaged record) count like a day that does not repeat.
+  constexpr qint64 kCalendarDays = 2000000;
   qint64 result = 0;
   if (d == today) {
     result = 0;
-  } else if (t < KRFavoriteTypeWeekly || d > today || t > KRFavoriteTypeYearly) {
+  } else if (t < KRFavoriteTypeWeekly || d > today || t > KRFavoriteTypeYearly || d < -kCalendarDays) {
     result = d - today;
   } else if (t == KRFavoriteTypeWeekly) {
     // Every kind gives 0 on its own recurrence day, like the yearly kind.
     const qint64 r = (today - d) % 7;
     result = r == 0 ? 0 : 7 - r;
   } else if (t == KRFavoriteTypeMonthly) {
-    result = countDownMonthRepeat(first);
+    result = countDownMonthRepeat(NSDate_Extension::dateFromNumber(int(d)));
   } else if (t == KRFavoriteTypeEvery100Days) {
     const qint64 r = (today - d) % 100;
     result = r == 0 ? 0 : 100 - r;
   } else {
-    result = countDownYearRepeat(first);
+    result = countDownYearRepeat(NSDate_Extension::dateFromNumber(int(d)));
   }
   fireDateCountDown_ = clampToInt(result);
   return fireDateCountDown_;
 }
 
 int KRRestFavorite::countDownMonthRepeat(fnd::Date first) {
-  const int a = KRModelDates::localDateOf(first).day();
-  const QDate today = KRModelDates::localDateOf(fnd::Date::now());
+  const int a = NSDate_Extension::getDay(first);
+  const fnd::Date now = fnd::Date::now();
+  const QDate today(NSDate_Extension::getYear(now), NSDate_Extension::getMonth(now), NSDate_Extension::getDay(now));
   const int thisMonthDay = std::min(a, today.daysInMonth());
   if (today.day() <= thisMonthDay) {
     return thisMonthDay - today.day();
@@ -106,8 +115,10 @@ int KRRestFavorite::countDownMonthRepeat(fnd::Date first) {
 }
 
 int KRRestFavorite::countDownYearRepeat(fnd::Date first) {
-  const QDate held = KRModelDates::localDateOf(first);
-  const QDate today = KRModelDates::localDateOf(fnd::Date::now());
+  const QDate held(NSDate_Extension::getYear(first), NSDate_Extension::getMonth(first),
+                   NSDate_Extension::getDay(first));
+  const fnd::Date now = fnd::Date::now();
+  const QDate today(NSDate_Extension::getYear(now), NSDate_Extension::getMonth(now), NSDate_Extension::getDay(now));
   QDate target;
   if (held.month() == 2 && held.day() == 29) {
     const int year = today.month() <= 2 ? today.year() : today.year() + 1;

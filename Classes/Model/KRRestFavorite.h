@@ -49,6 +49,8 @@ class KRRestFavorite final : public KRRestfulModel {
   // A copy computes its count-down again and has no feed.
   [[nodiscard]] fnd::ObjectPtr copyWithZone() const override;
   [[nodiscard]] int gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const;
+  // The same with the signed-in couple's records.
+  [[nodiscard]] int gender() const;
 
   // Days from today to the next occurrence: 0 on the day itself (the first day and every recurrence day),
   // positive ahead, negative for a day passed that does not repeat. Computed on the first read and kept until

@@ -9,9 +9,10 @@
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestVideo.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -405,6 +406,11 @@ QString KRRestNote::typeName() const {
   }
 }
 
+int KRRestNote::gender() const {
+  const auto info = KRUserInfo::shareInfo();
+  return gender(info->me(), info->other());
+}
+
 int KRRestNote::gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const {
   const bool mine = me && fnd::integerValueOf(owner_user_id()) == fnd::integerValueOf(me->id());
   const auto& who = mine ? me : other;
@@ -416,7 +422,8 @@ std::optional<QString> KRRestNote::happened_time() const {
   if (t < 1) {
     return std::nullopt;
   }
-  return QDateTime::fromSecsSinceEpoch(t, Qt::LocalTime).toString(QStringLiteral("HH:mm"));
+  return NSDateFormatter_Category::dateFormatterWithFormat(QStringLiteral("HH:mm"))
+      ->stringFromDate(fnd::Date(double(t)));
 }
 
 bool KRRestNote::hasImageResource() const {

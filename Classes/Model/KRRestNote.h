@@ -82,6 +82,8 @@ class KRRestNote final : public KRRestfulModel {
   [[nodiscard]] QString typeName() const;
   // The author's gender: mine when the author is me, else my partner's.
   [[nodiscard]] int gender(const std::shared_ptr<KRRestUser>& me, const std::shared_ptr<KRRestUser>& other) const;
+  // The same with the signed-in couple's records.
+  [[nodiscard]] int gender() const;
   // The event's clock time ("HH:mm", local); nothing for an event time below 1.
   [[nodiscard]] std::optional<QString> happened_time() const;
   [[nodiscard]] bool hasImageResource() const;

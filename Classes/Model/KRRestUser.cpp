@@ -1,6 +1,6 @@
 #include "Classes/Model/KRRestUser.h"
 
-#include "Classes/Model/KRModelDates.h"
+#include "Classes/shell/NSDate+Extension.h"
 
 FND_DEFINE_MODEL(KRRestUser, KRRestfulModel, KRRestUser_FIELDS)
 
@@ -32,12 +32,13 @@ bool KRRestUser::dateIsBirthday(fnd::Date date) const {
   if (!born) {
     return false;
   }
-  const QDate day = KRModelDates::localDateOf(date);
-  if (day.month() == born->month() && day.day() == born->day()) {
+  const int month = NSDate_Extension::getMonth(date);
+  const int day = NSDate_Extension::getDay(date);
+  if (month == born->month() && day == born->day()) {
     return true;
   }
-  return born->month() == 2 && born->day() == 29 && !QDate::isLeapYear(day.year()) && day.month() == 3 &&
-         day.day() == 1;
+  return born->month() == 2 && born->day() == 29 && !QDate::isLeapYear(NSDate_Extension::getYear(date)) && month == 3 &&
+         day == 1;
 }
 
 std::optional<fnd::Date> KRRestUser::birthday_date() const {
@@ -46,10 +47,15 @@ std::optional<fnd::Date> KRRestUser::birthday_date() const {
     return std::nullopt;
   }
   const fnd::Date now = fnd::Date::now();
-  const int year = KRModelDates::localDateOf(now).year();
-  fnd::Date next = KRModelDates::localMidnight(KRModelDates::lenientDate(year, born->month(), born->day()));
-  if (next < now.dateByAddingTimeInterval(-86400)) {
-    next = KRModelDates::localMidnight(KRModelDates::lenientDate(year + 1, born->month(), born->day()));
+  const int year = NSDate_Extension::getYear(now);
+  // Built from the components leniently: 29 February of a common year is 1 March.
+  const auto midnightOf = [&born](int y) {
+    const QDate day = QDate(y, born->month(), 1).addDays(born->day() - 1);
+    return NSDate_Extension::dateFromNumber(NSDate_Extension::dateNumberFromDateString(day.toString(Qt::ISODate)));
+  };
+  fnd::Date next = midnightOf(year);
+  if (NSDate_Extension::dateIsEarlier(next, NSDate_Extension::previousDay(now))) {
+    next = midnightOf(year + 1);
   }
   return next;
 }

@@ -33,6 +33,11 @@ KRRestWeather::KRRestWeather(const QJsonValue& dictionary) {
 
 QString KRRestWeather::weatherIconName() const { return icon().toString().toLower(); }
 
+ui::Image::Ptr KRRestWeather::weatherIcon() const {
+  const QString name = weatherIconName();
+  return name.isEmpty() ? nullptr : ui::Image::named(name);
+}
+
 bool KRRestWeather::isVaild() const {
   return citynamecn().isString() && !citynamecn().toString().isEmpty() && !temp().isUndefined();
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/KRRestWeatherAlertInfo.h"
 #include "Classes/Model/KRRestWeatherAqi.h"
+#include "Platform/UI/Image.h"
 
 #define KRRestWeather_FIELDS(F)                                   \
   F(JSON, QJsonValue, province, setProvince, "province")          \
@@ -26,6 +27,8 @@ class KRRestWeather final : public KRRestfulModel {
 
   // Name of the condition's image resource: the icon name in lower case.
   [[nodiscard]] QString weatherIconName() const;
+  // The application's image of that name; empty when there is none.
+  [[nodiscard]] ui::Image::Ptr weatherIcon() const;
   [[nodiscard]] bool isVaild() const;
 
   // Keeps "province", "temp", "citynamecn", "conditionId", "aqi" (with its values) and "icon".

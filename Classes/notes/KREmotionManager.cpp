@@ -1,5 +1,14 @@
 #include "Classes/notes/KREmotionManager.h"
 
+#include "Classes/shell/NSString+JSON.h"
+#include "Classes/shell/NSString+Regex.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QMutexLocker>
 
 #include <initializer_list>
@@ -7,9 +16,9 @@
 
 namespace {
 
-using Range = std::pair<char32_t, char32_t>;  // inclusive
+using CodeRange = std::pair<char32_t, char32_t>;  // inclusive
 
-QStringList collect(std::initializer_list<Range> ranges, std::initializer_list<char32_t> skipped = {}) {
+QStringList collect(std::initializer_list<CodeRange> ranges, std::initializer_list<char32_t> skipped = {}) {
   QStringList out;
   for (const auto& [first, last] : ranges) {
     for (char32_t code = first; code <= last; ++code) {
@@ -21,11 +30,180 @@ QStringList collect(std::initializer_list<Range> ranges, std::initializer_list<c
   return out;
 }
 
+KRStringMap readStringMap(const QString& name) {
+  KRStringMap out;
+  const auto path = fnd::Bundle::mainBundle().pathForResource(name, QStringLiteral("plist"));
+  if (!path) return out;
+  const auto value = fnd::PropertyList::readFile(*path);
+  if (!value) return out;
+  const QVariantMap dict = value->toMap();
+  for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
+    if (it.value().typeId() == QMetaType::QString) out.insert(it.key(), it.value().toString());
+  }
+  return out;
+}
+
+const QString& emotionPattern() {
+  static const QString pattern = QString::fromUtf8(R"((\[\/([一-龥]+?)\])|(\[\/(ok)\]))");
+  return pattern;
+}
+
+const QString kHostBoy = QString::fromUtf8("树爸爸");
+const QString kHostGirl = QString::fromUtf8("树妈妈");
+
+std::optional<QJsonObject> itemAt(const std::optional<QJsonObject>& info, int index) {
+  if (!info || index < 0) return std::nullopt;
+  const QJsonArray items = info->value(QStringLiteral("items")).toArray();
+  if (index >= items.size() || !items.at(index).isObject()) return std::nullopt;
+  return items.at(index).toObject();
+}
+
 }  // namespace
 
 std::shared_ptr<KREmotionManager> KREmotionManager::shareManager() {
   static const auto instance = std::make_shared<KREmotionManager>();
   return instance;
+}
+
+void KREmotionManager::loadMapsLocked() const {
+  if (mapsLoaded_) return;
+  map_ = readStringMap(QStringLiteral("facemap"));
+  mapCh_ = readStringMap(QStringLiteral("facemap_ch"));
+  transMap_.clear();
+  for (auto it = mapCh_.cbegin(); it != mapCh_.cend(); ++it) {
+    if (const auto picture = map_.constFind(it.key()); picture != map_.cend()) transMap_.insert(it.value(), *picture);
+  }
+  mapsLoaded_ = true;
+}
+
+KRStringMap KREmotionManager::map() const {
+  QMutexLocker lock(&mutex_);
+  loadMapsLocked();
+  return map_;
+}
+
+KRStringMap KREmotionManager::map_ch() const {
+  QMutexLocker lock(&mutex_);
+  loadMapsLocked();
+  return mapCh_;
+}
+
+KRStringMap KREmotionManager::trans_map() const {
+  QMutexLocker lock(&mutex_);
+  loadMapsLocked();
+  return transMap_;
+}
+
+QString KREmotionManager::tokenName(const QString& token) {
+  return NSString_Regex::translateOccurrencesOfRegex(token, emotionPattern(), QStringLiteral("$2"));
+}
+
+std::optional<QString> KREmotionManager::getEmotionNameWithNode(const QString& token) const {
+  QString name;
+  if (NSString_Regex::translateOccurrencesOfRegex(token, emotionPattern(), QStringLiteral("$4")) ==
+      QLatin1String("ok")) {
+    name = QStringLiteral("ok");
+  } else {
+    name = tokenName(token);
+    if (name == kHostBoy) return QStringLiteral("community_post_host_boy");
+    if (name == kHostGirl) return QStringLiteral("community_post_host_girl");
+  }
+  QMutexLocker lock(&mutex_);
+  loadMapsLocked();
+  const auto it = transMap_.constFind(name);
+  if (it == transMap_.cend()) return std::nullopt;
+  return *it;
+}
+
+double KREmotionManager::getImageWidthWithHeigth(double height, const QString& token) const {
+  const QString name = tokenName(token);
+  return name == kHostBoy || name == kHostGirl ? height * 2 : height;
+}
+
+ui::Image::Ptr KREmotionManager::getFaceImageFromEmotionName(const QString& pictureName) const {
+  if (pictureName.isEmpty() || !isPlainFileName(pictureName)) return nullptr;
+  if (auto image = ui::Image::named(QStringLiteral("emoticons/") + pictureName)) return image;
+  return ui::Image::named(pictureName);
+}
+
+ui::Image::Ptr KREmotionManager::getFaceImageFromEmotionID(int emotionId) const {
+  QString picture;
+  {
+    QMutexLocker lock(&mutex_);
+    loadMapsLocked();
+    picture = map_.value(QString::number(emotionId));
+  }
+  return getFaceImageFromEmotionName(picture);
+}
+
+QStringList KREmotionManager::getExpressionPackage() const {
+  return {QStringLiteral("bunny"), QStringLiteral("panda"), QStringLiteral("heart")};
+}
+
+bool KREmotionManager::isPlainFileName(const QString& name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  for (const QChar c : name) {
+    if (c == u'/' || c == u'\\' || c == QChar(0)) return false;
+  }
+  return true;
+}
+
+QString KREmotionManager::expressionDirectory() {
+  return QDir(fnd::Sandbox::documentsPath()).filePath(QStringLiteral("expression"));
+}
+
+std::optional<QJsonObject> KREmotionManager::getPackageInfo(const QString& packageId) {
+  if (!isPlainFileName(packageId)) return std::nullopt;
+  QMutexLocker lock(&mutex_);
+  if (packageCache_ && packageCache_->value(QStringLiteral("package")).toString() == packageId) return packageCache_;
+  QFile file(QDir(expressionDirectory()).filePath(packageId + QStringLiteral("/conf.json")));
+  ++packageReads_;
+  packageCache_.reset();
+  if (file.open(QIODevice::ReadOnly)) packageCache_ = NSString_JSON::toDicationary(QString::fromUtf8(file.readAll()));
+  return packageCache_;
+}
+
+int KREmotionManager::getExpressionCountWithPackage(const QString& packageId) {
+  const auto info = getPackageInfo(packageId);
+  if (!info) return 0;
+  const QJsonValue count = info->value(QStringLiteral("count"));
+  if (count.isString()) return count.toString().trimmed().toInt();
+  return count.isDouble() ? count.toInt() : 0;
+}
+
+ui::Image::Ptr KREmotionManager::getExpressionWithPackage(const QString& packageId, int index) {
+  const auto item = itemAt(getPackageInfo(packageId), index);
+  if (!item) return nullptr;
+  const QString name = item->value(QStringLiteral("name")).toString();
+  if (!isPlainFileName(name)) return nullptr;
+  return ui::Image::imageWithContentsOfFile(QDir(expressionDirectory()).filePath(packageId + QLatin1Char('/') + name));
+}
+
+std::optional<QString> KREmotionManager::getExpressionDescWithPackage(const QString& packageId, int index) {
+  const auto item = itemAt(getPackageInfo(packageId), index);
+  if (!item || !item->value(QStringLiteral("desc")).isString()) return std::nullopt;
+  return item->value(QStringLiteral("desc")).toString();
+}
+
+ui::Image::Ptr KREmotionManager::getExpressionThumbnailWithPackage(const QString& packageId) {
+  if (!isPlainFileName(packageId)) return nullptr;
+  return ui::Image::imageWithContentsOfFile(
+      QDir(expressionDirectory()).filePath(packageId + QStringLiteral("/thumbnail.png")));
+}
+
+int KREmotionManager::packageReads() const {
+  QMutexLocker lock(&mutex_);
+  return packageReads_;
+}
+
+void KREmotionManager::reset() {
+  QMutexLocker lock(&mutex_);
+  mapsLoaded_ = false;
+  map_.clear();
+  mapCh_.clear();
+  transMap_.clear();
+  packageCache_.reset();
+  packageReads_ = 0;
 }
 
 QString KREmotionManager::emojiWithCode(char32_t code) { return QString::fromUcs4(&code, 1); }

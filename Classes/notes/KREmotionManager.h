@@ -1,16 +1,49 @@
 #pragma once
 
+#include "Platform/UI/Image.h"
+
+#include <QHash>
+#include <QJsonObject>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
-// The emoticon manager: built-in emoticons, sticker packages and the Unicode emoji list of the emoticon
-// keyboard. One per process.
+using KRStringMap = QHash<QString, QString>;
+
+// The emoticon manager: the built-in emoticons (id, name and picture of each), the sticker packages under
+// Documents/expression, and the Unicode emoji list of the emoticon keyboard. One per process; the layouts call
+// it from background queues too, so its maps are made under a lock.
 class KREmotionManager final {
  public:
   [[nodiscard]] static std::shared_ptr<KREmotionManager> shareManager();
+
+  // Emoticon id -> picture name, emoticon id -> name, and name -> picture name.
+  [[nodiscard]] KRStringMap map() const;
+  [[nodiscard]] KRStringMap map_ch() const;
+  [[nodiscard]] KRStringMap trans_map() const;
+
+  // The picture name of one emoticon token ("[/name]"); nothing when the name is unknown.
+  [[nodiscard]] std::optional<QString> getEmotionNameWithNode(const QString& token) const;
+  // How wide the token is drawn at a height: the planter badges twice the height, every other token square.
+  [[nodiscard]] double getImageWidthWithHeigth(double height, const QString& token) const;
+  [[nodiscard]] ui::Image::Ptr getFaceImageFromEmotionName(const QString& pictureName) const;
+  [[nodiscard]] ui::Image::Ptr getFaceImageFromEmotionID(int emotionId) const;
+
+  // The built-in sticker packages in menu order; the same ids on every installation.
+  [[nodiscard]] QStringList getExpressionPackage() const;
+  [[nodiscard]] std::optional<QJsonObject> getPackageInfo(const QString& packageId);
+  [[nodiscard]] int getExpressionCountWithPackage(const QString& packageId);
+  [[nodiscard]] ui::Image::Ptr getExpressionWithPackage(const QString& packageId, int index);
+  [[nodiscard]] std::optional<QString> getExpressionDescWithPackage(const QString& packageId, int index);
+  [[nodiscard]] ui::Image::Ptr getExpressionThumbnailWithPackage(const QString& packageId);
+
+  // Package ids and sticker names reach file paths, also from the partner's phone: only plain names are used.
+  [[nodiscard]] static bool isPlainFileName(const QString& name);
+  // Documents/expression; not made here (the manager never writes files).
+  [[nodiscard]] static QString expressionDirectory();
 
   // Every emoji the keyboard offers, in keyboard order; filled on first call.
   [[nodiscard]] static QStringList allEmoji();
@@ -24,11 +57,25 @@ class KREmotionManager final {
 
   [[nodiscard]] QStringList emojiEmotions() const;
 
+  // How many times a package's conf.json has been read (the package cache is meant to spare reads).
+  [[nodiscard]] int packageReads() const;
+  // Drops the maps and the package cache, for tests that swap the resources.
+  void reset();
+
   KREmotionManager() = default;
   KREmotionManager(const KREmotionManager&) = delete;
   KREmotionManager& operator=(const KREmotionManager&) = delete;
 
  private:
+  void loadMapsLocked() const;
+  [[nodiscard]] static QString tokenName(const QString& token);
+
   mutable QMutex mutex_;
   QStringList emojiEmotions_;
+  mutable bool mapsLoaded_ = false;
+  mutable KRStringMap map_;
+  mutable KRStringMap mapCh_;
+  mutable KRStringMap transMap_;
+  std::optional<QJsonObject> packageCache_;
+  int packageReads_ = 0;
 };

@@ -4,7 +4,6 @@
 #include "Platform/Foundation/IcuText.h"
 
 #include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 namespace fnd {
 
@@ -49,21 +48,9 @@ void DateFormatter::setTimeZone(const TimeZone& zone) {
 }
 
 icu::SimpleDateFormat* DateFormatter::formatLocked() const {
-  if (icu_) {
-    return icu_.get();
+  if (!icu_) {
+    icu_ = icucache::dateFormat(format_, locale_.identifier(), zone_.identifier());
   }
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale locale = icu::Locale::createFromName(locale_.identifier().toUtf8().constData());
-  auto format = std::make_unique<icu::SimpleDateFormat>(icutext::copy(format_), locale, status);
-  if (U_FAILURE(status)) {
-    return nullptr;
-  }
-  // The locale might name another calendar; formats here are always Gregorian.
-  if (auto calendar = icucache::gregorian(zone_.identifier(), locale_.identifier())) {
-    format->adoptCalendar(calendar.release());
-  }
-  format->setLenient(false);
-  icu_ = std::move(format);
   return icu_.get();
 }
 

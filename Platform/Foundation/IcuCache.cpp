@@ -83,6 +83,29 @@ std::unique_ptr<icu::Calendar> gregorian(const QString& zoneIdentifier, const QS
                         });
 }
 
+std::unique_ptr<icu::SimpleDateFormat> dateFormat(const QString& pattern, const QString& localeIdentifier,
+                                                  const QString& zoneIdentifier) {
+  static Store<const icu::SimpleDateFormat> store;
+  const QString key = zoneIdentifier + QLatin1Char('|') + localeIdentifier + QLatin1Char('|') + pattern;
+  std::lock_guard lock(store.mutex);
+  if (auto it = store.entries.constFind(key); it != store.entries.constEnd()) {
+    return std::unique_ptr<icu::SimpleDateFormat>(it.value()->clone());
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = icu::Locale::createFromName(localeIdentifier.toUtf8().constData());
+  auto made = std::make_shared<icu::SimpleDateFormat>(icutext::copy(pattern), locale, status);
+  if (U_FAILURE(status)) {
+    return nullptr;
+  }
+  // The locale might name another calendar; formats here are always Gregorian.
+  if (auto calendar = gregorian(zoneIdentifier, localeIdentifier)) {
+    made->adoptCalendar(calendar.release());
+  }
+  made->setLenient(false);
+  remember(store, key, std::shared_ptr<const icu::SimpleDateFormat>(made));
+  return std::unique_ptr<icu::SimpleDateFormat>(made->clone());
+}
+
 std::unique_ptr<icu::Calendar> chinese(const QString& zoneIdentifier) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Calendar> calendar(

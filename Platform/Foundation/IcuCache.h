@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <unicode/calendar.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <memory>
@@ -16,6 +17,10 @@ namespace fnd::icucache {
 [[nodiscard]] std::shared_ptr<const icu::TimeZone> zone(const QString& identifier);
 // A fresh copy of a lenient Gregorian calendar in the zone (GMT when unknown) with the locale's week rules.
 [[nodiscard]] std::unique_ptr<icu::Calendar> gregorian(const QString& zoneIdentifier, const QString& localeIdentifier);
+// A fresh copy of a strict Gregorian date format for the pattern, locale and zone; empty when ICU refuses the
+// pattern.
+[[nodiscard]] std::unique_ptr<icu::SimpleDateFormat> dateFormat(const QString& pattern, const QString& localeIdentifier,
+                                                                const QString& zoneIdentifier);
 // A new Chinese calendar in the zone (GMT when unknown).
 [[nodiscard]] std::unique_ptr<icu::Calendar> chinese(const QString& zoneIdentifier);
 

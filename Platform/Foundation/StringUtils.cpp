@@ -50,19 +50,28 @@ bool StringUtils::isMember(char32_t codePoint, CharacterSet set) {
 }
 
 QString StringUtils::trimmed(const QString& text, CharacterSet set) {
-  const QList<uint> codePoints = text.toUcs4();
+  // Work on UTF-16 indexes so that nothing but the trimmed ends changes (an unpaired surrogate stays as it is).
   qsizetype first = 0;
-  qsizetype last = codePoints.size();
-  while (first < last && isMember(codePoints.at(first), set)) {
-    ++first;
+  qsizetype last = text.size();
+  while (first < last) {
+    const QChar c = text.at(first);
+    const bool pair = c.isHighSurrogate() && first + 1 < last && text.at(first + 1).isLowSurrogate();
+    const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(first + 1)) : c.unicode();
+    if (!isMember(code, set)) {
+      break;
+    }
+    first += pair ? 2 : 1;
   }
-  while (last > first && isMember(codePoints.at(last - 1), set)) {
-    --last;
+  while (last > first) {
+    const QChar c = text.at(last - 1);
+    const bool pair = c.isLowSurrogate() && last - 2 >= first && text.at(last - 2).isHighSurrogate();
+    const char32_t code = pair ? QChar::surrogateToUcs4(text.at(last - 2), c) : c.unicode();
+    if (!isMember(code, set)) {
+      break;
+    }
+    last -= pair ? 2 : 1;
   }
-  if (first == 0 && last == codePoints.size()) {
-    return text;
-  }
-  return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData() + first), last - first);
+  return first == 0 && last == text.size() ? text : text.mid(first, last - first);
 }
 
 QString StringUtils::replaceCaseInsensitive(const QString& text, const QString& target, const QString& replacement,

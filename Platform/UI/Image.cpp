@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/DrawingContext.h"
 #include "Platform/UI/ImageContext.h"
+#include "Platform/UI/PixelBlit.h"
 #include "Platform/UI/Screen.h"
 
 #include <QBuffer>
@@ -356,7 +357,7 @@ void Image::paint(QPainter& painter, const Rect& dest) const {
     paintNinePatch(painter, dest.standardized(), src);
     return;
   }
-  painter.drawImage(dest.standardized().toQt(), src);
+  PixelBlit::drawImage(painter, dest.standardized().toQt(), src);
 }
 
 void Image::paintNinePatch(QPainter& painter, const Rect& dest, const QImage& src) const {

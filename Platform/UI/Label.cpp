@@ -152,9 +152,10 @@ TextLayout Label::currentLayout() const {
 
 void Label::drawRect(const Rect&) {
   const Rect& b = bounds();
-  const TextLayout layout = currentLayout();
-  const double h = std::min(layout.size().height, b.size.height);
+  drawing_ = currentLayout();
+  const double h = std::min(drawing_->size().height, b.size.height);
   drawTextInRect({b.origin.x, b.origin.y + (b.size.height - h) / 2, b.size.width, h});
+  drawing_.reset();
 }
 
 void Label::drawTextInRect(const Rect& rect) {
@@ -163,7 +164,9 @@ void Label::drawTextInRect(const Rect& rect) {
     return;
   }
   const Font font = fittedFont();
-  const TextLayout layout = makeLayout(rect.size.width, linesForHeight(bounds().size.height, font), font);
+  const TextLayout layout = drawing_ && drawing_->options().maxWidth == rect.size.width
+                                ? *drawing_
+                                : makeLayout(rect.size.width, linesForHeight(bounds().size.height, font), font);
   const Rect area{rect.origin.x, rect.origin.y, rect.size.width, std::max(rect.size.height, layout.size().height)};
   if (shadowColor_ && !shadowColor_->isInvisible()) {
     TextLayout::Options o = layout.options();

@@ -84,6 +84,8 @@ class Label : public View {
   double preferredMaxLayoutWidth_ = 0;
   std::optional<Color> shadowColor_;
   Size shadowOffset_{0, -1};
+  // The layout drawRect made, handed to drawTextInRect.
+  std::optional<TextLayout> drawing_;
 };
 
 }  // namespace ui

@@ -43,6 +43,22 @@ double QtTextMetrics::advance(QStringView cluster, const Font& font) const {
   return w;
 }
 
+void QtTextMetrics::advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
+                             std::vector<double>& out) const {
+  out.clear();
+  out.reserve(clusters.size());
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry& e = entryFor(font);
+  for (const auto& [start, length] : clusters) {
+    const QString key = text.mid(start, length).toString();
+    auto it = e.advances.constFind(key);
+    if (it == e.advances.constEnd()) {
+      it = e.advances.insert(key, e.metrics.horizontalAdvance(key));
+    }
+    out.push_back(it.value());
+  }
+}
+
 double QtTextMetrics::width(QStringView text, const Font& font) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return entryFor(font).metrics.horizontalAdvance(text.toString());

@@ -19,6 +19,8 @@ class QtTextMetrics final : public TextMetrics {
   ~QtTextMetrics() override;
 
   [[nodiscard]] double advance(QStringView cluster, const Font& font) const override;
+  void advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
+                std::vector<double>& out) const override;
   [[nodiscard]] double width(QStringView text, const Font& font) const override;
   [[nodiscard]] double ascender(const Font& font) const override;
   [[nodiscard]] double descender(const Font& font) const override;

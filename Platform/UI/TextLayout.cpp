@@ -51,17 +51,44 @@ void TextLayout::build() {
   const TextMetrics& metrics = TextMetrics::current();
   const std::vector<int> breaks = GraphemeClusters::lineBreakOpportunities(s);
   const std::unordered_set<int> breakSet(breaks.begin(), breaks.end());
-  GraphemeClusters::forEach(s, [&](int start, int length) {
-    Cluster c;
-    c.start = start;
-    c.length = length;
-    const QStringView view = QStringView(s).mid(start, length);
-    c.newline = isNewline(view);
-    c.space = !c.newline && view.front().isSpace();
-    c.advance = c.newline ? 0 : metrics.advance(view, fontAt(start));
-    c.breakAfter = breakSet.count(start + length) != 0;
-    clusters_.push_back(c);
-  });
+  std::vector<std::pair<int, int>> spans;
+  GraphemeClusters::forEach(s, [&](int start, int length) { spans.emplace_back(start, length); });
+  clusters_.resize(spans.size());
+  // Advances are asked run by run, one font at a time.
+  std::vector<std::pair<int, int>> group;
+  std::vector<double> widths;
+  std::size_t next = 0;
+  const auto& runs = text_.runs();
+  std::size_t runIndex = 0;
+  while (next < spans.size()) {
+    while (runIndex < runs.size() && runs[runIndex].start + runs[runIndex].length <= spans[next].first) {
+      ++runIndex;
+    }
+    const int runEnd = runIndex < runs.size() ? runs[runIndex].start + runs[runIndex].length : int(s.size());
+    const Font font = runIndex < runs.size() && runs[runIndex].attributes.font ? *runs[runIndex].attributes.font
+                                                                               : options_.defaultFont;
+    group.clear();
+    const std::size_t first = next;
+    while (next < spans.size() && spans[next].first < runEnd) {
+      group.push_back(spans[next]);
+      ++next;
+    }
+    if (group.empty()) {
+      group.push_back(spans[next]);
+      ++next;
+    }
+    metrics.advances(s, group, font, widths);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      Cluster& c = clusters_[first + i];
+      c.start = group[i].first;
+      c.length = group[i].second;
+      const QStringView view = QStringView(s).mid(c.start, c.length);
+      c.newline = isNewline(view);
+      c.space = !c.newline && view.front().isSpace();
+      c.advance = c.newline ? 0 : widths[i];
+      c.breakAfter = breakSet.count(c.start + c.length) != 0;
+    }
+  }
 
   const std::size_t n = clusters_.size();
   const LineBreakMode mode = options_.lineBreakMode;

@@ -28,6 +28,15 @@ double TextMetrics::width(QStringView text, const Font& font) const {
   return total;
 }
 
+void TextMetrics::advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
+                           std::vector<double>& out) const {
+  out.clear();
+  out.reserve(clusters.size());
+  for (const auto& [start, length] : clusters) {
+    out.push_back(advance(text.mid(start, length), font));
+  }
+}
+
 const TextMetrics& TextMetrics::current() {
   const TextMetrics* p = active.load(std::memory_order_acquire);
   return p != nullptr ? *p : realMetrics();

@@ -4,6 +4,8 @@
 #include <QStringView>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -17,6 +19,9 @@ class TextMetrics {
 
   // The advance of one grapheme cluster.
   [[nodiscard]] virtual double advance(QStringView cluster, const Font& font) const = 0;
+  // The advances of many clusters of `text` in one font, written to `out` (one per cluster, in order).
+  virtual void advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
+                        std::vector<double>& out) const;
   // The advance of a run of text in one font (the sum of its clusters unless the provider knows better).
   [[nodiscard]] virtual double width(QStringView text, const Font& font) const;
   [[nodiscard]] virtual double ascender(const Font& font) const = 0;

@@ -139,7 +139,8 @@ std::shared_ptr<Window> View::window() const {
   if (!root->isWindow_) {
     return nullptr;
   }
-  return std::static_pointer_cast<Window>(const_cast<View*>(root)->sharedView());
+  // Empty while the window itself is being destroyed.
+  return std::static_pointer_cast<Window>(const_cast<View*>(root)->weak_from_this().lock());
 }
 
 bool View::isDescendantOfView(const View* view) const {
@@ -352,6 +353,7 @@ void View::renderInContext(DrawingContext& ctx) {
   p.save();
   const Rect& b = bounds();
   p.translate(-b.origin.x, -b.origin.y);
+  ViewRenderer::prepare(*this);
   ViewRenderer::drawViewBody(p, *this, ctx.deviceScale());
   p.restore();
 }

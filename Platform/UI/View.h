@@ -196,6 +196,21 @@ class View : public Responder {
   bool contentValid_ = false;
   double contentScale_ = 0;
   Size contentSize_;
+  unsigned contentVersion_ = 0;
+  // A rounded, clipped leaf (an avatar) drawn once with its corners cut, then copied.
+  struct BodyKey {
+    Image::Ptr contents;  // held, so a new image never passes for a freed one at the same address
+    Size size;
+    double scale = 0;
+    double radius = 0;
+    Color background;
+    bool hasBackground = false;
+    ContentMode mode = ContentMode::ScaleToFill;
+    unsigned contentVersion = 0;
+    bool operator==(const BodyKey&) const = default;
+  };
+  QImage bodyCache_;
+  BodyKey bodyKey_;
 };
 
 }  // namespace ui

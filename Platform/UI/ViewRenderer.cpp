@@ -2,6 +2,7 @@
 
 #include "Platform/UI/DrawingContext.h"
 #include "Platform/UI/ImageContext.h"
+#include "Platform/UI/PixelBlit.h"
 #include "Platform/UI/View.h"
 
 #include <QPainterPath>
@@ -115,29 +116,59 @@ void ViewRenderer::drawViewBody(QPainter& p, View& view, double scale) {
   }
   p.save();
   p.setOpacity(p.opacity() * layer.opacity());
-  p.drawImage(b.toQt(), off);
+  PixelBlit::drawImage(p, b.toQt(), off);
   p.restore();
 }
 
-void ViewRenderer::drawBodyUnmasked(QPainter& p, View& view, double scale) {
+void ViewRenderer::prepare(View& view) {
+  if (view.isHidden() || view.alpha() <= 0) {
+    return;
+  }
   view.willDraw();
+  const auto subviews = view.subviews();
+  for (const auto& sub : subviews) {
+    prepare(*sub);
+  }
+}
+
+void ViewRenderer::drawBodyUnmasked(QPainter& p, View& view, double scale) {
   Layer& layer = *view.layer();
   const double savedOpacity = p.opacity();
   if (!layer.mask()) {
     p.setOpacity(savedOpacity * layer.opacity());
   }
-  drawShadow(p, layer, scale);
-  fillBackground(p, layer);
+  // A view wholly outside the target draws nothing of its own; a clipping one keeps its subviews in too.
+  const QRectF onDevice = p.worldTransform().mapRect(layer.bounds().toQt());
+  const QRectF device(0, 0, p.device()->width(), p.device()->height());
+  const bool visible = onDevice.intersects(device) || layer.shadowOpacity() > 0;
   const bool clips = layer.masksToBounds();
+  if (!visible && clips) {
+    p.setOpacity(savedOpacity);
+    return;
+  }
+  if (visible) {
+    drawShadow(p, layer, scale);
+  }
+  if (visible && clips && layer.cornerRadius() > 0 && view.subviews().empty() && layer.sublayers().empty()) {
+    drawRasterizedLeaf(p, view, scale);
+    strokeBorder(p, layer);
+    p.setOpacity(savedOpacity);
+    return;
+  }
+  if (visible) {
+    fillBackground(p, layer);
+  }
   if (clips) {
     p.save();
     clipToBounds(p, layer);
   }
-  if (layer.contents()) {
+  if (visible && layer.contents()) {
     const Rect dest = rectForContentMode(view.contentMode(), layer.contents()->size(), layer.bounds());
     layer.paintContents(p, dest);
   }
-  drawContent(p, view, scale);
+  if (visible) {
+    drawContent(p, view, scale);
+  }
   for (const auto& sub : layer.sublayers()) {
     drawSublayer(p, *sub, scale);
   }
@@ -148,11 +179,57 @@ void ViewRenderer::drawBodyUnmasked(QPainter& p, View& view, double scale) {
   if (clips) {
     p.restore();
   }
-  strokeBorder(p, layer);
+  if (visible) {
+    strokeBorder(p, layer);
+  }
   p.setOpacity(savedOpacity);
 }
 
+void ViewRenderer::drawRasterizedLeaf(QPainter& p, View& view, double scale) {
+  updateContent(view, scale);
+  const Layer& layer = *view.layer();
+  const Rect b = view.bounds();
+  View::BodyKey key;
+  key.contents = layer.contents();
+  key.size = b.size;
+  key.scale = scale;
+  key.radius = layer.cornerRadius();
+  key.hasBackground = layer.backgroundColor().has_value();
+  key.background = key.hasBackground ? *layer.backgroundColor() : Color();
+  key.mode = view.contentMode();
+  key.contentVersion = view.contentVersion_;
+  if (!(key == view.bodyKey_) || view.bodyCache_.isNull()) {
+    view.bodyKey_ = key;
+    view.bodyCache_ =
+        ImageContext::makeBitmap(int(std::ceil(b.size.width * scale)), int(std::ceil(b.size.height * scale)), false);
+    if (!view.bodyCache_.isNull()) {
+      QPainter bp(&view.bodyCache_);
+      bp.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      bp.scale(scale, scale);
+      bp.translate(-b.origin.x, -b.origin.y);
+      clipToBounds(bp, layer);
+      fillBackground(bp, layer);
+      if (layer.contents()) {
+        layer.paintContents(bp, rectForContentMode(view.contentMode(), layer.contents()->size(), b));
+      }
+      if (!view.contentCache_.isNull()) {
+        bp.drawImage(b.toQt(), view.contentCache_);
+      }
+    }
+  }
+  if (!view.bodyCache_.isNull()) {
+    PixelBlit::drawImage(p, b.toQt(), view.bodyCache_);
+  }
+}
+
 void ViewRenderer::drawContent(QPainter& p, View& view, double scale) {
+  updateContent(view, scale);
+  if (!view.contentCache_.isNull()) {
+    PixelBlit::drawImage(p, view.bounds().toQt(), view.contentCache_);
+  }
+}
+
+void ViewRenderer::updateContent(View& view, double scale) {
   const Rect b = view.bounds();
   const Size size = b.size;
   if (!view.contentValid_ || view.contentScale_ != scale || !(view.contentSize_ == size)) {
@@ -184,9 +261,7 @@ void ViewRenderer::drawContent(QPainter& p, View& view, double scale) {
         cp->end();
       }
     }
-  }
-  if (!view.contentCache_.isNull()) {
-    p.drawImage(b.toQt(), view.contentCache_);
+    ++view.contentVersion_;
   }
 }
 

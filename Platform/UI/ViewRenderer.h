@@ -15,12 +15,16 @@ class ViewRenderer final {
   static void drawTree(QPainter& painter, View& view, double scale);
   // The view's own coordinates, without its placement in its superview.
   static void drawViewBody(QPainter& painter, View& view, double scale);
+  // Lets every visible view of the subtree pick its look for this frame (once per frame, before drawing).
+  static void prepare(View& view);
 
  private:
   static void drawBodyUnmasked(QPainter& painter, View& view, double scale);
   static void drawSublayer(QPainter& painter, Layer& layer, double scale);
   static void drawShadow(QPainter& painter, const Layer& layer, double scale);
   static void drawContent(QPainter& painter, View& view, double scale);
+  static void updateContent(View& view, double scale);
+  static void drawRasterizedLeaf(QPainter& painter, View& view, double scale);
 };
 
 }  // namespace ui

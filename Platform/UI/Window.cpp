@@ -77,17 +77,23 @@ QImage Window::renderImage() { return renderImage(Screen::mainScreen().scale());
 QImage Window::renderImage(double scale) {
   layoutIfNeeded();
   const Rect b = bounds();
-  QImage image = ImageContext::makeBitmap(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale)), true);
-  if (image.isNull()) {
-    return image;
+  const QSize pixels(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale)));
+  if (frameBuffer_.size() == pixels && frameBuffer_.isDetached()) {
+    frameBuffer_.fill(Qt::black);
+  } else {
+    frameBuffer_ = ImageContext::makeBitmap(pixels.width(), pixels.height(), true);
   }
-  QPainter p(&image);
+  if (frameBuffer_.isNull()) {
+    return frameBuffer_;
+  }
+  ViewRenderer::prepare(*this);
+  QPainter p(&frameBuffer_);
   p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   p.scale(scale, scale);
   p.translate(-b.origin.x, -b.origin.y);
   ViewRenderer::drawViewBody(p, *this, scale);
   p.end();
-  return image;
+  return frameBuffer_;
 }
 
 void Window::scheduleLayoutPass() {

@@ -40,6 +40,8 @@ class Window : public View {
   void scheduleLayoutPass();
 
  private:
+  // The last frame's pixels, reused when nobody else holds them.
+  QImage frameBuffer_;
   std::weak_ptr<View> rootView_;
   std::weak_ptr<Responder> firstResponder_;
   bool layoutScheduled_ = false;

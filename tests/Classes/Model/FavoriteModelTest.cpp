@@ -57,6 +57,7 @@ const CountDownCase kCountDowns[] = {
 TEST(KRRestFavorite, CountDownTableAcrossZonesAndHours) {
   for (const char* zone : {"Asia/Shanghai", "UTC", "Etc/GMT+5", "America/New_York", "Pacific/Kiritimati"}) {
     ZoneScope z(zone);
+    ASSERT_TRUE(z.ok()) << zone;
     for (const int hour : {0, 12, 23}) {
       for (const CountDownCase& c : kCountDowns) {
         ClockScope clock(localTime(c.today.year(), c.today.month(), c.today.day(), hour, hour == 23 ? 59 : 0));

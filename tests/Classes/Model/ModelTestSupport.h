@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/TimeZone.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,28 +22,17 @@ inline QJsonArray array(const char* json) { return QJsonDocument::fromJson(QByte
 // Runs a test in a given time zone and restores the previous one.
 class ZoneScope {
  public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) {
-      old_ = old;
-      hadOld_ = true;
-    }
-    ::setenv("TZ", zone, 1);
-    ::tzset();
+  explicit ZoneScope(const char* zone) : old_(fnd::TimeZone::current()) {
+    ok_ = fnd::TimeZone::setCurrent(QString::fromLatin1(zone));
   }
-  ~ZoneScope() {
-    if (hadOld_) {
-      ::setenv("TZ", old_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
+  ~ZoneScope() { fnd::TimeZone::setCurrent(old_); }
   ZoneScope(const ZoneScope&) = delete;
   ZoneScope& operator=(const ZoneScope&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
 
  private:
-  std::string old_;
-  bool hadOld_ = false;
+  fnd::TimeZone old_;
+  bool ok_ = false;
 };
 
 // Freezes the clock for one test.
@@ -55,7 +46,9 @@ class ClockScope {
 
 // Seconds since 1970 of a local date and time in the current zone.
 inline double localTime(int y, int m, int d, int hour = 12, int minute = 0) {
-  return double(QDateTime(QDate(y, m, d), QTime(hour, minute), Qt::LocalTime).toSecsSinceEpoch());
+  const QString day = QDate(y, m, d).toString(Qt::ISODate);
+  return double(NSDate_Extension::dateNumberToTimestamp(NSDate_Extension::dateNumberFromDateString(day))) +
+         hour * 3600 + minute * 60;
 }
 
 }  // namespace modeltest

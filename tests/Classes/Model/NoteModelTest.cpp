@@ -8,6 +8,7 @@
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestVideo.h"
+#include "Classes/Model/KRUserInfo.h"
 #include "ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,17 @@ TEST(KRRestNote, TextNamesAndTimes) {
   auto other = std::make_shared<KRRestUser>(object(R"({"id": 2, "gender": 2})"));
   EXPECT_EQ(KRRestNote(object(R"({"owner_user_id": 2})")).gender(me, other), 2);
   EXPECT_EQ(KRRestNote(object(R"({"owner_user_id": 1})")).gender(me, other), 1);
+
+  // The signed-in couple's records answer the same.
+  const auto info = KRUserInfo::shareInfo();
+  const auto oldMe = info->me();
+  const auto oldOther = info->other();
+  info->setMe(std::make_shared<KRRestUser>(object(R"({"id": 1, "gender": 2})")));
+  info->setOther(std::make_shared<KRRestUser>(object(R"({"id": 2, "gender": 1})")));
+  EXPECT_EQ(KRRestNote(object(R"({"owner_user_id": 1})")).gender(), 2);
+  EXPECT_EQ(KRRestNote(object(R"({"owner_user_id": 2})")).gender(), 1);
+  info->setMe(oldMe);
+  info->setOther(oldOther);
 }
 
 TEST(KRRestNote, CopyIsDeepAndDropsFeed) {

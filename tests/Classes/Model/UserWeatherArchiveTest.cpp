@@ -5,6 +5,10 @@
 #include "ModelTestSupport.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/Sandbox.h"
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,21 @@ TEST(KRRestWeather, ReadingValidityAndIcon) {
   EXPECT_FALSE(bare.isVaild());
   EXPECT_FALSE(KRRestWeather(object(R"({"citynamecn": "杭州"})")).isVaild());
   EXPECT_TRUE(KRRestWeatherAqi(object(R"({"PM2.5": 5})")).PM2_5().isUndefined());
+}
+
+TEST(KRRestWeather, IconIsLookedUpByItsLowerCaseName) {
+  QTemporaryDir resources;
+  QImage pixel(1, 1, QImage::Format_ARGB32);
+  pixel.fill(Qt::red);
+  ASSERT_TRUE(pixel.save(resources.filePath("sunny.png")));
+  const QString oldResources = fnd::Sandbox::resourcesPath();
+  fnd::Sandbox::setResourcesPath(resources.path());
+  ui::Image::clearNamedCache();
+  EXPECT_TRUE(KRRestWeather(object(R"({"icon": "Sunny"})")).weatherIcon());
+  EXPECT_FALSE(KRRestWeather(object(R"({"icon": "Rain"})")).weatherIcon());
+  EXPECT_FALSE(KRRestWeather(object("{}")).weatherIcon());
+  fnd::Sandbox::setResourcesPath(oldResources);
+  ui::Image::clearNamedCache();
 }
 
 TEST(KRRestWeather, ArchiveKeepsItsSixKeysAndTheAirQuality) {

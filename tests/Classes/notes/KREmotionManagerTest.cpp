@@ -1,6 +1,16 @@
 #include "Classes/notes/KREmotionManager.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Zip.h"
+#include "tests/support/TestCase.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -19,6 +29,128 @@ TEST(KREmotionManager, EmojiListIsTheKeyboardsBlocksInOrder) {
   EXPECT_EQ(KREmotionManager::emojiWithCode(0x1F44D), QStringLiteral("👍"));
   EXPECT_EQ(KREmotionManager::emojiWithCode(0x1F44D).toUtf8().size(), 4);
   EXPECT_EQ(KREmotionManager::shareManager()->emojiEmotions(), all);
+}
+
+class KREmotionManagerTest : public korrintest::TestCase {
+ protected:
+  void SetUp() override {
+    korrintest::TestCase::SetUp();
+    KREmotionManager::shareManager()->reset();
+  }
+  void TearDown() override {
+    KREmotionManager::shareManager()->reset();
+    korrintest::TestCase::TearDown();
+  }
+  static void writePackage(const QString& id, const QByteArray& conf) {
+    const QString dir = KREmotionManager::expressionDirectory() + QLatin1Char('/') + id;
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile file(dir + QStringLiteral("/conf.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(conf);
+  }
+};
+
+TEST_F(KREmotionManagerTest, TokensResolveThroughTheMaps) {
+  const auto manager = KREmotionManager::shareManager();
+  EXPECT_EQ(manager->map().size(), 86);
+  EXPECT_EQ(manager->map_ch().size(), 85);
+  EXPECT_EQ(manager->trans_map().size(), 85);
+  const struct {
+    const char* token;
+    std::optional<QString> picture;
+    double width;
+  } cases[] = {
+      {"[/微笑]", QStringLiteral("face_01"), 10},
+      {"[/ok]", QStringLiteral("face_85"), 10},
+      {"[/OK]", std::nullopt, 10},  // found by the pattern, but "OK" is not "ok"
+      {"[/树爸爸]", QStringLiteral("community_post_host_boy"), 20},
+      {"[/树妈妈]", QStringLiteral("community_post_host_girl"), 20},
+      {"[/没有这个]", std::nullopt, 10},
+  };
+  for (const auto& c : cases) {
+    const QString token = QString::fromUtf8(c.token);
+    EXPECT_EQ(manager->getEmotionNameWithNode(token), c.picture) << c.token;
+    EXPECT_DOUBLE_EQ(manager->getImageWidthWithHeigth(10, token), c.width) << c.token;
+  }
+  EXPECT_TRUE(manager->getFaceImageFromEmotionID(1));
+  EXPECT_TRUE(manager->getFaceImageFromEmotionID(999));
+  EXPECT_TRUE(manager->getFaceImageFromEmotionName(QStringLiteral("community_post_host_girl")));
+  EXPECT_FALSE(manager->getFaceImageFromEmotionID(86));
+}
+
+TEST_F(KREmotionManagerTest, MapsLoadOnceFromManyThreads) {
+  const auto manager = KREmotionManager::shareManager();
+  std::vector<std::thread> threads;
+  std::atomic<int> resolved{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      if (manager->getEmotionNameWithNode(QString::fromUtf8("[/大笑]")) == QStringLiteral("face_02")) ++resolved;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(resolved.load(), 8);
+}
+
+TEST_F(KREmotionManagerTest, PackageInfoIsCachedForTheLastPackage) {
+  const auto manager = KREmotionManager::shareManager();
+  writePackage(QStringLiteral("bunny"), R"({"package":"bunny","count":"12","items":[{"name":"a.png","desc":"你好"}]})");
+  writePackage(QStringLiteral("panda"), R"({"package":"panda","count":3,"items":[]})");
+  EXPECT_EQ(manager->getExpressionCountWithPackage(QStringLiteral("bunny")), 12);
+  EXPECT_EQ(manager->getExpressionDescWithPackage(QStringLiteral("bunny"), 0), QString::fromUtf8("你好"));
+  EXPECT_EQ(manager->packageReads(), 1);
+  EXPECT_EQ(manager->getExpressionCountWithPackage(QStringLiteral("panda")), 3);
+  EXPECT_EQ(manager->getExpressionCountWithPackage(QStringLiteral("bunny")), 12);
+  EXPECT_EQ(manager->packageReads(), 3);
+  EXPECT_FALSE(manager->getExpressionDescWithPackage(QStringLiteral("bunny"), 1).has_value());
+  EXPECT_FALSE(manager->getExpressionWithPackage(QStringLiteral("bunny"), 5));
+  // A missing package is read again every time: nothing is cached for it.
+  EXPECT_EQ(manager->getExpressionCountWithPackage(QStringLiteral("heart")), 0);
+  EXPECT_EQ(manager->getExpressionCountWithPackage(QStringLiteral("heart")), 0);
+  EXPECT_EQ(manager->packageReads(), 5);
+}
+
+TEST_F(KREmotionManagerTest, IdsAndNamesThatClimbOutAreRefused) {
+  const auto manager = KREmotionManager::shareManager();
+  // A conf.json placed one level above the expression folder must stay unreachable.
+  writePackage(QStringLiteral("bunny"),
+               R"({"package":"bunny","count":1,"items":[{"name":"../../secret.png","desc":"x"}]})");
+  QFile outside(QDir(KREmotionManager::expressionDirectory()).filePath(QStringLiteral("conf.json")));
+  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+  outside.write(R"({"package":"..","count":7})");
+  outside.close();
+  for (const char* id : {"..", ".", "a/b", "a\\b", "", "bunny/.."}) {
+    EXPECT_FALSE(manager->getPackageInfo(QString::fromUtf8(id)).has_value()) << id;
+    EXPECT_FALSE(manager->getExpressionThumbnailWithPackage(QString::fromUtf8(id))) << id;
+  }
+  EXPECT_FALSE(KREmotionManager::isPlainFileName(QString(QChar(0))));
+  EXPECT_TRUE(KREmotionManager::isPlainFileName(QStringLiteral("bunny_01.png")));
+  EXPECT_EQ(manager->getExpressionCountWithPackage(QStringLiteral("bunny")), 1);
+  EXPECT_FALSE(manager->getExpressionWithPackage(QStringLiteral("bunny"), 0));
+}
+
+TEST_F(KREmotionManagerTest, BuiltInPackagesUnpackWithTheirPictures) {
+  const auto manager = KREmotionManager::shareManager();
+  const QStringList ids = manager->getExpressionPackage();
+  ASSERT_EQ(ids.size(), 3);
+  for (const QString& id : ids) {
+    const auto archive = fnd::Bundle::mainBundle().pathForResource(id, QStringLiteral("zip"));
+    ASSERT_TRUE(archive.has_value()) << id.toStdString();
+    ASSERT_TRUE(fnd::Zip::unzipFile(*archive, KREmotionManager::expressionDirectory() + QLatin1Char('/') + id));
+    const int count = manager->getExpressionCountWithPackage(id);
+    EXPECT_EQ(count, 12);
+    EXPECT_EQ(manager->getPackageInfo(id)->value(QStringLiteral("package")).toString(), id);
+    EXPECT_TRUE(manager->getExpressionThumbnailWithPackage(id));
+    for (int i = 0; i < count; ++i) {
+      EXPECT_TRUE(manager->getExpressionWithPackage(id, i)) << i;
+      EXPECT_TRUE(manager->getExpressionDescWithPackage(id, i).has_value());
+    }
+  }
+}
+
+TEST(KREmotionManager, Utf8OfACodePointIsFourBytes) {
+  EXPECT_EQ(KREmotionManager::emojiWithCode(0x1F600).toUtf8(), QByteArray::fromHex("F09F9880"));
+  const int before = KREmotionManager::allEmoji().size();
+  EXPECT_EQ(KREmotionManager::allEmoji().size(), before);
 }
 
 }  // namespace

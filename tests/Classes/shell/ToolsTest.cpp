@@ -1,5 +1,6 @@
 #include "Classes/shell/Tools.h"
 
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 
 #include "Platform/Foundation/Bundle.h"

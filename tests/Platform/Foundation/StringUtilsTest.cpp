@@ -28,6 +28,8 @@ TEST(StringUtils, TrimsByCharacterSet) {
       {" \n ", Set::kWhitespaceAndNewline, ""},
       {QString::fromUtf8(" 😀 "), Set::kWhitespace, QString::fromUtf8("😀")},
       {"", Set::kWhitespace, ""},
+      // An unpaired surrogate inside survives trimming unchanged.
+      {QString(" a") + QChar(0xD800) + QString("b "), Set::kWhitespace, QString("a") + QChar(0xD800) + QString("b")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StringUtils::trimmed(c.in, c.set), c.expected);

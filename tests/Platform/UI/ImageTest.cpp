@@ -248,3 +248,17 @@ TEST(Image, MaskFromAStretchableImageShapesTheView) {
   EXPECT_TRUE(isColour(out.pixelColor(2 * 105, 40), Qt::blue));   // right cap
   EXPECT_TRUE(isColour(out.pixelColor(2 * 115, 40), Qt::white));  // outside the view
 }
+
+TEST(Image, DecodesTheOtherStillFormats) {
+  for (const char* format : {"png", "bmp", "tiff", "ico"}) {
+    SCOPED_TRACE(format);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(solid(16, 8, Qt::red).save(&buffer, format));
+    const auto img = Image::imageWithData(bytes, 2);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->size(), (Size{8, 4}));
+    EXPECT_TRUE(isColour(img->cgImage().pixelColor(3, 3), Qt::red));
+  }
+}

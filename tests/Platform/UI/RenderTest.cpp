@@ -152,3 +152,39 @@ TEST(WindowRendering, CornerRadiusClipsBackgroundAndChildren) {
   expectColour(at(img, 2, 2), 255, 255, 255);
   expectColour(at(img, 40, 40), 0, 0, 255);
 }
+
+TEST(WindowRendering, RoundedLeafRedrawsWhenItsImageChanges) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 100, 100});
+  window->setBackgroundColor(Color::white());
+  auto avatar = std::make_shared<View>(Rect{10, 10, 40, 40});
+  avatar->layer()->setCornerRadius(20);
+  avatar->setClipsToBounds(true);
+  avatar->layer()->setContents(Image::imageWithColor(Color::red(), {40, 40}));
+  window->addSubview(avatar);
+  QImage img = window->renderImage(2);
+  expectColour(at(img, 11, 11), 255, 255, 255);  // cut-off corner
+  expectColour(at(img, 30, 30), 255, 0, 0);
+  avatar->layer()->setContents(Image::imageWithColor(Color::blue(), {40, 40}));
+  img = window->renderImage(2);
+  expectColour(at(img, 30, 30), 0, 0, 255);
+  avatar->layer()->setCornerRadius(0);
+  img = window->renderImage(2);
+  expectColour(at(img, 11, 11), 0, 0, 255);
+}
+
+TEST(Screen, SettingsChangeTheWindowAndItsImage) {
+  struct Case {
+    Size size;
+    double scale;
+  };
+  for (const auto& c : {Case{{320, 568}, 2}, Case{{414, 736}, 3}, Case{{375, 667}, 2}}) {
+    Screen::mainScreen().configure(c.size, c.scale);
+    EXPECT_EQ(Screen::mainScreen().applicationFrame(), (Rect{0, 20, c.size.width, c.size.height - 20}));
+    auto window = std::make_shared<Window>();
+    EXPECT_EQ(window->bounds().size, c.size);
+    const QImage img = window->renderImage();
+    EXPECT_EQ(img.size(), QSize(int(c.size.width * c.scale), int(c.size.height * c.scale)));
+  }
+  Screen::mainScreen().reset();
+  EXPECT_EQ(Screen::mainScreen().bounds().size, (Size{375, 667}));
+}

@@ -1,0 +1,14 @@
+#include "Classes/layout/KRDrawItemInteractionRect.h"
+
+#include "Platform/UI/DrawingContext.h"
+
+void KRDrawItemInteractionRect::draw() const {
+  auto* ctx = ui::DrawingContext::current();
+  if (ctx == nullptr) return;
+  const std::optional<ui::Color>& fill = isHighlight_ && highlightColor_ ? highlightColor_ : bgColor();
+  if (!fill || fill->isInvisible()) return;
+  ctx->saveGState();
+  ctx->setFillColor(*fill);
+  ctx->fillRect(rect());
+  ctx->restoreGState();
+}

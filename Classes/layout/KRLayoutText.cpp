@@ -1,0 +1,415 @@
+#include "Classes/layout/KRLayoutText.h"
+
+#include "Classes/layout/KRDrawItemEmotion.h"
+#include "Classes/layout/KRDrawItemIcon.h"
+#include "Classes/layout/KRDrawItemImage.h"
+#include "Classes/layout/KRDrawItemText.h"
+#include "Classes/layout/KRDrawItemURL.h"
+#include "Classes/layout/KRTextParser.h"
+#include "Classes/notes/KREmotionManager.h"
+#include "Classes/shell/KRSkinManager.h"
+#include "Platform/Foundation/Regex.h"
+#include "Platform/UI/GraphemeClusters.h"
+#include "Platform/UI/TextMetrics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kEllipsis = QStringLiteral("...");
+
+// Index k of the cluster [bounds[k], bounds[k + 1]) that holds pos.
+std::size_t clusterIndexAt(const std::vector<int>& bounds, qsizetype pos) {
+  const auto it = std::upper_bound(bounds.begin(), bounds.end(), int(pos));
+  return std::size_t(std::max<std::ptrdiff_t>(0, (it - bounds.begin()) - 1));
+}
+
+bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// A single-unit cluster starting at pos that is a letter.
+bool isSingleLetter(const QString& text, const std::vector<int>& bounds, qsizetype pos) {
+  if (pos < 0 || pos >= text.size()) return false;
+  const std::size_t k = clusterIndexAt(bounds, pos);
+  return bounds[k] == pos && k + 1 < bounds.size() && bounds[k + 1] - bounds[k] == 1 && isAsciiLetter(text.at(pos));
+}
+
+ui::Color linkColor() {
+  static const ui::Color color =
+      KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kLinkColor")).value_or(ui::Color(0, 0.5, 1, 1));
+  return color;
+}
+
+}  // namespace
+
+KRLayoutText::KRLayoutText(const ui::Rect& rect, int maxLine)
+    : rect_(rect), maxLine_(maxLine), width_(rect.size.width), curX_(rect.origin.x), curY_(rect.origin.y) {}
+
+double KRLayoutText::fontHeight(const ui::Font& font) { return font.ascender() - font.descender(); }
+
+void KRLayoutText::setString(const QString& text, const ui::Font& font, const ui::Color& color) {
+  setString(text, 0, font, color);
+}
+
+void KRLayoutText::setString(const QString& text, int maxCharCount, const ui::Font& font, const ui::Color& color) {
+  QString s = text;
+  if (!s.isNull()) s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  if (maxCharCount > 0 && maxCharCount < s.size()) s = cutWithEllipsis(s, maxCharCount);
+  string_ = s;
+  font_ = font;
+  color_ = color;
+  lineHeight_ = fontHeight(font);
+  currentLineMaxHeigth_ = std::max(currentLineMaxHeigth_, lineHeight_);
+  if (lineHeight_ < lastItemLineHeight_) {
+    currentLineYOffset_ = (lastItemLineHeight_ - lineHeight_) * 0.5;
+  } else if (lineHeight_ > lastItemLineHeight_) {
+    currentLineYOffset_ = 0;
+  }
+  lastItemLineHeight_ = lineHeight_;
+  layoutString();
+}
+
+QString KRLayoutText::cutWithEllipsis(const QString& text, qsizetype count) {
+  // Keeps whole characters: the cut never splits a surrogate pair or a cluster.
+  const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
+  const qsizetype limit = std::max<qsizetype>(0, count - 1);
+  qsizetype keep = 0;
+  for (const int b : bounds) {
+    if (b > limit) break;
+    keep = b;
+  }
+  return text.left(keep) + kEllipsis;
+}
+
+void KRLayoutText::layoutString() {
+  if (string_.isNull() || !font_) return;
+  const auto parsed = KRTextParser::parseString(string_);
+  if (!parsed) return;
+  std::vector<Piece> pieces;
+  pieces.reserve(parsed->size() + 4);
+  for (const KRTextNode& node : *parsed) pieces.push_back({node, std::nullopt, std::nullopt});
+
+  std::size_t i = 0;
+  while (i < pieces.size()) {
+    bool placed = true;
+    switch (pieces[i].node.nodeType()) {
+      case KRTextNodeTypeNormal:
+      case KRTextNodeTypeColorText:
+        placed = layoutTextRun(pieces, i);
+        break;
+      case KRTextNodeTypeEmotion:
+        placed = layoutEmotion(pieces[i]);
+        break;
+      case KRTextNodeTypeURL:
+        layoutLink(pieces[i]);
+        break;
+      case KRTextNodeTypeNewLine:
+        breakNewLine();
+        break;
+      default:  // mentions and pictures draw nothing
+        break;
+    }
+    if (finishLayout_) {
+      hasmore_ = true;
+      break;
+    }
+    if (placed) ++i;
+  }
+}
+
+bool KRLayoutText::lineIsFresh() const { return lineList_.empty() && curX_ == rect_.origin.x; }
+
+bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) {
+  const Piece piece = pieces[index];
+  QString text;
+  ui::Color color = color_;
+  if (piece.text) {
+    text = *piece.text;
+    if (piece.color) color = *piece.color;
+  } else {
+    text = string_.mid(piece.node.range().location, piece.node.range().length);
+    if (piece.node.nodeType() == KRTextNodeTypeColorText) {
+      static const auto regex = fnd::Regex::compile(QStringLiteral("[{]text:(.*?),color:#([0-9a-fA-F]{6}?)[}]"),
+                                                    fnd::Regex::kCaseInsensitive);
+      if (const auto match = regex->firstMatch(text)) {
+        const QString hex = KRTextParser::decodeAtString(match->captured(text, 2)).value_or(QString());
+        text = KRTextParser::decodeAtString(match->captured(text, 1)).value_or(QString());
+        if (const auto parsed = ui::Color::fromHexString(hex); parsed && hex.size() == 6) color = *parsed;
+      }
+    }
+  }
+
+  const Fit fit = fitCount(text, width_, true);
+  if (fit.all) {
+    const double itemWidth = fit.leftover > 0 ? fit.textWidth : width_;
+    lineList_.push_back(std::make_shared<KRDrawItemText>(
+        text, ui::Rect(curX_, curY_ + currentLineYOffset_, itemWidth, lineHeight_), *font_, color));
+    if (fit.leftover > 0) {
+      width_ = fit.leftover;
+      curX_ = rect_.origin.x + rect_.size.width - fit.leftover;
+    } else {
+      breakNewLine();
+    }
+    return true;
+  }
+  if (fit.count > 0) {
+    const QString shown = lastLineAllowed() ? cutWithEllipsis(text, fit.count) : text.left(fit.count);
+    lineList_.push_back(std::make_shared<KRDrawItemText>(
+        shown, ui::Rect(curX_, curY_ + currentLineYOffset_, width_, lineHeight_), *font_, color));
+    breakNewLine();
+    if (finishLayout_) {
+      hasmore_ = true;
+    } else if (fit.count >= text.size()) {
+      // An over-wide character was the whole run: nothing is left for the next line.
+    } else if (piece.text || piece.node.nodeType() == KRTextNodeTypeColorText) {
+      pieces.insert(pieces.begin() + std::ptrdiff_t(index) + 1,
+                    Piece{KRTextNode(KRTextNodeTypeNormal, piece.node.range()), text.mid(fit.count), color});
+    } else {
+      const fnd::Range r = piece.node.range();
+      pieces.insert(pieces.begin() + std::ptrdiff_t(index) + 1,
+                    Piece{KRTextNode(KRTextNodeTypeNormal, {r.location + fit.count, r.length - fit.count}),
+                          std::nullopt, std::nullopt});
+    }
+    return true;
+  }
+  breakNewLine();
+  return false;
+}
+
+bool KRLayoutText::layoutEmotion(const Piece& piece) {
+  const double h = lineHeight_;
+  const QString token = string_.mid(piece.node.range().location, piece.node.range().length);
+  const auto manager = KREmotionManager::shareManager();
+  const double w = manager->getImageWidthWithHeigth(h, token);
+  const bool fits = w <= width_ - 4;
+  // One that can never fit still takes the empty line, clipped to it, so the flow always moves on.
+  if (!fits && !lineIsFresh()) {
+    breakNewLine();
+    return false;
+  }
+  auto item = std::make_shared<KRDrawItemEmotion>();
+  item->setRect({curX_ + 2, curY_, fits ? w : std::max(0.0, width_ - 4), h});
+  item->setEmotionName(manager->getEmotionNameWithNode(token).value_or(QString()));
+  lineList_.push_back(std::move(item));
+  if (!fits) {
+    breakNewLine();
+    return true;
+  }
+  curX_ += w + 4;
+  width_ -= w + 4;
+  return true;
+}
+
+void KRLayoutText::layoutLink(const Piece& piece) {
+  const QString token = string_.mid(piece.node.range().location, piece.node.range().length);
+  static const auto regex =
+      fnd::Regex::compile(QStringLiteral("[{]url:(.*?),text:(.*?)[}]"), fnd::Regex::kCaseInsensitive);
+  QString url;
+  QString rest;
+  if (const auto match = regex->firstMatch(token)) {
+    url = KRTextParser::decodeAtString(match->captured(token, 1)).value_or(QString());
+    rest = KRTextParser::decodeAtString(match->captured(token, 2)).value_or(QString());
+  }
+  const ui::Color color = handleTouch_ ? linkColor() : color_;
+  KRDrawItemList run;
+  const auto place = [&](const QString& text, double w) {
+    auto item = std::make_shared<KRDrawItemURL>(text, ui::Rect(curX_, curY_, w, lineHeight_), *font_, color);
+    item->setUrl(url);
+    item->setHandleTouch(handleTouch_);
+    lineList_.push_back(item);
+  };
+  for (;;) {
+    const Fit fit = fitCount(rest, width_, false);
+    if (fit.all) {
+      if (fit.leftover > 0) {
+        place(rest, fit.textWidth);
+        width_ = fit.leftover;
+        curX_ = rect_.origin.x + rect_.size.width - fit.leftover;
+      } else {
+        place(rest, width_);
+        breakNewLine();
+      }
+      return;
+    }
+    if (fit.count > 0) place(lineNumber_ + 1 >= maxLine_ ? rest : rest.left(fit.count), width_);
+    breakNewLine();
+    rest = rest.mid(fit.count);
+    if (finishLayout_) {
+      hasmore_ = true;
+      return;
+    }
+    if (rest.isEmpty()) return;
+  }
+}
+
+KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, bool englishWords) const {
+  const ui::TextMetrics& metrics = ui::TextMetrics::current();
+  const double whole = metrics.width(text, *font_);
+  if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
+
+  const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
+  const qsizetype length = text.size();
+  const double stopBelow = font_->pointSize() / 3;
+  qsizetype accepted = 0;
+  qsizetype upper = length;
+  double left = freeWidth;
+  qsizetype probe = length / 2;
+  bool closeEnough = false;
+  while (upper > accepted) {
+    const std::size_t k = clusterIndexAt(bounds, probe);
+    const qsizetype start = bounds[k];
+    const qsizetype end = k + 1 < bounds.size() ? bounds[k + 1] : length;
+    const double piece = metrics.width(QStringView(text).mid(accepted, end - accepted), *font_);
+    if (piece > left) {
+      upper = start;
+    } else {
+      left -= piece;
+      accepted = end;
+      if (left < stopBelow) {
+        closeEnough = true;
+        break;
+      }
+    }
+    probe = accepted + (upper - accepted) / 2;
+  }
+  if (!closeEnough) {
+    std::size_t k = clusterIndexAt(bounds, accepted);
+    while (accepted < length && k + 1 < bounds.size()) {
+      left -= metrics.advance(QStringView(text).mid(bounds[k], bounds[k + 1] - bounds[k]), *font_);
+      if (left < 0) break;
+      accepted = bounds[k + 1];
+      ++k;
+    }
+  }
+  if (englishWords) accepted = englishWordBreak(text, bounds, accepted, freeWidth);
+  qsizetype n = std::min(accepted, length);
+  if (n == 0 && bounds.size() > 1) {
+    const qsizetype first = bounds[1];
+    // An over-wide character takes a line of its own; so does anything on an empty line, so every run moves on.
+    if (metrics.width(QStringView(text).left(first), *font_) > rect_.size.width || lineIsFresh()) n = first;
+  }
+  return {n, false, 0, 0};
+}
+
+qsizetype KRLayoutText::englishWordBreak(const QString& text, const std::vector<int>& bounds, qsizetype p,
+                                         double freeWidth) const {
+  if (p <= 0 || p >= text.size()) return p;
+  if (!isSingleLetter(text, bounds, p - 1) || !isSingleLetter(text, bounds, p)) return p;
+  qsizetype pos = p - 2;
+  while (pos >= 0 && isSingleLetter(text, bounds, pos)) --pos;
+  if (pos < 0) {
+    if (std::trunc(freeWidth) < std::trunc(rect_.size.width)) return 0;
+    return p;
+  }
+  return pos + 1;
+}
+
+void KRLayoutText::breakNewLine() {
+  layoutList_.insert(layoutList_.end(), lineList_.begin(), lineList_.end());
+  lineList_.clear();
+  currentLineYOffset_ = 0;
+  currentLineMaxHeigth_ = 0;
+  totalHeight_ += lineHeight_ + 4;
+  ++lineNumber_;
+  if (lineNumber_ == maxLine_) finishLayout_ = true;
+  curX_ = rect_.origin.x;
+  curY_ += lineHeight_ + 4;
+  width_ = rect_.size.width;
+}
+
+void KRLayoutText::setLineScaleFitIcon(const ui::Image::Ptr& image) {
+  if (font_) lineHeight_ = fontHeight(*font_);
+  const ui::Size own = image ? image->size() : ui::Size{0, 0};
+  if (own.width > width_ && !lineIsFresh()) breakNewLine();
+  ui::Size drawn = own;
+  if (own.height > lineHeight_ && own.height > 0) drawn = {own.width * lineHeight_ / own.height, lineHeight_};
+  if (drawn.width > width_) drawn.width = std::max(0.0, width_);
+  auto item = std::make_shared<KRDrawItemIcon>();
+  item->setOriginImage(image);
+  item->setRect({curX_, curY_ + (lineHeight_ - drawn.height) * 0.5, drawn.width, drawn.height});
+  lineList_.push_back(std::move(item));
+  curX_ += drawn.width;
+  width_ -= drawn.width;
+}
+
+void KRLayoutText::setImage(const ui::Image::Ptr& image) {
+  if (font_) lineHeight_ = fontHeight(*font_);
+  const ui::Size own = image ? image->size() : ui::Size{0, 0};
+  if (own.width > width_ && !lineIsFresh()) breakNewLine();
+  const double w = own.width > width_ ? std::max(0.0, width_) : own.width;
+  auto item = std::make_shared<KRDrawItemImage>();
+  item->setOriginImage(image);
+  item->setRect({curX_, curY_, w, std::max(lineHeight_, own.height)});
+  lineList_.push_back(std::move(item));
+  curX_ += w;
+  width_ -= w;
+}
+
+void KRLayoutText::increaseX(double dx) {
+  curX_ += dx;
+  width_ -= dx;
+}
+
+void KRLayoutText::finish() {
+  if (!lineList_.empty()) breakNewLine();
+}
+
+void KRLayoutText::clear() {
+  curX_ = rect_.origin.x;
+  curY_ = rect_.origin.y;
+  width_ = rect_.size.width;
+  lineList_.clear();
+  layoutList_.clear();
+  lineNumber_ = 0;
+  totalHeight_ = 0;
+  finishLayout_ = false;
+  hasmore_ = false;
+}
+
+void KRLayoutText::transform(double dx, double dy) {
+  for (const auto& item : layoutList_) item->offsetBy(dx, dy);
+}
+
+void KRLayoutText::transformCurrentLine(double dx, double dy) {
+  for (const auto& item : lineList_) item->offsetBy(dx, dy);
+}
+
+void KRLayoutText::addTag(int tag) {
+  for (const auto& item : layoutList_) item->setTag(tag);
+}
+
+double KRLayoutText::layoutEndX() const {
+  if (layoutList_.empty()) return 0;
+  const ui::Rect& r = layoutList_.back()->rect();
+  return r.origin.x + r.size.width;
+}
+
+double KRLayoutText::layoutCurrentLineX() const {
+  if (lineList_.empty()) return rect_.origin.x;
+  const ui::Rect& r = lineList_.back()->rect();
+  return r.origin.x + r.size.width;
+}
+
+ui::Rect KRLayoutText::keepSize(const ui::Size& size) {
+  if (size.width > width_ && !lineIsFresh()) breakNewLine();
+  auto item = std::make_shared<KRDrawItem>();
+  item->setRect({curX_, curY_, size.width, std::max(lineHeight_, size.height)});
+  const ui::Rect r = item->rect();
+  lineList_.push_back(std::move(item));
+  curX_ += size.width;
+  width_ -= size.width;
+  return r;
+}
+
+void KRLayoutText::addVerticalOffset(double dy) {
+  breakNewLine();
+  curY_ += dy;
+}
+
+void KRLayoutText::skipCurrentLine() { breakNewLine(); }
+
+double KRLayoutText::totalHeight() const {
+  if (!font_) return lineNumber_ <= 1 ? 0 : totalHeight_;
+  if (lineNumber_ <= 1) return font_->pointSize();
+  return totalHeight_ - (fontHeight(*font_) - font_->pointSize());
+}

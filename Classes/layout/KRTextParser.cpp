@@ -1,0 +1,120 @@
+#include "Classes/layout/KRTextParser.h"
+
+#include "Classes/shell/NSString+Regex.h"
+#include "Platform/Foundation/Regex.h"
+
+namespace {
+
+const fnd::Regex& tokenRegex() {
+  static const auto regex = fnd::Regex::compile(KRTextParser::tokenPattern(), fnd::Regex::kCaseInsensitive);
+  return *regex;
+}
+
+QString replaced(QString text, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  for (const auto& [from, to] : pairs) text.replace(QLatin1String(from), QLatin1String(to));
+  return text;
+}
+
+}  // namespace
+
+const QString& KRTextParser::tokenPattern() {
+  static const QString pattern = QString::fromUtf8(
+      R"((\[\/[一-龥]+?\])|(\[\/ok\])|(@?[<]uid:[0-9]+?,nick:.+?[>])|([{]src:.+?(,width:[0-9]*?)?(,height:[0-9]*?)?[}])|([{]text:.*?,color:#[0-9a-fA-F]{6}[}])|([{]url:.*?,text:.*?[}]))");
+  return pattern;
+}
+
+std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
+  if (text.isNull()) return std::nullopt;
+  KRTextNodeList list;
+  const qsizetype length = text.size();
+  qsizetype pos = 0;
+  while (pos < length) {
+    const auto match = tokenRegex().firstMatch(text, fnd::Range{pos, length - pos});
+    if (!match || match->range.length == 0) {
+      processNormalText(text, {pos, length - pos}, list);
+      break;
+    }
+    if (match->range.location > pos) processNormalText(text, {pos, match->range.location - pos}, list);
+    addList(list, match->range, getType(text, match->range));
+    pos = match->range.end();
+  }
+  return list;
+}
+
+int KRTextParser::getType(const QString& text, const fnd::Range& range) {
+  if (range.length < 1 || range.location < 0 || range.end() > text.size()) return KRTextNodeTypeNormal;
+  const QChar first = text.at(range.location);
+  const QChar second = range.length > 1 ? text.at(range.location + 1) : QChar();
+  switch (first.unicode()) {
+    case '[':
+      return KRTextNodeTypeEmotion;
+    case '@':
+      return KRTextNodeTypeAtUser;
+    case '<':
+      return second == u'u' ? KRTextNodeTypeUser : KRTextNodeTypeNormal;
+    case '{':
+      if (second == u's') return KRTextNodeTypeImage;
+      if (second == u't') return KRTextNodeTypeColorText;
+      if (second == u'u') return KRTextNodeTypeURL;
+      return KRTextNodeTypeNormal;
+    default:
+      return KRTextNodeTypeNormal;
+  }
+}
+
+void KRTextParser::addList(KRTextNodeList& list, const fnd::Range& range, int type) { list.emplace_back(type, range); }
+
+void KRTextParser::processNormalText(const QString& text, const fnd::Range& range, KRTextNodeList& list) {
+  qsizetype start = range.location;
+  const qsizetype end = range.end();
+  for (qsizetype i = start; i < end; ++i) {
+    const QChar c = text.at(i);
+    if (c != u'\r' && c != u'\n') continue;
+    if (i > start) addList(list, {start, i - start}, KRTextNodeTypeNormal);
+    addList(list, {i, 1}, KRTextNodeTypeNewLine);
+    start = i + 1;
+  }
+  if (end > start) addList(list, {start, end - start}, KRTextNodeTypeNormal);
+}
+
+std::optional<QString> KRTextParser::encodeAtString(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  return replaced(*text, {{"%", "%25"}, {"}", "%7D"}, {":", "%3A"}, {",", "%2C"}});
+}
+
+std::optional<QString> KRTextParser::decodeAtString(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  return replaced(*text, {{"%3E", ">"}, {"%7B", "{"}, {"%7D", "}"}, {"%3A", ":"}, {"%2C", ","}, {"%25", "%"}});
+}
+
+QString KRTextParser::parseToReadableString(const QString& text) {
+  QString out = NSString_Regex::translateOccurrencesOfRegex(text, QString::fromUtf8(R"((\[\/[一-龥]+?\])|(\[\/ok\]))"),
+                                                            QString::fromUtf8("[表情]"));
+  return NSString_Regex::translateOccurrencesOfRegex(
+      out, QStringLiteral(R"([{]src:.+?(,width:[0-9]*?)?(,height:[0-9]*?)?[}])"), QString::fromUtf8("[图片]"));
+}
+
+QStringList KRTextParser::splitTextIntoSmallBlocks(const QString& text) {
+  constexpr qsizetype kBlock = 2000;
+  if (text.size() < kBlock) return {text};
+  static const QString stops = QString::fromUtf8("。. ，;]");
+  QStringList blocks;
+  qsizetype start = 0;
+  while (start < text.size()) {
+    const qsizetype remaining = text.size() - start;
+    if (remaining < kBlock) {
+      blocks << text.mid(start);
+      break;
+    }
+    qsizetype cut = kBlock;
+    for (qsizetype off = 1899; off <= 2098 && start + off < text.size(); ++off) {
+      if (stops.contains(text.at(start + off))) {
+        cut = off + 1;
+        break;
+      }
+    }
+    blocks << text.mid(start, cut);
+    start += cut;
+  }
+  return blocks;
+}

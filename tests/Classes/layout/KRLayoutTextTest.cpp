@@ -1,0 +1,223 @@
+#include "Classes/layout/KRDrawItemEmotion.h"
+#include "Classes/layout/KRDrawItemIcon.h"
+#include "Classes/layout/KRDrawItemImage.h"
+#include "Classes/layout/KRDrawItemURL.h"
+#include "Classes/layout/KRLayoutText.h"
+#include "LayoutTestSupport.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using layouttest::texts;
+
+class KRLayoutTextTest : public layouttest::LayoutTest {
+ protected:
+  const ui::Font f10 = ui::Font::systemFontOfSize(10);
+  const ui::Color black = ui::Color::black();
+
+  KRLayoutText lay(const QString& text, double width, int maxLine = INT_MAX) {
+    KRLayoutText layouter(ui::Rect(0, 0, width, 0), maxLine);
+    layouter.setString(text, f10, black);
+    layouter.finish();
+    return layouter;
+  }
+};
+
+struct BreakCase {
+  const char* name;
+  const char* text;
+  double width;
+  int maxLine;
+  QStringList lines;  // item texts in order
+  int lineNumber;
+};
+
+class LineBreaking : public KRLayoutTextTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(LineBreaking, ItemsAndLines) {
+  const BreakCase& c = GetParam();
+  const KRLayoutText layouter = lay(QString::fromUtf8(c.text), c.width, c.maxLine);
+  EXPECT_EQ(texts(layouter.layoutList()), c.lines) << c.name;
+  EXPECT_EQ(layouter.lineNumber(), c.lineNumber) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KRLayoutText, LineBreaking,
+    ::testing::Values(BreakCase{"fits_one_line", "hello", 100, INT_MAX, {"hello"}, 1},
+                      BreakCase{"english_word_moves_whole", "hello world", 45, INT_MAX, {"hello ", "world"}, 2},
+                      BreakCase{
+                          "long_word_cut_at_line_end", "abcdefghijklmnop", 50, INT_MAX, {"abcdefghij", "klmnop"}, 2},
+                      BreakCase{"chinese_cut_anywhere", "一二三四五六七八", 30, INT_MAX, {"一二三四五六", "七八"}, 2},
+                      BreakCase{"limit_ends_with_dots", "一二三四五六七八", 30, 1, {"一二三四五..."}, 1},
+                      BreakCase{"english_limit_ends_with_dots", "hello world again", 45, 1, {"hello..."}, 1},
+                      BreakCase{"two_words_line_feed", "ab\ncd", 100, INT_MAX, {"ab", "cd"}, 2},
+                      BreakCase{"trailing_line_feed_adds_nothing", "ab\n", 100, INT_MAX, {"ab"}, 1},
+                      BreakCase{"second_line_feed_adds_empty_line", "ab\n\n", 100, INT_MAX, {"ab"}, 2},
+                      BreakCase{"crlf_counts_once", "ab\r\ncd", 100, INT_MAX, {"ab", "cd"}, 2},
+                      BreakCase{"exact_fill_closes_line", "abcd", 20, INT_MAX, {"abcd"}, 1},
+                      BreakCase{"mention_draws_nothing", "@<uid:12,nick:bob>hi", 100, INT_MAX, {"hi"}, 1},
+                      BreakCase{"picture_token_draws_nothing", "{src:a.png}hi", 100, INT_MAX, {"hi"}, 1},
+                      BreakCase{"over_wide_character_takes_own_line", "ab", 3, INT_MAX, {"a", "b"}, 2},
+                      BreakCase{"zero_width_rect_still_ends", "abc", 0, INT_MAX, {"a", "b", "c"}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KRLayoutTextTest, OneLineIsAsHighAsThePointSize) {
+  const KRLayoutText one = lay(QStringLiteral("hello"), 100);
+  ASSERT_EQ(one.layoutList().size(), 1u);
+  EXPECT_EQ(one.layoutList()[0]->rect(), ui::Rect(0, 0, 25, 10));
+  EXPECT_DOUBLE_EQ(one.totalHeight(), 10);
+  // Three lines: 3 × (10 + 4) less the leading of the last (line height − point size = 0).
+  EXPECT_DOUBLE_EQ(lay(QStringLiteral("a\nb\nc"), 100).totalHeight(), 42);
+}
+
+TEST_F(KRLayoutTextTest, LimitSetsHasMoreAlsoWhenNothingIsLeft) {
+  const KRLayoutText cut = lay(QString::fromUtf8("一二三四五六七八"), 30, 1);
+  EXPECT_TRUE(cut.hasmore());
+  const KRLayoutText exact = lay(QStringLiteral("abcd"), 20, 1);
+  EXPECT_TRUE(exact.hasmore());
+  EXPECT_FALSE(lay(QStringLiteral("abcd"), 100, 1).hasmore());
+}
+
+TEST_F(KRLayoutTextTest, ClustersAreNeverSplit) {
+  // Each emoji with a skin-tone modifier is one cluster, 5 points wide.
+  const QString thumbs = QString::fromUtf8("👍🏽👍🏽👍🏽");
+  const KRLayoutText layouter = lay(thumbs, 12);
+  const QStringList lines = texts(layouter.layoutList());
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QString::fromUtf8("👍🏽👍🏽"));
+  EXPECT_EQ(lines[1], QString::fromUtf8("👍🏽"));
+  // The "..." cut at the limit keeps whole clusters too.
+  const KRLayoutText limited = lay(thumbs, 12, 1);
+  EXPECT_EQ(texts(limited.layoutList()), QStringList{QString::fromUtf8("👍🏽...")});
+}
+
+TEST_F(KRLayoutTextTest, MaxCharCountCutsWholeCharacters) {
+  KRLayoutText layouter(ui::Rect(0, 0, 1000, 0));
+  layouter.setString(QString::fromUtf8("ab😀cd"), 4, f10, black);
+  layouter.finish();
+  // The fourth unit would split the emoji's surrogate pair.
+  EXPECT_EQ(texts(layouter.layoutList()), QStringList{QStringLiteral("ab...")});
+}
+
+TEST_F(KRLayoutTextTest, EmoticonsSitOnTheLineAndWrapWhenTheyDoNotFit) {
+  const KRLayoutText one = lay(QString::fromUtf8("[/微笑]"), 100);
+  ASSERT_EQ(one.layoutList().size(), 1u);
+  const auto emotion = std::dynamic_pointer_cast<KRDrawItemEmotion>(one.layoutList()[0]);
+  ASSERT_TRUE(emotion);
+  EXPECT_EQ(emotion->rect(), ui::Rect(2, 0, 10, 10));
+  EXPECT_EQ(emotion->emotionName(), QStringLiteral("face_01"));
+
+  // 40 points of text leave 10; the 10-point emoticon needs 14.
+  const KRLayoutText wrapped = lay(QString::fromUtf8("abcdefgh[/微笑]"), 50);
+  ASSERT_EQ(wrapped.layoutList().size(), 2u);
+  EXPECT_EQ(wrapped.layoutList()[1]->rect(), ui::Rect(2, 14, 10, 10));
+  EXPECT_EQ(wrapped.lineNumber(), 2);
+}
+
+TEST_F(KRLayoutTextTest, EmoticonWiderThanTheLineEnds) {
+  // Never fits (10 > 8 − 4): each takes an empty line, clipped to it, and the flow moves on.
+  const KRLayoutText layouter = lay(QString::fromUtf8("[/微笑][/微笑]x"), 8);
+  ASSERT_EQ(layouter.layoutList().size(), 3u);
+  EXPECT_EQ(layouter.layoutList()[0]->rect(), ui::Rect(2, 0, 4, 10));
+  EXPECT_EQ(layouter.layoutList()[1]->rect(), ui::Rect(2, 14, 4, 10));
+  EXPECT_EQ(layouter.lineNumber(), 3);
+}
+
+TEST_F(KRLayoutTextTest, PictureWiderThanTheLineEnds) {
+  KRLayoutText layouter(ui::Rect(0, 0, 30, 0));
+  layouter.setString(QStringLiteral("ab"), f10, black);
+  layouter.setImage(ui::Image::make(QImage(80, 20, QImage::Format_ARGB32)));
+  layouter.setLineScaleFitIcon(ui::Image::make(QImage(90, 10, QImage::Format_ARGB32)));
+  layouter.finish();
+  const auto& items = layouter.layoutList();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1]->rect(), ui::Rect(0, 14, 30, 20));
+  EXPECT_EQ(items[2]->rect().size.width, 30);
+  EXPECT_EQ(layouter.lineNumber(), 3);
+}
+
+TEST_F(KRLayoutTextTest, InlineIconIsScaledToTheLineAndCentred) {
+  KRLayoutText layouter(ui::Rect(0, 0, 100, 0));
+  layouter.setString(QStringLiteral("ab"), f10, black);
+  layouter.setLineScaleFitIcon(ui::Image::make(QImage(40, 20, QImage::Format_ARGB32)));
+  layouter.setLineScaleFitIcon(ui::Image::make(QImage(4, 4, QImage::Format_ARGB32)));
+  EXPECT_EQ(layouter.lineList()[1]->rect(), ui::Rect(10, 0, 20, 10));
+  EXPECT_EQ(layouter.lineList()[2]->rect(), ui::Rect(30, 3, 4, 4));
+  EXPECT_DOUBLE_EQ(layouter.layoutCurrentLineX(), 34);
+}
+
+TEST_F(KRLayoutTextTest, LinkThatWrapsKeepsItsAddressOnEveryLine) {
+  const KRLayoutText layouter = lay(QStringLiteral("{url:http%3A//a.b/c?x=1%2C2,text:abcdefghij}"), 25);
+  ASSERT_EQ(layouter.layoutList().size(), 2u);
+  for (const auto& item : layouter.layoutList()) {
+    const auto link = std::dynamic_pointer_cast<KRDrawItemURL>(item);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->url(), QStringLiteral("http://a.b/c?x=1,2"));
+    EXPECT_TRUE(link->handleTouch());
+    EXPECT_EQ(link->color(), ui::Color(0, 0.5, 1, 1));
+  }
+  EXPECT_EQ(texts(layouter.layoutList()), (QStringList{"abcde", "fghij"}));
+
+  KRLayoutText plain(ui::Rect(0, 0, 100, 0));
+  plain.setHandleTouch(false);
+  plain.setString(QStringLiteral("{url:u,text:go}"), f10, black);
+  plain.finish();
+  const auto link = std::dynamic_pointer_cast<KRDrawItemURL>(plain.layoutList().at(0));
+  EXPECT_FALSE(link->handleTouch());
+  EXPECT_EQ(link->color(), black);
+}
+
+TEST_F(KRLayoutTextTest, WrappedColouredRunShowsNoMarkup) {
+  const KRLayoutText layouter = lay(QStringLiteral("{text:abcdefghijkl%2Cm,color:#ff0000}"), 25);
+  const QStringList lines = texts(layouter.layoutList());
+  EXPECT_EQ(lines, (QStringList{"abcde", "fghij", "kl,m"}));
+  for (const auto& item : layouter.layoutList()) {
+    EXPECT_EQ(std::dynamic_pointer_cast<KRDrawItemText>(item)->color(), ui::Color::fromHex(0xFF0000));
+  }
+}
+
+TEST_F(KRLayoutTextTest, SmallerFontAfterLargerSitsCentredUntilTheLineBreaks) {
+  KRLayoutText layouter(ui::Rect(0, 0, 100, 0));
+  layouter.setString(QStringLiteral("ab"), ui::Font::systemFontOfSize(20), black);
+  layouter.setString(QStringLiteral("cd\nef"), f10, black);
+  layouter.finish();
+  const auto& items = layouter.layoutList();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1]->rect(), ui::Rect(20, 5, 10, 10));
+  EXPECT_EQ(items[2]->rect(), ui::Rect(0, 14, 10, 10));
+}
+
+TEST_F(KRLayoutTextTest, TransformTagAndClear) {
+  KRLayoutText layouter(ui::Rect(10, 20, 100, 0));
+  layouter.setString(QStringLiteral("ab"), f10, black);
+  layouter.finish();
+  layouter.transform(5, 7);
+  layouter.addTag(21001);
+  EXPECT_EQ(layouter.layoutList()[0]->rect(), ui::Rect(15, 27, 10, 10));
+  EXPECT_EQ(layouter.layoutList()[0]->tag(), 21001);
+  EXPECT_DOUBLE_EQ(layouter.layoutEndX(), 25);
+  layouter.clear();
+  EXPECT_TRUE(layouter.layoutList().empty());
+  EXPECT_EQ(layouter.lineNumber(), 0);
+  EXPECT_DOUBLE_EQ(layouter.curX(), 10);
+  EXPECT_DOUBLE_EQ(layouter.curY(), 20);
+}
+
+TEST_F(KRLayoutTextTest, AnyWidthTerminatesAndKeepsTheInvariant) {
+  const QString text = QString::fromUtf8(
+      "Hi [/微笑]{url:http://x,text:linked words}{text:red run here,color:#ff0000} 一二三 @<uid:1,nick:n>"
+      "[/树爸爸]\nsecond line 👍🏽 end");
+  for (double width = 1; width <= 120; width += 1) {
+    KRLayoutText layouter(ui::Rect(3, 0, width, 0));
+    layouter.setString(text, f10, black);
+    EXPECT_NEAR(layouter.curX() + layouter.width(), 3 + width, 1e-9) << width;
+    layouter.finish();
+    EXPECT_GT(layouter.lineNumber(), 0) << width;
+    for (const QString& t : texts(layouter.layoutList())) EXPECT_FALSE(t.contains(QStringLiteral("color:#")));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Makes the emoticon tables, the emoticon pictures, the three built-in sticker packages and the small card
+images of the layouts. Everything is drawn here from simple shapes, so the pictures are our own.
+
+Run from the repository root:  python3 tools/make_emoticons.py
+Only the Python standard library is used (PNG and zip are written by hand / by zipfile)."""
+
+import colorsys
+import json
+import math
+import os
+import struct
+import zipfile
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Resources")
+
+# 84 names of our own choosing plus "ok": the keyboard shows them in this order (id 1 first).
+NAMES = (
+    "微笑 大笑 开心 害羞 亲亲 爱你 拥抱 眨眼 调皮 得意 酷 发呆 思考 疑问 惊讶 吃惊 难过 流泪 大哭 委屈 "
+    "生气 发怒 无语 汗 尴尬 困 睡觉 晕 生病 口罩 再见 鼓掌 点赞 加油 握手 胜利 拜托 抱抱 飞吻 爱心 "
+    "心碎 玫瑰 花 礼物 蛋糕 咖啡 啤酒 西瓜 米饭 面条 太阳 月亮 星星 下雨 雪花 彩虹 闪电 猪 猫 狗 "
+    "兔子 熊猫 小鸡 鱼 蝴蝶 树叶 音乐 电话 信封 钱 时钟 房子 汽车 飞机 气球 烟花 戒指 红包 奖杯 足球 "
+    "篮球 游戏 书 晚安"
+).split() + ["ok"]
+assert len(NAMES) == 85 and len(set(NAMES)) == 85
+
+PACKAGES = {
+    "bunny": ("小兔", (1.0, 0.72, 0.8)),
+    "panda": ("熊猫", (0.35, 0.35, 0.38)),
+    "heart": ("爱心", (0.95, 0.3, 0.4)),
+}
+STICKERS = ["你好", "想你", "晚安", "抱抱", "开心", "哭哭", "生气", "害羞", "加油", "谢谢", "再见", "爱你"]
+
+
+def png(width, height, pixel):
+    """PNG bytes of an RGBA picture; pixel(x, y) gives (r, g, b, a) in 0..255."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(bytes(pixel(x, y)))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+            + chunk(b"IEND", b""))
+
+
+def rgb(c, a=255):
+    return (int(c[0] * 255), int(c[1] * 255), int(c[2] * 255), a)
+
+
+def face(size, hue, mood):
+    """A round face: a tinted disc with two eyes and a mouth whose curve depends on the mood."""
+    base = colorsys.hsv_to_rgb(hue, 0.55, 1.0)
+    dark = (0.2, 0.15, 0.1)
+    r = size / 2 - 1
+
+    def pixel(x, y):
+        dx, dy = x + 0.5 - size / 2, y + 0.5 - size / 2
+        d = math.hypot(dx, dy)
+        if d > r:
+            return (0, 0, 0, 0)
+        for ex in (-size * 0.17, size * 0.17):
+            if math.hypot(dx - ex, dy + size * 0.1) < size * 0.07:
+                return rgb(dark)
+        curve = (mood - 0.5) * size * 0.25
+        mouth_y = size * 0.18 + curve * (1 - (dx / (size * 0.25)) ** 2) if abs(dx) < size * 0.25 else None
+        if mouth_y is not None and abs(dy - mouth_y) < size * 0.04:
+            return rgb(dark)
+        return rgb(base)
+
+    return png(size, size, pixel)
+
+
+def badge(width, height, color):
+    """A rounded bar (the planter badges), twice as wide as high."""
+    def pixel(x, y):
+        rr = height / 2
+        cx = min(max(x + 0.5, rr), width - rr)
+        return rgb(color) if math.hypot(x + 0.5 - cx, y + 0.5 - rr) <= rr else (0, 0, 0, 0)
+    return png(width, height, pixel)
+
+
+def box(width, height, color, alpha=255):
+    return png(width, height, lambda x, y: rgb(color, alpha))
+
+
+def waves(width, height, color):
+    def pixel(x, y):
+        crest = height * 0.6 + math.sin(x / width * math.pi * 4) * height * 0.08
+        return rgb(color, 255 if y > crest else 60)
+    return png(width, height, pixel)
+
+
+def plist(entries):
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">',
+           '<plist version="1.0">', "<dict>"]
+    for key, value in entries:
+        out.append("\t<key>%s</key>\n\t<string>%s</string>" % (key, value))
+    out += ["</dict>", "</plist>", ""]
+    return "\n".join(out)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    mode = "wb" if isinstance(data, bytes) else "w"
+    with open(path, mode, **({} if mode == "wb" else {"encoding": "utf-8"})) as f:
+        f.write(data)
+
+
+def main():
+    faces = [(str(i + 1), "face_%02d" % (i + 1)) for i in range(85)] + [("999", "face_delete")]
+    write(os.path.join(ROOT, "facemap.plist"), plist(faces))
+    write(os.path.join(ROOT, "facemap_ch.plist"), plist((str(i + 1), n) for i, n in enumerate(NAMES)))
+    for i in range(85):
+        write(os.path.join(ROOT, "emoticons", "face_%02d@2x.png" % (i + 1)), face(48, i / 85.0, (i % 7) / 6.0))
+    write(os.path.join(ROOT, "emoticons", "face_delete@2x.png"), box(48, 32, (0.6, 0.6, 0.6)))
+    write(os.path.join(ROOT, "emoticons", "community_post_host_boy@2x.png"), badge(64, 32, (0.36, 0.82, 1.0)))
+    write(os.path.join(ROOT, "emoticons", "community_post_host_girl@2x.png"), badge(64, 32, (1.0, 0.68, 0.77)))
+
+    for package, (title, color) in PACKAGES.items():
+        items = [{"name": "%s_%02d.png" % (package, i + 1), "desc": d} for i, d in enumerate(STICKERS)]
+        conf = {"package": package, "count": len(items), "items": items, "url_host": "sticker.korrin.example/expression",
+                "type": 1, "title": title}
+        path = os.path.join(ROOT, package + ".zip")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("conf.json", json.dumps(conf, ensure_ascii=False, indent=1))
+            z.writestr("thumbnail.png", face(60, colorsys.rgb_to_hsv(*color)[0], 1.0))
+            for i, item in enumerate(items):
+                z.writestr(item["name"], face(120, (colorsys.rgb_to_hsv(*color)[0] + i * 0.03) % 1.0, (i % 5) / 4.0))
+
+    # Small images the cards measure and draw.
+    cards = {
+        "feed_icon_comments": box(26, 22, (0.71, 0.71, 0.71)),
+        "feed_icon_memorial": box(18, 18, (1.0, 0.55, 0.6)),
+        "album_icon_comment": box(22, 22, (1.0, 1.0, 1.0)),
+        "common_pic_loading_image_1": box(80, 80, (0.9, 0.9, 0.9)),
+        "common_pic_loading_image_2": box(60, 60, (0.9, 0.9, 0.9)),
+        "common_pic_boyhead": face(60, 0.55, 1.0),
+        "common_pic_girlhead": face(60, 0.95, 1.0),
+        "date_bg_waves_boy": waves(710, 200, (0.36, 0.82, 1.0)),
+        "date_bg_waves_girl": waves(710, 200, (1.0, 0.68, 0.77)),
+        "date_btn_delete_normal": box(30, 30, (0.8, 0.8, 0.8)),
+        "date_icon_arrow": box(24, 40, (0.75, 0.75, 0.75)),
+        "video_next": box(40, 40, (0.75, 0.75, 0.75)),
+    }
+    for name, data in cards.items():
+        write(os.path.join(ROOT, name + "@2x.png"), data)
+
+
+if __name__ == "__main__":
+    main()
