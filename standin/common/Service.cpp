@@ -56,6 +56,9 @@ bool Service::start(int port) {
                        QString::fromStdString(file.content_type), QByteArray::fromStdString(file.content)});
       if (file.filename.empty()) {
         call.body.insert(QString::fromStdString(file.name), QString::fromStdString(file.content));
+      } else {
+        call.files.push_back({parts.back().name, parts.back().fileName, parts.back().contentType,
+                              parts.back().content});
       }
     }
     call.params = call.query;
