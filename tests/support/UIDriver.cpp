@@ -2,7 +2,10 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/ActionSheet.h"
+#include "Platform/UI/AlertView.h"
 #include "Platform/UI/Animator.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/TouchDelivery.h"
 
@@ -103,6 +106,53 @@ void UIDriver::pinch(const ui::Point& c, double startDistance, double scale, dou
   touchUp(at(d, 0), 0);
   touchUp(at(d, 1), 1);
   fnd::RunLoop::main().drain();
+}
+
+namespace {
+// The newest alert or sheet in the window: the last one added.
+ui::View::Ptr newestAlert(const std::shared_ptr<ui::Window>& window) {
+  const auto& subs = window->subviews();
+  for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+    if (std::dynamic_pointer_cast<ui::AlertView>(*it) || std::dynamic_pointer_cast<ui::ActionSheet>(*it)) {
+      return *it;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool UIDriver::pressAlertButton(int index) {
+  auto view = newestAlert(window_);
+  if (auto alert = std::dynamic_pointer_cast<ui::AlertView>(view)) {
+    alert->dismissWithClickedButtonIndex(index, false);
+    return true;
+  }
+  if (auto sheet = std::dynamic_pointer_cast<ui::ActionSheet>(view)) {
+    sheet->dismissWithClickedButtonIndex(index, false);
+    return true;
+  }
+  return false;
+}
+
+bool UIDriver::tapAlertButton(const QString& title) {
+  auto alert = newestAlert(window_);
+  if (!alert) {
+    return false;
+  }
+  window_->layoutIfNeeded();
+  std::vector<ui::View::Ptr> stack{alert};
+  while (!stack.empty()) {
+    auto v = stack.back();
+    stack.pop_back();
+    if (auto button = std::dynamic_pointer_cast<ui::Button>(v); button && button->titleForState(0) == title) {
+      tap(button);
+      return true;
+    }
+    for (const auto& s : v->subviews()) {
+      stack.push_back(s);
+    }
+  }
+  return false;
 }
 
 QImage UIDriver::screenshot(const QString& pngPath) {

@@ -48,6 +48,11 @@ class UIDriver final {
   void touchUp(const ui::Point& windowPoint, int finger = 0);
   void touchCancel(int finger = 0);
 
+  // Presses a button of the newest alert or action sheet on screen by its index; false when none is shown.
+  bool pressAlertButton(int index);
+  // Taps the button of the newest alert or sheet whose title is `title` through touches.
+  bool tapAlertButton(const QString& title);
+
   // Renders the window (presentation values included) and writes it as PNG; returns the image.
   QImage screenshot(const QString& pngPath = {});
 
