@@ -15,7 +15,7 @@ namespace {
 QString ownUserId() {
   const auto info = KRUserInfo::shareInfo();
   if (!info || !info->me()) return {};
-  const QJsonValue id = info->me()->value(QStringLiteral("id"));
+  const QJsonValue id = info->me()->id();
   return id.isString() ? id.toString() : QString::number(id.toInteger());
 }
 

@@ -108,8 +108,8 @@ KRLayoutText textBlock(KRLayoutInfo& info, const QString& text, const ui::Rect& 
   return layouter;
 }
 
-std::shared_ptr<KRRestUser> userOf(const std::optional<QJsonObject>& json) {
-  return std::make_shared<KRRestUser>(json ? QJsonValue(*json) : QJsonValue());
+std::shared_ptr<KRRestUser> userOf(const std::shared_ptr<KRRestUser>& user) {
+  return user ? user : std::make_shared<KRRestUser>(QJsonValue());
 }
 
 std::shared_ptr<KRDrawItemIcon> bullet(double x, double rowTop, double labelHeight) {

@@ -8,6 +8,7 @@
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/Model/KRRestQuote.h"
 #include "Classes/Model/KRRestText.h"
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/layout/KRDrawItemHead.h"
 #include "Classes/layout/KRDrawItemIcon.h"
@@ -69,9 +70,10 @@ class KRLayoutManagerTest : public layouttest::LayoutTest, public ::testing::Wit
     layouttest::LayoutTest::SetUp();
     setScreenWidth(GetParam());
     auto account = KRUserInfo::shareInfo();
-    account->setMe(QJsonObject{{"id", 7}, {"gender", 1}, {"avatar", QJsonObject{{"host", "h"}, {"path", "me.jpg"}}}});
-    account->setOther(
-        QJsonObject{{"id", 8}, {"gender", 2}, {"avatar", QJsonObject{{"host", "h"}, {"path", "other.jpg"}}}});
+    account->setMe(std::make_shared<KRRestUser>(
+        QJsonObject{{"id", 7}, {"gender", 1}, {"avatar", QJsonObject{{"host", "h"}, {"path", "me.jpg"}}}}));
+    account->setOther(std::make_shared<KRRestUser>(
+        QJsonObject{{"id", 8}, {"gender", 2}, {"avatar", QJsonObject{{"host", "h"}, {"path", "other.jpg"}}}}));
   }
   void TearDown() override {
     KRUserInfo::shareInfo()->clear();

@@ -5,6 +5,7 @@
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/Model/KRRestQuote.h"
 #include "Classes/Model/KRRestText.h"
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/layout/KRDrawItemButton.h"
 #include "Classes/layout/KRDrawItemInteractionRect.h"
@@ -210,7 +211,7 @@ class CardRendering : public layouttest::LayoutTest {
   void SetUp() override {
     layouttest::LayoutTest::SetUp();
     setScreenWidth(320);
-    KRUserInfo::shareInfo()->setMe(QJsonObject{{"id", 7}, {"gender", 1}});
+    KRUserInfo::shareInfo()->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 7}, {"gender", 1}}));
   }
   void TearDown() override {
     KRUserInfo::shareInfo()->clear();
