@@ -1,5 +1,6 @@
 #include "Classes/chat/MessageModelManager.h"
 
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSString+Extension.h"
 #include "Platform/Vendor/IM/IMLocationMessageBody.h"

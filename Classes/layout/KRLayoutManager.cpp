@@ -119,6 +119,7 @@ KRLayoutText textBlock(KRLayoutInfo& info, const QString& text, const ui::Rect& 
   return layouter;
 }
 
+// An empty record stands in for a partner the account state does not hold.
 std::shared_ptr<KRRestUser> userOf(const std::shared_ptr<KRRestUser>& user) {
   return user ? user : std::make_shared<KRRestUser>(QJsonValue());
 }

@@ -1,32 +1,41 @@
 #pragma once
 
-#include "Classes/Model/KRRestResource.h"
+#include "Platform/Foundation/ModelObject.h"
 
 #include <QJsonValue>
+
 #include <QString>
 #include <QUrl>
 
 #include <optional>
 
-// Thumbnail size codes of the cloud store's processed pictures and video frames.
-enum KRThumbnailSize : int {
-  KRThumbnailSizeSquare150 = 1,
-  KRThumbnailSizeWidth480 = 2,
-  KRThumbnailSizeWidth250 = 3,
-  KRThumbnailSizeOrigin = 6,
-};
+// The thumbnail codes of the store's image and video-frame processing (0 to 5; others mean full size).
+using KRThumbnailSize = int;
 
-// Web addresses of stored media ("http://host/path") with the store's processing suffixes.
+// Web addresses of stored media, with the store's processing suffixes, and its management token.
+class KRRestResource;
+
 class KRCloudStoreUtils final {
  public:
-  KRCloudStoreUtils() = delete;
-
-  [[nodiscard]] static std::optional<QUrl> imageURLWithPath(const QJsonValue& path, const QJsonValue& host, int size);
-  [[nodiscard]] static QUrl imageURLWithurlString(const QString& address, int size);
-  [[nodiscard]] static std::optional<QUrl> videoFirstFrameURLWithPath(const QJsonValue& path, const QJsonValue& host,
-                                                                      int size);
-  [[nodiscard]] static QUrl videoFirstFrameURLWithUrlString(const QString& address, int size);
+  [[nodiscard]] static QUrl imageURLWithPath(const QString& path, const QString& host, KRThumbnailSize size);
+  [[nodiscard]] static QUrl imageURLWithurlString(const QString& urlString, KRThumbnailSize size);
+  [[nodiscard]] static QUrl videoFirstFrameURLWithPath(const QString& path, const QString& host, KRThumbnailSize size);
+  [[nodiscard]] static QUrl videoFirstFrameURLWithUrlString(const QString& urlString, KRThumbnailSize size);
+  [[nodiscard]] static QUrl audioURLWithPath(const QString& path, const QString& host);
+  // A picture's thumbnail, or a video's first frame; nothing for any other object.
+  [[nodiscard]] static std::optional<QUrl> mediaThumbnailsURLWithObj(const fnd::ObjectPtr& object,
+                                                                     KRThumbnailSize size);
+  [[nodiscard]] static std::optional<QUrl> mediaThumbnailsURLWithObj(const KRRestResource& resource,
+                                                                     KRThumbnailSize size);
+  // A record's address parts as the service gives them: nothing unless both are texts.
+  [[nodiscard]] static std::optional<QUrl> imageURLWithPath(const QJsonValue& path, const QJsonValue& host,
+                                                            KRThumbnailSize size);
   [[nodiscard]] static std::optional<QUrl> audioURLWithPath(const QJsonValue& path, const QJsonValue& host);
-  // A picture's thumbnail or a video's first frame; nothing for other resources.
-  [[nodiscard]] static std::optional<QUrl> mediaThumbnailsURLWithObj(const KRRestResource& resource, int size);
+  [[nodiscard]] static QString accessTokenWithPath(const QString& path);
+
+  // The keys come from the application's configuration.
+  [[nodiscard]] static QString accessKey();
+  [[nodiscard]] static QString secretKey();
+  // The download host of a bucket; empty for a bucket the program does not know.
+  [[nodiscard]] static QString downloadHostForBucket(const QString& bucket);
 };
