@@ -240,9 +240,9 @@ void addProgressView(const std::shared_ptr<ui::ImageView>& view, const ui::View:
   ui::View::Ptr ring = given;
   if (!ring) {
     const ui::Rect bounds = view->bounds();
-    ui::RadialProgressView::Theme theme = ui::RadialProgressView::Theme::standardTheme();
+    ui::RadialProgressViewTheme theme = ui::RadialProgressViewTheme::standardTheme();
     theme.sliceDividerHidden = true;
-    theme.dropLabelShadow = false;
+    theme.labelShadowColor = std::nullopt;  // no label shadow
     theme.thickness = 10;
     if (const auto color = KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderColor"))) {
       theme.completedColor = *color;
@@ -250,8 +250,8 @@ void addProgressView(const std::shared_ptr<ui::ImageView>& view, const ui::View:
     theme.labelColor = ui::Color::white();
     auto radial = std::make_shared<ui::RadialProgressView>(
         ui::Rect{(bounds.size.width - 50) / 2, (bounds.size.height - 50) / 2, 50, 50}, theme);
-    radial->setProgressTotal(100);
-    radial->setProgressCounter(0);
+    radial->setTotal(100);
+    radial->setCounter(0);
     ring = radial;
   }
   ring->setTag(kProgressViewTag);
@@ -266,7 +266,7 @@ void removeProgressView(const std::shared_ptr<ui::ImageView>& view) {
 
 void updateProgress(const std::shared_ptr<ui::ImageView>& view, float progress) {
   if (auto ring = std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view))) {
-    ring->setProgressCounter(static_cast<unsigned>(progress * static_cast<float>(ring->progressTotal())));
+    ring->setCounter(static_cast<int>(progress * static_cast<float>(ring->total())));
   }
 }
 

@@ -216,8 +216,8 @@ TEST_F(ImageLoading, AFileLoadShowsARingThatFollowsTheBytesAndGoesAtTheEnd) {
   auto ring = std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view));
   ASSERT_TRUE(ring);
   EXPECT_EQ(ring->frame(), (ui::Rect{25, 15, 50, 50}));
-  EXPECT_EQ(ring->progressTotal(), 100U);
-  EXPECT_EQ(ring->progressCounter(), 0U);
+  EXPECT_EQ(ring->total(), 100);
+  EXPECT_EQ(ring->counter(), 0);
   EXPECT_TRUE(ring->theme().sliceDividerHidden);
   EXPECT_EQ(ring->theme().thickness, 10);
   EXPECT_TRUE(downloader(view));
@@ -247,7 +247,7 @@ TEST_F(ImageLoading, TheRingIsAddedOnceUpdatedAndRemovedOnDemand) {
   addProgressView(view, nullptr);
   ASSERT_EQ(view->subviews().size(), 1U);
   updateProgress(view, 0.5F);
-  EXPECT_EQ(std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view))->progressCounter(), 50U);
+  EXPECT_EQ(std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view))->counter(), 50);
   removeProgressView(view);
   EXPECT_FALSE(progressView(view));
 
