@@ -111,7 +111,7 @@ void HttpOperation::startOnMain() {
 
   if (!outputPath_.isEmpty()) {
     output_ = std::make_unique<QFile>(outputPath_);
-    if (!output_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!output_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
       output_.reset();
       error_ = makeURLError(kURLErrorCannotCreateFile, url);
       enqueueOnMainThread([self = shared_from_this()] { self->complete(); });
