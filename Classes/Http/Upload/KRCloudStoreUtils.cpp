@@ -1,6 +1,7 @@
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 
 #include "Classes/Model/KRRestImage.h"
+#include "Classes/Model/KRRestResource.h"
 #include "Classes/Model/KRRestVideo.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Platform/Foundation/Base64.h"
@@ -86,24 +87,36 @@ QUrl KRCloudStoreUtils::audioURLWithPath(const QString& path, const QString& hos
 }
 
 std::optional<QUrl> KRCloudStoreUtils::mediaThumbnailsURLWithObj(const fnd::ObjectPtr& object, KRThumbnailSize size) {
-  const auto addressOf = [](const KRRestResource& resource) -> std::optional<std::pair<QString, QString>> {
-    const auto path = KRAddressPart(resource.path());
-    const auto host = KRAddressPart(resource.host());
-    if (!path || !host) {
-      return std::nullopt;
-    }
-    return std::make_pair(*path, *host);
-  };
-  if (const auto image = std::dynamic_pointer_cast<KRRestImage>(object)) {
-    if (const auto address = addressOf(*image)) {
-      return imageURLWithPath(address->first, address->second, size);
-    }
-  } else if (const auto video = std::dynamic_pointer_cast<KRRestVideo>(object)) {
-    if (const auto address = addressOf(*video)) {
-      return videoFirstFrameURLWithPath(address->first, address->second, size);
-    }
+  const auto resource = std::dynamic_pointer_cast<KRRestResource>(object);
+  return resource ? mediaThumbnailsURLWithObj(*resource, size) : std::nullopt;
+}
+
+std::optional<QUrl> KRCloudStoreUtils::mediaThumbnailsURLWithObj(const KRRestResource& resource, KRThumbnailSize size) {
+  const auto path = KRAddressPart(resource.path());
+  const auto host = KRAddressPart(resource.host());
+  if (!path || !host) {
+    return std::nullopt;
+  }
+  if (dynamic_cast<const KRRestImage*>(&resource) != nullptr) {
+    return imageURLWithPath(*path, *host, size);
+  }
+  if (dynamic_cast<const KRRestVideo*>(&resource) != nullptr) {
+    return videoFirstFrameURLWithPath(*path, *host, size);
   }
   return std::nullopt;
+}
+
+std::optional<QUrl> KRCloudStoreUtils::imageURLWithPath(const QJsonValue& path, const QJsonValue& host,
+                                                        KRThumbnailSize size) {
+  const auto p = KRAddressPart(path);
+  const auto h = KRAddressPart(host);
+  return p && h ? std::optional<QUrl>(imageURLWithPath(*p, *h, size)) : std::nullopt;
+}
+
+std::optional<QUrl> KRCloudStoreUtils::audioURLWithPath(const QJsonValue& path, const QJsonValue& host) {
+  const auto p = KRAddressPart(path);
+  const auto h = KRAddressPart(host);
+  return p && h ? std::optional<QUrl>(audioURLWithPath(*p, *h)) : std::nullopt;
 }
 
 QString KRCloudStoreUtils::accessTokenWithPath(const QString& path) {

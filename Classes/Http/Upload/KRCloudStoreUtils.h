@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/ModelObject.h"
 
+#include <QJsonValue>
+
 #include <QString>
 #include <QUrl>
 
@@ -11,6 +13,8 @@
 using KRThumbnailSize = int;
 
 // Web addresses of stored media, with the store's processing suffixes, and its management token.
+class KRRestResource;
+
 class KRCloudStoreUtils final {
  public:
   [[nodiscard]] static QUrl imageURLWithPath(const QString& path, const QString& host, KRThumbnailSize size);
@@ -21,6 +25,12 @@ class KRCloudStoreUtils final {
   // A picture's thumbnail, or a video's first frame; nothing for any other object.
   [[nodiscard]] static std::optional<QUrl> mediaThumbnailsURLWithObj(const fnd::ObjectPtr& object,
                                                                      KRThumbnailSize size);
+  [[nodiscard]] static std::optional<QUrl> mediaThumbnailsURLWithObj(const KRRestResource& resource,
+                                                                     KRThumbnailSize size);
+  // A record's address parts as the service gives them: nothing unless both are texts.
+  [[nodiscard]] static std::optional<QUrl> imageURLWithPath(const QJsonValue& path, const QJsonValue& host,
+                                                            KRThumbnailSize size);
+  [[nodiscard]] static std::optional<QUrl> audioURLWithPath(const QJsonValue& path, const QJsonValue& host);
   [[nodiscard]] static QString accessTokenWithPath(const QString& path);
 
   // The keys come from the application's configuration.
