@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Console.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/Net/URLError.h"
+#include "Platform/UI/LayerAnimation.h"
 #include "Platform/UI/RadialProgressView.h"
 #include "standin/common/Fault.h"
 #include "tests/Classes/Upload/CloudStoreFixture.h"
@@ -146,14 +147,11 @@ TEST_F(ImageLoading, AViewShowsThePlaceholderThenFadesToTheImage) {
   ASSERT_TRUE(runUntil([&] { return loaded != nullptr; }, 10));
   EXPECT_EQ(successKind, 1);
   EXPECT_EQ(view->image(), loaded);
-  auto overlay = fadingOverlay(view);
-  ASSERT_TRUE(overlay);
-  EXPECT_EQ(overlay->image(), placeholder_);
-  advance(0.15);
-  EXPECT_GT(overlay->alpha(), 0.3);
-  EXPECT_LT(overlay->alpha(), 0.7);
-  advance(0.2);
-  EXPECT_FALSE(fadingOverlay(view));
+  const auto fade = view->layer()->animationForKey(kFadeKey);
+  ASSERT_TRUE(fade);
+  EXPECT_EQ(fade->keyPath(), QStringLiteral("opacity"));
+  EXPECT_EQ(fade->duration(), 0.3);
+  EXPECT_EQ(fade->curve(), ui::AnimationCurve::EaseInOut);
   EXPECT_EQ(events_, QStringList{"4_download_success|1"});
 
   // From the memory store: no count; with the animation switched off: no fade.
@@ -161,7 +159,7 @@ TEST_F(ImageLoading, AViewShowsThePlaceholderThenFadesToTheImage) {
   setSwitchOffAnimation(second, true);
   setImageWithURL(second, url("red.png"), placeholder_);
   EXPECT_EQ(second->image(), loaded);
-  EXPECT_FALSE(fadingOverlay(second));
+  EXPECT_FALSE(second->layer()->animationForKey(kFadeKey));
   EXPECT_EQ(events_.size(), 1);
 }
 
