@@ -46,12 +46,10 @@ class AccessoryMark final : public View {
 
 }  // namespace
 
-TableViewCell::TableViewCell() : TableViewCell(TableViewCellStyle::Default, QString()) {}
-
-TableViewCell::TableViewCell(TableViewCellStyle style, const QString& reuseIdentifier)
+TableViewCell::TableViewCell(TableViewCellStyle style, QString reuseIdentifier)
     : View(Rect(0, 0, 320, 44)),
       style_(style),
-      reuseIdentifier_(reuseIdentifier),
+      reuseIdentifier_(std::move(reuseIdentifier)),
       contentView_(std::make_shared<View>()),
       textLabel_(std::make_shared<Label>()),
       imageView_(std::make_shared<ImageView>()),

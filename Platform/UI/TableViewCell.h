@@ -30,8 +30,7 @@ class TableViewCell : public View {
   static constexpr double DeleteConfirmationWidth = 74;
   static constexpr double EditingIndent = 38;
 
-  TableViewCell(TableViewCellStyle style, const QString& reuseIdentifier);
-  TableViewCell();
+  explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, QString reuseIdentifier = {});
 
   [[nodiscard]] TableViewCellStyle style() const { return style_; }
   [[nodiscard]] const QString& reuseIdentifier() const { return reuseIdentifier_; }
@@ -72,14 +71,11 @@ class TableViewCell : public View {
   void setSeparatorInset(const EdgeInsets& insets);
 
   [[nodiscard]] bool isSelected() const { return selected_; }
-  void setSelected(bool selected) { setSelected(selected, false); }
-  virtual void setSelected(bool selected, bool animated);
+  virtual void setSelected(bool selected, bool animated = false);
   [[nodiscard]] bool isHighlighted() const { return highlighted_; }
-  void setHighlighted(bool highlighted) { setHighlighted(highlighted, false); }
-  virtual void setHighlighted(bool highlighted, bool animated);
+  virtual void setHighlighted(bool highlighted, bool animated = false);
   [[nodiscard]] bool isEditing() const { return editing_; }
-  void setEditing(bool editing) { setEditing(editing, false); }
-  virtual void setEditing(bool editing, bool animated);
+  virtual void setEditing(bool editing, bool animated = false);
   [[nodiscard]] bool showingDeleteConfirmation() const { return deleteConfirmation_ != nullptr; }
   // In the cell's coordinates; empty when not shown.
   [[nodiscard]] Rect deleteConfirmationRect() const;

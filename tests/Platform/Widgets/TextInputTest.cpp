@@ -283,3 +283,23 @@ TEST(TextInputBufferTest, RangesAreSnappedToClusters) {
 }
 
 }  // namespace
+
+#include "tests/support/KeyboardDriver.h"
+
+namespace {
+
+TEST_F(TextInputTest, TheDriverTypesIntoTheFirstResponderWithAnInputMethod) {
+  korrintest::KeyboardDriver keys(window);
+  EXPECT_FALSE(keys.type("a"));
+  auto tv = std::make_shared<TextView>(Rect(0, 0, 200, 100));
+  window->addSubview(tv);
+  ASSERT_TRUE(tv->becomeFirstResponder());
+  EXPECT_TRUE(keys.typeWithInputMethod("nihao", "你好"));
+  EXPECT_TRUE(keys.type("👍🏽!"));
+  EXPECT_TRUE(keys.backspace(2));
+  EXPECT_TRUE(keys.pressReturn());
+  EXPECT_EQ(tv->text(), "你好\n");
+  EXPECT_FALSE(tv->markedTextRange());
+}
+
+}  // namespace
