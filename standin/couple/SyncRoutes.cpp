@@ -21,6 +21,7 @@ void createLog(Database& db) {
     CREATE TABLE IF NOT EXISTS sync_changes(update_count INTEGER PRIMARY KEY AUTOINCREMENT, lovers_id INTEGER,
       chunk_type INTEGER, operation INTEGER, record_id INTEGER);
     CREATE INDEX IF NOT EXISTS sync_changes_lovers ON sync_changes(lovers_id, update_count);
+    CREATE INDEX IF NOT EXISTS sync_changes_records ON sync_changes(lovers_id, record_id, update_count);
     CREATE TABLE IF NOT EXISTS sync_settings(lovers_id INTEGER PRIMARY KEY, full_sync_before INTEGER DEFAULT 0,
       sync_state INTEGER);
     CREATE TRIGGER IF NOT EXISTS sync_record_created AFTER INSERT ON records
