@@ -13,8 +13,6 @@ chmod 700 "$runtime_dir"
 export XDG_RUNTIME_DIR="$runtime_dir"
 trap 'rm -rf "$runtime_dir"' EXIT
 
-ctest --preset asan-ubsan --parallel "$(nproc)" "$@"
-
 # A short fixed fuzz run per target over its seed corpus; new inputs go to a scratch folder, not the repository.
 for fuzzer in build/asan-ubsan/fuzz/korrin_fuzz_*; do
   [ -x "$fuzzer" ] || continue
@@ -24,3 +22,6 @@ for fuzzer in build/asan-ubsan/fuzz/korrin_fuzz_*; do
     "$fuzzer" -runs=20000 -max_len=4096 -max_total_time=40 "$scratch" "fuzz/corpus/$name"
   rm -rf "$scratch"
 done
+
+# ctest last, so its summary closes the run.
+ctest --preset asan-ubsan --parallel "$(nproc)" "$@"

@@ -1,0 +1,110 @@
+#include "Platform/UI/EditMenu.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/TextMetrics.h"
+#include "Platform/UI/Window.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+constexpr double kBubbleHeight = 36;
+constexpr double kItemPadding = 12;
+constexpr double kArrow = 8;
+
+}  // namespace
+
+EditMenu& EditMenu::sharedMenuController() {
+  static EditMenu menu;
+  return menu;
+}
+
+void EditMenu::reset() {
+  if (bubble_) {
+    bubble_->removeFromSuperview();
+  }
+  *this = EditMenu();
+}
+
+void EditMenu::setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
+
+void EditMenu::setTargetRect(const Rect& rect, const View::Ptr& view) {
+  targetRect_ = rect;
+  targetView_ = view;
+}
+
+Rect EditMenu::targetRectInWindow() const {
+  auto view = targetView_.lock();
+  return view ? view->convertRectToView(targetRect_, nullptr) : Rect();
+}
+
+Rect EditMenu::menuFrame() const { return visible_ && bubble_ ? bubble_->frame() : Rect(); }
+
+void EditMenu::setMenuVisible(bool visible, bool animated) {
+  if (!visible) {
+    if (visible_) {
+      visible_ = false;
+      if (bubble_) {
+        bubble_->removeFromSuperview();
+      }
+      fnd::NotificationCenter::defaultCenter().postNotificationName(MenuControllerDidHideMenuNotification);
+    }
+    return;
+  }
+  auto view = targetView_.lock();
+  auto window = view ? view->window() : nullptr;
+  if (!window || items_.empty()) {
+    return;
+  }
+  // Only for the first responder (or a view inside it).
+  auto responder = std::dynamic_pointer_cast<View>(window->firstResponder());
+  if (!responder || !view->isDescendantOfView(responder.get())) {
+    return;
+  }
+  fnd::NotificationCenter::defaultCenter().postNotificationName(MenuControllerWillShowMenuNotification);
+  if (bubble_) {
+    bubble_->removeFromSuperview();
+  }
+  bubble_ = std::make_shared<View>();
+  bubble_->setBackgroundColor(Color::colorWithWhite(0.1, 0.9));
+  bubble_->layer()->setCornerRadius(6);
+  const Font font = Font::systemFontOfSize(14);
+  double x = 0;
+  for (const auto& item : items_) {
+    const double w = TextMetrics::current().width(item.title, font) + 2 * kItemPadding;
+    auto label = std::make_shared<Label>(Rect(x, 0, w, kBubbleHeight));
+    label->setText(item.title);
+    label->setFont(font);
+    label->setTextColor(Color::white());
+    label->setTextAlignment(TextAlignment::Center);
+    label->setBackgroundColor(std::nullopt);
+    bubble_->addSubview(label);
+    x += w;
+  }
+  const Rect target = targetRectInWindow();
+  const Rect w = window->bounds();
+  const double left = std::clamp(target.midX() - x / 2, 4.0, std::max(4.0, w.width() - x - 4));
+  double top = target.minY() - kArrow - kBubbleHeight;
+  if (top < 20) {
+    top = target.maxY() + kArrow;  // no room above: below the target
+  }
+  bubble_->setFrame({left, top, x, kBubbleHeight});
+  window->addSubview(bubble_);
+  visible_ = true;
+}
+
+void EditMenu::performItemAtIndex(std::size_t index) {
+  if (!visible_ || index >= items_.size()) {
+    return;
+  }
+  auto action = items_[index].action;
+  setMenuVisible(false);
+  if (action) {
+    action();
+  }
+}
+
+}  // namespace ui
