@@ -230,14 +230,37 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
       });
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+  if (hidden == barHidden_) {
+    return;
+  }
   barHidden_ = hidden;
-  if (bar_) {
+  if (!bar_) {
+    return;
+  }
+  const bool run = animated && isViewLoaded() && view()->window() && ViewAnimation::areAnimationsEnabled();
+  if (!run) {
     bar_->setHidden(hidden);
+    if (isViewLoaded()) {
+      view()->setNeedsLayout();
+    }
+    return;
   }
-  if (isViewLoaded()) {
-    view()->setNeedsLayout();
-  }
+  // The bar slides up out of sight, or down into place, in the time of a push.
+  const Rect shown{0, StatusBar::height(), view()->bounds().width(), NavigationBar::kHeight};
+  const Rect gone = shown.offsetBy(0, -(StatusBar::height() + NavigationBar::kHeight));
+  bar_->setHidden(false);
+  ViewAnimation::performWithoutAnimation([&] { bar_->setFrame(hidden ? shown : gone); });
+  std::weak_ptr<ViewController> weak = sharedController();
+  ViewAnimation::animateWithDuration(
+      kTransitionDuration, [&] { bar_->setFrame(hidden ? gone : shown); },
+      [weak](bool) {
+        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
+          self->bar_->setHidden(self->barHidden_);
+          self->bar_->setFrame({0, StatusBar::height(), self->view()->bounds().width(), NavigationBar::kHeight});
+          self->view()->setNeedsLayout();
+        }
+      });
 }
 
 }  // namespace ui

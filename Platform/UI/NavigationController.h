@@ -44,6 +44,7 @@ class NavigationController : public ViewController {
 
   [[nodiscard]] const std::shared_ptr<NavigationBar>& navigationBar();
   [[nodiscard]] bool isNavigationBarHidden() const { return barHidden_; }
+  // Animated, the bar slides out of or into sight.
   void setNavigationBarHidden(bool hidden, bool animated = false);
 
   [[nodiscard]] std::shared_ptr<NavigationControllerDelegate> delegate() const { return delegate_.lock(); }

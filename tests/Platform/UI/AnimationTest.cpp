@@ -266,4 +266,21 @@ TEST_F(AnimationTest, AnimationsOfAViewThatIsGoneStillComplete) {
   EXPECT_NO_FATAL_FAILURE((void)window()->renderImage());
 }
 
+TEST_F(AnimationTest, BoundsOriginAnimatesLikeAScrollOffset) {
+  auto v = addView({0, 0, 100, 100}, Color::white());
+  auto content = std::make_shared<View>(Rect{0, 200, 100, 100});
+  content->setBackgroundColor(Color::red());
+  v->addSubview(content);
+  ViewAnimation::animateWithDuration(1, 0, ViewAnimationOptionCurveLinear, [&] { v->setBounds({0, 200, 100, 100}); });
+  EXPECT_EQ(v->bounds().origin.y, 200);
+  advance(0.5);
+  const auto b = std::get<Rect>(Animator::shared().presentationValue(*v->layer(), LayerProperty::Bounds));
+  EXPECT_NEAR(b.origin.y, 100, 1e-9);
+  const QImage mid = window()->renderImage(1);
+  EXPECT_EQ(mid.pixelColor(50, 20), QColor(255, 255, 255));
+  EXPECT_EQ(mid.pixelColor(50, 95), QColor(255, 255, 255)) << "the content is still 100 points down";
+  advance(0.5);
+  EXPECT_EQ(window()->renderImage(1).pixelColor(50, 20), QColor(255, 0, 0));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Platform/UI/PinchGestureRecognizer.h"
 #include "Platform/UI/SwipeGestureRecognizer.h"
 #include "Platform/UI/TapGestureRecognizer.h"
+#include "Platform/UI/ViewAnimation.h"
 
 #include <QStringList>
 
@@ -312,6 +313,19 @@ TEST_F(GestureTest, ControlsTurnTouchesIntoControlEvents) {
   advance(1);
   driver().pan({100, 130}, {140, 130}, 0.3, 5);
   EXPECT_EQ(events, (QStringList{"down", "cancel"}));
+}
+
+TEST_F(GestureTest, AnimatingViewsTakeTouchesOnlyWhenTheAnimationAllowsIt) {
+  ViewAnimation::animateWithDuration(1, [&] { box->setAlpha(0.5); });
+  driver().tapAt({100, 150});
+  EXPECT_TRUE(log.isEmpty());
+  advance(1);
+  driver().tapAt({100, 150});
+  EXPECT_EQ(log.size(), 2);
+  log.clear();
+  ViewAnimation::animateWithDuration(1, 0, ViewAnimationOptionAllowUserInteraction, [&] { box->setAlpha(1); });
+  driver().tapAt({100, 150});
+  EXPECT_EQ(log.size(), 2);
 }
 
 }  // namespace

@@ -263,8 +263,14 @@ TEST_F(ViewControllerTest, NavigationBarShowsTitleItemsAndBackButton) {
   advance(1);
   EXPECT_EQ(nav->topViewController(), root);
 
-  nav->setNavigationBarHidden(true);
+  nav->setNavigationBarHidden(true, true);
+  EXPECT_TRUE(nav->isNavigationBarHidden());
+  EXPECT_FALSE(bar->isHidden()) << "still sliding away";
+  advance(NavigationController::kTransitionDuration);
   EXPECT_TRUE(bar->isHidden());
+  nav->setNavigationBarHidden(false);
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->frame().origin.y, 20);
 }
 
 }  // namespace
