@@ -43,7 +43,8 @@ void registerMiscRoutes(CoupleService& couple) {
         for (const auto& row : db.query("SELECT * FROM quotes WHERE date >= ? ORDER BY date LIMIT ?", {date, count})) {
           list.append(row);
         }
-        return Reply::ok(list);
+        // The client reads the list under "quotes".
+        return Reply::ok(QJsonObject{{QStringLiteral("quotes"), list}});
       }));
 
   s.addRoute("GET", "/api/v2/marketing/apps/", withClient(couple, [](const Call&) {

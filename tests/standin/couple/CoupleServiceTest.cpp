@@ -178,6 +178,11 @@ TEST_F(CoupleStandin, TheCouplesDataBehavesLikeTheService) {
   const QString settingsPath = "/api/v2/user/" + me + "/settings/";
   EXPECT_EQ(request("PUT", settingsPath, {{"settings", "{\"show_quote\":1}"}}).ret(), 0);
   EXPECT_EQ(request("GET", settingsPath, {}).data()["settings"].toString(), QStringLiteral("{\"show_quote\":1}"));
+
+  // Daily quotes come as a list under "quotes", from the given day on.
+  const auto quotes = request("GET", "/api/v2/quote", {{"date", "2014-02-15"}, {"count", "5"}});
+  ASSERT_EQ(quotes.data()["quotes"].toArray().size(), 2);
+  EXPECT_EQ(quotes.data()["quotes"][0]["content"].toString(), QStringLiteral("执子之手，与子偕老。"));
   const auto others = service_->seedCouple(QStringLiteral("them@korrin.test"), md5("x"));
   const auto forbidden = request("GET", QStringLiteral("/api/v2/lover/%1/note/").arg(others.loversId), {});
   EXPECT_EQ(forbidden.status, 403);
