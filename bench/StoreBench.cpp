@@ -3,8 +3,8 @@
 
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
-#include "Classes/DB/KRStoreDays.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/shell/NSDate+Extension.h"
 
 #include "Platform/Foundation/Sandbox.h"
 
@@ -22,7 +22,7 @@ constexpr int kNotes = 100000;
 constexpr int kNotesPerDay = 100;
 
 KRStoreRows makeNotes() {
-  const qint64 firstDayStart = KRStoreDays::startOfDay(18000);
+  const qint64 firstDayStart = NSDate_Extension::dateNumberToTimestamp(18000);
   KRStoreRows rows;
   rows.reserve(kNotes);
   for (int i = 1; i <= kNotes; ++i) {
@@ -151,9 +151,9 @@ void BM_NewestNotesOfADay(benchmark::State& state) {
   engine->insertModels(makeNotes());
   int day = 18000;
   for (auto _ : state) {
-    const qint64 start = KRStoreDays::startOfDay(day);
-    const auto page =
-        engine->selectModel<KRNote>(KRStoreCatalogue::memoryNotesOfDay(start, KRStoreDays::startOfDay(day + 1), 20));
+    const qint64 start = NSDate_Extension::dateNumberToTimestamp(day);
+    const auto page = engine->selectModel<KRNote>(
+        KRStoreCatalogue::memoryNotesOfDay(start, NSDate_Extension::dateNumberToTimestamp(day + 1), 20));
     if (!page || page->size() != 20) {
       state.SkipWithError("page incomplete");
       break;

@@ -24,13 +24,16 @@ void onSignal(int) { stopRequested = 1; }
 void usage() {
   std::printf(
       "usage: korrin-standin [--port N] [--db FILE] [--config FILE] [--client-id ID] [--client-secret SECRET]\n"
-      "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--write-config FILE] [--quiet]\n"
+      "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--write-config FILE]\n"
+      "                      [--control] [--quiet]\n"
       "Serves the couple service on 127.0.0.1. --port 0 (the default) picks a free port; the first line\n"
       "printed is \"listening 127.0.0.1:PORT\". The OAuth client comes from the application's configuration\n"
       "(--config, default Resources/config/korrin.json) unless given. --seed signs up a couple (password in\n"
       "clear, stored as its MD5). --db keeps the data in a file across runs (default: in memory).\n"
       "--write-config writes a configuration override that points the application's couple-service hosts\n"
-      "here; run the application with KORRIN_CONFIG=FILE.\n");
+      "here; run the application with KORRIN_CONFIG=FILE. --control accepts fault orders on\n"
+      "POST /__standin/faults (JSON: kind status|delay|malformed|ret, path_prefix, method, count, status, ret,\n"
+      "msg, delay) and clears them on DELETE /__standin/faults.\n");
 }
 
 }  // namespace
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
   standin::CoupleService::Options options;
   int port = 0;
   bool quiet = false;
+  bool control = false;
   QString seed;
   QString config = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
   QString writeConfig;
@@ -68,6 +72,8 @@ int main(int argc, char** argv) {
       seed = QString::fromStdString(next());
     } else if (arg == "--write-config") {
       writeConfig = QString::fromStdString(next());
+    } else if (arg == "--control") {
+      control = true;
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -102,6 +108,9 @@ int main(int argc, char** argv) {
     if (!couple.database().queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
       couple.seedCouple(email, QString::fromLatin1(md5));
     }
+  }
+  if (control) {
+    couple.service().enableControlRoutes();
   }
   if (!quiet) {
     couple.service().setTrace([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });

@@ -8,6 +8,7 @@
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRRestFavorite.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRRefreshNames.h"
@@ -377,7 +378,7 @@ void KRDataSyncManager::syncToPages(quint64 generation) {
       if (kind == kChunkNote) {
         notes.push_back(std::make_shared<KRRestNote>(KRNote(content)));
       } else if (kind == kChunkFavorite) {
-        favorites.push_back(std::make_shared<KRFavorite>(content));
+        favorites.push_back(std::make_shared<KRRestFavorite>(KRFavorite(content)));
       }
     } else if (operation == 4) {
       if (const auto id = recordId(content.value(QStringLiteral("id")))) {

@@ -2,7 +2,7 @@
 
 FND_DEFINE_MODEL(KRFavorite, KRDBModel, KRFavorite_FIELDS)
 
-#include "Classes/DB/KRStoreDays.h"
+#include "Classes/shell/NSDate+Extension.h"
 
 KRFavorite::KRFavorite(const QJsonValue& value) : KRDBModel(value) {
   const QJsonObject dictionary = value.toObject();
@@ -14,7 +14,7 @@ KRFavorite::KRFavorite(const QJsonValue& value) : KRDBModel(value) {
   };
   take("status", "status");
   take("last_update_timestamp", "last_update_timestamp");
-  setDate(KRStoreDays::dayNumberFromDateString(dictionary.value(QStringLiteral("date")).toString()));
+  setDate(NSDate_Extension::dateNumberFromDateString(dictionary.value(QStringLiteral("date")).toString()));
   take("description", "desc");
   take("id", "id");
   take("type", "type");

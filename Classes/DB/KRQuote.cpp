@@ -2,11 +2,12 @@
 
 FND_DEFINE_MODEL(KRQuote, KRDBModel, KRQuote_FIELDS)
 
-#include "Classes/DB/KRStoreDays.h"
+#include "Classes/shell/NSDate+Extension.h"
+#include "Platform/Foundation/Date.h"
 
 KRQuote::KRQuote(const QJsonValue& value) : KRDBModel(value) {
   const QJsonObject dictionary = value.toObject();
-  setDate(KRStoreDays::dayNumberFromDateString(dictionary.value(QStringLiteral("date")).toString()));
+  setDate(NSDate_Extension::dateNumberFromDateString(dictionary.value(QStringLiteral("date")).toString()));
   if (dictionary.contains(QStringLiteral("content"))) {
     setContent(dictionary.value(QStringLiteral("content")));
   }
@@ -16,7 +17,7 @@ namespace {
 
 std::shared_ptr<KRQuote> todayWith(const QString& content) {
   auto quote = std::make_shared<KRQuote>();
-  quote->setDate(KRStoreDays::today());
+  quote->setDate(NSDate_Extension::dateToDateNumber(fnd::Date::now()));
   quote->setContent(content);
   return quote;
 }

@@ -4,12 +4,14 @@
 #include "Classes/DB/KRInfo.h"
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRQuote.h"
-#include "Classes/DB/KRStoreDays.h"
 #include "Classes/DB/KRStoreMigration.h"
 #include "Classes/Http/KRHttpApi.h"
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSDate+Extension.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -171,6 +173,15 @@ std::shared_ptr<KRStoreEngine> KRStoreEngine::shareInstance() {
     return nullptr;
   }
   singleton().reset(new KRStoreEngine(path, std::move(queue)));
+  // A note row found with a null resource is dropped when the note model reads it.
+  static std::once_flag handlerInstalled;
+  std::call_once(handlerInstalled, [] {
+    KRRestNote::setNullResourceRowHandler([](const QJsonValue& rowId) {
+      if (auto engine = shareInstance()) {
+        engine->deleteModel<KRNote>(QStringLiteral("where id = ?"), {rowId.toInteger()});
+      }
+    });
+  });
   return singleton();
 }
 
@@ -362,20 +373,6 @@ void KRStoreEngine::insertModels(const KRStoreRows& rows) {
   });
 }
 
-void KRStoreEngine::insertOrUpdateModels(const KRStoreRows& rows) {
-  if (rows.empty()) {
-    return;
-  }
-  dbQueue_->inTransaction([&](fnd::SqliteDatabase& db, bool&) {
-    for (const auto& row : rows) {
-      QJsonValue newId(QJsonValue::Undefined);
-      if (row && insertModel(db, *row, true, &newId) && !newId.isUndefined()) {
-        row->setRowId(newId);
-      }
-    }
-  });
-}
-
 bool KRStoreEngine::updateModel(const std::shared_ptr<KRDBModel>& row) {
   if (!row) {
     return false;
@@ -511,8 +508,8 @@ bool KRStoreEngine::clearData() {
 // ---- typed queries
 
 int KRStoreEngine::countOfNoteByDate(int day) {
-  const qint64 start = KRStoreDays::startOfDay(day);
-  const qint64 end = KRStoreDays::startOfDay(day + 1);
+  const qint64 start = NSDate_Extension::dateNumberToTimestamp(day);
+  const qint64 end = NSDate_Extension::dateNumberToTimestamp(day + 1);
   const QString sql =
       QStringLiteral("select count(*) from note where event_happen_datetime >= ? and event_happen_datetime < ?");
   int count = 0;
@@ -560,13 +557,14 @@ std::shared_ptr<KRQuote> KRStoreEngine::quoteWithDate(int day) {
     return stored;
   }
   std::weak_ptr<KRStoreEngine> weak = weak_from_this();
-  fetchQuotes(hooks(), KRStoreDays::dateStringFromDayNumber(day), 5, [weak, day](const QJsonArray& quotes) {
-    fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
-      if (auto self = weak.lock()) {
-        self->fillQuoteGaps(day, quotes);
-      }
-    });
-  });
+  fetchQuotes(hooks(), NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day)), 5,
+              [weak, day](const QJsonArray& quotes) {
+                fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
+                  if (auto self = weak.lock()) {
+                    self->fillQuoteGaps(day, quotes);
+                  }
+                });
+              });
   auto quote = std::make_shared<KRQuote>();
   quote->setDate(day);
   const QStringList texts = resourceQuotes();

@@ -53,8 +53,6 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
 
   // Plain inserts in one transaction; a failing row is logged and skipped.
   void insertModels(const KRStoreRows& rows);
-  // Inserts or updates every row by id in one transaction.
-  void insertOrUpdateModels(const KRStoreRows& rows);
   void updateModels(const KRStoreRows& rows);
   // Upsert by id, atomic; a row without id learns the new row id.
   bool insertModel(const std::shared_ptr<KRDBModel>& row);

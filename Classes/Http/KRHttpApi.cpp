@@ -160,11 +160,14 @@ void KRHttpApi::succeeded(const net::URLRequest& request, const net::URLResponse
     return;
   }
   const QJsonValue data = json.isObject() ? json.toObject().value(QStringLiteral("data")) : QJsonValue::Undefined;
-  KRLOG(1, "UI", QStringLiteral("%1"),
-        QStringLiteral("%1 [%2]\nparams %3 \nreturn data %4")
-            .arg(KRLogRedaction::redactURL(request.url()), request.httpMethod(),
-                 KRLogRedaction::redactText(NSURLRequest_Extension::params(request)),
-                 jsonText(KRLogRedaction::redactJSON(data))));
+  // The success line is costly to build for large replies; skip it when it would not print.
+  if ((KRLogger::instance()->level() & 1) != 0) {
+    KRLOG(1, "UI", QStringLiteral("%1"),
+          QStringLiteral("%1 [%2]\nparams %3 \nreturn data %4")
+              .arg(KRLogRedaction::redactURL(request.url()), request.httpMethod(),
+                   KRLogRedaction::redactText(NSURLRequest_Extension::params(request)),
+                   jsonText(KRLogRedaction::redactJSON(data))));
+  }
   if (success) {
     success(data.isUndefined() ? QJsonValue(QJsonValue::Null) : data);
   }

@@ -1,7 +1,8 @@
 #include "Classes/Model/KRModel.h"
 
+#include "Classes/shell/NSDictionary+JSON.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cstdio>
 
@@ -69,7 +70,7 @@ std::optional<QString> KRModel::description() const {
   if (!representable) {
     return std::nullopt;
   }
-  return QString::fromUtf8(QJsonDocument(dictionary).toJson(QJsonDocument::Compact));
+  return NSDictionary_JSON::toJSONString(dictionary);
 }
 
 void KRModel::printModel() const {

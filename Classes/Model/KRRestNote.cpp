@@ -10,6 +10,7 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestVideo.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSArray+JSON.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
 
@@ -48,8 +49,10 @@ QJsonValue moodOf(const QJsonValue& v) {
   return QJsonValue(0);
 }
 
-QString compactJson(const QJsonArray& array) {
-  return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+// Compact JSON text; nil when the array cannot be JSON.
+QJsonValue compactJson(const QJsonArray& array) {
+  const auto text = NSArray_JSON::toJSONString(array);
+  return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Undefined);
 }
 
 QJsonArray arrayFromText(const QJsonValue& v) {
@@ -352,17 +355,17 @@ std::optional<QJsonObject> KRRestNote::toApiParam() const {
         widths.append(orNull(image->width()));
         heights.append(orNull(image->height()));
       }
-      p.insert(QLatin1StringView("hosts"), compactJson(hosts));
-      p.insert(QLatin1StringView("paths"), compactJson(paths));
-      p.insert(QLatin1StringView("widths"), compactJson(widths));
-      p.insert(QLatin1StringView("heights"), compactJson(heights));
+      put("hosts", compactJson(hosts));
+      put("paths", compactJson(paths));
+      put("widths", compactJson(widths));
+      put("heights", compactJson(heights));
       if (first) {
         put("description", first->desc());
       }
       break;
     }
     case KRNoteResourceTypeChatRecord:
-      p.insert(QLatin1StringView("content"), compactJson(storedResources(resource_)));
+      put("content", compactJson(storedResources(resource_)));
       break;
     default:
       break;

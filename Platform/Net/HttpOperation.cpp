@@ -5,6 +5,7 @@
 #include "Platform/Net/URLError.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -108,6 +109,16 @@ void HttpOperation::startOnMain() {
     return;
   }
 
+  if (!outputPath_.isEmpty()) {
+    output_ = std::make_unique<QFile>(outputPath_);
+    if (!output_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      output_.reset();
+      error_ = makeURLError(kURLErrorCannotCreateFile, url);
+      enqueueOnMainThread([self = shared_from_this()] { self->complete(); });
+      return;
+    }
+  }
+
   QNetworkRequest req(url);
   for (const auto& [field, value] : request_.allHTTPHeaderFields()) {
     req.setRawHeader(field.toUtf8(), value.toUtf8());
@@ -130,6 +141,14 @@ void HttpOperation::startOnMain() {
       self->replyFinished();
     }
   });
+  if (output_) {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+      auto self = weak.lock();
+      if (self && self->output_ && !self->reply_.isNull()) {
+        self->output_->write(self->reply_->readAll());
+      }
+    });
+  }
   QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [weak](qint64 done, qint64 total) {
     auto self = weak.lock();
     if (self && self->uploadProgress_ && total > 0) {
@@ -174,10 +193,17 @@ void HttpOperation::replyFinished() {
       response.headers.append(pair);
     }
     response_ = std::move(response);
-    responseData_ = reply->readAll();
+    if (output_) {
+      if (output_->write(reply->readAll()) < 0 || !output_->flush()) {
+        error_ = makeURLError(kURLErrorCannotWriteToFile, request_.url());
+      }
+    } else {
+      responseData_ = reply->readAll();
+    }
   } else {
     error_ = makeURLError(urlErrorCodeForNetworkError(reply->error()), request_.url());
   }
+  output_.reset();
   if (error_) {
     complete();
     return;

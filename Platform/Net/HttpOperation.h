@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class QNetworkReply;
 
 namespace net {
@@ -40,6 +41,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void setCompletionBlock(SuccessBlock success, FailureBlock failure);
   void setUploadProgressBlock(ProgressBlock block) { uploadProgress_ = std::move(block); }
   void setDownloadProgressBlock(ProgressBlock block) { downloadProgress_ = std::move(block); }
+  // The body goes into this file (emptied first) as it arrives, instead of into responseData().
+  void setOutputFilePath(const QString& path) { outputPath_ = path; }
   // Runs after the success or failure callback, on the main thread (queues use it to move on).
   void setFinishedHook(std::function<void()> hook) { finishedHook_ = std::move(hook); }
 
@@ -82,6 +85,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   ProgressBlock downloadProgress_;
   std::function<void()> finishedHook_;
   QPointer<QNetworkReply> reply_;
+  QString outputPath_;
+  std::unique_ptr<QFile> output_;
   std::shared_ptr<HttpOperation> keepAlive_;
   std::atomic<State> state_{State::Ready};
   std::atomic<bool> cancelled_{false};

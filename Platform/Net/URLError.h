@@ -19,6 +19,8 @@ enum URLErrorCode : long long {
   kURLErrorNotConnectedToInternet = -1009,
   kURLErrorBadServerResponse = -1011,
   kURLErrorSecureConnectionFailed = -1200,
+  kURLErrorCannotCreateFile = -3000,
+  kURLErrorCannotWriteToFile = -3003,
 };
 
 [[nodiscard]] fnd::Error makeURLError(long long code, const QUrl& failingURL);

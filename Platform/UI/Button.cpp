@@ -11,8 +11,6 @@ namespace ui {
 
 namespace {
 
-Color systemTint() { return Color::fromRGBA255(0, 122, 255); }
-
 // The image a little darker, as pressed buttons look.
 Image::Ptr darkened(const Image::Ptr& img) {
   if (!img) {
@@ -106,7 +104,7 @@ Color Button::titleColorForState(unsigned state) const {
   if ((state & ControlStateDisabled) != 0) {
     return Color::colorWithWhite(0.55);
   }
-  return (state & ControlStateHighlighted) != 0 ? systemTint().withAlphaComponent(0.2) : systemTint();
+  return (state & ControlStateHighlighted) != 0 ? tintColor().withAlphaComponent(0.2) : tintColor();
 }
 
 void Button::setTitleShadowColor(const Color& color, unsigned state) {

@@ -71,6 +71,7 @@ class Button : public Control {
   [[nodiscard]] virtual Rect imageRectForContentRect(const Rect& contentRect) const;
 
   void layoutSubviews() override;
+  void tintColorDidChange() override { updateParts(); }
   [[nodiscard]] Size sizeThatFits(const Size& size) const override;
 
  protected:

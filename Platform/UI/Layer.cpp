@@ -19,6 +19,8 @@ void Layer::setFrame(const Rect& f) {
   } else if (t.a == 0 && t.d == 0 && t.b != 0 && t.c != 0) {
     size = {r.height() / std::abs(t.b), r.width() / std::abs(t.c)};
   }
+  willChange(LayerProperty::Bounds);
+  willChange(LayerProperty::Position);
   bounds_.size = size;
   position_ = r.center();
 }
@@ -31,7 +33,10 @@ AffineTransform Layer::transformToSuperlayer() const {
       .concat(AffineTransform::makeTranslation(position_.x, position_.y));
 }
 
-void Layer::setOpacity(double o) { opacity_ = std::clamp(o, 0.0, 1.0); }
+void Layer::setOpacity(double o) {
+  willChange(LayerProperty::Opacity);
+  opacity_ = std::clamp(o, 0.0, 1.0);
+}
 
 void Layer::addSublayer(const Ptr& layer) { insertSublayer(layer, sublayers_.size()); }
 

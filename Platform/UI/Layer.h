@@ -6,6 +6,8 @@
 #include "Platform/UI/Image.h"
 #include "Platform/UI/Rect.h"
 
+#include <QString>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,7 +15,11 @@
 namespace ui {
 
 class DrawingContext;
+class LayerAnimation;
 class View;
+
+// The layer properties that view animations and keyed layer animations can move.
+enum class LayerProperty { Bounds, Position, Transform, Opacity, BackgroundColor };
 
 // The drawn surface of a view, or a free sublayer: geometry (bounds, position = centre, transform),
 // opacity, background, corner radius, border, shadow, image contents, a stretchable mask and sublayers.
@@ -30,11 +36,20 @@ class Layer : public std::enable_shared_from_this<Layer> {
   [[nodiscard]] static Ptr layer() { return std::make_shared<Layer>(); }
 
   [[nodiscard]] const Rect& bounds() const { return bounds_; }
-  void setBounds(const Rect& b) { bounds_ = b; }
+  void setBounds(const Rect& b) {
+    willChange(LayerProperty::Bounds);
+    bounds_ = b;
+  }
   [[nodiscard]] const Point& position() const { return position_; }
-  void setPosition(const Point& p) { position_ = p; }
+  void setPosition(const Point& p) {
+    willChange(LayerProperty::Position);
+    position_ = p;
+  }
   [[nodiscard]] const AffineTransform& affineTransform() const { return transform_; }
-  void setAffineTransform(const AffineTransform& t) { transform_ = t; }
+  void setAffineTransform(const AffineTransform& t) {
+    willChange(LayerProperty::Transform);
+    transform_ = t;
+  }
   // The bounding box of the transformed bounds in the superlayer.
   [[nodiscard]] Rect frame() const;
   // Under a scale or quarter-turn transform the bounds size is chosen so the frame comes out as given.
@@ -49,7 +64,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   [[nodiscard]] bool masksToBounds() const { return masksToBounds_; }
   void setMasksToBounds(bool m) { masksToBounds_ = m; }
   [[nodiscard]] const std::optional<Color>& backgroundColor() const { return background_; }
-  void setBackgroundColor(std::optional<Color> c) { background_ = std::move(c); }
+  void setBackgroundColor(std::optional<Color> c) {
+    willChange(LayerProperty::BackgroundColor);
+    background_ = std::move(c);
+  }
   [[nodiscard]] double cornerRadius() const { return cornerRadius_; }
   void setCornerRadius(double r) { cornerRadius_ = r; }
   [[nodiscard]] double borderWidth() const { return borderWidth_; }
@@ -99,7 +117,25 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // The contents drawn into `dest` honouring contentsCenter.
   void paintContents(QPainter& painter, const Rect& dest) const;
 
+  // Keyed animations of the presentation (the model values stay); defined with the animator.
+  void addAnimation(const std::shared_ptr<LayerAnimation>& animation, const QString& key);
+  void removeAnimationForKey(const QString& key);
+  void removeAllAnimations();
+  [[nodiscard]] std::shared_ptr<LayerAnimation> animationForKey(const QString& key) const;
+
+  // The animator watches model changes made inside animation blocks through this hook.
+  using ChangeHook = void (*)(Layer& layer, LayerProperty property);
+  static void setChangeHook(ChangeHook hook) { changeHook_ = hook; }
+  [[nodiscard]] static ChangeHook changeHookForScope() { return changeHook_; }
+
  private:
+  void willChange(LayerProperty property) {
+    if (changeHook_ != nullptr) {
+      changeHook_(*this, property);
+    }
+  }
+  static inline ChangeHook changeHook_ = nullptr;
+
   Rect bounds_;
   Point position_;
   AffineTransform transform_;

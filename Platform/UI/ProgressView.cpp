@@ -18,8 +18,8 @@ void ProgressView::setProgress(double progress, bool) {
   setNeedsDisplay();
 }
 
-void ProgressView::setProgressTintColor(const Color& c) {
-  tint_ = c;
+void ProgressView::setProgressTintColor(std::optional<Color> c) {
+  tint_ = std::move(c);
   setNeedsDisplay();
 }
 
@@ -34,7 +34,7 @@ void ProgressView::drawRect(const Rect& rect) {
   DrawingContext* ctx = DrawingContext::current();
   ctx->setFillColor(track_);
   ctx->fillRect(rect);
-  ctx->setFillColor(tint_);
+  ctx->setFillColor(progressTintColor());
   ctx->fillRect({rect.origin.x, rect.origin.y, rect.size.width * progress_, rect.size.height});
 }
 

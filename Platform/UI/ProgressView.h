@@ -14,18 +14,20 @@ class ProgressView : public View {
   [[nodiscard]] ProgressViewStyle progressViewStyle() const { return style_; }
   [[nodiscard]] double progress() const { return progress_; }
   void setProgress(double progress, bool animated = false);
-  [[nodiscard]] const Color& progressTintColor() const { return tint_; }
-  void setProgressTintColor(const Color& c);
+  // Unset: the view's tint colour.
+  [[nodiscard]] Color progressTintColor() const { return tint_ ? *tint_ : tintColor(); }
+  void setProgressTintColor(std::optional<Color> c);
   [[nodiscard]] const Color& trackTintColor() const { return track_; }
   void setTrackTintColor(const Color& c);
 
   [[nodiscard]] Size sizeThatFits(const Size& size) const override;
   void drawRect(const Rect& rect) override;
+  void tintColorDidChange() override { setNeedsDisplay(); }
 
  private:
   ProgressViewStyle style_;
   double progress_ = 0;
-  Color tint_ = Color::fromRGBA255(0, 122, 255);
+  std::optional<Color> tint_;
   Color track_ = Color::colorWithWhite(0.72);
 };
 

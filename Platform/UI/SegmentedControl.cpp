@@ -94,11 +94,6 @@ void SegmentedControl::setSelectedSegmentIndex(int index) {
   setNeedsDisplay();
 }
 
-void SegmentedControl::setTintColor(const Color& c) {
-  tint_ = c;
-  setNeedsDisplay();
-}
-
 void SegmentedControl::setFont(const Font& font) {
   font_ = font;
   setNeedsDisplay();
@@ -147,6 +142,7 @@ void SegmentedControl::drawRect(const Rect& rect) {
   if (segments_.empty()) {
     return;
   }
+  const Color tint = tintColor();
   const Rect frame = rect.insetBy(0.5, 0.5);
   const double w = frame.size.width / double(segments_.size());
   ctx->saveGState();
@@ -162,10 +158,10 @@ void SegmentedControl::drawRect(const Rect& rect) {
     const Rect cell{frame.origin.x + w * i, frame.origin.y, w, frame.size.height};
     const bool selected = i == selected_ && !momentary_;
     if (selected) {
-      ctx->setFillColor(tint_);
+      ctx->setFillColor(tint);
       ctx->fillRect(cell);
     }
-    Color fg = selected ? Color::white() : tint_;
+    Color fg = selected ? Color::white() : tint;
     if (!s.enabled) {
       fg = fg.withAlphaComponent(0.4);
     }
@@ -185,12 +181,12 @@ void SegmentedControl::drawRect(const Rect& rect) {
           *ctx, {cell.origin.x + 4, cell.midY() - layout.size().height / 2, cell.size.width - 8, layout.size().height});
     }
     if (i > 0) {
-      ctx->setFillColor(tint_);
+      ctx->setFillColor(tint);
       ctx->fillRect({cell.origin.x - 0.5, cell.origin.y, 1, cell.size.height});
     }
   }
   ctx->restoreGState();
-  ctx->setStrokeColor(tint_);
+  ctx->setStrokeColor(tint);
   ctx->setLineWidth(1);
   ctx->addPath(outline);
   ctx->strokePath();

@@ -37,8 +37,6 @@ class SegmentedControl : public Control {
   void setSelectedSegmentIndex(int index);
   [[nodiscard]] bool isMomentary() const { return momentary_; }
   void setMomentary(bool on) { momentary_ = on; }
-  [[nodiscard]] const Color& tintColor() const { return tint_; }
-  void setTintColor(const Color& c);
   [[nodiscard]] const Font& font() const { return font_; }
   void setFont(const Font& font);
 
@@ -46,6 +44,7 @@ class SegmentedControl : public Control {
   [[nodiscard]] int segmentAtPoint(const Point& p) const;
   [[nodiscard]] Size sizeThatFits(const Size& size) const override;
   void drawRect(const Rect& rect) override;
+  void tintColorDidChange() override { setNeedsDisplay(); }
 
  protected:
   void didEndTracking(const Point& p, bool inside) override;
@@ -59,7 +58,6 @@ class SegmentedControl : public Control {
   std::vector<Segment> segments_;
   int selected_ = kNoSegment;
   bool momentary_ = false;
-  Color tint_ = Color::fromRGBA255(0, 122, 255);
   Font font_ = Font::systemFontOfSize(13);
 };
 

@@ -22,11 +22,6 @@ void Switch::setOnTintColor(const Color& c) {
   setNeedsDisplay();
 }
 
-void Switch::setTintColor(const Color& c) {
-  tint_ = c;
-  setNeedsDisplay();
-}
-
 void Switch::setThumbTintColor(const Color& c) {
   thumbTint_ = c;
   setNeedsDisplay();
@@ -51,7 +46,8 @@ void Switch::drawRect(const Rect& rect) {
   ctx->addPath(BezierPath::bezierPathWithRoundedRect(track, radius));
   ctx->fillPath();
   if (!on_) {
-    ctx->setStrokeColor(tint_);
+    // The off border follows a tint set on the switch or above it; the platform's is light grey.
+    ctx->setStrokeColor(tintColor() == defaultTintColor() ? Color::colorWithWhite(0.9) : tintColor());
     ctx->setLineWidth(1.5);
     ctx->addPath(BezierPath::bezierPathWithRoundedRect(track.insetBy(0.75, 0.75), radius - 0.75));
     ctx->strokePath();

@@ -15,14 +15,13 @@ class Switch : public Control {
   void setOn(bool on, bool animated = false);
   [[nodiscard]] const Color& onTintColor() const { return onTint_; }
   void setOnTintColor(const Color& c);
-  [[nodiscard]] const Color& tintColor() const { return tint_; }
-  void setTintColor(const Color& c);
   [[nodiscard]] const Color& thumbTintColor() const { return thumbTint_; }
   void setThumbTintColor(const Color& c);
 
   [[nodiscard]] static constexpr Size defaultSize() { return {51, 31}; }
   [[nodiscard]] Size sizeThatFits(const Size& size) const override { return defaultSize(); }
   void drawRect(const Rect& rect) override;
+  void tintColorDidChange() override { setNeedsDisplay(); }
 
  protected:
   void didEndTracking(const Point& p, bool inside) override;
@@ -30,7 +29,6 @@ class Switch : public Control {
  private:
   bool on_ = false;
   Color onTint_ = Color::fromRGBA255(76, 217, 100);
-  Color tint_ = Color::colorWithWhite(0.9);
   Color thumbTint_ = Color::white();
 };
 

@@ -96,6 +96,32 @@ void View::setBackgroundColor(std::optional<Color> color) { layer_->setBackgroun
 
 void View::setContentMode(ContentMode mode) { contentMode_ = mode; }
 
+Color View::tintColor() const {
+  for (const View* v = this; v != nullptr; v = v->superview_.lock().get()) {
+    if (v->tint_) {
+      return *v->tint_;
+    }
+  }
+  return defaultTintColor();
+}
+
+void View::setTintColor(std::optional<Color> color) {
+  tint_ = std::move(color);
+  notifyTintChange();
+}
+
+void View::notifyTintChange() {
+  std::vector<View*> stack{this};
+  while (!stack.empty()) {
+    View* v = stack.back();
+    stack.pop_back();
+    v->tintColorDidChange();
+    for (const auto& s : v->subviews_) {
+      stack.push_back(s.get());
+    }
+  }
+}
+
 void View::addMaskWithImage(const Image::Ptr& stretchable) {
   if (!stretchable) {
     return;
@@ -199,6 +225,7 @@ void View::insertSubview(const Ptr& view, std::size_t index) {
     }
   }
   didAddSubview(view);
+  view->notifyTintChange();
   view->setNeedsLayout();
   setNeedsLayout();
 }
@@ -403,7 +430,12 @@ View::Ptr View::hitTest(const Point& p, const Event* event) {
   }
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     const auto& sub = *it;
-    const Point local = sub->layer_->transformToSuperlayer().inverted().apply(p);
+    const AffineTransform toSuper = sub->layer_->transformToSuperlayer();
+    // A view squashed to nothing (scale 0) covers no point.
+    if (!toSuper.isInvertible()) {
+      continue;
+    }
+    const Point local = toSuper.inverted().apply(p);
     if (auto hit = sub->hitTest(local, event)) {
       return hit;
     }

@@ -75,6 +75,13 @@ class View : public Responder {
   // Shapes the view by a stretchable image's alpha and clips it to its bounds.
   void addMaskWithImage(const Image::Ptr& stretchable);
 
+  // The accent colour: the view's own, else its superview's, else the platform's blue.
+  [[nodiscard]] Color tintColor() const;
+  void setTintColor(std::optional<Color> color);
+  // Told to the view and every descendant when the tint they see may have changed.
+  virtual void tintColorDidChange() {}
+  [[nodiscard]] static Color defaultTintColor() { return Color::fromRGBA255(0, 122, 255); }
+
   [[nodiscard]] int tag() const { return tag_; }
   void setTag(int tag) { tag_ = tag; }
   // Depth first, the view itself first.
@@ -174,6 +181,7 @@ class View : public Responder {
   void detachFromSuperview(bool notify);
   void moveToWindow(const std::shared_ptr<Window>& oldWindow, const std::shared_ptr<Window>& newWindow);
   void scheduleLayout();
+  void notifyTintChange();
   [[nodiscard]] const View* rootView() const;
 
   Layer::Ptr layer_;
@@ -182,6 +190,7 @@ class View : public Responder {
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
   std::weak_ptr<Responder> controller_;
   std::weak_ptr<ViewLayoutObserver> layoutObserver_;
+  std::optional<Color> tint_;
   int tag_ = 0;
   unsigned autoresizingMask_ = AutoresizingNone;
   ContentMode contentMode_ = ContentMode::ScaleToFill;

@@ -147,6 +147,8 @@ void ViewRenderer::drawBodyUnmasked(QPainter& p, View& view, double scale) {
     return;
   }
   if (visible) {
+    // drawRect runs first: it may add subviews (a card places its avatar while drawing).
+    updateContent(view, scale);
     drawShadow(p, layer, scale);
   }
   if (visible && clips && layer.cornerRadius() > 0 && view.subviews().empty() && layer.sublayers().empty()) {

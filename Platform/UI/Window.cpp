@@ -1,5 +1,6 @@
 #include "Platform/UI/Window.h"
 
+#include "Platform/UI/Animator.h"
 #include "Platform/UI/ImageContext.h"
 #include "Platform/UI/Screen.h"
 #include "Platform/UI/ViewRenderer.h"
@@ -76,6 +77,8 @@ QImage Window::renderImage() { return renderImage(Screen::mainScreen().scale());
 
 QImage Window::renderImage(double scale) {
   layoutIfNeeded();
+  // The screen shows animations in flight; the model keeps their end values.
+  const Animator::PresentationScope presentation;
   const Rect b = bounds();
   const QSize pixels(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale)));
   if (frameBuffer_.size() == pixels && frameBuffer_.isDetached()) {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace standin {
 
@@ -21,6 +22,14 @@ struct Call {
   QJsonObject body;
   QJsonObject params;
   std::multimap<std::string, std::string> headers;
+  // Multipart parts that carry a file name: name, file name, content type, bytes.
+  struct File {
+    QString name;
+    QString fileName;
+    QString contentType;
+    QByteArray content;
+  };
+  std::vector<File> files;
 
   [[nodiscard]] QString param(const QString& key) const;
 };

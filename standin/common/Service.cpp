@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include <chrono>
+#include <map>
 
 namespace standin {
 namespace {
@@ -55,6 +56,9 @@ bool Service::start(int port) {
                        QString::fromStdString(file.content_type), QByteArray::fromStdString(file.content)});
       if (file.filename.empty()) {
         call.body.insert(QString::fromStdString(file.name), QString::fromStdString(file.content));
+      } else {
+        call.files.push_back({parts.back().name, parts.back().fileName, parts.back().contentType,
+                              parts.back().content});
       }
     }
     call.params = call.query;
@@ -121,6 +125,34 @@ void Service::stop() {
 void Service::injectFault(const Fault& fault) {
   std::lock_guard lock(mutex_);
   faults_.push_back(fault);
+}
+
+void Service::enableControlRoutes() {
+  addRoute("POST", "/__standin/faults", [this](const Call& call) {
+    static const std::map<QString, Fault::Kind> kinds{{QStringLiteral("status"), Fault::Kind::HttpStatus},
+                                                      {QStringLiteral("delay"), Fault::Kind::Delay},
+                                                      {QStringLiteral("malformed"), Fault::Kind::MalformedJSON},
+                                                      {QStringLiteral("ret"), Fault::Kind::RetWithNullData}};
+    const auto kind = kinds.find(call.body.value(QStringLiteral("kind")).toString());
+    if (kind == kinds.end()) {
+      return Reply::error(400, 400, QStringLiteral("unknown fault kind"));
+    }
+    Fault fault;
+    fault.kind = kind->second;
+    fault.pathPrefix = call.body.value(QStringLiteral("path_prefix")).toString();
+    fault.method = call.body.value(QStringLiteral("method")).toString();
+    fault.count = call.body.value(QStringLiteral("count")).toInt(1);
+    fault.status = call.body.value(QStringLiteral("status")).toInt(500);
+    fault.ret = call.body.value(QStringLiteral("ret")).toInt(0);
+    fault.msg = call.body.value(QStringLiteral("msg")).toString();
+    fault.delaySeconds = call.body.value(QStringLiteral("delay")).toDouble(0);
+    injectFault(fault);
+    return Reply::ok();
+  });
+  addRoute("DELETE", "/__standin/faults", [this](const Call&) {
+    clearFaults();
+    return Reply::ok();
+  });
 }
 
 void Service::clearFaults() {

@@ -61,6 +61,10 @@ class Service final {
 
   void injectFault(const Fault& fault);
   void clearFaults();
+  // For a stand-in run as its own program: POST /__standin/faults with a JSON fault
+  // {"kind": "status"|"delay"|"malformed"|"ret", "path_prefix", "method", "count", "status", "ret", "msg",
+  // "delay"} orders one; DELETE /__standin/faults clears them. Call before start().
+  void enableControlRoutes();
 
   [[nodiscard]] std::vector<RecordedCall> calls() const;
   void clearCalls();

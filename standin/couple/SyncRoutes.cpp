@@ -21,7 +21,8 @@ void createLog(Database& db) {
     CREATE TABLE IF NOT EXISTS sync_changes(update_count INTEGER PRIMARY KEY AUTOINCREMENT, lovers_id INTEGER,
       chunk_type INTEGER, operation INTEGER, record_id INTEGER);
     CREATE INDEX IF NOT EXISTS sync_changes_lovers ON sync_changes(lovers_id, update_count);
-    CREATE TABLE IF NOT EXISTS sync_settings(lovers_id INTEGER PRIMARY KEY, full_sync_before INTEGER DEFAULT 0);
+    CREATE TABLE IF NOT EXISTS sync_settings(lovers_id INTEGER PRIMARY KEY, full_sync_before INTEGER DEFAULT 0,
+      sync_state INTEGER);
     CREATE TRIGGER IF NOT EXISTS sync_record_created AFTER INSERT ON records
       WHEN NEW.kind IN ('note', 'favorite') BEGIN
         INSERT INTO sync_changes(lovers_id, chunk_type, operation, record_id)
@@ -99,15 +100,20 @@ Reply state(Database& db, const Call& call) {
     return Reply::error(400, CoupleService::kRetMissingParameter, QStringLiteral("缺少参数 update_count"));
   }
   const qint64 current = SyncRoutes::currentUpdateCount(db, *lovers);
-  const auto settings = db.queryOne("SELECT full_sync_before FROM sync_settings WHERE lovers_id = ?", {*lovers});
+  const auto settings =
+      db.queryOne("SELECT full_sync_before, sync_state FROM sync_settings WHERE lovers_id = ?", {*lovers});
   const qint64 fullBefore = settings ? settings->value(QStringLiteral("full_sync_before")).toInteger() : 0;
+  const QJsonValue forced = settings ? settings->value(QStringLiteral("sync_state")) : QJsonValue();
   const auto count = [&](const char* kind) {
     return db
         .queryOne("SELECT COUNT(*) AS n FROM records WHERE kind = ? AND lovers_id = ? AND deleted = 0",
                   {QString::fromLatin1(kind), *lovers})
         ->value(QStringLiteral("n"));
   };
-  return Reply::ok(QJsonObject{{"sync_state", *stored == 0 || *stored < fullBefore ? 0 : 2},
+  const int syncState = forced.isDouble()                      ? static_cast<int>(forced.toInteger())
+                        : *stored == 0 || *stored < fullBefore ? 0
+                                                               : 2;
+  return Reply::ok(QJsonObject{{"sync_state", syncState},
                                {"update_count", current},
                                {"note_count", count("note")},
                                {"favorite_count", count("favorite")},
@@ -162,6 +168,13 @@ void SyncRoutes::setFullSyncBefore(Database& db, qint64 loversId, qint64 updateC
       "INSERT INTO sync_settings(lovers_id, full_sync_before) VALUES(?, ?) ON CONFLICT(lovers_id) DO UPDATE "
       "SET full_sync_before = excluded.full_sync_before",
       {loversId, updateCount});
+}
+
+void SyncRoutes::setSyncState(Database& db, qint64 loversId, std::optional<int> syncState) {
+  db.change(
+      "INSERT INTO sync_settings(lovers_id, sync_state) VALUES(?, ?) ON CONFLICT(lovers_id) DO UPDATE "
+      "SET sync_state = excluded.sync_state",
+      {loversId, syncState ? QJsonValue(*syncState) : QJsonValue(QJsonValue::Null)});
 }
 
 qint64 SyncRoutes::currentUpdateCount(Database& db, qint64 loversId) {

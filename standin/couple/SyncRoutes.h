@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace standin {
 class Database;
 }
@@ -14,5 +16,7 @@ namespace standin::SyncRoutes {
 // A stored position below this count is answered with a full synchronisation (0: only position 0 is).
 void setFullSyncBefore(Database& db, qint64 loversId, qint64 updateCount);
 [[nodiscard]] qint64 currentUpdateCount(Database& db, qint64 loversId);
+// Makes the state answer this sync_state whatever the position (nothing: the usual 0 or 2).
+void setSyncState(Database& db, qint64 loversId, std::optional<int> syncState);
 
 }  // namespace standin::SyncRoutes

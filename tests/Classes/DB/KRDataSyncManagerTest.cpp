@@ -8,7 +8,9 @@
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "standin/couple/SyncRoutes.h"
 #include "tests/standin/StandinTestSupport.h"
@@ -34,7 +36,10 @@ class Recorder final : public KRDataSyncDelegate {
     calls.push_back(error ? QStringLiteral("end:error") : QStringLiteral("end"));
     ++ends;
   }
-  std::optional<bool> dataSyncShouldBegin() override { return shouldBegin; }
+  std::optional<bool> dataSyncShouldBegin() override {
+    EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
+    return shouldBegin;
+  }
 
   std::vector<QString> calls;
   std::vector<float> percents;
@@ -220,6 +225,9 @@ TEST_F(KRDataSyncManagerTest, FullThenDeltaSynchronisationsKeepTheStoreLevelWith
   EXPECT_TRUE(std::is_sorted(recorder->percents.begin(), recorder->percents.end()));
 
   for (int round = 0; round < 3; ++round) {
+    if (round == 1) {
+      openEngine()->closeDB();  // as after signing out and in again
+    }
     randomChanges(300 + round * 500);
     ASSERT_TRUE(sync()) << round;
     EXPECT_EQ(manager->type(), KRSyncTypeDelta);
@@ -243,16 +251,26 @@ TEST_F(KRDataSyncManagerTest, AFullSynchronisationOverAFilledStoreCreatesChanges
 }
 
 TEST_F(KRDataSyncManagerTest, DelayedAndReorderedPagesAreWrittenInOrder) {
-  randomChanges(6500);  // seven pages: a block of five, then two
+  randomChanges(300);
   ASSERT_TRUE(sync());
-  randomChanges(6500);
+  randomChanges(6500);  // seven pages: a block of five, then two
   // The first pages of each block answer last.
   standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v3/sync/", 2, 0.4));
+  manager->setNeedTips(true);
+  KRToast::clearHistory();
   ASSERT_TRUE(sync());
   EXPECT_EQ(manager->requestPagesCount(), 7);
   EXPECT_EQ(manager->requestPageIndex(), 7);
   EXPECT_EQ(recorder->ends, 2);
   expectLevel();
+  // A long synchronisation shows the first tip at once and the final tip at its end; the screen may dim again.
+  QStringList shown;
+  for (const auto& toast : KRToast::history()) {
+    shown << toast.text;
+  }
+  EXPECT_EQ(shown.first(), KRDataSyncManager::tips().at(0));
+  EXPECT_EQ(shown.last(), KRDataSyncManager::tips().at(15));
+  EXPECT_FALSE(fnd::Application::sharedApplication()->isIdleTimerDisabled());
 }
 
 TEST_F(KRDataSyncManagerTest, AFailedPageEndsOnceAndTheNextSynchronisationCatchesUp) {
@@ -320,4 +338,19 @@ TEST_F(KRDataSyncManagerTest, ASecondStartWhileRunningIsRefusedUnlessTheDelegate
   drainMainQueue();
   EXPECT_EQ(recorder->ends, 1);
   EXPECT_LT(storedPosition(), standin::SyncRoutes::currentUpdateCount(db(), couple.loversId));
+}
+
+TEST_F(KRDataSyncManagerTest, AStateThatIsNeitherFullNorDeltaStoresNothingAndKeepsThePosition) {
+  randomChanges(50);
+  standin::SyncRoutes::setSyncState(db(), couple.loversId, 1);
+  standin->service().clearCalls();
+  ASSERT_TRUE(sync());
+  EXPECT_EQ(storedPosition(), -1);  // no information row was written either
+  EXPECT_FALSE(openEngine()->selectModel<KRNote>().has_value());
+  for (const auto& call : standin->service().calls()) {
+    EXPECT_FALSE(call.path.startsWith(QStringLiteral("/api/v3/"))) << call.path.toStdString();
+  }
+  standin::SyncRoutes::setSyncState(db(), couple.loversId, std::nullopt);
+  ASSERT_TRUE(sync());
+  expectLevel();
 }

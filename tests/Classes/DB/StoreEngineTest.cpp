@@ -7,7 +7,8 @@
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
-#include "Classes/DB/KRStoreDays.h"
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/shell/NSDate+Extension.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -129,11 +130,6 @@ TEST_F(StoreEngineTest, InsertModelsIsPlainAndKeepsStoredRowsWhileWritingTheOthe
   EXPECT_EQ(engine->selectCountModel<KRNote>(), 3);
   EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
             QStringLiteral("kept"));
-
-  engine->insertOrUpdateModels({note(1, QStringLiteral("replaced")), note(4, QStringLiteral("four"))});
-  EXPECT_EQ(engine->selectCountModel<KRNote>(), 4);
-  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
-            QStringLiteral("replaced"));
 
   auto two = engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(2));
   two->setContent(QStringLiteral("changed"));
@@ -268,9 +264,9 @@ TEST_F(StoreEngineTest, RebuildStartsAFreshStoreButKeepsTheDrafts) {
 TEST_F(StoreEngineTest, DayCountsAndNotePositions) {
   auto engine = openEngine();
   ASSERT_TRUE(engine);
-  const int day = KRStoreDays::dayNumberFromDateString(QStringLiteral("2015-03-01"));
-  const qint64 start = KRStoreDays::startOfDay(day);
-  const qint64 next = KRStoreDays::startOfDay(day + 1);
+  const int day = NSDate_Extension::dateNumberFromDateString(QStringLiteral("2015-03-01"));
+  const qint64 start = NSDate_Extension::dateNumberToTimestamp(day);
+  const qint64 next = NSDate_Extension::dateNumberToTimestamp(day + 1);
   engine->insertModels({note(10, QStringLiteral("at midnight"), start, 25),
                         note(30, QStringLiteral("last second"), next - 1), note(20, QStringLiteral("next day"), next),
                         note(40, QStringLiteral("day before"), start - 1)});
@@ -294,7 +290,7 @@ TEST_F(StoreEngineTest, QuoteOfADayComesFromTheStoreOrAtOnceFromTheFallback) {
   installHooks();
   auto engine = openEngine();
   ASSERT_TRUE(engine);
-  const int day = KRStoreDays::dayNumberFromDateString(QStringLiteral("2020-01-10"));
+  const int day = NSDate_Extension::dateNumberFromDateString(QStringLiteral("2020-01-10"));
   auto stored = std::make_shared<KRQuote>();
   stored->setDate(day + 1);
   stored->setContent(QStringLiteral("\n\r stored \n"));
@@ -310,7 +306,7 @@ TEST_F(StoreEngineTest, QuoteOfADayComesFromTheStoreOrAtOnceFromTheFallback) {
   ASSERT_TRUE(answer);
   QJsonArray quotes;
   for (int k = 0; k < 5; ++k) {
-    quotes.append(QJsonObject{{"date", KRStoreDays::dateStringFromDayNumber(day + k)},
+    quotes.append(QJsonObject{{"date", NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day + k))},
                               {"content", QStringLiteral("service %1").arg(k)}});
   }
   answer(quotes);
@@ -335,4 +331,20 @@ TEST_F(StoreEngineTest, FallbackQuotesComeFromTheResource) {
   ASSERT_TRUE(engine);
   EXPECT_EQ(engine->quoteWithDate(12345)->content().toString(), QStringLiteral("only one"));
   fnd::Sandbox::setResourcesPath(QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR));
+}
+
+TEST_F(StoreEngineTest, ANoteRowWithANullResourceIsDroppedWhenTheNoteModelReadsIt) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine->inTransaction([](fnd::SqliteDatabase& db) {
+    return db.executeStatements(QStringLiteral(
+        "insert into note (id, resource_type, resource) values (1, 1, NULL), (2, 1, '[{\"content\":\"kept\"}]')"));
+  }));
+  const auto rows = engine->selectModel<KRNote>(QStringLiteral("order by id"));
+  ASSERT_TRUE(rows.has_value());
+  const KRRestNote gone(*rows->at(0));
+  const KRRestNote kept(*rows->at(1));  // a row with its resource stays
+  EXPECT_EQ(gone.status().toInteger(), 25);
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 1);
+  EXPECT_TRUE(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(2)));
 }

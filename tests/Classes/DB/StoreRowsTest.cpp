@@ -6,9 +6,10 @@
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRPlugin.h"
 #include "Classes/DB/KRQuote.h"
-#include "Classes/DB/KRStoreDays.h"
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/OMBird.h"
+#include "Classes/shell/NSDate+Extension.h"
+#include "Platform/Foundation/Date.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST(StoreRows, AnniversariesQuotesMessagesAndPlugins) {
   const KRQuote quote(QJsonObject{{"id", 99}, {"date", "2015-03-01"}, {"content", "q"}});
   EXPECT_TRUE(quote.id().isUndefined());
   EXPECT_EQ(quote.date().toInteger(), 16496);
-  EXPECT_EQ(KRQuote::myBirthday()->date().toInteger(), KRStoreDays::today());
+  EXPECT_EQ(KRQuote::myBirthday()->date().toInteger(), NSDate_Extension::dateToDateNumber(fnd::Date::now()));
 
   const KRMessage message(QJsonObject{{"message_id", 5}, {"subContent", QJsonValue::Null}, {"other", 1}});
   EXPECT_EQ(message.message_id().toInteger(), 5);

@@ -39,8 +39,11 @@ QSet<QString> keySet(const QJsonObject& object) {
 class EndpointTable : public ServiceRoad {
  protected:
   std::vector<Row> rows() const {
-    const QString me = QString::number(couple_.maleId);
-    const QString lovers = QString::number(couple_.loversId);
+    // Copies, so the rows capture values rather than the fixture.
+    const QString email = email_;
+    const auto couple = couple_;
+    const QString me = QString::number(couple.maleId);
+    const QString lovers = QString::number(couple.loversId);
     const QString clientId = KRAppConfiguration::clientId();
     const QString secret = KRAppConfiguration::clientSecret();
     const QJsonObject third{{"uid", "u1"}, {"platform", "qq"}, {"nickname", "n"}, {"third_token", "t"}, {"ukey", "k"}};
@@ -64,11 +67,11 @@ class EndpointTable : public ServiceRoad {
          {{"old_password", "a"}, {"new_password", "b"}}},
         {"apiForgetPassword",
          [=] {
-           return KRHttpApi::apiForgetPassword({{"email", email_}});
+           return KRHttpApi::apiForgetPassword({{"email", email}});
          },
          P("POST"),
          "/api/v2/account/send_forget_email/",
-         {{"email", email_}}},
+         {{"email", email}}},
         {"apiChangeEmail",
          [=] {
            return KRHttpApi::apiChangeEmail({{"email", "x@korrin.test"}, {"password", "p"}});
@@ -78,18 +81,18 @@ class EndpointTable : public ServiceRoad {
          {{"email", "x@korrin.test"}}},
         {"apiCheckEmail",
          [=] {
-           return KRHttpApi::apiCheckEmail({{"email", email_}});
+           return KRHttpApi::apiCheckEmail({{"email", email}});
          },
          P("POST"),
          "/api/v2/account/check_email/",
-         {{"email", email_}}},
+         {{"email", email}}},
         {"apiSendActivateEmail",
          [=] {
-           return KRHttpApi::apiSendActivateEmail({{"email", email_}});
+           return KRHttpApi::apiSendActivateEmail({{"email", email}});
          },
          P("POST"),
          "/api/v2/account/send_activate_email/",
-         {{"email", email_}}},
+         {{"email", email}}},
         {"apiBindThirdAccount",
          [=] { return KRHttpApi::apiBindThirdAccount(third); },
          P("POST"),
@@ -128,7 +131,7 @@ class EndpointTable : public ServiceRoad {
          {{"client_id", clientId},
           {"client_secret", secret},
           {"grant_type", "password"},
-          {"email", email_},
+          {"email", email},
           {"gender", 1}},
          {"password", "refresh_token"}},
         {"apiAuthWithThirdAccount",
@@ -152,11 +155,11 @@ class EndpointTable : public ServiceRoad {
          {}},
         {"apiUserWithData",
          [=] {
-           return KRHttpApi::apiUserWithData({{"id", couple_.maleId}, {"nickname", "阿笺"}}, "PUT");
+           return KRHttpApi::apiUserWithData({{"id", couple.maleId}, {"nickname", "阿笺"}}, "PUT");
          },
          P("PUT"),
          "/api/v2/user/" + me + "/",
-         {{"id", couple_.maleId}, {"nickname", "阿笺"}}},
+         {{"id", couple.maleId}, {"nickname", "阿笺"}}},
         {"apiUserShowOff", [=] { return KRHttpApi::apiUserShowOff(); }, P("GET"), "/api/v2/user/" + me + "/stats/", {}},
         {"apiThirdAccountsList",
          [=] { return KRHttpApi::apiThirdAccountsList(); },
@@ -342,13 +345,13 @@ class EndpointTable : public ServiceRoad {
          "/api/v2/qrcode/qrnote/demo/save/",
          {}},
         {"apiRetryImRegisterWithID",
-         [=] { return KRHttpApi::apiRetryImRegisterWithID(couple_.maleId); },
+         [=] { return KRHttpApi::apiRetryImRegisterWithID(couple.maleId); },
          P("POST"),
          "/api/v2/user/" + me + "/im/account/retry/",
          {}},
         {"apiDatingWithData GET",
          [=] {
-           return KRHttpApi::apiDatingWithData({{"lover_id", couple_.loversId}, {"date", "2014-02"}}, "GET");
+           return KRHttpApi::apiDatingWithData({{"lover_id", couple.loversId}, {"date", "2014-02"}}, "GET");
          },
          P("GET"),
          "/api/v2/lover/" + lovers + "/dating/",

@@ -1,6 +1,6 @@
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/TimeZone.h"
 #include "tests/support/TestCase.h"
 
 #include <QFile>
@@ -199,11 +199,15 @@ TEST_F(UserInfoArchive, DerivedValues) {
   }
   EXPECT_EQ(bare->defaultHeadImage(), QStringLiteral("common_pic_girlhead"));
 
-  // The day they got together is day 1: "today" is the local calendar date of the test's time zone.
+  // The day they got together is day 1 (the clock is 2023-11-14 22:13:20 UTC, 2023-11-15 in Shanghai).
+  const fnd::TimeZone previousZone = fnd::TimeZone::current();
+  ASSERT_TRUE(fnd::TimeZone::setCurrent(QStringLiteral("Asia/Shanghai")));
   auto couple = std::make_shared<KRUserInfo>();
-  const QString today = NSDate_Extension::getDateString(fnd::Date::now());
-  couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", today}}));
+  couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", "2023-11-15"}}));
   EXPECT_EQ(couple->loveDay(), 1);
+  couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", "2023-11-06"}}));
+  EXPECT_EQ(couple->loveDay(), 10);
+  fnd::TimeZone::setCurrent(previousZone);
 
   for (const char* broken : {"[1,2]", "{broken", "\"text\""}) {
     couple->setGroup_photo(QLatin1String(broken));

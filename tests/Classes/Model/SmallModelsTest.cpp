@@ -7,6 +7,7 @@
 #include "Classes/Model/KRRestDating.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestFestival.h"
+#include "Classes/Model/KRMediaType.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestMessage.h"
@@ -25,6 +26,8 @@
 using namespace modeltest;
 
 namespace {
+
+static_assert(KRMediaTypeVideo == 4 && KRMediaTypeAny == 7 && KRMediaTypeOther == 256);
 
 TEST(KRRestMessage, KindsAndRows) {
   KRRestMessage activation(object(R"({"id": 8, "type": 3, "content": "http://act/x", "is_read": 1})"));

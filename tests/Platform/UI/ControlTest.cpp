@@ -352,3 +352,23 @@ TEST(ProgressView, ClampsProgressAndDrawsTheFilledPart) {
   EXPECT_EQ(img.pixelColor(20, 10).blue(), 255);   // x 10: filled
   EXPECT_LT(img.pixelColor(100, 10).blue(), 200);  // x 50: track
 }
+
+TEST(TintColor, InheritedFromTheNearestViewThatSetsIt) {
+  auto container = std::make_shared<View>(Rect{0, 0, 200, 100});
+  auto button = Button::buttonWithType(ButtonType::System);
+  button->setTitle(QStringLiteral("Done"), ControlStateNormal);
+  auto bar = std::make_shared<ProgressView>();
+  container->addSubview(button);
+  container->addSubview(bar);
+  EXPECT_EQ(button->currentTitleColor(), View::defaultTintColor());
+  container->setTintColor(Color::red());
+  EXPECT_EQ(button->currentTitleColor(), Color::red());
+  EXPECT_EQ(button->titleLabel()->textColor(), Color::red());  // told of the change
+  EXPECT_EQ(bar->progressTintColor(), Color::red());
+  bar->setTintColor(Color::green());
+  EXPECT_EQ(bar->progressTintColor(), Color::green());
+  bar->setProgressTintColor(Color::blue());
+  EXPECT_EQ(bar->progressTintColor(), Color::blue());
+  button->setHighlighted(true);
+  EXPECT_EQ(button->currentTitleColor(), Color::red().withAlphaComponent(0.2));
+}

@@ -1,4 +1,5 @@
 #include "Platform/UI/AffineTransform.h"
+#include "Platform/UI/ContentMode.h"
 #include "Platform/UI/Rect.h"
 
 #include <gtest/gtest.h>
@@ -62,4 +63,28 @@ TEST(Rect, EdgesContainmentAndSetOperations) {
   EXPECT_EQ(r.united({0, 0, 5, 5}), (Rect{0, 0, 40, 60}));
   EXPECT_EQ(r.inset(EdgeInsets{1, 2, 3, 4}), (Rect{12, 21, 24, 36}));
   EXPECT_EQ((Rect{0.5, 0.2, 1, 1}).integral(), (Rect{0, 0, 2, 2}));
+}
+
+TEST(ContentMode, PlacesContentInTheBounds) {
+  const Rect bounds{10, 20, 100, 50};
+  const Size content{40, 40};
+  struct Case {
+    ContentMode mode;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {ContentMode::ScaleToFill, {10, 20, 100, 50}},
+      {ContentMode::ScaleAspectFit, {35, 20, 50, 50}},
+      {ContentMode::ScaleAspectFill, {10, -5, 100, 100}},
+      {ContentMode::Center, {40, 25, 40, 40}},
+      {ContentMode::Top, {40, 20, 40, 40}},
+      {ContentMode::Bottom, {40, 30, 40, 40}},
+      {ContentMode::Left, {10, 25, 40, 40}},
+      {ContentMode::Right, {70, 25, 40, 40}},
+      {ContentMode::TopLeft, {10, 20, 40, 40}},
+      {ContentMode::BottomRight, {70, 30, 40, 40}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rectForContentMode(c.mode, content, bounds), c.expected) << int(c.mode);
+  }
 }

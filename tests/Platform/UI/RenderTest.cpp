@@ -188,3 +188,32 @@ TEST(Screen, SettingsChangeTheWindowAndItsImage) {
   Screen::mainScreen().reset();
   EXPECT_EQ(Screen::mainScreen().bounds().size, (Size{375, 667}));
 }
+
+namespace {
+// Places a child while drawing, as card views place their avatars.
+class PlacingView final : public View {
+ public:
+  using View::View;
+  void drawRect(const Rect&) override {
+    if (!placed_) {
+      placed_ = coloured({10, 10, 20, 20}, Color::blue());
+      addSubview(placed_);
+    }
+  }
+
+ private:
+  View::Ptr placed_;
+};
+}  // namespace
+
+TEST(WindowRendering, ViewsAddedWhileDrawingShowInTheSameFrame) {
+  auto window = std::make_shared<Window>(Rect{0, 0, 100, 100});
+  auto card = std::make_shared<PlacingView>(Rect{0, 0, 60, 60});
+  card->setBackgroundColor(Color::white());
+  card->layer()->setCornerRadius(5);
+  card->setClipsToBounds(true);
+  window->addSubview(card);
+  const QImage img = window->renderImage(2);
+  expectColour(at(img, 20, 20), 0, 0, 255);
+  expectColour(at(img, 50, 50), 255, 255, 255);
+}

@@ -1,3 +1,4 @@
+#include "Platform/UI/InterfaceLoader.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
 
@@ -144,6 +145,8 @@ TEST(ViewHitTest, FollowsTransformsVisibilityAndBounds) {
   sticking->setAlpha(1);
   parent->setUserInteractionEnabled(false);
   EXPECT_EQ(window->hitTest({290, 290}, nullptr)->tag(), 0);
+  scaled->setTransform(AffineTransform::makeScale(0, 0));
+  EXPECT_EQ(window->hitTest({225, 425}, nullptr)->tag(), 0);
 }
 
 TEST(ViewAutoresizing, SharesSizeChangesAmongFlexibleParts) {
@@ -345,4 +348,24 @@ TEST(Responder, FirstResponderLivesInTheWindowAndChainsUpwards) {
   EXPECT_EQ(plain->nextResponder(), window);
   plain->removeFromSuperview();  // leaving the window gives the status up
   EXPECT_EQ(window->firstResponder(), nullptr);
+}
+
+TEST(InterfaceLoader, NamedFactoriesMakeTopLevelViewsForTheirOwner) {
+  EXPECT_TRUE(InterfaceLoader::loadNibNamed(QStringLiteral("NoSuchView")).empty());
+  std::shared_ptr<Responder> seenOwner;
+  InterfaceLoader::registerInterface(QStringLiteral("HeaderView"), [&](const std::shared_ptr<Responder>& owner) {
+    seenOwner = owner;
+    auto inner = makeView({0, 0, 320, 44}, 7);
+    inner->addSubview(makeView({10, 10, 20, 20}, 8));
+    return std::vector<View::Ptr>{inner};
+  });
+  EXPECT_TRUE(InterfaceLoader::hasInterface(QStringLiteral("HeaderView")));
+  auto owner = makeView({});
+  const auto views = InterfaceLoader::loadNibNamed(QStringLiteral("HeaderView"), owner);
+  ASSERT_EQ(views.size(), 1u);
+  EXPECT_EQ(views[0]->tag(), 7);
+  EXPECT_NE(views[0]->viewWithTag(8), nullptr);
+  EXPECT_EQ(seenOwner, owner);
+  // Each load makes new views.
+  EXPECT_NE(InterfaceLoader::loadNibNamed(QStringLiteral("HeaderView"))[0], views[0]);
 }

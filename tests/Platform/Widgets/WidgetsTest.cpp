@@ -52,25 +52,32 @@ class WidgetsTest : public korrintest::TestCase {
 };
 
 TEST_F(WidgetsTest, ProgressRingsCountAndClamp) {
-  auto theme = RadialProgressViewTheme::standardTheme();
+  auto theme = RadialProgressView::Theme::standardTheme();
   theme.thickness = 10;
   theme.sliceDividerHidden = true;
   theme.completedColor = Color::red();
-  theme.labelShadowColor.reset();
+  theme.incompletedColor = Color::blue();
+  theme.labelHidden = true;
   auto ring = std::make_shared<RadialProgressView>(Rect(0, 0, 50, 50), theme);
-  ring->setTotal(100);
-  ring->setCounter(37);
-  EXPECT_EQ(ring->label()->text(), "37");
+  ring->setProgressTotal(100);
+  ring->setProgressCounter(37);
+  EXPECT_EQ(ring->labelText(), "37%");
   EXPECT_DOUBLE_EQ(ring->progress(), 0.37);
-  ring->setCounter(250);
-  EXPECT_EQ(ring->counter(), 100);
+  ring->setProgressCounter(250);
+  EXPECT_EQ(ring->labelText(), "100%");
   // Full: the ring is red at its top.
   window->addSubview(ring);
-  ring->label()->setHidden(true);
-  const QImage image = window->renderImage(1);
-  const QColor top = image.pixelColor(25, 3);
-  EXPECT_GT(top.red(), 200);
-  EXPECT_LT(top.green(), 60);
+  QImage image = window->renderImage(1);
+  EXPECT_GT(image.pixelColor(25, 3).red(), 200);
+  EXPECT_LT(image.pixelColor(25, 3).green(), 60);
+  // Nothing done: no grey (here blue) rest unless asked for.
+  ring->setProgressCounter(0);
+  image = window->renderImage(1);
+  EXPECT_LT(image.pixelColor(25, 3).blue(), 100);
+  theme.drawIncompleteArcIfNoProgress = true;
+  ring->setTheme(theme);
+  image = window->renderImage(1);
+  EXPECT_GT(image.pixelColor(25, 3).blue(), 200);
 
   auto circle = std::make_shared<CircularProgressView>(Rect(0, 0, 40, 40));
   circle->setProgress(1.7);

@@ -208,8 +208,9 @@ TEST_F(CoupleStandin, FaultsHitTheirPathsAsManyTimesAsOrdered) {
 TEST(CoupleStandinProgram, RunsOnItsOwnAndAnswers) {
   const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../standin/korrin-standin");
   QProcess process;
-  process.start(program, {QStringLiteral("--quiet"), QStringLiteral("--seed"), QStringLiteral("we@korrin.test:pw"),
-                          QStringLiteral("--client-id"), kClientId, QStringLiteral("--client-secret"), kClientSecret});
+  process.start(program, {QStringLiteral("--quiet"), QStringLiteral("--control"), QStringLiteral("--seed"),
+                          QStringLiteral("we@korrin.test:pw"), QStringLiteral("--client-id"), kClientId,
+                          QStringLiteral("--client-secret"), kClientSecret});
   ASSERT_TRUE(process.waitForStarted(10000));
   ASSERT_TRUE(process.waitForReadyRead(20000));
   const QString line = QString::fromUtf8(process.readLine()).trimmed();
@@ -227,6 +228,15 @@ TEST(CoupleStandinProgram, RunsOnItsOwnAndAnswers) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(reply->body))["ret"].toInt(), 0);
+
+  // Faults ordered over the control route.
+  ASSERT_TRUE(client.Post("/__standin/faults",
+                          R"({"kind":"status","path_prefix":"/api/v2/account/signin/","status":500,"ret":500})",
+                          "application/json"));
+  auto failed = client.Post("/api/v2/account/signin/", body, "application/json");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 500);
+  EXPECT_EQ(client.Post("/api/v2/account/signin/", body, "application/json")->status, 200);
   process.terminate();
   EXPECT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitCode(), 0);

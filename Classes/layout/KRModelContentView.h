@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Classes/layout/KRLayoutInfo.h"
+#include "Platform/UI/ImageView.h"
+#include "Platform/UI/View.h"
+
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class KRDrawItemURL;
+class KRModelCell;
+
+// Draws one card's items in order and turns touches on its tappable items into events for the cell's
+// delegate. Remote avatars show in an image view laid over their slot.
+class KRModelContentView : public ui::View {
+ public:
+  KRModelContentView();
+  explicit KRModelContentView(const std::shared_ptr<KRModelCell>& parentView);
+
+  // Opens a link that no screen claimed; the shell's link router plugs in here.
+  using LinkRouter = std::function<bool(const QUrl&)>;
+  static void setLinkRouter(LinkRouter router);
+
+  [[nodiscard]] std::shared_ptr<KRLayoutInfo> info() const { return info_.lock(); }
+  virtual void setInfo(const std::shared_ptr<KRLayoutInfo>& info);
+  [[nodiscard]] std::shared_ptr<KRModelCell> parentView() const { return parentView_.lock(); }
+  void setParentView(const std::shared_ptr<KRModelCell>& cell) { parentView_ = cell; }
+  [[nodiscard]] bool touchingElement() const { return touchingElement_; }
+  // Made on first use.
+  [[nodiscard]] const std::shared_ptr<ui::ImageView>& headImageView();
+
+  void drawRect(const ui::Rect& rect) override;
+  // Called for every item while drawing; subclasses lay their media views over picture slots.
+  virtual void layoutWithItem(const KRDrawItem::Ptr& item);
+  virtual void didClickedItemURL(const std::shared_ptr<KRDrawItemURL>& item);
+
+  // Touch phases at points of this view. Each answers whether the card took the touch; a touch it does not
+  // take goes on to the table (which may select the row).
+  bool touchBegan(const ui::Point& point);
+  bool touchEnded(const ui::Point& point);
+  bool touchCancelled();
+
+ private:
+  void clearHighlight();
+  void scheduleClearHighlight();
+
+  std::weak_ptr<KRLayoutInfo> info_;
+  std::weak_ptr<KRModelCell> parentView_;
+  std::shared_ptr<ui::ImageView> headImageView_;
+  bool touchingElement_ = false;
+};

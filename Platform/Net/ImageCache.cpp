@@ -1,0 +1,98 @@
+#include "Platform/Net/ImageCache.h"
+
+#include "Platform/Foundation/Crypto.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Net/HttpOperation.h"
+#include "Platform/UI/Screen.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMutexLocker>
+
+namespace net {
+
+const std::shared_ptr<ImageCache>& ImageCache::sharedImageCache() {
+  static const std::shared_ptr<ImageCache> cache = std::make_shared<ImageCache>();
+  return cache;
+}
+
+QString ImageCache::cacheKeyForURL(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
+
+QString ImageCache::diskCachePath() const {
+  // Follows the sandbox, which tests replace.
+  return fnd::Sandbox::libraryPath() + QStringLiteral("/Caches/com.korrin.ImageCache");
+}
+
+QString ImageCache::defaultCachePathForKey(const QString& key) const {
+  return diskCachePath() + QLatin1Char('/') + fnd::Crypto::md5Hex(key.toUtf8());
+}
+
+void ImageCache::storeImage(const ui::Image::Ptr& image, const std::optional<QByteArray>& data, const QString& key,
+                            bool toDisk) {
+  if (!image || key.isEmpty()) {
+    return;
+  }
+  {
+    QMutexLocker lock(&mutex_);
+    memory_.insert(key, image);
+  }
+  if (!toDisk) {
+    return;
+  }
+  QByteArray bytes = data.value_or(QByteArray());
+  if (bytes.isEmpty()) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image->uprightBitmap().save(&buffer, "JPEG", 90);
+  }
+  QDir().mkpath(diskCachePath());
+  (void)fnd::FileManager::writeAtomically(defaultCachePathForKey(key), bytes);
+}
+
+ui::Image::Ptr ImageCache::imageFromMemoryCacheForKey(const QString& key) const {
+  QMutexLocker lock(&mutex_);
+  return memory_.value(key);
+}
+
+ui::Image::Ptr ImageCache::imageFromDiskCacheForKey(const QString& key) {
+  if (auto image = imageFromMemoryCacheForKey(key)) {
+    return image;
+  }
+  QFile file(defaultCachePathForKey(key));
+  if (!file.open(QIODevice::ReadOnly)) {
+    return nullptr;
+  }
+  auto image = ui::Image::imageWithData(file.readAll(), ui::Screen::mainScreen().scale());
+  if (image) {
+    QMutexLocker lock(&mutex_);
+    memory_.insert(key, image);
+  }
+  return image;
+}
+
+bool ImageCache::diskImageExistsWithKey(const QString& key) const { return QFile::exists(defaultCachePathForKey(key)); }
+
+void ImageCache::removeImageForKey(const QString& key) {
+  {
+    QMutexLocker lock(&mutex_);
+    memory_.remove(key);
+  }
+  QFile::remove(defaultCachePathForKey(key));
+}
+
+void ImageCache::clearMemory() {
+  QMutexLocker lock(&mutex_);
+  memory_.clear();
+}
+
+void ImageCache::clearDisk(std::function<void()> completion) {
+  QDir(diskCachePath()).removeRecursively();
+  if (completion) {
+    HttpOperation::enqueueOnMainThread(std::move(completion));
+  }
+}
+
+}  // namespace net

@@ -1,0 +1,220 @@
+#include "standin/cloudstore/CloudStore.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QStringList>
+
+#include <cmath>
+
+namespace standin {
+namespace {
+
+Reply jsonReply(int status, const QJsonObject& object) {
+  Reply reply;
+  reply.status = status;
+  reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  return reply;
+}
+
+Reply refusal(int status, const QString& why) { return jsonReply(status, QJsonObject{{QStringLiteral("error"), why}}); }
+
+QByteArray urlSafe(const QByteArray& bytes) {
+  return bytes.toBase64(QByteArray::Base64UrlEncoding);  // padded, as the tokens are
+}
+
+// "imageView2/<mode>/w/<W>[/h/<H>]": mode 1 crops to exactly W x H, mode 2 fits inside the box.
+std::optional<QImage> processImage(const QImage& source, const QString& command) {
+  const QStringList parts = command.split(QLatin1Char('/'));
+  if (parts.size() < 4 || parts[0] != QLatin1String("imageView2")) {
+    return std::nullopt;
+  }
+  const int mode = parts[1].toInt();
+  int width = 0;
+  int height = 0;
+  for (int i = 2; i + 1 < parts.size(); i += 2) {
+    if (parts[i] == QLatin1String("w")) {
+      width = parts[i + 1].toInt();
+    } else if (parts[i] == QLatin1String("h")) {
+      height = parts[i + 1].toInt();
+    }
+  }
+  if (width <= 0 && height <= 0) {
+    return std::nullopt;
+  }
+  if (mode == 1) {
+    const int w = width > 0 ? width : height;
+    const int h = height > 0 ? height : width;
+    const QImage cover = source.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return cover.copy((cover.width() - w) / 2, (cover.height() - h) / 2, w, h);
+  }
+  if (mode == 2) {
+    const int w = width > 0 ? width : 1 << 20;
+    const int h = height > 0 ? height : 1 << 20;
+    return source.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CloudStore::CloudStore(Options options) : options_(std::move(options)) {
+  if (!options_.now) {
+    options_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+  }
+  upload_.addRoute("POST", "/", [this](const Call& call) { return handleUpload(call); });
+  for (const QString& bucket : {kNoteBucket, kCommunityBucket}) {
+    Service& service = downloadService(bucket);
+    const auto handler = [this, bucket](const Call& call) { return handleDownload(bucket, call); };
+    service.addRoute("GET", "/(.+)", handler);
+    service.addRoute("HEAD", "/(.+)", handler);
+  }
+}
+
+CloudStore::~CloudStore() { stop(); }
+
+bool CloudStore::start() { return upload_.start() && noteDownload_.start() && communityDownload_.start(); }
+
+void CloudStore::stop() {
+  upload_.stop();
+  noteDownload_.stop();
+  communityDownload_.stop();
+}
+
+Service& CloudStore::downloadService(const QString& bucket) {
+  return bucket == kCommunityBucket ? communityDownload_ : noteDownload_;
+}
+
+QString CloudStore::downloadHost(const QString& bucket) const {
+  return bucket == kCommunityBucket ? communityDownload_.hostAndPort() : noteDownload_.hostAndPort();
+}
+
+void CloudStore::putObject(const QString& bucket, const QString& key, const QByteArray& data,
+                           const QString& contentType) {
+  std::lock_guard lock(mutex_);
+  objects_[{bucket, key}] = Object{data, contentType};
+}
+
+bool CloudStore::hasObject(const QString& bucket, const QString& key) const {
+  std::lock_guard lock(mutex_);
+  return objects_.count({bucket, key}) > 0;
+}
+
+CloudStore::Object CloudStore::object(const QString& bucket, const QString& key) const {
+  std::lock_guard lock(mutex_);
+  const auto it = objects_.find({bucket, key});
+  return it == objects_.end() ? Object{} : it->second;
+}
+
+void CloudStore::clear() {
+  std::lock_guard lock(mutex_);
+  objects_.clear();
+}
+
+QString CloudStore::checkToken(const QString& token, QString* bucket) const {
+  const QStringList parts = token.split(QLatin1Char(':'));
+  if (parts.size() != 3) {
+    return QStringLiteral("malformed token");
+  }
+  if (parts[0] != options_.accessKey) {
+    return QStringLiteral("unknown access key");
+  }
+  const QByteArray expected = urlSafe(
+      QMessageAuthenticationCode::hash(parts[2].toUtf8(), options_.secretKey.toUtf8(), QCryptographicHash::Sha1));
+  if (parts[1].toUtf8() != expected) {
+    return QStringLiteral("bad signature");
+  }
+  const auto decoded = QByteArray::fromBase64Encoding(
+      parts[2].toUtf8(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) {
+    return QStringLiteral("bad policy");
+  }
+  const QJsonObject policy = QJsonDocument::fromJson(*decoded).object();
+  const QString scope = policy.value(QStringLiteral("scope")).toString();
+  if (scope != kNoteBucket && scope != kCommunityBucket) {
+    return QStringLiteral("unknown bucket");
+  }
+  const QJsonValue deadline = policy.value(QStringLiteral("deadline"));
+  if (!deadline.isDouble() || deadline.toDouble() < std::floor(options_.now())) {
+    return QStringLiteral("token expired");
+  }
+  if (bucket != nullptr) {
+    *bucket = scope;
+  }
+  return {};
+}
+
+Reply CloudStore::handleUpload(const Call& call) {
+  QString bucket;
+  const QString why = checkToken(call.body.value(QStringLiteral("token")).toString(), &bucket);
+  if (!why.isEmpty()) {
+    return refusal(401, why);
+  }
+  const Call::File* file = nullptr;
+  for (const auto& part : call.files) {
+    if (part.name == QLatin1String("file")) {
+      file = &part;
+    }
+  }
+  if (file == nullptr) {
+    return refusal(400, QStringLiteral("file is empty"));
+  }
+  QString key = call.body.value(QStringLiteral("key")).toString();
+  if (!call.body.contains(QStringLiteral("key"))) {
+    // The store names the object after its content, as it does for uploads without a key.
+    key = QString::fromLatin1(QCryptographicHash::hash(file->content, QCryptographicHash::Sha1).toHex()) +
+          QString::number(++serial_);
+  }
+  if (key.isEmpty() || key.contains(QLatin1Char('/'))) {
+    return refusal(400, QStringLiteral("bad key"));
+  }
+  putObject(bucket, key, file->content, file->contentType);
+  QJsonObject reply{{QStringLiteral("hash"),
+                     QString::fromLatin1(QCryptographicHash::hash(file->content, QCryptographicHash::Md5).toHex())}};
+  if (!omitKey_) {
+    reply.insert(QStringLiteral("key"), key);
+  }
+  return jsonReply(200, reply);
+}
+
+Reply CloudStore::handleDownload(const QString& bucket, const Call& call) const {
+  const QString key = call.captures.value(0);
+  const auto found = [&]() -> std::optional<Object> {
+    std::lock_guard lock(mutex_);
+    const auto it = objects_.find({bucket, key});
+    if (it == objects_.end()) {
+      return std::nullopt;
+    }
+    return it->second;
+  }();
+  if (!found) {
+    return refusal(404, QStringLiteral("no such file or directory"));
+  }
+  Reply reply;
+  reply.body = found->data;
+  reply.contentType = found->contentType.toStdString();
+  const QString command = call.query.isEmpty() ? QString() : call.query.begin().key();
+  if (command.startsWith(QLatin1String("imageView2/"))) {
+    const QImage source = QImage::fromData(found->data);
+    const auto processed = source.isNull() ? std::nullopt : processImage(source, command);
+    if (!processed) {
+      return refusal(400, QStringLiteral("bad image processing"));
+    }
+    QBuffer buffer(&reply.body);
+    reply.body.clear();
+    buffer.open(QIODevice::WriteOnly);
+    processed->save(&buffer, "JPEG", 85);
+    reply.contentType = "image/jpeg";
+  } else if (command.startsWith(QLatin1String("vframe/"))) {
+    // Video frames need a decoder the stand-in does not carry.
+    return refusal(501, QStringLiteral("video frames are not served here"));
+  }
+  return reply;
+}
+
+}  // namespace standin

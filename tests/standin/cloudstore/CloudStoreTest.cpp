@@ -1,0 +1,64 @@
+#include "standin/cloudstore/CloudStore.h"
+
+#include <httplib.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CloudStoreThumbnails : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(store_.start());
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QBuffer buffer(&jpeg_);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    store_.putObject("yunjianji", "p.jpg", jpeg_, "image/jpeg");
+    store_.putObject("yunjianji", "v.mp4", "not really a video", "video/mp4");
+  }
+
+  httplib::Result get(const std::string& target) {
+    httplib::Client client("127.0.0.1", store_.downloadService("yunjianji").port());
+    return client.Get(target);
+  }
+
+  standin::CloudStore store_{standin::CloudStore::Options{"AK", "SK", [] { return 0.0; }}};
+  QByteArray jpeg_;
+};
+
+TEST_F(CloudStoreThumbnails, ImageSuffixesScaleAndCrop) {
+  struct Case {
+    std::string target;
+    int width;
+    int height;
+  };
+  for (const Case& c : {Case{"/p.jpg?imageView2/1/w/150/h/150", 150, 150}, Case{"/p.jpg?imageView2/2/w/250", 250, 125},
+                        Case{"/p.jpg?imageView2/1/w/120/h/120", 120, 120}, Case{"/p.jpg", 400, 200}}) {
+    SCOPED_TRACE(c.target);
+    const auto res = get(c.target);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "image/jpeg");
+    const QImage image = QImage::fromData(QByteArray::fromStdString(res->body));
+    EXPECT_EQ(image.width(), c.width);
+    EXPECT_EQ(image.height(), c.height);
+  }
+}
+
+TEST_F(CloudStoreThumbnails, UnknownKeysAndUnprocessableObjectsAreRefused) {
+  EXPECT_EQ(get("/missing.jpg")->status, 404);
+  EXPECT_EQ(get("/v.mp4?imageView2/1/w/150/h/150")->status, 400);
+  EXPECT_EQ(get("/v.mp4?vframe/jpg/offset/0/w/480/h/480")->status, 501);
+  httplib::Client client("127.0.0.1", store_.downloadService("yunjianji").port());
+  const auto head = client.Head("/p.jpg");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_TRUE(head->body.empty());
+}
+
+}  // namespace

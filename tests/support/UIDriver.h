@@ -1,0 +1,85 @@
+#pragma once
+
+// Driving the UI layer from tests: a fixture that gives each test a fresh key window on the default screen
+// with animations reset, and a driver that taps, long-presses, pans, swipes and pinches at window points
+// through the window's touch delivery (timed on the virtual clock), runs the loop until a condition holds,
+// and saves screenshots.
+
+#include "tests/support/TestCase.h"
+
+#include "Platform/UI/Point.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/Window.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace korrintest {
+
+class UIDriver final {
+ public:
+  explicit UIDriver(std::shared_ptr<ui::Window> window);
+
+  [[nodiscard]] const std::shared_ptr<ui::Window>& window() const { return window_; }
+
+  // A touch down and up at a window point (tapCount is the number of quick taps in a row).
+  void tapAt(const ui::Point& windowPoint, int tapCount = 1);
+  // The centre of the view, in the window.
+  void tap(const ui::View::Ptr& view, int tapCount = 1);
+  // Two taps 0.1 s apart, the second with a tap count of 2.
+  void doubleTapAt(const ui::Point& windowPoint);
+  // Holds a finger still for `seconds` of the virtual clock, then lifts it.
+  void longPressAt(const ui::Point& windowPoint, double seconds = 1.0);
+  // Moves a finger from one point to another in `steps` moves over `seconds`, then lifts it (or keeps it
+  // down with release false).
+  void pan(const ui::Point& from, const ui::Point& to, double seconds = 0.3, int steps = 10, bool release = true);
+  // A quick flick: the speed is the distance over the time, in points per second.
+  void swipe(const ui::Point& from, const ui::Point& to, double seconds = 0.1) { pan(from, to, seconds, 4); }
+  // Two fingers moving apart (scale > 1) or together around a centre.
+  void pinch(const ui::Point& center, double startDistance, double scale, double seconds = 0.3, int steps = 10);
+
+  // Single touch phases by hand.
+  void touchDown(const ui::Point& windowPoint, int tapCount = 1);
+  void touchMove(const ui::Point& windowPoint);
+  void touchUp(const ui::Point& windowPoint);
+  void touchCancel();
+
+  // Renders the window (presentation values included) and writes it as PNG; returns the image.
+  QImage screenshot(const QString& pngPath = {});
+
+  // Turns the main loop (and the virtual clock by `step`) until the condition holds; false after `seconds`
+  // of virtual time.
+  static bool runUntil(const std::function<bool()>& condition, double seconds = 5.0, double step = 0.05);
+
+  // Finds the first view (depth first) that satisfies the predicate.
+  [[nodiscard]] ui::View::Ptr findView(const std::function<bool(const ui::View&)>& predicate) const;
+
+ private:
+  std::shared_ptr<ui::Window> window_;
+  std::vector<std::shared_ptr<void>> touches_;
+};
+
+// A test of the UI layer: the platform fixture plus a fresh screen, a key window and a driver.
+class UITestCase : public TestCase {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  [[nodiscard]] const std::shared_ptr<ui::Window>& window() const { return window_; }
+  [[nodiscard]] UIDriver& driver() { return *driver_; }
+  // A path in the test's temporary folder.
+  [[nodiscard]] QString tempPath(const QString& name) const;
+
+ private:
+  std::shared_ptr<ui::Window> window_;
+  std::unique_ptr<UIDriver> driver_;
+};
+
+// Puts the UI layer's process-wide state back: animations, screen.
+void resetUIState();
+
+}  // namespace korrintest
