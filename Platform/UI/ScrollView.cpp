@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animator.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void ScrollView::setContentInset(const EdgeInsets& insets, bool animated) {
   auto m = std::make_unique<Motion>();
   m->kind = kInset;
   m->start = fnd::Clock::now();
-  m->duration = ScrollAnimationDuration;
+  m->duration = Animator::shared().completesImmediately() ? 0 : ScrollAnimationDuration;
   m->fromInset = contentInset_;
   m->toInset = insets;
   // An inset change does not interrupt a scroll in flight: it waits behind it as its own motion.
@@ -112,7 +113,7 @@ void ScrollView::setContentInset(const EdgeInsets& insets, bool animated) {
   motion_ = std::move(m);
   const auto generation = ++motionGeneration_;
   std::weak_ptr<View> weak = sharedView();
-  fnd::RunLoop::main().postAfter(FrameInterval, [weak, generation] {
+  fnd::RunLoop::main().postAfter(motion_->duration > 0 ? FrameInterval : 0, [weak, generation] {
     if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
       self->tick(generation);
     }
@@ -160,7 +161,8 @@ void ScrollView::startMotion(const Point& target, double duration, int kind) {
   auto m = std::make_unique<Motion>();
   m->kind = kind;
   m->start = fnd::Clock::now();
-  m->duration = duration;
+  // Tests that make animations finish at once get the end on the next turn of the loop.
+  m->duration = Animator::shared().completesImmediately() ? 0 : duration;
   m->fromOffset = contentOffset();
   m->toOffset = target;
   m->fromScale = m->toScale = zoomScale_;
@@ -171,7 +173,7 @@ void ScrollView::startMotion(const Point& target, double duration, int kind) {
   motion_ = std::move(m);
   const auto generation = ++motionGeneration_;
   std::weak_ptr<View> weak = sharedView();
-  fnd::RunLoop::main().postAfter(FrameInterval, [weak, generation] {
+  fnd::RunLoop::main().postAfter(motion_->duration > 0 ? FrameInterval : 0, [weak, generation] {
     if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
       self->tick(generation);
     }
