@@ -203,6 +203,7 @@ class TableView : public ScrollView {
   struct Updates {
     std::set<int> insertSections, deleteSections, reloadSections;
     std::set<IndexPath> insertRows, deleteRows, reloadRows;
+    bool animated = false;
   };
 
   void ensureLoaded();

@@ -1,3 +1,4 @@
+#include "Platform/UI/Animator.h"
 #include "Platform/UI/TableView.h"
 
 #include "tests/support/TestCase.h"
@@ -372,6 +373,29 @@ TEST_F(TableViewTest, CellStylesLayOutTheirLabels) {
   EXPECT_EQ(sub->selectedBackgroundView()->superview(), sub);
   sub->setSelectionStyle(TableViewCellSelectionStyle::None);
   EXPECT_TRUE(sub->textLabel()->isHighlighted() == false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewTest, InsertedAndReloadedRowsFadeInOthersStay) {
+  ui::Animator::shared().reset();
+  model->sections = {titles("a", 3)};
+  make();
+  auto kept = table->cellForRowAtIndexPath({1, 0});
+  model->sections[0].insert(0, "n");
+  model->sections[0][2] = "a1*";
+  table->beginUpdates();
+  table->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Fade);
+  table->reloadRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::Fade);
+  table->endUpdates();
+  EXPECT_EQ(shownTitles(*table), QStringList({"n", "a0", "a1*", "a2"}));
+  EXPECT_EQ(table->cellForRowAtIndexPath({1, 0})->alpha(), 1);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->alpha(), 1);  // the model value; the screen fades it in
+  EXPECT_TRUE(ui::Animator::shared().hasRunningAnimations());
+  advance(0.5);
+  EXPECT_FALSE(ui::Animator::shared().hasRunningAnimations());
 }
 
 }  // namespace
