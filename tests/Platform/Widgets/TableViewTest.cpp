@@ -1,5 +1,6 @@
 #include "Platform/UI/Animator.h"
 #include "Platform/UI/TableView.h"
+#include "Platform/UI/Window.h"
 
 #include "tests/support/TestCase.h"
 
@@ -396,6 +397,27 @@ TEST_F(TableViewTest, InsertedAndReloadedRowsFadeInOthersStay) {
   EXPECT_TRUE(ui::Animator::shared().hasRunningAnimations());
   advance(0.5);
   EXPECT_FALSE(ui::Animator::shared().hasRunningAnimations());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewTest, ScrollingAndRenderingReusesCellsSafely) {
+  model->sections = {titles("r", 2000)};
+  model->logCells = false;
+  auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+  table = std::make_shared<TableView>(Rect(0, 0, 375, 667));
+  table->setDataSource(model);
+  table->setDelegate(model);
+  window->addSubview(table);
+  window->makeKeyAndVisible();
+  for (int i = 0; i < 40; ++i) {
+    table->setContentOffset({0, i * 667.0});
+    const QImage frame = window->renderImage();
+    ASSERT_FALSE(frame.isNull());
+  }
+  EXPECT_LE(model->cellsMade, 20);
 }
 
 }  // namespace
