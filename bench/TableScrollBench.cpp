@@ -26,6 +26,8 @@ QGuiApplication& app() {
 
 class Rows final : public TableViewDataSource, public TableViewDelegate {
  public:
+  // Colour emoji come from a font of PNG bitmaps, which the font engine decodes as it draws them.
+  bool withEmoji = false;
   int numberOfRowsInSection(TableView&, int) override { return 10000; }
   TableViewCell::Ptr cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
     auto cell = tv.dequeueReusableCellWithIdentifier(QStringLiteral("row"));
@@ -34,7 +36,8 @@ class Rows final : public TableViewDataSource, public TableViewDelegate {
       cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
     }
     cell->textLabel()->setText(QStringLiteral("第 %1 行 · Row %1").arg(p.row));
-    cell->detailTextLabel()->setText(QStringLiteral("今天一起去看了电影 🍿 and walked home"));
+    cell->detailTextLabel()->setText(withEmoji ? QStringLiteral("今天一起去看了电影 🍿 and walked home")
+                                               : QStringLiteral("今天一起去看了电影, and walked home"));
     return cell;
   }
   std::optional<double> heightForRowAtIndexPath(TableView&, const IndexPath&) override { return 60; }
@@ -45,6 +48,7 @@ void BM_ScrollOneScreenPerFrame(benchmark::State& state) {
   Screen::mainScreen().reset();
   auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
   auto rows = std::make_shared<Rows>();
+  rows->withEmoji = state.range(0) != 0;
   auto table = std::make_shared<TableView>(Rect(0, 0, 375, 667));
   table->setDataSource(rows);
   table->setDelegate(rows);
@@ -65,7 +69,13 @@ void BM_ScrollOneScreenPerFrame(benchmark::State& state) {
   }
   state.counters["visible_cells"] = static_cast<double>(table->visibleCells().size());
 }
-BENCHMARK(BM_ScrollOneScreenPerFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Argument: 0 plain text rows, 1 rows with a colour emoji.
+BENCHMARK(BM_ScrollOneScreenPerFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
