@@ -421,3 +421,48 @@ TEST_F(TableViewTest, ScrollingAndRenderingReusesCellsSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+// Headers from the delegate, recycled through the table's pool.
+class Headed : public Model {
+ public:
+  int made = 0;
+  View::Ptr viewForHeaderInSection(TableView& tv, int s) override {
+    auto view = tv.dequeueReusableHeaderFooterViewWithIdentifier("h");
+    view->textLabel()->setText(QString("H%1").arg(s));
+    return view;
+  }
+  std::optional<double> heightForHeaderInSection(TableView&, int) override { return 30; }
+};
+
+TEST_F(TableViewTest, GroupedHeadersScrollAwayAndHeaderViewsAreReused) {
+  auto headed = std::make_shared<Headed>();
+  for (int s = 0; s < 50; ++s) {
+    headed->sections.push_back(titles("r", 3));
+  }
+  headed->logCells = false;
+  table = std::make_shared<TableView>(Rect(0, 0, 320, 440), TableViewStyle::Grouped);
+  table->registerClassForHeaderFooterView(
+      [&](const QString& id) {
+        ++headed->made;
+        return std::make_shared<TableViewHeaderFooterView>(id);
+      },
+      "h");
+  table->setDataSource(headed);
+  table->setDelegate(headed);
+  table->layoutIfNeeded();
+  // Grouped sections: 30 header, 3 rows of 44, the default 18 footer.
+  EXPECT_EQ(table->rectForSection(1), Rect(0, 180, 320, 180));
+  table->setContentOffset({0, 200});
+  EXPECT_EQ(table->headerViewForSection(1)->frame().minY(), 180);  // not pinned
+  for (int i = 0; i < 40; ++i) {
+    table->setContentOffset({0, i * 180.0});
+  }
+  EXPECT_LE(headed->made, 5);
+  auto header = std::dynamic_pointer_cast<TableViewHeaderFooterView>(table->headerViewForSection(39));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->textLabel()->text(), "H39");
+}
+
+}  // namespace
