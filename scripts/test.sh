@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+# Clones in other folders share the compiler cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset asan-ubsan
 cmake --build --preset asan-ubsan --parallel "$(nproc)"
 
@@ -12,8 +14,6 @@ runtime_dir=$(mktemp -d)
 chmod 700 "$runtime_dir"
 export XDG_RUNTIME_DIR="$runtime_dir"
 trap 'rm -rf "$runtime_dir"' EXIT
-
-ctest --preset asan-ubsan --parallel "$(nproc)" "$@"
 
 # A short fixed fuzz run per target over its seed corpus; new inputs go to a scratch folder, not the repository.
 for fuzzer in build/asan-ubsan/fuzz/korrin_fuzz_*; do
@@ -24,3 +24,6 @@ for fuzzer in build/asan-ubsan/fuzz/korrin_fuzz_*; do
     "$fuzzer" -runs=20000 -max_len=4096 -max_total_time=40 "$scratch" "fuzz/corpus/$name"
   rm -rf "$scratch"
 done
+
+# ctest last, so its summary closes the run.
+ctest --preset asan-ubsan --parallel "$(nproc)" "$@"

@@ -8,12 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -115,6 +115,9 @@ int main(int argc, char** argv) {
   if (!quiet) {
     couple.service().setTrace([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   }
+  // Before the address is announced, so a caller's stop can never come too early.
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
   if (!couple.start(port)) {
     std::fprintf(stderr, "korrin-standin: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
@@ -135,10 +138,9 @@ int main(int argc, char** argv) {
   std::printf("listening %s\n", couple.hostAndPort().toUtf8().constData());
   std::fflush(stdout);
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
   while (stopRequested == 0) {
-    ::pause();
+    // A short nap rather than pause(): a signal between the check and the wait would be missed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   couple.stop();
   return 0;

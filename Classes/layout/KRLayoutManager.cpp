@@ -33,6 +33,9 @@
 #include "Platform/UI/GraphemeClusters.h"
 #include "Platform/UI/Screen.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,8 +45,16 @@ const QString kUpgradeText = QString::fromUtf8("您使用的版本过低，请�
 
 double screenWidth() { return ui::Screen::mainScreen().bounds().size.width; }
 
+// Skin fonts do not change while the program runs, and making one resolves its family: keep each once.
 ui::Font font(const char* key) {
-  return KRSkinManager::shareInstance()->fontWithKey(QLatin1String(key)).value_or(ui::Font::systemFontOfSize(15));
+  static QMutex mutex;
+  static QHash<const char*, ui::Font> cache;
+  QMutexLocker lock(&mutex);
+  if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  const ui::Font f =
+      KRSkinManager::shareInstance()->fontWithKey(QLatin1String(key)).value_or(ui::Font::systemFontOfSize(15));
+  cache.insert(key, f);
+  return f;
 }
 
 ui::Color color(const char* key) {

@@ -25,6 +25,24 @@ std::size_t clusterIndexAt(const std::vector<int>& bounds, qsizetype pos) {
   return std::size_t(std::max<std::ptrdiff_t>(0, (it - bounds.begin()) - 1));
 }
 
+// Text whose every unit is a cluster of its own (Latin up to the combining marks, common CJK ideographs and
+// punctuation, full-width forms) needs no break iterator.
+std::vector<int> clusterBoundaries(const QString& text) {
+  bool simple = true;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\r' ||
+        !(u < 0x300 || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3000 && u <= 0x3029) || (u >= 0xFF01 && u <= 0xFF5E))) {
+      simple = false;
+      break;
+    }
+  }
+  if (!simple) return ui::GraphemeClusters::boundaries(text);
+  std::vector<int> bounds(std::size_t(text.size()) + 1);
+  for (std::size_t i = 0; i < bounds.size(); ++i) bounds[i] = int(i);
+  return bounds;
+}
+
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // A single-unit cluster starting at pos that is a letter.
@@ -71,7 +89,7 @@ void KRLayoutText::setString(const QString& text, int maxCharCount, const ui::Fo
 
 QString KRLayoutText::cutWithEllipsis(const QString& text, qsizetype count) {
   // Keeps whole characters: the cut never splits a surrogate pair or a cluster.
-  const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
+  const std::vector<int> bounds = clusterBoundaries(text);
   const qsizetype limit = std::max<qsizetype>(0, count - 1);
   qsizetype keep = 0;
   for (const int b : bounds) {
@@ -247,7 +265,7 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   const double whole = metrics.width(text, *font_);
   if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
 
-  const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
+  const std::vector<int> bounds = clusterBoundaries(text);
   const qsizetype length = text.size();
   const double stopBelow = font_->pointSize() / 3;
   qsizetype accepted = 0;

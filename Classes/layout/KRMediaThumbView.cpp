@@ -1,18 +1,35 @@
 #include "Classes/layout/KRMediaThumbView.h"
 
+#include "Classes/Http/Download/UIImageView+Progress.h"
+
 namespace {
 
+void loadThroughCache(const std::shared_ptr<ui::ImageView>& view, const QUrl& url, const ui::Image::Ptr& placeholder,
+                      std::function<void(ui::Image::Ptr)> done) {
+  UIImageView_Progress::setImageWithURL(
+      view, url.isEmpty() ? std::nullopt : std::optional<QUrl>(url), placeholder, nullptr,
+      [done](int, const ui::Image::Ptr& image) {
+        if (done) done(image);
+      },
+      [done](const fnd::Error&) {
+        if (done) done(nullptr);
+      });
+}
+
 KRMediaThumbView::ImageLoader& loaderSlot() {
-  static KRMediaThumbView::ImageLoader loader;
+  static KRMediaThumbView::ImageLoader loader = loadThroughCache;
   return loader;
 }
 
 }  // namespace
 
-void KRMediaThumbView::setImageLoader(ImageLoader loader) { loaderSlot() = std::move(loader); }
+void KRMediaThumbView::setImageLoader(ImageLoader loader) {
+  loaderSlot() = loader ? std::move(loader) : ImageLoader(loadThroughCache);
+}
 
-void KRMediaThumbView::loadImage(const QUrl& url, std::function<void(ui::Image::Ptr)> completion) {
-  if (loaderSlot() && !url.isEmpty()) loaderSlot()(url, std::move(completion));
+void KRMediaThumbView::loadImage(const std::shared_ptr<ui::ImageView>& view, const QUrl& url,
+                                 const ui::Image::Ptr& placeholder, std::function<void(ui::Image::Ptr)> done) {
+  if (view) loaderSlot()(view, url, placeholder, std::move(done));
 }
 
 void KRMediaThumbView::setItem(const std::shared_ptr<KRDrawItemImage>& item) {
@@ -26,9 +43,10 @@ void KRMediaThumbView::setItem(const std::shared_ptr<KRDrawItemImage>& item) {
   setContentMode(ui::ContentMode::Center);
   setImage(item->holdPlaceImage());
   loading_ = item->currentURL();
-  const std::weak_ptr<KRMediaThumbView> weak = std::static_pointer_cast<KRMediaThumbView>(sharedView());
+  const auto self = std::static_pointer_cast<KRMediaThumbView>(sharedView());
+  const std::weak_ptr<KRMediaThumbView> weak = self;
   const QUrl url = loading_;
-  loadImage(url, [weak, url](ui::Image::Ptr picture) {
+  loadImage(self, url, item->holdPlaceImage(), [weak, url](ui::Image::Ptr picture) {
     const auto self = weak.lock();
     // A reused view that moved on to another slot ignores a late picture of the old one.
     if (!self || !picture || self->loading_ != url) return;

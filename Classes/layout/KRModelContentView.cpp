@@ -78,11 +78,7 @@ void KRModelContentView::layoutWithItem(const KRDrawItem::Ptr& item) {
     if (!made) view->layer()->setCornerRadius(head->cornerRadius());
     view->setHidden(false);
     view->setFrame(head->rect());
-    view->setImage(head->holdPlaceImage());
-    const std::weak_ptr<ui::ImageView> weak = view;
-    KRMediaThumbView::loadImage(head->currentURL(), [weak](ui::Image::Ptr picture) {
-      if (const auto v = weak.lock(); v && picture) v->setImage(std::move(picture));
-    });
+    KRMediaThumbView::loadImage(view, head->currentURL(), head->holdPlaceImage(), nullptr);
     return;
   }
   if (item) item->draw();

@@ -26,6 +26,19 @@ const QString& KRTextParser::tokenPattern() {
 std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
   if (text.isNull()) return std::nullopt;
   KRTextNodeList list;
+  // Every token starts with one of these; most texts hold none, and need no pattern search at all.
+  bool mayHoldTokens = false;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'[' || u == u'{' || u == u'<' || u == u'@') {
+      mayHoldTokens = true;
+      break;
+    }
+  }
+  if (!mayHoldTokens) {
+    processNormalText(text, {0, text.size()}, list);
+    return list;
+  }
   const qsizetype length = text.size();
   qsizetype pos = 0;
   while (pos < length) {

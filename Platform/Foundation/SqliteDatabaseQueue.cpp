@@ -21,7 +21,10 @@ std::unique_ptr<SqliteDatabase> openConnection(const QString& path, bool wal) {
 
 }  // namespace
 
-SqliteDatabaseQueue::SqliteDatabaseQueue(QString path, Options options) : path_(std::move(path)), options_(options) {}
+SqliteDatabaseQueue::SqliteDatabaseQueue(QString path, Options options)
+    : path_(std::move(path)),
+      options_(options),
+      queue_(DispatchQueue::createSerial(QStringLiteral("fnd.sqlite.") + path_)) {}
 
 SqliteDatabaseQueue::~SqliteDatabaseQueue() { close(); }
 
@@ -43,10 +46,7 @@ std::shared_ptr<SqliteDatabaseQueue> SqliteDatabaseQueue::open(const QString& pa
   return queue;
 }
 
-bool SqliteDatabaseQueue::isOpen() const {
-  std::lock_guard lock(mutex_);
-  return !closed_;
-}
+bool SqliteDatabaseQueue::isOpen() const { return !closed_.load(); }
 
 bool SqliteDatabaseQueue::isCurrentThreadInside() const { return owner_.load() == std::this_thread::get_id(); }
 
@@ -56,26 +56,29 @@ bool SqliteDatabaseQueue::run(const std::function<void(SqliteDatabase&)>& block)
     qCritical("database queue: re-entrant call on %s refused", qUtf8Printable(path_));
     return false;
   }
-  std::lock_guard lock(mutex_);
-  if (closed_) {
-    return false;
-  }
-  std::unique_ptr<SqliteDatabase> fresh;
-  SqliteDatabase* db = db_.get();
-  if (options_.freshConnectionPerCall) {
-    fresh = openConnection(path_, options_.writeAheadLog);
-    db = fresh.get();
-  }
-  if (db == nullptr) {
-    return false;
-  }
-  owner_.store(std::this_thread::get_id());
-  struct ClearOwner {
-    std::atomic<std::thread::id>& owner;
-    ~ClearOwner() { owner.store(std::thread::id{}); }
-  } clearOwner{owner_};
-  block(*db);
-  return true;
+  bool ran = false;
+  queue_->sync([&] {
+    if (closed_.load()) {
+      return;
+    }
+    std::unique_ptr<SqliteDatabase> fresh;
+    SqliteDatabase* db = db_.get();
+    if (options_.freshConnectionPerCall) {
+      fresh = openConnection(path_, options_.writeAheadLog);
+      db = fresh.get();
+    }
+    if (db == nullptr) {
+      return;
+    }
+    owner_.store(std::this_thread::get_id());
+    struct ClearOwner {
+      std::atomic<std::thread::id>& owner;
+      ~ClearOwner() { owner.store(std::thread::id{}); }
+    } clearOwner{owner_};
+    block(*db);
+    ran = true;
+  });
+  return ran;
 }
 
 bool SqliteDatabaseQueue::inDatabase(const std::function<void(SqliteDatabase&)>& block) { return run(block); }
@@ -103,12 +106,14 @@ void SqliteDatabaseQueue::close() {
     qCritical("database queue: close from inside a block of %s refused", qUtf8Printable(path_));
     return;
   }
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  if (db_) {
-    db_->close();
-    db_.reset();
-  }
+  // Waits for the running block; later blocks find the queue closed.
+  queue_->sync([this] {
+    closed_.store(true);
+    if (db_) {
+      db_->close();
+      db_.reset();
+    }
+  });
 }
 
 }  // namespace fnd

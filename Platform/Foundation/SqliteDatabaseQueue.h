@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/SqliteDatabase.h"
 
 #include <QString>
@@ -7,14 +8,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace fnd {
 
 // The serial database queue: every block runs alone, on the caller's thread, while callers on other threads
-// wait their turn. It is not re-entrant: a block that calls into its own queue is refused (and reported),
-// where waiting would deadlock.
+// wait their turn in order (a serial dispatch queue run synchronously). It is not re-entrant: a block that
+// calls into its own queue is refused (and reported), where waiting would deadlock.
 class SqliteDatabaseQueue final {
  public:
   struct Options {
@@ -53,9 +53,10 @@ class SqliteDatabaseQueue final {
 
   QString path_;
   Options options_;
-  mutable std::mutex mutex_;
+  std::shared_ptr<DispatchQueue> queue_;
+  // Touched only by work on queue_.
   std::unique_ptr<SqliteDatabase> db_;
-  bool closed_ = false;
+  std::atomic<bool> closed_{false};
   std::atomic<std::thread::id> owner_{};
 };
 

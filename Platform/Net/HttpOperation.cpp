@@ -111,7 +111,7 @@ void HttpOperation::startOnMain() {
 
   if (!outputPath_.isEmpty()) {
     output_ = std::make_unique<QFile>(outputPath_);
-    if (!output_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!output_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
       output_.reset();
       error_ = makeURLError(kURLErrorCannotCreateFile, url);
       enqueueOnMainThread([self = shared_from_this()] { self->complete(); });
@@ -185,6 +185,10 @@ void HttpOperation::replyFinished() {
     error_ = makeURLError(kURLErrorTimedOut, request_.url());
   } else if (cancelled_) {
     error_ = makeURLError(kURLErrorCancelled, request_.url());
+  } else if (status.isValid() && reply->error() > QNetworkReply::NoError &&
+             reply->error() < QNetworkReply::ProxyConnectionRefusedError) {
+    // The headers came but the connection broke before the body was whole: a cut-short transfer, not a reply.
+    error_ = makeURLError(urlErrorCodeForNetworkError(reply->error()), request_.url());
   } else if (status.isValid()) {
     URLResponse response;
     response.url = reply->url();

@@ -175,4 +175,24 @@ void Control::cancelTracking() {
   sendActionsForControlEvents(ControlEventTouchCancel);
 }
 
+void Control::touchesBegan(const TouchSet& touches, const Event*) {
+  if (!touches.empty()) {
+    beginTracking(touches.front()->locationInView(this), touches.front()->tapCount());
+  }
+}
+
+void Control::touchesMoved(const TouchSet& touches, const Event*) {
+  if (!touches.empty()) {
+    continueTracking(touches.front()->locationInView(this));
+  }
+}
+
+void Control::touchesEnded(const TouchSet& touches, const Event*) {
+  if (!touches.empty()) {
+    endTracking(touches.front()->locationInView(this));
+  }
+}
+
+void Control::touchesCancelled(const TouchSet&, const Event*) { cancelTracking(); }
+
 }  // namespace ui

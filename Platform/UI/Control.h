@@ -88,6 +88,12 @@ class Control : public View {
   void endTracking(const Point& p);
   void cancelTracking();
   [[nodiscard]] bool isTracking() const { return tracking_; }
+
+  // The window's touches drive the tracking; a control keeps its touches (they do not climb the chain).
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
   [[nodiscard]] bool isTouchInside() const { return touchInside_; }
 
  protected:

@@ -1,91 +1,99 @@
 #include "Platform/UI/RadialProgressView.h"
 
 #include "Platform/UI/DrawingContext.h"
-#include "Platform/UI/StringDrawing.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace ui {
 
-RadialProgressView::RadialProgressView(const Rect& frame) : RadialProgressView(frame, Theme::standardTheme()) {}
-
-RadialProgressView::RadialProgressView(const Rect& frame, const Theme& theme) : View(frame), theme_(theme) {
-  setBackgroundColor(Color::fromRGBA255(0, 0, 0, 0));
+RadialProgressView::RadialProgressView(const Rect& frame, RadialProgressViewTheme theme)
+    : View(frame), theme_(std::move(theme)), label_(std::make_shared<Label>()) {
+  setBackgroundColor(std::nullopt);
+  setOpaque(false);
+  label_->setBackgroundColor(std::nullopt);
+  label_->setTextAlignment(TextAlignment::Center);
+  updateLabel();
 }
 
-void RadialProgressView::setTheme(const Theme& theme) {
+const std::shared_ptr<Label>& RadialProgressView::label() {
+  if (!label_->superview()) {
+    addSubview(label_);
+  }
+  return label_;
+}
+
+void RadialProgressView::setTheme(const RadialProgressViewTheme& theme) {
   theme_ = theme;
+  updateLabel();
   setNeedsDisplay();
 }
 
-void RadialProgressView::setProgressTotal(unsigned total) {
-  progressTotal_ = total;
+void RadialProgressView::setTotal(int total) {
+  total_ = std::max(0, total);
+  counter_ = std::min(counter_, total_);
+  updateLabel();
   setNeedsDisplay();
 }
 
-void RadialProgressView::setProgressCounter(unsigned counter) {
-  progressCounter_ = counter;
+void RadialProgressView::setCounter(int counter) {
+  counter_ = std::clamp(counter, 0, total_);
+  updateLabel();
   setNeedsDisplay();
 }
 
-double RadialProgressView::progress() const {
-  return progressTotal_ == 0 ? 0 : std::clamp(static_cast<double>(progressCounter_) / progressTotal_, 0.0, 1.0);
+void RadialProgressView::updateLabel() {
+  label_->setFont(theme_.font);
+  label_->setTextColor(theme_.labelColor);
+  label_->setShadowColor(theme_.labelShadowColor);
+  label_->setShadowOffset(theme_.labelShadowOffset);
+  label_->setText(QString::number(counter_));
 }
 
-QString RadialProgressView::labelText() const {
-  return QStringLiteral("%1%").arg(static_cast<int>(std::lround(progress() * 100)));
+void RadialProgressView::layoutSubviews() {
+  if (!label_->superview()) {
+    addSubview(label_);
+  }
+  label_->setFrame(bounds());
 }
 
-void RadialProgressView::drawRect(const Rect& rect) {
-  DrawingContext* ctx = DrawingContext::current();
-  if (ctx == nullptr) {
+void RadialProgressView::drawRect(const Rect&) {
+  auto* ctx = DrawingContext::current();
+  if (!ctx) {
     return;
   }
-  const double side = std::min(rect.size.width, rect.size.height);
-  const double cx = rect.origin.x + rect.size.width / 2;
-  const double cy = rect.origin.y + rect.size.height / 2;
-  const double outer = side / 2;
-  const double inner = std::max(0.0, outer - theme_.thickness);
-  const double fraction = progress();
-  constexpr double kTop = -std::numbers::pi / 2;
-
-  const auto ring = [&](double from, double to, const Color& color) {
+  const Rect b = bounds();
+  const double radius = std::min(b.width(), b.height()) / 2 - theme_.thickness / 2;
+  if (radius <= 0) {
+    return;
+  }
+  const Point c = b.center();
+  const double start = -M_PI / 2;
+  const double sweep = 2 * M_PI * progress();
+  ctx->setLineWidth(theme_.thickness);
+  if (counter_ < total_ && (counter_ > 0 || theme_.drawIncompleteArcIfNoProgress)) {
+    ctx->setStrokeColor(theme_.incompletedColor);
     ctx->beginPath();
-    ctx->addArc(cx, cy, outer, from, to, false);
-    ctx->addArc(cx, cy, inner, to, from, true);
-    ctx->closePath();
-    ctx->setFillColor(color);
-    ctx->fillPath();
-  };
-  if (fraction > 0 || theme_.drawIncompleteArcIfNoProgress) {
-    ring(kTop, kTop + 2 * std::numbers::pi, theme_.incompletedColor);
+    ctx->addArc(c.x, c.y, radius, start + sweep, start + 2 * M_PI, false);
+    ctx->strokePath();
   }
-  if (fraction > 0) {
-    ring(kTop, kTop + 2 * std::numbers::pi * fraction, theme_.completedColor);
+  if (counter_ > 0) {
+    ctx->setStrokeColor(theme_.completedColor);
+    ctx->beginPath();
+    ctx->addArc(c.x, c.y, radius, start, start + sweep, false);
+    ctx->strokePath();
   }
-  if (!theme_.sliceDividerHidden && progressTotal_ > 1 && progressTotal_ <= 360) {
+  if (!theme_.sliceDividerHidden && total_ > 1) {
     ctx->setStrokeColor(theme_.sliceDividerColor);
     ctx->setLineWidth(theme_.sliceDividerThickness);
-    for (unsigned i = 0; i < progressTotal_; ++i) {
-      const double a = kTop + 2 * std::numbers::pi * i / progressTotal_;
-      ctx->beginPath();
-      ctx->moveToPoint(cx + inner * std::cos(a), cy + inner * std::sin(a));
-      ctx->addLineToPoint(cx + outer * std::cos(a), cy + outer * std::sin(a));
-      ctx->strokePath();
+    for (int i = 0; i < total_; ++i) {
+      const double a = start + 2 * M_PI * i / total_;
+      const double r0 = radius - theme_.thickness / 2;
+      const double r1 = radius + theme_.thickness / 2;
+      ctx->strokeLineSegments(
+          {{c.x + r0 * std::cos(a), c.y + r0 * std::sin(a)}, {c.x + r1 * std::cos(a), c.y + r1 * std::sin(a)}});
     }
   }
-  if (theme_.labelHidden) {
-    return;
-  }
-  const QString label = labelText();
-  const Rect box{cx - inner, cy - theme_.font.lineHeight() / 2, inner * 2, theme_.font.lineHeight()};
-  if (theme_.dropLabelShadow) {
-    StringDrawing::drawInRect(label, {box.origin.x + 1, box.origin.y + 1, box.size.width, box.size.height}, theme_.font,
-                              theme_.labelShadowColor, LineBreakMode::Clip, TextAlignment::Center);
-  }
-  StringDrawing::drawInRect(label, box, theme_.font, theme_.labelColor, LineBreakMode::Clip, TextAlignment::Center);
 }
 
 }  // namespace ui

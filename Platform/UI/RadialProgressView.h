@@ -1,53 +1,40 @@
 #pragma once
 
-#include "Platform/UI/Color.h"
-#include "Platform/UI/Font.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/RadialProgressViewTheme.h"
 #include "Platform/UI/View.h"
 
 namespace ui {
 
-// A ring that fills clockwise from the top as its counter rises toward its total, with the percentage in
-// the middle.
+// A ring split into `total` slices of which `counter` are filled, clockwise from the top, with the counter in
+// a label in the middle.
 class RadialProgressView : public View {
  public:
-  struct Theme {
-    Color completedColor = Color::fromRGBA255(90, 200, 250);
-    Color incompletedColor = Color::fromRGBA255(220, 220, 220);
-    Color centerColor = Color::fromRGBA255(0, 0, 0, 0);
-    double thickness = 15;
-    double sliceDividerThickness = 1;
-    Color sliceDividerColor = Color::white();
-    bool sliceDividerHidden = false;
-    Color labelColor = Color::black();
-    Color labelShadowColor = Color::fromRGBA255(0, 0, 0, 0.5);
-    bool dropLabelShadow = true;
-    Font font = Font::systemFontOfSize(12);
-    // The grey rest of the ring also while nothing is done yet.
-    bool drawIncompleteArcIfNoProgress = false;
-    bool labelHidden = false;
+  using Ptr = std::shared_ptr<RadialProgressView>;
 
-    [[nodiscard]] static Theme standardTheme() { return {}; }
-  };
+  explicit RadialProgressView(const Rect& frame,
+                              RadialProgressViewTheme theme = RadialProgressViewTheme::standardTheme());
 
-  explicit RadialProgressView(const Rect& frame);
-  RadialProgressView(const Rect& frame, const Theme& theme);
+  [[nodiscard]] const RadialProgressViewTheme& theme() const { return theme_; }
+  void setTheme(const RadialProgressViewTheme& theme);
+  [[nodiscard]] int total() const { return total_; }
+  void setTotal(int total);
+  [[nodiscard]] int counter() const { return counter_; }
+  // Kept within 0 and the total.
+  void setCounter(int counter);
+  [[nodiscard]] double progress() const { return total_ > 0 ? static_cast<double>(counter_) / total_ : 0; }
+  [[nodiscard]] const std::shared_ptr<Label>& label();
 
-  [[nodiscard]] const Theme& theme() const { return theme_; }
-  void setTheme(const Theme& theme);
-  [[nodiscard]] unsigned progressTotal() const { return progressTotal_; }
-  void setProgressTotal(unsigned total);
-  [[nodiscard]] unsigned progressCounter() const { return progressCounter_; }
-  void setProgressCounter(unsigned counter);
-  [[nodiscard]] double progress() const;
-  // The text in the middle.
-  [[nodiscard]] QString labelText() const;
-
+  void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
 
  private:
-  Theme theme_;
-  unsigned progressTotal_ = 1;
-  unsigned progressCounter_ = 0;
+  void updateLabel();
+
+  RadialProgressViewTheme theme_;
+  int total_ = 1;
+  int counter_ = 0;
+  std::shared_ptr<Label> label_;
 };
 
 }  // namespace ui

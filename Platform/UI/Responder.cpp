@@ -35,4 +35,34 @@ bool Responder::isFirstResponder() const {
   return host && host->firstResponder().get() == this;
 }
 
+void Responder::touchesBegan(const TouchSet& touches, const Event* event) {
+  if (auto next = nextResponder()) {
+    next->touchesBegan(touches, event);
+  }
+}
+
+void Responder::touchesMoved(const TouchSet& touches, const Event* event) {
+  if (auto next = nextResponder()) {
+    next->touchesMoved(touches, event);
+  }
+}
+
+void Responder::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (auto next = nextResponder()) {
+    next->touchesEnded(touches, event);
+  }
+}
+
+void Responder::touchesCancelled(const TouchSet& touches, const Event* event) {
+  if (auto next = nextResponder()) {
+    next->touchesCancelled(touches, event);
+  }
+}
+
+void Responder::routerEventWithName(const QString& name, const QVariantMap& userInfo) {
+  if (auto next = nextResponder()) {
+    next->routerEventWithName(name, userInfo);
+  }
+}
+
 }  // namespace ui

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "Platform/UI/Touch.h"
+
+#include <QString>
+#include <QVariantMap>
+
 #include <memory>
 
 namespace ui {
 
+class Event;
 class Window;
 
 // Something that takes part in the responder chain: views, windows and (later) view controllers. The first
@@ -22,6 +28,16 @@ class Responder : public std::enable_shared_from_this<Responder> {
   virtual bool becomeFirstResponder();
   virtual bool resignFirstResponder();
   [[nodiscard]] bool isFirstResponder() const;
+
+  // Touches a view did not handle go on to the next responder.
+  virtual void touchesBegan(const TouchSet& touches, const Event* event);
+  virtual void touchesMoved(const TouchSet& touches, const Event* event);
+  virtual void touchesEnded(const TouchSet& touches, const Event* event);
+  virtual void touchesCancelled(const TouchSet& touches, const Event* event);
+
+  // A named event raised by a view (a cell, a bubble) that climbs the chain until a responder that handles it
+  // overrides this and does not pass it on; at the end of the chain it is dropped.
+  virtual void routerEventWithName(const QString& name, const QVariantMap& userInfo);
 
  protected:
   // The window that would hold this responder's first-responder status; none when detached.

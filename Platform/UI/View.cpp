@@ -219,6 +219,9 @@ void View::insertSubview(const Ptr& view, std::size_t index) {
       View* v = stack.back();
       stack.pop_back();
       v->didMoveToWindow();
+      if (auto observer = v->layoutObserver_.lock()) {
+        observer->viewDidMoveToWindow(*v, v->window() != nullptr);
+      }
       for (const auto& s : v->subviews_) {
         stack.push_back(s.get());
       }
@@ -244,6 +247,9 @@ void View::moveToWindow(const std::shared_ptr<Window>& oldWindow, const std::sha
     View* v = stack.back();
     stack.pop_back();
     v->willMoveToWindow(newWindow);
+    if (auto observer = v->layoutObserver_.lock()) {
+      observer->viewWillMoveToWindow(*v, newWindow != nullptr);
+    }
     for (const auto& s : v->subviews_) {
       stack.push_back(s.get());
     }
@@ -304,6 +310,9 @@ void View::detachFromSuperview(bool notify) {
       View* v = stack.back();
       stack.pop_back();
       v->didMoveToWindow();
+      if (auto observer = v->layoutObserver_.lock()) {
+        observer->viewDidMoveToWindow(*v, v->window() != nullptr);
+      }
       for (const auto& s : v->subviews_) {
         stack.push_back(s.get());
       }

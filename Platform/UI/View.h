@@ -28,6 +28,9 @@ class ViewLayoutObserver {
   virtual ~ViewLayoutObserver() = default;
   virtual void viewWillLayoutSubviews(View& view) {}
   virtual void viewDidLayoutSubviews(View& view) {}
+  // The view joins (true) or leaves (false) a window, and has done so.
+  virtual void viewWillMoveToWindow(View& view, bool toWindow) {}
+  virtual void viewDidMoveToWindow(View& view, bool inWindow) {}
 };
 
 // A rectangle of the screen in a tree: geometry in points (frame, bounds with origin, centre, transform),

@@ -3,6 +3,7 @@
 #include "Platform/UI/Animator.h"
 #include "Platform/UI/ImageContext.h"
 #include "Platform/UI/Screen.h"
+#include "Platform/UI/ViewController.h"
 #include "Platform/UI/ViewRenderer.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,21 @@ void Window::setRootView(const View::Ptr& view) {
   if (view) {
     view->setFrame(bounds());
     insertSubview(view, 0);
+  }
+}
+
+void Window::setRootViewController(const std::shared_ptr<ViewController>& controller) {
+  if (controller == rootController_) {
+    return;
+  }
+  const auto old = rootController_;
+  rootController_ = controller;
+  setRootView(controller ? controller->view() : nullptr);
+  if (!controller) {
+    if (auto v = rootView_.lock()) {
+      v->removeFromSuperview();
+    }
+    rootView_.reset();
   }
 }
 

@@ -9,6 +9,8 @@
 
 namespace ui {
 
+class ViewController;
+
 // The root of a view tree on the screen. One window is the key window: it holds the first responder, and
 // views added to it last lie above everything (overlays). A window renders its tree into an image at the
 // screen's scale; the desktop runner and the tests show or probe that image.
@@ -30,6 +32,10 @@ class Window : public View {
   [[nodiscard]] View::Ptr rootView() const { return rootView_.lock(); }
   void setRootView(const View::Ptr& view);
 
+  // The root controller's view fills the window; swapping it makes the old one disappear and the new appear.
+  [[nodiscard]] const std::shared_ptr<ViewController>& rootViewController() const { return rootController_; }
+  void setRootViewController(const std::shared_ptr<ViewController>& controller);
+
   [[nodiscard]] std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
   void setFirstResponder(std::weak_ptr<Responder> responder) { firstResponder_ = std::move(responder); }
 
@@ -43,6 +49,7 @@ class Window : public View {
   // The last frame's pixels, reused when nobody else holds them.
   QImage frameBuffer_;
   std::weak_ptr<View> rootView_;
+  std::shared_ptr<ViewController> rootController_;
   std::weak_ptr<Responder> firstResponder_;
   bool layoutScheduled_ = false;
 };

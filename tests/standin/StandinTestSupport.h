@@ -11,10 +11,43 @@
 #include <QDeadlineTimer>
 #include <QJsonArray>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace standin_test {
+
+// A loopback port that refuses connections: bound, never listening, and held for the object's life so no
+// other test can take it meanwhile.
+class RefusingPort final {
+ public:
+  RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      std::abort();
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~RefusingPort() { ::close(fd_); }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+
+  [[nodiscard]] QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 // Turns the main loop until the condition holds or the time is up; answers the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {

@@ -26,11 +26,11 @@ class UIDriver final {
 
   [[nodiscard]] const std::shared_ptr<ui::Window>& window() const { return window_; }
 
-  // A touch down and up at a window point (tapCount is the number of quick taps in a row).
-  void tapAt(const ui::Point& windowPoint, int tapCount = 1);
-  // The centre of the view, in the window.
-  void tap(const ui::View::Ptr& view, int tapCount = 1);
-  // Two taps 0.1 s apart, the second with a tap count of 2.
+  // A touch down and up at a window point, 0.05 s apart.
+  void tapAt(const ui::Point& windowPoint);
+  // At the centre of the view.
+  void tap(const ui::View::Ptr& view);
+  // Two taps 0.1 s apart: the second has a tap count of 2.
   void doubleTapAt(const ui::Point& windowPoint);
   // Holds a finger still for `seconds` of the virtual clock, then lifts it.
   void longPressAt(const ui::Point& windowPoint, double seconds = 1.0);
@@ -43,10 +43,15 @@ class UIDriver final {
   void pinch(const ui::Point& center, double startDistance, double scale, double seconds = 0.3, int steps = 10);
 
   // Single touch phases by hand.
-  void touchDown(const ui::Point& windowPoint, int tapCount = 1);
-  void touchMove(const ui::Point& windowPoint);
-  void touchUp(const ui::Point& windowPoint);
-  void touchCancel();
+  void touchDown(const ui::Point& windowPoint, int finger = 0);
+  void touchMove(const ui::Point& windowPoint, int finger = 0);
+  void touchUp(const ui::Point& windowPoint, int finger = 0);
+  void touchCancel(int finger = 0);
+
+  // Presses a button of the newest alert or action sheet on screen by its index; false when none is shown.
+  bool pressAlertButton(int index);
+  // Taps the button of the newest alert or sheet whose title is `title` through touches.
+  bool tapAlertButton(const QString& title);
 
   // Renders the window (presentation values included) and writes it as PNG; returns the image.
   QImage screenshot(const QString& pngPath = {});
@@ -60,7 +65,6 @@ class UIDriver final {
 
  private:
   std::shared_ptr<ui::Window> window_;
-  std::vector<std::shared_ptr<void>> touches_;
 };
 
 // A test of the UI layer: the platform fixture plus a fresh screen, a key window and a driver.

@@ -3,9 +3,8 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRSkinManager.h"
-#include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/ImageDownloader.h"
+#include "Platform/UI/LayerAnimation.h"
 #include "Platform/UI/RadialProgressView.h"
 
 #include <cstdint>
@@ -13,9 +12,6 @@
 
 namespace UIImageView_Progress {
 namespace {
-
-constexpr int kFadeOverlayTag = 149463;
-constexpr double kFadeStep = 1.0 / 30;
 
 // What the view carries besides itself. Kept per view on the main thread; an entry whose view is gone is
 // dropped when its address is seen again or when the table is swept.
@@ -59,41 +55,9 @@ bool isCurrent(const std::shared_ptr<ui::ImageView>& view, std::uint64_t generat
   return associated(view).generation == generation;
 }
 
-double easeInEaseOut(double t) { return t * t * (3 - 2 * t); }
-
-void stepFade(const std::weak_ptr<ui::ImageView>& weakOverlay, double start) {
-  auto overlay = weakOverlay.lock();
-  if (!overlay || !overlay->superview()) {
-    return;
-  }
-  const double t = (fnd::Clock::now() - start) / kFadeDuration;
-  if (t >= 1) {
-    overlay->removeFromSuperview();
-    return;
-  }
-  overlay->setAlpha(1 - easeInEaseOut(std::max(0.0, t)));
-  fnd::RunLoop::main().postAfter(kFadeStep, [weakOverlay, start] { stepFade(weakOverlay, start); });
-}
-
-// Shows the new image with the old one fading out above it, eased in and out over 0.3 s.
-void showWithFade(const std::shared_ptr<ui::ImageView>& view, const ui::Image::Ptr& image) {
-  const ui::Image::Ptr old = view->image();
-  if (auto previous = fadingOverlay(view)) {
-    previous->removeFromSuperview();
-  }
-  view->setImage(image);
-  if (!old) {
-    return;
-  }
-  auto overlay = std::make_shared<ui::ImageView>(view->bounds());
-  overlay->setImage(old);
-  overlay->setContentMode(view->contentMode());
-  overlay->setUserInteractionEnabled(false);
-  overlay->setTag(kFadeOverlayTag);
-  view->insertSubview(overlay, 0);
-  const double start = fnd::Clock::now();
-  fnd::RunLoop::main().postAfter(kFadeStep,
-                                 [weak = std::weak_ptr<ui::ImageView>(overlay), start] { stepFade(weak, start); });
+// A fade of the view's layer into what it shows now.
+void fadeIn(const std::shared_ptr<ui::ImageView>& view) {
+  view->layer()->addAnimation(ui::LayerAnimation::fade(kFadeDuration, ui::AnimationCurve::EaseInOut), kFadeKey);
 }
 
 ui::View::Ptr directSubviewWithTag(const std::shared_ptr<ui::ImageView>& view, int tag) {
@@ -123,9 +87,6 @@ void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::opti
   const std::uint64_t generation = beginLoad(view);
   // A ring left by an earlier file load belongs to the earlier item.
   removeProgressView(view);
-  if (auto previous = fadingOverlay(view)) {
-    previous->removeFromSuperview();
-  }
   view->setImage(placeholder);
   const std::weak_ptr<ui::ImageView> weak = view;
   auto token = net::ImageDownloader::sharedDownloader()->downloadImageWithURL(
@@ -155,10 +116,9 @@ void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::opti
           }
           return;
         }
-        if (associated(self).switchOffAnimation) {
-          self->setImage(image);
-        } else {
-          showWithFade(self, image);
+        self->setImage(image);
+        if (!associated(self).switchOffAnimation) {
+          fadeIn(self);
         }
         if (success) {
           success(1, image);
@@ -240,9 +200,9 @@ void addProgressView(const std::shared_ptr<ui::ImageView>& view, const ui::View:
   ui::View::Ptr ring = given;
   if (!ring) {
     const ui::Rect bounds = view->bounds();
-    ui::RadialProgressView::Theme theme = ui::RadialProgressView::Theme::standardTheme();
+    ui::RadialProgressViewTheme theme = ui::RadialProgressViewTheme::standardTheme();
     theme.sliceDividerHidden = true;
-    theme.dropLabelShadow = false;
+    theme.labelShadowColor = std::nullopt;  // no label shadow
     theme.thickness = 10;
     if (const auto color = KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderColor"))) {
       theme.completedColor = *color;
@@ -250,8 +210,8 @@ void addProgressView(const std::shared_ptr<ui::ImageView>& view, const ui::View:
     theme.labelColor = ui::Color::white();
     auto radial = std::make_shared<ui::RadialProgressView>(
         ui::Rect{(bounds.size.width - 50) / 2, (bounds.size.height - 50) / 2, 50, 50}, theme);
-    radial->setProgressTotal(100);
-    radial->setProgressCounter(0);
+    radial->setTotal(100);
+    radial->setCounter(0);
     ring = radial;
   }
   ring->setTag(kProgressViewTag);
@@ -266,7 +226,7 @@ void removeProgressView(const std::shared_ptr<ui::ImageView>& view) {
 
 void updateProgress(const std::shared_ptr<ui::ImageView>& view, float progress) {
   if (auto ring = std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view))) {
-    ring->setProgressCounter(static_cast<unsigned>(progress * static_cast<float>(ring->progressTotal())));
+    ring->setCounter(static_cast<int>(progress * static_cast<float>(ring->total())));
   }
 }
 
@@ -286,10 +246,6 @@ bool switchOffAnimation(const std::shared_ptr<ui::ImageView>& view) { return ass
 
 void setSwitchOffAnimation(const std::shared_ptr<ui::ImageView>& view, bool off) {
   associated(view).switchOffAnimation = off;
-}
-
-std::shared_ptr<ui::ImageView> fadingOverlay(const std::shared_ptr<ui::ImageView>& view) {
-  return std::dynamic_pointer_cast<ui::ImageView>(directSubviewWithTag(view, kFadeOverlayTag));
 }
 
 }  // namespace UIImageView_Progress

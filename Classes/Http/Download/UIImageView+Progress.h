@@ -16,6 +16,8 @@ namespace UIImageView_Progress {
 
 inline constexpr int kProgressViewTag = 149462;
 inline constexpr double kFadeDuration = 0.3;
+// The key under which a loaded image's fade sits on the view's layer.
+inline const QString kFadeKey = QStringLiteral("transition");
 
 using ImageProgress = std::function<void(qint64 received, qint64 expected)>;
 using ImageSuccess = std::function<void(int kind, const ui::Image::Ptr& image)>;
@@ -47,8 +49,5 @@ void updateProgress(const std::shared_ptr<ui::ImageView>& view, float progress);
 void setDownloader(const std::shared_ptr<ui::ImageView>& view, std::shared_ptr<KRDownloader> downloader);
 [[nodiscard]] bool switchOffAnimation(const std::shared_ptr<ui::ImageView>& view);
 void setSwitchOffAnimation(const std::shared_ptr<ui::ImageView>& view, bool off);
-
-// The cross-fade running on the view, if any: the image it fades from, in a subview over the new one.
-[[nodiscard]] std::shared_ptr<ui::ImageView> fadingOverlay(const std::shared_ptr<ui::ImageView>& view);
 
 }  // namespace UIImageView_Progress

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Console.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/Net/URLError.h"
+#include "Platform/UI/LayerAnimation.h"
 #include "Platform/UI/RadialProgressView.h"
 #include "standin/common/Fault.h"
 #include "tests/Classes/Upload/CloudStoreFixture.h"
@@ -146,14 +147,11 @@ TEST_F(ImageLoading, AViewShowsThePlaceholderThenFadesToTheImage) {
   ASSERT_TRUE(runUntil([&] { return loaded != nullptr; }, 10));
   EXPECT_EQ(successKind, 1);
   EXPECT_EQ(view->image(), loaded);
-  auto overlay = fadingOverlay(view);
-  ASSERT_TRUE(overlay);
-  EXPECT_EQ(overlay->image(), placeholder_);
-  advance(0.15);
-  EXPECT_GT(overlay->alpha(), 0.3);
-  EXPECT_LT(overlay->alpha(), 0.7);
-  advance(0.2);
-  EXPECT_FALSE(fadingOverlay(view));
+  const auto fade = view->layer()->animationForKey(kFadeKey);
+  ASSERT_TRUE(fade);
+  EXPECT_EQ(fade->keyPath(), QStringLiteral("opacity"));
+  EXPECT_EQ(fade->duration(), 0.3);
+  EXPECT_EQ(fade->curve(), ui::AnimationCurve::EaseInOut);
   EXPECT_EQ(events_, QStringList{"4_download_success|1"});
 
   // From the memory store: no count; with the animation switched off: no fade.
@@ -161,7 +159,7 @@ TEST_F(ImageLoading, AViewShowsThePlaceholderThenFadesToTheImage) {
   setSwitchOffAnimation(second, true);
   setImageWithURL(second, url("red.png"), placeholder_);
   EXPECT_EQ(second->image(), loaded);
-  EXPECT_FALSE(fadingOverlay(second));
+  EXPECT_FALSE(second->layer()->animationForKey(kFadeKey));
   EXPECT_EQ(events_.size(), 1);
 }
 
@@ -216,8 +214,8 @@ TEST_F(ImageLoading, AFileLoadShowsARingThatFollowsTheBytesAndGoesAtTheEnd) {
   auto ring = std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view));
   ASSERT_TRUE(ring);
   EXPECT_EQ(ring->frame(), (ui::Rect{25, 15, 50, 50}));
-  EXPECT_EQ(ring->progressTotal(), 100U);
-  EXPECT_EQ(ring->progressCounter(), 0U);
+  EXPECT_EQ(ring->total(), 100);
+  EXPECT_EQ(ring->counter(), 0);
   EXPECT_TRUE(ring->theme().sliceDividerHidden);
   EXPECT_EQ(ring->theme().thickness, 10);
   EXPECT_TRUE(downloader(view));
@@ -247,7 +245,7 @@ TEST_F(ImageLoading, TheRingIsAddedOnceUpdatedAndRemovedOnDemand) {
   addProgressView(view, nullptr);
   ASSERT_EQ(view->subviews().size(), 1U);
   updateProgress(view, 0.5F);
-  EXPECT_EQ(std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view))->progressCounter(), 50U);
+  EXPECT_EQ(std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view))->counter(), 50);
   removeProgressView(view);
   EXPECT_FALSE(progressView(view));
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <vector>
 
@@ -191,6 +193,29 @@ TEST_F(Downloads, LaterDownloadersOfARunningAddressJoinItAndAllAreAnswered) {
   EXPECT_EQ(first->kind, KRMediaTypeOther);
   EXPECT_EQ(third->kind, KRMediaTypeAll);
   EXPECT_EQ(resourceFiles().size(), 1);
+}
+
+TEST_F(Downloads, ATransferCutShortNeverReachesTheCache) {
+  // A server that promises more bytes than it sends, then hangs up.
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+    QTcpSocket* socket = server.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+      socket->readAll();
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 100000\r\n\r\n");
+      socket->write(QByteArray(1000, 'x'));
+      socket->flush();
+      socket->disconnectFromHost();
+    });
+  });
+  const QUrl url(QStringLiteral("http://127.0.0.1:%1/cut.mp4").arg(server.serverPort()));
+  auto out = startDownload(KRDownloader::initWithUrl(url, KRMediaTypeVideo));
+  ASSERT_TRUE(runUntil([&] { return out->done(); }, 10));
+  EXPECT_EQ(out->successes, 0);
+  ASSERT_TRUE(out->error);
+  EXPECT_EQ(out->error->code, net::kURLErrorNetworkConnectionLost);
+  EXPECT_TRUE(resourceFiles().isEmpty());
 }
 
 TEST(DownloaderNames, InProgressFilesAndKindsFollowTheAddress) {

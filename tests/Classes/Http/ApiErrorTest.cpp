@@ -1,8 +1,6 @@
 #include "Platform/Net/URLError.h"
 #include "tests/Classes/Http/ServiceRoadFixture.h"
 
-#include <QTcpServer>
-
 namespace {
 
 const QString kTips = QStringLiteral("/api/v2/note/tips/");
@@ -79,12 +77,9 @@ TEST_F(Envelope, TransportFailuresKeepTheirCodesAndToasts) {
   net::Reachability::clearSimulatedStatus();
 
   // Nobody listening on the port.
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost);
-  const QString closed = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
-  probe.close();
+  standin_test::RefusingPort closed;
   KRToast::clearHistory();
-  KRHttpClient elsewhere(closed, false);
+  KRHttpClient elsewhere(closed.hostAndPort(), false);
   auto refused = call(std::make_shared<KRHttpApi>(elsewhere.requestWithMethod("GET", kTips, QJsonObject())));
   EXPECT_EQ(refused->error.code, net::kURLErrorCannotConnectToHost);
   EXPECT_FALSE(refused->error.userInfo.contains(fnd::kStringEncodingErrorKey));

@@ -250,6 +250,36 @@ TEST_P(KRLayoutManagerTest, UndefinedRowLooksTheSameWhateverItHolds) {
   EXPECT_EQ(a->items()[0]->rect().origin, ui::Point(10, 13));
 }
 
+TEST_P(KRLayoutManagerTest, AlbumMediaCard) {
+  const double half = (W() - 20) / 2;
+  KRRestImage image;
+  image.setHost(QStringLiteral("h"));
+  image.setPath(QStringLiteral("a.jpg"));
+  image.setWidth(100);
+  image.setHeight(50);
+  image.setEvent_happen_datetime(1699990000);
+  image.setDesc(QString(70, u'x'));
+  const auto wide = manager->layoutWithVisibleMediaResourceModel(image);
+  const auto slot = itemsOf<KRDrawItemImage>(*wide);
+  ASSERT_EQ(slot.size(), 1u);
+  EXPECT_EQ(slot[0]->rect(), ui::Rect(0, 0, half, half / 2));
+  EXPECT_EQ(slot[0]->currentURL(), QUrl(QStringLiteral("http://h/a.jpg?imageView2/2/w/250")));
+  EXPECT_EQ(texts(wide->items()).mid(0, 3).join(QString()).size(), 60);  // the first 60 characters, 3 lines
+  EXPECT_EQ(wide->size().width, half);
+
+  // Very tall pictures, and pictures without a usable size, keep the square cut: no division by zero.
+  for (const auto& [w, h] : {std::pair{100.0, 300.0}, std::pair{0.0, 50.0}, std::pair{100.0, 0.0}}) {
+    image.setWidth(w);
+    image.setHeight(h);
+    image.setDesc(QString());
+    const auto info = manager->layoutWithVisibleMediaResourceModel(image);
+    const auto square = itemsOf<KRDrawItemImage>(*info);
+    EXPECT_EQ(square[0]->rect(), ui::Rect(0, 0, half, half)) << w << "x" << h;
+    EXPECT_EQ(square[0]->currentURL(), QUrl(QStringLiteral("http://h/a.jpg?imageView2/1/w/150/h/150")));
+    EXPECT_DOUBLE_EQ(info->size().height, half + 40);
+  }
+}
+
 // ---- Date cards ----
 
 std::shared_ptr<KRRestDating> dating(qint64 time, const QString& content, int images) {

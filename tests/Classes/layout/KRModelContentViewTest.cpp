@@ -180,8 +180,11 @@ struct ThumbDelegate : KRMediaThumbViewDelegate {
 
 TEST_F(KRModelContentViewTest, ThumbnailTakesTapsOnlyOnceItsPictureLoaded) {
   const auto picture = ui::Image::imageWithColor(ui::Color::red(), {4, 4});
-  KRMediaThumbView::setImageLoader([&](const QUrl& url, std::function<void(ui::Image::Ptr)> done) {
-    done(url.path() == QStringLiteral("/ok.jpg") ? picture : nullptr);
+  KRMediaThumbView::setImageLoader([&](const std::shared_ptr<ui::ImageView>& view, const QUrl& url,
+                                       const ui::Image::Ptr& placeholderImage,
+                                       std::function<void(ui::Image::Ptr)> done) {
+    view->setImage(placeholderImage);
+    if (done) done(url.path() == QStringLiteral("/ok.jpg") ? picture : nullptr);
   });
   const auto placeholder = ui::Image::imageWithColor(ui::Color::gray(), {2, 2});
   auto slot = std::make_shared<KRDrawItemImage>();

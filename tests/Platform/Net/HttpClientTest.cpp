@@ -9,7 +9,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpServer>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -90,14 +89,6 @@ class NetFixture : public ::testing::Test {
   std::unique_ptr<standin::Service> service_;
   std::shared_ptr<net::HttpClient> client_;
 };
-
-QString closedPortAddress() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost);
-  const quint16 port = probe.serverPort();
-  probe.close();
-  return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
 
 }  // namespace
 
@@ -191,7 +182,8 @@ TEST_F(NetFixture, TransportFailuresMapToPlatformCodes) {
   EXPECT_FALSE(timedOut->response);
 
   // Nobody listening.
-  net::HttpClient closed{QUrl(closedPortAddress())};
+  standin_test::RefusingPort refusing;
+  net::HttpClient closed{QUrl(QStringLiteral("http://") + refusing.hostAndPort())};
   auto refused = run(closed.requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt));
   EXPECT_EQ(refused->error.code, net::kURLErrorCannotConnectToHost);
   EXPECT_FALSE(refused->response);

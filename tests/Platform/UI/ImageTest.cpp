@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -173,7 +174,11 @@ TEST(Image, NamedLookupPrefersTheScreenDensity) {
   Image::clearNamedCache();
   ASSERT_TRUE(solid(10, 10, Qt::red).save(QDir(dir.path()).filePath("icon.png")));
   ASSERT_TRUE(solid(20, 20, Qt::blue).save(QDir(dir.path()).filePath("icon@2x.png")));
-  ASSERT_TRUE(solid(6, 4, Qt::green).save(QDir(dir.path()).filePath("photo.jpg")));
+  {
+    QFile photo(QDir(dir.path()).filePath("photo.jpg"));
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write(Image::make(solid(6, 4, Qt::green))->jpegData(0.8));
+  }
   ASSERT_TRUE(QDir(dir.path()).mkpath("skin"));
   ASSERT_TRUE(solid(4, 4, Qt::red).save(QDir(dir.path()).filePath("skin/tab@3x.png")));
 
