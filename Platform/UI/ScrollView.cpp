@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animator.h"
+#include "Platform/UI/PanGestureRecognizer.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -580,6 +581,61 @@ void ScrollView::endZooming() {
   }
   if (auto d = delegate()) {
     d->scrollViewDidEndZooming(*this, zoomView(), zoomScale_);
+  }
+}
+
+std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer() {
+  if (!pan_) {
+    std::weak_ptr<View> weak = sharedView();
+    pan_ = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& recognizer) {
+      if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
+        self->panned(static_cast<PanGestureRecognizer&>(recognizer));
+      }
+    });
+    addGestureRecognizer(pan_);
+  }
+  return pan_;
+}
+
+void ScrollView::didMoveToWindow() {
+  if (window()) {
+    (void)panGestureRecognizer();
+  }
+}
+
+Point ScrollView::vectorFromWindow(const Point& v) const {
+  const Point a = convertPointFromView({0, 0}, nullptr);
+  const Point b = convertPointFromView(v, nullptr);
+  return b - a;
+}
+
+void ScrollView::panned(PanGestureRecognizer& pan) {
+  if (!scrollEnabled_) {
+    return;
+  }
+  const Point t = vectorFromWindow(pan.translationInView(nullptr));
+  switch (pan.state()) {
+    case GestureRecognizerState::Began:
+      beginDragging();
+      panLast_ = Point();
+      [[fallthrough]];
+    case GestureRecognizerState::Changed:
+      dragBy(t - panLast_);
+      panLast_ = t;
+      break;
+    case GestureRecognizerState::Ended: {
+      dragBy(t - panLast_);
+      panLast_ = t;
+      const Point v = vectorFromWindow(pan.velocityInView(nullptr));
+      endDragging({-v.x, -v.y});  // the content follows the finger, so the offset moves against it
+      break;
+    }
+    case GestureRecognizerState::Cancelled:
+    case GestureRecognizerState::Failed:
+      endDragging({0, 0});
+      break;
+    default:
+      break;
   }
 }
 

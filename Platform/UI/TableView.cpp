@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace ui {
 
@@ -1016,6 +1017,26 @@ bool TableView::swipeLeftAtPoint(const Point& point) {
     it->second->showDeleteConfirmation(title);
   }
   return true;
+}
+
+void TableView::touchesBegan(const TouchSet& touches, const Event* event) {
+  touchStart_.reset();
+  if (touches.size() == 1) {
+    touchStart_ = touches.front()->locationInView(nullptr);
+  }
+}
+
+void TableView::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!touchStart_ || touches.size() != 1 || isDragging()) {
+    touchStart_.reset();
+    return;
+  }
+  const Point end = touches.front()->locationInView(nullptr);
+  const Point moved = end - *touchStart_;
+  touchStart_.reset();
+  if (std::abs(moved.x) <= 10 && std::abs(moved.y) <= 10) {
+    tapAtPoint(touches.front()->locationInView(this));
+  }
 }
 
 void TableView::tapAtPoint(const Point& point) {

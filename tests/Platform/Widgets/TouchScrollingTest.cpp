@@ -1,0 +1,65 @@
+#include "Platform/UI/TableView.h"
+
+#include "tests/support/UIDriver.h"
+
+#include <QStringList>
+
+using namespace ui;
+
+namespace {
+
+class Log : public TableViewDataSource, public TableViewDelegate {
+ public:
+  QStringList calls;
+  int numberOfRowsInSection(TableView&, int) override { return 200; }
+  TableViewCell::Ptr cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
+    auto cell = tv.dequeueReusableCellWithIdentifier("c");
+    if (!cell) {
+      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "c");
+    }
+    cell->textLabel()->setText(QString::number(p.row));
+    return cell;
+  }
+  void scrollViewWillBeginDragging(ScrollView&) override { calls << "willBeginDragging"; }
+  void scrollViewWillEndDragging(ScrollView&, const Point&, Point*) override { calls << "willEndDragging"; }
+  void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+    calls << QString("didEndDragging %1").arg(decelerate);
+  }
+  void scrollViewDidEndDecelerating(ScrollView&) override { calls << "didEndDecelerating"; }
+  void didSelectRowAtIndexPath(TableView&, const IndexPath& p) override { calls << "select " + p.toString(); }
+};
+
+class TouchScrollingTest : public korrintest::UITestCase {};
+
+TEST_F(TouchScrollingTest, AFingerDragsFlicksAndTapsATable) {
+  auto log = std::make_shared<Log>();
+  auto table = std::make_shared<TableView>(window()->bounds());
+  table->setDataSource(log);
+  table->setDelegate(log);
+  window()->addSubview(table);
+  table->layoutIfNeeded();
+
+  // A slow drag up by 200 points: the content follows the finger (less the recogniser's start distance).
+  driver().pan({100, 500}, {100, 300}, 1.0, 20);
+  EXPECT_EQ(log->calls.first(), "willBeginDragging");
+  EXPECT_NEAR(table->contentOffset().y, 200, 1e-6);
+  driver().runUntil([&] { return !table->isDecelerating(); });
+
+  // A quick flick keeps going after the finger lifts and comes to rest later.
+  log->calls.clear();
+  const double before = table->contentOffset().y;
+  driver().swipe({100, 500}, {100, 300}, 0.1);
+  EXPECT_EQ(log->calls, QStringList({"willBeginDragging", "willEndDragging", "didEndDragging 1"}));
+  EXPECT_TRUE(table->isDecelerating());
+  driver().runUntil([&] { return !table->isDecelerating(); }, 5);
+  EXPECT_GT(table->contentOffset().y, before + 400);
+  EXPECT_EQ(log->calls.last(), "didEndDecelerating");
+
+  // A tap on a cell selects its row.
+  log->calls.clear();
+  table->setContentOffset({0, 0});
+  driver().tapAt({100, 44 * 3 + 10});
+  EXPECT_EQ(log->calls, QStringList({"select 0-3"}));
+}
+
+}  // namespace
