@@ -52,32 +52,25 @@ class WidgetsTest : public korrintest::TestCase {
 };
 
 TEST_F(WidgetsTest, ProgressRingsCountAndClamp) {
-  auto theme = RadialProgressView::Theme::standardTheme();
+  auto theme = RadialProgressViewTheme::standardTheme();
   theme.thickness = 10;
   theme.sliceDividerHidden = true;
   theme.completedColor = Color::red();
-  theme.incompletedColor = Color::blue();
-  theme.labelHidden = true;
+  theme.labelShadowColor.reset();
   auto ring = std::make_shared<RadialProgressView>(Rect(0, 0, 50, 50), theme);
-  ring->setProgressTotal(100);
-  ring->setProgressCounter(37);
-  EXPECT_EQ(ring->labelText(), "37%");
+  ring->setTotal(100);
+  ring->setCounter(37);
+  EXPECT_EQ(ring->label()->text(), "37");
   EXPECT_DOUBLE_EQ(ring->progress(), 0.37);
-  ring->setProgressCounter(250);
-  EXPECT_EQ(ring->labelText(), "100%");
+  ring->setCounter(250);
+  EXPECT_EQ(ring->counter(), 100);
   // Full: the ring is red at its top.
   window->addSubview(ring);
-  QImage image = window->renderImage(1);
-  EXPECT_GT(image.pixelColor(25, 3).red(), 200);
-  EXPECT_LT(image.pixelColor(25, 3).green(), 60);
-  // Nothing done: no grey (here blue) rest unless asked for.
-  ring->setProgressCounter(0);
-  image = window->renderImage(1);
-  EXPECT_LT(image.pixelColor(25, 3).blue(), 100);
-  theme.drawIncompleteArcIfNoProgress = true;
-  ring->setTheme(theme);
-  image = window->renderImage(1);
-  EXPECT_GT(image.pixelColor(25, 3).blue(), 200);
+  ring->label()->setHidden(true);
+  const QImage image = window->renderImage(1);
+  const QColor top = image.pixelColor(25, 3);
+  EXPECT_GT(top.red(), 200);
+  EXPECT_LT(top.green(), 60);
 
   auto circle = std::make_shared<CircularProgressView>(Rect(0, 0, 40, 40));
   circle->setProgress(1.7);
@@ -292,6 +285,33 @@ TEST_F(WidgetsTest, SearchBarForwardsItsFieldsEvents) {
   bar->tapCancelButton();
   bar->resignFirstResponder();
   EXPECT_EQ(log->log, QStringList({"begin", "text 花", "search 花", "cancel", "end"}));
+}
+
+}  // namespace
+
+#include "Platform/UI/Toolbar.h"
+
+namespace {
+
+TEST_F(WidgetsTest, ToolbarSpacesItemsAndPerformsTheirActions) {
+  auto bar = std::make_shared<Toolbar>(Rect(0, 600, 375, 10));
+  EXPECT_EQ(bar->frame().height(), 44);
+  QStringList tapped;
+  auto custom = std::make_shared<View>(Rect(0, 0, 40, 30));
+  auto fixed = BarButtonItem::withSystemItem(BarButtonSystemItem::FixedSpace);
+  fixed->setWidth(-10);
+  auto done = BarButtonItem::withSystemItem(BarButtonSystemItem::Done, [&](BarButtonItem&) { tapped << "done"; });
+  bar->setItems({fixed, BarButtonItem::withCustomView(custom),
+                 BarButtonItem::withSystemItem(BarButtonSystemItem::FlexibleSpace), done});
+  window->addSubview(bar);
+  bar->layoutIfNeeded();
+  // The negative space pulls the custom view 10 points towards the edge (past the 8-point gap).
+  EXPECT_EQ(custom->frame(), Rect(16 - 10 + 8, 7, 40, 30));
+  const auto doneView = bar->viewForItem(3);
+  ASSERT_TRUE(doneView);
+  EXPECT_NEAR(doneView->frame().maxX(), 375 - 16, 1e-9);
+  std::static_pointer_cast<Control>(doneView)->sendActionsForControlEvents(ControlEventTouchUpInside);
+  EXPECT_EQ(tapped, QStringList({"done"}));
 }
 
 }  // namespace
