@@ -63,3 +63,28 @@ TEST_F(TouchScrollingTest, AFingerDragsFlicksAndTapsATable) {
 }
 
 }  // namespace
+
+#include "Platform/UI/ColorLayerNavigationController.h"
+#include "Platform/UI/NavigationBar.h"
+
+namespace {
+
+TEST_F(TouchScrollingTest, NavigationBarShowsATranslucentColourLayer) {
+  auto root = std::make_shared<ViewController>();
+  auto nav = ColorLayerNavigationController::withRootViewController(root);
+  window()->setRootView(nav->view());
+  nav->view()->setFrame(window()->bounds());
+  nav->view()->layoutIfNeeded();
+  nav->setBarColor(Color::red());
+  const auto& layer = nav->colorLayer();
+  EXPECT_EQ(layer->superview(), nav->navigationBar());
+  EXPECT_EQ(nav->navigationBar()->subviews().front(), layer);
+  EXPECT_EQ(layer->frame().minY(), -20);
+  EXPECT_EQ(layer->frame().height(), nav->navigationBar()->bounds().height() + 20);
+  EXPECT_DOUBLE_EQ(layer->alpha(), 0.85);
+  EXPECT_TRUE(nav->navigationBar()->isTranslucent());
+  nav->setBarColor(std::nullopt);
+  EXPECT_TRUE(layer->isHidden());
+}
+
+}  // namespace
