@@ -88,3 +88,71 @@ TEST_F(TouchScrollingTest, NavigationBarShowsATranslucentColourLayer) {
 }
 
 }  // namespace
+
+#include "Platform/UI/PageViewController.h"
+
+namespace {
+
+class Pages : public PageViewControllerDataSource, public PageViewControllerDelegate {
+ public:
+  std::vector<ViewController::Ptr> pages;
+  QStringList log;
+  Pages() {
+    for (int i = 0; i < 3; ++i) {
+      auto page = std::make_shared<ViewController>();
+      page->setTag(i);
+      pages.push_back(page);
+    }
+  }
+  ViewController::Ptr viewControllerBeforeViewController(PageViewController&, const ViewController::Ptr& c) override {
+    return c->tag() > 0 ? pages[c->tag() - 1] : nullptr;
+  }
+  ViewController::Ptr viewControllerAfterViewController(PageViewController&, const ViewController::Ptr& c) override {
+    return c->tag() < 2 ? pages[c->tag() + 1] : nullptr;
+  }
+  void willTransitionToViewControllers(PageViewController&, const std::vector<ViewController::Ptr>& p) override {
+    QStringList tags;
+    for (const auto& c : p) {
+      tags << QString::number(c->tag());
+    }
+    log << "will " + tags.join(",");
+  }
+  void didFinishAnimating(PageViewController& pvc, bool, const std::vector<ViewController::Ptr>& previous,
+                          bool completed) override {
+    log << QString("did %1->%2 %3")
+               .arg(previous.front()->tag())
+               .arg(pvc.viewControllers().front()->tag())
+               .arg(completed);
+  }
+};
+
+TEST_F(TouchScrollingTest, PageViewControllerTurnsPagesByDragging) {
+  auto pages = std::make_shared<Pages>();
+  auto pvc = std::make_shared<PageViewController>();
+  pvc->setDataSource(pages);
+  pvc->setDelegate(pages);
+  window()->addSubview(pvc->view());
+  pvc->view()->setFrame(window()->bounds());
+  pvc->setViewControllers({pages->pages[0]}, PageViewControllerNavigationDirection::Forward, false);
+  pvc->view()->layoutIfNeeded();
+  auto scroll = pvc->scrollView();
+  const double w = scroll->bounds().width();
+  EXPECT_EQ(scroll->contentOffset().x, w);
+  // Nothing before the first page.
+  scroll->flick({200, 0}, {-800, 0});
+  advance(1);
+  EXPECT_EQ(pvc->viewControllers().front()->tag(), 0);
+  scroll->flick({-200, 0}, {800, 0});
+  advance(1);
+  EXPECT_EQ(pvc->viewControllers().front()->tag(), 1);
+  EXPECT_EQ(pages->pages[1]->parentViewController(), pvc);
+  EXPECT_EQ(pages->pages[0]->parentViewController(), nullptr);
+  EXPECT_EQ(scroll->contentOffset().x, w);
+  // A short drag springs back: not completed.
+  scroll->flick({-50, 0}, {0, 0});
+  advance(1);
+  EXPECT_EQ(pvc->viewControllers().front()->tag(), 1);
+  EXPECT_EQ(pages->log, QStringList({"will 1", "did 0->0 0", "will 1", "did 0->1 1", "will 0,2", "did 1->1 0"}));
+}
+
+}  // namespace
