@@ -156,3 +156,34 @@ TEST_F(TouchScrollingTest, PageViewControllerTurnsPagesByDragging) {
 }
 
 }  // namespace
+
+#include "Platform/UI/CollectionViewFlowLayout.h"
+
+namespace {
+
+class Items : public CollectionViewDataSource, public CollectionViewDelegate {
+ public:
+  QStringList log;
+  int numberOfItemsInSection(CollectionView&, int) override { return 30; }
+  CollectionViewCell::Ptr cellForItemAtIndexPath(CollectionView& cv, const IndexPath& p) override {
+    return cv.dequeueReusableCellWithReuseIdentifier("i", p);
+  }
+  void didSelectItemAtIndexPath(CollectionView&, const IndexPath& p) override { log << p.toString(); }
+};
+
+TEST_F(TouchScrollingTest, ATapOnAnItemSelectsIt) {
+  auto layout = std::make_shared<CollectionViewFlowLayout>();
+  layout->setItemSize({100, 100});
+  auto items = std::make_shared<Items>();
+  auto cv = std::make_shared<CollectionView>(window()->bounds(), layout);
+  cv->registerClass([] { return std::make_shared<CollectionViewCell>(); }, "i");
+  cv->setDataSource(items);
+  cv->setDelegate(items);
+  window()->addSubview(cv);
+  cv->layoutIfNeeded();
+  driver().tapAt({50, 50});
+  driver().pan({50, 500}, {50, 300}, 0.5, 10);  // a drag is no tap
+  EXPECT_EQ(items->log, QStringList({"0-0"}));
+}
+
+}  // namespace
