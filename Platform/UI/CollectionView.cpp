@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -405,6 +406,25 @@ void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool an
   selected_.erase(indexPath);
   if (auto it = visible_.find(indexPath); it != visible_.end()) {
     it->second->setSelected(false);
+  }
+}
+
+void CollectionView::touchesBegan(const TouchSet& touches, const Event* event) {
+  touchStart_.reset();
+  if (touches.size() == 1) {
+    touchStart_ = touches.front()->locationInView(nullptr);
+  }
+}
+
+void CollectionView::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!touchStart_ || touches.size() != 1 || isDragging()) {
+    touchStart_.reset();
+    return;
+  }
+  const Point moved = touches.front()->locationInView(nullptr) - *touchStart_;
+  touchStart_.reset();
+  if (std::abs(moved.x) <= 10 && std::abs(moved.y) <= 10) {
+    tapAtPoint(touches.front()->locationInView(this));
   }
 }
 

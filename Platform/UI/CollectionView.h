@@ -3,6 +3,7 @@
 #include "Platform/UI/CollectionViewCell.h"
 #include "Platform/UI/CollectionViewLayout.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/Touch.h"
 
 #include <functional>
 #include <map>
@@ -111,6 +112,9 @@ class CollectionView : public ScrollView {
   void tapAtPoint(const Point& point);
 
   void layoutSubviews() override;
+  // A touch that ends where it began (no drag took it) is a tap; cells pass theirs on to the view.
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
 
  protected:
   void contentOffsetDidChange() override;
@@ -139,6 +143,7 @@ class CollectionView : public ScrollView {
   std::set<IndexPath> selected_;
   bool allowsSelection_ = true;
   bool allowsMultipleSelection_ = false;
+  std::optional<Point> touchStart_;
 };
 
 }  // namespace ui

@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animator.h"
+#include "Platform/UI/PanGestureRecognizer.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -101,7 +103,7 @@ void ScrollView::setContentInset(const EdgeInsets& insets, bool animated) {
   auto m = std::make_unique<Motion>();
   m->kind = kInset;
   m->start = fnd::Clock::now();
-  m->duration = ScrollAnimationDuration;
+  m->duration = Animator::shared().completesImmediately() ? 0 : ScrollAnimationDuration;
   m->fromInset = contentInset_;
   m->toInset = insets;
   // An inset change does not interrupt a scroll in flight: it waits behind it as its own motion.
@@ -112,7 +114,7 @@ void ScrollView::setContentInset(const EdgeInsets& insets, bool animated) {
   motion_ = std::move(m);
   const auto generation = ++motionGeneration_;
   std::weak_ptr<View> weak = sharedView();
-  fnd::RunLoop::main().postAfter(FrameInterval, [weak, generation] {
+  fnd::RunLoop::main().postAfter(motion_->duration > 0 ? FrameInterval : 0, [weak, generation] {
     if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
       self->tick(generation);
     }
@@ -160,7 +162,8 @@ void ScrollView::startMotion(const Point& target, double duration, int kind) {
   auto m = std::make_unique<Motion>();
   m->kind = kind;
   m->start = fnd::Clock::now();
-  m->duration = duration;
+  // Tests that make animations finish at once get the end on the next turn of the loop.
+  m->duration = Animator::shared().completesImmediately() ? 0 : duration;
   m->fromOffset = contentOffset();
   m->toOffset = target;
   m->fromScale = m->toScale = zoomScale_;
@@ -171,7 +174,7 @@ void ScrollView::startMotion(const Point& target, double duration, int kind) {
   motion_ = std::move(m);
   const auto generation = ++motionGeneration_;
   std::weak_ptr<View> weak = sharedView();
-  fnd::RunLoop::main().postAfter(FrameInterval, [weak, generation] {
+  fnd::RunLoop::main().postAfter(motion_->duration > 0 ? FrameInterval : 0, [weak, generation] {
     if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
       self->tick(generation);
     }
@@ -578,6 +581,61 @@ void ScrollView::endZooming() {
   }
   if (auto d = delegate()) {
     d->scrollViewDidEndZooming(*this, zoomView(), zoomScale_);
+  }
+}
+
+std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer() {
+  if (!pan_) {
+    std::weak_ptr<View> weak = sharedView();
+    pan_ = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& recognizer) {
+      if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
+        self->panned(static_cast<PanGestureRecognizer&>(recognizer));
+      }
+    });
+    addGestureRecognizer(pan_);
+  }
+  return pan_;
+}
+
+void ScrollView::didMoveToWindow() {
+  if (window()) {
+    (void)panGestureRecognizer();
+  }
+}
+
+Point ScrollView::vectorFromWindow(const Point& v) const {
+  const Point a = convertPointFromView({0, 0}, nullptr);
+  const Point b = convertPointFromView(v, nullptr);
+  return b - a;
+}
+
+void ScrollView::panned(PanGestureRecognizer& pan) {
+  if (!scrollEnabled_) {
+    return;
+  }
+  const Point t = vectorFromWindow(pan.translationInView(nullptr));
+  switch (pan.state()) {
+    case GestureRecognizerState::Began:
+      beginDragging();
+      panLast_ = Point();
+      [[fallthrough]];
+    case GestureRecognizerState::Changed:
+      dragBy(t - panLast_);
+      panLast_ = t;
+      break;
+    case GestureRecognizerState::Ended: {
+      dragBy(t - panLast_);
+      panLast_ = t;
+      const Point v = vectorFromWindow(pan.velocityInView(nullptr));
+      endDragging({-v.x, -v.y});  // the content follows the finger, so the offset moves against it
+      break;
+    }
+    case GestureRecognizerState::Cancelled:
+    case GestureRecognizerState::Failed:
+      endDragging({0, 0});
+      break;
+    default:
+      break;
   }
 }
 

@@ -11,6 +11,7 @@
 
 namespace ui {
 
+class PanGestureRecognizer;
 class ScrollView;
 
 // Told about scrolling, dragging and zooming, in the order a finger produces them.
@@ -138,6 +139,11 @@ class ScrollView : public View {
   void zoomBy(double pinchScale, const Point& anchorInBounds);
   void endZooming();
 
+  // The recogniser that turns a finger on the scroll view into the drag operations above; it joins the view
+  // when the view enters a window (or on first ask).
+  [[nodiscard]] std::shared_ptr<PanGestureRecognizer> panGestureRecognizer();
+  void didMoveToWindow() override;
+
   // Key-value style observation of "contentOffset", "contentSize" and "contentInset"; the observer is called
   // after each change.
   ObserverId addObserver(const QString& keyPath, Observer observer);
@@ -194,6 +200,12 @@ class ScrollView : public View {
   double zoomScale_ = 1;
   double pinchStartScale_ = 1;
 
+  void panned(PanGestureRecognizer& pan);
+  // A window-space vector in this view's axes (a turned table scrolls along its own axis).
+  [[nodiscard]] Point vectorFromWindow(const Point& v) const;
+
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  Point panLast_;
   std::unique_ptr<Motion> motion_;
   std::uint64_t motionGeneration_ = 0;
 

@@ -1,9 +1,12 @@
 #include "Platform/UI/TableView.h"
 
+#include "Platform/UI/ViewAnimation.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace ui {
 
@@ -642,8 +645,9 @@ void TableView::endUpdates() {
   applyUpdates(u);
 }
 
-void TableView::insertSections(const std::set<int>& sections, TableViewRowAnimation) {
+void TableView::insertSections(const std::set<int>& sections, TableViewRowAnimation animation) {
   beginUpdates();
+  pending_.animated |= animation != TableViewRowAnimation::None;
   pending_.insertSections.insert(sections.begin(), sections.end());
   endUpdates();
 }
@@ -654,14 +658,16 @@ void TableView::deleteSections(const std::set<int>& sections, TableViewRowAnimat
   endUpdates();
 }
 
-void TableView::reloadSections(const std::set<int>& sections, TableViewRowAnimation) {
+void TableView::reloadSections(const std::set<int>& sections, TableViewRowAnimation animation) {
   beginUpdates();
+  pending_.animated |= animation != TableViewRowAnimation::None;
   pending_.reloadSections.insert(sections.begin(), sections.end());
   endUpdates();
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
   beginUpdates();
+  pending_.animated |= animation != TableViewRowAnimation::None;
   pending_.insertRows.insert(paths.begin(), paths.end());
   endUpdates();
 }
@@ -672,8 +678,9 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, Tabl
   endUpdates();
 }
 
-void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation) {
   beginUpdates();
+  pending_.animated |= animation != TableViewRowAnimation::None;
   pending_.reloadRows.insert(paths.begin(), paths.end());
   endUpdates();
 }
@@ -833,7 +840,23 @@ void TableView::applyUpdates(const Updates& u) {
   if (contentOffset().y > maximumContentOffset().y) {
     setContentOffset({contentOffset().x, maximumContentOffset().y});
   }
+  std::set<IndexPath> kept;
+  for (const auto& [old, now] : rowMap) {
+    if (reloaded.count(now) == 0) {
+      kept.insert(now);
+    }
+  }
   layoutRows();
+  if (u.animated) {
+    // Rows that came in (inserted or reloaded) fade in where they now stand.
+    for (const auto& [p, cell] : visible_) {
+      if (kept.count(p) == 0) {
+        cell->setAlpha(0);
+        auto target = cell;
+        ViewAnimation::animateWithDuration(0.3, [target] { target->setAlpha(1); });
+      }
+    }
+  }
 }
 
 // Selection --------------------------------------------------------------------------------------------------
@@ -994,6 +1017,26 @@ bool TableView::swipeLeftAtPoint(const Point& point) {
     it->second->showDeleteConfirmation(title);
   }
   return true;
+}
+
+void TableView::touchesBegan(const TouchSet& touches, const Event* event) {
+  touchStart_.reset();
+  if (touches.size() == 1) {
+    touchStart_ = touches.front()->locationInView(nullptr);
+  }
+}
+
+void TableView::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!touchStart_ || touches.size() != 1 || isDragging()) {
+    touchStart_.reset();
+    return;
+  }
+  const Point end = touches.front()->locationInView(nullptr);
+  const Point moved = end - *touchStart_;
+  touchStart_.reset();
+  if (std::abs(moved.x) <= 10 && std::abs(moved.y) <= 10) {
+    tapAtPoint(touches.front()->locationInView(this));
+  }
 }
 
 void TableView::tapAtPoint(const Point& point) {

@@ -4,6 +4,7 @@
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TableViewCell.h"
 #include "Platform/UI/TableViewHeaderFooterView.h"
+#include "Platform/UI/Touch.h"
 
 #include <QString>
 
@@ -185,6 +186,9 @@ class TableView : public ScrollView {
   bool swipeLeftAtPoint(const Point& point);
 
   void layoutSubviews() override;
+  // A touch that ends where it began (no drag took it) is a tap; cells pass theirs on to the table.
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
 
  protected:
   void contentOffsetDidChange() override;
@@ -203,6 +207,7 @@ class TableView : public ScrollView {
   struct Updates {
     std::set<int> insertSections, deleteSections, reloadSections;
     std::set<IndexPath> insertRows, deleteRows, reloadRows;
+    bool animated = false;
   };
 
   void ensureLoaded();
@@ -259,6 +264,7 @@ class TableView : public ScrollView {
   bool allowsMultipleSelectionDuringEditing_ = false;
   bool editing_ = false;
   std::optional<IndexPath> swiped_;
+  std::optional<Point> touchStart_;
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include "Platform/UI/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -322,8 +323,16 @@ void TableViewCell::layoutSubviews() {
       break;
     }
     case TableViewCellStyle::Subtitle: {
-      const double th = textLabel_->sizeThatFits({textWidth, h}).height;
-      const double dh = detailTextLabel_->text().isEmpty() ? 0 : detailTextLabel_->sizeThatFits({textWidth, h}).height;
+      // One-line labels are a line high; only wrapping labels need measuring.
+      auto heightOf = [&](const std::shared_ptr<Label>& label) {
+        if (label->text().isEmpty() && !label->attributedText()) {
+          return 0.0;
+        }
+        return label->numberOfLines() == 1 && !label->attributedText() ? std::ceil(label->font().lineHeight())
+                                                                       : label->sizeThatFits({textWidth, h}).height;
+      };
+      const double th = heightOf(textLabel_);
+      const double dh = heightOf(detailTextLabel_);
       const double top = (h - th - dh) / 2;
       textLabel_->setFrame({x, top, textWidth, th});
       detailTextLabel_->setFrame({x, top + th, textWidth, dh});

@@ -1,3 +1,4 @@
+#include "Platform/UI/Animator.h"
 #include "Platform/UI/ScrollView.h"
 
 #include "tests/support/TestCase.h"
@@ -189,6 +190,23 @@ TEST_F(ScrollViewTest, ScrollToTopAsksTheDelegate) {
   EXPECT_EQ(scroll->contentOffset(), Point(0, -64));
   scroll->setScrollsToTop(false);
   EXPECT_FALSE(scroll->scrollToTop());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScrollViewTest, AnimationsSwitchedToFinishAtOnceLandOnTheNextTurn) {
+  ui::Animator::shared().setCompletesImmediately(true);
+  scroll->setContentOffset({0, 300}, true);
+  drainMainQueue();
+  EXPECT_EQ(scroll->contentOffset(), Point(0, 300));
+  EXPECT_EQ(recorder->calls.last(), "didEndScrollingAnimation");
+  scroll->flick({0, -10}, {0, 1000});
+  drainMainQueue();
+  EXPECT_FALSE(scroll->isDecelerating());
+  EXPECT_EQ(recorder->calls.last(), "didEndDecelerating");
+  ui::Animator::shared().setCompletesImmediately(false);
 }
 
 }  // namespace

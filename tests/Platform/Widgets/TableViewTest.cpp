@@ -1,4 +1,6 @@
+#include "Platform/UI/Animator.h"
 #include "Platform/UI/TableView.h"
+#include "Platform/UI/Window.h"
 
 #include "tests/support/TestCase.h"
 
@@ -372,6 +374,95 @@ TEST_F(TableViewTest, CellStylesLayOutTheirLabels) {
   EXPECT_EQ(sub->selectedBackgroundView()->superview(), sub);
   sub->setSelectionStyle(TableViewCellSelectionStyle::None);
   EXPECT_TRUE(sub->textLabel()->isHighlighted() == false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewTest, InsertedAndReloadedRowsFadeInOthersStay) {
+  ui::Animator::shared().reset();
+  model->sections = {titles("a", 3)};
+  make();
+  auto kept = table->cellForRowAtIndexPath({1, 0});
+  model->sections[0].insert(0, "n");
+  model->sections[0][2] = "a1*";
+  table->beginUpdates();
+  table->insertRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::Fade);
+  table->reloadRowsAtIndexPaths({{1, 0}}, TableViewRowAnimation::Fade);
+  table->endUpdates();
+  EXPECT_EQ(shownTitles(*table), QStringList({"n", "a0", "a1*", "a2"}));
+  EXPECT_EQ(table->cellForRowAtIndexPath({1, 0})->alpha(), 1);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->alpha(), 1);  // the model value; the screen fades it in
+  EXPECT_TRUE(ui::Animator::shared().hasRunningAnimations());
+  advance(0.5);
+  EXPECT_FALSE(ui::Animator::shared().hasRunningAnimations());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewTest, ScrollingAndRenderingReusesCellsSafely) {
+  model->sections = {titles("r", 2000)};
+  model->logCells = false;
+  auto window = std::make_shared<Window>(Rect(0, 0, 375, 667));
+  table = std::make_shared<TableView>(Rect(0, 0, 375, 667));
+  table->setDataSource(model);
+  table->setDelegate(model);
+  window->addSubview(table);
+  window->makeKeyAndVisible();
+  for (int i = 0; i < 40; ++i) {
+    table->setContentOffset({0, i * 667.0});
+    const QImage frame = window->renderImage();
+    ASSERT_FALSE(frame.isNull());
+  }
+  EXPECT_LE(model->cellsMade, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// Headers from the delegate, recycled through the table's pool.
+class Headed : public Model {
+ public:
+  int made = 0;
+  View::Ptr viewForHeaderInSection(TableView& tv, int s) override {
+    auto view = tv.dequeueReusableHeaderFooterViewWithIdentifier("h");
+    view->textLabel()->setText(QString("H%1").arg(s));
+    return view;
+  }
+  std::optional<double> heightForHeaderInSection(TableView&, int) override { return 30; }
+};
+
+TEST_F(TableViewTest, GroupedHeadersScrollAwayAndHeaderViewsAreReused) {
+  auto headed = std::make_shared<Headed>();
+  for (int s = 0; s < 50; ++s) {
+    headed->sections.push_back(titles("r", 3));
+  }
+  headed->logCells = false;
+  table = std::make_shared<TableView>(Rect(0, 0, 320, 440), TableViewStyle::Grouped);
+  table->registerClassForHeaderFooterView(
+      [&](const QString& id) {
+        ++headed->made;
+        return std::make_shared<TableViewHeaderFooterView>(id);
+      },
+      "h");
+  table->setDataSource(headed);
+  table->setDelegate(headed);
+  table->layoutIfNeeded();
+  // Grouped sections: 30 header, 3 rows of 44, the default 18 footer.
+  EXPECT_EQ(table->rectForSection(1), Rect(0, 180, 320, 180));
+  table->setContentOffset({0, 200});
+  EXPECT_EQ(table->headerViewForSection(1)->frame().minY(), 180);  // not pinned
+  for (int i = 0; i < 40; ++i) {
+    table->setContentOffset({0, i * 180.0});
+  }
+  EXPECT_LE(headed->made, 5);
+  auto header = std::dynamic_pointer_cast<TableViewHeaderFooterView>(table->headerViewForSection(39));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->textLabel()->text(), "H39");
 }
 
 }  // namespace

@@ -303,3 +303,23 @@ TEST_F(TextInputTest, TheDriverTypesIntoTheFirstResponderWithAnInputMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextInputTest, DraggingAListDismissesTheKeyboardWhenAskedTo) {
+  auto list = std::make_shared<ScrollView>(Rect(0, 0, 375, 400));
+  list->setContentSize({375, 2000});
+  auto field = std::make_shared<TextField>(Rect(0, 420, 375, 30));
+  window->addSubview(list);
+  window->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  list->flick({0, -30}, {0, 0});
+  EXPECT_TRUE(field->isFirstResponder());  // the default keeps it
+  list->setKeyboardDismissMode(ScrollViewKeyboardDismissMode::OnDrag);
+  notes.clear();
+  list->flick({0, -30}, {0, 0});
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(notes, QStringList({"WillHide 451->667 0.25"}));
+}
+
+}  // namespace

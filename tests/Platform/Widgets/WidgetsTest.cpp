@@ -288,3 +288,30 @@ TEST_F(WidgetsTest, SearchBarForwardsItsFieldsEvents) {
 }
 
 }  // namespace
+
+#include "Platform/UI/Toolbar.h"
+
+namespace {
+
+TEST_F(WidgetsTest, ToolbarSpacesItemsAndPerformsTheirActions) {
+  auto bar = std::make_shared<Toolbar>(Rect(0, 600, 375, 10));
+  EXPECT_EQ(bar->frame().height(), 44);
+  QStringList tapped;
+  auto custom = std::make_shared<View>(Rect(0, 0, 40, 30));
+  auto fixed = BarButtonItem::withSystemItem(BarButtonSystemItem::FixedSpace);
+  fixed->setWidth(-10);
+  auto done = BarButtonItem::withSystemItem(BarButtonSystemItem::Done, [&](BarButtonItem&) { tapped << "done"; });
+  bar->setItems({fixed, BarButtonItem::withCustomView(custom),
+                 BarButtonItem::withSystemItem(BarButtonSystemItem::FlexibleSpace), done});
+  window->addSubview(bar);
+  bar->layoutIfNeeded();
+  // The negative space pulls the custom view 10 points towards the edge (past the 8-point gap).
+  EXPECT_EQ(custom->frame(), Rect(16 - 10 + 8, 7, 40, 30));
+  const auto doneView = bar->viewForItem(3);
+  ASSERT_TRUE(doneView);
+  EXPECT_NEAR(doneView->frame().maxX(), 375 - 16, 1e-9);
+  std::static_pointer_cast<Control>(doneView)->sendActionsForControlEvents(ControlEventTouchUpInside);
+  EXPECT_EQ(tapped, QStringList({"done"}));
+}
+
+}  // namespace
