@@ -267,8 +267,14 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
 
   const std::vector<int> bounds = clusterBoundaries(text);
   const qsizetype length = text.size();
+  // Every width the search asks for is a difference of two prefixes, so the run is measured only once.
+  std::vector<int> ends = bounds;
+  if (ends.back() != length) ends.push_back(static_cast<int>(length));
+  std::vector<double> prefix;
+  metrics.prefixWidths(text, ends, *font_, prefix);
   const double stopBelow = font_->pointSize() / 3;
   qsizetype accepted = 0;
+  std::size_t acceptedIndex = 0;
   qsizetype upper = length;
   double left = freeWidth;
   qsizetype probe = length / 2;
@@ -276,13 +282,14 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   while (upper > accepted) {
     const std::size_t k = clusterIndexAt(bounds, probe);
     const qsizetype start = bounds[k];
-    const qsizetype end = k + 1 < bounds.size() ? bounds[k + 1] : length;
-    const double piece = metrics.width(QStringView(text).mid(accepted, end - accepted), *font_);
+    const qsizetype end = ends[k + 1];
+    const double piece = prefix[k + 1] - prefix[acceptedIndex];
     if (piece > left) {
       upper = start;
     } else {
       left -= piece;
       accepted = end;
+      acceptedIndex = k + 1;
       if (left < stopBelow) {
         closeEnough = true;
         break;
@@ -293,7 +300,7 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   if (!closeEnough) {
     std::size_t k = clusterIndexAt(bounds, accepted);
     while (accepted < length && k + 1 < bounds.size()) {
-      left -= metrics.advance(QStringView(text).mid(bounds[k], bounds[k + 1] - bounds[k]), *font_);
+      left -= prefix[k + 1] - prefix[k];
       if (left < 0) break;
       accepted = bounds[k + 1];
       ++k;

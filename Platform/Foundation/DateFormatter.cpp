@@ -3,6 +3,8 @@
 #include "Platform/Foundation/IcuCache.h"
 #include "Platform/Foundation/IcuText.h"
 
+#include <QHash>
+
 #include <unicode/smpdtfmt.h>
 
 namespace fnd {
@@ -10,7 +12,9 @@ namespace fnd {
 DateFormatter::DateFormatter() : DateFormatter(QString()) {}
 
 DateFormatter::DateFormatter(QString format)
-    : format_(std::move(format)), locale_(Locale::current()), zone_(TimeZone::current()) {}
+    : format_(std::move(format)), locale_(Locale::current()), zone_(TimeZone::current()) {
+  rekeyLocked();
+}
 
 DateFormatter::~DateFormatter() = default;
 
@@ -22,7 +26,7 @@ QString DateFormatter::dateFormat() const {
 void DateFormatter::setDateFormat(const QString& format) {
   std::lock_guard lock(mutex_);
   format_ = format;
-  icu_.reset();
+  rekeyLocked();
 }
 
 Locale DateFormatter::locale() const {
@@ -33,7 +37,7 @@ Locale DateFormatter::locale() const {
 void DateFormatter::setLocale(const Locale& locale) {
   std::lock_guard lock(mutex_);
   locale_ = locale;
-  icu_.reset();
+  rekeyLocked();
 }
 
 TimeZone DateFormatter::timeZone() const {
@@ -44,14 +48,29 @@ TimeZone DateFormatter::timeZone() const {
 void DateFormatter::setTimeZone(const TimeZone& zone) {
   std::lock_guard lock(mutex_);
   zone_ = zone;
-  icu_.reset();
+  rekeyLocked();
+}
+
+void DateFormatter::rekeyLocked() {
+  key_ = zone_.identifier() + QLatin1Char('|') + locale_.identifier() + QLatin1Char('|') + format_;
 }
 
 icu::SimpleDateFormat* DateFormatter::formatLocked() const {
-  if (!icu_) {
-    icu_ = icucache::dateFormat(format_, locale_.identifier(), zone_.identifier());
+  // Few patterns are in use; the bound only guards against a caller that invents them.
+  constexpr qsizetype kLimit = 64;
+  thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formats;
+  if (auto it = formats.constFind(key_); it != formats.constEnd()) {
+    return it.value().get();
   }
-  return icu_.get();
+  std::shared_ptr<icu::SimpleDateFormat> made = icucache::dateFormat(format_, locale_.identifier(), zone_.identifier());
+  if (!made) {
+    return nullptr;
+  }
+  if (formats.size() >= kLimit) {
+    formats.clear();
+  }
+  formats.insert(key_, made);
+  return made.get();
 }
 
 QString DateFormatter::stringFromDate(const Date& date) const {

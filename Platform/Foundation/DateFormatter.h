@@ -40,14 +40,16 @@ class DateFormatter final {
   [[nodiscard]] std::optional<Date> dateFromString(const QString& text) const;
 
  private:
-  // Built on first use after a change; guarded so one formatter may serve several threads.
+  // ICU formats are costly to build and not safe to share between threads, so each thread keeps its own per
+  // pattern, locale and zone; the key changes whenever one of them does.
   icu::SimpleDateFormat* formatLocked() const;
+  void rekeyLocked();
 
   mutable std::mutex mutex_;
   QString format_;
   Locale locale_;
   TimeZone zone_;
-  mutable std::unique_ptr<icu::SimpleDateFormat> icu_;
+  QString key_;
 };
 
 }  // namespace fnd

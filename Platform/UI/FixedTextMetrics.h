@@ -20,6 +20,9 @@ class FixedTextMetrics final : public TextMetrics {
   explicit FixedTextMetrics(const Spec& spec) : spec_(spec) {}
 
   [[nodiscard]] double advance(QStringView cluster, const Font& font) const override;
+  // Sums the same advances in the same order as width(), so each prefix equals its measured width exactly.
+  void prefixWidths(QStringView text, const std::vector<int>& bounds, const Font& font,
+                    std::vector<double>& out) const override;
   [[nodiscard]] double ascender(const Font& font) const override;
   [[nodiscard]] double descender(const Font& font) const override;
   [[nodiscard]] double lineHeight(const Font& font) const override;

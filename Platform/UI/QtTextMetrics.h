@@ -22,6 +22,9 @@ class QtTextMetrics final : public TextMetrics {
   void advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
                 std::vector<double>& out) const override;
   [[nodiscard]] double width(QStringView text, const Font& font) const override;
+  // Cluster advances summed; a prefix may differ from measuring it whole by the kerning between its clusters.
+  void prefixWidths(QStringView text, const std::vector<int>& bounds, const Font& font,
+                    std::vector<double>& out) const override;
   [[nodiscard]] double ascender(const Font& font) const override;
   [[nodiscard]] double descender(const Font& font) const override;
   [[nodiscard]] double lineHeight(const Font& font) const override;

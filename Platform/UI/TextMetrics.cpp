@@ -37,6 +37,15 @@ void TextMetrics::advances(QStringView text, const std::vector<std::pair<int, in
   }
 }
 
+void TextMetrics::prefixWidths(QStringView text, const std::vector<int>& bounds, const Font& font,
+                               std::vector<double>& out) const {
+  out.clear();
+  out.reserve(bounds.size());
+  for (const int end : bounds) {
+    out.push_back(width(text.left(end), font));
+  }
+}
+
 const TextMetrics& TextMetrics::current() {
   const TextMetrics* p = active.load(std::memory_order_acquire);
   return p != nullptr ? *p : realMetrics();

@@ -24,6 +24,11 @@ class TextMetrics {
                         std::vector<double>& out) const;
   // The advance of a run of text in one font (the sum of its clusters unless the provider knows better).
   [[nodiscard]] virtual double width(QStringView text, const Font& font) const;
+  // The advance of text.left(bounds[k]) for every k, written to `out` in order; `bounds` are ascending cluster
+  // boundaries. Providers that can answer all of them from one shaping pass override this; the default
+  // measures each prefix.
+  virtual void prefixWidths(QStringView text, const std::vector<int>& bounds, const Font& font,
+                            std::vector<double>& out) const;
   [[nodiscard]] virtual double ascender(const Font& font) const = 0;
   // Below the baseline, so negative.
   [[nodiscard]] virtual double descender(const Font& font) const = 0;
