@@ -533,8 +533,8 @@ void writeHeader(const char* path, const char* ns, const char* comment, const st
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <platform header> <shell header> [--compare-icu]\n", argv[0]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <header> [--compare-icu]\n", argv[0]);
     return 2;
   }
   const std::vector<Year> ys = years(compute());
@@ -559,9 +559,8 @@ int main(int argc, char** argv) {
   }
   writeHeader(argv[1], "fnd::chinesecalendartable",
               "The Chinese calendar of lunar years 1900 to 2100, computed from the Sun and the Moon.", ys);
-  writeHeader(argv[2], "KRLunarTable", "Lunar year table, lunar years 1900 to 2100.", ys);
 
-  if (argc > 3 && std::strcmp(argv[3], "--compare-icu") == 0) {
+  if (argc > 2 && std::strcmp(argv[2], "--compare-icu") == 0) {
     for (const Year& y : ys) {
       long long icuFirst = 0;
       const long icu = icuEntry(y.year, icuFirst);

@@ -1,9 +1,9 @@
 #include "Classes/shell/NSDate+Extension.h"
 
-#include "Classes/shell/KRLunarTable.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/ChineseCalendar.h"
+#include "Platform/Foundation/ChineseCalendarTable.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Localization.h"
 
@@ -192,21 +192,22 @@ QString toLunarWithYear(const fnd::Date& self, bool withYear) {
   const fnd::DateComponents c = parts(self);
   // Day count: 1 on the first day of the table's first lunar year.
   qint64 n = fnd::Calendar::daysSince1970(fnd::CivilDate{c.year, c.month, c.day}) -
-             fnd::Calendar::daysSince1970(fnd::CivilDate{KRLunarTable::kFirstDayYear, KRLunarTable::kFirstDayMonth,
-                                                         KRLunarTable::kFirstDayDay}) +
+             fnd::Calendar::daysSince1970(fnd::CivilDate{fnd::chinesecalendartable::kFirstDayYear,
+                                                         fnd::chinesecalendartable::kFirstDayMonth,
+                                                         fnd::chinesecalendartable::kFirstDayDay}) +
              1;
   if (n < 1) {
     return QString();
   }
   int lunarYear = 0;
   int month = 0;
-  for (std::size_t index = 0; index < KRLunarTable::kEntries.size() && month == 0; ++index) {
-    const std::int32_t entry = KRLunarTable::kEntries[index];
+  for (std::size_t index = 0; index < fnd::chinesecalendartable::kEntries.size() && month == 0; ++index) {
+    const std::int32_t entry = fnd::chinesecalendartable::kEntries[index];
     const int top = entry >= 4095 ? 12 : 11;
     for (int bit = top; bit >= 0; --bit) {
       const int length = 29 + ((entry >> bit) & 1);
       if (n <= length) {
-        lunarYear = KRLunarTable::kFirstYear + static_cast<int>(index);
+        lunarYear = fnd::chinesecalendartable::kFirstYear + static_cast<int>(index);
         month = top + 1 - bit;
         if (entry >= 4095) {
           const int leap = entry / 65536;

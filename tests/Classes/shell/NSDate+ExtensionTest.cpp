@@ -1,4 +1,3 @@
-#include "Classes/shell/KRLunarTable.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/ChineseCalendar.h"
@@ -192,15 +191,15 @@ TEST_F(DateTest, LunarDatesWithFestivals) {
 }
 
 TEST_F(DateTest, LunarTableCoversLunarYears1900To2100) {
-  ASSERT_EQ(KRLunarTable::kEntries.size(), 201U);
-  EXPECT_EQ(KRLunarTable::kEntries, fnd::chinesecalendartable::kEntries);
-  EXPECT_EQ((std::vector<int>{KRLunarTable::kFirstDayYear, KRLunarTable::kFirstDayMonth, KRLunarTable::kFirstDayDay}),
+  namespace lunar = fnd::chinesecalendartable;
+  ASSERT_EQ(lunar::kEntries.size(), 201U);
+  EXPECT_EQ((std::vector<int>{lunar::kFirstDayYear, lunar::kFirstDayMonth, lunar::kFirstDayDay}),
             (std::vector<int>{1900, 1, 31}));
   // Rows as the published calendar has them.
-  EXPECT_EQ(KRLunarTable::kEntries[21], 0xa4b);
-  EXPECT_EQ(KRLunarTable::kEntries[22], 0x5164b);
-  EXPECT_EQ(KRLunarTable::kEntries[117], 0x60a57);
-  EXPECT_EQ(KRLunarTable::kEntries[120], 0x40e95);
+  EXPECT_EQ(lunar::kEntries[21], 0xa4b);
+  EXPECT_EQ(lunar::kEntries[22], 0x5164b);
+  EXPECT_EQ(lunar::kEntries[117], 0x60a57);
+  EXPECT_EQ(lunar::kEntries[120], 0x40e95);
 }
 
 // The table walk gives the platform's lunar date for every day it covers.
