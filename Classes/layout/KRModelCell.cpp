@@ -33,7 +33,32 @@ std::optional<QString> copiedText(const std::shared_ptr<KRModel>& model) {
 }  // namespace
 
 KRModelCell::KRModelCell(ui::TableViewCellStyle style, QString reuseIdentifier)
-    : ui::TableViewCell(style, std::move(reuseIdentifier)) {}
+    : ui::TableViewCell(style, std::move(reuseIdentifier)),
+      lpgr_(std::make_shared<ui::LongPressGestureRecognizer>([](ui::GestureRecognizer& recognizer) {
+        if (recognizer.state() != ui::GestureRecognizerState::Began) return;
+        if (const auto cell = std::dynamic_pointer_cast<KRModelCell>(recognizer.view())) cell->longPressBegan();
+      })) {
+  lpgr_->setMinimumPressDuration(longPressMinimumDuration());
+}
+
+void KRModelCell::attachLongGesture() {
+  if (!longGestureRemoved_ && !lpgr_->view()) addGestureRecognizer(lpgr_);
+}
+
+void KRModelCell::didMoveToSuperview() {
+  ui::TableViewCell::didMoveToSuperview();
+  attachLongGesture();
+}
+
+void KRModelCell::didMoveToWindow() {
+  ui::TableViewCell::didMoveToWindow();
+  attachLongGesture();
+}
+
+void KRModelCell::removeLongGesture() {
+  longGestureRemoved_ = true;
+  removeGestureRecognizer(lpgr_);
+}
 
 std::shared_ptr<KRModelContentView> KRModelCell::makeContentView() {
   return std::make_shared<KRModelContentView>(std::static_pointer_cast<KRModelCell>(sharedView()));

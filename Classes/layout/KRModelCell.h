@@ -4,6 +4,7 @@
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/layout/KRModelCellDelegate.h"
 #include "Classes/layout/KRModelContentView.h"
+#include "Platform/UI/LongPressGestureRecognizer.h"
 #include "Platform/UI/TableViewCell.h"
 
 #include <memory>
@@ -28,16 +29,20 @@ class KRModelCell : public ui::TableViewCell, public KRModelCellDelegate {
   [[nodiscard]] std::shared_ptr<KRModelCellDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<KRModelCellDelegate>& delegate) { delegate_ = delegate; }
 
-  // The long press needs 1.0 s; the touch layer calls this when one begins on the cell.
+  // The long press needs 1.0 s; the cell's recogniser calls longPressBegan when one begins on the cell.
   [[nodiscard]] static double longPressMinimumDuration() { return 1.0; }
   void longPressBegan();
-  [[nodiscard]] bool hasLongGesture() const { return longGesture_; }
-  void removeLongGesture() { longGesture_ = false; }
+  [[nodiscard]] const std::shared_ptr<ui::LongPressGestureRecognizer>& lpgr() const { return lpgr_; }
+  [[nodiscard]] bool hasLongGesture() const { return !longGestureRemoved_; }
+  void removeLongGesture();
   // Answers whether something was copied.
   bool copyTextToPasteBoard();
 
  protected:
   virtual std::shared_ptr<KRModelContentView> makeContentView();
+  // The recogniser joins the cell once the cell can be shared, which is before it can be touched.
+  void didMoveToSuperview() override;
+  void didMoveToWindow() override;
 
  private:
   std::shared_ptr<KRModelContentView> modelContentView_;
@@ -46,5 +51,8 @@ class KRModelCell : public ui::TableViewCell, public KRModelCellDelegate {
   int section_ = 0;
   int row_ = 0;
   std::weak_ptr<KRModelCellDelegate> delegate_;
-  bool longGesture_ = true;
+  std::shared_ptr<ui::LongPressGestureRecognizer> lpgr_;
+  bool longGestureRemoved_ = false;
+
+  void attachLongGesture();
 };

@@ -143,6 +143,22 @@ bool KRModelContentView::touchCancelled() {
   return true;
 }
 
+void KRModelContentView::touchesBegan(const ui::TouchSet& touches, const ui::Event* event) {
+  if (touches.empty() || !touchBegan(touches.front()->locationInView(this))) ui::View::touchesBegan(touches, event);
+}
+
+void KRModelContentView::touchesMoved(const ui::TouchSet& touches, const ui::Event* event) {
+  if (!touchingElement_) ui::View::touchesMoved(touches, event);
+}
+
+void KRModelContentView::touchesEnded(const ui::TouchSet& touches, const ui::Event* event) {
+  if (touches.empty() || !touchEnded(touches.front()->locationInView(this))) ui::View::touchesEnded(touches, event);
+}
+
+void KRModelContentView::touchesCancelled(const ui::TouchSet& touches, const ui::Event* event) {
+  if (!touchCancelled()) ui::View::touchesCancelled(touches, event);
+}
+
 void KRModelContentView::scheduleClearHighlight() {
   const std::weak_ptr<KRModelContentView> weak = std::static_pointer_cast<KRModelContentView>(sharedView());
   fnd::DispatchQueue::mainQueue()->after(0.15, [weak] {

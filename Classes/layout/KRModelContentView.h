@@ -42,6 +42,13 @@ class KRModelContentView : public ui::View {
   bool touchEnded(const ui::Point& point);
   bool touchCancelled();
 
+  // Touches from the window arrive here and go through the phases above; those the card does not take go on
+  // along the responder chain.
+  void touchesBegan(const ui::TouchSet& touches, const ui::Event* event) override;
+  void touchesMoved(const ui::TouchSet& touches, const ui::Event* event) override;
+  void touchesEnded(const ui::TouchSet& touches, const ui::Event* event) override;
+  void touchesCancelled(const ui::TouchSet& touches, const ui::Event* event) override;
+
  private:
   void clearHighlight();
   void scheduleClearHighlight();
