@@ -18,6 +18,10 @@ Label::Label(const Rect& frame) : View(frame) {
 void Label::changed() { setNeedsDisplay(); }
 
 void Label::setText(const QString& text) {
+  // A reused cell usually gets the text it already shows: keep the drawn content instead of laying it out again.
+  if (!attributed_ && text == text_) {
+    return;
+  }
   text_ = text;
   attributed_.reset();
   changed();

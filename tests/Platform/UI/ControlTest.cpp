@@ -290,6 +290,39 @@ TEST_F(MetricsFixture, LabelMeasuresWrapsAndShrinks) {
   EXPECT_DOUBLE_EQ(fit->fittedFont().pointSize(), 10);
 }
 
+TEST_F(MetricsFixture, LabelRedrawsOnlyWhenItsTextChanges) {
+  struct Counting final : Label {
+    using Label::Label;
+    void drawRect(const Rect& rect) override {
+      ++draws;
+      Label::drawRect(rect);
+    }
+    int draws = 0;
+  };
+  auto window = std::make_shared<Window>(Rect{0, 0, 100, 40});
+  window->setBackgroundColor(Color::white());
+  auto label = std::make_shared<Counting>(Rect{0, 0, 100, 40});
+  window->addSubview(label);
+  const QString text = QStringLiteral("第 1 行 · Row");
+  label->setText(text);
+  const QImage first = window->renderImage(2);
+  label->setText(text);
+  EXPECT_EQ(window->renderImage(2), first);
+  EXPECT_EQ(label->draws, 1);
+  label->setText(QStringLiteral("other"));
+  (void)window->renderImage(2);
+  label->setText(text);
+  EXPECT_EQ(window->renderImage(2), first);
+  EXPECT_EQ(label->draws, 3);
+  // The same characters set as plain text after attributed text drop the attributes.
+  label->setAttributedText(AttributedString(text, TextAttributes(std::nullopt, Color::red())));
+  (void)window->renderImage(2);
+  label->setText(text);
+  EXPECT_FALSE(label->attributedText().has_value());
+  EXPECT_EQ(window->renderImage(2), first);
+  EXPECT_EQ(label->draws, 5);
+}
+
 TEST(ImageView, FrameAnimationFollowsTheClock) {
   fnd::Clock::useVirtual(1000);
   auto view = std::make_shared<ImageView>(Rect{0, 0, 10, 10});
