@@ -1,0 +1,60 @@
+#include "Platform/UI/PinchGestureRecognizer.h"
+#include "Platform/UI/ScrollView.h"
+
+#include "tests/support/UIDriver.h"
+
+#include <QStringList>
+
+using namespace ui;
+
+namespace {
+
+class RealGesturesTest : public korrintest::UITestCase {};
+
+class Zoomer : public ScrollViewDelegate {
+ public:
+  QStringList calls;
+  View::Ptr zoom;
+  View::Ptr viewForZoomingInScrollView(ScrollView&) override { return zoom; }
+  void scrollViewWillBeginZooming(ScrollView&, const View::Ptr&) override { calls << "willBeginZooming"; }
+  void scrollViewDidEndZooming(ScrollView&, const View::Ptr&, double scale) override {
+    calls << QString("didEndZooming %1").arg(scale);
+  }
+};
+
+TEST_F(RealGesturesTest, APinchZoomsTheViewForZoomingAroundTheFingers) {
+  auto zoomer = std::make_shared<Zoomer>();
+  auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 320, 480));
+  zoomer->zoom = std::make_shared<View>(Rect(0, 0, 320, 480));
+  scroll->addSubview(zoomer->zoom);
+  scroll->setContentSize({320, 480});
+  window()->addSubview(scroll);
+  // Without a scale range there is nothing to zoom, and no pinch recogniser to take two fingers.
+  scroll->setDelegate(zoomer);
+  EXPECT_EQ(scroll->pinchGestureRecognizer(), nullptr);
+  scroll->setMaximumZoomScale(3);
+  ASSERT_NE(scroll->pinchGestureRecognizer(), nullptr);
+
+  // Fingers 100 points apart at (100, 200) end 200 apart: twice the scale, that content point stays under
+  // them (within the wobble of the driver moving one finger before the other).
+  driver().pinch({100, 200}, 100, 2);
+  EXPECT_NEAR(scroll->zoomScale(), 2, 1e-6);
+  EXPECT_EQ(scroll->contentSize(), Size(640, 960));
+  EXPECT_NEAR(scroll->contentOffset().x, 100, 2);
+  EXPECT_NEAR(scroll->contentOffset().y, 200, 2);
+  EXPECT_EQ(zoomer->calls, QStringList({"willBeginZooming", "didEndZooming 2"}));
+
+  // Past the maximum the scale follows the fingers, then springs back to it after they lift.
+  zoomer->calls.clear();
+  driver().pinch({160, 240}, 50, 4);
+  EXPECT_GT(scroll->zoomScale(), 3);
+  EXPECT_TRUE(driver().runUntil([&] { return !zoomer->calls.isEmpty() && zoomer->calls.last().startsWith("didEnd"); }));
+  EXPECT_NEAR(scroll->zoomScale(), 3, 1e-6);
+  EXPECT_EQ(zoomer->calls, QStringList({"willBeginZooming", "didEndZooming 3"}));
+
+  // Once zooming is no longer possible the recogniser leaves.
+  scroll->setMaximumZoomScale(1);
+  EXPECT_EQ(scroll->pinchGestureRecognizer(), nullptr);
+}
+
+}  // namespace
