@@ -1,5 +1,6 @@
 #include "Platform/UI/PinchGestureRecognizer.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/TableView.h"
 
 #include "tests/support/UIDriver.h"
 
@@ -55,6 +56,62 @@ TEST_F(RealGesturesTest, APinchZoomsTheViewForZoomingAroundTheFingers) {
   // Once zooming is no longer possible the recogniser leaves.
   scroll->setMaximumZoomScale(1);
   EXPECT_EQ(scroll->pinchGestureRecognizer(), nullptr);
+}
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  QStringList calls;
+  bool editable = true;
+  int rows = 20;
+  int numberOfRowsInSection(TableView&, int) override { return rows; }
+  TableViewCell::Ptr cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
+    auto cell = tv.dequeueReusableCellWithIdentifier("c");
+    if (!cell) {
+      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "c");
+    }
+    cell->textLabel()->setText(QString::number(p.row));
+    return cell;
+  }
+  bool canEditRowAtIndexPath(TableView&, const IndexPath&) override { return editable; }
+  void commitEditingStyle(TableView& tv, TableViewCellEditingStyle, const IndexPath& p) override {
+    calls << "delete " + p.toString();
+    --rows;
+    tv.deleteRowsAtIndexPaths({p}, TableViewRowAnimation::Fade);
+  }
+  void willBeginEditingRowAtIndexPath(TableView&, const IndexPath& p) override { calls << "willBegin " + p.toString(); }
+  void didSelectRowAtIndexPath(TableView&, const IndexPath& p) override { calls << "select " + p.toString(); }
+};
+
+TEST_F(RealGesturesTest, ALeftSwipeOnARowOffersDeleteWhereEditingIsAllowed) {
+  auto rows = std::make_shared<Rows>();
+  auto table = std::make_shared<TableView>(window()->bounds());
+  table->setDataSource(rows);
+  table->setDelegate(rows);
+  window()->addSubview(table);
+  table->layoutIfNeeded();
+
+  // Row 2 spans 88..132: a quick stroke to the left across it.
+  driver().swipe({250, 110}, {100, 110});
+  ASSERT_EQ(table->swipedIndexPath(), IndexPath(2, 0));
+  EXPECT_EQ(rows->calls, QStringList({"willBegin 0-2"}));
+  EXPECT_EQ(table->contentOffset(), Point(0, 0));
+  auto cell = table->cellForRowAtIndexPath(IndexPath(2, 0));
+  ASSERT_NE(cell, nullptr);
+
+  // Its button deletes the row; the swipe selected nothing.
+  const Rect button = cell->deleteConfirmationRect();
+  ASSERT_FALSE(button.isEmpty());
+  driver().tapAt(cell->convertPointToView({button.midX(), button.midY()}, nullptr));
+  EXPECT_EQ(rows->calls, QStringList({"willBegin 0-2", "delete 0-2"}));
+  EXPECT_FALSE(table->swipedIndexPath());
+
+  // A right swipe, a slow drag and a table that allows no editing show nothing.
+  driver().swipe({100, 110}, {250, 110});
+  driver().pan({250, 110}, {100, 110}, 3.0, 30);
+  EXPECT_FALSE(table->swipedIndexPath());
+  rows->editable = false;
+  driver().swipe({250, 110}, {100, 110});
+  EXPECT_FALSE(table->swipedIndexPath());
 }
 
 }  // namespace
