@@ -1,6 +1,9 @@
+#include "Platform/UI/DesktopRunner.h"
 #include "Platform/UI/PinchGestureRecognizer.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TableView.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
 
 #include "tests/support/UIDriver.h"
 
@@ -112,6 +115,44 @@ TEST_F(RealGesturesTest, ALeftSwipeOnARowOffersDeleteWhereEditingIsAllowed) {
   rows->editable = false;
   driver().swipe({250, 110}, {100, 110});
   EXPECT_FALSE(table->swipedIndexPath());
+}
+
+TEST_F(RealGesturesTest, DesktopKeysGoToTheFirstRespondersTextInput) {
+  auto field = std::make_shared<TextField>(Rect(0, 0, 200, 30));
+  auto notes = std::make_shared<TextView>(Rect(0, 40, 200, 100));
+  window()->addSubview(field);
+  window()->addSubview(notes);
+
+  // Nobody has the focus: keys are left to the desktop window.
+  EXPECT_FALSE(DesktopRunner::sendKey(window(), Qt::Key_A, "a"));
+  EXPECT_FALSE(DesktopRunner::sendKey(nullptr, Qt::Key_A, "a"));
+
+  ASSERT_TRUE(field->becomeFirstResponder());
+  struct Key {
+    int key;
+    QString text;
+    bool used;
+  };
+  const std::vector<Key> keys = {{Qt::Key_A, "a", true},          {Qt::Key_unknown, "你", true},
+                                 {Qt::Key_Left, "", true},        {Qt::Key_B, "b", true},
+                                 {Qt::Key_Backspace, "\b", true}, {Qt::Key_A, QString(QChar(1)), false},
+                                 {Qt::Key_Shift, "", false}};
+  for (const auto& k : keys) {
+    EXPECT_EQ(DesktopRunner::sendKey(window(), k.key, k.text), k.used) << k.key;
+  }
+  EXPECT_EQ(field->text(), "a你");
+  EXPECT_EQ(notes->text(), "");
+
+  // The focus moves: so do the keys, Return included.
+  ASSERT_TRUE(notes->becomeFirstResponder());
+  EXPECT_TRUE(DesktopRunner::sendKey(window(), Qt::Key_X, "x"));
+  EXPECT_TRUE(DesktopRunner::sendKey(window(), Qt::Key_Return, "\r"));
+  EXPECT_TRUE(DesktopRunner::sendKey(window(), Qt::Key_Y, "y"));
+  EXPECT_EQ(notes->text(), "x\ny");
+  EXPECT_EQ(field->text(), "a你");
+  notes->resignFirstResponder();
+  EXPECT_FALSE(DesktopRunner::sendKey(window(), Qt::Key_Z, "z"));
+  EXPECT_EQ(notes->text(), "x\ny");
 }
 
 }  // namespace
