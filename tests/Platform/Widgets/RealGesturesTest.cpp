@@ -155,4 +155,53 @@ TEST_F(RealGesturesTest, DesktopKeysGoToTheFirstRespondersTextInput) {
   EXPECT_EQ(notes->text(), "x\ny");
 }
 
+TEST_F(RealGesturesTest, TheCaretBlinksOnTheClockAndStaysSolidWhileTyping) {
+  auto field = std::make_shared<TextField>(Rect(20, 20, 200, 30));
+  auto notes = std::make_shared<TextView>(Rect(20, 80, 200, 100));
+  window()->addSubview(field);
+  window()->addSubview(notes);
+  const auto caretPixelIsBlue = [&](const View::Ptr& view, const Rect& caret) {
+    const Point p = view->convertPointToView({caret.midX(), caret.midY()}, nullptr);
+    const QImage shot = driver().screenshot();
+    const double s = shot.width() / window()->bounds().width();
+    const QColor c = shot.pixelColor(int(p.x * s), int(p.y * s));
+    return c.blue() > 200 && c.red() < 60;
+  };
+
+  for (int which = 0; which < 2; ++which) {
+    const bool isField = which == 0;
+    View::Ptr view = isField ? View::Ptr(field) : View::Ptr(notes);
+    TextInput& input = isField ? static_cast<TextInput&>(*field) : static_cast<TextInput&>(*notes);
+    const auto visible = [&] { return isField ? field->isCaretVisible() : notes->isCaretVisible(); };
+    const auto caret = [&] { return isField ? field->caretRect() : notes->caretRect(); };
+    ASSERT_TRUE(isField ? field->becomeFirstResponder() : notes->becomeFirstResponder());
+
+    // Shown, hidden, shown: half a second each, and what is drawn follows.
+    EXPECT_TRUE(visible());
+    EXPECT_TRUE(caretPixelIsBlue(view, caret()));
+    advance(0.6);
+    EXPECT_FALSE(visible()) << which;
+    EXPECT_FALSE(caretPixelIsBlue(view, caret())) << which;
+    advance(0.5);
+    EXPECT_TRUE(visible()) << which;
+    EXPECT_TRUE(caretPixelIsBlue(view, caret())) << which;
+
+    // A key in the hidden half shows it at once, and it stays for a full half second from then.
+    advance(0.5);
+    ASSERT_FALSE(visible());
+    input.insertText("a");
+    EXPECT_TRUE(visible()) << which;
+    EXPECT_TRUE(caretPixelIsBlue(view, caret())) << which;
+    advance(0.4);
+    EXPECT_TRUE(visible()) << which;
+    input.moveCaret(-1);
+    advance(0.4);
+    EXPECT_TRUE(visible()) << which;
+
+    // Not editing: no caret, and no timer left running.
+    ASSERT_TRUE(isField ? field->resignFirstResponder() : notes->resignFirstResponder());
+    EXPECT_FALSE(visible());
+  }
+}
+
 }  // namespace
