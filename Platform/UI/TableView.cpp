@@ -1033,7 +1033,13 @@ std::shared_ptr<SwipeGestureRecognizer> TableView::swipeGestureRecognizer() {
   if (!swipe_) {
     std::weak_ptr<View> weak = sharedView();
     swipe_ = std::make_shared<SwipeGestureRecognizer>([weak](GestureRecognizer& recognizer) {
-      if (auto self = std::static_pointer_cast<TableView>(weak.lock())) {
+      auto self = std::static_pointer_cast<TableView>(weak.lock());
+      if (!self) {
+        return;
+      }
+      // Only a stroke along the rows: in a table turned into a horizontal list the same stroke scrolls it.
+      const Point along = self->convertPointFromView({-1, 0}, nullptr) - self->convertPointFromView({0, 0}, nullptr);
+      if (along.x < -0.5) {
         (void)self->swipeLeftAtPoint(recognizer.locationInView(self.get()));
       }
     });

@@ -1,3 +1,4 @@
+#include "Platform/UI/AffineTransform.h"
 #include "Platform/UI/DesktopRunner.h"
 #include "Platform/UI/PinchGestureRecognizer.h"
 #include "Platform/UI/ScrollView.h"
@@ -8,6 +9,8 @@
 #include "tests/support/UIDriver.h"
 
 #include <QStringList>
+
+#include <cmath>
 
 using namespace ui;
 
@@ -115,6 +118,20 @@ TEST_F(RealGesturesTest, ALeftSwipeOnARowOffersDeleteWhereEditingIsAllowed) {
   rows->editable = false;
   driver().swipe({250, 110}, {100, 110});
   EXPECT_FALSE(table->swipedIndexPath());
+
+  // In a table turned into a horizontal list, the same stroke scrolls it instead.
+  rows->editable = true;
+  table->removeFromSuperview();
+  auto strip = std::make_shared<TableView>(Rect(0, 0, 80, 320));
+  strip->setDataSource(rows);
+  strip->setDelegate(rows);
+  strip->setTransform(AffineTransform::makeRotation(-M_PI / 2));
+  strip->setCenter({160, 140});
+  window()->addSubview(strip);
+  strip->layoutIfNeeded();
+  driver().swipe({250, 140}, {100, 140});
+  EXPECT_FALSE(strip->swipedIndexPath());
+  EXPECT_GT(strip->contentOffset().y, 100);
 }
 
 TEST_F(RealGesturesTest, DesktopKeysGoToTheFirstRespondersTextInput) {
