@@ -1,9 +1,11 @@
 #include "Platform/UI/DesktopRunner.h"
 
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/TextInput.h"
 #include "Platform/UI/TouchDelivery.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -15,6 +17,7 @@ class DesktopRunner::Surface final : public QWidget {
  public:
   Surface(std::weak_ptr<Window> window, double zoom) : window_(std::move(window)), zoom_(zoom > 0 ? zoom : 1) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
     if (auto w = window_.lock()) {
       const Rect b = w->bounds();
       setFixedSize(int(b.width() * zoom_), int(b.height() * zoom_));
@@ -38,6 +41,13 @@ class DesktopRunner::Surface final : public QWidget {
   void mousePressEvent(QMouseEvent* e) override { send(e, 0); }
   void mouseMoveEvent(QMouseEvent* e) override { send(e, 1); }
   void mouseReleaseEvent(QMouseEvent* e) override { send(e, 2); }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!DesktopRunner::sendKey(window_.lock(), e->key(), e->text())) {
+      QWidget::keyPressEvent(e);
+      return;
+    }
+    update();
+  }
 
  private:
   void send(QMouseEvent* e, int phase) {
@@ -70,6 +80,14 @@ DesktopRunner::DesktopRunner(std::shared_ptr<Window> window, double zoom)
     : window_(std::move(window)), surface_(std::make_unique<Surface>(window_, zoom)) {}
 
 DesktopRunner::~DesktopRunner() = default;
+
+bool DesktopRunner::sendKey(const std::shared_ptr<Window>& window, int key, const QString& text) {
+  if (!window) {
+    return false;
+  }
+  auto* input = dynamic_cast<TextInput*>(window->firstResponder().get());
+  return input && input->handleKey(key, text);
+}
 
 bool DesktopRunner::displayAvailable() {
   const QString platform = QGuiApplication::platformName();

@@ -13,7 +13,8 @@ namespace ui {
 
 // Shows a window's tree in a desktop window at the phone's size (points times a zoom), repainting about
 // sixty times a second while it is open, and turns the mouse into a finger: press, drag and release become
-// touches at the matching window points. Used when a display exists.
+// touches at the matching window points, and key presses go to the first responder's text input. Used when a
+// display exists.
 class DesktopRunner final {
  public:
   explicit DesktopRunner(std::shared_ptr<Window> window, double zoom = 1.0);
@@ -26,6 +27,10 @@ class DesktopRunner final {
 
   void show(const QString& title = QStringLiteral("Korrin"));
   [[nodiscard]] QWidget* widget() const;
+
+  // Where the desktop window's key presses go: the window's first responder, when it takes text. Qt key code
+  // and the key's text; returns whether the key was used.
+  static bool sendKey(const std::shared_ptr<Window>& window, int key, const QString& text);
 
  private:
   class Surface;

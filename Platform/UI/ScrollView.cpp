@@ -4,6 +4,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animator.h"
 #include "Platform/UI/PanGestureRecognizer.h"
+#include "Platform/UI/PinchGestureRecognizer.h"
 #include "Platform/UI/Window.h"
 
 #include <algorithm>
@@ -600,6 +601,59 @@ std::shared_ptr<PanGestureRecognizer> ScrollView::panGestureRecognizer() {
 void ScrollView::didMoveToWindow() {
   if (window()) {
     (void)panGestureRecognizer();
+  }
+  updatePinchRecognizer();
+}
+
+void ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) {
+  delegate_ = std::move(delegate);
+  updatePinchRecognizer();
+}
+
+void ScrollView::setMinimumZoomScale(double scale) {
+  minimumZoomScale_ = scale;
+  updatePinchRecognizer();
+}
+
+void ScrollView::setMaximumZoomScale(double scale) {
+  maximumZoomScale_ = scale;
+  updatePinchRecognizer();
+}
+
+void ScrollView::updatePinchRecognizer() {
+  // The delegate may name its view only later, so its view is asked for when a pinch begins.
+  const bool possible = window() && maximumZoomScale_ > minimumZoomScale_ && delegate();
+  if (possible && !pinch_) {
+    std::weak_ptr<View> weak = sharedView();
+    pinch_ = std::make_shared<PinchGestureRecognizer>([weak](GestureRecognizer& recognizer) {
+      if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
+        self->pinched(static_cast<PinchGestureRecognizer&>(recognizer));
+      }
+    });
+    addGestureRecognizer(pinch_);
+  } else if (!possible && pinch_ && !zooming_) {
+    removeGestureRecognizer(pinch_);
+    pinch_.reset();
+  }
+}
+
+void ScrollView::pinched(PinchGestureRecognizer& pinch) {
+  const Point inBounds = pinch.locationInView(this);
+  const Point anchor{inBounds.x - contentOffset().x, inBounds.y - contentOffset().y};
+  switch (pinch.state()) {
+    case GestureRecognizerState::Began:
+      beginZooming();
+      [[fallthrough]];
+    case GestureRecognizerState::Changed:
+      zoomBy(pinch.scale(), anchor);
+      break;
+    case GestureRecognizerState::Ended:
+    case GestureRecognizerState::Cancelled:
+    case GestureRecognizerState::Failed:
+      endZooming();
+      break;
+    default:
+      break;
   }
 }
 

@@ -12,6 +12,7 @@
 namespace ui {
 
 class PanGestureRecognizer;
+class PinchGestureRecognizer;
 class ScrollView;
 
 // Told about scrolling, dragging and zooming, in the order a finger produces them.
@@ -54,7 +55,7 @@ class ScrollView : public View {
   explicit ScrollView(const Rect& frame);
   ~ScrollView() override;
 
-  void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate);
   [[nodiscard]] std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
 
   [[nodiscard]] const Size& contentSize() const { return contentSize_; }
@@ -124,9 +125,9 @@ class ScrollView : public View {
 
   // Zooming of the delegate's viewForZoomingInScrollView.
   [[nodiscard]] double minimumZoomScale() const { return minimumZoomScale_; }
-  void setMinimumZoomScale(double scale) { minimumZoomScale_ = scale; }
+  void setMinimumZoomScale(double scale);
   [[nodiscard]] double maximumZoomScale() const { return maximumZoomScale_; }
-  void setMaximumZoomScale(double scale) { maximumZoomScale_ = scale; }
+  void setMaximumZoomScale(double scale);
   [[nodiscard]] double zoomScale() const { return zoomScale_; }
   void setZoomScale(double scale);
   void setZoomScale(double scale, bool animated);
@@ -142,6 +143,9 @@ class ScrollView : public View {
   // The recogniser that turns a finger on the scroll view into the drag operations above; it joins the view
   // when the view enters a window (or on first ask).
   [[nodiscard]] std::shared_ptr<PanGestureRecognizer> panGestureRecognizer();
+  // Two fingers drive the zoom operations above; it is there only while zooming is possible (a view for
+  // zooming and a scale range), null otherwise.
+  [[nodiscard]] std::shared_ptr<PinchGestureRecognizer> pinchGestureRecognizer() const { return pinch_; }
   void didMoveToWindow() override;
 
   // Key-value style observation of "contentOffset", "contentSize" and "contentInset"; the observer is called
@@ -201,10 +205,13 @@ class ScrollView : public View {
   double pinchStartScale_ = 1;
 
   void panned(PanGestureRecognizer& pan);
+  void pinched(PinchGestureRecognizer& pinch);
+  void updatePinchRecognizer();
   // A window-space vector in this view's axes (a turned table scrolls along its own axis).
   [[nodiscard]] Point vectorFromWindow(const Point& v) const;
 
   std::shared_ptr<PanGestureRecognizer> pan_;
+  std::shared_ptr<PinchGestureRecognizer> pinch_;
   Point panLast_;
   std::unique_ptr<Motion> motion_;
   std::uint64_t motionGeneration_ = 0;

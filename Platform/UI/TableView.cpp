@@ -1,5 +1,7 @@
 #include "Platform/UI/TableView.h"
 
+#include "Platform/UI/PanGestureRecognizer.h"
+#include "Platform/UI/SwipeGestureRecognizer.h"
 #include "Platform/UI/ViewAnimation.h"
 
 #include <QtGlobal>
@@ -19,6 +21,14 @@ std::atomic<bool> fatalInvalidUpdates{true};
 #endif
 
 const QString kTitleHeaderIdentifier = QStringLiteral("\x01title");
+
+// The pan starts within a few points, long before a stroke counts as a swipe; both must see the stroke.
+class SwipeBesidePan final : public GestureRecognizerDelegate {
+ public:
+  bool shouldRecognizeSimultaneouslyWithGestureRecognizer(GestureRecognizer&, GestureRecognizer& other) override {
+    return dynamic_cast<PanGestureRecognizer*>(&other) != nullptr;
+  }
+};
 
 }  // namespace
 
@@ -1017,6 +1027,35 @@ bool TableView::swipeLeftAtPoint(const Point& point) {
     it->second->showDeleteConfirmation(title);
   }
   return true;
+}
+
+std::shared_ptr<SwipeGestureRecognizer> TableView::swipeGestureRecognizer() {
+  if (!swipe_) {
+    std::weak_ptr<View> weak = sharedView();
+    swipe_ = std::make_shared<SwipeGestureRecognizer>([weak](GestureRecognizer& recognizer) {
+      auto self = std::static_pointer_cast<TableView>(weak.lock());
+      if (!self) {
+        return;
+      }
+      // Only a stroke along the rows: in a table turned into a horizontal list the same stroke scrolls it.
+      const Point along = self->convertPointFromView({-1, 0}, nullptr) - self->convertPointFromView({0, 0}, nullptr);
+      if (along.x < -0.5) {
+        (void)self->swipeLeftAtPoint(recognizer.locationInView(self.get()));
+      }
+    });
+    swipe_->setDirection(SwipeGestureRecognizerDirectionLeft);
+    swipeBesidePan_ = std::make_shared<SwipeBesidePan>();
+    swipe_->setDelegate(swipeBesidePan_);
+    addGestureRecognizer(swipe_);
+  }
+  return swipe_;
+}
+
+void TableView::didMoveToWindow() {
+  ScrollView::didMoveToWindow();
+  if (window()) {
+    (void)swipeGestureRecognizer();
+  }
 }
 
 void TableView::touchesBegan(const TouchSet& touches, const Event* event) {

@@ -17,6 +17,8 @@
 
 namespace ui {
 
+class GestureRecognizerDelegate;
+class SwipeGestureRecognizer;
 class TableView;
 
 enum class TableViewStyle { Plain = 0, Grouped = 1 };
@@ -184,6 +186,9 @@ class TableView : public ScrollView {
   // editing control, the accessory button), and a left swipe across a row (swipe to delete).
   void tapAtPoint(const Point& point);
   bool swipeLeftAtPoint(const Point& point);
+  // Turns a real left swipe into swipeLeftAtPoint; it joins the table with the scroll view's pan.
+  [[nodiscard]] std::shared_ptr<SwipeGestureRecognizer> swipeGestureRecognizer();
+  void didMoveToWindow() override;
 
   void layoutSubviews() override;
   // A touch that ends where it began (no drag took it) is a tap; cells pass theirs on to the table.
@@ -265,6 +270,8 @@ class TableView : public ScrollView {
   bool editing_ = false;
   std::optional<IndexPath> swiped_;
   std::optional<Point> touchStart_;
+  std::shared_ptr<SwipeGestureRecognizer> swipe_;
+  std::shared_ptr<GestureRecognizerDelegate> swipeBesidePan_;
 };
 
 }  // namespace ui

@@ -272,7 +272,7 @@ void TextField::drawRect(const Rect&) {
                              {c.maxX() - 6, c.minY() + 6},
                              {c.minX() + 6, c.maxY() - 6}});
   }
-  if (editing_ && buffer_.selectedRange().length == 0) {
+  if (isCaretVisible()) {
     ctx->setFillColor(Color::fromHex(0x007AFF));
     ctx->fillRect(caretRect());
   }
@@ -296,6 +296,7 @@ bool TextField::becomeFirstResponder() {
     return false;
   }
   editing_ = true;
+  caret_.start(self);
   if (clearsOnBeginEditing_) {
     buffer_.setText(QString());
   }
@@ -323,6 +324,7 @@ bool TextField::resignFirstResponder() {
     return false;
   }
   editing_ = false;
+  caret_.stop();
   buffer_.unmarkText();
   setNeedsLayout();
   setNeedsDisplay();
@@ -346,7 +348,10 @@ bool TextField::change(const fnd::Range& range, const QString& text) {
   return true;
 }
 
+bool TextField::isCaretVisible() const { return editing_ && buffer_.selectedRange().length == 0 && caret_.isVisible(); }
+
 void TextField::textChanged() {
+  caret_.restart();
   setNeedsLayout();
   setNeedsDisplay();
   if (isFirstResponder()) {
@@ -406,6 +411,7 @@ void TextField::moveCaret(int direction) {
   } else {
     buffer_.moveRight();
   }
+  caret_.restart();
   setNeedsDisplay();
 }
 

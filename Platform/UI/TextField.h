@@ -6,6 +6,7 @@
 #include "Platform/UI/Keyboard.h"
 #include "Platform/UI/TextInput.h"
 #include "Platform/UI/TextInputBuffer.h"
+#include "Platform/UI/TextInputCaret.h"
 #include "Platform/UI/TextStyle.h"
 
 #include <optional>
@@ -103,6 +104,8 @@ class TextField : public Control, public TextInput {
   [[nodiscard]] QString displayText() const;
   // Where the caret is drawn, in the field's coordinates.
   [[nodiscard]] Rect caretRect() const;
+  // Whether the caret is drawn now: while editing with nothing selected, in the blink's shown half.
+  [[nodiscard]] bool isCaretVisible() const;
   [[nodiscard]] bool isClearButtonShown() const;
   // A finger on the clear button.
   void tapClearButton();
@@ -164,6 +167,7 @@ class TextField : public Control, public TextInput {
   View::Ptr inputView_;
   View::Ptr accessoryView_;
   bool editing_ = false;
+  TextInputCaret caret_;
 };
 
 }  // namespace ui

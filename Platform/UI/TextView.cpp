@@ -188,7 +188,7 @@ void TextView::drawRect(const Rect&) {
   } else {
     makeLayout(b.width()).draw(*ctx, area);
   }
-  if (editing_ && !caretHidden_ && buffer_.selectedRange().length == 0) {
+  if (isCaretVisible()) {
     ctx->setFillColor(Color::fromHex(0x007AFF));
     ctx->fillRect(caretRect());
   }
@@ -212,6 +212,7 @@ bool TextView::becomeFirstResponder() {
     return false;
   }
   editing_ = true;
+  caret_.start(self);
   setNeedsDisplay();
   if (d) {
     d->textViewDidBeginEditing(*this);
@@ -234,6 +235,7 @@ bool TextView::resignFirstResponder() {
     return false;
   }
   editing_ = false;
+  caret_.stop();
   buffer_.unmarkText();
   setNeedsDisplay();
   if (d) {
@@ -254,7 +256,12 @@ bool TextView::change(const fnd::Range& range, const QString& text) {
   return true;
 }
 
+bool TextView::isCaretVisible() const {
+  return editing_ && !caretHidden_ && buffer_.selectedRange().length == 0 && caret_.isVisible();
+}
+
 void TextView::textChanged() {
+  caret_.restart();
   relayout();
   if (isScrollEnabled()) {
     scrollRectToVisible(caretRect().insetBy(0, -containerInset_.bottom / 2), false);
@@ -269,6 +276,7 @@ void TextView::textChanged() {
 }
 
 void TextView::selectionChanged() {
+  caret_.restart();
   setNeedsDisplay();
   if (auto d = textViewDelegate()) {
     d->textViewDidChangeSelection(*this);

@@ -7,6 +7,7 @@
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextInput.h"
 #include "Platform/UI/TextInputBuffer.h"
+#include "Platform/UI/TextInputCaret.h"
 #include "Platform/UI/TextLayout.h"
 #include "Platform/UI/TextStyle.h"
 
@@ -91,6 +92,8 @@ class TextView : public ScrollView, public TextInput {
   [[nodiscard]] const std::optional<fnd::Range>& markedTextRange() const { return buffer_.markedRange(); }
   // In content coordinates.
   [[nodiscard]] Rect caretRect();
+  // Whether the caret is drawn now: while editing with nothing selected, in the blink's shown half.
+  [[nodiscard]] bool isCaretVisible() const;
   // Height the text needs at the current width, with the container insets.
   [[nodiscard]] Size sizeThatFits(const Size& size) const override;
   void scrollRangeToVisible(const fnd::Range& range);
@@ -138,6 +141,7 @@ class TextView : public ScrollView, public TextInput {
   View::Ptr inputView_;
   View::Ptr accessoryView_;
   bool editing_ = false;
+  TextInputCaret caret_;
 };
 
 }  // namespace ui
