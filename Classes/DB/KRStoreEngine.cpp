@@ -453,8 +453,7 @@ bool KRStoreEngine::updateTable(const QString& table, const QString& constraint,
   return ok;
 }
 
-int KRStoreEngine::countTable(const QString& table, const QString& constraint, const KRStoreValues& values) {
-  const QString sql = withConstraint(QStringLiteral("select count(*) from ") + table, constraint);
+int KRStoreEngine::selectCount(const QString& sql, const KRStoreValues& values) {
   int count = 0;
   bool ok = false;
   QString error = QStringLiteral("store is closed");
@@ -470,6 +469,11 @@ int KRStoreEngine::countTable(const QString& table, const QString& constraint, c
     KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 select failed \n %2").arg(sql, error));
   }
   return count;
+}
+
+int KRStoreEngine::countTable(const QString& table, const QString& constraint, const KRStoreValues& values) {
+  const QString sql = withConstraint(QStringLiteral("select count(*) from ") + table, constraint);
+  return selectCount(sql, values);
 }
 
 bool KRStoreEngine::deleteFromTable(fnd::SqliteDatabase& db, const QString& table, const QString& constraint,
@@ -512,21 +516,7 @@ int KRStoreEngine::countOfNoteByDate(int day) {
   const qint64 end = NSDate_Extension::dateNumberToTimestamp(day + 1);
   const QString sql =
       QStringLiteral("select count(*) from note where event_happen_datetime >= ? and event_happen_datetime < ?");
-  int count = 0;
-  bool ok = false;
-  QString error = QStringLiteral("store is closed");
-  dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) {
-    auto rs = db.executeQuery(sql, {start, end});
-    if (rs && rs->next()) {
-      count = static_cast<int>(rs->int64Value(0));
-      ok = true;
-    }
-    error = errorText(db);
-  });
-  if (!ok) {
-    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 select failed \n %2").arg(sql, error));
-  }
-  return count;
+  return selectCount(sql, {start, end});
 }
 
 int KRStoreEngine::indexOfNoteById(qint64 noteId) {
@@ -534,21 +524,7 @@ int KRStoreEngine::indexOfNoteById(qint64 noteId) {
   const QString sql = QStringLiteral(
       "select case when exists(select 1 from note where id = ?1) then (select count(*) from note where id <= ?1) "
       "else 0 end");
-  int index = 0;
-  bool ok = false;
-  QString error = QStringLiteral("store is closed");
-  dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) {
-    auto rs = db.executeQuery(sql, {noteId});
-    if (rs && rs->next()) {
-      index = static_cast<int>(rs->int64Value(0));
-      ok = true;
-    }
-    error = errorText(db);
-  });
-  if (!ok) {
-    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 select failed \n %2").arg(sql, error));
-  }
-  return index;
+  return selectCount(sql, {noteId});
 }
 
 std::shared_ptr<KRQuote> KRStoreEngine::quoteWithDate(int day) {

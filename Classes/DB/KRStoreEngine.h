@@ -145,6 +145,8 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
                          bool onlyFirst);
   bool updateTable(const QString& table, const QString& constraint, const KRStoreValues& values);
   int countTable(const QString& table, const QString& constraint, const KRStoreValues& values);
+  // The first column of a one-row query as a number; 0 (logged) when the query fails.
+  int selectCount(const QString& sql, const KRStoreValues& values);
   bool deleteFromTable(const QString& table, const QString& constraint, const KRStoreValues& values);
   bool runMigrationStep(const QString& version, const std::function<bool(fnd::SqliteDatabase&)>& step);
 

@@ -1,5 +1,7 @@
 #include "Platform/UI/ActionSheet.h"
 
+#include "Platform/UI/VisibleList.h"
+
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Window.h"
@@ -43,20 +45,7 @@ int ActionSheet::firstOtherButtonIndex() const {
   return first < buttons_.size() && first != cancelIndex_ ? first : -1;
 }
 
-std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets() {
-  std::vector<std::shared_ptr<ActionSheet>> out;
-  auto& list = shownSheets();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const auto& w) {
-                              auto s = w.lock();
-                              return !s || !s->isVisible();
-                            }),
-             list.end());
-  for (const auto& w : list) {
-    out.push_back(w.lock());
-  }
-  return out;
-}
+std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets() { return pruneVisible(shownSheets()); }
 
 void ActionSheet::showInView(const View::Ptr& view) {
   auto window = view ? view->window() : nullptr;

@@ -1,5 +1,7 @@
 #include "Platform/UI/AlertView.h"
 
+#include "Platform/UI/VisibleList.h"
+
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Label.h"
 #include "Platform/UI/Window.h"
@@ -44,20 +46,7 @@ int AlertView::firstOtherButtonIndex() const {
   return first < buttons_.size() ? first : -1;
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
-  std::vector<std::shared_ptr<AlertView>> out;
-  auto& list = shownAlerts();
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const auto& w) {
-                              auto a = w.lock();
-                              return !a || !a->isVisible();
-                            }),
-             list.end());
-  for (const auto& w : list) {
-    out.push_back(w.lock());
-  }
-  return out;
-}
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() { return pruneVisible(shownAlerts()); }
 
 void AlertView::show() {
   auto window = Window::keyWindow();

@@ -49,11 +49,10 @@ std::shared_ptr<KRUploader> KRUploader::uplaodData(const QByteArray& data, const
   return initWithData(data, key, datatype, bucket);
 }
 
-std::shared_ptr<KRUploader> KRUploader::initWithLocalFile(const QString& path, const QString& key, int datatype,
-                                                          const QString& bucket, std::optional<KRUploadExtra> extra) {
-  std::shared_ptr<KRUploader> uploader(new KRUploader());
+std::shared_ptr<KRUploader> KRUploader::make(const QString& key, int datatype, const QString& bucket,
+                                             std::optional<KRUploadExtra> extra) {
+  std::shared_ptr<KRUploader> uploader(new KRUploader());  // the constructor is private
   uploader->dataType_ = datatype;
-  uploader->filePath_ = path;
   uploader->bucket_ = bucket;
   uploader->key_ = key;
   uploader->extra_ = std::move(extra);
@@ -61,16 +60,18 @@ std::shared_ptr<KRUploader> KRUploader::initWithLocalFile(const QString& path, c
   return uploader;
 }
 
+std::shared_ptr<KRUploader> KRUploader::initWithLocalFile(const QString& path, const QString& key, int datatype,
+                                                          const QString& bucket, std::optional<KRUploadExtra> extra) {
+  auto uploader = make(key, datatype, bucket, std::move(extra));
+  uploader->filePath_ = path;
+  return uploader;
+}
+
 std::shared_ptr<KRUploader> KRUploader::initWithData(const QByteArray& data, const QString& key, int datatype,
                                                      const QString& bucket, std::optional<KRUploadExtra> extra) {
-  std::shared_ptr<KRUploader> uploader(new KRUploader());
-  uploader->dataType_ = datatype;
+  auto uploader = make(key, datatype, bucket, std::move(extra));
   uploader->uploadData_ = data;
   uploader->fromData_ = true;
-  uploader->bucket_ = bucket;
-  uploader->key_ = key;
-  uploader->extra_ = std::move(extra);
-  uploader->token_ = uploadTokenWithScope(bucket);
   return uploader;
 }
 

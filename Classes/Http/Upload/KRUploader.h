@@ -78,6 +78,9 @@ class KRUploader final : public std::enable_shared_from_this<KRUploader> {
 
  private:
   KRUploader() = default;
+  // What both kinds of upload start from: the object's key, kind, bucket and a freshly signed token.
+  [[nodiscard]] static std::shared_ptr<KRUploader> make(const QString& key, int datatype, const QString& bucket,
+                                                        std::optional<KRUploadExtra> extra);
   void finishWithFailure(const fnd::Error& error);
 
   net::URLRequest urlResquest_;
