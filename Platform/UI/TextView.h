@@ -92,6 +92,11 @@ class TextView : public ScrollView, public TextInput {
   [[nodiscard]] const std::optional<fnd::Range>& markedTextRange() const { return buffer_.markedRange(); }
   // In content coordinates.
   [[nodiscard]] Rect caretRect();
+  // Where a range is highlighted, one rectangle per line, in content coordinates: a line the range runs past
+  // is highlighted to the container's right edge, and a line it comes from starts at the left edge.
+  [[nodiscard]] std::vector<Rect> selectionRectsForRange(const fnd::Range& range) const;
+  // The selection's highlight colour, drawn behind the glyphs while editing.
+  [[nodiscard]] static Color selectionHighlightColor() { return Color::fromHex(0x007AFF, 0.2); }
   // Whether the caret is drawn now: while editing with nothing selected, in the blink's shown half.
   [[nodiscard]] bool isCaretVisible() const;
   // Height the text needs at the current width, with the container insets.
@@ -117,6 +122,14 @@ class TextView : public ScrollView, public TextInput {
 
  private:
   [[nodiscard]] TextLayout makeLayout(double width) const;
+  struct LineSpan {
+    const TextLayout::Line* line;
+    int start;
+    int end;  // the newline after it is not included
+  };
+  [[nodiscard]] std::vector<LineSpan> lineSpans(const TextLayout& layout) const;
+  // From the left of the text container to a cluster boundary of a line, alignment counted.
+  [[nodiscard]] double xInLine(const TextLayout& layout, const LineSpan& span, int index) const;
   [[nodiscard]] double textWidth(double boundsWidth) const;
   void relayout();
   void textChanged();

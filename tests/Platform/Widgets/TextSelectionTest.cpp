@@ -1,0 +1,163 @@
+#include "Platform/UI/FixedTextMetrics.h"
+#include "Platform/UI/TextView.h"
+
+#include "tests/support/UIDriver.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <vector>
+
+using namespace ui;
+
+namespace {
+
+class TextSelectionTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    metrics = std::make_unique<TextMetrics::Scope>(std::make_shared<FixedTextMetrics>());
+    // 20-point text under the fixed metrics: every cluster 10 wide, lines 20 high from y 8, text from x 5 to
+    // 195 (19 clusters a line). Glyphs are drawn clear so the probes see only what lies behind them.
+    notes = std::make_shared<TextView>(Rect(20, 40, 200, 200));
+    notes->setFont(Font::systemFontOfSize(20));
+    notes->setTextColor(Color::clear());
+    window()->addSubview(notes);
+  }
+  void TearDown() override {
+    notes.reset();
+    metrics.reset();
+    UITestCase::TearDown();
+  }
+
+  // What the window shows at a point of the text view.
+  enum class Look { Plain, Highlight, Caret };
+  Look lookAt(const QImage& shot, const Point& inView) const {
+    const Point p = notes->convertPointToView(inView, nullptr);
+    const double s = shot.width() / window()->bounds().width();
+    const QColor c = shot.pixelColor(int(p.x * s), int(p.y * s));
+    if (c.red() > 245 && c.green() > 245 && c.blue() > 245) {
+      return Look::Plain;
+    }
+    if (c.red() < 60 && c.blue() > 200) {
+      return Look::Caret;
+    }
+    // The tint at a fifth over white.
+    if (c.red() > 185 && c.red() < 225 && c.green() > 210 && c.green() < 245 && c.blue() > 245) {
+      return Look::Highlight;
+    }
+    ADD_FAILURE() << "unexpected colour " << c.name().toStdString();
+    return Look::Plain;
+  }
+
+  std::unique_ptr<TextMetrics::Scope> metrics;
+  TextView::Ptr notes;
+};
+
+TEST_F(TextSelectionTest, ASelectedRangeIsHighlightedLineByLineBehindWholeClusters) {
+  const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+  struct Probe {
+    Point at;
+    bool highlighted;
+  };
+  struct Case {
+    QString name;
+    QString text;
+    fnd::Range range;
+    std::vector<Probe> probes;
+  };
+  const std::vector<Case> cases = {
+      {"one line", "abcdef", {1, 3}, {{{10, 18}, false}, {{16, 18}, true}, {{44, 18}, true}, {{46, 18}, false}}},
+      // 25 letters wrap after 19: the first line is lit from the range's start to the right edge, the second
+      // from the left edge to its end.
+      {"wrapped",
+       QString(25, 'x'),
+       {15, 7},
+       {{{150, 18}, false},
+        {{160, 18}, true},
+        {{193, 18}, true},
+        {{6, 38}, true},
+        {{34, 38}, true},
+        {{36, 38}, false}}},
+      {"over a line break",
+       "ab\ncd",
+       {1, 3},
+       {{{10, 18}, false}, {{20, 18}, true}, {{190, 18}, true}, {{10, 38}, true}, {{16, 38}, false}}},
+      // A range that starts inside a surrogate pair or a joined family grows to the whole cluster, and so does
+      // its highlight: one cluster, 10 wide.
+      {"emoji",
+       "中😀文" + family + "字",
+       {2, 1},
+       {{{14, 18}, false}, {{16, 18}, true}, {{24, 18}, true}, {{26, 18}, false}}},
+      {"joined emoji",
+       "中😀文" + family + "字",
+       {6, 2},
+       {{{34, 18}, false}, {{36, 18}, true}, {{44, 18}, true}, {{46, 18}, false}}},
+      {"cjk", "中文字体", {1, 2}, {{{14, 18}, false}, {{16, 18}, true}, {{34, 18}, true}, {{36, 18}, false}}},
+  };
+  ASSERT_TRUE(notes->becomeFirstResponder());
+  for (const Case& c : cases) {
+    notes->setText(c.text);
+    notes->setSelectedRange(c.range);
+    const QImage shot = driver().screenshot();
+    for (const Probe& p : c.probes) {
+      const Look look = lookAt(shot, p.at);
+      EXPECT_EQ(look, p.highlighted ? Look::Highlight : Look::Plain)
+          << c.name.toStdString() << " at " << p.at.x << "," << p.at.y;
+    }
+  }
+  // The emoji ranges really were widened to their clusters.
+  notes->setText("中😀文" + family + "字");
+  notes->setSelectedRange({6, 2});
+  EXPECT_EQ(notes->selectedRange(), (fnd::Range{4, 8}));
+}
+
+TEST_F(TextSelectionTest, TheCaretHidesWhileARangeIsSelectedAndTheHighlightOnlyWhileEditing) {
+  notes->setText("abcdef");
+  ASSERT_TRUE(notes->becomeFirstResponder());
+  notes->setSelectedRange({6, 0});
+  const Rect caret = notes->caretRect();
+  const Point caretPoint{caret.midX(), caret.midY()};
+  EXPECT_EQ(lookAt(driver().screenshot(), caretPoint), Look::Caret);
+
+  // With a range the caret is gone, also in the blink's shown half.
+  notes->setSelectedRange({2, 4});
+  EXPECT_FALSE(notes->isCaretVisible());
+  QImage shot = driver().screenshot();
+  EXPECT_EQ(lookAt(shot, caretPoint), Look::Plain);
+  EXPECT_EQ(lookAt(shot, {40, 18}), Look::Highlight);
+
+  // Collapsing the range brings it back; no longer editing, the selection is not drawn at all.
+  notes->setSelectedRange({6, 0});
+  EXPECT_EQ(lookAt(driver().screenshot(), caretPoint), Look::Caret);
+  notes->setSelectedRange({0, 6});
+  ASSERT_TRUE(notes->resignFirstResponder());
+  shot = driver().screenshot();
+  EXPECT_EQ(lookAt(shot, {40, 18}), Look::Plain);
+  EXPECT_EQ(lookAt(shot, caretPoint), Look::Plain);
+}
+
+TEST_F(TextSelectionTest, TheCaretEndsALineBeforeABreakAndStartsTheNextAfterAWrap) {
+  struct Case {
+    QString text;
+    qsizetype caret;
+    Point origin;
+  };
+  const std::vector<Case> cases = {
+      {"ab\n\ncd", 2, {25, 8}},
+      {"ab\n\ncd", 3, {5, 28}},
+      {"ab\n\ncd", 4, {5, 48}},
+      {"ab\n\ncd", 6, {25, 48}},
+      {QString(25, 'x'), 19, {5, 28}},
+      {QString(25, 'x'), 25, {65, 28}},
+      {"ab\n", 3, {5, 28}},
+      {"", 0, {5, 8}},
+  };
+  for (const Case& c : cases) {
+    notes->setText(c.text);
+    notes->setSelectedRange({c.caret, 0});
+    EXPECT_EQ(notes->caretRect().origin, c.origin) << c.text.toStdString() << " @" << c.caret;
+  }
+}
+
+}  // namespace
