@@ -1,8 +1,11 @@
 #include "Platform/UI/TextView.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/DrawingContext.h"
 #include "Platform/UI/TextMetrics.h"
+
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -424,5 +427,86 @@ void TextView::moveCaret(int direction) {
     selectionChanged();
   }
 }
+
+bool TextView::canPerformAction(EditAction action, const EditMenu*) const {
+  const fnd::Range selection = buffer_.selectedRange();
+  switch (action) {
+    case EditAction::Cut:
+      return editable_ && selection.length > 0;
+    case EditAction::Copy:
+      return selection.length > 0;
+    case EditAction::Paste:
+      return editable_ && !fnd::Pasteboard::generalPasteboard()->string().isEmpty();
+    case EditAction::Select:
+    case EditAction::SelectAll:
+      return hasText() && selection.length == 0;
+  }
+  return false;
+}
+
+void TextView::cut(const EditMenu*) {
+  const fnd::Range selection = buffer_.selectedRange();
+  const QString taken = buffer_.text().mid(selection.location, selection.length);
+  // Only what really leaves the text goes to the pasteboard.
+  if (selection.length > 0 && editable_ && change(selection, QString())) {
+    fnd::Pasteboard::generalPasteboard()->setString(taken);
+    textChanged();
+  }
+}
+
+void TextView::copy(const EditMenu*) {
+  const fnd::Range selection = buffer_.selectedRange();
+  if (selection.length > 0) {
+    fnd::Pasteboard::generalPasteboard()->setString(buffer_.text().mid(selection.location, selection.length));
+  }
+}
+
+void TextView::paste(const EditMenu*) {
+  const QString text = fnd::Pasteboard::generalPasteboard()->string();
+  if (!text.isEmpty()) {
+    insertText(text);
+  }
+}
+
+void TextView::select(const EditMenu*) {
+  const QString& text = buffer_.text();
+  if (text.isEmpty()) {
+    return;
+  }
+  const qsizetype caret = buffer_.selectedRange().location;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+  // The word that holds the caret, else the nearest one before it, else the first one after it.
+  qsizetype bestStart = -1;
+  qsizetype bestEnd = -1;
+  finder.toStart();
+  for (qsizetype start = 0; start < text.size();) {
+    finder.setPosition(start);
+    qsizetype end = finder.toNextBoundary();
+    if (end < 0) {
+      end = text.size();
+    }
+    const QStringView piece = QStringView(text).mid(start, end - start);
+    const bool isWord = std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (isWord) {
+      if (start <= caret || bestStart < 0) {
+        bestStart = start;
+        bestEnd = end;
+      }
+      if (caret <= end) {
+        break;
+      }
+    }
+    start = end;
+  }
+  if (bestStart < 0) {
+    // Nothing but spaces and marks: the cluster before the caret.
+    const fnd::Range r = buffer_.deletionRange();
+    bestStart = r.length > 0 ? r.location : 0;
+    bestEnd = r.length > 0 ? r.end() : std::min<qsizetype>(text.size(), 1);
+  }
+  setSelectedRange({bestStart, bestEnd - bestStart});
+}
+
+void TextView::selectAll(const EditMenu*) { setSelectedRange({0, buffer_.text().size()}); }
 
 }  // namespace ui

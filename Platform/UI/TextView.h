@@ -5,6 +5,7 @@
 #include "Platform/UI/Font.h"
 #include "Platform/UI/Keyboard.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/StandardEditActions.h"
 #include "Platform/UI/TextInput.h"
 #include "Platform/UI/TextInputBuffer.h"
 #include "Platform/UI/TextInputCaret.h"
@@ -38,7 +39,7 @@ class TextViewDelegate : public ScrollViewDelegate {
 // Multi-line editable text that wraps at its width and scrolls (or not) when taller than its bounds. The
 // caret stays in view while typing. A custom input view can stand in for the keyboard and be swapped while
 // editing with reloadInputViews.
-class TextView : public ScrollView, public TextInput {
+class TextView : public ScrollView, public TextInput, public StandardEditActions {
  public:
   using Ptr = std::shared_ptr<TextView>;
 
@@ -116,6 +117,16 @@ class TextView : public ScrollView, public TextInput {
   void returnKeyPressed() override;
   void moveCaret(int direction) override;
   [[nodiscard]] bool isReturnKeyEnabled() const override { return !returnAuto_ || hasText(); }
+
+  // The edit menu's commands: select and select all with text and no selection, copy with a selection, cut
+  // with a selection and paste with text on the pasteboard where the text is editable.
+  [[nodiscard]] bool canPerformAction(EditAction action, const EditMenu* sender) const override;
+  void cut(const EditMenu* sender) override;
+  void copy(const EditMenu* sender) override;
+  void paste(const EditMenu* sender) override;
+  // The word at the caret (or the one just before it).
+  void select(const EditMenu* sender) override;
+  void selectAll(const EditMenu* sender) override;
 
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;

@@ -1,10 +1,14 @@
+#include "Platform/Foundation/Pasteboard.h"
+#include "Platform/UI/EditMenu.h"
 #include "Platform/UI/FixedTextMetrics.h"
 #include "Platform/UI/TextView.h"
 
+#include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
 #include <QColor>
 #include <QImage>
+#include <QStringList>
 
 #include <vector>
 
@@ -23,8 +27,12 @@ class TextSelectionTest : public korrintest::UITestCase {
     notes->setFont(Font::systemFontOfSize(20));
     notes->setTextColor(Color::clear());
     window()->addSubview(notes);
+    fnd::Pasteboard::generalPasteboard()->resetForTests();
+    EditMenu::sharedMenuController().reset();
   }
   void TearDown() override {
+    EditMenu::sharedMenuController().reset();
+    fnd::Pasteboard::generalPasteboard()->resetForTests();
     notes.reset();
     metrics.reset();
     UITestCase::TearDown();
@@ -158,6 +166,160 @@ TEST_F(TextSelectionTest, TheCaretEndsALineBeforeABreakAndStartsTheNextAfterAWra
     notes->setSelectedRange({c.caret, 0});
     EXPECT_EQ(notes->caretRect().origin, c.origin) << c.text.toStdString() << " @" << c.caret;
   }
+}
+
+// Records what reaches the text view's delegate, and can refuse changes.
+class Changes : public TextViewDelegate {
+ public:
+  QStringList log;
+  bool refuse = false;
+  bool shouldChangeTextInRange(TextView&, const fnd::Range& r, const QString& text) override {
+    log << QString("%1,%2 '%3'").arg(r.location).arg(r.length).arg(text);
+    return !refuse;
+  }
+};
+
+// Shows the menu over the text view's caret and answers with what it offers.
+QStringList showMenu(const TextView::Ptr& view) {
+  auto& menu = EditMenu::sharedMenuController();
+  menu.setTargetRect(view->caretRect(), view);
+  menu.setMenuVisible(true);
+  return menu.visibleTitles();
+}
+
+TEST_F(TextSelectionTest, TheEditMenuOffersAndRunsWhatTheTextViewCanDoNow) {
+  auto& menu = EditMenu::sharedMenuController();
+  auto changes = std::make_shared<Changes>();
+  notes->setDelegate(changes);
+  notes->setText("hello world");
+  QStringList custom;
+  menu.setMenuItems({{"收藏", [&] { custom << "收藏"; }}});
+  // Not the first responder: no menu.
+  EXPECT_TRUE(showMenu(notes).isEmpty());
+  ASSERT_TRUE(notes->becomeFirstResponder());
+
+  // Caret at the end, empty pasteboard: select or select all, then the custom item as it stands.
+  EXPECT_EQ(showMenu(notes), QStringList({"选择", "全选", "收藏"}));
+  menu.performItemAtIndex(0);
+  EXPECT_FALSE(menu.isMenuVisible());
+  EXPECT_EQ(notes->selectedRange(), (fnd::Range{6, 5}));
+
+  // A selection can be copied (and cut); pasting needs something on the pasteboard.
+  EXPECT_EQ(showMenu(notes), QStringList({"剪切", "拷贝", "收藏"}));
+  menu.performItemAtIndex(1);
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), "world");
+  EXPECT_EQ(notes->text(), "hello world");
+  EXPECT_EQ(showMenu(notes), QStringList({"剪切", "拷贝", "粘贴", "收藏"}));
+
+  // Cut goes through the delegate; a refusal leaves both the text and the pasteboard alone.
+  fnd::Pasteboard::generalPasteboard()->setString("x");
+  changes->refuse = true;
+  menu.performItemAtIndex(0);
+  EXPECT_EQ(notes->text(), "hello world");
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), "x");
+  changes->refuse = false;
+  changes->log.clear();
+  EXPECT_EQ(showMenu(notes)[0], "剪切");
+  menu.performItemAtIndex(0);
+  EXPECT_EQ(changes->log, QStringList({"6,5 ''"}));
+  EXPECT_EQ(notes->text(), "hello ");
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), "world");
+
+  // Paste puts it back at the caret; select all takes everything.
+  EXPECT_EQ(showMenu(notes), QStringList({"选择", "全选", "粘贴", "收藏"}));
+  menu.performItemAtIndex(2);
+  EXPECT_EQ(notes->text(), "hello world");
+  EXPECT_EQ(showMenu(notes)[1], "全选");
+  menu.performItemAtIndex(1);
+  EXPECT_EQ(notes->selectedRange(), (fnd::Range{0, 11}));
+  // The custom item runs its own action.
+  EXPECT_EQ(showMenu(notes).last(), "收藏");
+  menu.performItemAtIndex(3);
+  EXPECT_EQ(custom, QStringList({"收藏"}));
+
+  // Select keeps to whole words and clusters in Chinese text with emoji.
+  notes->setText("你好😀");
+  notes->setSelectedRange({0, 0});
+  ASSERT_EQ(showMenu(notes)[0], "选择");
+  menu.performItemAtIndex(0);
+  const fnd::Range picked = notes->selectedRange();
+  EXPECT_EQ(picked.location, 0);
+  EXPECT_GT(picked.length, 0);
+  EXPECT_LE(picked.end(), 2);
+  // After the emoji, the nearest word before it; with no word at all, the whole cluster before the caret.
+  notes->setSelectedRange({4, 0});
+  ASSERT_EQ(showMenu(notes)[0], "选择");
+  menu.performItemAtIndex(0);
+  EXPECT_EQ(notes->selectedRange(), (fnd::Range{1, 1}));
+  notes->setText("😀😀");
+  ASSERT_EQ(showMenu(notes)[0], "选择");
+  menu.performItemAtIndex(0);
+  EXPECT_EQ(notes->selectedRange(), (fnd::Range{2, 2}));
+}
+
+TEST_F(TextSelectionTest, TheAnswerFollowsSelectionEditabilityAndThePasteboard) {
+  struct Case {
+    QString text;
+    fnd::Range selection;
+    bool editable;
+    QString pasteboard;
+    QStringList offered;
+  };
+  const std::vector<Case> cases = {
+      {"", {0, 0}, true, "", {}},
+      {"", {0, 0}, true, "p", {"粘贴"}},
+      {"ab", {1, 0}, true, "", {"选择", "全选"}},
+      {"ab", {0, 1}, true, "p", {"剪切", "拷贝", "粘贴"}},
+      {"ab", {0, 1}, false, "p", {"拷贝"}},
+      {"ab", {1, 0}, false, "p", {"选择", "全选"}},
+  };
+  for (const Case& c : cases) {
+    notes->setEditable(c.editable);
+    notes->setText(c.text);
+    notes->setSelectedRange(c.selection);
+    fnd::Pasteboard::generalPasteboard()->setString(c.pasteboard);
+    QStringList offered;
+    for (const EditAction a :
+         {EditAction::Select, EditAction::SelectAll, EditAction::Cut, EditAction::Copy, EditAction::Paste}) {
+      if (notes->canPerformAction(a, &EditMenu::sharedMenuController())) {
+        offered << EditMenu::titleForAction(a);
+      }
+    }
+    EXPECT_EQ(offered, c.offered) << c.text.toStdString() << " editable " << c.editable;
+  }
+}
+
+// A text view that can refuse the menu for a while, as the app's own text view does.
+class QuietTextView : public TextView {
+ public:
+  using TextView::TextView;
+  bool quiet = false;
+  mutable std::vector<const EditMenu*> askedBy;
+  bool canPerformAction(EditAction action, const EditMenu* sender) const override {
+    askedBy.push_back(sender);
+    return !quiet && TextView::canPerformAction(action, sender);
+  }
+};
+
+TEST_F(TextSelectionTest, AResponderThatRefusesEverythingGetsOnlyTheCustomItems) {
+  auto quiet = std::make_shared<QuietTextView>(Rect(20, 300, 200, 100));
+  window()->addSubview(quiet);
+  quiet->setText("abc");
+  ASSERT_TRUE(quiet->becomeFirstResponder());
+  auto& menu = EditMenu::sharedMenuController();
+  quiet->quiet = true;
+  EXPECT_TRUE(showMenu(quiet).isEmpty());
+  EXPECT_FALSE(menu.isMenuVisible());
+  ASSERT_FALSE(quiet->askedBy.empty());
+  EXPECT_EQ(quiet->askedBy.front(), &menu);
+  menu.setMenuItems({{"举报", [] {}}});
+  EXPECT_EQ(showMenu(quiet), QStringList({"举报"}));
+  quiet->quiet = false;
+  EXPECT_EQ(showMenu(quiet), QStringList({"选择", "全选", "举报"}));
+  // What was offered is asked again when it is tapped: refused by then, nothing happens.
+  quiet->quiet = true;
+  menu.performItemAtIndex(1);
+  EXPECT_EQ(quiet->selectedRange(), (fnd::Range{3, 0}));
 }
 
 }  // namespace
