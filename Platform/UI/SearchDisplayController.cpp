@@ -93,7 +93,7 @@ void SearchDisplayController::setSearchResultsDelegate(std::weak_ptr<TableViewDe
 const TableView::Ptr& SearchDisplayController::searchResultsTableView() {
   if (!results_) {
     auto contents = searchContentsController();
-    const Rect frame = contents ? contents->view()->bounds() : Rect();
+    const Rect frame = contents && contents->isViewLoaded() ? contents->viewIfLoaded()->bounds() : Rect();
     auto table = std::make_shared<ResultsTable>(frame);
     table->setDataSource(dataSource_);
     table->setDelegate(resultsDelegate_);
