@@ -140,6 +140,7 @@ void SearchDisplayController::setActive(bool active, bool animated) {
     host->addSubview(dimming_);
     const auto& table = searchResultsTableView();
     table->setHidden(true);
+    table->setAlpha(1);
     host->addSubview(table);
     // The overlays hang below the bar, wherever the list under it has scrolled it.
     for (auto v = bar_ ? bar_->superview() : nullptr; v; v = v->superview()) {

@@ -187,6 +187,17 @@ TEST_F(SearchDisplayTest, CancelAndATapOnTheDimmingEndTheSearchAndClearTheBar) {
     driver().tapAt({160, 44 + 22 + 44});
     EXPECT_EQ(log->calls, QStringList({"list select 1"}));
   }
+
+  // Begun again while the overlays still fade out: the results table stays, at full strength.
+  driver().tap(bar->searchField());
+  ASSERT_TRUE(keys.type("林"));
+  bar->tapCancelButton();
+  driver().tap(bar->searchField());
+  ASSERT_TRUE(keys.type("木"));
+  advance(1);
+  EXPECT_TRUE(display->isShowingResults());
+  EXPECT_EQ(display->searchResultsTableView()->alpha(), 1);
+  EXPECT_EQ(display->searchResultsTableView()->superview(), contents->view());
 }
 
 }  // namespace
