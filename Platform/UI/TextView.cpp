@@ -3,6 +3,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/DrawingContext.h"
+#include "Platform/UI/GraphemeClusters.h"
 #include "Platform/UI/TextMetrics.h"
 
 #include <QTextBoundaryFinder>
@@ -508,5 +509,67 @@ void TextView::select(const EditMenu*) {
 }
 
 void TextView::selectAll(const EditMenu*) { setSelectedRange({0, buffer_.text().size()}); }
+
+qsizetype TextView::closestPositionToPoint(const Point& point) const {
+  const TextLayout layout = makeLayout(bounds().width());
+  const auto spans = lineSpans(layout);
+  const QString& text = buffer_.text();
+  if (spans.empty()) {
+    return 0;
+  }
+  // Below the last line of a text that ends with a line break: the empty line after it.
+  const LineSpan& lastSpan = spans.back();
+  const double bottom = containerInset_.top + lastSpan.line->top + lastSpan.line->height;
+  if (point.y >= bottom && lastSpan.end < text.size()) {
+    return text.size();
+  }
+  const LineSpan* span = &spans.front();
+  for (const LineSpan& candidate : spans) {
+    if (point.y >= containerInset_.top + candidate.line->top) {
+      span = &candidate;
+    }
+  }
+  const QStringView line = QStringView(text).mid(span->start, span->end - span->start);
+  qsizetype best = span->start;
+  double bestDistance = std::abs(point.x - xInLine(layout, *span, span->start));
+  for (const int b : GraphemeClusters::boundaries(line)) {
+    const int index = span->start + b;
+    const double distance = std::abs(point.x - xInLine(layout, *span, index));
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void TextView::touchesBegan(const TouchSet& touches, const Event* event) {
+  if (!editable_) {
+    ScrollView::touchesBegan(touches, event);
+  }
+}
+
+void TextView::touchesMoved(const TouchSet& touches, const Event* event) {
+  if (!editable_) {
+    ScrollView::touchesMoved(touches, event);
+  }
+}
+
+void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!editable_) {
+    ScrollView::touchesEnded(touches, event);
+    return;
+  }
+  if (touches.empty() || (!isFirstResponder() && !becomeFirstResponder())) {
+    return;
+  }
+  setSelectedRange({closestPositionToPoint(touches.front()->locationInView(this)), 0});
+}
+
+void TextView::touchesCancelled(const TouchSet& touches, const Event* event) {
+  if (!editable_) {
+    ScrollView::touchesCancelled(touches, event);
+  }
+}
 
 }  // namespace ui

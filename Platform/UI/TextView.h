@@ -128,6 +128,15 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
   void select(const EditMenu* sender) override;
   void selectAll(const EditMenu* sender) override;
 
+  // The text position nearest a point of the content: a cluster boundary of the line at that height.
+  [[nodiscard]] qsizetype closestPositionToPoint(const Point& point) const;
+
+  // A tap on an editable text view starts editing with the caret where the finger was; its touches stay here.
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
+
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
 

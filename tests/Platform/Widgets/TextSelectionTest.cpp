@@ -322,4 +322,38 @@ TEST_F(TextSelectionTest, AResponderThatRefusesEverythingGetsOnlyTheCustomItems)
   EXPECT_EQ(quiet->selectedRange(), (fnd::Range{3, 0}));
 }
 
+TEST_F(TextSelectionTest, ATapStartsEditingWithTheCaretAtTheNearestClusterBoundary) {
+  // Through the window's touches: the view sits at (20, 40).
+  const auto tapAt = [&](const Point& inView) { driver().tapAt(notes->convertPointToView(inView, nullptr)); };
+  notes->setEditable(false);
+  notes->setText("ab\ncdef");
+  tapAt({27, 18});
+  EXPECT_FALSE(notes->isFirstResponder());
+
+  notes->setEditable(true);
+  struct Case {
+    QString text;
+    Point at;
+    qsizetype caret;
+  };
+  const std::vector<Case> cases = {
+      {"ab\ncdef", {27, 18}, 2}, {"ab\ncdef", {40, 38}, 6}, {"ab\ncdef", {100, 150}, 7}, {"ab\n", {100, 150}, 3},
+      {"😀a", {9, 18}, 0},        {"😀a", {11, 18}, 2},       {"中文", {190, 18}, 2},
+  };
+  for (const Case& c : cases) {
+    notes->setText(c.text);
+    advance(1);  // apart, so no tap counts as a double tap
+    tapAt(c.at);
+    EXPECT_TRUE(notes->isFirstResponder());
+    EXPECT_EQ(notes->selectedRange(), (fnd::Range{c.caret, 0})) << c.text.toStdString() << " at " << c.at.x;
+  }
+
+  // A drag scrolls instead and leaves the caret alone.
+  notes->setText(QString(200, 'x'));
+  notes->setSelectedRange({0, 0});
+  driver().pan(notes->convertPointToView({100, 150}, nullptr), notes->convertPointToView({100, 60}, nullptr));
+  EXPECT_EQ(notes->selectedRange(), (fnd::Range{0, 0}));
+  EXPECT_GT(notes->contentOffset().y, 0);
+}
+
 }  // namespace
