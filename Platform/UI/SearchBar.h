@@ -51,6 +51,8 @@ class SearchBar : public View {
   void tapCancelButton();
 
   void layoutSubviews() override;
+  // The bar's own height at the width it is offered.
+  [[nodiscard]] Size sizeThatFits(const Size& size) const override { return {size.width, Height}; }
 
  private:
   // The delegate, then the search display.

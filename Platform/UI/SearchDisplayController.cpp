@@ -1,29 +1,9 @@
 #include "Platform/UI/SearchDisplayController.h"
 
 #include "Platform/UI/Label.h"
-#include "Platform/UI/TapGestureRecognizer.h"
-#include "Platform/UI/ViewAnimation.h"
 #include "Platform/UI/ViewController.h"
 
-#include <algorithm>
-
 namespace ui {
-
-// The bar's begin, text and cancel events reach the controller through this; it lives exactly as long as the
-// controller, so the bar and the dimming view hold it weakly.
-class SearchDisplayController::BarListener final : public SearchBarDelegate {
- public:
-  explicit BarListener(SearchDisplayController& owner) : owner(owner) {}
-  void searchBarTextDidBeginEditing(SearchBar&) override {
-    if (!owner.isActive()) {
-      owner.setActive(true, true);
-    }
-  }
-  void textDidChange(SearchBar&, const QString& text) override { owner.textDidChange(text); }
-  void searchBarCancelButtonClicked(SearchBar&) override { owner.setActive(false, true); }
-
-  SearchDisplayController& owner;
-};
 
 // Shows the empty-results line after any reload (the owner's or the controller's) that leaves no rows.
 class SearchDisplayController::ResultsTable final : public TableView {
@@ -60,21 +40,12 @@ class SearchDisplayController::ResultsTable final : public TableView {
 
 SearchDisplayController::SearchDisplayController(SearchBar::Ptr searchBar,
                                                  const std::shared_ptr<ViewController>& contentsController)
-    : bar_(std::move(searchBar)), contents_(contentsController), listener_(std::make_shared<BarListener>(*this)) {
-  if (bar_) {
-    bar_->setDisplayDelegate(listener_);
-  }
-}
+    : overlay_(std::move(searchBar),
+               {[this] { setActive(true, true); }, [this](const QString& text) { textDidChange(text); },
+                [this] { setActive(false, true); }}),
+      contents_(contentsController) {}
 
-SearchDisplayController::~SearchDisplayController() {
-  stopFollowing();
-  if (dimming_) {
-    dimming_->removeFromSuperview();
-  }
-  if (results_ && active_) {
-    results_->removeFromSuperview();
-  }
-}
+SearchDisplayController::~SearchDisplayController() = default;
 
 void SearchDisplayController::setSearchResultsDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
   dataSource_ = std::move(dataSource);
@@ -107,16 +78,12 @@ View::Ptr SearchDisplayController::noResultsLabel() const {
   return results_ ? std::static_pointer_cast<ResultsTable>(results_)->noResults() : nullptr;
 }
 
-bool SearchDisplayController::isShowingResults() const {
-  return active_ && results_ && results_->superview() && !results_->isHidden();
-}
-
 void SearchDisplayController::setActive(bool active, bool animated) {
   if (active == active_) {
     return;
   }
-  auto contents = searchContentsController();
   if (active) {
+    auto contents = searchContentsController();
     if (!contents) {
       return;
     }
@@ -124,81 +91,17 @@ void SearchDisplayController::setActive(bool active, bool animated) {
       d->searchDisplayControllerWillBeginSearch(*this);
     }
     active_ = true;
-    if (bar_) {
-      bar_->setShowsCancelButton(true, animated);
-    }
-    const View::Ptr host = contents->view();
-    dimming_ = std::make_shared<View>();
-    dimming_->setBackgroundColor(Color::colorWithWhite(0, kDimmingAlpha));
-    auto tap =
-        std::make_shared<TapGestureRecognizer>([weak = std::weak_ptr<BarListener>(listener_)](GestureRecognizer& r) {
-          if (auto l = weak.lock(); l && r.state() == GestureRecognizerState::Ended) {
-            l->owner.setActive(false, true);
-          }
-        });
-    dimming_->addGestureRecognizer(tap);
-    host->addSubview(dimming_);
-    const auto& table = searchResultsTableView();
-    table->setHidden(true);
-    table->setAlpha(1);
-    host->addSubview(table);
-    // The overlays hang below the bar, wherever the list under it has scrolled it.
-    for (auto v = bar_ ? bar_->superview() : nullptr; v; v = v->superview()) {
-      if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v)) {
-        followed_ = scroll;
-        followId_ = scroll->addObserver(QStringLiteral("contentOffset"), [this](ScrollView&) { placeOverlays(); });
-        break;
-      }
-    }
-    placeOverlays();
-    if (animated) {
-      dimming_->setAlpha(0);
-      auto dim = dimming_;
-      ViewAnimation::animateWithDuration(kFadeDuration, [dim] { dim->setAlpha(1); });
-    }
-    if (bar_ && !bar_->text().isEmpty()) {
-      textDidChange(bar_->text());
+    overlay_.present(contents->view(), searchResultsTableView(), animated);
+    if (const auto& bar = searchBar(); bar && !bar->text().isEmpty()) {
+      textDidChange(bar->text());
     }
     return;
   }
-
   if (auto d = delegate()) {
     d->searchDisplayControllerWillEndSearch(*this);
   }
   active_ = false;
-  stopFollowing();
-  if (bar_) {
-    bar_->setShowsCancelButton(false, animated);
-    bar_->resignFirstResponder();
-    bar_->setText(QString());
-  }
-  std::vector<View::Ptr> leaving{dimming_, results_};
-  leaving.erase(std::remove(leaving.begin(), leaving.end(), nullptr), leaving.end());
-  dimming_.reset();
-  if (!animated) {
-    for (const auto& v : leaving) {
-      v->removeFromSuperview();
-    }
-    return;
-  }
-  ViewAnimation::animateWithDuration(
-      kFadeDuration,
-      [leaving] {
-        for (const auto& v : leaving) {
-          v->setAlpha(0);
-        }
-      },
-      [leaving, weak = std::weak_ptr<BarListener>(listener_)](bool) {
-        auto l = weak.lock();
-        for (const auto& v : leaving) {
-          // A search begun again meanwhile keeps its results table.
-          if (l && l->owner.isActive() && v == l->owner.results_) {
-            continue;
-          }
-          v->removeFromSuperview();
-          v->setAlpha(1);
-        }
-      });
+  overlay_.dismiss(animated);
 }
 
 void SearchDisplayController::textDidChange(const QString& text) {
@@ -206,50 +109,14 @@ void SearchDisplayController::textDidChange(const QString& text) {
     return;
   }
   if (text.isEmpty()) {
-    showResults(false);
+    overlay_.showResults(false);
     return;
   }
   auto d = delegate();
   if (!d || d->shouldReloadTableForSearchString(*this, text)) {
     searchResultsTableView()->reloadData();
   }
-  showResults(true);
-}
-
-void SearchDisplayController::showResults(bool show) {
-  if (results_) {
-    results_->setAlpha(1);
-    results_->setHidden(!show);
-  }
-}
-
-void SearchDisplayController::placeOverlays() {
-  auto contents = searchContentsController();
-  if (!contents || !active_) {
-    return;
-  }
-  const View::Ptr host = contents->view();
-  const Rect b = host->bounds();
-  double top = b.minY();
-  if (bar_ && bar_->window() && bar_->window() == host->window()) {
-    top = bar_->convertRectToView(bar_->bounds(), host.get()).maxY();
-  }
-  top = std::clamp(top, b.minY(), b.maxY());
-  const Rect area{b.minX(), top, b.width(), b.maxY() - top};
-  if (dimming_) {
-    dimming_->setFrame(area);
-  }
-  if (results_) {
-    results_->setFrame(area);
-  }
-}
-
-void SearchDisplayController::stopFollowing() {
-  if (auto scroll = followed_.lock()) {
-    scroll->removeObserver(followId_);
-  }
-  followed_.reset();
-  followId_ = 0;
+  overlay_.showResults(true);
 }
 
 }  // namespace ui

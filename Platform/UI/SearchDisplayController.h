@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Platform/UI/SearchBar.h"
+#include "Platform/UI/SearchOverlay.h"
 #include "Platform/UI/TableView.h"
 
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 
 namespace ui {
@@ -33,8 +33,8 @@ class SearchDisplayController final {
  public:
   using Ptr = std::shared_ptr<SearchDisplayController>;
 
-  static constexpr double kDimmingAlpha = 0.4;
-  static constexpr double kFadeDuration = 0.25;
+  static constexpr double kDimmingAlpha = SearchOverlay::kDimmingAlpha;
+  static constexpr double kFadeDuration = SearchOverlay::kFadeDuration;
   // The platform's own line over an empty results table.
   static inline const QString NoResultsText = QStringLiteral("无结果");
 
@@ -43,7 +43,7 @@ class SearchDisplayController final {
   SearchDisplayController(const SearchDisplayController&) = delete;
   SearchDisplayController& operator=(const SearchDisplayController&) = delete;
 
-  [[nodiscard]] const SearchBar::Ptr& searchBar() const { return bar_; }
+  [[nodiscard]] const SearchBar::Ptr& searchBar() const { return overlay_.searchBar(); }
   [[nodiscard]] std::shared_ptr<ViewController> searchContentsController() const { return contents_.lock(); }
   [[nodiscard]] std::shared_ptr<SearchDisplayDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<SearchDisplayDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -59,30 +59,22 @@ class SearchDisplayController final {
   void setActive(bool active, bool animated);
 
   // Test and layout hooks: the overlays while active, null otherwise.
-  [[nodiscard]] View::Ptr dimmingView() const { return dimming_; }
-  [[nodiscard]] bool isShowingResults() const;
+  [[nodiscard]] View::Ptr dimmingView() const { return overlay_.dimmingView(); }
+  [[nodiscard]] bool isShowingResults() const { return overlay_.isShowingResults(); }
   // The empty-results line (a direct subview of the results table), shown over a reloaded table without rows.
   [[nodiscard]] View::Ptr noResultsLabel() const;
 
  private:
-  class BarListener;
   class ResultsTable;
 
   void textDidChange(const QString& text);
-  void showResults(bool show);
-  void placeOverlays();
-  void stopFollowing();
 
-  SearchBar::Ptr bar_;
+  SearchOverlay overlay_;
   std::weak_ptr<ViewController> contents_;
   std::weak_ptr<SearchDisplayDelegate> delegate_;
   std::weak_ptr<TableViewDataSource> dataSource_;
   std::weak_ptr<TableViewDelegate> resultsDelegate_;
-  std::shared_ptr<BarListener> listener_;
   TableView::Ptr results_;
-  View::Ptr dimming_;
-  std::weak_ptr<ScrollView> followed_;
-  std::uint64_t followId_ = 0;
   bool active_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "Platform/UI/SearchDisplayController.h"
 #include "Platform/UI/ViewController.h"
 
+#include "tests/Platform/Widgets/LoggedRows.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
@@ -32,35 +33,14 @@ class Screen : public SearchBarDelegate, public SearchDisplayDelegate {
   }
 };
 
-class Rows : public TableViewDataSource, public TableViewDelegate {
- public:
-  Rows(std::shared_ptr<Log> log, QString name, int rows) : log(std::move(log)), name(std::move(name)), rows(rows) {}
-  std::shared_ptr<Log> log;
-  QString name;
-  int rows;
-  int numberOfRowsInSection(TableView&, int) override { return rows; }
-  TableViewCell::Ptr cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
-    log->calls << name + " cell " + QString::number(p.row);
-    auto cell = tv.dequeueReusableCellWithIdentifier("c");
-    if (!cell) {
-      cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "c");
-    }
-    cell->textLabel()->setText(name + QString::number(p.row));
-    return cell;
-  }
-  void didSelectRowAtIndexPath(TableView&, const IndexPath& p) override {
-    log->calls << name + " select " + QString::number(p.row);
-  }
-};
-
 class SearchDisplayTest : public korrintest::UITestCase {
  protected:
   void SetUp() override {
     UITestCase::SetUp();
     log = std::make_shared<Log>();
     screen = std::make_shared<Screen>(log);
-    listRows = std::make_shared<Rows>(log, "list", 30);
-    found = std::make_shared<Rows>(log, "found", 2);
+    listRows = std::make_shared<LoggedRows>(std::shared_ptr<QStringList>(log, &log->calls), "list", 30);
+    found = std::make_shared<LoggedRows>(std::shared_ptr<QStringList>(log, &log->calls), "found", 2);
     contents = std::make_shared<ViewController>();
     contents->view()->setFrame(window()->bounds());
     window()->addSubview(contents->view());
@@ -86,8 +66,8 @@ class SearchDisplayTest : public korrintest::UITestCase {
 
   std::shared_ptr<Log> log;
   std::shared_ptr<Screen> screen;
-  std::shared_ptr<Rows> listRows;
-  std::shared_ptr<Rows> found;
+  std::shared_ptr<LoggedRows> listRows;
+  std::shared_ptr<LoggedRows> found;
   ViewController::Ptr contents;
   TableView::Ptr list;
   SearchBar::Ptr bar;
