@@ -1,5 +1,6 @@
 #include "Platform/UI/SearchController.h"
 
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/Window.h"
 
@@ -11,16 +12,26 @@ SearchController::SearchController(std::shared_ptr<ViewController> searchResults
                {[this] { setActive(true, true); }, [this](const QString& text) { textDidChange(text); },
                 [this] { setActive(false, true); }}) {}
 
-SearchController::~SearchController() = default;
+SearchController::~SearchController() {
+  // A screen that goes mid-search must not leave its stack without a bar.
+  if (auto nav = hidNavigationBar_.lock()) {
+    nav->setNavigationBarHidden(false, false);
+  }
+}
+
+std::shared_ptr<ViewController> SearchController::barController() const {
+  for (View::Ptr v = searchBar(); v; v = v->superview()) {
+    if (auto c = std::dynamic_pointer_cast<ViewController>(v->owningController())) {
+      return c;
+    }
+  }
+  return nullptr;
+}
 
 std::shared_ptr<ViewController> SearchController::presentationContext() const {
   const auto& bar = searchBar();
-  std::shared_ptr<ViewController> nearest;
-  for (View::Ptr v = bar; v && !nearest; v = v->superview()) {
-    nearest = std::dynamic_pointer_cast<ViewController>(v->owningController());
-  }
   std::shared_ptr<ViewController> top;
-  for (auto c = nearest; c; c = c->parentViewController()) {
+  for (auto c = barController(); c; c = c->parentViewController()) {
     if (c->definesPresentationContext()) {
       return c;
     }
@@ -49,6 +60,12 @@ void SearchController::setActive(bool active, bool animated) {
       d->willPresentSearchController(*this);
     }
     active_ = true;
+    if (const auto own = barController()) {
+      if (auto nav = own->navigationController(); nav && !nav->isNavigationBarHidden()) {
+        nav->setNavigationBarHidden(true, animated);
+        hidNavigationBar_ = nav;
+      }
+    }
     auto didPresent = [this] {
       if (auto d = delegate()) {
         d->didPresentSearchController(*this);
@@ -67,6 +84,10 @@ void SearchController::setActive(bool active, bool animated) {
     d->willDismissSearchController(*this);
   }
   active_ = false;
+  if (auto nav = hidNavigationBar_.lock()) {
+    nav->setNavigationBarHidden(false, animated);
+  }
+  hidNavigationBar_.reset();
   overlay_.dismiss(animated, [this] {
     if (auto d = delegate()) {
       d->didDismissSearchController(*this);

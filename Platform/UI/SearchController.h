@@ -7,6 +7,7 @@
 
 namespace ui {
 
+class NavigationController;
 class SearchController;
 class ViewController;
 
@@ -29,8 +30,9 @@ class SearchResultsUpdating {
 // Searching through a bar of its own and a results controller. The search becomes active when the bar begins
 // editing and is presented over the nearest controller, from the bar's own up through its parents, that
 // defines the presentation context (or the window's root): the part of that controller's view below the bar is
-// dimmed, and the results controller's view covers it once the bar holds text. Cancel or a tap on the dimming
-// dismisses it, closing the keyboard and emptying the bar.
+// dimmed, and the results controller's view covers it once the bar holds text. Meanwhile the navigation bar
+// over the bar's screen steps aside, so that a bar scrolled up under it stays in reach. Cancel or a tap on the
+// dimming dismisses the search, closing the keyboard and emptying the bar.
 class SearchController final {
  public:
   using Ptr = std::shared_ptr<SearchController>;
@@ -60,6 +62,8 @@ class SearchController final {
   [[nodiscard]] bool isShowingResults() const { return overlay_.isShowingResults(); }
 
  private:
+  // The controller whose view holds the bar.
+  [[nodiscard]] std::shared_ptr<ViewController> barController() const;
   [[nodiscard]] std::shared_ptr<ViewController> presentationContext() const;
   void textDidChange(const QString& text);
   void updateSearchResults();
@@ -69,6 +73,8 @@ class SearchController final {
   SearchOverlay overlay_;
   std::weak_ptr<SearchControllerDelegate> delegate_;
   std::weak_ptr<SearchResultsUpdating> updater_;
+  // Set only when this search hid the bar, so that a bar hidden before stays hidden.
+  std::weak_ptr<NavigationController> hidNavigationBar_;
   bool active_ = false;
 };
 

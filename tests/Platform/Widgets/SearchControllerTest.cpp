@@ -1,3 +1,4 @@
+#include "Platform/UI/NavigationController.h"
 #include "Platform/UI/SearchController.h"
 #include "Platform/UI/TableView.h"
 #include "Platform/UI/ViewController.h"
@@ -281,6 +282,55 @@ TEST_F(SearchControllerTest, CancelOrATapOnTheDimmingEndsTheSearchAndItCanBeginA
   EXPECT_TRUE(search->isShowingResults());
   EXPECT_EQ(resultsView->alpha(), 1);
   EXPECT_EQ(resultsView->superview(), root->view());
+}
+
+// The community screens' set-up: the bar heads a list under a translucent navigation bar, scrolled up beneath
+// it, and the screen scrolls the list by the bar's height as the search comes and goes.
+TEST_F(SearchControllerTest, TheNavigationBarStepsAsideWhileTheSearchRunsUnlessItWasHiddenBefore) {
+  class ListScreen : public ViewController, public SearchControllerDelegate {
+   public:
+    TableView::Ptr table;
+    void willPresentSearchController(SearchController&) override {
+      table->setContentOffset(table->contentOffset() + Point(0, 44), true);
+    }
+    void willDismissSearchController(SearchController&) override {
+      table->setContentOffset(table->contentOffset() - Point(0, 44), true);
+    }
+  };
+  for (const bool hiddenBefore : {false, true}) {
+    auto listScreen = std::make_shared<ListScreen>();
+    listScreen->setDefinesPresentationContext(true);
+    auto nav = NavigationController::withRootViewController(listScreen);
+    nav->setNavigationBarHidden(hiddenBefore);
+    window()->setRootViewController(nav);
+    listScreen->table = std::make_shared<TableView>(listScreen->view()->bounds());
+    listScreen->table->setDataSource(listRows);
+    listScreen->table->setContentInset({64, 0, 0, 0});
+    listScreen->view()->addSubview(listScreen->table);
+    auto own = std::make_shared<SearchController>(results);
+    own->searchBar()->sizeToFit();
+    own->setDelegate(listScreen);
+    listScreen->table->setTableHeaderView(own->searchBar());
+    listScreen->table->setContentOffset({0, -64});
+    window()->layoutIfNeeded();
+
+    driver().tap(own->searchBar()->searchField());
+    ASSERT_TRUE(own->isActive()) << hiddenBefore;
+    advance(NavigationController::kTransitionDuration);
+    window()->layoutIfNeeded();
+    EXPECT_TRUE(nav->isNavigationBarHidden()) << hiddenBefore;
+    // The bar sits where the navigation bar was, and a tap there reaches it.
+    const Rect onScreen = own->searchBar()->convertRectToView(own->searchBar()->bounds(), nullptr);
+    EXPECT_EQ(onScreen, Rect(0, 20, 375, 44)) << hiddenBefore;
+    const auto hit = window()->hitTest(onScreen.center(), nullptr);
+    EXPECT_TRUE(hit && hit->isDescendantOfView(own->searchBar().get())) << hiddenBefore;
+    EXPECT_EQ(own->dimmingView()->frame().minY(), 64) << hiddenBefore;
+
+    own->searchBar()->tapCancelButton();
+    advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(nav->isNavigationBarHidden(), hiddenBefore);
+    EXPECT_EQ(listScreen->table->contentOffset(), Point(0, -64)) << hiddenBefore;
+  }
 }
 
 TEST_F(SearchControllerTest, AControllerGoneWhileActiveTakesItsOverlaysWithIt) {
