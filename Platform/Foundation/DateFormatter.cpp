@@ -3,7 +3,7 @@
 #include "Platform/Foundation/IcuCache.h"
 #include "Platform/Foundation/IcuText.h"
 
-#include <QHash>
+#include <vector>
 
 #include <unicode/smpdtfmt.h>
 
@@ -12,9 +12,7 @@ namespace fnd {
 DateFormatter::DateFormatter() : DateFormatter(QString()) {}
 
 DateFormatter::DateFormatter(QString format)
-    : format_(std::move(format)), locale_(Locale::current()), zone_(TimeZone::current()) {
-  rekeyLocked();
-}
+    : format_(std::move(format)), locale_(Locale::current()), zone_(TimeZone::current()) {}
 
 DateFormatter::~DateFormatter() = default;
 
@@ -26,7 +24,6 @@ QString DateFormatter::dateFormat() const {
 void DateFormatter::setDateFormat(const QString& format) {
   std::lock_guard lock(mutex_);
   format_ = format;
-  rekeyLocked();
 }
 
 Locale DateFormatter::locale() const {
@@ -37,7 +34,6 @@ Locale DateFormatter::locale() const {
 void DateFormatter::setLocale(const Locale& locale) {
   std::lock_guard lock(mutex_);
   locale_ = locale;
-  rekeyLocked();
 }
 
 TimeZone DateFormatter::timeZone() const {
@@ -48,29 +44,33 @@ TimeZone DateFormatter::timeZone() const {
 void DateFormatter::setTimeZone(const TimeZone& zone) {
   std::lock_guard lock(mutex_);
   zone_ = zone;
-  rekeyLocked();
-}
-
-void DateFormatter::rekeyLocked() {
-  key_ = zone_.identifier() + QLatin1Char('|') + locale_.identifier() + QLatin1Char('|') + format_;
 }
 
 icu::SimpleDateFormat* DateFormatter::formatLocked() const {
-  // Few patterns are in use; the bound only guards against a caller that invents them.
-  constexpr qsizetype kLimit = 64;
-  thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> formats;
-  if (auto it = formats.constFind(key_); it != formats.constEnd()) {
-    return it.value().get();
+  struct Kept {
+    QString format;
+    QString locale;
+    QString zone;
+    std::unique_ptr<icu::SimpleDateFormat> icu;
+  };
+  // Few patterns are in use; the bound only guards against a caller that invents them. Formatters are made and
+  // dropped for every card, so the look-up compares the three texts instead of building a key to hash.
+  constexpr std::size_t kLimit = 64;
+  thread_local std::vector<Kept> formats;
+  for (const Kept& k : formats) {
+    if (k.format == format_ && k.locale == locale_.identifier() && k.zone == zone_.identifier()) {
+      return k.icu.get();
+    }
   }
-  std::shared_ptr<icu::SimpleDateFormat> made = icucache::dateFormat(format_, locale_.identifier(), zone_.identifier());
+  std::unique_ptr<icu::SimpleDateFormat> made = icucache::dateFormat(format_, locale_.identifier(), zone_.identifier());
   if (!made) {
     return nullptr;
   }
   if (formats.size() >= kLimit) {
     formats.clear();
   }
-  formats.insert(key_, made);
-  return made.get();
+  formats.push_back(Kept{format_, locale_.identifier(), zone_.identifier(), std::move(made)});
+  return formats.back().icu.get();
 }
 
 QString DateFormatter::stringFromDate(const Date& date) const {

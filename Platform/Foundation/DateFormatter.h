@@ -41,15 +41,13 @@ class DateFormatter final {
 
  private:
   // ICU formats are costly to build and not safe to share between threads, so each thread keeps its own per
-  // pattern, locale and zone; the key changes whenever one of them does.
+  // pattern, locale and zone.
   icu::SimpleDateFormat* formatLocked() const;
-  void rekeyLocked();
 
   mutable std::mutex mutex_;
   QString format_;
   Locale locale_;
   TimeZone zone_;
-  QString key_;
 };
 
 }  // namespace fnd
