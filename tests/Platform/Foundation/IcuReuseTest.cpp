@@ -8,6 +8,7 @@
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
@@ -49,6 +50,22 @@ DateComponents freshComponents(const char* zone, const char* locale, double seco
   c.yearForWeekOfYear = get(UCAL_YEAR_WOY);
   EXPECT_TRUE(U_SUCCESS(status));
   return c;
+}
+
+// A strict Gregorian ICU format made for the one question, in the zone and locale.
+QString freshFormat(const char* pattern, const char* zone, const char* locale, double seconds) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale where = icu::Locale::createFromName(locale);
+  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), where, status);
+  format.adoptCalendar(
+      new icu::GregorianCalendar(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)), where, status));
+  format.setLenient(false);
+  EXPECT_TRUE(U_SUCCESS(status)) << pattern << " " << locale;
+  icu::UnicodeString out;
+  format.format(seconds * 1000.0, out);
+  std::string utf8;
+  out.toUTF8String(utf8);
+  return QString::fromStdString(utf8);
 }
 
 }  // namespace
@@ -172,6 +189,41 @@ TEST(DateFormatterReuse, EachFormatterGetsTheFormatForItsOwnSettings) {
       formatter.setTimeZone(*TimeZone::named(QString::fromLatin1(c.zone)));
       formatter.setLocale(Locale(QString::fromLatin1(c.locale)));
       EXPECT_EQ(formatter.stringFromDate(at), QString::fromUtf8(c.expected));
+    }
+  }
+}
+
+// Numeric patterns are written from the calendar's fields without ICU's formatter; everything must read as ICU
+// writes it, in every zone and locale, including those with other digits or calendars.
+TEST(DateFormatterReuse, NumericPatternsReadAsIcuWritesThem) {
+  const char* patterns[] = {"yyyy年MM月dd日 HH:mm",
+                            "今天 HH:mm",
+                            "MM-dd",
+                            "yyyy-MM-dd HH:mm:ss",
+                            "y.M.d H:m:s",
+                            "yy",
+                            "yyyyy",
+                            "dd",
+                            "MMM.yyyy",
+                            "yyyy.MM.dd 'at' HH:mm",
+                            "EEE HH:mm",
+                            "ah:mm",
+                            "H时",
+                            ""};
+  const char* zones[] = {"Asia/Shanghai", "America/New_York", "Pacific/Kiritimati"};
+  const char* locales[] = {"zh_CN", "en_US", "ar_EG", "zh_CN@numbers=hanidec", "th_TH", "ja_JP@calendar=japanese"};
+  const double instants[] = {1699990000, 1425276309.999, 951782400, -2208988800, -62135596800 - 86400, 32503680000};
+  for (const char* pattern : patterns) {
+    for (const char* zone : zones) {
+      for (const char* locale : locales) {
+        DateFormatter formatter(QString::fromUtf8(pattern));
+        formatter.setTimeZone(*TimeZone::named(QString::fromLatin1(zone)));
+        formatter.setLocale(Locale(QString::fromLatin1(locale)));
+        for (const double at : instants) {
+          SCOPED_TRACE(std::string(pattern) + " " + zone + " " + locale + " " + std::to_string(at));
+          EXPECT_EQ(formatter.stringFromDate(Date(at)), freshFormat(pattern, zone, locale, at));
+        }
+      }
     }
   }
 }
