@@ -95,7 +95,9 @@ TEST(RegexReuse, ResultsDoNotDependOnEarlierSearches) {
       EXPECT_EQ(found, c.expected);
       const auto first = regex->firstMatch(c.text, c.range);
       EXPECT_EQ(first.has_value(), !c.expected.empty());
-      if (first) EXPECT_EQ(first->range, c.expected.front());
+      if (first) {
+        EXPECT_EQ(first->range, c.expected.front());
+      }
     }
   }
   EXPECT_EQ(regex->replaceAll(QString::fromUtf8("x[/开心]y[/ok]"), QStringLiteral("<$2$4>")),
