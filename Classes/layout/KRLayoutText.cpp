@@ -25,23 +25,7 @@ std::size_t clusterIndexAt(const std::vector<int>& bounds, qsizetype pos) {
   return std::size_t(std::max<std::ptrdiff_t>(0, (it - bounds.begin()) - 1));
 }
 
-// Text whose every unit is a cluster of its own (Latin up to the combining marks, common CJK ideographs and
-// punctuation, full-width forms) needs no break iterator.
-std::vector<int> clusterBoundaries(const QString& text) {
-  bool simple = true;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'\r' ||
-        !(u < 0x300 || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3000 && u <= 0x3029) || (u >= 0xFF01 && u <= 0xFF5E))) {
-      simple = false;
-      break;
-    }
-  }
-  if (!simple) return ui::GraphemeClusters::boundaries(text);
-  std::vector<int> bounds(std::size_t(text.size()) + 1);
-  for (std::size_t i = 0; i < bounds.size(); ++i) bounds[i] = int(i);
-  return bounds;
-}
+std::vector<int> clusterBoundaries(const QString& text) { return ui::GraphemeClusters::boundaries(text); }
 
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
