@@ -83,6 +83,17 @@ QString KRLayoutText::cutWithEllipsis(const QString& text, qsizetype count) {
   return text.left(keep) + kEllipsis;
 }
 
+QString KRLayoutText::cutToFitWithEllipsis(const QString& text, qsizetype count) const {
+  // "..." is often wider than the character it replaces; a cut wider than the line would wrap out of sight
+  // with its dots, so whole characters go until it fits.
+  QString shown = cutWithEllipsis(text, count);
+  const ui::TextMetrics& metrics = ui::TextMetrics::current();
+  while (shown.size() > kEllipsis.size() && metrics.width(shown, *font_) > width_) {
+    shown = cutWithEllipsis(shown, shown.size() - kEllipsis.size());
+  }
+  return shown;
+}
+
 void KRLayoutText::layoutString() {
   if (string_.isNull() || !font_) return;
   const auto parsed = KRTextParser::parseString(string_);
@@ -155,7 +166,7 @@ bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) 
     return true;
   }
   if (fit.count > 0) {
-    const QString shown = lastLineAllowed() ? cutWithEllipsis(text, fit.count) : text.left(fit.count);
+    const QString shown = lastLineAllowed() ? cutToFitWithEllipsis(text, fit.count) : text.left(fit.count);
     lineList_.push_back(std::make_shared<KRDrawItemText>(
         shown, ui::Rect(curX_, curY_ + currentLineYOffset_, width_, lineHeight_), *font_, color));
     breakNewLine();
