@@ -1,5 +1,7 @@
 #include "Platform/UI/SearchBar.h"
 
+#include "Platform/UI/ImageView.h"
+
 namespace ui {
 
 // Turns the field's events into the bar's.
@@ -104,9 +106,29 @@ void SearchBar::tell(const std::function<void(SearchBarDelegate&)>& call) {
   }
 }
 
+void SearchBar::setBackgroundImage(Image::Ptr image) {
+  if (!image) {
+    if (background_) background_->removeFromSuperview();
+    background_.reset();
+    return;
+  }
+  if (!background_) {
+    background_ = std::make_shared<ImageView>();
+    background_->setContentMode(ContentMode::ScaleToFill);
+    insertSubview(background_, 0);
+  }
+  std::static_pointer_cast<ImageView>(background_)->setImage(std::move(image));
+  setNeedsLayout();
+}
+
+Image::Ptr SearchBar::backgroundImage() const {
+  return background_ ? std::static_pointer_cast<ImageView>(background_)->image() : nullptr;
+}
+
 void SearchBar::layoutSubviews() {
   (void)searchField();
   const Rect b = bounds();
+  if (background_) background_->setFrame(b);
   const double cancelWidth = showsCancel_ ? 60 : 0;
   field_->setFrame({8, 8, b.width() - 16 - cancelWidth, b.height() - 16});
   if (cancel_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Image.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/View.h"
 
@@ -41,6 +42,9 @@ class SearchBar : public View {
   [[nodiscard]] bool showsCancelButton() const { return showsCancel_; }
   void setShowsCancelButton(bool shows) { setShowsCancelButton(shows, false); }
   void setShowsCancelButton(bool shows, bool animated);
+  // Stretched over the whole bar behind the field; null shows the background colour again.
+  void setBackgroundImage(Image::Ptr image);
+  [[nodiscard]] Image::Ptr backgroundImage() const;
   [[nodiscard]] const TextField::Ptr& searchField();
   [[nodiscard]] const std::shared_ptr<Button>& cancelButton();
 
@@ -64,6 +68,7 @@ class SearchBar : public View {
   std::weak_ptr<SearchBarDelegate> display_;
   TextField::Ptr field_;
   std::shared_ptr<Button> cancel_;
+  std::shared_ptr<View> background_;
   std::shared_ptr<FieldDelegate> fieldDelegate_;
   bool showsCancel_ = false;
   bool built_ = false;

@@ -356,3 +356,24 @@ TEST_F(SearchControllerTest, AControllerGoneWhileActiveTakesItsOverlaysWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SearchControllerTest, TheBarsBackgroundImageCoversItUntilItIsTakenAway) {
+  // The bar sits at y 64 in the window (root, middle 20, contents 44); probe its top-left corner, outside the field.
+  const auto colourAt = [&](const QImage& shot) {
+    const double s = shot.width() / window()->bounds().width();
+    return shot.pixelColor(int(2 * s), int((64 + 2) * s));
+  };
+  const QColor plain = colourAt(driver().screenshot());
+  bar->setBackgroundImage(Image::imageWithColor(Color::fromHex(0xFF0000)));
+  window()->layoutIfNeeded();
+  EXPECT_EQ(colourAt(driver().screenshot()), QColor(255, 0, 0));
+  EXPECT_TRUE(bar->backgroundImage());
+  bar->setBackgroundImage(nullptr);
+  window()->layoutIfNeeded();
+  EXPECT_EQ(colourAt(driver().screenshot()), plain);
+  EXPECT_NE(plain, QColor(255, 0, 0));
+}
+
+}  // namespace
