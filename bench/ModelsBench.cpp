@@ -108,6 +108,20 @@ void BM_ParseAndBuildNotes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNotes);
 }
 
+// Text to notes through the model layer's own entry point, which reads the text once without Qt's objects.
+void BM_NotesWithJSONText(benchmark::State& state) {
+  const QByteArray& json = notesJson();
+  for (auto _ : state) {
+    auto notes = KRRestNote::notesWithJSONText(json);
+    if (!notes || notes->size() != size_t(kNotes)) {
+      state.SkipWithError("the notes were not read");
+      break;
+    }
+    benchmark::DoNotOptimize(notes);
+  }
+  state.SetItemsProcessed(state.iterations() * kNotes);
+}
+
 // The building alone, from an array parsed once: where the time over parsing goes.
 void BM_BuildNotesFromParsedArray(benchmark::State& state) {
   const QJsonArray array = QJsonDocument::fromJson(notesJson()).array();
@@ -123,6 +137,7 @@ void BM_BuildNotesFromParsedArray(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesWithJSONText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuildNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildNotesFromParsedArray)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include "Classes/shell/NSArray+JSON.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/JsonModels.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,8 +67,10 @@ QJsonValue firstElement(const QJsonArray& array) {
   return array.isEmpty() ? QJsonValue(QJsonValue::Undefined) : array.first();
 }
 
-// One resource of the kind that the resource type names, from one dictionary; nothing for other kinds.
-std::shared_ptr<KRRestResource> singleResource(qint64 resourceType, const QJsonValue& dictionary) {
+// One resource of the kind that the resource type names, from one dictionary (a JSON value or a tree node);
+// nothing for other kinds.
+template <typename Dictionary>
+std::shared_ptr<KRRestResource> singleResource(qint64 resourceType, const Dictionary& dictionary) {
   switch (resourceType) {
     case KRNoteResourceTypeText:
       return std::make_shared<KRRestText>(dictionary);
@@ -172,6 +175,58 @@ KRRestNote::KRRestNote(const QJsonValue& dictionary) {
       }
     }
   }
+}
+
+// Step for step the constructor above, on tree nodes: member(key) stands for value(key) of the object.
+KRRestNote::KRRestNote(const fnd::JsonNode& dictionary) {
+  readDeclaredFields(staticClassInfo(), dictionary);
+  setIsLocal(false);
+
+  const fnd::JsonNode extra = dictionary.member(kExtra);
+  setMood(moodOf(mood().isUndefined() ? extra.member(kEmotion).toValue() : mood()));
+  setLocation(extra.member(QLatin1StringView("location")).toValue());
+  setLocation_name(extra.member(QLatin1StringView("location_name")).toValue());
+
+  const fnd::JsonNode resource = dictionary.member(QLatin1StringView("resource"));
+  if (resource.isNull()) {
+    makeEmptyTextNote();
+    setQrCode(QJsonValue(QJsonValue::Undefined));
+    return;
+  }
+  if (!resource.isObject()) {
+    return;
+  }
+  const qint64 kind = fnd::integerValueOf(resource_type());
+  if (auto single = singleResource(kind, resource)) {
+    resource_.push_back(std::move(single));
+  } else if (kind == KRNoteResourceTypeMultiImage) {
+    const QJsonValue description = resource.member(kDescription).toValue();
+    const fnd::JsonNode images = resource.member(QLatin1StringView("images"));
+    resource_.reserve(images.count());
+    images.forEachElement([&](const fnd::JsonNode& e) {
+      if (!e.isObject()) {
+        return;
+      }
+      auto picture = std::make_shared<KRRestImage>(e);
+      if (!description.isUndefined()) {
+        picture->setDesc(description);
+      }
+      resource_.push_back(std::move(picture));
+    });
+  } else if (kind == KRNoteResourceTypeChatRecord) {
+    const fnd::JsonNode messages = resource.member(QLatin1StringView("messages"));
+    resource_.reserve(messages.count());
+    messages.forEachElement([&](const fnd::JsonNode& e) {
+      if (e.isObject()) {
+        resource_.push_back(std::make_shared<KRRestChatMessage>(e));
+      }
+    });
+  }
+}
+
+std::optional<std::vector<std::shared_ptr<KRRestNote>>> KRRestNote::notesWithJSONText(QByteArrayView utf8,
+                                                                                      fnd::Error* error) {
+  return fnd::JsonModels::arrayOf<KRRestNote>(utf8, error);
 }
 
 KRRestNote::KRRestNote(const KRNote& row) {

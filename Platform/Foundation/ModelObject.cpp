@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace fnd {
@@ -156,6 +157,33 @@ void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const
       }
     }
   }
+}
+
+void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const JsonNode& dictionary) {
+  if (!dictionary.isObject()) {
+    return;
+  }
+  constexpr int kMaxChain = 16;
+  const ClassInfo* chain[kMaxChain];
+  int depth = 0;
+  for (const ClassInfo* c = &leaf; c != nullptr && depth < kMaxChain; c = c->superclass()) {
+    chain[depth++] = c;
+    if (c == &root) {
+      break;
+    }
+  }
+  // One walk over the members; keys are distinct (the tree refuses repeats), so each member feeds the fields
+  // of its key, as the look-ups of the other form do. Declared keys are ASCII, so bytes compare exactly.
+  dictionary.forEachMember([&](QByteArrayView key, const JsonNode& value) {
+    for (int c = depth - 1; c >= 0; --c) {
+      for (const FieldInfo& f : chain[c]->fields()) {
+        if (f.readNode != nullptr && !f.jsonKey.isEmpty() && f.jsonKey.size() == key.size() &&
+            std::memcmp(f.jsonKey.data(), key.data(), size_t(key.size())) == 0) {
+          f.readNode(*this, value);
+        }
+      }
+    }
+  });
 }
 
 namespace {
