@@ -56,13 +56,6 @@ QJsonValue compactJson(const QJsonArray& array) {
   return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Undefined);
 }
 
-QJsonArray arrayFromText(const QJsonValue& v) {
-  if (!v.isString()) {
-    return {};
-  }
-  return QJsonDocument::fromJson(v.toString().toUtf8()).array();
-}
-
 QJsonValue firstElement(const QJsonArray& array) {
   return array.isEmpty() ? QJsonValue(QJsonValue::Undefined) : array.first();
 }
@@ -103,6 +96,38 @@ std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowArra
   if (resourceType == KRNoteResourceTypeChatRecord && chatRecordsAllowed) {
     for (qsizetype i = 0; i < array.size(); ++i) {
       list.push_back(std::make_shared<KRRestChatMessage>(array.at(i)));
+    }
+    return list;
+  }
+  return std::nullopt;
+}
+
+// The same from the JSON text of a row's resources. Plain text is read as a tree and the resources take their
+// fields from its nodes; other text goes through Qt's reader, where anything but an array reads as empty.
+std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowText(qint64 resourceType,
+                                                                                 const QJsonValue& text,
+                                                                                 bool chatRecordsAllowed) {
+  const QByteArray utf8 = text.isString() ? text.toString().toUtf8() : QByteArray();
+  const auto tree = fnd::JsonTree::parse(utf8);
+  if (!tree) {
+    return resourcesFromRowArray(resourceType, QJsonDocument::fromJson(utf8).array(), chatRecordsAllowed);
+  }
+  std::vector<fnd::JsonNode> elements;
+  tree->root().forEachElement([&elements](const fnd::JsonNode& e) { elements.push_back(e); });
+  std::vector<std::shared_ptr<KRRestResource>> list;
+  if (auto single = singleResource(resourceType, elements.empty() ? fnd::JsonNode() : elements.front())) {
+    list.push_back(std::move(single));
+    return list;
+  }
+  if (resourceType == KRNoteResourceTypeMultiImage) {
+    for (const fnd::JsonNode& e : elements) {
+      list.push_back(std::make_shared<KRRestImage>(e));
+    }
+    return list;
+  }
+  if (resourceType == KRNoteResourceTypeChatRecord && chatRecordsAllowed) {
+    for (const fnd::JsonNode& e : elements) {
+      list.push_back(std::make_shared<KRRestChatMessage>(e));
     }
     return list;
   }
@@ -261,11 +286,10 @@ KRRestNote::KRRestNote(const KRNote& row) {
     makeEmptyTextNote();
     return;
   }
-  const QJsonArray array = arrayFromText(row.resource());
   if (row.resource_type().isNull()) {
     setResource_type(KRNoteResourceTypeText);
   }
-  if (auto list = resourcesFromRowArray(fnd::integerValueOf(resource_type()), array, true)) {
+  if (auto list = resourcesFromRowText(fnd::integerValueOf(resource_type()), row.resource(), true)) {
     resource_ = std::move(*list);
   }
 }
@@ -286,7 +310,7 @@ std::shared_ptr<KRRestNote> KRRestNote::initWithDraft(const KRDraft& row) {
   note->setMood(row.mood());
   note->setLocation(row.location());
   note->setLocation_name(row.location_name());
-  auto list = resourcesFromRowArray(fnd::integerValueOf(row.resource_type()), arrayFromText(row.resource()), false);
+  auto list = resourcesFromRowText(fnd::integerValueOf(row.resource_type()), row.resource(), false);
   if (!list) {
     return nullptr;
   }

@@ -1,7 +1,14 @@
 // The model layer's text road (a JSON tree read once) against Qt's road (QJsonDocument, then the value
 // constructors): same acceptance, same errors, same models field by field.
+#include "Classes/DB/KRDraft.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/Model/KRRestAudio.h"
+#include "Classes/Model/KRRestChatMessage.h"
+#include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestNote.h"
+#include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRRestVideo.h"
 #include "Classes/Model/KRRestWeather.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/JsonModels.h"
@@ -10,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 
 namespace {
@@ -177,6 +186,88 @@ TEST_F(NotesFromText, OtherModelsThroughTheSameKernel) {
   expectSameRoads<KRRestUser>(R"([{"id":9007199254740993,"nickname":"小明","gender":1,"avatar":{"host":"h","path":"p"}},
                                   {"id":null},3])");
   expectSameRoads<KRRestWeather>(R"([{"alert":[{"title":"t"},1],"aqi":{"aqi":50}}, {}])");
+}
+
+// What a row's resources were read as before the text road: Qt's reader, then the value constructors.
+std::optional<std::vector<QString>> resourcesThroughQt(qint64 type, const QJsonValue& text, bool chatRecords) {
+  const QJsonArray array = text.isString() ? QJsonDocument::fromJson(text.toString().toUtf8()).array() : QJsonArray();
+  const QJsonValue first = array.isEmpty() ? QJsonValue(QJsonValue::Undefined) : array.first();
+  std::vector<QString> out;
+  switch (type) {
+    case 1:
+      return std::vector<QString>{JsonModelsCheck::describe(KRRestText(first))};
+    case 2:
+      return std::vector<QString>{JsonModelsCheck::describe(KRRestImage(first))};
+    case 3:
+      return std::vector<QString>{JsonModelsCheck::describe(KRRestAudio(first))};
+    case 4:
+      return std::vector<QString>{JsonModelsCheck::describe(KRRestVideo(first))};
+    case 5:
+      for (qsizetype i = 0; i < array.size(); ++i) {
+        out.push_back(JsonModelsCheck::describe(KRRestImage(array.at(i))));
+      }
+      return out;
+    case 6:
+      if (!chatRecords) {
+        return std::nullopt;
+      }
+      for (qsizetype i = 0; i < array.size(); ++i) {
+        out.push_back(JsonModelsCheck::describe(KRRestChatMessage(array.at(i))));
+      }
+      return out;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<QString> described(const std::vector<std::shared_ptr<KRRestResource>>& list) {
+  std::vector<QString> out;
+  for (const auto& r : list) {
+    out.push_back(JsonModelsCheck::describe(*r));
+  }
+  return out;
+}
+
+// Note and draft rows keep their resources as JSON text; reading them takes the same road as the service's notes.
+TEST_F(NotesFromText, RowResourcesReadAsBefore) {
+  const QJsonValue texts[] = {
+      QStringLiteral(R"([{"content":"中文","id":3}])"),
+      QStringLiteral(R"([{"id":1,"host":"h","path":"a","width":1.5,"height":2},{"id":2},7,null])"),
+      QStringLiteral(R"([{"msgid":"m","timestamp":1700000000000,"body":{"type":1,"msg":"x"}},{"body":null},"s"])"),
+      QStringLiteral(R"([{"length":9223372036854775807,"description":"a\u00e9"}])"),
+      QStringLiteral(R"({"content":"an object, not an array"})"),
+      QStringLiteral(R"([{"id":1,"id":2}])"),
+      QStringLiteral(R"([])"),
+      QStringLiteral("not json"),
+      QStringLiteral(""),
+      QJsonValue(5),
+      QJsonValue(QJsonValue::Undefined),
+  };
+  const QJsonValue types[] = {1, 2, 3, 4, 5, 6, 9, QStringLiteral("5"), QJsonValue(QJsonValue::Null)};
+  for (const QJsonValue& text : texts) {
+    for (const QJsonValue& type : types) {
+      const std::string label =
+          JsonModelsCheck::describe(text).toStdString() + " type " + JsonModelsCheck::describe(type).toStdString();
+      KRNote row;
+      row.setId(1);
+      row.setResource_type(type);
+      row.setResource(text);
+      const KRRestNote note(row);
+      const qint64 rowType = type.isNull() ? 1 : fnd::integerValueOf(type);
+      EXPECT_EQ(described(note.resource()), resourcesThroughQt(rowType, text, true).value_or(std::vector<QString>()))
+          << label;
+
+      KRDraft draft;
+      draft.setResource_type(type);
+      draft.setResource(text);
+      const auto fromDraft = KRRestNote::initWithDraft(draft);
+      const auto expected = resourcesThroughQt(fnd::integerValueOf(type), text, false);
+      ASSERT_EQ(fromDraft != nullptr, expected.has_value()) << label;
+      if (fromDraft) {
+        EXPECT_EQ(described(fromDraft->resource()), *expected) << label;
+      }
+    }
+  }
 }
 
 }  // namespace
