@@ -7,6 +7,64 @@
 #include <cstring>
 
 namespace fnd {
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  return (c | 0x20) - 'a' + 10;
+}
+
+// A text whose escapes the tree has checked: the short forms and \uXXXX of plain characters or whole pairs.
+QString unescaped(const char* text, std::uint32_t size) {
+  QString out;
+  out.reserve(qsizetype(size));
+  std::uint32_t run = 0;
+  for (std::uint32_t i = 0; i < size;) {
+    if (text[i] != '\\') {
+      ++i;
+      continue;
+    }
+    out.append(QString::fromUtf8(text + run, qsizetype(i - run)));
+    const char e = text[i + 1];
+    i += 2;
+    switch (e) {
+      case 'b':
+        out.append(QChar(u'\b'));
+        break;
+      case 'f':
+        out.append(QChar(u'\f'));
+        break;
+      case 'n':
+        out.append(QChar(u'\n'));
+        break;
+      case 'r':
+        out.append(QChar(u'\r'));
+        break;
+      case 't':
+        out.append(QChar(u'\t'));
+        break;
+      case 'u': {
+        char16_t u = 0;
+        for (int k = 0; k < 4; ++k) {
+          u = char16_t(u * 16 + hexValue(text[i + std::uint32_t(k)]));
+        }
+        out.append(QChar(u));
+        i += 4;
+        break;
+      }
+      default:  // '"', '\\', '/'
+        out.append(QLatin1Char(e));
+        break;
+    }
+    run = i;
+  }
+  out.append(QString::fromUtf8(text + run, qsizetype(size - run)));
+  return out;
+}
+
+}  // namespace
 
 JsonNode JsonNode::member(QLatin1StringView key) const {
   if (!isObject()) {
@@ -50,6 +108,9 @@ QJsonValue JsonNode::toValue() const {
     case Type::String:
       if ((n.flags & JsonTree::kFromQt) != 0) {
         return tree_->qtValue(n.extra);
+      }
+      if ((n.flags & JsonTree::kEscaped) != 0) {
+        return unescaped(text, n.size);
       }
       if ((n.flags & JsonTree::kNonAscii) != 0) {
         return QJsonValue(QString::fromUtf8(text, n.size));

@@ -203,9 +203,75 @@ class Scanner {
     return true;
   }
 
+  static int hexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+      return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+      return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+      return c - 'A' + 10;
+    }
+    return -1;
+  }
+
+  // The code unit of "\uXXXX" at `q`, or -1 when that is not one.
+  [[nodiscard]] int unicodeEscape(const unsigned char* q) const {
+    if (end_ - q < 6 || q[0] != '\\' || q[1] != 'u') {
+      return -1;
+    }
+    int u = 0;
+    for (int i = 2; i < 6; ++i) {
+      const int h = hexValue(q[i]);
+      if (h < 0) {
+        return -1;
+      }
+      u = u * 16 + h;
+    }
+    return u;
+  }
+
+  static bool isNoncharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+
+  // Moves past one escape. False when only Qt can say what it means (unknown escapes, zero, lone
+  // surrogates, noncharacters); the caller then still finds the end of the text.
+  bool plainEscape() {
+    switch (p_[1]) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        p_ += 2;
+        return true;
+      default:
+        break;
+    }
+    const int u = unicodeEscape(p_);
+    if (u <= 0 || (u >= 0xDC00 && u <= 0xDFFF) || isNoncharacter(char32_t(u))) {
+      return false;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      const int low = unicodeEscape(p_ + 6);
+      if (low < 0xDC00 || low > 0xDFFF ||
+          isNoncharacter(0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(low) - 0xDC00))) {
+        return false;
+      }
+      p_ += 12;
+      return true;
+    }
+    p_ += 6;
+    return true;
+  }
+
   bool string(bool isKey) {
     const unsigned char* quote = p_++;
     bool escaped = false;
+    bool qtOnly = false;
     bool nonAscii = false;
     for (;;) {
       if (p_ >= end_) {
@@ -217,9 +283,12 @@ class Scanner {
       }
       if (c == '\\') {
         escaped = true;
-        p_ += 2;
-        if (p_ > end_) {
+        if (end_ - p_ < 2) {
           return false;
+        }
+        if (!plainEscape()) {
+          qtOnly = true;
+          p_ += 2;
         }
         continue;
       }
@@ -241,6 +310,11 @@ class Scanner {
       // Keys are compared as bytes, so a key with escapes is left to Qt.
       if (isKey) {
         return false;
+      }
+      if (!qtOnly) {
+        n.flags = JsonTree::kEscaped;
+        nodes_.push_back(n);
+        return true;
       }
       auto v = qtReads(reinterpret_cast<const char*>(quote), p_ - quote);
       if (!v || !v->isString()) {

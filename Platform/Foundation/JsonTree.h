@@ -16,7 +16,8 @@ class JsonNode;
 // a top-level array or object of plain JSON, keys without escapes and without repeats, well-formed UTF-8 with
 // no control characters or noncharacters, nesting up to kMaxDepth. Anything else gives nothing, and the
 // caller reads the text with Qt instead, so both roads accept the same texts and give the same values.
-// Numbers other than short integers, and texts with escapes, are read by Qt itself while scanning.
+// Numbers other than short integers, and texts with escapes whose reading is not plain (unknown escapes, zero,
+// lone surrogates, noncharacters), are read by Qt itself while scanning.
 class JsonTree final {
  public:
   static constexpr int kMaxDepth = 64;
@@ -26,6 +27,7 @@ class JsonTree final {
     kShortInteger = 1,  // number: at most 18 digits, no fraction or exponent
     kFromQt = 2,        // number or text: its value is values_[extra]
     kNonAscii = 4,      // text: holds bytes above 0x7f
+    kEscaped = 8,       // text: holds only the escapes JsonNode decodes itself
   };
 
   struct Node {

@@ -49,7 +49,8 @@ TEST(JsonTree, ReadsPlainJsonExactlyAsQt) {
       R"([-9223372036854775809, 99999999999999999999999, 1234567890123456789])",
       R"({"a":null,"b":true,"c":false,"d":"","e":[],"f":{},"g":[null,[{}]]})",
       R"(["plain", "杭州市西湖区", "😀", "é", "ß\u00e9", "tab\tnew\nline\\ \" \/ \b \f \r"])",
-      R"(["\ud83d\ude00", "\u4e2d\u6587"])",
+      R"(["\ud83d\ude00", "\u4e2d\u6587", "\uD83D\uDE00x\u00E9\u0041\uDBFF\uDFFD\uFFFD", "a\u0001b"])",
+      R"({"k":"\"\\\/\b\f\n\r\t中\u6587\\u0041"})",
       R"({"key with space":1, "中文":2, "":3})",
       R"([{"id":1,"resource":{"images":[{"id":2},{"id":3}]}}])",
   };
@@ -58,7 +59,8 @@ TEST(JsonTree, ReadsPlainJsonExactlyAsQt) {
   }
   // Escapes are Qt's to read, so for these the tree reads exactly when Qt does.
   for (const char* text : {R"(["\uD83D"])", R"(["\uDE00\uD83D"])", R"(["\u0000"])", R"(["\uFFFF"])",
-                           R"(["\ud83d\u0041"])", R"(["\x"])", R"(["\u12"])", R"(["\u12G4"])"}) {
+                           R"(["\ud83d\u0041"])", R"(["\x"])", R"(["\u12"])", R"(["\u12G4"])", R"(["\uD83D\uD83D"])",
+                           R"(["\uDBFF\uDFFF"])", R"(["\uFDD0"])", R"(["\u"])", R"(["a\\"])"}) {
     const bool qtReads = qtRead(QByteArray(text)).has_value();
     expectSameAsQt(QByteArray(text), qtReads);
   }
