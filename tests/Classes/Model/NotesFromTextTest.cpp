@@ -14,6 +14,7 @@
 #include "Platform/Foundation/JsonModels.h"
 #include "Platform/Foundation/JsonModelsCheck.h"
 #include "Platform/Foundation/JsonTree.h"
+#include "Platform/Foundation/KeyedArchiver.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ struct Outcome {
   bool read = false;
   QString error;
   std::vector<QString> models;
-  std::vector<QString> stored;  // what the store would keep of each
+  std::vector<QString> stored;       // what the store would keep of each
+  std::vector<QByteArray> archives;  // and what an archive of each holds
 };
 
 template <typename T>
@@ -44,6 +46,7 @@ Outcome throughQt(const QByteArray& text) {
       const auto model = std::make_shared<T>(array->at(i));
       out.models.push_back(JsonModelsCheck::describe(*model));
       out.stored.push_back(JsonModelsCheck::describe(model->toJSONObject()));
+      out.archives.push_back(fnd::KeyedArchiver::archivedDataWithRootObject(*model));
     }
   }
   return out;
@@ -60,6 +63,7 @@ Outcome throughText(const QByteArray& text) {
     for (const auto& model : *models) {
       out.models.push_back(JsonModelsCheck::describe(*model));
       out.stored.push_back(JsonModelsCheck::describe(model->toJSONObject()));
+      out.archives.push_back(fnd::KeyedArchiver::archivedDataWithRootObject(*model));
     }
   }
   return out;
@@ -75,6 +79,7 @@ void expectSameRoads(const QByteArray& text) {
   for (std::size_t i = 0; i < qt.models.size(); ++i) {
     EXPECT_EQ(tree.models[i].toStdString(), qt.models[i].toStdString()) << text.toStdString();
     EXPECT_EQ(tree.stored[i].toStdString(), qt.stored[i].toStdString()) << text.toStdString();
+    EXPECT_EQ(tree.archives[i], qt.archives[i]) << text.toStdString();
   }
 }
 
