@@ -75,12 +75,15 @@ class ClassInfo final {
   // Searches this class, then its bases.
   [[nodiscard]] const FieldInfo* field(QStringView name) const;
   [[nodiscard]] bool isKindOf(const ClassInfo& other) const;
+  // True when no two JSON-read fields of this class and its bases share a key.
+  [[nodiscard]] bool hasDistinctJsonKeys() const { return distinctJsonKeys_; }
 
  private:
   QLatin1StringView name_;
   const ClassInfo* super_;
   std::vector<FieldInfo> fields_;
   ObjectPtr (*make_)();
+  bool distinctJsonKeys_ = true;
 };
 
 namespace detail {

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,18 @@ bool isNil(const FieldValue& value) {
 
 ClassInfo::ClassInfo(QLatin1StringView name, const ClassInfo* super, std::vector<FieldInfo> fields, ObjectPtr (*make)())
     : name_(name), super_(super), fields_(std::move(fields)), make_(make) {
+  std::vector<QLatin1StringView> keys;
+  for (const ClassInfo* c = this; c != nullptr; c = c->super_) {
+    for (const FieldInfo& f : c->fields_) {
+      if (f.readJson == nullptr || f.jsonKey.isEmpty()) {
+        continue;
+      }
+      if (std::find(keys.begin(), keys.end(), f.jsonKey) != keys.end()) {
+        distinctJsonKeys_ = false;
+      }
+      keys.push_back(f.jsonKey);
+    }
+  }
   QMutexLocker lock(&registryMutex());
   registry().insert(QString(name_), this);
 }
@@ -130,7 +143,9 @@ void ModelObject::encodeWithCoder(KeyedArchiver&) const {}
 void ModelObject::initWithCoder(KeyedUnarchiver&) {}
 
 void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const QJsonObject& dictionary) {
-  qsizetype remaining = dictionary.size();
+  // Counting down members is only right while each member feeds one field; with a shared key every field is
+  // looked up.
+  qsizetype remaining = leaf.hasDistinctJsonKeys() ? dictionary.size() : std::numeric_limits<qsizetype>::max();
   if (remaining == 0) {
     return;
   }
