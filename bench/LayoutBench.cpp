@@ -9,11 +9,13 @@
 #include "Classes/layout/KRModelContentView.h"
 #include "Platform/UI/ImageContext.h"
 #include "Platform/UI/Screen.h"
-#include "Platform/UI/TextMetrics.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
 
 #include <cstdlib>
 #include <memory>
@@ -93,21 +95,26 @@ void BM_LayoutThousandNoteCards(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutThousandNoteCards)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The text items of those cards, measured with the font alone.
+// The text items of those cards, each run measured whole with the font alone: one shaping pass per run, nothing
+// cached, on the same 72-dpi device the text metrics use.
 void BM_MeasureSameRunsWithFontAlone(benchmark::State& state) {
   setUp();
   const auto manager = KRLayoutManager::shareManager();
-  std::vector<std::pair<QString, ui::Font>> runs;
+  static const QImage device = ui::ImageContext::makeBitmap(1, 1, false);
+  QHash<QString, std::shared_ptr<QFontMetricsF>> fonts;
+  std::vector<std::pair<QString, std::shared_ptr<QFontMetricsF>>> runs;
   for (const auto& note : feed(1000)) {
     const auto info = manager->layoutWithNewFeedModel(note);
     for (const auto& item : info->items()) {
-      if (const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item))
-        runs.emplace_back(text->text(), text->font());
+      if (const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item)) {
+        auto& metrics = fonts[text->font().key()];
+        if (!metrics) metrics = std::make_shared<QFontMetricsF>(text->font().qfont(), &device);
+        runs.emplace_back(text->text(), metrics);
+      }
     }
   }
-  const ui::TextMetrics& metrics = ui::TextMetrics::current();
   for (auto _ : state) {
-    for (const auto& [text, font] : runs) benchmark::DoNotOptimize(metrics.width(text, font));
+    for (const auto& [text, metrics] : runs) benchmark::DoNotOptimize(metrics->horizontalAdvance(text));
   }
   state.counters["runs"] = double(runs.size());
 }

@@ -25,23 +25,7 @@ std::size_t clusterIndexAt(const std::vector<int>& bounds, qsizetype pos) {
   return std::size_t(std::max<std::ptrdiff_t>(0, (it - bounds.begin()) - 1));
 }
 
-// Text whose every unit is a cluster of its own (Latin up to the combining marks, common CJK ideographs and
-// punctuation, full-width forms) needs no break iterator.
-std::vector<int> clusterBoundaries(const QString& text) {
-  bool simple = true;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'\r' ||
-        !(u < 0x300 || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3000 && u <= 0x3029) || (u >= 0xFF01 && u <= 0xFF5E))) {
-      simple = false;
-      break;
-    }
-  }
-  if (!simple) return ui::GraphemeClusters::boundaries(text);
-  std::vector<int> bounds(std::size_t(text.size()) + 1);
-  for (std::size_t i = 0; i < bounds.size(); ++i) bounds[i] = int(i);
-  return bounds;
-}
+std::vector<int> clusterBoundaries(const QString& text) { return ui::GraphemeClusters::boundaries(text); }
 
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
@@ -97,6 +81,17 @@ QString KRLayoutText::cutWithEllipsis(const QString& text, qsizetype count) {
     keep = b;
   }
   return text.left(keep) + kEllipsis;
+}
+
+QString KRLayoutText::cutToFitWithEllipsis(const QString& text, qsizetype count) const {
+  // "..." is often wider than the character it replaces; a cut wider than the line would wrap out of sight
+  // with its dots, so whole characters go until it fits.
+  QString shown = cutWithEllipsis(text, count);
+  const ui::TextMetrics& metrics = ui::TextMetrics::current();
+  while (shown.size() > kEllipsis.size() && metrics.width(shown, *font_) > width_) {
+    shown = cutWithEllipsis(shown, shown.size() - kEllipsis.size());
+  }
+  return shown;
 }
 
 void KRLayoutText::layoutString() {
@@ -171,7 +166,7 @@ bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) 
     return true;
   }
   if (fit.count > 0) {
-    const QString shown = lastLineAllowed() ? cutWithEllipsis(text, fit.count) : text.left(fit.count);
+    const QString shown = lastLineAllowed() ? cutToFitWithEllipsis(text, fit.count) : text.left(fit.count);
     lineList_.push_back(std::make_shared<KRDrawItemText>(
         shown, ui::Rect(curX_, curY_ + currentLineYOffset_, width_, lineHeight_), *font_, color));
     breakNewLine();

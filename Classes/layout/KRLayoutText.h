@@ -79,6 +79,7 @@ class KRLayoutText final {
   [[nodiscard]] bool lineIsFresh() const;
   [[nodiscard]] bool lastLineAllowed() const { return maxLine_ == lineNumber_ + 1; }
   [[nodiscard]] static QString cutWithEllipsis(const QString& text, qsizetype count);
+  [[nodiscard]] QString cutToFitWithEllipsis(const QString& text, qsizetype count) const;
 
   ui::Rect rect_;
   int maxLine_ = INT_MAX;

@@ -6,19 +6,12 @@
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/layout/KRModelCell.h"
-#include "Platform/Foundation/Application.h"
+#include "Classes/shell/Tools.h"
 #include "Platform/Foundation/DispatchQueue.h"
 
 #include <typeinfo>
 
 namespace {
-
-KRModelContentView::LinkRouter& routerSlot() {
-  static KRModelContentView::LinkRouter router = [](const QUrl& url) {
-    return fnd::Application::sharedApplication()->openURL(url);
-  };
-  return router;
-}
 
 bool isHighlightable(const KRDrawItem::Ptr& item) {
   return std::dynamic_pointer_cast<KRDrawItemButton>(item) || std::dynamic_pointer_cast<KRDrawItemURL>(item) ||
@@ -45,8 +38,6 @@ KRModelContentView::KRModelContentView() { setBackgroundColor(ui::Color::clear()
 KRModelContentView::KRModelContentView(const std::shared_ptr<KRModelCell>& parentView) : KRModelContentView() {
   parentView_ = parentView;
 }
-
-void KRModelContentView::setLinkRouter(LinkRouter router) { routerSlot() = std::move(router); }
 
 void KRModelContentView::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
   info_ = info;
@@ -85,7 +76,7 @@ void KRModelContentView::layoutWithItem(const KRDrawItem::Ptr& item) {
 }
 
 void KRModelContentView::didClickedItemURL(const std::shared_ptr<KRDrawItemURL>& item) {
-  if (item && routerSlot()) routerSlot()(QUrl(item->url()));
+  if (item) Tools::jumpToURL(fnd::URL::URLWithString(item->url()));
 }
 
 bool KRModelContentView::touchBegan(const ui::Point& point) {

@@ -19,10 +19,6 @@ class KRModelContentView : public ui::View {
   KRModelContentView();
   explicit KRModelContentView(const std::shared_ptr<KRModelCell>& parentView);
 
-  // Opens a link that no screen claimed; the shell's link router plugs in here.
-  using LinkRouter = std::function<bool(const QUrl&)>;
-  static void setLinkRouter(LinkRouter router);
-
   [[nodiscard]] std::shared_ptr<KRLayoutInfo> info() const { return info_.lock(); }
   virtual void setInfo(const std::shared_ptr<KRLayoutInfo>& info);
   [[nodiscard]] std::shared_ptr<KRModelCell> parentView() const { return parentView_.lock(); }

@@ -10,6 +10,41 @@ const fnd::Regex& tokenRegex() {
   return *regex;
 }
 
+// The length of the emoticon token starting at `at` ("[/" ideographs "]" or "[/ok]"), or 0: what the token
+// pattern's first two alternatives match there. Ignoring case changes nothing in those except "ok", whose "k"
+// also matches the Kelvin sign. No other alternative can start with "[", so this is the pattern's whole answer
+// at a "[".
+qsizetype emoticonAt(const QString& text, qsizetype at) {
+  const qsizetype length = text.size();
+  if (at + 2 >= length || text.at(at + 1) != u'/') return 0;
+  qsizetype end = at + 2;
+  while (end < length && text.at(end).unicode() >= 0x4E00 && text.at(end).unicode() <= 0x9FA5) ++end;
+  if (end > at + 2) return end < length && text.at(end) == u']' ? end + 1 - at : 0;
+  if (at + 5 > length) return 0;
+  const char16_t o = text.at(at + 2).unicode();
+  const char16_t k = text.at(at + 3).unicode();
+  const bool ok = (o == u'o' || o == u'O') && (k == u'k' || k == u'K' || k == 0x212A);
+  return ok && text.at(at + 4) == u']' ? 5 : 0;
+}
+
+// The first token at or after `from`. Every token starts with "[", "{", "<" or "@", and the pattern looks neither
+// behind nor at the text's ends, so no match starts elsewhere and a search may begin at the first such character.
+// Emoticons, the common case, are matched by hand; the rest is left to the pattern.
+std::optional<fnd::Range> nextToken(const QString& text, qsizetype from) {
+  const qsizetype length = text.size();
+  for (qsizetype i = from; i < length; ++i) {
+    const char16_t u = text.at(i).unicode();
+    if (u == u'[') {
+      if (const qsizetype n = emoticonAt(text, i); n > 0) return fnd::Range{i, n};
+    } else if (u == u'{' || u == u'<' || u == u'@') {
+      const auto match = tokenRegex().firstMatch(text, fnd::Range{i, length - i});
+      if (!match || match->range.length == 0) return std::nullopt;
+      return match->range;
+    }
+  }
+  return std::nullopt;
+}
+
 QString replaced(QString text, std::initializer_list<std::pair<const char*, const char*>> pairs) {
   for (const auto& [from, to] : pairs) text.replace(QLatin1String(from), QLatin1String(to));
   return text;
@@ -42,14 +77,14 @@ std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
   const qsizetype length = text.size();
   qsizetype pos = 0;
   while (pos < length) {
-    const auto match = tokenRegex().firstMatch(text, fnd::Range{pos, length - pos});
-    if (!match || match->range.length == 0) {
+    const auto token = nextToken(text, pos);
+    if (!token) {
       processNormalText(text, {pos, length - pos}, list);
       break;
     }
-    if (match->range.location > pos) processNormalText(text, {pos, match->range.location - pos}, list);
-    addList(list, match->range, getType(text, match->range));
-    pos = match->range.end();
+    if (token->location > pos) processNormalText(text, {pos, token->location - pos}, list);
+    addList(list, *token, getType(text, *token));
+    pos = token->end();
   }
   return list;
 }

@@ -4,6 +4,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Crypto.h"
@@ -227,4 +228,112 @@ bool Tools::createTimeInOneHour(qint64 timestamp) {
 void Tools::setCommunityUserHashIDProvider(std::function<QString()> provider) {
   std::lock_guard lock(communityProvider().mutex);
   communityProvider().hashID = std::move(provider);
+}
+
+namespace {
+
+struct LinkScreens {
+  std::mutex mutex;
+  Tools::LinkScreenOpener opener;
+};
+
+LinkScreens& linkScreens() {
+  static LinkScreens instance;
+  return instance;
+}
+
+bool openScreen(const KRLinkTarget& target) {
+  Tools::LinkScreenOpener opener;
+  {
+    std::lock_guard lock(linkScreens().mutex);
+    opener = linkScreens().opener;
+  }
+  if (opener) return opener(target);
+  if (target.kind == KRLinkTarget::Kind::WebPage) return fnd::Application::sharedApplication()->openURL(target.url);
+  return false;
+}
+
+// Only the scheme becomes "http": the same word elsewhere in the link is part of its path or query.
+std::optional<fnd::URL> asWebLink(const fnd::URL& url) {
+  const QString text = url.absoluteString();
+  const qsizetype colon = text.indexOf(u':');
+  if (colon < 0) return std::nullopt;
+  return fnd::URL::URLWithString(QStringLiteral("http") + text.mid(colon));
+}
+
+// "a=1&b=2" as written: no percent decoding, parts without "=" left out, a later key wins.
+QMap<QString, QString> linkQuery(const fnd::URL& url) {
+  QStringView text = url.absoluteString();
+  const qsizetype mark = text.indexOf(u'?');
+  if (mark < 0) return {};
+  text = text.mid(mark + 1);
+  if (const qsizetype hash = text.indexOf(u'#'); hash >= 0) text = text.left(hash);
+  QMap<QString, QString> pairs;
+  for (const QString& part : text.toString().split(u'&')) {
+    const QStringList pieces = part.split(u'=');
+    if (pieces.size() >= 2) pairs.insert(pieces[0], pieces[1]);
+  }
+  return pairs;
+}
+
+// Link ids reach the store and request paths: only plain decimal numbers count.
+std::optional<QString> decimalId(const QMap<QString, QString>& query, const QString& key) {
+  const auto it = query.constFind(key);
+  if (it == query.constEnd() || it->isEmpty()) return std::nullopt;
+  for (const QChar c : *it) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+  }
+  return *it;
+}
+
+bool routeCommunityLink(const fnd::URL& url) {
+  const QMap<QString, QString> query = linkQuery(url);
+  const QString host = url.host();
+  if (host == QLatin1String("open")) {
+    // The first key present decides; a link that names none of them opens nothing but is still ours.
+    static const std::pair<const char*, KRLinkTarget::Kind> kKeys[] = {{"post_id", KRLinkTarget::Kind::Tree},
+                                                                       {"comment_id", KRLinkTarget::Kind::Bud},
+                                                                       {"block_id", KRLinkTarget::Kind::Grove}};
+    for (const auto& [key, kind] : kKeys) {
+      if (const auto id = decimalId(query, QLatin1String(key))) {
+        openScreen({kind, {}, *id, {}});
+        break;
+      }
+    }
+    return true;
+  }
+  if (host == QLatin1String("appeal")) {
+    if (const auto id = decimalId(query, QStringLiteral("bird_id"))) {
+      openScreen({KRLinkTarget::Kind::Appeal, {}, *id, query});
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Tools::jumpToURL(const std::optional<fnd::URL>& url) {
+  if (!url || url->absoluteString().isEmpty()) return false;
+  const QString scheme = url->scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    return openScreen({KRLinkTarget::Kind::WebPage, url->toQUrl(), {}, {}});
+  }
+  const auto app = fnd::Application::sharedApplication();
+  if (scheme == QLatin1String("browser")) {
+    const auto web = asWebLink(*url);
+    return web && app->openURL(web->toQUrl());
+  }
+  if (app->canOpenURL(url->toQUrl())) return app->openURL(url->toQUrl());
+  if (scheme == QLatin1String("viderodazizi")) {
+    const auto web = asWebLink(*url);
+    return web && openScreen({KRLinkTarget::Kind::Movie, web->toQUrl(), {}, {}});
+  }
+  if (scheme == QLatin1String("omeladao")) return routeCommunityLink(*url);
+  return false;
+}
+
+void Tools::setLinkScreenOpener(LinkScreenOpener opener) {
+  std::lock_guard lock(linkScreens().mutex);
+  linkScreens().opener = std::move(opener);
 }

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <QMap>
+#include <QUrl>
+
 #include <functional>
 #include <optional>
 
@@ -15,6 +18,18 @@ enum KRResourceFileKind : int {
   KRResourceFileKindAudio = 3,
   KRResourceFileKindVideo = 4,
   KRResourceFileKindPhotos = 5,
+};
+
+// A screen of the program's own that a routed link asks for.
+struct KRLinkTarget {
+  enum class Kind { WebPage, Movie, Tree, Bud, Grove, Appeal };
+  Kind kind = Kind::WebPage;
+  // WebPage: the link; Movie: the rewritten web link.
+  QUrl url;
+  // Tree, Bud, Grove: the decimal id; Appeal: the decimal `bird_id`.
+  QString id;
+  // Appeal: the link's query pairs, undecoded.
+  QMap<QString, QString> query;
 };
 
 // Application-wide helpers: where files live, upload object names, the version, the device identifier and
@@ -49,4 +64,13 @@ class Tools final {
   // community user when it has an `id`. An empty text (or no provider) means none, and names fall back to the
   // device.
   static void setCommunityUserHashIDProvider(std::function<QString()> provider);
+
+  // Routes an in-app link; true when it was handled. Web links open the in-app browser, "browser" links the
+  // system browser, anything an installed application claims goes to it, then the movie and community
+  // schemes open their screens. Nothing, an empty link or an unknown one answers false.
+  static bool jumpToURL(const std::optional<fnd::URL>& url);
+  // The screens a link can open are installed by their owners; the answer is whether one opened. Until the
+  // in-app browser is installed, web pages open in the system browser; other targets open nothing.
+  using LinkScreenOpener = std::function<bool(const KRLinkTarget&)>;
+  static void setLinkScreenOpener(LinkScreenOpener opener);
 };

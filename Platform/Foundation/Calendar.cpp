@@ -5,7 +5,11 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace fnd {
 
@@ -22,6 +26,42 @@ std::unique_ptr<icu::Calendar> makeCalendar(const TimeZone& zone, const Locale& 
   }
   return calendar;
 }
+
+// components() only sets an instant and reads fields back, so each thread keeps one calendar per zone and locale
+// for it instead of copying the prototype every call; nothing else it was set up with changes.
+icu::Calendar* readingCalendar(const TimeZone& zone, const Locale& locale) {
+  struct Kept {
+    QString zone;
+    QString locale;
+    std::unique_ptr<icu::Calendar> calendar;
+  };
+  // Few zones and locales are ever used; the bound only guards against a caller that invents them.
+  constexpr std::size_t kLimit = 16;
+  thread_local std::vector<Kept> kept;
+  for (const Kept& k : kept) {
+    if (k.zone == zone.identifier() && k.locale == locale.identifier()) {
+      return k.calendar.get();
+    }
+  }
+  auto made = makeCalendar(zone, locale);
+  if (!made) {
+    return nullptr;
+  }
+  if (kept.size() >= kLimit) {
+    kept.clear();
+  }
+  kept.push_back(Kept{zone.identifier(), locale.identifier(), std::move(made)});
+  return kept.back().calendar.get();
+}
+
+// The fields of an instant depend on nothing but the instant, the zone and the locale, and the same few instants
+// are asked about again and again (a card compares its time with "now" several times over).
+struct Remembered {
+  QString zone;
+  QString locale;
+  double seconds = 0;
+  DateComponents components;
+};
 
 int field(const icu::Calendar& calendar, UCalendarDateFields which) {
   UErrorCode status = U_ZERO_ERROR;
@@ -48,9 +88,34 @@ Date adding(const Calendar& self, const Date& date, UCalendarDateFields unit, in
 Calendar Calendar::current() { return Calendar(TimeZone::current(), Locale::current()); }
 
 DateComponents Calendar::components(const Date& date) const {
-  auto calendar = makeCalendar(zone_, locale_);
+  constexpr std::size_t kRemembered = 4;
+  thread_local std::array<Remembered, kRemembered> remembered;
+  thread_local std::size_t next = 0;
+  thread_local std::size_t filled = 0;
+  const double seconds = date.timeIntervalSince1970();
+  for (std::size_t i = 0; i < filled; ++i) {
+    const Remembered& r = remembered[i];
+    // Compared as bits, so that NaN and -0 never alias another instant.
+    if (std::memcmp(&r.seconds, &seconds, sizeof seconds) == 0 && r.zone == zone_.identifier() &&
+        r.locale == locale_.identifier()) {
+      return r.components;
+    }
+  }
+  icu::Calendar* calendar = readingCalendar(zone_, locale_);
+  if (calendar == nullptr) {
+    return DateComponents{};
+  }
   UErrorCode status = U_ZERO_ERROR;
   calendar->setTime(toUDate(date), status);
+  const bool kept = U_SUCCESS(status);
+  std::unique_ptr<icu::Calendar> fresh;
+  if (!kept) {
+    // A refused instant leaves the shared calendar as it was: answer from a fresh copy, and remember nothing.
+    fresh = makeCalendar(zone_, locale_);
+    status = U_ZERO_ERROR;
+    fresh->setTime(toUDate(date), status);
+    calendar = fresh.get();
+  }
   DateComponents c;
   c.era = field(*calendar, UCAL_ERA);
   c.year = field(*calendar, UCAL_YEAR);
@@ -64,6 +129,11 @@ DateComponents Calendar::components(const Date& date) const {
   c.weekOfMonth = field(*calendar, UCAL_WEEK_OF_MONTH);
   c.weekOfYear = field(*calendar, UCAL_WEEK_OF_YEAR);
   c.yearForWeekOfYear = field(*calendar, UCAL_YEAR_WOY);
+  if (kept) {
+    remembered[next] = Remembered{zone_.identifier(), locale_.identifier(), seconds, c};
+    next = (next + 1) % kRemembered;
+    filled = std::max(filled, next == 0 ? kRemembered : next);
+  }
   return c;
 }
 

@@ -10,12 +10,6 @@
 #include <mutex>
 #include <optional>
 
-#include <unicode/uversion.h>
-
-U_NAMESPACE_BEGIN
-class SimpleDateFormat;
-U_NAMESPACE_END
-
 namespace fnd {
 
 // Formats and parses dates with a pattern ("yyyy-MM-dd", "yyyy年M月d日 aH:mm", "ccc") in a locale and a time zone,
@@ -40,16 +34,10 @@ class DateFormatter final {
   [[nodiscard]] std::optional<Date> dateFromString(const QString& text) const;
 
  private:
-  // ICU formats are costly to build and not safe to share between threads, so each thread keeps its own per
-  // pattern, locale and zone; the key changes whenever one of them does.
-  icu::SimpleDateFormat* formatLocked() const;
-  void rekeyLocked();
-
   mutable std::mutex mutex_;
   QString format_;
   Locale locale_;
   TimeZone zone_;
-  QString key_;
 };
 
 }  // namespace fnd

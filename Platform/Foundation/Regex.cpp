@@ -5,6 +5,7 @@
 #include <unicode/regex.h>
 #include <unicode/utypes.h>
 
+#include <array>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -15,19 +16,27 @@ namespace fnd {
 namespace {
 
 constexpr std::size_t kCacheLimit = 256;
+// More matchers than searches running at once on one pattern are never needed.
+constexpr std::size_t kIdleMatchers = 8;
+
+struct CacheKey {
+  QString pattern;
+  unsigned options;
+  bool operator==(const CacheKey& other) const { return options == other.options && pattern == other.pattern; }
+};
+
+struct CacheKeyHash {
+  std::size_t operator()(const CacheKey& key) const noexcept { return qHash(key.pattern, key.options); }
+};
 
 struct Cache {
   std::mutex mutex;
-  std::unordered_map<QString, std::shared_ptr<const Regex>> entries;
+  std::unordered_map<CacheKey, std::shared_ptr<const Regex>, CacheKeyHash> entries;
 };
 
 Cache& cache() {
   static Cache instance;
   return instance;
-}
-
-QString cacheKey(const QString& pattern, unsigned options) {
-  return QString::number(options) + QLatin1Char(':') + pattern;
 }
 
 uint32_t icuFlags(unsigned options) {
@@ -64,17 +73,39 @@ QString Regex::Match::captured(const QString& text, std::size_t group) const {
 Regex::Regex(QString pattern, unsigned options, std::unique_ptr<icu::RegexPattern> compiled)
     : pattern_(std::move(pattern)), options_(options), compiled_(std::move(compiled)) {
   UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<icu::RegexMatcher> matcher(compiled_->matcher(status));
+  std::unique_ptr<icu::RegexMatcher> matcher(compiled_->matcher(status));
   groupCount_ = U_SUCCESS(status) && matcher ? static_cast<std::size_t>(matcher->groupCount()) : 0;
+  if (U_SUCCESS(status) && matcher) {
+    matchers_.push_back(std::move(matcher));
+  }
 }
 
 Regex::~Regex() = default;
 
 std::shared_ptr<const Regex> Regex::compile(const QString& pattern, unsigned options, Error* error) {
-  const QString key = cacheKey(pattern, options);
+  // Callers compile the same few patterns over and over (every emoticon of every card): each thread looks at the
+  // ones it used last before hashing a pattern under the shared lock.
+  struct Recent {
+    QString pattern;
+    unsigned options = 0;
+    std::shared_ptr<const Regex> regex;
+  };
+  thread_local std::array<Recent, 8> recent;
+  thread_local std::size_t nextRecent = 0;
+  for (const Recent& r : recent) {
+    if (r.regex && r.options == options && r.pattern == pattern) {
+      return r.regex;
+    }
+  }
+  const auto remember = [&](const std::shared_ptr<const Regex>& regex) {
+    recent[nextRecent] = Recent{pattern, options, regex};
+    nextRecent = (nextRecent + 1) % recent.size();
+  };
+  CacheKey key{pattern, options};
   {
     std::lock_guard lock(cache().mutex);
     if (auto it = cache().entries.find(key); it != cache().entries.end()) {
+      remember(it->second);
       return it->second;
     }
   }
@@ -98,7 +129,8 @@ std::shared_ptr<const Regex> Regex::compile(const QString& pattern, unsigned opt
   if (cache().entries.size() >= kCacheLimit) {
     cache().entries.clear();
   }
-  cache().entries.emplace(key, regex);
+  cache().entries.emplace(std::move(key), regex);
+  remember(regex);
   return regex;
 }
 
@@ -109,12 +141,14 @@ std::vector<Regex::Match> Regex::collect(const QString& text, std::optional<Rang
     return found;
   }
   UErrorCode status = U_ZERO_ERROR;
-  // The matcher reads the text in place; `input` and `text` outlive it.
+  // The matcher reads the text in place; `input` and `text` outlive its use here, and it is reset to other text
+  // before it reads again.
   const icu::UnicodeString input = icutext::alias(text);
-  std::unique_ptr<icu::RegexMatcher> matcher(compiled_->matcher(input, status));
-  if (U_FAILURE(status) || !matcher) {
+  std::unique_ptr<icu::RegexMatcher> matcher = takeMatcher();
+  if (!matcher) {
     return found;
   }
+  matcher->reset(input);
   matcher->region(static_cast<int64_t>(region.location), static_cast<int64_t>(region.end()), status);
   while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
     Match match;
@@ -130,7 +164,35 @@ std::vector<Regex::Match> Regex::collect(const QString& text, std::optional<Rang
       break;
     }
   }
+  // One that failed may keep the failure for its next search: let it go.
+  if (U_SUCCESS(status)) {
+    giveBack(std::move(matcher));
+  }
   return found;
+}
+
+std::unique_ptr<icu::RegexMatcher> Regex::takeMatcher() const {
+  {
+    std::lock_guard lock(matchersMutex_);
+    if (!matchers_.empty()) {
+      std::unique_ptr<icu::RegexMatcher> matcher = std::move(matchers_.back());
+      matchers_.pop_back();
+      return matcher;
+    }
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(compiled_->matcher(status));
+  if (U_FAILURE(status)) {
+    return nullptr;
+  }
+  return matcher;
+}
+
+void Regex::giveBack(std::unique_ptr<icu::RegexMatcher> matcher) const {
+  std::lock_guard lock(matchersMutex_);
+  if (matchers_.size() < kIdleMatchers) {
+    matchers_.push_back(std::move(matcher));
+  }
 }
 
 std::vector<Regex::Match> Regex::matches(const QString& text, std::optional<Range> range) const {

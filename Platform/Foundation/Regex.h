@@ -6,12 +6,14 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
+class RegexMatcher;
 class RegexPattern;
 U_NAMESPACE_END
 
@@ -72,10 +74,17 @@ class Regex final {
   Regex(QString pattern, unsigned options, std::unique_ptr<icu::RegexPattern> compiled);
   [[nodiscard]] std::vector<Match> collect(const QString& text, std::optional<Range> range, bool firstOnly) const;
 
+  [[nodiscard]] std::unique_ptr<icu::RegexMatcher> takeMatcher() const;
+  void giveBack(std::unique_ptr<icu::RegexMatcher> matcher) const;
+
   QString pattern_;
   unsigned options_;
   std::unique_ptr<icu::RegexPattern> compiled_;
   std::size_t groupCount_ = 0;
+  // Matchers are costly to make and hold no state between searches once reset, so finished ones are kept for the
+  // next search; each is used by one search at a time.
+  mutable std::mutex matchersMutex_;
+  mutable std::vector<std::unique_ptr<icu::RegexMatcher>> matchers_;
 };
 
 }  // namespace fnd

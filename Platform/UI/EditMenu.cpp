@@ -22,6 +22,32 @@ EditMenu& EditMenu::sharedMenuController() {
   return menu;
 }
 
+QString EditMenu::titleForAction(EditAction action) {
+  switch (action) {
+    case EditAction::Cut:
+      return QStringLiteral("剪切");
+    case EditAction::Copy:
+      return QStringLiteral("拷贝");
+    case EditAction::Paste:
+      return QStringLiteral("粘贴");
+    case EditAction::Select:
+      return QStringLiteral("选择");
+    case EditAction::SelectAll:
+      return QStringLiteral("全选");
+  }
+  return {};
+}
+
+QStringList EditMenu::visibleTitles() const {
+  QStringList titles;
+  if (visible_) {
+    for (const auto& c : shown_) {
+      titles << c.title;
+    }
+  }
+  return titles;
+}
+
 void EditMenu::reset() {
   if (bubble_) {
     bubble_->removeFromSuperview();
@@ -56,7 +82,7 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
   }
   auto view = targetView_.lock();
   auto window = view ? view->window() : nullptr;
-  if (!window || items_.empty()) {
+  if (!window) {
     return;
   }
   // Only for the first responder (or a view inside it).
@@ -64,6 +90,24 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
   if (!responder || !view->isDescendantOfView(responder.get())) {
     return;
   }
+  // The responder is asked afresh each time: what it can do follows its selection and the pasteboard.
+  std::vector<Command> commands;
+  if (auto* actions = dynamic_cast<StandardEditActions*>(responder.get())) {
+    for (const EditAction a :
+         {EditAction::Select, EditAction::SelectAll, EditAction::Cut, EditAction::Copy, EditAction::Paste}) {
+      if (actions->canPerformAction(a, this)) {
+        commands.push_back({titleForAction(a), a, {}});
+      }
+    }
+  }
+  for (const auto& item : items_) {
+    commands.push_back({item.title, std::nullopt, item.action});
+  }
+  if (commands.empty()) {
+    return;
+  }
+  shown_ = std::move(commands);
+  responder_ = responder;
   fnd::NotificationCenter::defaultCenter().postNotificationName(MenuControllerWillShowMenuNotification);
   if (bubble_) {
     bubble_->removeFromSuperview();
@@ -73,7 +117,7 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
   bubble_->layer()->setCornerRadius(6);
   const Font font = Font::systemFontOfSize(14);
   double x = 0;
-  for (const auto& item : items_) {
+  for (const auto& item : shown_) {
     const double w = TextMetrics::current().width(item.title, font) + 2 * kItemPadding;
     auto label = std::make_shared<Label>(Rect(x, 0, w, kBubbleHeight));
     label->setText(item.title);
@@ -97,13 +141,19 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
 }
 
 void EditMenu::performItemAtIndex(std::size_t index) {
-  if (!visible_ || index >= items_.size()) {
+  if (!visible_ || index >= shown_.size()) {
     return;
   }
-  auto action = items_[index].action;
+  const Command command = shown_[index];
+  const auto responder = responder_.lock();
   setMenuVisible(false);
-  if (action) {
-    action();
+  if (command.standard) {
+    // Asked again: the state may have moved on since the menu was shown.
+    if (auto* actions = dynamic_cast<StandardEditActions*>(responder.get())) {
+      actions->performAction(*command.standard, this);
+    }
+  } else if (command.action) {
+    command.action();
   }
 }
 

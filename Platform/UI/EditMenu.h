@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Platform/UI/StandardEditActions.h"
 #include "Platform/UI/View.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -20,11 +23,16 @@ inline const QString MenuControllerWillShowMenuNotification =
 inline const QString MenuControllerDidHideMenuNotification = QStringLiteral("UIMenuControllerDidHideMenuNotification");
 
 // The shared edit menu: a row of commands in a dark bubble above (or, with no room, below) a target rectangle
-// of a view, shown for the first responder. A command runs its action and closes the menu.
+// of a view, shown for the first responder. The row starts with the standard commands the first responder
+// says it can do now (select, select all, cut, copy, paste), followed by the custom items as they are. A
+// command runs and closes the menu.
 class EditMenu final {
  public:
   [[nodiscard]] static EditMenu& sharedMenuController();
+  // The platform's titles of the standard commands.
+  [[nodiscard]] static QString titleForAction(EditAction action);
 
+  // The custom items.
   [[nodiscard]] const std::vector<MenuItem>& menuItems() const { return items_; }
   void setMenuItems(std::vector<MenuItem> items);
   void setTargetRect(const Rect& rect, const View::Ptr& view);
@@ -35,7 +43,9 @@ class EditMenu final {
   void setMenuVisible(bool visible, bool animated);
   // The bubble, in window coordinates; empty when hidden.
   [[nodiscard]] Rect menuFrame() const;
-  // A tap on a command.
+  // The commands shown, in order, while visible.
+  [[nodiscard]] QStringList visibleTitles() const;
+  // A tap on a shown command.
   void performItemAtIndex(std::size_t index);
   // Test hook.
   void reset();
@@ -43,7 +53,15 @@ class EditMenu final {
  private:
   EditMenu() = default;
 
+  struct Command {
+    QString title;
+    std::optional<EditAction> standard;
+    std::function<void()> action;
+  };
+
   std::vector<MenuItem> items_;
+  std::vector<Command> shown_;
+  std::weak_ptr<Responder> responder_;
   Rect targetRect_;
   std::weak_ptr<View> targetView_;
   View::Ptr bubble_;

@@ -3,7 +3,12 @@
 #include "Platform/UI/TextMetrics.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
+
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 namespace ui {
 
@@ -53,21 +58,58 @@ Face faceFor(const QString& name) {
   return face;
 }
 
+struct Made {
+  QFont qfont;
+  QString key;
+};
+
+Made make(const QString& name, double size) {
+  const Face face = faceFor(name);
+  Made made;
+  made.qfont.setFamilies(face.families);
+  made.qfont.setPointSizeF(size);
+  made.qfont.setWeight(face.weight);
+  made.qfont.setItalic(face.italic);
+  // Unhinted outlines scale cleanly between the measuring device and 2x or 3x rendering.
+  made.qfont.setHintingPreference(QFont::PreferNoHinting);
+  made.qfont.setStyleStrategy(QFont::PreferAntialias);
+  made.key = name + QLatin1Char('@') + QString::number(size, 'g', 10);
+  return made;
+}
+
+// Resolving a face asks the font database; a program uses a handful of name and size pairs, made again for every
+// label and card, so each thread keeps the ones it made (shared copies, cheap to hand out).
+const Made& made(const QString& name, double size) {
+  struct Key {
+    QString name;
+    double size;
+    bool operator==(const Key& other) const { return size == other.size && name == other.name; }
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const noexcept { return qHash(k.name) ^ std::hash<double>()(k.size); }
+  };
+  // The bound only guards against a caller that invents sizes without end.
+  constexpr std::size_t kLimit = 256;
+  thread_local std::unordered_map<Key, Made, Hash> cache;
+  Key key{name, size};
+  if (auto it = cache.find(key); it != cache.end()) {
+    return it->second;
+  }
+  if (cache.size() >= kLimit) {
+    cache.clear();
+  }
+  return cache.emplace(std::move(key), make(name, size)).first->second;
+}
+
 }  // namespace
 
 Font::Font() : Font(systemFontName(), 17) {}
 
 Font::Font(const QString& fontName, double pointSize)
     : name_(fontName.isEmpty() ? systemFontName() : fontName), size_(pointSize > 0 ? pointSize : 17) {
-  const Face face = faceFor(name_);
-  qfont_.setFamilies(face.families);
-  qfont_.setPointSizeF(size_);
-  qfont_.setWeight(face.weight);
-  qfont_.setItalic(face.italic);
-  // Unhinted outlines scale cleanly between the measuring device and 2x or 3x rendering.
-  qfont_.setHintingPreference(QFont::PreferNoHinting);
-  qfont_.setStyleStrategy(QFont::PreferAntialias);
-  key_ = name_ + QLatin1Char('@') + QString::number(size_, 'g', 10);
+  const Made& m = made(name_, size_);
+  qfont_ = m.qfont;
+  key_ = m.key;
 }
 
 Font Font::systemFontOfSize(double pointSize) { return {systemFontName(), pointSize}; }

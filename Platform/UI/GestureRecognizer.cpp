@@ -38,6 +38,17 @@ void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<Ges
   }
 }
 
+void GestureRecognizer::recognizeSimultaneouslyWith(const std::shared_ptr<GestureRecognizer>& other) {
+  if (!other || other.get() == this) {
+    return;
+  }
+  const auto gone = [](const std::weak_ptr<GestureRecognizer>& w) { return w.expired(); };
+  std::erase_if(partners_, gone);
+  std::erase_if(other->partners_, gone);
+  partners_.push_back(other);
+  other->partners_.push_back(weak_from_this());
+}
+
 bool GestureRecognizer::waitsFor(const GestureRecognizer& other) const {
   if (pending_ == GestureRecognizerState::Possible) {
     return false;
@@ -55,6 +66,9 @@ bool GestureRecognizer::canReceive(const Touch& touch) {
 }
 
 bool GestureRecognizer::mayRecognizeWith(GestureRecognizer& other) {
+  if (std::any_of(partners_.begin(), partners_.end(), [&](const auto& w) { return w.lock().get() == &other; })) {
+    return true;
+  }
   auto mine = delegate();
   if (mine && mine->shouldRecognizeSimultaneouslyWithGestureRecognizer(*this, other)) {
     return true;
@@ -201,14 +215,22 @@ void GestureRecognizer::cancelViewTouches() {
 
 Point GestureRecognizer::locationInView(const View* view) const {
   Point p = lastLocation_;
-  if (!touches_.empty()) {
-    double x = 0;
-    double y = 0;
-    for (const auto& t : touches_) {
+  const auto down = [](const std::shared_ptr<Touch>& t) {
+    return t->phase() != TouchPhase::Ended && t->phase() != TouchPhase::Cancelled;
+  };
+  const bool anyDown = std::any_of(touches_.begin(), touches_.end(), down);
+  double x = 0;
+  double y = 0;
+  int n = 0;
+  for (const auto& t : touches_) {
+    if (!anyDown || down(t)) {
       x += t->locationInWindow().x;
       y += t->locationInWindow().y;
+      ++n;
     }
-    p = {x / double(touches_.size()), y / double(touches_.size())};
+  }
+  if (n > 0) {
+    p = {x / n, y / n};
   }
   return view ? view->convertPointFromView(p, nullptr) : p;
 }

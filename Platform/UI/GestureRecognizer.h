@@ -65,8 +65,11 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   void setCancelsTouchesInView(bool on) { cancelsTouchesInView_ = on; }
   // This recogniser recognises only once `other` has failed.
   void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other);
+  // A pair the platform itself lets recognise together whatever their delegates say, as a zoomable scroll
+  // view's pan and pinch: a second finger can start a pinch while the first one's pan runs.
+  void recognizeSimultaneouslyWith(const std::shared_ptr<GestureRecognizer>& other);
 
-  // The centroid of the touches, in a view (null: the window).
+  // The centroid of the touches still down (of all of them once every one is up), in a view (null: the window).
   [[nodiscard]] virtual Point locationInView(const View* view) const;
   [[nodiscard]] std::size_t numberOfTouches() const { return touches_.size(); }
   [[nodiscard]] Point locationOfTouch(std::size_t index, const View* view) const;
@@ -113,6 +116,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   std::weak_ptr<GestureRecognizerDelegate> delegate_;
   std::vector<Target> actions_;
   std::vector<std::weak_ptr<GestureRecognizer>> failureRequirements_;
+  std::vector<std::weak_ptr<GestureRecognizer>> partners_;
   std::vector<std::weak_ptr<GestureRecognizer>> peers_;
   TouchSet touches_;
   Point lastLocation_;

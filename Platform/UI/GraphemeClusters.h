@@ -12,6 +12,9 @@ namespace ui {
 // where lines may break between them, so layout never splits one.
 class GraphemeClusters final {
  public:
+  // True when every UTF-16 unit of the text is a cluster of its own (Latin up to the combining marks, common CJK
+  // ideographs and punctuation, full-width forms, line feeds but no carriage return), so no break rules apply.
+  [[nodiscard]] static bool isSimple(QStringView text);
   // Calls `fn(start, length)` for each cluster, in UTF-16 units.
   static void forEach(QStringView text, const std::function<void(int start, int length)>& fn);
   // Cluster boundaries: 0, each cluster end, text length (a single 0 for empty text).

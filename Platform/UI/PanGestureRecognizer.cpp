@@ -31,7 +31,8 @@ bool ongoing(GestureRecognizerState s) {
 }  // namespace
 
 void PanGestureRecognizer::addSample() {
-  samples_.push_back({now(), locationInView(nullptr)});
+  lastCentroid_ = locationInView(nullptr);
+  samples_.push_back({now(), lastCentroid_});
   const double cutoff = samples_.back().time - 0.1;
   while (samples_.size() > 2 && samples_.front().time < cutoff) {
     samples_.erase(samples_.begin());
@@ -57,8 +58,15 @@ void PanGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
     origin_ = locationInView(nullptr);
     samples_.clear();
     velocity_ = {};
+  } else {
+    fingersChanged();
   }
   addSample();
+}
+
+void PanGestureRecognizer::fingersChanged() {
+  origin_ = origin_ + (locationInView(nullptr) - lastCentroid_);
+  samples_.clear();
 }
 
 void PanGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
@@ -81,6 +89,10 @@ void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
     }
   }
   if (down >= minTouches_ && down > 0) {
+    if (ongoing(state())) {
+      fingersChanged();
+      addSample();
+    }
     return;
   }
   if (ongoing(state())) {

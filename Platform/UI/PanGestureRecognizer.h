@@ -8,7 +8,8 @@
 namespace ui {
 
 // Begins when the fingers have moved kHysteresis points, then follows them: translation from where they
-// went down (settable), velocity over the last tenth of a second, in points per second.
+// went down (settable), velocity over the last tenth of a second, in points per second. A finger joining or
+// leaving a running pan moves the centroid but not the translation.
 class PanGestureRecognizer : public GestureRecognizer {
  public:
   using GestureRecognizer::GestureRecognizer;
@@ -36,12 +37,15 @@ class PanGestureRecognizer : public GestureRecognizer {
     Point location;
   };
   void addSample();
+  // The set of fingers changed while panning: the translation carries on from where it was.
+  void fingersChanged();
 
   std::size_t minTouches_ = 1;
   std::size_t maxTouches_ = std::numeric_limits<std::size_t>::max();
   Point origin_;
   std::vector<Sample> samples_;
   Point velocity_;
+  Point lastCentroid_;
 };
 
 }  // namespace ui

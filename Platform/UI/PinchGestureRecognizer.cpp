@@ -1,6 +1,7 @@
 #include "Platform/UI/PinchGestureRecognizer.h"
 
 #include "Platform/UI/Event.h"
+#include "Platform/UI/View.h"
 
 #include <cmath>
 
@@ -23,12 +24,17 @@ void PinchGestureRecognizer::setScale(double scale) {
   scale_ = scale;
 }
 
+Point PinchGestureRecognizer::startLocationInView(const View* view) const {
+  return view ? view->convertPointFromView(start_, nullptr) : start_;
+}
+
 void PinchGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
   if (numberOfTouches() > 2) {
     setState(GestureRecognizerState::Failed);
     return;
   }
   if (numberOfTouches() == 2) {
+    start_ = locationInView(nullptr);
     startSpread_ = spread();
     scale_ = 1;
     lastTime_ = now();

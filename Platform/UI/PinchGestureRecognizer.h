@@ -13,6 +13,8 @@ class PinchGestureRecognizer : public GestureRecognizer {
   [[nodiscard]] double scale() const { return scale_; }
   void setScale(double scale);
   [[nodiscard]] double velocity() const { return velocity_; }
+  // Where the two fingers were centred when the second one landed, in a view (null: the window).
+  [[nodiscard]] Point startLocationInView(const View* view) const;
 
   void touchesBegan(const TouchSet& touches, const Event& event) override;
   void touchesMoved(const TouchSet& touches, const Event& event) override;
@@ -26,6 +28,7 @@ class PinchGestureRecognizer : public GestureRecognizer {
   double velocity_ = 0;
   double startSpread_ = 0;
   double lastTime_ = 0;
+  Point start_;
 };
 
 }  // namespace ui

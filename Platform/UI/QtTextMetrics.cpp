@@ -1,18 +1,58 @@
 #include "Platform/UI/QtTextMetrics.h"
 
 #include "Platform/UI/Font.h"
+#include "Platform/UI/GraphemeClusters.h"
 #include "Platform/UI/ImageContext.h"
 
 #include <QImage>
 
+#include <array>
+#include <cmath>
+#include <limits>
+
 namespace ui {
 
 struct QtTextMetrics::Entry {
-  explicit Entry(const QFont& f, const QPaintDevice* device) : metrics(f, device) {}
+  explicit Entry(const QFont& f, const QPaintDevice* device)
+      : metrics(f, device), ascent(metrics.ascent()), descent(metrics.descent()), lineSpacing(metrics.lineSpacing()) {}
+
+  double unitAdvance(char16_t unit) {
+    std::unique_ptr<Page>& page = pages[unit >> 8];
+    if (!page) {
+      page = std::make_unique<Page>();
+      page->fill(kUnmeasured);
+    }
+    double& w = (*page)[unit & 0xFF];
+    if (std::isnan(w)) {
+      w = metrics.horizontalAdvance(QString(QChar(unit)));
+    }
+    return w;
+  }
+
+  double clusterAdvance(QStringView cluster) {
+    if (cluster.size() == 1) {
+      return unitAdvance(cluster.front().unicode());
+    }
+    const QString key = cluster.toString();
+    auto it = advances.constFind(key);
+    if (it == advances.constEnd()) {
+      it = advances.insert(key, metrics.horizontalAdvance(key));
+    }
+    return it.value();
+  }
+
+  static constexpr double kUnmeasured = std::numeric_limits<double>::quiet_NaN();
+  using Page = std::array<double, 256>;
+
   QFontMetricsF metrics;
+  // A font's vertical metrics never change; asking QFontMetricsF looks its engine up again each time.
+  double ascent;
+  double descent;
+  double lineSpacing;
   QHash<QString, double> advances;
-  // Single-unit clusters, the bulk of text, without building a string to look them up.
-  QHash<char16_t, double> unitAdvances;
+  // Single-unit clusters, the bulk of text, by unit in pages of 256 made on first use, so a look-up is two index
+  // steps and no hashing.
+  std::array<std::unique_ptr<Page>, 256> pages;
 };
 
 namespace {
@@ -26,23 +66,24 @@ QtTextMetrics::QtTextMetrics() = default;
 QtTextMetrics::~QtTextMetrics() = default;
 
 QtTextMetrics::Entry& QtTextMetrics::entryFor(const Font& font) const {
+  // A card alternates between a few fonts: look at the latest ones before hashing a key.
+  for (const Recent& r : recent_) {
+    if (r.entry != nullptr && r.key == font.key()) {
+      return *r.entry;
+    }
+  }
   auto it = entries_.find(font.key());
   if (it == entries_.end()) {
     it = entries_.insert(font.key(), std::make_shared<Entry>(font.qfont(), referenceDevice()));
   }
+  recent_[nextRecent_] = Recent{font.key(), it.value().get()};
+  nextRecent_ = (nextRecent_ + 1) % recent_.size();
   return *it.value();
 }
 
 double QtTextMetrics::advance(QStringView cluster, const Font& font) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  Entry& e = entryFor(font);
-  const QString key = cluster.toString();
-  if (auto it = e.advances.constFind(key); it != e.advances.constEnd()) {
-    return it.value();
-  }
-  const double w = e.metrics.horizontalAdvance(key);
-  e.advances.insert(key, w);
-  return w;
+  return entryFor(font).clusterAdvance(cluster);
 }
 
 void QtTextMetrics::advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
@@ -52,18 +93,34 @@ void QtTextMetrics::advances(QStringView text, const std::vector<std::pair<int, 
   std::lock_guard<std::mutex> lock(mutex_);
   Entry& e = entryFor(font);
   for (const auto& [start, length] : clusters) {
-    const QString key = text.mid(start, length).toString();
-    auto it = e.advances.constFind(key);
-    if (it == e.advances.constEnd()) {
-      it = e.advances.insert(key, e.metrics.horizontalAdvance(key));
-    }
-    out.push_back(it.value());
+    out.push_back(e.clusterAdvance(text.mid(start, length)));
   }
 }
 
 double QtTextMetrics::width(QStringView text, const Font& font) const {
+  // The sum of the cached cluster advances, added in the order prefixWidths adds them, so a run measured whole
+  // is exactly its last prefix and line breaking agrees with it. A tab's advance depends on where it stands, so
+  // text with one is shaped whole.
+  if (text.contains(u'\t')) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entryFor(font).metrics.horizontalAdvance(text.toString());
+  }
+  double total = 0;
+  if (GraphemeClusters::isSimple(text)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry& e = entryFor(font);
+    for (const QChar c : text) {
+      total += e.unitAdvance(c.unicode());
+    }
+    return total;
+  }
+  const std::vector<int> bounds = GraphemeClusters::boundaries(text);
   std::lock_guard<std::mutex> lock(mutex_);
-  return entryFor(font).metrics.horizontalAdvance(text.toString());
+  Entry& e = entryFor(font);
+  for (std::size_t k = 1; k < bounds.size(); ++k) {
+    total += e.clusterAdvance(text.mid(bounds[k - 1], bounds[k] - bounds[k - 1]));
+  }
+  return total;
 }
 
 void QtTextMetrics::prefixWidths(QStringView text, const std::vector<int>& bounds, const Font& font,
@@ -77,21 +134,8 @@ void QtTextMetrics::prefixWidths(QStringView text, const std::vector<int>& bound
   double total = 0;
   int done = 0;
   for (const int end : bounds) {
-    if (end == done + 1) {
-      const char16_t unit = text[done].unicode();
-      auto it = e.unitAdvances.constFind(unit);
-      if (it == e.unitAdvances.constEnd()) {
-        it = e.unitAdvances.insert(unit, e.metrics.horizontalAdvance(QString(QChar(unit))));
-      }
-      total += it.value();
-      done = end;
-    } else if (end > done) {
-      const QString key = text.mid(done, end - done).toString();
-      auto it = e.advances.constFind(key);
-      if (it == e.advances.constEnd()) {
-        it = e.advances.insert(key, e.metrics.horizontalAdvance(key));
-      }
-      total += it.value();
+    if (end > done) {
+      total += e.clusterAdvance(text.mid(done, end - done));
       done = end;
     }
     out.push_back(total);
@@ -100,17 +144,17 @@ void QtTextMetrics::prefixWidths(QStringView text, const std::vector<int>& bound
 
 double QtTextMetrics::ascender(const Font& font) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return entryFor(font).metrics.ascent();
+  return entryFor(font).ascent;
 }
 
 double QtTextMetrics::descender(const Font& font) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return -entryFor(font).metrics.descent();
+  return -entryFor(font).descent;
 }
 
 double QtTextMetrics::lineHeight(const Font& font) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return entryFor(font).metrics.lineSpacing();
+  return entryFor(font).lineSpacing;
 }
 
 }  // namespace ui

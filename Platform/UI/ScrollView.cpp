@@ -631,6 +631,8 @@ void ScrollView::updatePinchRecognizer() {
       }
     });
     addGestureRecognizer(pinch_);
+    // A second finger may turn a running scroll into a zoom.
+    pinch_->recognizeSimultaneouslyWith(panGestureRecognizer());
   } else if (!possible && pinch_ && !zooming_) {
     removeGestureRecognizer(pinch_);
     pinch_.reset();
@@ -642,10 +644,21 @@ void ScrollView::pinched(PinchGestureRecognizer& pinch) {
   const Point anchor{inBounds.x - contentOffset().x, inBounds.y - contentOffset().y};
   switch (pinch.state()) {
     case GestureRecognizerState::Began:
+      yieldDragToZoom();
       beginZooming();
+      {
+        // The content that was under the fingers when they came together stays under them.
+        const Point start = pinch.startLocationInView(this);
+        pinchAnchor_ = {start.x - contentOffset().x, start.y - contentOffset().y};
+      }
       [[fallthrough]];
     case GestureRecognizerState::Changed:
-      zoomBy(pinch.scale(), anchor);
+      // The content under the fingers follows them: scaled around where they were, then moved to where they are.
+      zoomBy(pinch.scale(), pinchAnchor_);
+      if (zooming_ && anchor != pinchAnchor_) {
+        applyOffset(contentOffset() + (pinchAnchor_ - anchor));
+      }
+      pinchAnchor_ = anchor;
       break;
     case GestureRecognizerState::Ended:
     case GestureRecognizerState::Cancelled:
@@ -663,21 +676,51 @@ Point ScrollView::vectorFromWindow(const Point& v) const {
   return b - a;
 }
 
+void ScrollView::yieldDragToZoom() {
+  // The drag ends where it is, without a fling: the zoom moves the content from here on.
+  if (!tracking_) {
+    return;
+  }
+  tracking_ = false;
+  if (!dragging_) {
+    return;
+  }
+  dragging_ = false;
+  if (auto d = delegate()) {
+    Point target = contentOffset();
+    d->scrollViewWillEndDragging(*this, {0, 0}, &target);
+    d->scrollViewDidEndDragging(*this, false);
+  }
+}
+
 void ScrollView::panned(PanGestureRecognizer& pan) {
   if (!scrollEnabled_) {
     return;
   }
   const Point t = vectorFromWindow(pan.translationInView(nullptr));
+  if (zooming_) {
+    // The pinch has the fingers; a finger left over after it scrolls on from here.
+    panLast_ = t;
+    return;
+  }
   switch (pan.state()) {
     case GestureRecognizerState::Began:
       beginDragging();
       panLast_ = Point();
       [[fallthrough]];
-    case GestureRecognizerState::Changed:
-      dragBy(t - panLast_);
+    case GestureRecognizerState::Changed: {
+      const Point step = t - panLast_;
       panLast_ = t;
+      // After a pinch the drag starts again only when the finger left over moves.
+      if (tracking_ || step != Point()) {
+        dragBy(step);
+      }
       break;
+    }
     case GestureRecognizerState::Ended: {
+      if (!tracking_) {
+        break;  // the fingers went to a pinch and no drag followed it
+      }
       dragBy(t - panLast_);
       panLast_ = t;
       const Point v = vectorFromWindow(pan.velocityInView(nullptr));

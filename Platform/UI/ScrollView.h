@@ -206,6 +206,7 @@ class ScrollView : public View {
 
   void panned(PanGestureRecognizer& pan);
   void pinched(PinchGestureRecognizer& pinch);
+  void yieldDragToZoom();
   void updatePinchRecognizer();
   // A window-space vector in this view's axes (a turned table scrolls along its own axis).
   [[nodiscard]] Point vectorFromWindow(const Point& v) const;
@@ -213,6 +214,7 @@ class ScrollView : public View {
   std::shared_ptr<PanGestureRecognizer> pan_;
   std::shared_ptr<PinchGestureRecognizer> pinch_;
   Point panLast_;
+  Point pinchAnchor_;
   std::unique_ptr<Motion> motion_;
   std::uint64_t motionGeneration_ = 0;
 

@@ -11,9 +11,7 @@ class SearchBar::FieldDelegate final : public TextFieldDelegate {
     return !d || d->searchBarShouldBeginEditing(bar_);
   }
   void textFieldDidBeginEditing(TextField&) override {
-    if (auto d = bar_.delegate()) {
-      d->searchBarTextDidBeginEditing(bar_);
-    }
+    bar_.tell([this](SearchBarDelegate& d) { d.searchBarTextDidBeginEditing(bar_); });
   }
   void textFieldDidEndEditing(TextField&) override {
     if (auto d = bar_.delegate()) {
@@ -56,9 +54,8 @@ const TextField::Ptr& SearchBar::searchField() {
           if (!self) {
             return;
           }
-          if (auto d = self->delegate()) {
-            d->textDidChange(*self, static_cast<TextField&>(c).text());
-          }
+          const QString text = static_cast<TextField&>(c).text();
+          self->tell([&](SearchBarDelegate& d) { d.textDidChange(*self, text); });
         },
         ControlEventEditingChanged);
     addSubview(field_);
@@ -91,8 +88,19 @@ void SearchBar::setShowsCancelButton(bool shows, bool animated) {
 }
 
 void SearchBar::tapCancelButton() {
-  if (auto d = delegate()) {
-    d->searchBarCancelButtonClicked(*this);
+  tell([this](SearchBarDelegate& d) { d.searchBarCancelButtonClicked(*this); });
+}
+
+void SearchBar::tell(const std::function<void(SearchBarDelegate&)>& call) {
+  // Either may drop the bar meanwhile.
+  const auto keep = sharedView();
+  const auto d = delegate();
+  const auto display = display_.lock();
+  if (d) {
+    call(*d);
+  }
+  if (display && display != d) {
+    call(*display);
   }
 }
 

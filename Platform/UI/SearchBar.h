@@ -31,6 +31,8 @@ class SearchBar : public View {
 
   void setDelegate(std::weak_ptr<SearchBarDelegate> delegate) { delegate_ = std::move(delegate); }
   [[nodiscard]] std::shared_ptr<SearchBarDelegate> delegate() const { return delegate_.lock(); }
+  // The search display over this bar: it hears the begin, text and cancel events after the delegate.
+  void setDisplayDelegate(std::weak_ptr<SearchBarDelegate> display) { display_ = std::move(display); }
   [[nodiscard]] QString text() const { return field_->text(); }
   // By code: no delegate call.
   void setText(const QString& text) { field_->setText(text); }
@@ -49,11 +51,17 @@ class SearchBar : public View {
   void tapCancelButton();
 
   void layoutSubviews() override;
+  // The bar's own height at the width it is offered.
+  [[nodiscard]] Size sizeThatFits(const Size& size) const override { return {size.width, Height}; }
 
  private:
+  // The delegate, then the search display.
+  void tell(const std::function<void(SearchBarDelegate&)>& call);
+
   class FieldDelegate;
 
   std::weak_ptr<SearchBarDelegate> delegate_;
+  std::weak_ptr<SearchBarDelegate> display_;
   TextField::Ptr field_;
   std::shared_ptr<Button> cancel_;
   std::shared_ptr<FieldDelegate> fieldDelegate_;

@@ -1,13 +1,45 @@
 #include "Platform/UI/StringDrawing.h"
 
 #include "Platform/UI/DrawingContext.h"
+#include "Platform/UI/GraphemeClusters.h"
 #include "Platform/UI/TextLayout.h"
+#include "Platform/UI/TextMetrics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
-Size StringDrawing::sizeWithFont(const QString& text, const Font& font) { return TextLayout(text, font, {}).size(); }
+Size StringDrawing::sizeWithFont(const QString& text, const Font& font) {
+  if (text.isEmpty()) {
+    return {0, 0};
+  }
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029) {
+      return TextLayout(text, font, {}).size();
+    }
+  }
+  // Text without line breaks is one unwrapped line: the sums TextLayout makes for it, in its order (cluster
+  // advances up to the trailing spaces, which hang), without building a layout. Labels and cards ask this a lot.
+  const TextMetrics& metrics = TextMetrics::current();
+  std::vector<std::pair<int, int>> clusters;
+  clusters.reserve(std::size_t(text.size()));
+  GraphemeClusters::forEach(text, [&](int start, int length) { clusters.emplace_back(start, length); });
+  std::vector<double> advances;
+  metrics.advances(text, clusters, font, advances);
+  std::size_t visibleEnd = clusters.size();
+  while (visibleEnd > 0 && text.at(clusters[visibleEnd - 1].first).isSpace()) {
+    --visibleEnd;
+  }
+  double width = 0;
+  for (std::size_t i = 0; i < visibleEnd; ++i) {
+    width += advances[i];
+  }
+  return {std::max(0.0, width), std::max(0.0, metrics.lineHeight(font))};
+}
 
 Size StringDrawing::sizeWithFont(const QString& text, const Font& font, const Size& constrainedToSize,
                                  LineBreakMode lineBreakMode) {

@@ -237,6 +237,7 @@ void TableView::reloadData() {
   // Selection does not survive a reload.
   selected_.clear();
   layoutRows();
+  didReloadData();
 }
 
 void TableView::rebuildGeometry() {

@@ -196,6 +196,8 @@ class TableView : public ScrollView {
   void touchesEnded(const TouchSet& touches, const Event* event) override;
 
  protected:
+  // After every reload, once the visible rows are in place.
+  virtual void didReloadData() {}
   void contentOffsetDidChange() override;
   void willBeginDragging() override;
 

@@ -426,4 +426,17 @@ void TextField::tapClearButton() {
   textChanged();
 }
 
+void TextField::didEndTracking(const Point& p, bool inside) {
+  if (!inside || !isEnabled()) {
+    return;
+  }
+  if (isClearButtonShown() && clearButtonRectForBounds(bounds()).contains(p)) {
+    tapClearButton();
+    return;
+  }
+  if (!isFirstResponder()) {
+    becomeFirstResponder();
+  }
+}
+
 }  // namespace ui

@@ -139,6 +139,10 @@ class TextField : public Control, public TextInput {
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
 
+ protected:
+  // A tap: on the clear button it clears, elsewhere it starts editing.
+  void didEndTracking(const Point& p, bool inside) override;
+
  private:
   void textChanged();
   [[nodiscard]] bool shows(TextFieldViewMode mode) const;

@@ -1,8 +1,12 @@
 #include "Platform/UI/TextView.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/DrawingContext.h"
+#include "Platform/UI/GraphemeClusters.h"
 #include "Platform/UI/TextMetrics.h"
+
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -124,40 +128,100 @@ void TextView::layoutSubviews() {
   }
 }
 
-Rect TextView::caretRect() {
-  const double w = bounds().width();
-  const TextLayout layout = makeLayout(w);
-  const auto& metrics = TextMetrics::current();
-  const double lineHeight = metrics.lineHeight(font_);
-  const qsizetype caret = buffer_.selectedRange().end();
-  const double left = containerInset_.left + LineFragmentPadding;
+std::vector<TextView::LineSpan> TextView::lineSpans(const TextLayout& layout) const {
+  // Lines are laid end to end: a wrapped line starts where the one before it stopped, a line after a line
+  // break starts past it, and an empty line (two breaks in a row) has no pieces of its own.
+  std::vector<LineSpan> spans;
   const QString& text = buffer_.text();
-  double x = left;
-  double y = containerInset_.top;
-  double h = lineHeight;
-  const auto& lines = layout.lines();
-  bool found = false;
-  for (std::size_t i = 0; i < lines.size() && !found; ++i) {
-    const auto& line = lines[i];
-    if (line.pieces.empty()) {
+  int pos = 0;
+  for (const auto& line : layout.lines()) {
+    LineSpan span{&line, pos, pos};
+    if (!line.pieces.empty()) {
+      span.start = line.pieces.front().start;
+      span.end = line.pieces.back().start + line.pieces.back().length;
+    }
+    spans.push_back(span);
+    pos = span.end;
+    if (QStringView(text).mid(pos, 2) == u"\r\n") {
+      pos += 2;
+    } else if (pos < text.size() &&
+               (text[pos] == u'\n' || text[pos] == u'\r' || text[pos] == QChar(0x2028) || text[pos] == QChar(0x2029))) {
+      pos += 1;
+    }
+  }
+  return spans;
+}
+
+double TextView::xInLine(const TextLayout& layout, const LineSpan& span, int index) const {
+  const auto& metrics = TextMetrics::current();
+  const AttributedString& text = layout.text();
+  const QString& s = text.string();
+  index = std::clamp(index, span.start, span.end);
+  double x = 0;
+  // Measured run by run, as the layout draws them.
+  for (int pos = span.start; pos < index;) {
+    int segmentEnd = index;
+    for (const auto& run : text.runs()) {
+      if (pos >= run.start && pos < run.start + run.length) {
+        segmentEnd = std::min(index, run.start + run.length);
+        break;
+      }
+    }
+    const auto& attributes = text.attributesAtIndex(pos);
+    const Font font = attributes.font ? *attributes.font : layout.options().defaultFont;
+    x += metrics.width(QStringView(s).mid(pos, segmentEnd - pos), font);
+    pos = segmentEnd;
+  }
+  const auto& paragraph = text.attributesAtIndex(0);
+  const TextAlignment align = paragraph.alignment ? *paragraph.alignment : layout.options().alignment;
+  const double room = layout.options().maxWidth - span.line->width;
+  if (align == TextAlignment::Center) {
+    x += room / 2;
+  } else if (align == TextAlignment::Right) {
+    x += room;
+  }
+  return containerInset_.left + LineFragmentPadding + x;
+}
+
+Rect TextView::caretRect() {
+  const TextLayout layout = makeLayout(bounds().width());
+  const qsizetype caret = buffer_.selectedRange().end();
+  const auto spans = lineSpans(layout);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const LineSpan& span = spans[i];
+    // At a wrap the caret starts the next line; before a line break it ends this one.
+    const bool endsLine = i + 1 == spans.size() || spans[i + 1].start != span.end;
+    if (caret >= span.start && (caret < span.end || (caret == span.end && endsLine))) {
+      return {xInLine(layout, span, int(caret)), containerInset_.top + span.line->top, 2, span.line->height};
+    }
+  }
+  // Empty, or after a final line break: the start of a new line.
+  const double y =
+      spans.empty() ? containerInset_.top : containerInset_.top + spans.back().line->top + spans.back().line->height;
+  return {containerInset_.left + LineFragmentPadding, y, 2, TextMetrics::current().lineHeight(font_)};
+}
+
+std::vector<Rect> TextView::selectionRectsForRange(const fnd::Range& range) const {
+  std::vector<Rect> rects;
+  const qsizetype length = buffer_.text().size();
+  const qsizetype s = std::clamp<qsizetype>(range.location, 0, length);
+  const qsizetype e = std::clamp<qsizetype>(range.end(), s, length);
+  if (e <= s) {
+    return rects;
+  }
+  const TextLayout layout = makeLayout(bounds().width());
+  const double left = containerInset_.left + LineFragmentPadding;
+  const double right = left + textWidth(bounds().width());
+  for (const LineSpan& span : lineSpans(layout)) {
+    // The line holds part of the range, or the range runs on through its line break.
+    if (e <= span.start || (s >= span.end && e <= span.end)) {
       continue;
     }
-    const int start = line.pieces.front().start;
-    const int end = line.pieces.back().start + line.pieces.back().length;
-    const bool last = i + 1 == lines.size();
-    if (caret >= start && (caret < end || (caret == end && (last || text.mid(end, 1) != QStringLiteral("\n"))))) {
-      x = left + metrics.width(QStringView(text).mid(start, caret - start), font_);
-      y = containerInset_.top + line.top;
-      h = line.height;
-      found = true;
-    }
+    const double x0 = s < span.start ? left : xInLine(layout, span, int(s));
+    const double x1 = e > span.end ? right : xInLine(layout, span, int(e));
+    rects.push_back({x0, containerInset_.top + span.line->top, std::max(0.0, x1 - x0), span.line->height});
   }
-  if (!found && !lines.empty()) {
-    // After a final newline: the start of a new line.
-    const auto& line = lines.back();
-    y = containerInset_.top + line.top + line.height;
-  }
-  return {x, y, 2, h};
+  return rects;
 }
 
 void TextView::scrollRangeToVisible(const fnd::Range& range) {
@@ -186,6 +250,13 @@ void TextView::drawRect(const Rect&) {
       TextLayout(placeholder_, font_, options).draw(*ctx, area);
     }
   } else {
+    // The selection goes behind the glyphs, and only while editing.
+    if (editing_ && buffer_.selectedRange().length > 0) {
+      ctx->setFillColor(selectionHighlightColor());
+      for (const Rect& r : selectionRectsForRange(buffer_.selectedRange())) {
+        ctx->fillRect(r);
+      }
+    }
     makeLayout(b.width()).draw(*ctx, area);
   }
   if (isCaretVisible()) {
@@ -355,6 +426,149 @@ void TextView::moveCaret(int direction) {
   }
   if (before != buffer_.selectedRange()) {
     selectionChanged();
+  }
+}
+
+bool TextView::canPerformAction(EditAction action, const EditMenu*) const {
+  const fnd::Range selection = buffer_.selectedRange();
+  switch (action) {
+    case EditAction::Cut:
+      return editable_ && selection.length > 0;
+    case EditAction::Copy:
+      return selection.length > 0;
+    case EditAction::Paste:
+      return editable_ && !fnd::Pasteboard::generalPasteboard()->string().isEmpty();
+    case EditAction::Select:
+    case EditAction::SelectAll:
+      return hasText() && selection.length == 0;
+  }
+  return false;
+}
+
+void TextView::cut(const EditMenu*) {
+  const fnd::Range selection = buffer_.selectedRange();
+  const QString taken = buffer_.text().mid(selection.location, selection.length);
+  // Only what really leaves the text goes to the pasteboard.
+  if (selection.length > 0 && editable_ && change(selection, QString())) {
+    fnd::Pasteboard::generalPasteboard()->setString(taken);
+    textChanged();
+  }
+}
+
+void TextView::copy(const EditMenu*) {
+  const fnd::Range selection = buffer_.selectedRange();
+  if (selection.length > 0) {
+    fnd::Pasteboard::generalPasteboard()->setString(buffer_.text().mid(selection.location, selection.length));
+  }
+}
+
+void TextView::paste(const EditMenu*) {
+  const QString text = fnd::Pasteboard::generalPasteboard()->string();
+  if (!text.isEmpty()) {
+    insertText(text);
+  }
+}
+
+void TextView::select(const EditMenu*) {
+  const QString& text = buffer_.text();
+  if (text.isEmpty()) {
+    return;
+  }
+  const qsizetype caret = buffer_.selectedRange().location;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+  // The word that holds the caret, else the nearest one before it, else the first one after it.
+  qsizetype bestStart = -1;
+  qsizetype bestEnd = -1;
+  finder.toStart();
+  for (qsizetype start = 0; start < text.size();) {
+    finder.setPosition(start);
+    qsizetype end = finder.toNextBoundary();
+    if (end < 0) {
+      end = text.size();
+    }
+    const QStringView piece = QStringView(text).mid(start, end - start);
+    const bool isWord = std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (isWord) {
+      if (start <= caret || bestStart < 0) {
+        bestStart = start;
+        bestEnd = end;
+      }
+      if (caret <= end) {
+        break;
+      }
+    }
+    start = end;
+  }
+  if (bestStart < 0) {
+    // Nothing but spaces and marks: the cluster before the caret.
+    const fnd::Range r = buffer_.deletionRange();
+    bestStart = r.length > 0 ? r.location : 0;
+    bestEnd = r.length > 0 ? r.end() : std::min<qsizetype>(text.size(), 1);
+  }
+  setSelectedRange({bestStart, bestEnd - bestStart});
+}
+
+void TextView::selectAll(const EditMenu*) { setSelectedRange({0, buffer_.text().size()}); }
+
+qsizetype TextView::closestPositionToPoint(const Point& point) const {
+  const TextLayout layout = makeLayout(bounds().width());
+  const auto spans = lineSpans(layout);
+  const QString& text = buffer_.text();
+  if (spans.empty()) {
+    return 0;
+  }
+  // Below the last line of a text that ends with a line break: the empty line after it.
+  const LineSpan& lastSpan = spans.back();
+  const double bottom = containerInset_.top + lastSpan.line->top + lastSpan.line->height;
+  if (point.y >= bottom && lastSpan.end < text.size()) {
+    return text.size();
+  }
+  const LineSpan* span = &spans.front();
+  for (const LineSpan& candidate : spans) {
+    if (point.y >= containerInset_.top + candidate.line->top) {
+      span = &candidate;
+    }
+  }
+  const QStringView line = QStringView(text).mid(span->start, span->end - span->start);
+  qsizetype best = span->start;
+  double bestDistance = std::abs(point.x - xInLine(layout, *span, span->start));
+  for (const int b : GraphemeClusters::boundaries(line)) {
+    const int index = span->start + b;
+    const double distance = std::abs(point.x - xInLine(layout, *span, index));
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void TextView::touchesBegan(const TouchSet& touches, const Event* event) {
+  if (!editable_) {
+    ScrollView::touchesBegan(touches, event);
+  }
+}
+
+void TextView::touchesMoved(const TouchSet& touches, const Event* event) {
+  if (!editable_) {
+    ScrollView::touchesMoved(touches, event);
+  }
+}
+
+void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (!editable_) {
+    ScrollView::touchesEnded(touches, event);
+    return;
+  }
+  if (touches.empty() || (!isFirstResponder() && !becomeFirstResponder())) {
+    return;
+  }
+  setSelectedRange({closestPositionToPoint(touches.front()->locationInView(this)), 0});
+}
+
+void TextView::touchesCancelled(const TouchSet& touches, const Event* event) {
+  if (!editable_) {
+    ScrollView::touchesCancelled(touches, event);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/UI/Font.h"
 #include "Platform/UI/Keyboard.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/StandardEditActions.h"
 #include "Platform/UI/TextInput.h"
 #include "Platform/UI/TextInputBuffer.h"
 #include "Platform/UI/TextInputCaret.h"
@@ -38,7 +39,7 @@ class TextViewDelegate : public ScrollViewDelegate {
 // Multi-line editable text that wraps at its width and scrolls (or not) when taller than its bounds. The
 // caret stays in view while typing. A custom input view can stand in for the keyboard and be swapped while
 // editing with reloadInputViews.
-class TextView : public ScrollView, public TextInput {
+class TextView : public ScrollView, public TextInput, public StandardEditActions {
  public:
   using Ptr = std::shared_ptr<TextView>;
 
@@ -92,6 +93,11 @@ class TextView : public ScrollView, public TextInput {
   [[nodiscard]] const std::optional<fnd::Range>& markedTextRange() const { return buffer_.markedRange(); }
   // In content coordinates.
   [[nodiscard]] Rect caretRect();
+  // Where a range is highlighted, one rectangle per line, in content coordinates: a line the range runs past
+  // is highlighted to the container's right edge, and a line it comes from starts at the left edge.
+  [[nodiscard]] std::vector<Rect> selectionRectsForRange(const fnd::Range& range) const;
+  // The selection's highlight colour, drawn behind the glyphs while editing.
+  [[nodiscard]] static Color selectionHighlightColor() { return Color::fromHex(0x007AFF, 0.2); }
   // Whether the caret is drawn now: while editing with nothing selected, in the blink's shown half.
   [[nodiscard]] bool isCaretVisible() const;
   // Height the text needs at the current width, with the container insets.
@@ -112,11 +118,38 @@ class TextView : public ScrollView, public TextInput {
   void moveCaret(int direction) override;
   [[nodiscard]] bool isReturnKeyEnabled() const override { return !returnAuto_ || hasText(); }
 
+  // The edit menu's commands: select and select all with text and no selection, copy with a selection, cut
+  // with a selection and paste with text on the pasteboard where the text is editable.
+  [[nodiscard]] bool canPerformAction(EditAction action, const EditMenu* sender) const override;
+  void cut(const EditMenu* sender) override;
+  void copy(const EditMenu* sender) override;
+  void paste(const EditMenu* sender) override;
+  // The word at the caret (or the one just before it).
+  void select(const EditMenu* sender) override;
+  void selectAll(const EditMenu* sender) override;
+
+  // The text position nearest a point of the content: a cluster boundary of the line at that height.
+  [[nodiscard]] qsizetype closestPositionToPoint(const Point& point) const;
+
+  // A tap on an editable text view starts editing with the caret where the finger was; its touches stay here.
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
+
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
 
  private:
   [[nodiscard]] TextLayout makeLayout(double width) const;
+  struct LineSpan {
+    const TextLayout::Line* line;
+    int start;
+    int end;  // the newline after it is not included
+  };
+  [[nodiscard]] std::vector<LineSpan> lineSpans(const TextLayout& layout) const;
+  // From the left of the text container to a cluster boundary of a line, alignment counted.
+  [[nodiscard]] double xInLine(const TextLayout& layout, const LineSpan& span, int index) const;
   [[nodiscard]] double textWidth(double boundsWidth) const;
   void relayout();
   void textChanged();

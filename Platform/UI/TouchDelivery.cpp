@@ -78,6 +78,14 @@ void TouchDelivery::touchBegan(int finger, const Point& windowPoint) {
   for (const auto& r : active_) {
     r->setPeers(peers);
   }
+  // A finger that joins a gesture already recognised, which keeps its touches from the view, stays out of it.
+  for (const auto& r : touch->gestureRecognizers()) {
+    const auto s = r->state();
+    if ((s == GestureRecognizerState::Began || s == GestureRecognizerState::Changed) && r->cancelsTouchesInView()) {
+      touch->stopDeliveryToView();
+      break;
+    }
+  }
   dispatch(TouchPhase::Began, touch);
 }
 

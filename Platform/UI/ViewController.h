@@ -110,6 +110,10 @@ class ViewController : public Responder, public ViewLayoutObserver {
   void setModalTransitionStyle(ModalTransitionStyle s) { transitionStyle_ = s; }
   // Seconds of the present and dismiss animations.
   static constexpr double kPresentationDuration = 0.4;
+  // Whether what is shown over the current context (a running search) covers this controller's view rather
+  // than an ancestor's or the window's root.
+  [[nodiscard]] bool definesPresentationContext() const { return definesContext_; }
+  void setDefinesPresentationContext(bool on) { definesContext_ = on; }
 
   // Navigation.
   [[nodiscard]] std::shared_ptr<NavigationController> navigationController() const;
@@ -174,6 +178,7 @@ class ViewController : public Responder, public ViewLayoutObserver {
   bool transitioning_ = false;
   bool hidesBottomBarWhenPushed_ = false;
   bool adjustsInsets_ = true;
+  bool definesContext_ = false;
 };
 
 }  // namespace ui

@@ -16,5 +16,11 @@ int main(int argc, char** argv) {
   }
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Network replies that tests let go of are deleted later; let that happen before the leak check at exit.
+  for (int pass = 0; pass < 3; ++pass) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return result;
 }

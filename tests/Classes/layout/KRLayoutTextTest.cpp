@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{
                           "long_word_cut_at_line_end", "abcdefghijklmnop", 50, INT_MAX, {"abcdefghij", "klmnop"}, 2},
                       BreakCase{"chinese_cut_anywhere", "一二三四五六七八", 30, INT_MAX, {"一二三四五六", "七八"}, 2},
-                      BreakCase{"limit_ends_with_dots", "一二三四五六七八", 30, 1, {"一二三四五..."}, 1},
+                      // Characters go until the dots fit: "..." is wider than the character it replaces.
+                      BreakCase{"limit_ends_with_dots", "一二三四五六七八", 30, 1, {"一二三..."}, 1},
                       BreakCase{"english_limit_ends_with_dots", "hello world again", 45, 1, {"hello..."}, 1},
                       BreakCase{"two_words_line_feed", "ab\ncd", 100, INT_MAX, {"ab", "cd"}, 2},
                       BreakCase{"trailing_line_feed_adds_nothing", "ab\n", 100, INT_MAX, {"ab"}, 1},
@@ -90,7 +91,7 @@ TEST_F(KRLayoutTextTest, ClustersAreNeverSplit) {
   EXPECT_EQ(lines[0], QString::fromUtf8("👍🏽👍🏽"));
   EXPECT_EQ(lines[1], QString::fromUtf8("👍🏽"));
   // The "..." cut at the limit keeps whole clusters too.
-  const KRLayoutText limited = lay(thumbs, 12, 1);
+  const KRLayoutText limited = lay(thumbs + thumbs, 22, 1);
   EXPECT_EQ(texts(limited.layoutList()), QStringList{QString::fromUtf8("👍🏽...")});
 }
 

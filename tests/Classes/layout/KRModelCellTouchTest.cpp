@@ -3,6 +3,7 @@
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/layout/KRModelCell.h"
+#include "Classes/shell/Tools.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/FixedTextMetrics.h"
@@ -37,8 +38,8 @@ class KRModelCellTouchTest : public korrintest::UITestCase {
   void SetUp() override {
     korrintest::UITestCase::SetUp();
     metrics = std::make_unique<ui::TextMetrics::Scope>(std::make_shared<ui::FixedTextMetrics>());
-    KRModelContentView::setLinkRouter([this](const QUrl& url) {
-      opened.push_back(url);
+    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
+      opened.push_back(target.url);
       return true;
     });
     info = std::make_shared<KRLayoutInfo>();
@@ -72,7 +73,7 @@ class KRModelCellTouchTest : public korrintest::UITestCase {
     fnd::Pasteboard::generalPasteboard()->setString(QStringLiteral("before"));
   }
   void TearDown() override {
-    KRModelContentView::setLinkRouter(nullptr);
+    Tools::setLinkScreenOpener(nullptr);
     metrics.reset();
     korrintest::UITestCase::TearDown();
   }

@@ -14,6 +14,7 @@
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/layout/KRModelCell.h"
+#include "Classes/shell/Tools.h"
 #include "LayoutTestSupport.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Pasteboard.h"
@@ -59,8 +60,8 @@ class KRModelContentViewTest : public layouttest::LayoutTest {
  protected:
   void SetUp() override {
     layouttest::LayoutTest::SetUp();
-    KRModelContentView::setLinkRouter([this](const QUrl& url) {
-      opened.push_back(url);
+    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
+      opened.push_back(target.url);
       return true;
     });
     cell = std::make_shared<KRModelCell>();
@@ -84,7 +85,7 @@ class KRModelContentViewTest : public layouttest::LayoutTest {
     cell->setInfo(info);
   }
   void TearDown() override {
-    KRModelContentView::setLinkRouter(nullptr);
+    Tools::setLinkScreenOpener(nullptr);
     KRMediaThumbView::setImageLoader(nullptr);
     layouttest::LayoutTest::TearDown();
   }

@@ -3,6 +3,7 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Crypto.h"
@@ -178,3 +179,109 @@ TEST_F(ToolsTest, ExplicitTimeTextsTakeTheYearTestFirst) {
   EXPECT_EQ(Tools::translateTimestampToExplicitTime(1425953220), QString::fromUtf8("前天 10:07"));
   EXPECT_EQ(Tools::translateTimestampToExplicitTime(1425866820), QString::fromUtf8("03月09日 10:07"));
 }
+
+namespace {
+
+// Link routing: what each link opens, in the order the routes are tried.
+class ToolsLinkTest : public korrintest::TestCase {
+ protected:
+  void SetUp() override {
+    TestCase::SetUp();
+    fnd::Application::sharedApplication()->resetForTests();
+    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
+      opened_.push_back(target);
+      return true;
+    });
+  }
+  void TearDown() override {
+    Tools::setLinkScreenOpener(nullptr);
+    fnd::Application::sharedApplication()->resetForTests();
+    TestCase::TearDown();
+  }
+  static bool jump(const QString& text) { return Tools::jumpToURL(fnd::URL::URLWithString(text)); }
+  std::vector<KRLinkTarget> opened_;
+};
+
+TEST_F(ToolsLinkTest, RoutesEachKindOfLink) {
+  using Kind = KRLinkTarget::Kind;
+  struct Case {
+    const char* link;
+    bool handled;
+    std::optional<Kind> screen;  // the screen asked for, if any
+    const char* screenText;      // its link or id
+    const char* systemOpened;    // what the system was asked to open, if anything
+  };
+  const Case cases[] = {
+      {"https://example.com/a?b=1", true, Kind::WebPage, "https://example.com/a?b=1", nullptr},
+      {"http://example.com", true, Kind::WebPage, "http://example.com", nullptr},
+      // Only the scheme is rewritten: the same word in the path stays.
+      {"browser://example.com/browser?x=browser", true, std::nullopt, nullptr, "http://example.com/browser?x=browser"},
+      {"mailto:a@example.com", true, std::nullopt, nullptr, "mailto:a@example.com"},
+      {"viderodazizi://media.example/viderodazizi.mp4", true, Kind::Movie, "http://media.example/viderodazizi.mp4",
+       nullptr},
+      {"omeladao://open?post_id=12&comment_id=7", true, Kind::Tree, "12", nullptr},
+      {"omeladao://open?comment_id=7", true, Kind::Bud, "7", nullptr},
+      {"omeladao://open?block_id=3", true, Kind::Grove, "3", nullptr},
+      // Ids that are not plain numbers count as absent: the next key decides, or nothing opens.
+      {"omeladao://open?post_id=12%20or%201=1&block_id=3", true, Kind::Grove, "3", nullptr},
+      {"omeladao://open?post_id=1/../2", true, std::nullopt, nullptr, nullptr},
+      {"omeladao://open?post_id=", true, std::nullopt, nullptr, nullptr},
+      {"omeladao://open", true, std::nullopt, nullptr, nullptr},
+      {"omeladao://appeal?bird_id=55&reason=%E5%A5%BD", true, Kind::Appeal, "55", nullptr},
+      {"omeladao://appeal?bird_id=55'", true, std::nullopt, nullptr, nullptr},
+      {"omeladao://other?post_id=1", false, std::nullopt, nullptr, nullptr},
+      {"unknown://x", false, std::nullopt, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    opened_.clear();
+    fnd::Application::sharedApplication()->resetForTests();
+    EXPECT_EQ(jump(QString::fromUtf8(c.link)), c.handled);
+    if (c.screen) {
+      ASSERT_EQ(opened_.size(), 1U);
+      EXPECT_EQ(opened_[0].kind, *c.screen);
+      const bool byLink = *c.screen == Kind::WebPage || *c.screen == Kind::Movie;
+      EXPECT_EQ(byLink ? opened_[0].url.toString(QUrl::FullyEncoded) : opened_[0].id, QString::fromUtf8(c.screenText));
+    } else {
+      EXPECT_TRUE(opened_.empty());
+    }
+    const QList<QUrl> system = fnd::Application::sharedApplication()->openedURLs();
+    if (c.systemOpened) {
+      ASSERT_EQ(system.size(), 1);
+      EXPECT_EQ(system[0].toString(QUrl::FullyEncoded), QString::fromUtf8(c.systemOpened));
+    } else {
+      EXPECT_TRUE(system.isEmpty());
+    }
+  }
+}
+
+TEST_F(ToolsLinkTest, AppealCarriesTheQueryAsWritten) {
+  ASSERT_TRUE(jump(QStringLiteral("omeladao://appeal?bird_id=55&reason=%E5%A5%BD&flag")));
+  ASSERT_EQ(opened_.size(), 1U);
+  const QMap<QString, QString> expected{{"bird_id", "55"}, {"reason", "%E5%A5%BD"}};
+  EXPECT_EQ(opened_[0].query, expected);
+}
+
+TEST_F(ToolsLinkTest, AnInstalledApplicationClaimsOurOwnSchemesFirst) {
+  fnd::Application::sharedApplication()->addInstalledScheme(QStringLiteral("omeladao"));
+  EXPECT_TRUE(jump(QStringLiteral("omeladao://open?post_id=12")));
+  EXPECT_TRUE(opened_.empty());
+  ASSERT_EQ(fnd::Application::sharedApplication()->openedURLs().size(), 1);
+}
+
+TEST_F(ToolsLinkTest, NothingOrEmptyIsNotHandled) {
+  EXPECT_FALSE(Tools::jumpToURL(std::nullopt));
+  EXPECT_FALSE(jump(QString()));
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(fnd::Application::sharedApplication()->openedURLs().isEmpty());
+}
+
+TEST_F(ToolsLinkTest, WithoutScreensWebPagesOpenInTheSystemBrowserAndTheRestOpenNothing) {
+  Tools::setLinkScreenOpener(nullptr);
+  EXPECT_TRUE(jump(QStringLiteral("https://example.com/x")));
+  ASSERT_EQ(fnd::Application::sharedApplication()->openedURLs().size(), 1);
+  EXPECT_EQ(fnd::Application::sharedApplication()->openedURLs()[0], QUrl(QStringLiteral("https://example.com/x")));
+  EXPECT_FALSE(jump(QStringLiteral("viderodazizi://media.example/a.mp4")));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The parser finds emoticons by hand and leaves only the other tokens to the token pattern; its node lists must be
+// those of searching with the pattern alone, on any text.
+#include "Classes/layout/KRTextParser.h"
+#include "Platform/Foundation/Regex.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <random>
+
+namespace {
+
+// Cutting with the pattern alone, as the parser did before it matched emoticons by hand.
+KRTextNodeList byPatternAlone(const QString& text) {
+  KRTextNodeList list;
+  const auto regex = fnd::Regex::compile(KRTextParser::tokenPattern(), fnd::Regex::kCaseInsensitive);
+  const qsizetype length = text.size();
+  qsizetype pos = 0;
+  while (pos < length) {
+    const auto match = regex->firstMatch(text, fnd::Range{pos, length - pos});
+    if (!match || match->range.length == 0) {
+      KRTextParser::processNormalText(text, {pos, length - pos}, list);
+      break;
+    }
+    if (match->range.location > pos) KRTextParser::processNormalText(text, {pos, match->range.location - pos}, list);
+    KRTextParser::addList(list, match->range, KRTextParser::getType(text, match->range));
+    pos = match->range.end();
+  }
+  return list;
+}
+
+}  // namespace
+
+TEST(KRTextParserTokenSearch, SameNodesAsThePatternAlone) {
+  QStringList texts = {
+      QString::fromUtf8("[/开心][/OK][/oK][/Ok][/\u212A][/o\u212A][/ok ][/ ok][/开心 ][/开o][/][/]]"),
+      QString::fromUtf8("[[/开心]]  [/龥][/一][/\u9FA6][/\u4DFF][/开心"),
+      QString::fromUtf8("@<uid:12,nick:小明>[/开心]{url:http://a.b,text:链接}[/ok]{text:红,color:#ff0000}"),
+      QString::fromUtf8("{src:pic.jpg,width:10,height:20}[/晚安]\n[/ok]\r\n{url:x,text:[/开心]}"),
+      QString::fromUtf8("<uid:1,nick:a[/开心]>[/开心] @ < { [ ] / ok"),
+      QString::fromUtf8("no tokens at all, just [ brackets ] and / slashes"),
+  };
+  // Random texts from pieces that start, end or break tokens.
+  const QStringList pieces = {
+      "[",
+      "/",
+      "]",
+      "ok",
+      "OK",
+      QString(QChar(0x212A)),
+      QString::fromUtf8("开心"),
+      "{",
+      "}",
+      "url:",
+      ",text:",
+      "text:",
+      ",color:#ff6699",
+      "src:",
+      "<",
+      ">",
+      "uid:7",
+      ",nick:",
+      "@",
+      "\n",
+      "a b",
+      "[/",
+      "[/ok]",
+      "[/开心]",
+      "é",
+      ",",
+      QString::fromUtf8("龥"),
+      QString(QChar(0x9FA6)),
+  };
+  std::mt19937 random(20261212);
+  for (int i = 0; i < 3000; ++i) {
+    QString text;
+    const int count = 1 + int(random() % 14);
+    for (int k = 0; k < count; ++k) text += pieces[int(random() % pieces.size())];
+    texts << text;
+  }
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const auto parsed = KRTextParser::parseString(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, byPatternAlone(text));
+  }
+}
