@@ -1,5 +1,6 @@
 // Building notes from the service's JSON must cost little next to parsing that JSON at all.
 #include "Classes/Model/KRRestNote.h"
+#include "Platform/Foundation/JsonModelsCheck.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +109,34 @@ void BM_ParseAndBuildNotes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNotes);
 }
 
+// Text to notes through the model layer's own entry point, which reads the text once without Qt's objects.
+void BM_NotesWithJSONText(benchmark::State& state) {
+  const QByteArray& json = notesJson();
+  // Once, untimed: the fast road must give the very notes of Qt's road.
+  {
+    const auto notes = KRRestNote::notesWithJSONText(json);
+    const QJsonArray array = QJsonDocument::fromJson(json).array();
+    bool same = notes && notes->size() == size_t(array.size());
+    for (qsizetype i = 0; same && i < array.size(); ++i) {
+      same = fnd::JsonModelsCheck::describe(*(*notes)[size_t(i)]) ==
+             fnd::JsonModelsCheck::describe(KRRestNote(array.at(i)));
+    }
+    if (!same) {
+      state.SkipWithError("the notes differ from Qt's road");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    auto notes = KRRestNote::notesWithJSONText(json);
+    if (!notes || notes->size() != size_t(kNotes)) {
+      state.SkipWithError("the notes were not read");
+      break;
+    }
+    benchmark::DoNotOptimize(notes);
+  }
+  state.SetItemsProcessed(state.iterations() * kNotes);
+}
+
 // The building alone, from an array parsed once: where the time over parsing goes.
 void BM_BuildNotesFromParsedArray(benchmark::State& state) {
   const QJsonArray array = QJsonDocument::fromJson(notesJson()).array();
@@ -123,6 +152,7 @@ void BM_BuildNotesFromParsedArray(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NotesWithJSONText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuildNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildNotesFromParsedArray)->Unit(benchmark::kMillisecond);
 

@@ -16,14 +16,18 @@
 #include "Classes/Model/KRRestShowOff.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestWeather.h"
+#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/JsonModelsCheck.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -83,10 +87,43 @@ void fromValue(const QJsonValue& value) {
   exercise(std::make_shared<KRRestMovie>(value));
 }
 
+// The text road to notes (a JSON tree, Qt only where the tree is unsure) must give exactly what Qt's road gives:
+// the same acceptance, the same error and the same notes, field by field.
+void compareNoteRoads(const QByteArray& bytes) {
+  fnd::Error treeError;
+  const auto viaText = KRRestNote::notesWithJSONText(bytes, &treeError);
+  fnd::Error qtError;
+  const auto array = fnd::Json::parseArray(bytes, &qtError);
+  if (viaText.has_value() != array.has_value() || treeError.localizedDescription() != qtError.localizedDescription()) {
+    std::abort();
+  }
+  if (!array) {
+    return;
+  }
+  if (viaText->size() != size_t(array->size())) {
+    std::abort();
+  }
+  for (qsizetype i = 0; i < array->size(); ++i) {
+    const KRRestNote reference(array->at(i));
+    if (fnd::JsonModelsCheck::describe(*(*viaText)[size_t(i)]) != fnd::JsonModelsCheck::describe(reference)) {
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    QLoggingCategory::setFilterRules(QStringLiteral("korrin.json.warning=false"));
+    return true;
+  }();
+  (void)quiet;
+  if (!fnd::JsonModelsCheck::fuzzOne(data, size)) {
+    std::abort();
+  }
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  compareNoteRoads(bytes);
   const QJsonDocument document = QJsonDocument::fromJson(bytes);
   if (document.isObject()) {
     fromValue(document.object());

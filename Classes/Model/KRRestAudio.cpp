@@ -16,3 +16,7 @@ QJsonObject KRRestAudio::toDictionary() const {
   }
   return out;
 }
+
+KRRestAudio::KRRestAudio(const fnd::JsonNode& dictionary) {
+  readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary);
+}

@@ -10,6 +10,8 @@ class KRRestAudio final : public KRRestResource {
 
   KRRestAudio() = default;
   explicit KRRestAudio(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestAudio(const fnd::JsonNode& dictionary);
 
   [[nodiscard]] QJsonObject toDictionary() const override;
 };

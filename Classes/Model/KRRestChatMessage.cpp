@@ -42,6 +42,13 @@ KRRestChatMessage::KRRestChatMessage(const QJsonValue& dictionary) {
   }
 }
 
+KRRestChatMessage::KRRestChatMessage(const fnd::JsonNode& dictionary) {
+  readDeclaredFields(staticClassInfo(), dictionary);
+  if (!body_) {
+    body_ = std::make_shared<KRRestChatMessageBody>(QJsonValue(QJsonValue::Undefined));
+  }
+}
+
 std::shared_ptr<KRRestChatMessage> KRRestChatMessage::initWithIMMessage(
     const vendor::IMMessage& message, const QString& mediaHost, const std::optional<QString>& cloudResourceKey) {
   auto saved = std::make_shared<KRRestChatMessage>();

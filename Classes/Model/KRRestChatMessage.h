@@ -22,6 +22,8 @@ class KRRestChatMessage final : public KRRestResource {
   KRRestChatMessage() = default;
   // A body is always made, even without "body".
   explicit KRRestChatMessage(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestChatMessage(const fnd::JsonNode& dictionary);
   // From a chat message. Pictures, voice clips and videos get the address "http://<mediaHost>/<key>" of the
   // attachment's object on the cloud store; without a key (or a host) they get no address.
   static std::shared_ptr<KRRestChatMessage> initWithIMMessage(const vendor::IMMessage& message,

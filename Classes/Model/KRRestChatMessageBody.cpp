@@ -7,3 +7,7 @@ KRRestChatMessageBody::KRRestChatMessageBody(const QJsonValue& dictionary) {
     readDeclaredFields(staticClassInfo(), dictionary.toObject());
   }
 }
+
+KRRestChatMessageBody::KRRestChatMessageBody(const fnd::JsonNode& dictionary) {
+  readDeclaredFields(staticClassInfo(), dictionary);
+}

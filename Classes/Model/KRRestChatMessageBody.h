@@ -39,4 +39,6 @@ class KRRestChatMessageBody final : public KRRestfulModel {
 
   KRRestChatMessageBody() = default;
   explicit KRRestChatMessageBody(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestChatMessageBody(const fnd::JsonNode& dictionary);
 };

@@ -21,3 +21,7 @@ QJsonObject KRRestImage::toDictionary() const {
   put(QLatin1StringView("assetPath"), assetPath());
   return out;
 }
+
+KRRestImage::KRRestImage(const fnd::JsonNode& dictionary) {
+  readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary);
+}

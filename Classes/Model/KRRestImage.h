@@ -10,6 +10,8 @@ class KRRestImage final : public KRRestVisibleMedia {
 
   KRRestImage() = default;
   explicit KRRestImage(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestImage(const fnd::JsonNode& dictionary);
 
   [[nodiscard]] QJsonObject toDictionary() const override;
 };

@@ -13,6 +13,7 @@
 #include "Classes/shell/NSArray+JSON.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/JsonModels.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,19 +56,14 @@ QJsonValue compactJson(const QJsonArray& array) {
   return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Undefined);
 }
 
-QJsonArray arrayFromText(const QJsonValue& v) {
-  if (!v.isString()) {
-    return {};
-  }
-  return QJsonDocument::fromJson(v.toString().toUtf8()).array();
-}
-
 QJsonValue firstElement(const QJsonArray& array) {
   return array.isEmpty() ? QJsonValue(QJsonValue::Undefined) : array.first();
 }
 
-// One resource of the kind that the resource type names, from one dictionary; nothing for other kinds.
-std::shared_ptr<KRRestResource> singleResource(qint64 resourceType, const QJsonValue& dictionary) {
+// One resource of the kind that the resource type names, from one dictionary (a JSON value or a tree node);
+// nothing for other kinds.
+template <typename Dictionary>
+std::shared_ptr<KRRestResource> singleResource(qint64 resourceType, const Dictionary& dictionary) {
   switch (resourceType) {
     case KRNoteResourceTypeText:
       return std::make_shared<KRRestText>(dictionary);
@@ -100,6 +96,38 @@ std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowArra
   if (resourceType == KRNoteResourceTypeChatRecord && chatRecordsAllowed) {
     for (qsizetype i = 0; i < array.size(); ++i) {
       list.push_back(std::make_shared<KRRestChatMessage>(array.at(i)));
+    }
+    return list;
+  }
+  return std::nullopt;
+}
+
+// The same from the JSON text of a row's resources. Plain text is read as a tree and the resources take their
+// fields from its nodes; other text goes through Qt's reader, where anything but an array reads as empty.
+std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowText(qint64 resourceType,
+                                                                                 const QJsonValue& text,
+                                                                                 bool chatRecordsAllowed) {
+  const QByteArray utf8 = text.isString() ? text.toString().toUtf8() : QByteArray();
+  const auto tree = fnd::JsonTree::parse(utf8);
+  if (!tree) {
+    return resourcesFromRowArray(resourceType, QJsonDocument::fromJson(utf8).array(), chatRecordsAllowed);
+  }
+  std::vector<fnd::JsonNode> elements;
+  tree->root().forEachElement([&elements](const fnd::JsonNode& e) { elements.push_back(e); });
+  std::vector<std::shared_ptr<KRRestResource>> list;
+  if (auto single = singleResource(resourceType, elements.empty() ? fnd::JsonNode() : elements.front())) {
+    list.push_back(std::move(single));
+    return list;
+  }
+  if (resourceType == KRNoteResourceTypeMultiImage) {
+    for (const fnd::JsonNode& e : elements) {
+      list.push_back(std::make_shared<KRRestImage>(e));
+    }
+    return list;
+  }
+  if (resourceType == KRNoteResourceTypeChatRecord && chatRecordsAllowed) {
+    for (const fnd::JsonNode& e : elements) {
+      list.push_back(std::make_shared<KRRestChatMessage>(e));
     }
     return list;
   }
@@ -174,6 +202,58 @@ KRRestNote::KRRestNote(const QJsonValue& dictionary) {
   }
 }
 
+// Step for step the constructor above, on tree nodes: member(key) stands for value(key) of the object.
+KRRestNote::KRRestNote(const fnd::JsonNode& dictionary) {
+  readDeclaredFields(staticClassInfo(), dictionary);
+  setIsLocal(false);
+
+  const fnd::JsonNode extra = dictionary.member(kExtra);
+  setMood(moodOf(mood().isUndefined() ? extra.member(kEmotion).toValue() : mood()));
+  setLocation(extra.member(QLatin1StringView("location")).toValue());
+  setLocation_name(extra.member(QLatin1StringView("location_name")).toValue());
+
+  const fnd::JsonNode resource = dictionary.member(QLatin1StringView("resource"));
+  if (resource.isNull()) {
+    makeEmptyTextNote();
+    setQrCode(QJsonValue(QJsonValue::Undefined));
+    return;
+  }
+  if (!resource.isObject()) {
+    return;
+  }
+  const qint64 kind = fnd::integerValueOf(resource_type());
+  if (auto single = singleResource(kind, resource)) {
+    resource_.push_back(std::move(single));
+  } else if (kind == KRNoteResourceTypeMultiImage) {
+    const QJsonValue description = resource.member(kDescription).toValue();
+    const fnd::JsonNode images = resource.member(QLatin1StringView("images"));
+    resource_.reserve(images.count());
+    images.forEachElement([&](const fnd::JsonNode& e) {
+      if (!e.isObject()) {
+        return;
+      }
+      auto picture = std::make_shared<KRRestImage>(e);
+      if (!description.isUndefined()) {
+        picture->setDesc(description);
+      }
+      resource_.push_back(std::move(picture));
+    });
+  } else if (kind == KRNoteResourceTypeChatRecord) {
+    const fnd::JsonNode messages = resource.member(QLatin1StringView("messages"));
+    resource_.reserve(messages.count());
+    messages.forEachElement([&](const fnd::JsonNode& e) {
+      if (e.isObject()) {
+        resource_.push_back(std::make_shared<KRRestChatMessage>(e));
+      }
+    });
+  }
+}
+
+std::optional<std::vector<std::shared_ptr<KRRestNote>>> KRRestNote::notesWithJSONText(QByteArrayView utf8,
+                                                                                      fnd::Error* error) {
+  return fnd::JsonModels::arrayOf<KRRestNote>(utf8, error);
+}
+
 KRRestNote::KRRestNote(const KRNote& row) {
   setId(row.id());
   setEvent_happen_datetime(row.event_happen_datetime());
@@ -206,11 +286,10 @@ KRRestNote::KRRestNote(const KRNote& row) {
     makeEmptyTextNote();
     return;
   }
-  const QJsonArray array = arrayFromText(row.resource());
   if (row.resource_type().isNull()) {
     setResource_type(KRNoteResourceTypeText);
   }
-  if (auto list = resourcesFromRowArray(fnd::integerValueOf(resource_type()), array, true)) {
+  if (auto list = resourcesFromRowText(fnd::integerValueOf(resource_type()), row.resource(), true)) {
     resource_ = std::move(*list);
   }
 }
@@ -231,7 +310,7 @@ std::shared_ptr<KRRestNote> KRRestNote::initWithDraft(const KRDraft& row) {
   note->setMood(row.mood());
   note->setLocation(row.location());
   note->setLocation_name(row.location_name());
-  auto list = resourcesFromRowArray(fnd::integerValueOf(row.resource_type()), arrayFromText(row.resource()), false);
+  auto list = resourcesFromRowText(fnd::integerValueOf(row.resource_type()), row.resource(), false);
   if (!list) {
     return nullptr;
   }

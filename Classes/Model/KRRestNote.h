@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Classes/Model/KRRestResource.h"
+#include "Platform/Foundation/Error.h"
 
+#include <QByteArrayView>
 #include <QJsonObject>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class KRRestFeed;
 class KRRestUser;
@@ -66,11 +69,18 @@ class KRRestNote final : public KRRestfulModel {
   KRRestNote();
   // From the service's JSON (the defaults of a new note do not apply).
   explicit KRRestNote(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestNote(const fnd::JsonNode& dictionary);
   // From a note row. A row whose resource is null is dropped from the store (through the handler below) and
   // read as an empty text note with status 25.
   explicit KRRestNote(const KRNote& row);
   // From a draft row; nothing for a draft whose resource type is not 1 to 5.
   [[nodiscard]] static std::shared_ptr<KRRestNote> initWithDraft(const KRDraft& row);
+
+  // One note per element of the JSON text of an array of the service's notes, as the constructor above builds
+  // each; nothing (and the error) when the text is not such an array.
+  [[nodiscard]] static std::optional<std::vector<std::shared_ptr<KRRestNote>>> notesWithJSONText(
+      QByteArrayView utf8, fnd::Error* error = nullptr);
 
   [[nodiscard]] std::shared_ptr<KRNote> toDBModel() const;
   [[nodiscard]] std::shared_ptr<KRDraft> toDraft() const;

@@ -42,3 +42,5 @@ QJsonObject KRRestResource::toDictionary() const {
   put(QLatin1StringView("localPath"), localPath());
   return out;
 }
+
+KRRestResource::KRRestResource(const fnd::JsonNode& dictionary) { readDeclaredFields(staticClassInfo(), dictionary); }

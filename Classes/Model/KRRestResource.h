@@ -23,6 +23,8 @@ class KRRestResource : public KRRestfulModel {
 
   KRRestResource() = default;
   explicit KRRestResource(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestResource(const fnd::JsonNode& dictionary);
 
   // "http://host/path" once both are known.
   [[nodiscard]] std::optional<QUrl> getURL() const;

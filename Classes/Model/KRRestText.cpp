@@ -15,3 +15,5 @@ QJsonObject KRRestText::toDictionary() const {
   }
   return out;
 }
+
+KRRestText::KRRestText(const fnd::JsonNode& dictionary) { readDeclaredFields(staticClassInfo(), dictionary); }

@@ -11,6 +11,8 @@ class KRRestText final : public KRRestResource {
   KRRestText() = default;
   // Reads "content" only: the base's keys (an "id" included) are not read.
   explicit KRRestText(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestText(const fnd::JsonNode& dictionary);
 
   [[nodiscard]] QJsonObject toDictionary() const override;
 };

@@ -30,3 +30,7 @@ fnd::ObjectPtr KRRestVideo::copyWithZone() const {
   copy->setHeight(height());
   return copy;
 }
+
+KRRestVideo::KRRestVideo(const fnd::JsonNode& dictionary) {
+  readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary);
+}

@@ -10,6 +10,8 @@ class KRRestVideo final : public KRRestVisibleMedia {
 
   KRRestVideo() = default;
   explicit KRRestVideo(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestVideo(const fnd::JsonNode& dictionary);
 
   [[nodiscard]] QJsonValue width() const override;
   [[nodiscard]] QJsonValue height() const override;

@@ -8,3 +8,7 @@ KRRestVisibleMedia::KRRestVisibleMedia(const QJsonValue& dictionary) {
     readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary.toObject());
   }
 }
+
+KRRestVisibleMedia::KRRestVisibleMedia(const fnd::JsonNode& dictionary) {
+  readFields(staticClassInfo(), KRRestResource::staticClassInfo(), dictionary);
+}

@@ -12,4 +12,6 @@ class KRRestVisibleMedia : public KRRestResource {
 
   KRRestVisibleMedia() = default;
   explicit KRRestVisibleMedia(const QJsonValue& dictionary);
+  // The same from a node of a JSON tree.
+  explicit KRRestVisibleMedia(const fnd::JsonNode& dictionary);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/JsonNode.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -45,6 +47,8 @@ struct FieldInfo {
   bool (*set)(ModelObject&, const FieldValue&) = nullptr;
   void (*copy)(ModelObject& to, const ModelObject& from) = nullptr;
   void (*readJson)(ModelObject&, const QJsonValue&) = nullptr;
+  // The same from a node of a JsonTree, with the same result as readJson of that node's value.
+  void (*readNode)(ModelObject&, const JsonNode&) = nullptr;
   // The declared class of a nested object or of a list's elements.
   const ClassInfo& (*elementClass)() = nullptr;
 };
@@ -71,12 +75,15 @@ class ClassInfo final {
   // Searches this class, then its bases.
   [[nodiscard]] const FieldInfo* field(QStringView name) const;
   [[nodiscard]] bool isKindOf(const ClassInfo& other) const;
+  // True when no two JSON-read fields of this class and its bases share a key.
+  [[nodiscard]] bool hasDistinctJsonKeys() const { return distinctJsonKeys_; }
 
  private:
   QLatin1StringView name_;
   const ClassInfo* super_;
   std::vector<FieldInfo> fields_;
   ObjectPtr (*make_)();
+  bool distinctJsonKeys_ = true;
 };
 
 namespace detail {
@@ -113,6 +120,16 @@ std::shared_ptr<T> fromJson(const QJsonValue& value) {
   return std::make_shared<T>(value);
 }
 
+// The same from a tree node: through the class's node constructor where it has one, else through its value.
+template <typename T>
+std::shared_ptr<T> fromNode(const JsonNode& node) {
+  if constexpr (std::is_constructible_v<T, const JsonNode&>) {
+    return std::make_shared<T>(node);
+  } else {
+    return std::make_shared<T>(node.toValue());
+  }
+}
+
 }  // namespace detail
 
 template <auto Member>
@@ -139,6 +156,7 @@ FieldInfo jsonField(QLatin1StringView name, QLatin1StringView jsonKey) {
     static_cast<C&>(to).*Member = static_cast<const C&>(from).*Member;
   };
   f.readJson = [](ModelObject& o, const QJsonValue& v) { static_cast<C&>(o).*Member = v; };
+  f.readNode = [](ModelObject& o, const JsonNode& v) { static_cast<C&>(o).*Member = v.toValue(); };
   return f;
 }
 
@@ -219,6 +237,7 @@ FieldInfo objectField(QLatin1StringView name, QLatin1StringView jsonKey) {
     static_cast<C&>(to).*Member = detail::copyOf(static_cast<const C&>(from).*Member);
   };
   f.readJson = [](ModelObject& o, const QJsonValue& v) { static_cast<C&>(o).*Member = detail::fromJson<T>(v); };
+  f.readNode = [](ModelObject& o, const JsonNode& v) { static_cast<C&>(o).*Member = detail::fromNode<T>(v); };
   return f;
 }
 
@@ -281,6 +300,16 @@ FieldInfo listField(QLatin1StringView name, QLatin1StringView jsonKey) {
         list.push_back(detail::fromJson<T>(e));
       }
     }
+  };
+  f.readNode = [](ModelObject& o, const JsonNode& v) {
+    auto& list = static_cast<C&>(o).*Member;
+    list.clear();
+    list.reserve(v.count());
+    v.forEachElement([&list](const JsonNode& e) {
+      if (e.isObject()) {
+        list.push_back(detail::fromNode<T>(e));
+      }
+    });
   };
   return f;
 }

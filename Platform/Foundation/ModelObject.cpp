@@ -7,8 +7,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace fnd {
@@ -48,6 +50,18 @@ bool isNil(const FieldValue& value) {
 
 ClassInfo::ClassInfo(QLatin1StringView name, const ClassInfo* super, std::vector<FieldInfo> fields, ObjectPtr (*make)())
     : name_(name), super_(super), fields_(std::move(fields)), make_(make) {
+  std::vector<QLatin1StringView> keys;
+  for (const ClassInfo* c = this; c != nullptr; c = c->super_) {
+    for (const FieldInfo& f : c->fields_) {
+      if (f.readJson == nullptr || f.jsonKey.isEmpty()) {
+        continue;
+      }
+      if (std::find(keys.begin(), keys.end(), f.jsonKey) != keys.end()) {
+        distinctJsonKeys_ = false;
+      }
+      keys.push_back(f.jsonKey);
+    }
+  }
   QMutexLocker lock(&registryMutex());
   registry().insert(QString(name_), this);
 }
@@ -129,7 +143,9 @@ void ModelObject::encodeWithCoder(KeyedArchiver&) const {}
 void ModelObject::initWithCoder(KeyedUnarchiver&) {}
 
 void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const QJsonObject& dictionary) {
-  qsizetype remaining = dictionary.size();
+  // Counting down members is only right while each member feeds one field; with a shared key every field is
+  // looked up.
+  qsizetype remaining = leaf.hasDistinctJsonKeys() ? dictionary.size() : std::numeric_limits<qsizetype>::max();
   if (remaining == 0) {
     return;
   }
@@ -156,6 +172,33 @@ void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const
       }
     }
   }
+}
+
+void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const JsonNode& dictionary) {
+  if (!dictionary.isObject()) {
+    return;
+  }
+  constexpr int kMaxChain = 16;
+  const ClassInfo* chain[kMaxChain];
+  int depth = 0;
+  for (const ClassInfo* c = &leaf; c != nullptr && depth < kMaxChain; c = c->superclass()) {
+    chain[depth++] = c;
+    if (c == &root) {
+      break;
+    }
+  }
+  // One walk over the members; keys are distinct (the tree refuses repeats), so each member feeds the fields
+  // of its key, as the look-ups of the other form do. Declared keys are ASCII, so bytes compare exactly.
+  dictionary.forEachMember([&](QByteArrayView key, const JsonNode& value) {
+    for (int c = depth - 1; c >= 0; --c) {
+      for (const FieldInfo& f : chain[c]->fields()) {
+        if (f.readNode != nullptr && !f.jsonKey.isEmpty() && f.jsonKey.size() == key.size() &&
+            std::memcmp(f.jsonKey.data(), key.data(), size_t(key.size())) == 0) {
+          f.readNode(*this, value);
+        }
+      }
+    }
+  });
 }
 
 namespace {

@@ -52,6 +52,9 @@ class ModelObject : public std::enable_shared_from_this<ModelObject> {
   // The same for `leaf` and its bases down from `root` (base first). Stops once every member of the dictionary
   // has been taken: key look-ups are the cost of reading.
   void readFields(const ClassInfo& leaf, const ClassInfo& root, const QJsonObject& dictionary);
+  // The same from a node of a JsonTree, with the same result as from that node's value; nothing unless an object.
+  void readDeclaredFields(const ClassInfo& cls, const JsonNode& dictionary) { readFields(cls, cls, dictionary); }
+  void readFields(const ClassInfo& leaf, const ClassInfo& root, const JsonNode& dictionary);
   // Every field with a JSON key of the class and its bases, base first; nil fields are left out.
   [[nodiscard]] QJsonObject writeJsonFields() const;
   // Copies every field of the class chain from `other`, which must be of the same class or a subclass.
