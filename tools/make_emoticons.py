@@ -118,6 +118,9 @@ def main():
     faces = [(str(i + 1), "face_%02d" % (i + 1)) for i in range(85)] + [("999", "face_delete")]
     write(os.path.join(ROOT, "facemap.plist"), plist(faces))
     write(os.path.join(ROOT, "facemap_ch.plist"), plist((str(i + 1), n) for i, n in enumerate(NAMES)))
+    # The chat's text bubbles find emoticon tokens by pattern and draw them from this token-to-image table.
+    write(os.path.join(ROOT, "expressionImage_custom.plist"),
+          plist(("[/%s]" % n, "face_%02d" % (i + 1)) for i, n in enumerate(NAMES)))
     for i in range(85):
         write(os.path.join(ROOT, "emoticons", "face_%02d@2x.png" % (i + 1)), face(48, i / 85.0, (i % 7) / 6.0))
     write(os.path.join(ROOT, "emoticons", "face_delete@2x.png"), box(48, 32, (0.6, 0.6, 0.6)))

@@ -1,23 +1,10 @@
 #include "Classes/chat/KRChatViewCell.h"
 
-#include "Platform/UI/Font.h"
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/StringDrawing.h"
+#include "Classes/chat/KRChatTextBubbleView.h"
 
 #include <cmath>
 
 namespace {
-
-// The text bubble measures its text at the screen width less 160, in 15-point lines 5 points apart.
-double textBubbleHeight(const QString& text) {
-  const ui::Font font = ui::Font::systemFontOfSize(15);
-  const double maxWidth = ui::Screen::mainScreen().bounds().size.width - 160;
-  const ui::Size size = ui::StringDrawing::sizeWithFont(text, font, {maxWidth, 1e7});
-  const double lineHeight = font.lineHeight();
-  const double lines = lineHeight > 0 ? std::max(1.0, std::round(size.height / lineHeight)) : 1;
-  const double height = size.height + (lines - 1) * 5;
-  return std::max(40.0, height + 20);
-}
 
 double imageBubbleHeight(const ui::Size& size) {
   if (size.width <= 0 || size.height <= 0) return 140;
@@ -38,7 +25,7 @@ double KRChatViewCell::bubbleViewHeightForMessageModel(const MessageModel& model
         case 3:
           return 30;
         default:
-          return textBubbleHeight(model.content());
+          return KRChatTextBubbleView::heightForBubbleWithObject(model);
       }
     case 2:
     case 3:
