@@ -330,6 +330,35 @@ class Scanner {
     return true;
   }
 
+  // The members of an array or object, separated by commas, up to the closing mark.
+  template <typename Member>
+  bool members(char close, std::uint32_t& count, const Member& member) {
+    skipSpace();
+    if (p_ < end_ && *p_ == close) {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      if (!member()) {
+        return false;
+      }
+      ++count;
+      skipSpace();
+      if (p_ >= end_) {
+        return false;
+      }
+      if (*p_ == close) {
+        ++p_;
+        return true;
+      }
+      if (*p_ != ',') {
+        return false;
+      }
+      ++p_;
+      skipSpace();
+    }
+  }
+
   bool array(int depth) {
     if (depth > JsonTree::kMaxDepth) {
       return false;
@@ -337,30 +366,9 @@ class Scanner {
     const std::size_t self = nodes_.size();
     nodes_.push_back(Node{offset(p_), 0, 0, Type::Array, 0});
     ++p_;
-    skipSpace();
     std::uint32_t count = 0;
-    if (p_ < end_ && *p_ == ']') {
-      ++p_;
-    } else {
-      for (;;) {
-        if (!value(depth)) {
-          return false;
-        }
-        ++count;
-        skipSpace();
-        if (p_ >= end_) {
-          return false;
-        }
-        if (*p_ == ']') {
-          ++p_;
-          break;
-        }
-        if (*p_ != ',') {
-          return false;
-        }
-        ++p_;
-        skipSpace();
-      }
+    if (!members(']', count, [&] { return value(depth); })) {
+      return false;
     }
     nodes_[self].size = std::uint32_t(nodes_.size());
     nodes_[self].extra = count;
@@ -374,39 +382,21 @@ class Scanner {
     const std::size_t self = nodes_.size();
     nodes_.push_back(Node{offset(p_), 0, 0, Type::Object, 0});
     ++p_;
-    skipSpace();
     std::uint32_t count = 0;
-    if (p_ < end_ && *p_ == '}') {
-      ++p_;
-    } else {
-      for (;;) {
-        if (p_ >= end_ || *p_ != '"' || !string(true)) {
-          return false;
-        }
-        skipSpace();
-        if (p_ >= end_ || *p_ != ':') {
-          return false;
-        }
-        ++p_;
-        skipSpace();
-        if (!value(depth)) {
-          return false;
-        }
-        ++count;
-        skipSpace();
-        if (p_ >= end_) {
-          return false;
-        }
-        if (*p_ == '}') {
-          ++p_;
-          break;
-        }
-        if (*p_ != ',') {
-          return false;
-        }
-        ++p_;
-        skipSpace();
+    const auto member = [&] {
+      if (p_ >= end_ || *p_ != '"' || !string(true)) {
+        return false;
       }
+      skipSpace();
+      if (p_ >= end_ || *p_ != ':') {
+        return false;
+      }
+      ++p_;
+      skipSpace();
+      return value(depth);
+    };
+    if (!members('}', count, member)) {
+      return false;
     }
     nodes_[self].size = std::uint32_t(nodes_.size());
     nodes_[self].extra = count;

@@ -142,15 +142,12 @@ void ModelObject::encodeWithCoder(KeyedArchiver&) const {}
 
 void ModelObject::initWithCoder(KeyedUnarchiver&) {}
 
-void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const QJsonObject& dictionary) {
-  // Counting down members is only right while each member feeds one field; with a shared key every field is
-  // looked up.
-  qsizetype remaining = leaf.hasDistinctJsonKeys() ? dictionary.size() : std::numeric_limits<qsizetype>::max();
-  if (remaining == 0) {
-    return;
-  }
-  constexpr int kMaxChain = 16;
-  const ClassInfo* chain[kMaxChain];
+namespace {
+
+constexpr int kMaxChain = 16;
+
+// `leaf` and its bases up to `root`, leaf first; answers how many.
+int classChain(const ClassInfo& leaf, const ClassInfo& root, const ClassInfo* (&chain)[kMaxChain]) {
   int depth = 0;
   for (const ClassInfo* c = &leaf; c != nullptr && depth < kMaxChain; c = c->superclass()) {
     chain[depth++] = c;
@@ -158,6 +155,20 @@ void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const
       break;
     }
   }
+  return depth;
+}
+
+}  // namespace
+
+void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const QJsonObject& dictionary) {
+  // Counting down members is only right while each member feeds one field; with a shared key every field is
+  // looked up.
+  qsizetype remaining = leaf.hasDistinctJsonKeys() ? dictionary.size() : std::numeric_limits<qsizetype>::max();
+  if (remaining == 0) {
+    return;
+  }
+  const ClassInfo* chain[kMaxChain];
+  int depth = classChain(leaf, root, chain);
   while (depth > 0) {
     for (const FieldInfo& f : chain[--depth]->fields()) {
       if (f.jsonKey.isEmpty() || f.readJson == nullptr) {
@@ -178,15 +189,8 @@ void ModelObject::readFields(const ClassInfo& leaf, const ClassInfo& root, const
   if (!dictionary.isObject()) {
     return;
   }
-  constexpr int kMaxChain = 16;
   const ClassInfo* chain[kMaxChain];
-  int depth = 0;
-  for (const ClassInfo* c = &leaf; c != nullptr && depth < kMaxChain; c = c->superclass()) {
-    chain[depth++] = c;
-    if (c == &root) {
-      break;
-    }
-  }
+  int depth = classChain(leaf, root, chain);
   // One walk over the members; keys are distinct (the tree refuses repeats), so each member feeds the fields
   // of its key, as the look-ups of the other form do. Declared keys are ASCII, so bytes compare exactly.
   dictionary.forEachMember([&](QByteArrayView key, const JsonNode& value) {
