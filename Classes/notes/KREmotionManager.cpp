@@ -11,7 +11,9 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -46,6 +48,25 @@ KRStringMap readStringMap(const QString& name) {
 const QString& emotionPattern() {
   static const QString pattern = QString::fromUtf8(R"((\[\/([一-龥]+?)\])|(\[\/(ok)\]))");
   return pattern;
+}
+
+// A token that is exactly one match of the pattern, with nothing around it (what the parser hands over): its
+// second and fourth groups, read without the pattern. Anything else is left to the pattern. "ok" is taken only in
+// ASCII letters: ignoring case, the pattern's k also matches the Kelvin sign.
+struct TokenGroups {
+  QStringView name;
+  QStringView ok;
+};
+std::optional<TokenGroups> plainTokenGroups(QStringView token) {
+  if (token.size() < 4 || !token.startsWith(u"[/") || !token.endsWith(u']')) return std::nullopt;
+  const QStringView inner = token.mid(2, token.size() - 3);
+  const bool ideographs =
+      std::all_of(inner.begin(), inner.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5; });
+  if (ideographs) return TokenGroups{inner, {}};
+  if (inner.size() == 2 && (inner[0] == u'o' || inner[0] == u'O') && (inner[1] == u'k' || inner[1] == u'K')) {
+    return TokenGroups{{}, inner};
+  }
+  return std::nullopt;
 }
 
 const QString kHostBoy = QString::fromUtf8("树爸爸");
@@ -95,13 +116,17 @@ KRStringMap KREmotionManager::trans_map() const {
 }
 
 QString KREmotionManager::tokenName(const QString& token) {
+  if (const auto groups = plainTokenGroups(token)) return groups->name.toString();
   return NSString_Regex::translateOccurrencesOfRegex(token, emotionPattern(), QStringLiteral("$2"));
 }
 
 std::optional<QString> KREmotionManager::getEmotionNameWithNode(const QString& token) const {
   QString name;
-  if (NSString_Regex::translateOccurrencesOfRegex(token, emotionPattern(), QStringLiteral("$4")) ==
-      QLatin1String("ok")) {
+  const auto groups = plainTokenGroups(token);
+  const QString ok = groups
+                         ? groups->ok.toString()
+                         : NSString_Regex::translateOccurrencesOfRegex(token, emotionPattern(), QStringLiteral("$4"));
+  if (ok == QLatin1String("ok")) {
     name = QStringLiteral("ok");
   } else {
     name = tokenName(token);

@@ -1,4 +1,5 @@
 #include "Classes/notes/KREmotionManager.h"
+#include "Classes/shell/NSString+Regex.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Zip.h"
 #include "tests/support/TestCase.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,61 @@ TEST_F(KREmotionManagerTest, TokensResolveThroughTheMaps) {
   EXPECT_TRUE(manager->getFaceImageFromEmotionID(999));
   EXPECT_TRUE(manager->getFaceImageFromEmotionName(QStringLiteral("community_post_host_girl")));
   EXPECT_FALSE(manager->getFaceImageFromEmotionID(86));
+}
+
+// Tokens read without the pattern must give what the pattern gives: any text, also texts that are not one token.
+TEST_F(KREmotionManagerTest, TokensResolveAsThePatternReadsThem) {
+  const QString pattern = QString::fromUtf8(R"((\[\/([一-龥]+?)\])|(\[\/(ok)\]))");
+  const auto manager = KREmotionManager::shareManager();
+  const KRStringMap names = manager->trans_map();
+  const auto byPattern = [&](const QString& token) -> std::optional<QString> {
+    QString name = NSString_Regex::translateOccurrencesOfRegex(token, pattern, QStringLiteral("$2"));
+    if (NSString_Regex::translateOccurrencesOfRegex(token, pattern, QStringLiteral("$4")) == QLatin1String("ok")) {
+      name = QStringLiteral("ok");
+    } else if (name == QString::fromUtf8("树爸爸")) {
+      return QStringLiteral("community_post_host_boy");
+    } else if (name == QString::fromUtf8("树妈妈")) {
+      return QStringLiteral("community_post_host_girl");
+    }
+    const auto it = names.constFind(name);
+    return it == names.cend() ? std::nullopt : std::optional<QString>(*it);
+  };
+  QStringList tokens{QString::fromUtf8("[/微笑]"),
+                     QStringLiteral("[/ok]"),
+                     QStringLiteral("[/OK]"),
+                     QStringLiteral("[/oK]"),
+                     QString::fromUtf8("[/o\u212A]"),
+                     QString::fromUtf8("[/树爸爸]"),
+                     QString::fromUtf8("[/微笑][/大笑]"),
+                     QString::fromUtf8("x[/微笑]"),
+                     QString::fromUtf8("[/微]笑]"),
+                     QString::fromUtf8("[/一龥]"),
+                     QString::fromUtf8("[/\u9FA6]"),
+                     QString::fromUtf8("[/\u4DFF]"),
+                     QStringLiteral("[/]"),
+                     QStringLiteral("[/ok"),
+                     QStringLiteral("[ok]"),
+                     QString()};
+  // And random strings over the characters that matter at the edges.
+  const QStringList alphabet{QStringLiteral("["),         QStringLiteral("/"),         QStringLiteral("]"),
+                             QString::fromUtf8("微"),     QString::fromUtf8("笑"),     QStringLiteral("o"),
+                             QStringLiteral("O"),         QStringLiteral("k"),         QStringLiteral("K"),
+                             QString::fromUtf8("\u212A"), QString::fromUtf8("\u9FA5"), QString::fromUtf8("\u9FA6"),
+                             QStringLiteral("a")};
+  std::srand(11);
+  for (int i = 0; i < 3000; ++i) {
+    QString t = QStringLiteral("[/");
+    const int n = std::rand() % 5;
+    for (int k = 0; k < n; ++k) t += alphabet[std::rand() % alphabet.size()];
+    if (std::rand() % 4 != 0) t += QLatin1Char(']');
+    tokens << t;
+  }
+  for (const QString& token : tokens) {
+    EXPECT_EQ(manager->getEmotionNameWithNode(token), byPattern(token)) << token.toStdString();
+    const QString name = NSString_Regex::translateOccurrencesOfRegex(token, pattern, QStringLiteral("$2"));
+    const bool host = name == QString::fromUtf8("树爸爸") || name == QString::fromUtf8("树妈妈");
+    EXPECT_DOUBLE_EQ(manager->getImageWidthWithHeigth(10, token), host ? 20 : 10) << token.toStdString();
+  }
 }
 
 TEST_F(KREmotionManagerTest, MapsLoadOnceFromManyThreads) {
