@@ -56,10 +56,6 @@ QJsonValue compactJson(const QJsonArray& array) {
   return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Undefined);
 }
 
-QJsonValue firstElement(const QJsonArray& array) {
-  return array.isEmpty() ? QJsonValue(QJsonValue::Undefined) : array.first();
-}
-
 // One resource of the kind that the resource type names, from one dictionary (a JSON value or a tree node);
 // nothing for other kinds.
 template <typename Dictionary>
@@ -78,24 +74,60 @@ std::shared_ptr<KRRestResource> singleResource(qint64 resourceType, const Dictio
   }
 }
 
-// Resources of a row's JSON array; nothing when the type has no list form there.
-std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowArray(qint64 resourceType,
-                                                                                  const QJsonArray& array,
-                                                                                  bool chatRecordsAllowed) {
+// A JSON value seen through the tree node's reading interface.
+class ValueNode {
+ public:
+  explicit ValueNode(QJsonValue value) : value_(std::move(value)) {}
+  [[nodiscard]] ValueNode member(QLatin1StringView key) const { return ValueNode(value_.toObject().value(key)); }
+  [[nodiscard]] bool isNull() const { return value_.isNull(); }
+  [[nodiscard]] bool isObject() const { return value_.isObject(); }
+  [[nodiscard]] const QJsonValue& toValue() const { return value_; }
+  [[nodiscard]] qsizetype count() const { return value_.toArray().size(); }
+  template <typename F>
+  void forEachElement(F&& f) const {
+    const QJsonArray array = value_.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+      f(ValueNode(array.at(i)));
+    }
+  }
+
+ private:
+  QJsonValue value_;
+};
+
+// What a model constructor takes from each kind of node.
+const QJsonValue& source(const ValueNode& node) { return node.toValue(); }
+const fnd::JsonNode& source(const fnd::JsonNode& node) { return node; }
+
+void readNoteFields(KRRestNote& note, const ValueNode& dictionary) {
+  note.readDeclaredFields(KRRestNote::staticClassInfo(), dictionary.toValue().toObject());
+}
+void readNoteFields(KRRestNote& note, const fnd::JsonNode& dictionary) {
+  note.readDeclaredFields(KRRestNote::staticClassInfo(), dictionary);
+}
+
+// Resources of the elements of a row's JSON array; nothing when the type has no list form there.
+template <typename Node>
+std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowElements(qint64 resourceType,
+                                                                                     const Node& array,
+                                                                                     const Node& missing,
+                                                                                     bool chatRecordsAllowed) {
+  std::vector<Node> elements;
+  array.forEachElement([&elements](const Node& e) { elements.push_back(e); });
   std::vector<std::shared_ptr<KRRestResource>> list;
-  if (auto single = singleResource(resourceType, firstElement(array))) {
+  if (auto single = singleResource(resourceType, source(elements.empty() ? missing : elements.front()))) {
     list.push_back(std::move(single));
     return list;
   }
   if (resourceType == KRNoteResourceTypeMultiImage) {
-    for (qsizetype i = 0; i < array.size(); ++i) {
-      list.push_back(std::make_shared<KRRestImage>(array.at(i)));
+    for (const Node& e : elements) {
+      list.push_back(std::make_shared<KRRestImage>(source(e)));
     }
     return list;
   }
   if (resourceType == KRNoteResourceTypeChatRecord && chatRecordsAllowed) {
-    for (qsizetype i = 0; i < array.size(); ++i) {
-      list.push_back(std::make_shared<KRRestChatMessage>(array.at(i)));
+    for (const Node& e : elements) {
+      list.push_back(std::make_shared<KRRestChatMessage>(source(e)));
     }
     return list;
   }
@@ -108,30 +140,11 @@ std::optional<std::vector<std::shared_ptr<KRRestResource>>> resourcesFromRowText
                                                                                  const QJsonValue& text,
                                                                                  bool chatRecordsAllowed) {
   const QByteArray utf8 = text.isString() ? text.toString().toUtf8() : QByteArray();
-  const auto tree = fnd::JsonTree::parse(utf8);
-  if (!tree) {
-    return resourcesFromRowArray(resourceType, QJsonDocument::fromJson(utf8).array(), chatRecordsAllowed);
+  if (const auto tree = fnd::JsonTree::parse(utf8)) {
+    return resourcesFromRowElements(resourceType, tree->root(), fnd::JsonNode(), chatRecordsAllowed);
   }
-  std::vector<fnd::JsonNode> elements;
-  tree->root().forEachElement([&elements](const fnd::JsonNode& e) { elements.push_back(e); });
-  std::vector<std::shared_ptr<KRRestResource>> list;
-  if (auto single = singleResource(resourceType, elements.empty() ? fnd::JsonNode() : elements.front())) {
-    list.push_back(std::move(single));
-    return list;
-  }
-  if (resourceType == KRNoteResourceTypeMultiImage) {
-    for (const fnd::JsonNode& e : elements) {
-      list.push_back(std::make_shared<KRRestImage>(e));
-    }
-    return list;
-  }
-  if (resourceType == KRNoteResourceTypeChatRecord && chatRecordsAllowed) {
-    for (const fnd::JsonNode& e : elements) {
-      list.push_back(std::make_shared<KRRestChatMessage>(e));
-    }
-    return list;
-  }
-  return std::nullopt;
+  return resourcesFromRowElements(resourceType, ValueNode(QJsonDocument::fromJson(utf8).array()),
+                                  ValueNode(QJsonValue(QJsonValue::Undefined)), chatRecordsAllowed);
 }
 
 QJsonArray storedResources(const std::vector<std::shared_ptr<KRRestResource>>& resources) {
@@ -153,66 +166,22 @@ KRRestNote::KRRestNote() {
   setIsLocal(true);
 }
 
-KRRestNote::KRRestNote(const QJsonValue& dictionary) {
-  const QJsonObject d = dictionary.toObject();
-  readDeclaredFields(staticClassInfo(), d);
+KRRestNote::KRRestNote(const QJsonValue& dictionary) { readServiceDictionary(ValueNode(dictionary)); }
+
+KRRestNote::KRRestNote(const fnd::JsonNode& dictionary) { readServiceDictionary(dictionary); }
+
+template <typename Node>
+void KRRestNote::readServiceDictionary(const Node& dictionary) {
+  readNoteFields(*this, dictionary);
   setIsLocal(false);
 
   // "emotion" was read with the declared fields; absent, it may stand inside "extra".
-  const QJsonObject extra = d.value(kExtra).toObject();
-  setMood(moodOf(mood().isUndefined() ? extra.value(kEmotion) : mood()));
-  setLocation(extra.value(QLatin1StringView("location")));
-  setLocation_name(extra.value(QLatin1StringView("location_name")));
-
-  const QJsonValue resource = d.value(QLatin1StringView("resource"));
-  if (resource.isNull()) {
-    makeEmptyTextNote();
-    setQrCode(QJsonValue(QJsonValue::Undefined));
-    return;
-  }
-  if (!resource.isObject()) {
-    return;
-  }
-  const QJsonObject r = resource.toObject();
-  const qint64 kind = fnd::integerValueOf(resource_type());
-  if (auto single = singleResource(kind, r)) {
-    resource_.push_back(std::move(single));
-  } else if (kind == KRNoteResourceTypeMultiImage) {
-    const QJsonValue description = r.value(kDescription);
-    const QJsonArray images = r.value(QLatin1StringView("images")).toArray();
-    for (qsizetype i = 0; i < images.size(); ++i) {
-      const QJsonValue e = images.at(i);
-      if (!e.isObject()) {
-        continue;
-      }
-      // Same as reading a copy of the picture with the note's description put in, without copying it.
-      auto picture = std::make_shared<KRRestImage>(e);
-      if (!description.isUndefined()) {
-        picture->setDesc(description);
-      }
-      resource_.push_back(std::move(picture));
-    }
-  } else if (kind == KRNoteResourceTypeChatRecord) {
-    const QJsonArray messages = r.value(QLatin1StringView("messages")).toArray();
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-      if (const QJsonValue e = messages.at(i); e.isObject()) {
-        resource_.push_back(std::make_shared<KRRestChatMessage>(e));
-      }
-    }
-  }
-}
-
-// Step for step the constructor above, on tree nodes: member(key) stands for value(key) of the object.
-KRRestNote::KRRestNote(const fnd::JsonNode& dictionary) {
-  readDeclaredFields(staticClassInfo(), dictionary);
-  setIsLocal(false);
-
-  const fnd::JsonNode extra = dictionary.member(kExtra);
+  const Node extra = dictionary.member(kExtra);
   setMood(moodOf(mood().isUndefined() ? extra.member(kEmotion).toValue() : mood()));
   setLocation(extra.member(QLatin1StringView("location")).toValue());
   setLocation_name(extra.member(QLatin1StringView("location_name")).toValue());
 
-  const fnd::JsonNode resource = dictionary.member(QLatin1StringView("resource"));
+  const Node resource = dictionary.member(QLatin1StringView("resource"));
   if (resource.isNull()) {
     makeEmptyTextNote();
     setQrCode(QJsonValue(QJsonValue::Undefined));
@@ -222,28 +191,29 @@ KRRestNote::KRRestNote(const fnd::JsonNode& dictionary) {
     return;
   }
   const qint64 kind = fnd::integerValueOf(resource_type());
-  if (auto single = singleResource(kind, resource)) {
+  if (auto single = singleResource(kind, source(resource))) {
     resource_.push_back(std::move(single));
   } else if (kind == KRNoteResourceTypeMultiImage) {
     const QJsonValue description = resource.member(kDescription).toValue();
-    const fnd::JsonNode images = resource.member(QLatin1StringView("images"));
-    resource_.reserve(images.count());
-    images.forEachElement([&](const fnd::JsonNode& e) {
+    const Node images = resource.member(QLatin1StringView("images"));
+    resource_.reserve(std::size_t(images.count()));
+    images.forEachElement([&](const Node& e) {
       if (!e.isObject()) {
         return;
       }
-      auto picture = std::make_shared<KRRestImage>(e);
+      // Same as reading a copy of the picture with the note's description put in, without copying it.
+      auto picture = std::make_shared<KRRestImage>(source(e));
       if (!description.isUndefined()) {
         picture->setDesc(description);
       }
       resource_.push_back(std::move(picture));
     });
   } else if (kind == KRNoteResourceTypeChatRecord) {
-    const fnd::JsonNode messages = resource.member(QLatin1StringView("messages"));
-    resource_.reserve(messages.count());
-    messages.forEachElement([&](const fnd::JsonNode& e) {
+    const Node messages = resource.member(QLatin1StringView("messages"));
+    resource_.reserve(std::size_t(messages.count()));
+    messages.forEachElement([&](const Node& e) {
       if (e.isObject()) {
-        resource_.push_back(std::make_shared<KRRestChatMessage>(e));
+        resource_.push_back(std::make_shared<KRRestChatMessage>(source(e)));
       }
     });
   }

@@ -105,4 +105,7 @@ class KRRestNote final : public KRRestfulModel {
 
  private:
   void makeEmptyTextNote();
+  // The service's dictionary read through the node interface, so one reading serves JSON values and tree nodes.
+  template <typename Node>
+  void readServiceDictionary(const Node& dictionary);
 };
