@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/TimeZone.h"
+#include "tests/support/CivilDates.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,8 @@ using namespace NSDate_Extension;
 
 namespace {
 
-constexpr long long daysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-Date utc(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
-  return Date(static_cast<double>(daysFromCivil(y, m, d) * 86400 + h * 3600 + mi * 60 + s));
-}
+using korrintest::daysFromCivil;
+using korrintest::utc;
 
 // Shanghai wall time.
 Date china(int y, int m, int d, int h = 12, int mi = 0, int s = 0) {
