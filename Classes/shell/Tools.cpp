@@ -1,5 +1,6 @@
 #include "Classes/shell/Tools.h"
 
+#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSDate+Extension.h"
@@ -279,11 +280,7 @@ QMap<QString, QString> linkQuery(const fnd::URL& url) {
 // Link ids reach the store and request paths: only plain decimal numbers count.
 std::optional<QString> decimalId(const QMap<QString, QString>& query, const QString& key) {
   const auto it = query.constFind(key);
-  if (it == query.constEnd() || it->isEmpty()) return std::nullopt;
-  for (const QChar c : *it) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-  }
-  return *it;
+  return it == query.constEnd() ? std::nullopt : KRHttpApi::decimalID(QJsonValue(*it));
 }
 
 bool routeCommunityLink(const fnd::URL& url) {

@@ -1,7 +1,5 @@
 #include "Platform/UI/SearchBar.h"
 
-#include "Platform/UI/ImageView.h"
-
 namespace ui {
 
 // Turns the field's events into the bar's.
@@ -117,13 +115,11 @@ void SearchBar::setBackgroundImage(Image::Ptr image) {
     background_->setContentMode(ContentMode::ScaleToFill);
     insertSubview(background_, 0);
   }
-  std::static_pointer_cast<ImageView>(background_)->setImage(std::move(image));
+  background_->setImage(std::move(image));
   setNeedsLayout();
 }
 
-Image::Ptr SearchBar::backgroundImage() const {
-  return background_ ? std::static_pointer_cast<ImageView>(background_)->image() : nullptr;
-}
+Image::Ptr SearchBar::backgroundImage() const { return background_ ? background_->image() : nullptr; }
 
 void SearchBar::layoutSubviews() {
   (void)searchField();

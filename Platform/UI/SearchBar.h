@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/UI/Button.h"
-#include "Platform/UI/Image.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/View.h"
 
@@ -68,7 +68,7 @@ class SearchBar : public View {
   std::weak_ptr<SearchBarDelegate> display_;
   TextField::Ptr field_;
   std::shared_ptr<Button> cancel_;
-  std::shared_ptr<View> background_;
+  std::shared_ptr<ImageView> background_;
   std::shared_ptr<FieldDelegate> fieldDelegate_;
   bool showsCancel_ = false;
   bool built_ = false;
