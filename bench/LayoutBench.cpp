@@ -7,8 +7,8 @@
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRModelContentView.h"
-#include "Platform/UI/ImageContext.h"
-#include "Platform/UI/Screen.h"
+#include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Views/Screen.h"
 
 #include <benchmark/benchmark.h>
 

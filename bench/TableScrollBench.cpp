@@ -1,8 +1,8 @@
 // Scrolling a 10,000-row table of text cells by one screen per frame: cell reuse, layout and drawing of the
 // window at scale 2, as the list screens do.
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/TableView.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Lists/TableView.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Rendering and hit-testing costs of a typical list screen: 12 cards of text and pictures on a 375 × 667
 // screen at scale 2.
-#include "Platform/UI/ImageContext.h"
-#include "Platform/UI/ImageView.h"
-#include "Platform/UI/Label.h"
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Label.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/layout/KRTextParser.h"
-#include "Platform/UI/FixedTextMetrics.h"
+#include "Platform/UI/Text/FixedTextMetrics.h"
 
 #include <algorithm>
 #include <cstdint>

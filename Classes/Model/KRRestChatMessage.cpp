@@ -1,11 +1,11 @@
 #include "Classes/Model/KRRestChatMessage.h"
 
-#include "Platform/Vendor/IM/IMCommandMessageBody.h"
-#include "Platform/Vendor/IM/IMImageMessageBody.h"
-#include "Platform/Vendor/IM/IMLocationMessageBody.h"
-#include "Platform/Vendor/IM/IMTextMessageBody.h"
-#include "Platform/Vendor/IM/IMVideoMessageBody.h"
-#include "Platform/Vendor/IM/IMVoiceMessageBody.h"
+#include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Clients/IM/IMImageMessageBody.h"
+#include "Platform/Clients/IM/IMLocationMessageBody.h"
+#include "Platform/Clients/IM/IMTextMessageBody.h"
+#include "Platform/Clients/IM/IMVideoMessageBody.h"
+#include "Platform/Clients/IM/IMVoiceMessageBody.h"
 
 FND_DEFINE_MODEL(KRRestChatMessage, KRRestResource, KRRestChatMessage_FIELDS)
 
@@ -15,9 +15,9 @@ const QLatin1StringView kType("type");
 const QLatin1StringView kContent("content");
 
 // The chat's custom kind: ext "type" counts only on a text message whose ext holds both "type" and "content".
-qint64 customTypeOf(const vendor::IMMessage& message) {
+qint64 customTypeOf(const clients::IMMessage& message) {
   const auto body = message.firstBody();
-  if (!body || body->messageBodyType() != vendor::IMMessageBodyType::Text || !message.ext()) {
+  if (!body || body->messageBodyType() != clients::IMMessageBodyType::Text || !message.ext()) {
     return 0;
   }
   const QJsonObject& ext = *message.ext();
@@ -50,7 +50,7 @@ KRRestChatMessage::KRRestChatMessage(const fnd::JsonNode& dictionary) {
 }
 
 std::shared_ptr<KRRestChatMessage> KRRestChatMessage::initWithIMMessage(
-    const vendor::IMMessage& message, const QString& mediaHost, const std::optional<QString>& cloudResourceKey) {
+    const clients::IMMessage& message, const QString& mediaHost, const std::optional<QString>& cloudResourceKey) {
   auto saved = std::make_shared<KRRestChatMessage>();
   saved->setMsgid(message.messageId());
   saved->setFrom(message.from());
@@ -86,27 +86,27 @@ std::shared_ptr<KRRestChatMessage> KRRestChatMessage::initWithIMMessage(
     body->setType(KRChatMessageBodyTypeDating);
   } else if (first) {
     switch (first->messageBodyType()) {
-      case vendor::IMMessageBodyType::Text:
-        body->setMsg(static_cast<const vendor::IMTextMessageBody&>(*first).text());
+      case clients::IMMessageBodyType::Text:
+        body->setMsg(static_cast<const clients::IMTextMessageBody&>(*first).text());
         body->setType(KRChatMessageBodyTypeText);
         break;
-      case vendor::IMMessageBodyType::Image: {
-        const auto& image = static_cast<const vendor::IMImageMessageBody&>(*first);
+      case clients::IMMessageBodyType::Image: {
+        const auto& image = static_cast<const clients::IMImageMessageBody&>(*first);
         body->setHeigth(image.size().height());
         body->setWidth(image.size().width());
         setMediaURL();
         body->setType(KRChatMessageBodyTypePicture);
         break;
       }
-      case vendor::IMMessageBodyType::Voice: {
-        const auto& voice = static_cast<const vendor::IMVoiceMessageBody&>(*first);
+      case clients::IMMessageBodyType::Voice: {
+        const auto& voice = static_cast<const clients::IMVoiceMessageBody&>(*first);
         body->setLength(voice.duration());
         setMediaURL();
         body->setType(KRChatMessageBodyTypeVoice);
         break;
       }
-      case vendor::IMMessageBodyType::Video: {
-        const auto& video = static_cast<const vendor::IMVideoMessageBody&>(*first);
+      case clients::IMMessageBodyType::Video: {
+        const auto& video = static_cast<const clients::IMVideoMessageBody&>(*first);
         body->setHeigth(video.size().height());
         body->setWidth(video.size().width());
         body->setLength(video.duration());
@@ -114,16 +114,16 @@ std::shared_ptr<KRRestChatMessage> KRRestChatMessage::initWithIMMessage(
         body->setType(KRChatMessageBodyTypeVideo);
         break;
       }
-      case vendor::IMMessageBodyType::Location: {
-        const auto& location = static_cast<const vendor::IMLocationMessageBody&>(*first);
+      case clients::IMMessageBodyType::Location: {
+        const auto& location = static_cast<const clients::IMLocationMessageBody&>(*first);
         body->setLat(location.latitude());
         body->setLng(location.longitude());
         body->setAddr(location.address());
         body->setType(KRChatMessageBodyTypeLocation);
         break;
       }
-      case vendor::IMMessageBodyType::File:
-      case vendor::IMMessageBodyType::Command:
+      case clients::IMMessageBodyType::File:
+      case clients::IMMessageBodyType::Command:
         break;
     }
   }
@@ -133,34 +133,34 @@ std::shared_ptr<KRRestChatMessage> KRRestChatMessage::initWithIMMessage(
 
 QJsonObject KRRestChatMessage::toDictionary() const { return getBriefDictionary(); }
 
-std::shared_ptr<vendor::IMMessage> KRRestChatMessage::toIMMessage() const {
-  auto message = std::make_shared<vendor::IMMessage>(textOf(to()), vendor::IMMessage::Bodies());
+std::shared_ptr<clients::IMMessage> KRRestChatMessage::toIMMessage() const {
+  auto message = std::make_shared<clients::IMMessage>(textOf(to()), clients::IMMessage::Bodies());
   message->setMessageId(textOf(msgid()));
   message->setFrom(textOf(from()));
   message->setTimestamp(fnd::integerValueOf(timestamp()));
   message->setIsRead(true);
   message->setIsReadAcked(true);
   message->setIsDeliveredAcked(true);
-  message->setDeliveryState(vendor::IMDeliveryState::Delivered);
+  message->setDeliveryState(clients::IMDeliveryState::Delivered);
   if (!body_ || body_->type().isUndefined() || body_->type().isNull()) {
     return message;
   }
 
-  vendor::IMMessage::Bodies bodies;
+  clients::IMMessage::Bodies bodies;
   const KRRestChatMessageBody& b = *body_;
   switch (fnd::integerValueOf(b.type())) {
     case KRChatMessageBodyTypeText:
-      bodies.push_back(std::make_shared<vendor::IMTextMessageBody>(textOf(b.msg())));
+      bodies.push_back(std::make_shared<clients::IMTextMessageBody>(textOf(b.msg())));
       break;
     case KRChatMessageBodyTypePicture: {
-      auto image = std::make_shared<vendor::IMImageMessageBody>();
+      auto image = std::make_shared<clients::IMImageMessageBody>();
       image->setRemotePath(textOf(b.url()));
       image->setSize(QSizeF(fnd::doubleValueOf(b.width()), fnd::doubleValueOf(b.heigth())));
       bodies.push_back(std::move(image));
       break;
     }
     case KRChatMessageBodyTypeVideo: {
-      auto video = std::make_shared<vendor::IMVideoMessageBody>();
+      auto video = std::make_shared<clients::IMVideoMessageBody>();
       video->setRemotePath(textOf(b.url()));
       video->setSize(QSizeF(fnd::doubleValueOf(b.width()), fnd::doubleValueOf(b.heigth())));
       video->setDuration(int(fnd::integerValueOf(b.length())));
@@ -168,7 +168,7 @@ std::shared_ptr<vendor::IMMessage> KRRestChatMessage::toIMMessage() const {
       break;
     }
     case KRChatMessageBodyTypeVoice: {
-      auto voice = std::make_shared<vendor::IMVoiceMessageBody>();
+      auto voice = std::make_shared<clients::IMVoiceMessageBody>();
       voice->setRemotePath(textOf(b.url()));
       voice->setDuration(int(fnd::integerValueOf(b.length())));
       bodies.push_back(std::move(voice));
@@ -176,11 +176,11 @@ std::shared_ptr<vendor::IMMessage> KRRestChatMessage::toIMMessage() const {
       break;
     }
     case KRChatMessageBodyTypeLocation:
-      bodies.push_back(std::make_shared<vendor::IMLocationMessageBody>(fnd::doubleValueOf(b.lat()),
+      bodies.push_back(std::make_shared<clients::IMLocationMessageBody>(fnd::doubleValueOf(b.lat()),
                                                                        fnd::doubleValueOf(b.lng()), textOf(b.addr())));
       break;
     case KRChatMessageBodyTypeSticker: {
-      bodies.push_back(std::make_shared<vendor::IMTextMessageBody>(QString()));
+      bodies.push_back(std::make_shared<clients::IMTextMessageBody>(QString()));
       const QJsonObject content{{QStringLiteral("package"), orEmptyText(b.ex_package())},
                                 {QStringLiteral("name"), orEmptyText(b.ex_name())},
                                 {QStringLiteral("desc"), orEmptyText(b.ex_desc())},
@@ -192,7 +192,7 @@ std::shared_ptr<vendor::IMMessage> KRRestChatMessage::toIMMessage() const {
     case KRChatMessageBodyTypeDating: {
       // The invitation comes back as the chat wrote it, so the saved record shows the invitation again
       // instead of an empty row.
-      bodies.push_back(std::make_shared<vendor::IMTextMessageBody>(QString()));
+      bodies.push_back(std::make_shared<clients::IMTextMessageBody>(QString()));
       QJsonObject content;
       const auto put = [&content](const char* key, const QJsonValue& v) {
         if (!v.isUndefined()) {

@@ -2,7 +2,7 @@
 
 #include "Classes/Model/KRRestChatMessageBody.h"
 #include "Classes/Model/KRRestResource.h"
-#include "Platform/Vendor/IM/IMMessage.h"
+#include "Platform/Clients/IM/IMMessage.h"
 
 #include <memory>
 #include <optional>
@@ -26,7 +26,7 @@ class KRRestChatMessage final : public KRRestResource {
   explicit KRRestChatMessage(const fnd::JsonNode& dictionary);
   // From a chat message. Pictures, voice clips and videos get the address "http://<mediaHost>/<key>" of the
   // attachment's object on the cloud store; without a key (or a host) they get no address.
-  static std::shared_ptr<KRRestChatMessage> initWithIMMessage(const vendor::IMMessage& message,
+  static std::shared_ptr<KRRestChatMessage> initWithIMMessage(const clients::IMMessage& message,
                                                               const QString& mediaHost,
                                                               const std::optional<QString>& cloudResourceKey);
 
@@ -34,5 +34,5 @@ class KRRestChatMessage final : public KRRestResource {
   // body's fields that are set.
   [[nodiscard]] QJsonObject toDictionary() const override;
   // Back to a chat message, to be drawn with the chat's own rows.
-  [[nodiscard]] std::shared_ptr<vendor::IMMessage> toIMMessage() const;
+  [[nodiscard]] std::shared_ptr<clients::IMMessage> toIMMessage() const;
 };

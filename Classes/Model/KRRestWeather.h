@@ -2,7 +2,7 @@
 
 #include "Classes/Model/KRRestWeatherAlertInfo.h"
 #include "Classes/Model/KRRestWeatherAqi.h"
-#include "Platform/UI/Image.h"
+#include "Platform/UI/Drawing/Image.h"
 
 #define KRRestWeather_FIELDS(F)                                   \
   F(JSON, QJsonValue, province, setProvince, "province")          \

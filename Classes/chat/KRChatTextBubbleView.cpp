@@ -1,6 +1,6 @@
 #include "Classes/chat/KRChatTextBubbleView.h"
 
-#include "Platform/UI/Screen.h"
+#include "Platform/UI/Views/Screen.h"
 
 #include <algorithm>
 #include <mutex>

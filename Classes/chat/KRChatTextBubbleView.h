@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Classes/chat/MessageModel.h"
-#include "Platform/UI/Font.h"
-#include "Platform/UI/LinkLabel.h"
+#include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Widgets/LinkLabel.h"
 
 // The chat's text bubble. For now it answers what row heights need before any cell exists; the chat screen
 // builds the bubble view itself.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Model/KRModel.h"
-#include "Platform/UI/Size.h"
+#include "Platform/UI/Geometry/Size.h"
 
 #include <QString>
 

@@ -3,11 +3,11 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSString+Extension.h"
-#include "Platform/Vendor/IM/IMLocationMessageBody.h"
-#include "Platform/Vendor/IM/IMTextMessageBody.h"
-#include "Platform/Vendor/IM/IMVideoMessageBody.h"
-#include "Platform/Vendor/IM/IMVisualMessageBody.h"
-#include "Platform/Vendor/IM/IMVoiceMessageBody.h"
+#include "Platform/Clients/IM/IMLocationMessageBody.h"
+#include "Platform/Clients/IM/IMTextMessageBody.h"
+#include "Platform/Clients/IM/IMVideoMessageBody.h"
+#include "Platform/Clients/IM/IMVisualMessageBody.h"
+#include "Platform/Clients/IM/IMVoiceMessageBody.h"
 
 #include <QJsonObject>
 
@@ -27,7 +27,7 @@ int integerOf(const QJsonValue& value) {
 
 }  // namespace
 
-std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const vendor::IMMessage& message) {
+std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const clients::IMMessage& message) {
   auto model = std::make_shared<MessageModel>();
   const auto body = message.firstBody();
   model->setIsSender(!message.from().isEmpty() && message.from() == ownUserId());
@@ -38,25 +38,25 @@ std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const vendor
   if (!body) return model;
   model->setType(int(body->messageBodyType()));
   switch (body->messageBodyType()) {
-    case vendor::IMMessageBodyType::Text: {
-      const auto& text = static_cast<const vendor::IMTextMessageBody&>(*body);
+    case clients::IMMessageBodyType::Text: {
+      const auto& text = static_cast<const clients::IMTextMessageBody&>(*body);
       model->setContent(NSString_Extension::convertToSystemEmoticons(text.text()));
       if (model->customType() == 3 && message.ext()) {
         model->setSystemMessage(message.ext()->value(QStringLiteral("content")).toString());
       }
       break;
     }
-    case vendor::IMMessageBodyType::Image:
-    case vendor::IMMessageBodyType::Video: {
-      const auto& visual = static_cast<const vendor::IMVisualMessageBody&>(*body);
+    case clients::IMMessageBodyType::Image:
+    case clients::IMMessageBodyType::Video: {
+      const auto& visual = static_cast<const clients::IMVisualMessageBody&>(*body);
       model->setSize({visual.size().width(), visual.size().height()});
       break;
     }
-    case vendor::IMMessageBodyType::Location:
-      model->setAddress(static_cast<const vendor::IMLocationMessageBody&>(*body).address());
+    case clients::IMMessageBodyType::Location:
+      model->setAddress(static_cast<const clients::IMLocationMessageBody&>(*body).address());
       break;
-    case vendor::IMMessageBodyType::Voice:
-      model->setTime(static_cast<const vendor::IMVoiceMessageBody&>(*body).duration());
+    case clients::IMMessageBodyType::Voice:
+      model->setTime(static_cast<const clients::IMVoiceMessageBody&>(*body).duration());
       break;
     default:
       break;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/chat/MessageModel.h"
-#include "Platform/Vendor/IM/IMMessage.h"
+#include "Platform/Clients/IM/IMMessage.h"
 
 #include <memory>
 
@@ -9,5 +9,5 @@
 class MessageModelManager final {
  public:
   MessageModelManager() = delete;
-  [[nodiscard]] static std::shared_ptr<MessageModel> modelWithMessage(const vendor::IMMessage& message);
+  [[nodiscard]] static std::shared_ptr<MessageModel> modelWithMessage(const clients::IMMessage& message);
 };

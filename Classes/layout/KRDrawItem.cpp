@@ -1,6 +1,6 @@
 #include "Classes/layout/KRDrawItem.h"
 
-#include "Platform/UI/DrawingContext.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
 
 void KRDrawItem::setRect(const ui::Rect& rect) {
   ui::Rect r = rect;

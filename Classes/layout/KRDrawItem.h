@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UI/Color.h"
-#include "Platform/UI/Rect.h"
+#include "Platform/UI/Drawing/Color.h"
+#include "Platform/UI/Geometry/Rect.h"
 
 #include <QString>
 

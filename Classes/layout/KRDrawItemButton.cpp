@@ -1,6 +1,6 @@
 #include "Classes/layout/KRDrawItemButton.h"
 
-#include "Platform/UI/DrawingContext.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
 
 KRDrawItemButton::KRDrawItemButton() { setHandleTouch(true); }
 

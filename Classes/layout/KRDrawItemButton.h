@@ -2,7 +2,7 @@
 
 #include "Classes/layout/KRDrawItemIcon.h"
 #include "Classes/layout/KRDrawItemText.h"
-#include "Platform/UI/EdgeInsets.h"
+#include "Platform/UI/Geometry/EdgeInsets.h"
 
 // A tappable image with an optional title to its right; the image is drawn inside the insets.
 class KRDrawItemButton final : public KRDrawItemIcon {

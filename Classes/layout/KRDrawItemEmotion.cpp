@@ -1,7 +1,7 @@
 #include "Classes/layout/KRDrawItemEmotion.h"
 
 #include "Classes/notes/KREmotionManager.h"
-#include "Platform/UI/DrawingContext.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
 
 void KRDrawItemEmotion::draw() const {
   fillBackground();

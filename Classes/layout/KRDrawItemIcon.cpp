@@ -1,6 +1,6 @@
 #include "Classes/layout/KRDrawItemIcon.h"
 
-#include "Platform/UI/DrawingContext.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
 
 #include <QPainterPath>
 

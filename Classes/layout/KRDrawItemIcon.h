@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/layout/KRDrawItem.h"
-#include "Platform/UI/Image.h"
+#include "Platform/UI/Drawing/Image.h"
 
 // A picture drawn by the item itself (an icon, a badge), optionally clipped to a rounded rectangle.
 class KRDrawItemIcon : public KRDrawItem {

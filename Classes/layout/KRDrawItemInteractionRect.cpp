@@ -1,6 +1,6 @@
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 
-#include "Platform/UI/DrawingContext.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
 
 void KRDrawItemInteractionRect::draw() const {
   auto* ctx = ui::DrawingContext::current();

@@ -1,7 +1,7 @@
 #include "Classes/layout/KRDrawItemText.h"
 
-#include "Platform/UI/DrawingContext.h"
-#include "Platform/UI/StringDrawing.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Text/StringDrawing.h"
 
 KRDrawItemText::KRDrawItemText(const QString& text, const ui::Rect& rect, const ui::Font& font, const ui::Color& color)
     : text_(text), font_(font), color_(color) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/layout/KRDrawItem.h"
-#include "Platform/UI/Font.h"
+#include "Platform/UI/Text/Font.h"
 
 // A run of text on one line of a card.
 class KRDrawItemText : public KRDrawItem {

@@ -2,7 +2,7 @@
 
 #include "Classes/Model/KRModel.h"
 #include "Classes/layout/KRDrawItem.h"
-#include "Platform/UI/Font.h"
+#include "Platform/UI/Text/Font.h"
 
 #include <vector>
 

@@ -30,8 +30,8 @@
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/Localization.h"
-#include "Platform/UI/GraphemeClusters.h"
-#include "Platform/UI/Screen.h"
+#include "Platform/UI/Text/GraphemeClusters.h"
+#include "Platform/UI/Views/Screen.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -9,8 +9,8 @@
 #include "Classes/notes/KREmotionManager.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Platform/Foundation/Regex.h"
-#include "Platform/UI/GraphemeClusters.h"
-#include "Platform/UI/TextMetrics.h"
+#include "Platform/UI/Text/GraphemeClusters.h"
+#include "Platform/UI/Text/TextMetrics.h"
 
 #include <algorithm>
 #include <cmath>

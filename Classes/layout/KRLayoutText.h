@@ -2,8 +2,8 @@
 
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/layout/KRTextNode.h"
-#include "Platform/UI/Font.h"
-#include "Platform/UI/Image.h"
+#include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Drawing/Image.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/layout/KRModelCellDelegate.h"
 #include "Classes/layout/KRModelContentView.h"
-#include "Platform/UI/LongPressGestureRecognizer.h"
-#include "Platform/UI/TableViewCell.h"
+#include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
+#include "Platform/UI/Lists/TableViewCell.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Classes/layout/KRLayoutInfo.h"
-#include "Platform/UI/ImageView.h"
-#include "Platform/UI/View.h"
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/View.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UI/Image.h"
+#include "Platform/UI/Drawing/Image.h"
 
 #include <QHash>
 #include <QJsonObject>

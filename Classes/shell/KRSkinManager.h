@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/UI/Color.h"
-#include "Platform/UI/Font.h"
-#include "Platform/UI/Image.h"
+#include "Platform/UI/Drawing/Color.h"
+#include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Drawing/Image.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "Classes/shell/UIView+Extension.h"
 
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Views/Window.h"
 
 namespace UIView_Extension {
 

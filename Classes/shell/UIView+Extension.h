@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/UI/ActionSheet.h"
-#include "Platform/UI/AlertView.h"
-#include "Platform/UI/View.h"
-#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Views/View.h"
+#include "Platform/UI/Controllers/ViewController.h"
 
 #include <functional>
 #include <memory>

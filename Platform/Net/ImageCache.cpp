@@ -4,7 +4,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/HttpOperation.h"
-#include "Platform/UI/Screen.h"
+#include "Platform/UI/Views/Screen.h"
 
 #include <QBuffer>
 #include <QDir>

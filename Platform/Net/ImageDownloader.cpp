@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Net/URLError.h"
-#include "Platform/UI/Screen.h"
+#include "Platform/UI/Views/Screen.h"
 
 namespace net {
 namespace {

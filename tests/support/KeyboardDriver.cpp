@@ -1,6 +1,6 @@
 #include "tests/support/KeyboardDriver.h"
 
-#include "Platform/UI/GraphemeClusters.h"
+#include "Platform/UI/Text/GraphemeClusters.h"
 
 namespace korrintest {
 

@@ -3,8 +3,8 @@
 // Typing in tests: sends keys to whatever text input is the first responder of a window, the way the
 // software keyboard and the desktop runner do.
 
-#include "Platform/UI/TextInput.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Input/TextInput.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <QString>
 

@@ -2,12 +2,12 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/ActionSheet.h"
-#include "Platform/UI/AlertView.h"
-#include "Platform/UI/Animator.h"
-#include "Platform/UI/Button.h"
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/TouchDelivery.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Animation/Animator.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Gestures/TouchDelivery.h"
 
 #include <cmath>
 

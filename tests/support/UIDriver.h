@@ -7,9 +7,9 @@
 
 #include "tests/support/TestCase.h"
 
-#include "Platform/UI/Point.h"
-#include "Platform/UI/View.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Geometry/Point.h"
+#include "Platform/UI/Views/View.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <QImage>
 #include <QString>

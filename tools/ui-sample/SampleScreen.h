@@ -4,12 +4,12 @@
 // bar buttons, and a page with a card, a label and a button that toggles the card's colour with an
 // animation. The UI tests render it; korrin-ui-sample shows it.
 
-#include "Platform/UI/Button.h"
-#include "Platform/UI/Color.h"
-#include "Platform/UI/Label.h"
-#include "Platform/UI/NavigationController.h"
-#include "Platform/UI/ViewAnimation.h"
-#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Drawing/Color.h"
+#include "Platform/UI/Views/Label.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Controllers/ViewController.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 
 #include "tools/ui-sample/SampleScreen.h"
 
-#include "Platform/UI/DesktopRunner.h"
-#include "Platform/UI/Window.h"
+#include "Platform/UI/Runners/DesktopRunner.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <QApplication>
 #include <QTextStream>

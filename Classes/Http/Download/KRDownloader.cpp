@@ -7,7 +7,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/URL.h"
-#include "Platform/UI/Screen.h"
+#include "Platform/UI/Views/Screen.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Net/OperationQueue.h"
 #include "Platform/Net/URLRequest.h"
-#include "Platform/UI/Image.h"
+#include "Platform/UI/Drawing/Image.h"
 
 #include <QByteArray>
 #include <QUrl>

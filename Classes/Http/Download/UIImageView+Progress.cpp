@@ -4,8 +4,8 @@
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Platform/Net/ImageDownloader.h"
-#include "Platform/UI/LayerAnimation.h"
-#include "Platform/UI/RadialProgressView.h"
+#include "Platform/UI/Animation/LayerAnimation.h"
+#include "Platform/UI/Widgets/RadialProgressView.h"
 
 #include <cstdint>
 #include <unordered_map>

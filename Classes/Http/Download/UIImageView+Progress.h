@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Http/Download/KRDownloader.h"
-#include "Platform/UI/ImageView.h"
+#include "Platform/UI/Views/ImageView.h"
 
 #include <QUrl>
 

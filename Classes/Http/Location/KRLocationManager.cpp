@@ -35,7 +35,7 @@ std::shared_ptr<KRLocationManager> KRLocationManager::make() {
 }
 
 void KRLocationManager::setUp() {
-  search_ = vendor::MapSearch::initWithSearchKey(KRAppConfiguration::string(kMapSection, QStringLiteral("map_key")),
+  search_ = clients::MapSearch::initWithSearchKey(KRAppConfiguration::string(kMapSection, QStringLiteral("map_key")),
                                                  weak_from_this());
   // The demo run has no receiver: its configuration may give the position the device reports.
   const QJsonObject fixed =
@@ -153,7 +153,7 @@ void KRLocationManager::didUpdateLocations(fnd::LocationManager& manager, const 
   KRLogger::instance()->log(QString::asprintf("%.8f:%.8f", coordinate.latitude, coordinate.longitude));
   coordinate2D_ = coordinate;
 
-  vendor::MapReGeocodeSearchRequest request;
+  clients::MapReGeocodeSearchRequest request;
   request.latitude = static_cast<float>(coordinate.latitude);
   request.longitude = static_cast<float>(coordinate.longitude);
   request.radius = 500;
@@ -162,8 +162,8 @@ void KRLocationManager::didUpdateLocations(fnd::LocationManager& manager, const 
   search_->reGeocodeSearch(request);
 }
 
-void KRLocationManager::onReGeocodeSearchDone(const vendor::MapReGeocodeSearchRequest& /*request*/,
-                                              const vendor::MapReGeocodeSearchResponse& response) {
+void KRLocationManager::onReGeocodeSearchDone(const clients::MapReGeocodeSearchRequest& /*request*/,
+                                              const clients::MapReGeocodeSearchResponse& response) {
   if (response.city.isEmpty()) {
     answerAll(KRLocationResultNoCity);
     return;

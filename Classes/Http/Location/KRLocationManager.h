@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/LocationManager.h"
 #include "Platform/Net/HttpOperation.h"
-#include "Platform/Vendor/Map/MapSearch.h"
+#include "Platform/Clients/Map/MapSearch.h"
 
 #include <QString>
 
@@ -29,7 +29,7 @@ struct KRCoordinate2D {
 // vendor's web service, looked up for its address and nearby places, kept here and in the account state and
 // reported to the couple service. It also holds what the profile tells of the partner's place.
 class KRLocationManager final : public fnd::LocationManagerDelegate,
-                                public vendor::MapSearchDelegate,
+                                public clients::MapSearchDelegate,
                                 public std::enable_shared_from_this<KRLocationManager> {
  public:
   using Callback = std::function<void(int code)>;
@@ -62,21 +62,21 @@ class KRLocationManager final : public fnd::LocationManagerDelegate,
   void setOtherCity(const QString& v) { otherCity_ = v; }
   [[nodiscard]] const std::optional<QString>& place() const { return place_; }
   [[nodiscard]] const QString& detailAddr() const { return detailAddr_; }
-  [[nodiscard]] const std::optional<std::vector<vendor::MapPOI>>& pois() const { return pois_; }
+  [[nodiscard]] const std::optional<std::vector<clients::MapPOI>>& pois() const { return pois_; }
   [[nodiscard]] const KRCoordinate2D& coordinate2D() const { return coordinate2D_; }
   void setCoordinate2D(const KRCoordinate2D& v) { coordinate2D_ = v; }
   [[nodiscard]] const KRCoordinate2D& otherCoordinate2D() const { return otherCoordinate2D_; }
   void setOtherCoordinate2D(const KRCoordinate2D& v) { otherCoordinate2D_ = v; }
 
   [[nodiscard]] const std::shared_ptr<fnd::LocationManager>& locationManager() const { return locationManager_; }
-  [[nodiscard]] const std::shared_ptr<vendor::MapSearch>& search() const { return search_; }
+  [[nodiscard]] const std::shared_ptr<clients::MapSearch>& search() const { return search_; }
   [[nodiscard]] std::size_t waitingCount() const { return waiting_.size(); }
   // Whether the last report to the couple service is still on its way.
   [[nodiscard]] bool isReporting() const;
 
   void didUpdateLocations(fnd::LocationManager& manager, const std::vector<fnd::Location>& locations) override;
-  void onReGeocodeSearchDone(const vendor::MapReGeocodeSearchRequest& request,
-                             const vendor::MapReGeocodeSearchResponse& response) override;
+  void onReGeocodeSearchDone(const clients::MapReGeocodeSearchRequest& request,
+                             const clients::MapReGeocodeSearchResponse& response) override;
 
   KRLocationManager(const KRLocationManager&) = delete;
   KRLocationManager& operator=(const KRLocationManager&) = delete;
@@ -90,7 +90,7 @@ class KRLocationManager final : public fnd::LocationManagerDelegate,
   void answerAll(int code);
 
   std::shared_ptr<fnd::LocationManager> locationManager_;
-  std::shared_ptr<vendor::MapSearch> search_;
+  std::shared_ptr<clients::MapSearch> search_;
   std::vector<std::pair<std::uint64_t, Callback>> waiting_;
   std::weak_ptr<net::HttpOperation> report_;
   std::uint64_t nextRequest_ = 1;
@@ -100,7 +100,7 @@ class KRLocationManager final : public fnd::LocationManagerDelegate,
   QString otherCity_;
   std::optional<QString> place_;
   QString detailAddr_;
-  std::optional<std::vector<vendor::MapPOI>> pois_;
+  std::optional<std::vector<clients::MapPOI>> pois_;
   KRCoordinate2D coordinate2D_;
   KRCoordinate2D otherCoordinate2D_;
 };

@@ -1,8 +1,8 @@
 #include "Classes/chat/KRChatTextBubbleView.h"
 #include "Classes/chat/KRChatViewCell.h"
-#include "Platform/UI/FixedTextMetrics.h"
-#include "Platform/UI/Screen.h"
-#include "Platform/UI/TextMetrics.h"
+#include "Platform/UI/Text/FixedTextMetrics.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Text/TextMetrics.h"
 #include "tests/support/TestCase.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/layout/KRLayoutInfo.h"
 #include "LayoutTestSupport.h"
-#include "Platform/UI/DrawingContext.h"
-#include "Platform/UI/ImageContext.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Drawing/ImageContext.h"
 
 #include <QImage>
 

@@ -6,7 +6,7 @@
 #include "Classes/shell/Tools.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/UI/FixedTextMetrics.h"
+#include "Platform/UI/Text/FixedTextMetrics.h"
 #include "tests/support/UIDriver.h"
 
 #include <gtest/gtest.h>

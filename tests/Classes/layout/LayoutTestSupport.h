@@ -2,8 +2,8 @@
 
 #include "Classes/layout/KRDrawItem.h"
 #include "Classes/layout/KRDrawItemText.h"
-#include "Platform/UI/FixedTextMetrics.h"
-#include "Platform/UI/Screen.h"
+#include "Platform/UI/Text/FixedTextMetrics.h"
+#include "Platform/UI/Views/Screen.h"
 #include "tests/support/TestCase.h"
 
 #include <QStringList>

@@ -2,9 +2,9 @@
 
 #include "Classes/shell/UIView+Extension.h"
 
-#include "Platform/UI/ActionSheet.h"
-#include "Platform/UI/AlertView.h"
-#include "Platform/UI/ViewController.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/ViewController.h"
 
 namespace {
 

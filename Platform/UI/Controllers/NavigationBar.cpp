@@ -1,0 +1,275 @@
+#include "Platform/UI/Controllers/NavigationBar.h"
+
+#include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Gestures/Touch.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// A text or an image in the bar; a tap inside runs its action. The title is one too, without an action.
+class BarItemView final : public View {
+ public:
+  BarItemView(QString text, Font font, Color color, Image::Ptr image, std::function<void()> action)
+      : text_(std::move(text)),
+        font_(std::move(font)),
+        color_(color),
+        image_(std::move(image)),
+        action_(std::move(action)) {
+    setBackgroundColor(Color::clear());
+    setOpaque(false);
+    setUserInteractionEnabled(action_ != nullptr);
+  }
+  [[nodiscard]] Size sizeThatFits(const Size&) const override {
+    if (image_) {
+      return {std::max(image_->size().width, 22.0), NavigationBar::kHeight};
+    }
+    const Size s = StringDrawing::sizeWithFont(text_, font_);
+    return {std::ceil(s.width), NavigationBar::kHeight};
+  }
+  void drawRect(const Rect& rect) override {
+    const Rect b = bounds();
+    if (image_) {
+      const Size s = image_->size();
+      image_->drawInRect({(b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height});
+      return;
+    }
+    const Size s = StringDrawing::sizeWithFont(text_, font_);
+    StringDrawing::drawInRect(text_, {0, (b.height() - s.height) / 2, b.width(), s.height}, font_, color_,
+                              LineBreakMode::TruncatingTail, TextAlignment::Center);
+  }
+  void touchesBegan(const TouchSet&, const Event*) override {}
+  void touchesMoved(const TouchSet&, const Event*) override {}
+  void touchesCancelled(const TouchSet&, const Event*) override {}
+  void touchesEnded(const TouchSet& touches, const Event*) override {
+    if (action_ && !touches.empty() && bounds().insetBy(-10, -10).contains(touches.front()->locationInView(this))) {
+      auto action = action_;
+      action();
+    }
+  }
+
+ private:
+  QString text_;
+  Font font_;
+  Color color_;
+  Image::Ptr image_;
+  std::function<void()> action_;
+};
+
+}  // namespace
+
+NavigationBar::NavigationBar() : NavigationBar(Rect{0, 20, 375, kHeight}) {}
+
+NavigationBar::NavigationBar(const Rect& frame) : View(frame) {}
+
+void NavigationBar::setItems(std::vector<NavigationItem::Ptr> items, bool) {
+  for (const auto& item : items_) {
+    item->setChangeHandler({});
+  }
+  items_ = std::move(items);
+  if (auto top = topItem()) {
+    std::weak_ptr<View> weak = sharedView();
+    top->setChangeHandler([weak] {
+      if (auto self = std::static_pointer_cast<NavigationBar>(weak.lock())) {
+        self->reloadItems();
+      }
+    });
+  }
+  reloadItems();
+}
+
+void NavigationBar::setBarTintColor(std::optional<Color> color) {
+  barTint_ = std::move(color);
+  updateBackground();
+}
+
+void NavigationBar::setTintColor(const Color& color) {
+  tint_ = color;
+  reloadItems();
+}
+
+Image::Ptr NavigationBar::backgroundImageForBarMetrics(BarMetrics metrics) const {
+  return metrics == BarMetrics::Default ? background_ : nullptr;
+}
+
+void NavigationBar::setBackgroundImage(const Image::Ptr& image, BarMetrics metrics) {
+  if (metrics == BarMetrics::Default) {
+    background_ = image;
+    updateBackground();
+  }
+}
+
+void NavigationBar::setShadowImage(const Image::Ptr& image) {
+  shadowImage_ = image;
+  updateBackground();
+}
+
+void NavigationBar::setTitleTextAttributes(const TextAttributes& attributes) {
+  titleAttributes_ = attributes;
+  reloadItems();
+}
+
+void NavigationBar::updateBackground() {
+  if (!backgroundView_) {
+    // Made on first use: the bar must be owned before it can hold subviews.
+    backgroundView_ = std::make_shared<View>();
+    backgroundView_->setUserInteractionEnabled(false);
+    shadowView_ = std::make_shared<View>();
+    shadowView_->setUserInteractionEnabled(false);
+    insertSubview(backgroundView_, 0);
+    insertSubview(shadowView_, 1);
+  }
+  if (background_) {
+    backgroundView_->setBackgroundColor(std::nullopt);
+    backgroundView_->layer()->setContents(background_);
+  } else {
+    backgroundView_->layer()->setContents(nullptr);
+    backgroundView_->setBackgroundColor(barTint_.value_or(Color::colorWithWhite(0.97, translucent_ ? 0.94 : 1)));
+  }
+  if (!shadowImage_) {
+    shadowView_->layer()->setContents(nullptr);
+    shadowView_->setBackgroundColor(Color::colorWithWhite(0, 0.3));
+    shadowView_->setHidden(false);
+  } else {
+    shadowView_->setBackgroundColor(std::nullopt);
+    shadowView_->layer()->setContents(shadowImage_);
+    shadowView_->setHidden(shadowImage_->size().width <= 0 || shadowImage_->size().height <= 0);
+  }
+  setNeedsLayout();
+}
+
+View::Ptr NavigationBar::makeItemView(const BarButtonItem::Ptr& item) {
+  if (item->customView()) {
+    return item->customView();
+  }
+  const Font font =
+      item->style() == BarButtonItemStyle::Done ? Font::boldSystemFontOfSize(17) : Font::systemFontOfSize(17);
+  const Color color = item->tintColor().value_or(tint_);
+  std::weak_ptr<BarButtonItem> weak = item;
+  auto view = std::make_shared<BarItemView>(item->title(), font, color, item->image(), [weak] {
+    if (auto i = weak.lock()) {
+      i->performAction();
+    }
+  });
+  view->sizeToFit();
+  return view;
+}
+
+void NavigationBar::reloadItems() {
+  if (!backgroundView_) {
+    updateBackground();
+  }
+  const auto remove = [](std::vector<View::Ptr>& views) {
+    for (const auto& v : views) {
+      v->removeFromSuperview();
+    }
+    views.clear();
+  };
+  remove(leftViews_);
+  remove(rightViews_);
+  leftItems_.clear();
+  rightItems_.clear();
+  if (backView_) {
+    backView_->removeFromSuperview();
+    backView_.reset();
+  }
+  if (titleView_) {
+    titleView_->removeFromSuperview();
+    titleView_.reset();
+  }
+  auto top = topItem();
+  if (!top) {
+    return;
+  }
+  const bool hasLeft = !top->leftBarButtonItems().empty();
+  if (auto back = backItem(); back && !top->hidesBackButton() && (!hasLeft || top->leftItemsSupplementBackButton())) {
+    QString text = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
+    if (text.isEmpty()) {
+      text = QStringLiteral("Back");
+    }
+    std::weak_ptr<View> weak = sharedView();
+    backView_ = std::make_shared<BarItemView>(
+        QStringLiteral("\u2039 ") + text, Font::systemFontOfSize(17), tint_, nullptr, [weak] {
+          if (auto self = std::static_pointer_cast<NavigationBar>(weak.lock()); self && self->backAction_) {
+            auto action = self->backAction_;
+            action();
+          }
+        });
+    backView_->sizeToFit();
+    addSubview(backView_);
+  }
+  for (const auto& item : top->leftBarButtonItems()) {
+    leftItems_.push_back(item);
+    leftViews_.push_back(makeItemView(item));
+    addSubview(leftViews_.back());
+  }
+  for (const auto& item : top->rightBarButtonItems()) {
+    rightItems_.push_back(item);
+    rightViews_.push_back(makeItemView(item));
+    addSubview(rightViews_.back());
+  }
+  if (top->titleView()) {
+    titleView_ = top->titleView();
+  } else {
+    const Font font = titleAttributes_.font.value_or(Font::boldSystemFontOfSize(17));
+    const Color color = titleAttributes_.foregroundColor.value_or(Color::black());
+    titleView_ = std::make_shared<BarItemView>(top->title(), font, color, nullptr, nullptr);
+    titleView_->sizeToFit();
+  }
+  addSubview(titleView_);
+  setNeedsLayout();
+}
+
+void NavigationBar::layoutSubviews() {
+  if (!backgroundView_) {
+    updateBackground();
+  }
+  const Rect b = bounds();
+  // The background reaches up under the status bar.
+  backgroundView_->setFrame({0, -20, b.width(), b.height() + 20});
+  const double hairline = shadowImage_ ? shadowImage_->size().height : 0.5;
+  shadowView_->setFrame({0, b.height(), b.width(), hairline});
+  double left = kMargin;
+  const auto place = [&](const View::Ptr& v, double x) {
+    const Size s = v->frame().size;
+    v->setFrame({x, (b.height() - s.height) / 2, s.width, s.height});
+  };
+  if (backView_) {
+    place(backView_, left);
+    left += backView_->frame().width() + kMargin;
+  }
+  for (std::size_t i = 0; i < leftViews_.size(); ++i) {
+    const auto& item = leftItems_[i];
+    if (item->systemItem() == BarButtonSystemItem::FixedSpace) {
+      left += item->width();
+      continue;
+    }
+    place(leftViews_[i], left);
+    left += leftViews_[i]->frame().width() + kMargin;
+  }
+  double right = b.width() - kMargin;
+  for (std::size_t i = 0; i < rightViews_.size(); ++i) {
+    const auto& item = rightItems_[i];
+    if (item->systemItem() == BarButtonSystemItem::FixedSpace) {
+      right -= item->width();
+      continue;
+    }
+    right -= rightViews_[i]->frame().width();
+    place(rightViews_[i], right);
+    right -= kMargin;
+  }
+  if (titleView_) {
+    // Centred on the bar, pushed aside only as far as the items need.
+    const Size s = titleView_->frame().size;
+    const double width = std::min(s.width, std::max(0.0, right - left));
+    double x = (b.width() - width) / 2;
+    x = std::clamp(x, left, std::max(left, right - width));
+    titleView_->setFrame({x, (b.height() - s.height) / 2, width, s.height});
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,266 @@
+#include "Platform/UI/Controllers/NavigationController.h"
+
+#include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/StatusBar.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+
+#include <algorithm>
+
+namespace ui {
+
+std::shared_ptr<NavigationController> NavigationController::withRootViewController(const ViewController::Ptr& root) {
+  auto nav = std::make_shared<NavigationController>();
+  if (root) {
+    nav->pushViewController(root, false);
+  }
+  return nav;
+}
+
+const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
+  if (!bar_) {
+    bar_ = std::make_shared<NavigationBar>(
+        Rect{0, StatusBar::height(), Screen::mainScreen().bounds().width(), NavigationBar::kHeight});
+    std::weak_ptr<ViewController> weak = sharedController();
+    bar_->setBackAction([weak] {
+      if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
+        self->popViewControllerAnimated(true);
+      }
+    });
+  }
+  return bar_;
+}
+
+void NavigationController::loadView() {
+  ViewController::loadView();
+  view()->addSubview(navigationBar());
+  if (auto top = topViewController()) {
+    top->view()->setFrame(contentFrame());
+    view()->insertSubviewBelow(top->view(), bar_);
+  }
+  navigationBar()->setHidden(barHidden_);
+}
+
+Rect NavigationController::contentFrame() const {
+  const Rect b = viewIfLoaded() ? viewIfLoaded()->bounds() : Screen::mainScreen().bounds();
+  if (barHidden_ || !bar_ || bar_->isTranslucent()) {
+    return b;
+  }
+  const double top = bar_->frame().maxY();
+  return {0, top, b.width(), b.height() - top};
+}
+
+void NavigationController::viewWillLayoutSubviews() {
+  const Rect b = view()->bounds();
+  bar_->setFrame({0, StatusBar::height(), b.width(), NavigationBar::kHeight});
+  if (auto top = topViewController(); top && top->isViewLoaded() && top->view()->superview() == view()) {
+    top->view()->setFrame(contentFrame());
+  }
+}
+
+ViewController::Ptr NavigationController::topViewController() const {
+  const auto& list = childViewControllers();
+  return list.empty() ? nullptr : list.back();
+}
+
+ViewController::Ptr NavigationController::visibleViewController() const {
+  if (auto presented = presentedViewController()) {
+    return presented;
+  }
+  return topViewController();
+}
+
+void NavigationController::updateBarItems() {
+  std::vector<NavigationItem::Ptr> items;
+  for (const auto& c : childViewControllers()) {
+    items.push_back(c->navigationItem());
+  }
+  navigationBar()->setItems(std::move(items));
+}
+
+void NavigationController::pushViewController(const ViewController::Ptr& controller, bool animated) {
+  const auto& list = childViewControllers();
+  if (!controller || std::find(list.begin(), list.end(), controller) != list.end()) {
+    return;
+  }
+  const auto from = topViewController();
+  addChildViewController(controller);
+  transition(from, controller, {}, true, animated);
+}
+
+ViewController::Ptr NavigationController::popViewControllerAnimated(bool animated) {
+  const auto list = childViewControllers();
+  if (list.size() < 2) {
+    return nullptr;
+  }
+  const auto top = list.back();
+  top->willMoveToParentViewController(nullptr);
+  transition(top, list[list.size() - 2], {top}, false, animated);
+  return top;
+}
+
+std::vector<ViewController::Ptr> NavigationController::popToViewController(const ViewController::Ptr& controller,
+                                                                           bool animated) {
+  const auto list = childViewControllers();
+  auto it = std::find(list.begin(), list.end(), controller);
+  if (it == list.end() || it + 1 == list.end()) {
+    return {};
+  }
+  std::vector<ViewController::Ptr> leaving(it + 1, list.end());
+  for (const auto& c : leaving) {
+    c->willMoveToParentViewController(nullptr);
+  }
+  transition(list.back(), controller, leaving, false, animated);
+  return leaving;
+}
+
+std::vector<ViewController::Ptr> NavigationController::popToRootViewControllerAnimated(bool animated) {
+  const auto list = childViewControllers();
+  if (list.empty()) {
+    return {};
+  }
+  return popToViewController(list.front(), animated);
+}
+
+void NavigationController::setViewControllers(const std::vector<ViewController::Ptr>& controllers, bool animated) {
+  const auto old = childViewControllers();
+  const auto from = topViewController();
+  std::vector<ViewController::Ptr> leaving;
+  for (const auto& c : old) {
+    if (std::find(controllers.begin(), controllers.end(), c) == controllers.end()) {
+      c->willMoveToParentViewController(nullptr);
+      leaving.push_back(c);
+    }
+  }
+  // The new order; leaving controllers stay children until the transition ends.
+  for (const auto& c : controllers) {
+    if (std::find(old.begin(), old.end(), c) == old.end()) {
+      addChildViewController(c);
+    }
+  }
+  std::vector<ViewController::Ptr> ordered = leaving;
+  ordered.insert(ordered.end(), controllers.begin(), controllers.end());
+  setChildOrder(ordered);
+  const auto to = controllers.empty() ? nullptr : controllers.back();
+  const bool push = std::find(old.begin(), old.end(), to) == old.end();
+  transition(from == to ? nullptr : from, to, leaving, push, animated && from != to);
+}
+
+void NavigationController::transition(const ViewController::Ptr& from, const ViewController::Ptr& to,
+                                      const std::vector<ViewController::Ptr>& leaving, bool push, bool animated) {
+  const auto self = std::static_pointer_cast<NavigationController>(sharedController());
+  auto finishLeaving = [leaving] {
+    for (const auto& c : leaving) {
+      c->removeFromParentViewController();
+    }
+  };
+  if (!isViewLoaded()) {
+    finishLeaving();
+    updateBarItems();
+    if (to && push) {
+      to->didMoveToParentViewController(self);
+    }
+    return;
+  }
+  if (to) {
+    (void)to->view();
+  }
+  const auto container = view();
+  const bool inWindow = container->window() != nullptr;
+  const bool run = animated && inWindow && ViewAnimation::areAnimationsEnabled();
+  if (to && inWindow) {
+    if (auto d = delegate()) {
+      d->willShowViewController(*this, *to, animated);
+    }
+  }
+  if (inWindow) {
+    if (from && from != to) {
+      from->beginAppearanceTransition(false, animated);
+    }
+    if (to && from != to) {
+      to->beginAppearanceTransition(true, animated);
+    }
+  }
+  const Rect frame = contentFrame();
+  if (to && to->view()->superview() != container) {
+    to->view()->setFrame(frame);
+    container->insertSubviewBelow(to->view(), navigationBar());
+  }
+  updateBarItems();
+  auto finish = [self, from, to, finishLeaving, inWindow, animated, push](bool) {
+    if (from && from != to && from->isViewLoaded() && from->view()->superview() == self->view()) {
+      from->view()->removeFromSuperview();
+    }
+    if (inWindow) {
+      if (from && from != to) {
+        from->endAppearanceTransition();
+      }
+      if (to && from != to) {
+        to->endAppearanceTransition();
+      }
+    }
+    finishLeaving();
+    if (to && push) {
+      to->didMoveToParentViewController(self);
+    }
+    if (to && inWindow) {
+      if (auto d = self->delegate()) {
+        d->didShowViewController(*self, *to, animated);
+      }
+    }
+  };
+  if (!run || !from || !to || from == to) {
+    finish(true);
+    return;
+  }
+  const double w = frame.width();
+  ViewAnimation::performWithoutAnimation([&] { to->view()->setFrame(frame.offsetBy(push ? w : -w * 0.3, 0)); });
+  if (!push) {
+    container->insertSubviewBelow(to->view(), from->view());
+  }
+  ViewAnimation::animateWithDuration(
+      kTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut,
+      [&] {
+        to->view()->setFrame(frame);
+        from->view()->setFrame(frame.offsetBy(push ? -w * 0.3 : w, 0));
+      },
+      [finish, from, frame](bool f) {
+        finish(f);
+        from->view()->setFrame(frame);
+      });
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+  if (hidden == barHidden_) {
+    return;
+  }
+  barHidden_ = hidden;
+  if (!bar_) {
+    return;
+  }
+  const bool run = animated && isViewLoaded() && view()->window() && ViewAnimation::areAnimationsEnabled();
+  if (!run) {
+    bar_->setHidden(hidden);
+    if (isViewLoaded()) {
+      view()->setNeedsLayout();
+    }
+    return;
+  }
+  // The bar slides up out of sight, or down into place, in the time of a push.
+  const Rect shown{0, StatusBar::height(), view()->bounds().width(), NavigationBar::kHeight};
+  const Rect gone = shown.offsetBy(0, -(StatusBar::height() + NavigationBar::kHeight));
+  bar_->setHidden(false);
+  ViewAnimation::performWithoutAnimation([&] { bar_->setFrame(hidden ? shown : gone); });
+  std::weak_ptr<ViewController> weak = sharedController();
+  ViewAnimation::animateWithDuration(
+      kTransitionDuration, [&] { bar_->setFrame(hidden ? gone : shown); },
+      [weak](bool) {
+        if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) {
+          self->bar_->setHidden(self->barHidden_);
+          self->bar_->setFrame({0, StatusBar::height(), self->view()->bounds().width(), NavigationBar::kHeight});
+          self->view()->setNeedsLayout();
+        }
+      });
+}
+
+}  // namespace ui

@@ -1,0 +1,196 @@
+#include "Platform/UI/Controls/SegmentedControl.h"
+
+#include "Platform/UI/Drawing/BezierPath.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Text/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+SegmentedControl::SegmentedControl() : Control(Rect{0, 0, 0, 29}) { setOpaque(false); }
+
+SegmentedControl::SegmentedControl(const QStringList& items) : SegmentedControl() {
+  for (const QString& t : items) {
+    segments_.push_back({t, nullptr, true});
+  }
+  setFrame({0, 0, sizeThatFits({}).width, 29});
+}
+
+void SegmentedControl::insertSegmentWithTitle(const QString& title, int index) {
+  index = std::clamp(index, 0, numberOfSegments());
+  segments_.insert(segments_.begin() + index, {title, nullptr, true});
+  if (selected_ >= index) {
+    ++selected_;
+  }
+  setNeedsDisplay();
+}
+
+void SegmentedControl::insertSegmentWithImage(Image::Ptr image, int index) {
+  index = std::clamp(index, 0, numberOfSegments());
+  segments_.insert(segments_.begin() + index, {QString(), std::move(image), true});
+  if (selected_ >= index) {
+    ++selected_;
+  }
+  setNeedsDisplay();
+}
+
+void SegmentedControl::removeSegmentAtIndex(int index) {
+  if (index < 0 || index >= numberOfSegments()) {
+    return;
+  }
+  segments_.erase(segments_.begin() + index);
+  if (selected_ == index) {
+    selected_ = kNoSegment;
+  } else if (selected_ > index) {
+    --selected_;
+  }
+  setNeedsDisplay();
+}
+
+void SegmentedControl::removeAllSegments() {
+  segments_.clear();
+  selected_ = kNoSegment;
+  setNeedsDisplay();
+}
+
+void SegmentedControl::setTitle(const QString& title, int segment) {
+  if (segment >= 0 && segment < numberOfSegments()) {
+    segments_[std::size_t(segment)] = {title, nullptr, segments_[std::size_t(segment)].enabled};
+    setNeedsDisplay();
+  }
+}
+
+QString SegmentedControl::titleForSegmentAtIndex(int segment) const {
+  return segment >= 0 && segment < numberOfSegments() ? segments_[std::size_t(segment)].title : QString();
+}
+
+void SegmentedControl::setImage(Image::Ptr image, int segment) {
+  if (segment >= 0 && segment < numberOfSegments()) {
+    segments_[std::size_t(segment)] = {QString(), std::move(image), segments_[std::size_t(segment)].enabled};
+    setNeedsDisplay();
+  }
+}
+
+Image::Ptr SegmentedControl::imageForSegmentAtIndex(int segment) const {
+  return segment >= 0 && segment < numberOfSegments() ? segments_[std::size_t(segment)].image : nullptr;
+}
+
+void SegmentedControl::setEnabled(bool enabled, int segment) {
+  if (segment >= 0 && segment < numberOfSegments()) {
+    segments_[std::size_t(segment)].enabled = enabled;
+    setNeedsDisplay();
+  }
+}
+
+bool SegmentedControl::isEnabledForSegmentAtIndex(int segment) const {
+  return segment >= 0 && segment < numberOfSegments() && segments_[std::size_t(segment)].enabled;
+}
+
+void SegmentedControl::setSelectedSegmentIndex(int index) {
+  selected_ = index >= 0 && index < numberOfSegments() ? index : kNoSegment;
+  setNeedsDisplay();
+}
+
+void SegmentedControl::setFont(const Font& font) {
+  font_ = font;
+  setNeedsDisplay();
+}
+
+int SegmentedControl::segmentAtPoint(const Point& p) const {
+  const Rect& b = bounds();
+  if (segments_.empty() || b.size.width <= 0 || !b.contains(p)) {
+    return kNoSegment;
+  }
+  const double w = b.size.width / double(segments_.size());
+  return std::clamp(int((p.x - b.origin.x) / w), 0, numberOfSegments() - 1);
+}
+
+Size SegmentedControl::sizeThatFits(const Size&) const {
+  double widest = 0;
+  for (const Segment& s : segments_) {
+    const double w = s.image ? s.image->size().width : StringDrawing::sizeWithFont(s.title, font_).width;
+    widest = std::max(widest, w);
+  }
+  return {std::ceil((widest + 20) * double(segments_.size())), 29};
+}
+
+void SegmentedControl::didEndTracking(const Point& p, bool inside) {
+  const int segment = segmentAtPoint(p);
+  if (!inside || segment == kNoSegment || !segments_[std::size_t(segment)].enabled) {
+    return;
+  }
+  if (momentary_) {
+    // A momentary control reports the segment, then shows none selected.
+    selected_ = segment;
+    sendActionsForControlEvents(ControlEventValueChanged);
+    selected_ = kNoSegment;
+    setNeedsDisplay();
+    return;
+  }
+  if (segment != selected_) {
+    selected_ = segment;
+    setNeedsDisplay();
+    sendActionsForControlEvents(ControlEventValueChanged);
+  }
+}
+
+void SegmentedControl::drawRect(const Rect& rect) {
+  DrawingContext* ctx = DrawingContext::current();
+  if (segments_.empty()) {
+    return;
+  }
+  const Color tint = tintColor();
+  const Rect frame = rect.insetBy(0.5, 0.5);
+  const double w = frame.size.width / double(segments_.size());
+  ctx->saveGState();
+  if (!isEnabled()) {
+    ctx->setAlpha(0.5);
+  }
+  const BezierPath outline = BezierPath::bezierPathWithRoundedRect(frame, 4);
+  ctx->saveGState();
+  ctx->addPath(outline);
+  ctx->clip();
+  for (int i = 0; i < numberOfSegments(); ++i) {
+    const Segment& s = segments_[std::size_t(i)];
+    const Rect cell{frame.origin.x + w * i, frame.origin.y, w, frame.size.height};
+    const bool selected = i == selected_ && !momentary_;
+    if (selected) {
+      ctx->setFillColor(tint);
+      ctx->fillRect(cell);
+    }
+    Color fg = selected ? Color::white() : tint;
+    if (!s.enabled) {
+      fg = fg.withAlphaComponent(0.4);
+    }
+    if (s.image) {
+      const Size is = s.image->size();
+      s.image->imageWithTintColor(fg)->drawInRect(
+          {cell.midX() - is.width / 2, cell.midY() - is.height / 2, is.width, is.height});
+    } else {
+      TextLayout::Options o;
+      o.maxWidth = cell.size.width - 8;
+      o.maxLines = 1;
+      o.lineBreakMode = LineBreakMode::TruncatingTail;
+      o.alignment = TextAlignment::Center;
+      o.defaultColor = fg;
+      const TextLayout layout(s.title, font_, o);
+      layout.draw(
+          *ctx, {cell.origin.x + 4, cell.midY() - layout.size().height / 2, cell.size.width - 8, layout.size().height});
+    }
+    if (i > 0) {
+      ctx->setFillColor(tint);
+      ctx->fillRect({cell.origin.x - 0.5, cell.origin.y, 1, cell.size.height});
+    }
+  }
+  ctx->restoreGState();
+  ctx->setStrokeColor(tint);
+  ctx->setLineWidth(1);
+  ctx->addPath(outline);
+  ctx->strokePath();
+  ctx->restoreGState();
+}
+
+}  // namespace ui

@@ -1,0 +1,120 @@
+#include "Platform/UI/Gestures/PanGestureRecognizer.h"
+
+#include "Platform/UI/Gestures/Event.h"
+#include "Platform/UI/Views/View.h"
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+// A vector in window coordinates seen from a view (its scale and rotation, not its position).
+Point vectorToView(const Point& v, const View* view) {
+  if (view == nullptr) {
+    return v;
+  }
+  const Point a = view->convertPointFromView({0, 0}, nullptr);
+  const Point b = view->convertPointFromView(v, nullptr);
+  return b - a;
+}
+Point vectorFromView(const Point& v, const View* view) {
+  if (view == nullptr) {
+    return v;
+  }
+  const Point a = view->convertPointToView({0, 0}, nullptr);
+  const Point b = view->convertPointToView(v, nullptr);
+  return b - a;
+}
+bool ongoing(GestureRecognizerState s) {
+  return s == GestureRecognizerState::Began || s == GestureRecognizerState::Changed;
+}
+}  // namespace
+
+void PanGestureRecognizer::addSample() {
+  lastCentroid_ = locationInView(nullptr);
+  samples_.push_back({now(), lastCentroid_});
+  const double cutoff = samples_.back().time - 0.1;
+  while (samples_.size() > 2 && samples_.front().time < cutoff) {
+    samples_.erase(samples_.begin());
+  }
+  const Sample& first = samples_.front();
+  const Sample& last = samples_.back();
+  if (last.time > first.time) {
+    const double dt = last.time - first.time;
+    velocity_ = {(last.location.x - first.location.x) / dt, (last.location.y - first.location.y) / dt};
+  }
+}
+
+void PanGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
+  if (numberOfTouches() > maxTouches_) {
+    if (ongoing(state())) {
+      setState(GestureRecognizerState::Ended);
+    } else {
+      setState(GestureRecognizerState::Failed);
+    }
+    return;
+  }
+  if (state() == GestureRecognizerState::Possible) {
+    origin_ = locationInView(nullptr);
+    samples_.clear();
+    velocity_ = {};
+  } else {
+    fingersChanged();
+  }
+  addSample();
+}
+
+void PanGestureRecognizer::fingersChanged() {
+  origin_ = origin_ + (locationInView(nullptr) - lastCentroid_);
+  samples_.clear();
+}
+
+void PanGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
+  addSample();
+  if (state() == GestureRecognizerState::Possible) {
+    const Point p = locationInView(nullptr);
+    if (numberOfTouches() >= minTouches_ && std::hypot(p.x - origin_.x, p.y - origin_.y) >= kHysteresis) {
+      setState(GestureRecognizerState::Began);
+    }
+  } else if (ongoing(state())) {
+    setState(GestureRecognizerState::Changed);
+  }
+}
+
+void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
+  std::size_t down = 0;
+  for (const auto& t : trackedTouches()) {
+    if (t->phase() != TouchPhase::Ended && t->phase() != TouchPhase::Cancelled) {
+      ++down;
+    }
+  }
+  if (down >= minTouches_ && down > 0) {
+    if (ongoing(state())) {
+      fingersChanged();
+      addSample();
+    }
+    return;
+  }
+  if (ongoing(state())) {
+    setState(GestureRecognizerState::Ended);
+  } else if (state() == GestureRecognizerState::Possible) {
+    setState(GestureRecognizerState::Failed);
+  }
+}
+
+Point PanGestureRecognizer::translationInView(const View* view) const {
+  return vectorToView(locationInView(nullptr) - origin_, view);
+}
+
+void PanGestureRecognizer::setTranslation(const Point& translation, const View* view) {
+  origin_ = locationInView(nullptr) - vectorFromView(translation, view);
+}
+
+Point PanGestureRecognizer::velocityInView(const View* view) const { return vectorToView(velocity_, view); }
+
+void PanGestureRecognizer::reset() {
+  GestureRecognizer::reset();
+  samples_.clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+#include "Platform/UI/Gestures/SwipeGestureRecognizer.h"
+
+#include "Platform/UI/Gestures/Event.h"
+
+#include <cmath>
+
+namespace ui {
+
+void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
+  if (numberOfTouches() > std::size_t(touchesRequired_)) {
+    setState(GestureRecognizerState::Failed);
+    return;
+  }
+  start_ = locationInView(nullptr);
+  startTime_ = now();
+}
+
+void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
+  if (state() != GestureRecognizerState::Possible || numberOfTouches() != std::size_t(touchesRequired_)) {
+    return;
+  }
+  const Point d = locationInView(nullptr) - start_;
+  const double ax = std::abs(d.x);
+  const double ay = std::abs(d.y);
+  if (std::max(ax, ay) < kMinimumDistance) {
+    return;
+  }
+  if (now() - startTime_ > kMaximumDuration) {
+    setState(GestureRecognizerState::Failed);
+    return;
+  }
+  unsigned dir = 0;
+  // Mostly along one axis: the other moved at most half as far.
+  if (ax >= ay && ay <= ax * 0.5) {
+    dir = d.x > 0 ? SwipeGestureRecognizerDirectionRight : SwipeGestureRecognizerDirectionLeft;
+  } else if (ay > ax && ax <= ay * 0.5) {
+    dir = d.y > 0 ? SwipeGestureRecognizerDirectionDown : SwipeGestureRecognizerDirectionUp;
+  }
+  setState((dir & direction_) != 0 ? GestureRecognizerState::Ended : GestureRecognizerState::Failed);
+}
+
+void SwipeGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
+  if (state() == GestureRecognizerState::Possible) {
+    setState(GestureRecognizerState::Failed);
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,109 @@
+#include "Platform/UI/Input/AutocompleteTextField.h"
+
+#include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Text/TextMetrics.h"
+
+namespace ui {
+
+AutocompleteTextField::AutocompleteTextField() : AutocompleteTextField(Rect()) {}
+
+AutocompleteTextField::AutocompleteTextField(const Rect& frame) : TextField(frame) {}
+
+void AutocompleteTextField::ensureSetUp() {
+  if (!setUp_) {
+    setUp_ = true;
+    setupAutocompleteTextField();
+  }
+}
+
+void AutocompleteTextField::setAutocompleteDataSource(std::weak_ptr<AutocompleteDataSource> source) {
+  source_ = std::move(source);
+  refresh();
+}
+
+void AutocompleteTextField::setCompletionColor(const Color& color) {
+  completionColor_ = color;
+  setNeedsDisplay();
+}
+
+void AutocompleteTextField::refresh() {
+  ensureSetUp();
+  QString next;
+  if (!markedTextRange() && hasText()) {
+    if (auto source = source_.lock()) {
+      next = source->completionForPrefix(*this, text(), ignoreCase_);
+    }
+  }
+  if (next != suggestion_) {
+    suggestion_ = next;
+    setNeedsDisplay();
+  }
+}
+
+void AutocompleteTextField::acceptSuggestion() {
+  if (suggestion_.isEmpty()) {
+    return;
+  }
+  const QString rest = suggestion_;
+  suggestion_.clear();
+  setSelectedRange({text().size(), 0});
+  TextField::insertText(rest);
+  refresh();
+}
+
+void AutocompleteTextField::insertText(const QString& text) {
+  TextField::insertText(text);
+  refresh();
+}
+
+void AutocompleteTextField::deleteBackward() {
+  TextField::deleteBackward();
+  refresh();
+}
+
+void AutocompleteTextField::setMarkedText(const QString& text) {
+  TextField::setMarkedText(text);
+  refresh();
+}
+
+void AutocompleteTextField::returnKeyPressed() {
+  acceptSuggestion();
+  TextField::returnKeyPressed();
+}
+
+void AutocompleteTextField::moveCaret(int direction) {
+  if (direction > 0 && selectedRange().location == text().size() && !suggestion_.isEmpty()) {
+    acceptSuggestion();
+    return;
+  }
+  TextField::moveCaret(direction);
+}
+
+bool AutocompleteTextField::resignFirstResponder() {
+  const bool resigned = TextField::resignFirstResponder();
+  if (resigned && !suggestion_.isEmpty()) {
+    suggestion_.clear();
+    setNeedsDisplay();
+  }
+  return resigned;
+}
+
+void AutocompleteTextField::layoutSubviews() {
+  ensureSetUp();
+  TextField::layoutSubviews();
+}
+
+void AutocompleteTextField::drawTextInRect(const Rect& rect) {
+  TextField::drawTextInRect(rect);
+  if (suggestion_.isEmpty() || isSecureTextEntry()) {
+    return;
+  }
+  const auto& metrics = TextMetrics::current();
+  const double typed = metrics.width(displayText(), font());
+  const double h = metrics.lineHeight(font());
+  StringDrawing::drawInRect(
+      suggestion_, {rect.minX() + typed, rect.minY() + (rect.height() - h) / 2, std::max(0.0, rect.width() - typed), h},
+      font(), completionColor_, LineBreakMode::Clip, TextAlignment::Left);
+}
+
+}  // namespace ui

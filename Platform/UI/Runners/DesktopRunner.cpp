@@ -1,0 +1,110 @@
+#include "Platform/UI/Runners/DesktopRunner.h"
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Input/TextInput.h"
+#include "Platform/UI/Gestures/TouchDelivery.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+namespace ui {
+
+class DesktopRunner::Surface final : public QWidget {
+ public:
+  Surface(std::weak_ptr<Window> window, double zoom) : window_(std::move(window)), zoom_(zoom > 0 ? zoom : 1) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    if (auto w = window_.lock()) {
+      const Rect b = w->bounds();
+      setFixedSize(int(b.width() * zoom_), int(b.height() * zoom_));
+    }
+    repaint_.setInterval(16);
+    QObject::connect(&repaint_, &QTimer::timeout, this, [this] { update(); });
+    repaint_.start();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    auto w = window_.lock();
+    if (!w) {
+      p.fillRect(rect(), Qt::black);
+      return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect(), w->renderImage());
+  }
+  void mousePressEvent(QMouseEvent* e) override { send(e, 0); }
+  void mouseMoveEvent(QMouseEvent* e) override { send(e, 1); }
+  void mouseReleaseEvent(QMouseEvent* e) override { send(e, 2); }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!DesktopRunner::sendKey(window_.lock(), e->key(), e->text())) {
+      QWidget::keyPressEvent(e);
+      return;
+    }
+    update();
+  }
+
+ private:
+  void send(QMouseEvent* e, int phase) {
+    auto w = window_.lock();
+    if (!w || e->button() == Qt::RightButton) {
+      return;
+    }
+    const Point p{e->position().x() / zoom_, e->position().y() / zoom_};
+    auto& delivery = TouchDelivery::forWindow(w);
+    switch (phase) {
+      case 0:
+        delivery.touchBegan(0, p);
+        break;
+      case 1:
+        delivery.touchMoved(0, p);
+        break;
+      default:
+        delivery.touchEnded(0, p);
+        break;
+    }
+    update();
+  }
+
+  std::weak_ptr<Window> window_;
+  double zoom_;
+  QTimer repaint_;
+};
+
+DesktopRunner::DesktopRunner(std::shared_ptr<Window> window, double zoom)
+    : window_(std::move(window)), surface_(std::make_unique<Surface>(window_, zoom)) {}
+
+DesktopRunner::~DesktopRunner() = default;
+
+bool DesktopRunner::sendKey(const std::shared_ptr<Window>& window, int key, const QString& text) {
+  if (!window) {
+    return false;
+  }
+  auto* input = dynamic_cast<TextInput*>(window->firstResponder().get());
+  return input && input->handleKey(key, text);
+}
+
+bool DesktopRunner::displayAvailable() {
+  const QString platform = QGuiApplication::platformName();
+  return !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void DesktopRunner::show(const QString& title) {
+  surface_->setWindowTitle(title);
+  surface_->show();
+}
+
+QWidget* DesktopRunner::widget() const { return surface_.get(); }
+
+void OffscreenRunner::runFor(double seconds) {
+  fnd::RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+bool OffscreenRunner::saveScreenshot(const QString& pngPath) const { return render().save(pngPath, "PNG"); }
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Platform/UI/Views/Window.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace ui {
+
+// Shows a window's tree in a desktop window at the phone's size (points times a zoom), repainting about
+// sixty times a second while it is open, and turns the mouse into a finger: press, drag and release become
+// touches at the matching window points, and key presses go to the first responder's text input. Used when a
+// display exists.
+class DesktopRunner final {
+ public:
+  explicit DesktopRunner(std::shared_ptr<Window> window, double zoom = 1.0);
+  ~DesktopRunner();
+  DesktopRunner(const DesktopRunner&) = delete;
+  DesktopRunner& operator=(const DesktopRunner&) = delete;
+
+  // Whether Qt runs on a real display (not offscreen).
+  [[nodiscard]] static bool displayAvailable();
+
+  void show(const QString& title = QStringLiteral("Korrin"));
+  [[nodiscard]] QWidget* widget() const;
+
+  // Where the desktop window's key presses go: the window's first responder, when it takes text. Qt key code
+  // and the key's text; returns whether the key was used.
+  static bool sendKey(const std::shared_ptr<Window>& window, int key, const QString& text);
+
+ private:
+  class Surface;
+  std::shared_ptr<Window> window_;
+  std::unique_ptr<Surface> surface_;
+};
+
+// Runs a window without a display: the main loop turns, and the screen can be rendered and saved.
+class OffscreenRunner final {
+ public:
+  explicit OffscreenRunner(std::shared_ptr<Window> window) : window_(std::move(window)) {}
+
+  // Turns the main loop for `seconds` of real time (layout, timers and animations run).
+  void runFor(double seconds);
+  [[nodiscard]] QImage render() const { return window_->renderImage(); }
+  bool saveScreenshot(const QString& pngPath) const;
+
+ private:
+  std::shared_ptr<Window> window_;
+};
+
+}  // namespace ui

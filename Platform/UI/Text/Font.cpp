@@ -1,0 +1,132 @@
+#include "Platform/UI/Text/Font.h"
+
+#include "Platform/UI/Text/TextMetrics.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+const QString kCjkFamily = QStringLiteral("Noto Sans CJK SC");
+const QString kLatinFamily = QStringLiteral("DejaVu Sans");
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
+struct Face {
+  QStringList families;
+  QFont::Weight weight = QFont::Normal;
+  bool italic = false;
+};
+
+// "Family-Style" names: the style picks the weight; the family is used when installed, else the system face.
+Face faceFor(const QString& name) {
+  Face face;
+  const QString lower = name.toLower();
+  const auto has = [&](const char* word) { return lower.contains(QLatin1String(word)); };
+  if (has("thin") || has("ultralight") || has("extralight")) {
+    face.weight = QFont::ExtraLight;
+  } else if (has("light")) {
+    face.weight = QFont::Light;
+  } else if (has("medium")) {
+    face.weight = QFont::Medium;
+  } else if (has("heavy") || has("black")) {
+    face.weight = QFont::Black;
+  } else if (has("bold")) {
+    face.weight = QFont::Bold;
+  }
+  face.italic = has("italic") || has("oblique");
+  const QString family = name.section(QLatin1Char('-'), 0, 0);
+  QStringList families;
+  if (!name.startsWith(QLatin1Char('.')) && QFontDatabase::hasFamily(family)) {
+    families << family;
+  }
+  // The CJK family has no light faces; light Latin comes from DejaVu's.
+  if (face.weight < QFont::Normal) {
+    families << kLatinFamily << kCjkFamily;
+  } else {
+    families << kCjkFamily << kLatinFamily;
+  }
+  families << kEmojiFamily;
+  families.removeDuplicates();
+  face.families = families;
+  return face;
+}
+
+struct Made {
+  QFont qfont;
+  QString key;
+};
+
+Made make(const QString& name, double size) {
+  const Face face = faceFor(name);
+  Made made;
+  made.qfont.setFamilies(face.families);
+  made.qfont.setPointSizeF(size);
+  made.qfont.setWeight(face.weight);
+  made.qfont.setItalic(face.italic);
+  // Unhinted outlines scale cleanly between the measuring device and 2x or 3x rendering.
+  made.qfont.setHintingPreference(QFont::PreferNoHinting);
+  made.qfont.setStyleStrategy(QFont::PreferAntialias);
+  made.key = name + QLatin1Char('@') + QString::number(size, 'g', 10);
+  return made;
+}
+
+// Resolving a face asks the font database; a program uses a handful of name and size pairs, made again for every
+// label and card, so each thread keeps the ones it made (shared copies, cheap to hand out).
+const Made& made(const QString& name, double size) {
+  struct Key {
+    QString name;
+    double size;
+    bool operator==(const Key& other) const { return size == other.size && name == other.name; }
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const noexcept { return qHash(k.name) ^ std::hash<double>()(k.size); }
+  };
+  // The bound only guards against a caller that invents sizes without end.
+  constexpr std::size_t kLimit = 256;
+  thread_local std::unordered_map<Key, Made, Hash> cache;
+  Key key{name, size};
+  if (auto it = cache.find(key); it != cache.end()) {
+    return it->second;
+  }
+  if (cache.size() >= kLimit) {
+    cache.clear();
+  }
+  return cache.emplace(std::move(key), make(name, size)).first->second;
+}
+
+}  // namespace
+
+Font::Font() : Font(systemFontName(), 17) {}
+
+Font::Font(const QString& fontName, double pointSize)
+    : name_(fontName.isEmpty() ? systemFontName() : fontName), size_(pointSize > 0 ? pointSize : 17) {
+  const Made& m = made(name_, size_);
+  qfont_ = m.qfont;
+  key_ = m.key;
+}
+
+Font Font::systemFontOfSize(double pointSize) { return {systemFontName(), pointSize}; }
+
+Font Font::boldSystemFontOfSize(double pointSize) { return {boldSystemFontName(), pointSize}; }
+
+QString Font::familyName() const {
+  if (name_.startsWith(QLatin1Char('.'))) {
+    return QStringLiteral(".System");
+  }
+  return name_.section(QLatin1Char('-'), 0, 0);
+}
+
+bool Font::isBold() const { return qfont_.weight() >= QFont::DemiBold; }
+
+double Font::ascender() const { return TextMetrics::current().ascender(*this); }
+double Font::descender() const { return TextMetrics::current().descender(*this); }
+double Font::lineHeight() const { return TextMetrics::current().lineHeight(*this); }
+
+}  // namespace ui

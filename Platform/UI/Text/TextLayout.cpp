@@ -1,0 +1,372 @@
+#include "Platform/UI/Text/TextLayout.h"
+
+#include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Text/GraphemeClusters.h"
+#include "Platform/UI/Text/TextMetrics.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ui {
+
+namespace {
+bool isNewline(QStringView s) {
+  if (s.isEmpty()) {
+    return false;
+  }
+  const char16_t c = s.front().unicode();
+  return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
+
+bool isTruncating(LineBreakMode m) {
+  return m == LineBreakMode::TruncatingHead || m == LineBreakMode::TruncatingMiddle ||
+         m == LineBreakMode::TruncatingTail;
+}
+}  // namespace
+
+TextLayout::TextLayout(AttributedString text, Options options) : text_(std::move(text)), options_(std::move(options)) {
+  build();
+}
+
+TextLayout::TextLayout(const QString& text, const Font& font, Options options)
+    : text_(text), options_(std::move(options)) {
+  options_.defaultFont = font;
+  build();
+}
+
+Font TextLayout::fontAt(int index) const {
+  const auto& a = text_.attributesAtIndex(index);
+  return a.font ? *a.font : options_.defaultFont;
+}
+
+Color TextLayout::colorAt(int index) const {
+  const auto& a = text_.attributesAtIndex(index);
+  return a.foregroundColor ? *a.foregroundColor : options_.defaultColor;
+}
+
+void TextLayout::build() {
+  const QString& s = text_.string();
+  const TextMetrics& metrics = TextMetrics::current();
+  const std::vector<int> breaks = GraphemeClusters::lineBreakOpportunities(s);
+  const std::unordered_set<int> breakSet(breaks.begin(), breaks.end());
+  std::vector<std::pair<int, int>> spans;
+  GraphemeClusters::forEach(s, [&](int start, int length) { spans.emplace_back(start, length); });
+  clusters_.resize(spans.size());
+  // Advances are asked run by run, one font at a time.
+  std::vector<std::pair<int, int>> group;
+  std::vector<double> widths;
+  std::size_t next = 0;
+  const auto& runs = text_.runs();
+  std::size_t runIndex = 0;
+  while (next < spans.size()) {
+    while (runIndex < runs.size() && runs[runIndex].start + runs[runIndex].length <= spans[next].first) {
+      ++runIndex;
+    }
+    const int runEnd = runIndex < runs.size() ? runs[runIndex].start + runs[runIndex].length : int(s.size());
+    const Font font = runIndex < runs.size() && runs[runIndex].attributes.font ? *runs[runIndex].attributes.font
+                                                                               : options_.defaultFont;
+    group.clear();
+    const std::size_t first = next;
+    while (next < spans.size() && spans[next].first < runEnd) {
+      group.push_back(spans[next]);
+      ++next;
+    }
+    if (group.empty()) {
+      group.push_back(spans[next]);
+      ++next;
+    }
+    metrics.advances(s, group, font, widths);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      Cluster& c = clusters_[first + i];
+      c.start = group[i].first;
+      c.length = group[i].second;
+      const QStringView view = QStringView(s).mid(c.start, c.length);
+      c.newline = isNewline(view);
+      c.space = !c.newline && view.front().isSpace();
+      c.advance = c.newline ? 0 : widths[i];
+      c.breakAfter = breakSet.count(c.start + c.length) != 0;
+    }
+  }
+
+  const std::size_t n = clusters_.size();
+  const LineBreakMode mode = options_.lineBreakMode;
+  const double maxWidth = options_.maxWidth;
+  const int maxLines = options_.maxLines;
+  // One-line text in a truncating or clipping mode is not wrapped: it is cut instead.
+  const bool wraps = maxWidth > 0 && !(maxLines == 1 && (isTruncating(mode) || mode == LineBreakMode::Clip));
+
+  std::size_t k = 0;
+  while (k < n) {
+    if (maxLines > 0 && int(lines_.size()) == maxLines) {
+      truncated_ = true;
+      break;
+    }
+    std::size_t paragraphEnd = k;
+    while (paragraphEnd < n && !clusters_[paragraphEnd].newline) {
+      ++paragraphEnd;
+    }
+    std::size_t end = paragraphEnd;
+    if (wraps) {
+      double x = 0;
+      std::size_t lastBreak = n;  // index of the cluster after which the last break chance lies
+      for (std::size_t j = k; j < paragraphEnd; ++j) {
+        const Cluster& c = clusters_[j];
+        if (x + c.advance > maxWidth && j > k && !c.space) {
+          end = (mode != LineBreakMode::CharWrap && lastBreak != n) ? lastBreak + 1 : j;
+          break;
+        }
+        x += c.advance;
+        if (c.breakAfter) {
+          lastBreak = j;
+        }
+      }
+    }
+    std::size_t next = end;
+    if (next < n && clusters_[next].newline) {
+      ++next;
+    }
+    const bool lastAllowed = maxLines > 0 && int(lines_.size()) + 1 == maxLines;
+    const bool moreText = next < n;
+    if (!wraps) {
+      const Line line = makeLine(k, paragraphEnd);
+      const bool tooWide = maxWidth > 0 && line.width > maxWidth;
+      if (isTruncating(mode) && (tooWide || (lastAllowed && moreText))) {
+        lines_.push_back(truncatedLine(k, paragraphEnd));
+        truncated_ = true;
+      } else {
+        lines_.push_back(line);
+        truncated_ = truncated_ || tooWide;
+      }
+    } else if (lastAllowed && moreText && isTruncating(mode)) {
+      lines_.push_back(truncatedLine(k, paragraphEnd));
+      truncated_ = true;
+    } else {
+      lines_.push_back(makeLine(k, end));
+    }
+    k = next;
+  }
+  if (k < n && maxLines > 0 && int(lines_.size()) >= maxLines) {
+    truncated_ = true;
+  }
+
+  double y = 0;
+  double width = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Line& line = lines_[i];
+    if (i > 0) {
+      y += options_.lineSpacing;
+    }
+    line.top = y;
+    line.baseline = y + line.ascent;
+    y += line.height;
+    width = std::max(width, line.width);
+  }
+  size_ = {width, y};
+}
+
+TextLayout::Line TextLayout::makeLine(std::size_t from, std::size_t to) const {
+  Line line;
+  if (to > from) {
+    line.pieces.push_back(
+        {clusters_[from].start, clusters_[to - 1].start + clusters_[to - 1].length - clusters_[from].start, false});
+  }
+  finishLine(line, from, to, 0, -1);
+  return line;
+}
+
+void TextLayout::finishLine(Line& line, std::size_t from, std::size_t to, double extraWidth, int ellipsisIndex) const {
+  const TextMetrics& metrics = TextMetrics::current();
+  // Spaces at the end of a line hang past its width.
+  std::size_t visibleEnd = to;
+  while (visibleEnd > from && clusters_[visibleEnd - 1].space) {
+    --visibleEnd;
+  }
+  double width = extraWidth;
+  for (const Piece& p : line.pieces) {
+    if (p.ellipsis) {
+      continue;
+    }
+    for (std::size_t j = from; j < visibleEnd; ++j) {
+      const Cluster& c = clusters_[j];
+      if (c.start >= p.start && c.start < p.start + p.length) {
+        width += c.advance;
+      }
+    }
+  }
+  line.width = width;
+  const auto account = [&](const Font& f) {
+    line.ascent = std::max(line.ascent, metrics.ascender(f));
+    line.descent = std::max(line.descent, -metrics.descender(f));
+    line.height = std::max(line.height, metrics.lineHeight(f));
+  };
+  bool any = false;
+  for (std::size_t j = from; j < to; ++j) {
+    account(fontAt(clusters_[j].start));
+    any = true;
+  }
+  if (ellipsisIndex >= 0) {
+    account(fontAt(ellipsisIndex));
+    any = true;
+  }
+  if (!any) {
+    // An empty line (two line breaks in a row) is as high as the font there.
+    const int at = from < clusters_.size() ? clusters_[from].start : std::max(0, text_.length() - 1);
+    account(fontAt(at));
+  }
+}
+
+TextLayout::Line TextLayout::truncatedLine(std::size_t from, std::size_t to) const {
+  const TextMetrics& metrics = TextMetrics::current();
+  const LineBreakMode mode = options_.lineBreakMode;
+  const double maxWidth = options_.maxWidth > 0 ? options_.maxWidth : 1e300;
+  const auto pieceOf = [&](std::size_t a, std::size_t b) {
+    return Piece{clusters_[a].start, clusters_[b - 1].start + clusters_[b - 1].length - clusters_[a].start, false};
+  };
+  Line line;
+  if (mode == LineBreakMode::TruncatingHead) {
+    const int at = clusters_[to - 1].start;
+    const double avail = maxWidth - metrics.width(ellipsis(), fontAt(at));
+    double w = 0;
+    std::size_t start = to;
+    while (start > from && w + clusters_[start - 1].advance <= avail) {
+      w += clusters_[start - 1].advance;
+      --start;
+    }
+    while (start < to && clusters_[start].space) {
+      w -= clusters_[start].advance;
+      ++start;
+    }
+    line.pieces.push_back({at, 0, true});
+    if (start < to) {
+      line.pieces.push_back(pieceOf(start, to));
+    }
+    finishLine(line, start, to, metrics.width(ellipsis(), fontAt(at)), at);
+    return line;
+  }
+  if (mode == LineBreakMode::TruncatingMiddle) {
+    const int at = clusters_[from].start;
+    const double ew = metrics.width(ellipsis(), fontAt(at));
+    const double avail = maxWidth - ew;
+    double front = 0;
+    std::size_t frontEnd = from;
+    while (frontEnd < to && front + clusters_[frontEnd].advance <= avail / 2) {
+      front += clusters_[frontEnd].advance;
+      ++frontEnd;
+    }
+    double back = 0;
+    std::size_t backStart = to;
+    while (backStart > frontEnd && front + back + clusters_[backStart - 1].advance <= avail) {
+      back += clusters_[backStart - 1].advance;
+      --backStart;
+    }
+    if (frontEnd > from) {
+      line.pieces.push_back(pieceOf(from, frontEnd));
+    }
+    line.pieces.push_back({frontEnd < to ? clusters_[frontEnd].start : at, 0, true});
+    if (backStart < to) {
+      line.pieces.push_back(pieceOf(backStart, to));
+    }
+    Line measured = line;
+    finishLine(measured, from, to, ew, at);
+    measured.width = front + back + ew;
+    return measured;
+  }
+  // Tail: as much as fits before the ellipsis, without trailing spaces.
+  std::size_t end = from;
+  double w = 0;
+  const double ewFirst = metrics.width(ellipsis(), fontAt(clusters_[from].start));
+  while (end < to && w + clusters_[end].advance <= maxWidth - ewFirst) {
+    w += clusters_[end].advance;
+    ++end;
+  }
+  while (end > from && clusters_[end - 1].space) {
+    --end;
+  }
+  const int at = end > from ? clusters_[end - 1].start : clusters_[from].start;
+  if (end > from) {
+    line.pieces.push_back(pieceOf(from, end));
+  }
+  line.pieces.push_back({at, 0, true});
+  finishLine(line, from, end, metrics.width(ellipsis(), fontAt(at)), at);
+  return line;
+}
+
+QString TextLayout::lineText(std::size_t index) const {
+  QString out;
+  if (index >= lines_.size()) {
+    return out;
+  }
+  for (const Piece& p : lines_[index].pieces) {
+    out += p.ellipsis ? ellipsis() : text_.string().mid(p.start, p.length);
+  }
+  return out;
+}
+
+void TextLayout::draw(DrawingContext& ctx, const Rect& rect) const {
+  if (lines_.empty()) {
+    return;
+  }
+  const TextMetrics& metrics = TextMetrics::current();
+  QPainter& p = ctx.painter();
+  p.save();
+  p.setClipRect(rect.standardized().toQt(), Qt::IntersectClip);
+  const QString& s = text_.string();
+  const auto& paragraph = text_.attributesAtIndex(0);
+  const TextAlignment align = paragraph.alignment ? *paragraph.alignment : options_.alignment;
+  const auto drawSegment = [&](const QString& segment, int attrIndex, double& x, const Line& line) {
+    const auto& attrs = text_.attributesAtIndex(attrIndex);
+    const Font font = attrs.font ? *attrs.font : options_.defaultFont;
+    const Color color = attrs.foregroundColor ? *attrs.foregroundColor : options_.defaultColor;
+    const double w = metrics.width(segment, font);
+    if (attrs.backgroundColor && !attrs.backgroundColor->isInvisible()) {
+      p.fillRect(QRectF(x, rect.origin.y + line.top, w, line.height), attrs.backgroundColor->brush());
+    }
+    p.setFont(font.qfont());
+    p.setPen(QPen(color.brush(), 0));
+    const double baseline = rect.origin.y + line.baseline;
+    p.drawText(QPointF(x, baseline), segment);
+    if (attrs.underline) {
+      const double thickness = std::max(0.5, font.pointSize() / 16);
+      p.fillRect(QRectF(x, baseline + thickness * 1.5, w, thickness), color.brush());
+    }
+    x += w;
+  };
+  for (const Line& line : lines_) {
+    if (line.top >= rect.height()) {
+      break;
+    }
+    double x = rect.origin.x;
+    const double room = rect.size.width - line.width;
+    if (align == TextAlignment::Center) {
+      x += room / 2;
+    } else if (align == TextAlignment::Right) {
+      x += room;
+    }
+    for (const Piece& piece : line.pieces) {
+      if (piece.ellipsis) {
+        drawSegment(ellipsis(), piece.start, x, line);
+        continue;
+      }
+      // Split the piece where the runs change.
+      int pos = piece.start;
+      const int end = piece.start + piece.length;
+      while (pos < end) {
+        int segEnd = end;
+        for (const auto& run : text_.runs()) {
+          const int runEnd = run.start + run.length;
+          if (pos >= run.start && pos < runEnd) {
+            segEnd = std::min(end, runEnd);
+            break;
+          }
+        }
+        drawSegment(s.mid(pos, segEnd - pos), pos, x, line);
+        pos = segEnd;
+      }
+    }
+  }
+  p.restore();
+}
+
+}  // namespace ui

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Platform/UI/Text/AttributedString.h"
+#include "Platform/UI/Geometry/Rect.h"
+#include "Platform/UI/Text/TextStyle.h"
+
+#include <vector>
+
+namespace ui {
+
+class DrawingContext;
+
+// Lines of attributed text within a width: breaks at word boundaries (or any grapheme cluster in character
+// wrap), never inside a cluster, honours explicit line breaks, stops at a line limit and shortens the last
+// line with "…" by the truncation mode. Every advance comes from the text metrics provider, so measuring and
+// drawing agree and tests see fixed metrics.
+class TextLayout final {
+ public:
+  struct Options {
+    double maxWidth = 0;  // 0 or less: no wrapping
+    int maxLines = 0;     // 0: no limit
+    LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
+    TextAlignment alignment = TextAlignment::Left;
+    double lineSpacing = 0;
+    Font defaultFont = Font::systemFontOfSize(12);
+    Color defaultColor = Color::black();
+  };
+
+  // A stretch of the text drawn on a line; an ellipsis piece draws "…" in the attributes at `start`.
+  struct Piece {
+    int start = 0;
+    int length = 0;
+    bool ellipsis = false;
+  };
+
+  struct Line {
+    std::vector<Piece> pieces;
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    double height = 0;
+    double top = 0;
+    double baseline = 0;
+  };
+
+  TextLayout(AttributedString text, Options options);
+  TextLayout(const QString& text, const Font& font, Options options);
+
+  [[nodiscard]] const std::vector<Line>& lines() const { return lines_; }
+  [[nodiscard]] Size size() const { return size_; }
+  // Some text was left out (line limit) or shortened.
+  [[nodiscard]] bool isTruncated() const { return truncated_; }
+  [[nodiscard]] const AttributedString& text() const { return text_; }
+  [[nodiscard]] const Options& options() const { return options_; }
+  // The text of a line as drawn, with any ellipsis.
+  [[nodiscard]] QString lineText(std::size_t index) const;
+
+  // Lines from the rectangle's top, aligned in its width, clipped to it.
+  void draw(DrawingContext& ctx, const Rect& rect) const;
+
+  [[nodiscard]] static QString ellipsis() { return QStringLiteral("\u2026"); }
+
+ private:
+  struct Cluster {
+    int start = 0;
+    int length = 0;
+    double advance = 0;
+    bool space = false;
+    bool newline = false;
+    bool breakAfter = false;
+  };
+
+  void build();
+  [[nodiscard]] Font fontAt(int index) const;
+  [[nodiscard]] Color colorAt(int index) const;
+  [[nodiscard]] Line makeLine(std::size_t from, std::size_t to) const;
+  [[nodiscard]] Line truncatedLine(std::size_t from, std::size_t to) const;
+  void finishLine(Line& line, std::size_t from, std::size_t to, double extraWidth, int ellipsisIndex) const;
+
+  AttributedString text_;
+  Options options_;
+  std::vector<Cluster> clusters_;
+  std::vector<Line> lines_;
+  Size size_;
+  bool truncated_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,73 @@
+#include "Platform/UI/Text/TextMetrics.h"
+
+#include "Platform/UI/Text/GraphemeClusters.h"
+#include "Platform/UI/Text/QtTextMetrics.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace ui {
+
+namespace {
+std::mutex installMutex;
+std::shared_ptr<const TextMetrics> installed;
+// Every provider ever installed stays alive, so a measurement racing an install never reads a freed one.
+std::vector<std::shared_ptr<const TextMetrics>> retired;
+std::atomic<const TextMetrics*> active{nullptr};
+
+const TextMetrics& realMetrics() {
+  static const QtTextMetrics real;
+  return real;
+}
+}  // namespace
+
+double TextMetrics::width(QStringView text, const Font& font) const {
+  double total = 0;
+  GraphemeClusters::forEach(text, [&](int start, int length) { total += advance(text.mid(start, length), font); });
+  return total;
+}
+
+void TextMetrics::advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
+                           std::vector<double>& out) const {
+  out.clear();
+  out.reserve(clusters.size());
+  for (const auto& [start, length] : clusters) {
+    out.push_back(advance(text.mid(start, length), font));
+  }
+}
+
+void TextMetrics::prefixWidths(QStringView text, const std::vector<int>& bounds, const Font& font,
+                               std::vector<double>& out) const {
+  out.clear();
+  out.reserve(bounds.size());
+  for (const int end : bounds) {
+    out.push_back(width(text.left(end), font));
+  }
+}
+
+const TextMetrics& TextMetrics::current() {
+  const TextMetrics* p = active.load(std::memory_order_acquire);
+  return p != nullptr ? *p : realMetrics();
+}
+
+void TextMetrics::install(std::shared_ptr<const TextMetrics> provider) {
+  std::lock_guard<std::mutex> lock(installMutex);
+  if (provider) {
+    retired.push_back(provider);
+  }
+  installed = std::move(provider);
+  active.store(installed.get(), std::memory_order_release);
+}
+
+TextMetrics::Scope::Scope(std::shared_ptr<const TextMetrics> provider) {
+  {
+    std::lock_guard<std::mutex> lock(installMutex);
+    previous_ = installed;
+  }
+  install(std::move(provider));
+}
+
+TextMetrics::Scope::~Scope() { install(previous_); }
+
+}  // namespace ui

@@ -1,0 +1,132 @@
+#include "Platform/UI/Views/Window.h"
+
+#include "Platform/UI/Animation/Animator.h"
+#include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Views/ViewRenderer.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+std::vector<std::weak_ptr<Window>>& visibleWindows() {
+  static std::vector<std::weak_ptr<Window>> list;
+  return list;
+}
+
+std::weak_ptr<Window>& keyWindowRef() {
+  static std::weak_ptr<Window> key;
+  return key;
+}
+}  // namespace
+
+Window::Window() : Window(Screen::mainScreen().bounds()) {}
+
+Window::Window(const Rect& frame) : View(frame) { markAsWindow(); }
+
+Window::~Window() = default;
+
+std::shared_ptr<Window> Window::keyWindow() { return keyWindowRef().lock(); }
+
+std::vector<std::shared_ptr<Window>> Window::windows() {
+  std::vector<std::shared_ptr<Window>> out;
+  auto& list = visibleWindows();
+  list.erase(std::remove_if(list.begin(), list.end(), [](const auto& w) { return w.expired(); }), list.end());
+  for (const auto& w : list) {
+    out.push_back(w.lock());
+  }
+  return out;
+}
+
+void Window::makeKeyAndVisible() {
+  setHidden(false);
+  makeKeyWindow();
+}
+
+void Window::makeKeyWindow() {
+  auto self = std::static_pointer_cast<Window>(sharedView());
+  layer()->setDelegateView(self);
+  auto& list = visibleWindows();
+  const bool known = std::any_of(list.begin(), list.end(), [&](const auto& w) { return w.lock() == self; });
+  if (!known) {
+    list.push_back(self);
+  }
+  keyWindowRef() = self;
+}
+
+bool Window::isKeyWindow() const { return keyWindowRef().lock().get() == this; }
+
+void Window::setRootView(const View::Ptr& view) {
+  if (auto old = rootView_.lock(); old && old != view) {
+    old->removeFromSuperview();
+  }
+  rootView_ = view;
+  if (view) {
+    view->setFrame(bounds());
+    insertSubview(view, 0);
+  }
+}
+
+void Window::setRootViewController(const std::shared_ptr<ViewController>& controller) {
+  if (controller == rootController_) {
+    return;
+  }
+  const auto old = rootController_;
+  rootController_ = controller;
+  setRootView(controller ? controller->view() : nullptr);
+  if (!controller) {
+    if (auto v = rootView_.lock()) {
+      v->removeFromSuperview();
+    }
+    rootView_.reset();
+  }
+}
+
+QImage Window::renderImage() { return renderImage(Screen::mainScreen().scale()); }
+
+QImage Window::renderImage(double scale) {
+  layoutIfNeeded();
+  // The screen shows animations in flight; the model keeps their end values.
+  const Animator::PresentationScope presentation;
+  const Rect b = bounds();
+  const QSize pixels(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale)));
+  if (frameBuffer_.size() == pixels && frameBuffer_.isDetached()) {
+    frameBuffer_.fill(Qt::black);
+  } else {
+    frameBuffer_ = ImageContext::makeBitmap(pixels.width(), pixels.height(), true);
+  }
+  if (frameBuffer_.isNull()) {
+    return frameBuffer_;
+  }
+  ViewRenderer::prepare(*this);
+  QPainter p(&frameBuffer_);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+  p.scale(scale, scale);
+  p.translate(-b.origin.x, -b.origin.y);
+  ViewRenderer::drawViewBody(p, *this, scale);
+  p.end();
+  return frameBuffer_;
+}
+
+void Window::scheduleLayoutPass() {
+  if (layoutScheduled_ || QCoreApplication::instance() == nullptr || weak_from_this().expired()) {
+    return;
+  }
+  layoutScheduled_ = true;
+  const std::weak_ptr<View> weak = sharedView();
+  QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+    if (auto self = std::static_pointer_cast<Window>(weak.lock())) {
+      self->layoutScheduled_ = false;
+      self->layoutIfNeeded();
+    }
+  });
+}
+
+}  // namespace ui

@@ -1,0 +1,276 @@
+#include "tests/support/UIDriver.h"
+
+#include "Platform/UI/Animation/Animator.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Views/StatusBar.h"
+#include "Platform/UI/Controllers/TabBarController.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+
+#include <QStringList>
+
+namespace {
+
+using namespace ui;
+using korrintest::UITestCase;
+
+// Writes every life-cycle call into a shared list as "<name> <call>".
+class Screen : public ViewController {
+ public:
+  Screen(QString name, QStringList& log) : name_(std::move(name)), log_(log) { setTitle(name_); }
+  void viewDidLoad() override { note("load"); }
+  void viewWillAppear(bool) override { note("willAppear"); }
+  void viewDidAppear(bool) override { note("didAppear"); }
+  void viewWillDisappear(bool) override { note("willDisappear"); }
+  void viewDidDisappear(bool) override { note("didDisappear"); }
+  void willMoveToParentViewController(const Ptr& p) override { note(p ? "willMove" : "willMove nil"); }
+  void didMoveToParentViewController(const Ptr& p) override { note(p ? "didMove" : "didMove nil"); }
+  void didReceiveMemoryWarning() override { note("memory"); }
+  void routerEventWithName(const QString& name, const QVariantMap&) override { note("router " + name); }
+  [[nodiscard]] StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
+
+ private:
+  void note(const QString& what) { log_ << name_ + " " + what; }
+  QString name_;
+  QStringList& log_;
+};
+
+class ShowLog : public NavigationControllerDelegate {
+ public:
+  explicit ShowLog(QStringList& log) : log_(log) {}
+  void willShowViewController(NavigationController&, ViewController& c, bool) override {
+    log_ << "nav willShow " + c.title();
+  }
+  void didShowViewController(NavigationController&, ViewController& c, bool) override {
+    log_ << "nav didShow " + c.title();
+  }
+
+ private:
+  QStringList& log_;
+};
+
+class ViewControllerTest : public UITestCase {
+ protected:
+  QStringList log;
+  std::shared_ptr<Screen> screen(const QString& name) { return std::make_shared<Screen>(name, log); }
+  std::string take() {
+    const std::string out = log.join(", ").toStdString();
+    log.clear();
+    return out;
+  }
+  static std::string list(const QStringList& l) { return l.join(", ").toStdString(); }
+};
+
+TEST_F(ViewControllerTest, RootControllerAppearsWithItsWindowAndDisappearsWhenReplaced) {
+  auto a = screen("A");
+  window()->setRootViewController(a);
+  EXPECT_EQ(take(), list(QStringList{"A load", "A willAppear", "A didAppear"}));
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_EQ(a->view()->nextResponder(), a);
+  auto b = screen("B");
+  window()->setRootViewController(b);
+  EXPECT_EQ(take(), list(QStringList{"B load", "A willDisappear", "A didDisappear", "B willAppear", "B didAppear"}));
+  a->simulateMemoryWarning();
+  EXPECT_EQ(take(), list(QStringList{"A memory"}));
+}
+
+TEST_F(ViewControllerTest, PushAndPopFollowThePlatformOrderAndReleaseWhatLeaves) {
+  auto shows = std::make_shared<ShowLog>(log);
+  auto root = screen("A");
+  auto nav = NavigationController::withRootViewController(root);
+  nav->setDelegate(shows);
+  window()->setRootViewController(nav);
+  take();
+
+  std::weak_ptr<ViewController> weakB;
+  {
+    auto b = screen("B");
+    weakB = b;
+    nav->pushViewController(b, true);
+    EXPECT_EQ(take(), list(QStringList{"B willMove", "B load", "nav willShow B", "A willDisappear", "B willAppear"}));
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(b->navigationController(), nav);
+    advance(NavigationController::kTransitionDuration);
+    EXPECT_EQ(take(), list(QStringList{"A didDisappear", "B didAppear", "B didMove", "nav didShow B"}));
+    EXPECT_EQ(root->view()->superview(), nullptr);
+  }
+  EXPECT_EQ(nav->popViewControllerAnimated(true).get(), weakB.lock().get());
+  EXPECT_EQ(take(), list(QStringList{"B willMove nil", "nav willShow A", "B willDisappear", "A willAppear"}));
+  advance(1);
+  EXPECT_EQ(take(), list(QStringList{"B didDisappear", "A didAppear", "B didMove nil", "nav didShow A"}));
+  EXPECT_TRUE(weakB.expired()) << "a popped screen and its views are released";
+
+  // Pop to root from three deep, without animation: only the top and the root hear appearance calls.
+  auto c = screen("C");
+  auto d = screen("D");
+  nav->pushViewController(c, false);
+  nav->pushViewController(d, false);
+  take();
+  std::weak_ptr<ViewController> weakC = c;
+  std::weak_ptr<ViewController> weakD = d;
+  c.reset();
+  d.reset();
+  EXPECT_EQ(nav->popToRootViewControllerAnimated(false).size(), 2u);
+  EXPECT_EQ(take(),
+            list(QStringList{"C willMove nil", "D willMove nil", "nav willShow A", "D willDisappear", "A willAppear",
+                             "D didDisappear", "A didAppear", "C didMove nil", "D didMove nil", "nav didShow A"}));
+  EXPECT_TRUE(weakC.expired());
+  EXPECT_TRUE(weakD.expired());
+}
+
+TEST_F(ViewControllerTest, PresentAndDismissWithCompletionsAndChains) {
+  auto root = screen("A");
+  auto nav = NavigationController::withRootViewController(root);
+  window()->setRootViewController(nav);
+  take();
+  std::weak_ptr<ViewController> weakModal;
+  std::weak_ptr<View> weakModalView;
+  {
+    auto b = screen("B");
+    auto modalNav = NavigationController::withRootViewController(b);
+    weakModal = modalNav;
+    weakModalView = modalNav->view();
+    bool presented = false;
+    root->presentViewController(modalNav, true, [&] { presented = true; });
+    EXPECT_EQ(take(), list(QStringList{"B willMove", "B didMove", "B load", "A willDisappear", "B willAppear"}));
+    advance(ViewController::kPresentationDuration);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(take(), list(QStringList{"A didDisappear", "B didAppear"}));
+    // Any screen of the presented stack sees the presenter; the presenter's children see what it presents.
+    EXPECT_EQ(b->presentingViewController(), nav);
+    EXPECT_EQ(root->presentedViewController(), modalNav);
+    EXPECT_EQ(nav->view()->window(), nullptr) << "a full-screen presentation covers the presenter";
+
+    // A second presentation on a presenting controller is refused.
+    auto other = screen("X");
+    nav->presentViewController(other, false);
+    EXPECT_EQ(root->presentedViewController(), modalNav);
+
+    bool dismissed = false;
+    b->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    EXPECT_EQ(take(), list(QStringList{"B willDisappear", "A willAppear"}));
+    advance(1);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(take(), list(QStringList{"B didDisappear", "A didAppear"}));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->view()->window(), window());
+  }
+  EXPECT_TRUE(weakModal.expired());
+  EXPECT_TRUE(weakModalView.expired());
+
+  // Not animated: everything happens inside the call, so a dismissal can be followed by a presentation.
+  auto c = screen("C");
+  root->presentViewController(c, false);
+  root->dismissViewControllerAnimated(false);
+  auto d = screen("D");
+  root->presentViewController(d, false);
+  EXPECT_EQ(take(), list(QStringList{"C load", "A willDisappear", "C willAppear", "A didDisappear", "C didAppear",
+                                     "C willDisappear", "A willAppear", "C didDisappear", "A didAppear", "D load",
+                                     "A willDisappear", "D willAppear", "A didDisappear", "D didAppear"}));
+  d->setNeedsStatusBarAppearanceUpdate();
+  EXPECT_EQ(StatusBar::shared().style(), StatusBarStyle::LightContent);
+  StatusBar::shared().reset();
+}
+
+TEST_F(ViewControllerTest, OverFullScreenLeavesThePresenterVisible) {
+  auto a = screen("A");
+  window()->setRootViewController(a);
+  take();
+  auto b = screen("B");
+  b->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+  b->setModalTransitionStyle(ModalTransitionStyle::CrossDissolve);
+  a->presentViewController(b, true);
+  advance(1);
+  EXPECT_EQ(take(), list(QStringList{"B load", "B willAppear", "B didAppear"}));
+  EXPECT_EQ(a->view()->window(), window());
+}
+
+TEST_F(ViewControllerTest, ContainmentAndChildTransitions) {
+  auto parent = screen("P");
+  window()->setRootViewController(parent);
+  auto one = screen("1");
+  auto two = screen("2");
+  take();
+  parent->addChildViewController(one);
+  parent->view()->addSubview(one->view());
+  one->didMoveToParentViewController(parent);
+  EXPECT_EQ(take(), list(QStringList{"1 willMove", "1 load", "1 willAppear", "1 didAppear", "1 didMove"}));
+
+  parent->addChildViewController(two);
+  bool done = false;
+  parent->transitionFromViewController(one, two, 0.5, ViewAnimationOptionTransitionCrossDissolve, nullptr,
+                                       [&](bool finished) {
+                                         done = finished;
+                                         one->removeFromParentViewController();
+                                         two->didMoveToParentViewController(parent);
+                                       });
+  EXPECT_EQ(take(), list(QStringList{"2 willMove", "2 load", "1 willDisappear", "2 willAppear"}));
+  advance(0.5);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(take(), list(QStringList{"1 didDisappear", "2 didAppear", "1 didMove nil", "2 didMove"}));
+  EXPECT_EQ(two->view()->superview(), parent->view());
+  EXPECT_EQ(parent->childViewControllers(), (std::vector<ViewController::Ptr>{two}));
+
+  // Router events from a child's view reach the child, then climb no further unless passed on.
+  auto cell = std::make_shared<View>();
+  two->view()->addSubview(cell);
+  cell->routerEventWithName("kTap", {});
+  EXPECT_EQ(take(), list(QStringList{"2 router kTap"}));
+}
+
+TEST_F(ViewControllerTest, TabBarControllerSwitchesChildrenAndAsksItsDelegate) {
+  struct Gate : TabBarControllerDelegate {
+    QStringList& log;
+    explicit Gate(QStringList& l) : log(l) {}
+    bool shouldSelectViewController(TabBarController&, ViewController& c) override { return c.title() != "T3"; }
+    void didSelectViewController(TabBarController&, ViewController& c) override { log << "selected " + c.title(); }
+  };
+  auto gate = std::make_shared<Gate>(log);
+  auto tabs = std::make_shared<TabBarController>();
+  tabs->setDelegate(gate);
+  tabs->setViewControllers({screen("T1"), screen("T2"), screen("T3")});
+  window()->setRootViewController(tabs);
+  EXPECT_EQ(take(), list(QStringList{"T1 willMove", "T1 load", "T1 didMove", "T1 willAppear", "T1 didAppear"}));
+  EXPECT_TRUE(tabs->selectViewControllerAtIndex(1));
+  EXPECT_EQ(take(),
+            list(QStringList{"T1 willMove nil", "T1 willDisappear", "T1 didDisappear", "T1 didMove nil", "T2 willMove",
+                             "T2 load", "T2 willAppear", "T2 didAppear", "T2 didMove", "selected T2"}));
+  EXPECT_FALSE(tabs->selectViewControllerAtIndex(2));
+  tabs->setSelectedIndex(7);
+  EXPECT_EQ(tabs->selectedIndex(), 1u);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(ViewControllerTest, NavigationBarShowsTitleItemsAndBackButton) {
+  auto root = screen("Home");
+  auto nav = NavigationController::withRootViewController(root);
+  window()->setRootViewController(nav);
+  int taps = 0;
+  root->navigationItem()->setRightBarButtonItem(
+      BarButtonItem::withTitle("Edit", BarButtonItemStyle::Plain, [&](BarButtonItem&) { ++taps; }));
+  window()->layoutIfNeeded();
+  auto bar = nav->navigationBar();
+  ASSERT_EQ(bar->rightViews().size(), 1u);
+  EXPECT_EQ(bar->backButtonView(), nullptr);
+  driver().tap(bar->rightViews().front());
+  EXPECT_EQ(taps, 1);
+  EXPECT_NEAR(bar->titleView()->center().x, 375.0 / 2, 0.5);
+
+  auto detail = screen("Detail");
+  nav->pushViewController(detail, false);
+  window()->layoutIfNeeded();
+  ASSERT_NE(bar->backButtonView(), nullptr);
+  driver().tap(bar->backButtonView());
+  advance(1);
+  EXPECT_EQ(nav->topViewController(), root);
+
+  nav->setNavigationBarHidden(true, true);
+  EXPECT_TRUE(nav->isNavigationBarHidden());
+  EXPECT_FALSE(bar->isHidden()) << "still sliding away";
+  advance(NavigationController::kTransitionDuration);
+  EXPECT_TRUE(bar->isHidden());
+  nav->setNavigationBarHidden(false);
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->frame().origin.y, 20);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "Platform/UI/Text/FixedTextMetrics.h"
+#include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Text/GraphemeClusters.h"
+#include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Text/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ui;
+
+namespace {
+
+// 10-point text: 5 points per cluster, lines 10 high, baseline 8 below the top.
+class FixedMetricsTest : public ::testing::Test {
+ protected:
+  TextMetrics::Scope metrics_{std::make_shared<FixedTextMetrics>()};
+  Font font_ = Font::systemFontOfSize(10);
+
+  [[nodiscard]] TextLayout layout(const QString& text, double width, int lines = 0,
+                                  LineBreakMode mode = LineBreakMode::WordWrap) const {
+    TextLayout::Options o;
+    o.maxWidth = width;
+    o.maxLines = lines;
+    o.lineBreakMode = mode;
+    return {text, font_, o};
+  }
+
+  static std::vector<QString> texts(const TextLayout& l) {
+    std::vector<QString> out;
+    for (std::size_t i = 0; i < l.lines().size(); ++i) {
+      out.push_back(l.lineText(i));
+    }
+    return out;
+  }
+};
+
+using Lines = std::vector<QString>;
+
+}  // namespace
+
+TEST_F(FixedMetricsTest, FontMetricsComeFromTheProvider) {
+  EXPECT_DOUBLE_EQ(font_.ascender(), 8);
+  EXPECT_DOUBLE_EQ(font_.descender(), -2);
+  EXPECT_DOUBLE_EQ(font_.lineHeight(), 10);
+  EXPECT_DOUBLE_EQ(Font::boldSystemFontOfSize(20).lineHeight(), 20);
+  EXPECT_TRUE(Font::boldSystemFontOfSize(20).isBold());
+  EXPECT_EQ(Font::fontWithName(QStringLiteral("HelveticaNeue-Thin"), 12).fontName(),
+            QStringLiteral("HelveticaNeue-Thin"));
+}
+
+TEST_F(FixedMetricsTest, SingleLineAndWrappedMeasurement) {
+  EXPECT_EQ(StringDrawing::sizeWithFont(QStringLiteral("hello world"), font_), (Size{55, 10}));
+  EXPECT_EQ(StringDrawing::sizeWithFont(QStringLiteral("ab\ncdef"), font_), (Size{20, 20}));
+  EXPECT_EQ(StringDrawing::sizeWithFont(QString(), font_), (Size{0, 0}));
+  EXPECT_EQ(StringDrawing::sizeWithFont(QStringLiteral("hello world"), font_, {40, 0}), (Size{25, 20}));
+  // Only whole lines that fit the height count.
+  EXPECT_EQ(StringDrawing::sizeWithFont(QStringLiteral("aa bb cc dd"), font_, {10, 25}), (Size{10, 20}));
+  const Rect one = StringDrawing::boundingRect(QStringLiteral("hello world"), {40, 1000}, 0, {font_});
+  EXPECT_EQ(one.size, (Size{55, 10}));
+  const Rect wrapped = StringDrawing::boundingRect(QStringLiteral("hello world"), {40, 1000},
+                                                   StringDrawing::UsesLineFragmentOrigin, {font_});
+  EXPECT_EQ(wrapped.size, (Size{25, 20}));
+}
+
+TEST_F(FixedMetricsTest, WrappingTable) {
+  struct Case {
+    const char* name;
+    QString text;
+    double width;
+    int lines;
+    LineBreakMode mode;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"words", "hello world", 40, 0, LineBreakMode::WordWrap, {"hello ", "world"}},
+      {"long word falls back to clusters", "abcdefghij", 20, 0, LineBreakMode::WordWrap, {"abcd", "efgh", "ij"}},
+      {"character wrap", "hello world", 40, 0, LineBreakMode::CharWrap, {"hello wo", "rld"}},
+      {"explicit breaks", "ab\n\ncd", 100, 0, LineBreakMode::WordWrap, {"ab", "", "cd"}},
+      {"CJK breaks between ideographs",
+       QStringLiteral("你好世界你好"),
+       12,
+       0,
+       LineBreakMode::WordWrap,
+       {QStringLiteral("你好"), QStringLiteral("世界"), QStringLiteral("你好")}},
+      {"line limit clips in word wrap",
+       "aaa bbb ccc ddd eee",
+       40,
+       2,
+       LineBreakMode::WordWrap,
+       {"aaa bbb ", "ccc ddd "}},
+      {"line limit ends with an ellipsis",
+       "aaa bbb ccc ddd eee",
+       40,
+       2,
+       LineBreakMode::TruncatingTail,
+       {"aaa bbb ", QStringLiteral("ccc ddd\u2026")}},
+      {"one line truncated at the tail",
+       "abcdefghij",
+       30,
+       1,
+       LineBreakMode::TruncatingTail,
+       {QStringLiteral("abcde\u2026")}},
+      {"one line truncated at the head",
+       "abcdefghij",
+       30,
+       1,
+       LineBreakMode::TruncatingHead,
+       {QStringLiteral("\u2026fghij")}},
+      {"one line truncated in the middle",
+       "abcdefghij",
+       30,
+       1,
+       LineBreakMode::TruncatingMiddle,
+       {QStringLiteral("ab\u2026hij")}},
+      {"one line that fits is left alone", "abc", 30, 1, LineBreakMode::TruncatingTail, {"abc"}},
+      {"one line clipped", "abcdefghij", 30, 1, LineBreakMode::Clip, {"abcdefghij"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TextLayout l = layout(c.text, c.width, c.lines, c.mode);
+    EXPECT_EQ(texts(l), c.expected);
+  }
+  EXPECT_TRUE(layout(QStringLiteral("aaa bbb ccc ddd eee"), 40, 2).isTruncated());
+  EXPECT_FALSE(layout(QStringLiteral("aaa bbb"), 40, 2).isTruncated());
+  EXPECT_DOUBLE_EQ(layout(QStringLiteral("hello world"), 40).lines()[0].width, 25);  // hanging space
+  EXPECT_DOUBLE_EQ(layout(QStringLiteral("abcdefghij"), 30, 1, LineBreakMode::TruncatingTail).size().width, 30);
+}
+
+TEST_F(FixedMetricsTest, EmojiAndCombinedClustersAreNeverSplit) {
+  const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");                        // thumbs up, skin tone
+  const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // joined family
+  const QString flag = QStringLiteral("\U0001F1E8\U0001F1F3");
+  const QString accented = QStringLiteral("e\u0301");
+  const QString text = thumbs + family + flag + accented + thumbs;
+  EXPECT_EQ(GraphemeClusters::boundaries(text).size(), 6u);
+  EXPECT_EQ(StringDrawing::sizeWithFont(text, font_).width, 25);
+  // Two clusters a line; any split inside a cluster would leave a broken piece.
+  const TextLayout l = layout(text, 12, 0, LineBreakMode::CharWrap);
+  EXPECT_EQ(texts(l), (Lines{thumbs + family, flag + accented, thumbs}));
+  const TextLayout words = layout(text, 12);
+  EXPECT_EQ(texts(words), (Lines{thumbs + family, flag + accented, thumbs}));
+  const TextLayout tail = layout(text, 17, 1, LineBreakMode::TruncatingTail);
+  EXPECT_EQ(texts(tail), (Lines{thumbs + family + QStringLiteral("\u2026")}));
+}
+
+TEST_F(FixedMetricsTest, RunsOfDifferentFontsSetTheLineHeight) {
+  AttributedString s(QStringLiteral("ab"), {font_});
+  s.appendString(QStringLiteral("CD"), {Font::systemFontOfSize(20)});
+  s.appendString(QStringLiteral("\nef"));
+  TextLayout::Options o;
+  o.defaultFont = font_;
+  o.lineSpacing = 3;
+  const TextLayout l(s, o);
+  ASSERT_EQ(l.lines().size(), 2u);
+  EXPECT_DOUBLE_EQ(l.lines()[0].width, 30);  // 2 × 5 + 2 × 10
+  EXPECT_DOUBLE_EQ(l.lines()[0].height, 20);
+  EXPECT_DOUBLE_EQ(l.lines()[0].baseline, 16);
+  EXPECT_DOUBLE_EQ(l.lines()[1].top, 23);
+  EXPECT_EQ(l.size(), (Size{30, 33}));
+}
+
+TEST(AttributedString, RangesSplitAndMergeRuns) {
+  AttributedString s(QStringLiteral("hello world"), {Font::systemFontOfSize(10), Color::black()});
+  s.addAttributes({std::nullopt, Color::red()}, 6, 5);
+  s.setAttributes({Font::systemFontOfSize(20)}, 0, 1);
+  ASSERT_EQ(s.runs().size(), 3u);
+  EXPECT_EQ(s.attributesAtIndex(0).font->pointSize(), 20);
+  EXPECT_FALSE(s.attributesAtIndex(0).foregroundColor.has_value());
+  EXPECT_EQ(*s.attributesAtIndex(3).foregroundColor, Color::black());
+  EXPECT_EQ(*s.attributesAtIndex(7).foregroundColor, Color::red());
+  EXPECT_EQ(s.attributesAtIndex(7).font->pointSize(), 10);  // kept by addAttributes
+  s.addAttributesForMatches({std::nullopt, Color::blue()}, QRegularExpression(QStringLiteral("o")));
+  EXPECT_EQ(*s.attributesAtIndex(4).foregroundColor, Color::blue());
+  EXPECT_EQ(*s.attributesAtIndex(7).foregroundColor, Color::blue());
+  EXPECT_EQ(*s.attributesAtIndex(8).foregroundColor, Color::red());
+}
