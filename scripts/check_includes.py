@@ -74,8 +74,8 @@ def layer_of(path, rows):
     return best
 
 
-def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+def check(root):
+    """The forbidden includes under root, as lines of text."""
     rows = read_table(os.path.join(root, "docs", "architecture.md"))
     allowed = expand(rows)
     faults = []
@@ -108,6 +108,41 @@ def main():
                             faults.append(f"{rel}:{number}: includes {target}, which no layer holds")
                         elif theirs not in allowed[own]:
                             faults.append(f"{rel}:{number}: {own} may not include {target} ({theirs})")
+    return faults
+
+
+def self_test():
+    """The check itself: a small tree with one allowed and one forbidden include of each kind."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as root:
+        files = {
+            "docs/architecture.md": "## Include rules\n| layer | holds | may include |\n|---|---|---|\n"
+                                    "| low | `Platform/Low/` | — |\n| mid | `Classes/`, `Platform/Low/Up*` | low |\n"
+                                    "| top | `Classes/top/` | * |\n",
+            "Platform/Low/A.h": '#include "Platform/Low/B.h"\n',
+            "Platform/Low/B.h": '#include "Classes/M.h"\n',            # low -> mid: refused
+            "Platform/Low/Upper.h": '#include "Platform/Low/A.h"\n',   # a file pattern beats its folder
+            "Classes/M.h": '#include "Platform/Low/A.h"\n#include "top/T.h"\n',  # mid -> top (beside): refused
+            "Classes/top/T.h": '#include "Classes/M.h"\n#include <vector>\n',
+        }
+        for name, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+            with open(os.path.join(root, name), "w", encoding="utf-8") as out:
+                out.write(text)
+        got = sorted(check(root))
+        want = ["Classes/M.h:2: mid may not include Classes/top/T.h (top)",
+                "Platform/Low/B.h:1: low may not include Classes/M.h (mid)"]
+        if got != want:
+            print("self-test failed:\n  got  " + "\n  got  ".join(got))
+            return False
+    return True
+
+
+def main():
+    if not self_test():
+        return 1
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    faults = check(root)
     for fault in faults:
         print(fault)
     if faults:
