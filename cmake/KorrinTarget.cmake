@@ -1,9 +1,14 @@
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
-# Our own code is held to warnings-as-errors; third-party headers come in as system includes.
+# Our own code is held to warnings-as-errors; third-party headers come in as system includes. A local experiment
+# may configure with -DKORRIN_WERROR=OFF; CI keeps the default.
+option(KORRIN_WERROR "Treat warnings in our own code as errors" ON)
 function(korrin_own_code target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(KORRIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
 endfunction()
