@@ -200,7 +200,9 @@ bool writeThrough(const QString& path, FileManager::Protection protection, const
   if (path.isEmpty() || FileManager::isDirectory(path)) {
     return fail(error, FileManager::kWriteFailed, QStringLiteral("Cannot write a file at \"%1\".").arg(path));
   }
-  const QFileInfo info(path);
+  // A link is followed: the file it names is replaced, and the link stays.
+  const QFileInfo link(path);
+  const QFileInfo info(link.isSymLink() && link.exists() ? link.canonicalFilePath() : path);
   const QByteArray target = QFile::encodeName(info.absoluteFilePath());
   const QByteArray folder = QFile::encodeName(info.absolutePath());
 

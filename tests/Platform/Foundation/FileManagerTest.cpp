@@ -97,6 +97,12 @@ TEST_F(FileManagerTest, AtomicWriteReplacesWholeOrNotAtAll) {
   EXPECT_FALSE(FileManager::writeAtomically(path(QStringLiteral("dir")), "x"));
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.bin")});
   EXPECT_EQ(FileManager::contentsAtPath(target), QByteArray("second, longer"));
+
+  // Through a link: the file it names gets the contents, the link stays a link.
+  ASSERT_TRUE(QFile::link(target, path(QStringLiteral("link"))));
+  EXPECT_TRUE(FileManager::writeAtomically(path(QStringLiteral("link")), "third"));
+  EXPECT_TRUE(QFileInfo(path(QStringLiteral("link"))).isSymLink());
+  EXPECT_EQ(FileManager::contentsAtPath(target), QByteArray("third"));
   EXPECT_FALSE(FileManager::contentsAtPath(path(QStringLiteral("dir")), &error).has_value());
 }
 
