@@ -1,5 +1,6 @@
 #include "Classes/DB/KRCacheManager.h"
 
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <QCryptographicHash>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,16 +22,9 @@ QString idText(const QJsonValue& id) {
   return QStringLiteral("(null)");
 }
 
+// The couple's data: owner-only.
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return false;
-  }
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return fnd::FileManager::writeAtomically(path, bytes, fnd::FileManager::Protection::OwnerOnly);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/SqliteTransaction.h"
@@ -220,14 +221,16 @@ QString KRStoreEngine::dbFilePath() {
   const QFileInfo info(path);
   if (info.exists()) {
     if (info.size() == 0) {
-      QFile::remove(path);
-      QFile::copy(originDatabasePath(), path);
+      fnd::FileManager::copyFileAtomically(originDatabasePath(), path, fnd::FileManager::Protection::OwnerOnly);
     }
     return path;
   }
-  QFile origin(originDatabasePath());
-  if (!origin.copy(path)) {
-    KRLOG(4, "UI", QStringLiteral("%1"), origin.errorString());
+  // The account's store is owner-only from its first byte; SQLite gives its -wal, -shm and -journal files the
+  // same mode.
+  fnd::Error error;
+  if (!fnd::FileManager::copyFileAtomically(originDatabasePath(), path, fnd::FileManager::Protection::OwnerOnly,
+                                            &error)) {
+    KRLOG(4, "UI", QStringLiteral("%1"), error.localizedDescription());
   }
   return path;
 }

@@ -1,27 +1,20 @@
 #include "Classes/Http/KRLogRedaction.h"
 
+#include "Classes/shell/KRLogger.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace {
 
 const QString kMask = QStringLiteral("***");
 
-const QStringList& secretKeys() {
-  static const QStringList keys{
-      QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("password"),
-      QStringLiteral("old_password"), QStringLiteral("new_password"),  QStringLiteral("client_secret"),
-      QStringLiteral("ukey"),         QStringLiteral("third_token"),   QStringLiteral("udkey"),
-      QStringLiteral("im_pwd"),       QStringLiteral("pwd"),           QStringLiteral("passcode")};
-  return keys;
-}
-
 }  // namespace
 
-bool KRLogRedaction::isSecretKey(const QString& key) { return secretKeys().contains(key, Qt::CaseInsensitive); }
+// One list of credential names for the whole program: the logger's.
+bool KRLogRedaction::isSecretKey(const QString& key) { return KRLogger::isSecretKey(key); }
 
 QJsonValue KRLogRedaction::redactJSON(const QJsonValue& value) {
   if (value.isObject()) {
@@ -62,19 +55,16 @@ QString KRLogRedaction::redactText(const QString& text) {
     return QString::fromUtf8(QJsonDocument(redactJSON(doc.array()).toArray()).toJson(QJsonDocument::Compact));
   }
   // Fragments in free text: "key":"value", key=value (queries, form bodies) and key: value.
-  static const QRegularExpression pattern = [] {
-    const QString names = secretKeys().join(QLatin1Char('|'));
-    return QRegularExpression(QStringLiteral("(\"?(?:%1)\"?\\s*[:=]\\s*\"?)([^\"&\\s,;}]+)").arg(names),
-                              QRegularExpression::CaseInsensitiveOption);
-  }();
-  QString out = text;
-  out.replace(pattern, QStringLiteral("\\1") + kMask);
-  return out;
+  return KRLogger::redactSecrets(text);
 }
 
 QString KRLogRedaction::redactURL(const QUrl& url) {
+  QUrl copy = url;
+  if (!copy.userInfo().isEmpty()) {
+    copy.setUserInfo(kMask);
+  }
   if (!url.hasQuery()) {
-    return url.toString();
+    return redactText(copy.toString());
   }
   QUrlQuery query(url);
   QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyEncoded);
@@ -85,7 +75,6 @@ QString KRLogRedaction::redactURL(const QUrl& url) {
   }
   QUrlQuery cleaned;
   cleaned.setQueryItems(items);
-  QUrl copy = url;
   copy.setQuery(cleaned.query(QUrl::FullyEncoded), QUrl::StrictMode);
   return redactText(copy.toString());
 }

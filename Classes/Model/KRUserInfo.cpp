@@ -8,14 +8,10 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/UserDefaults.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QStringList>
 
 namespace {
-
-// Secrets are written owner-only, like everything in the account archive.
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QJsonValue text(const QString& value) { return value.isNull() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(value); }
 
@@ -42,6 +38,12 @@ QString shown(const std::shared_ptr<KRModel>& value) {
 
 fnd::UserDefaults& standardDefaults() { return *fnd::UserDefaults::standardUserDefaults(); }
 
+// The widget's copy holds the tokens too: nobody but the owner may read it.
+std::shared_ptr<fnd::UserDefaults> appGroupSuite() {
+  return fnd::UserDefaults::suite(QLatin1String(KRUserInfo::kAppGroupSuiteName),
+                                  fnd::FileManager::Protection::OwnerOnly);
+}
+
 }  // namespace
 
 FND_DEFINE_MODEL(KRUserInfo, KRModel, FND_NO_FIELDS)
@@ -58,7 +60,7 @@ QString KRUserInfo::archivePath() {
 }
 
 QString KRUserInfo::appGroupSuitePath() {
-  const auto suite = fnd::UserDefaults::suite(QLatin1String(kAppGroupSuiteName));
+  const auto suite = appGroupSuite();
   return suite ? suite->filePath() : QString();
 }
 
@@ -116,9 +118,9 @@ void KRUserInfo::initWithCoder(fnd::KeyedUnarchiver& coder) {
 bool KRUserInfo::archiveToDisk() {
   std::lock_guard lock(archiveMutex_);
   const QByteArray data = fnd::KeyedArchiver::archivedDataWithRootObject(*this);
-  saveUserInfoByNSUserDefaultsWithData(data);
+  const bool copied = saveUserInfoByNSUserDefaultsWithData(data);
   // Written beside the archive and renamed over it, so a crash leaves the old archive or the new one.
-  return fnd::FileManager::writeAtomically(archivePath(), data, fnd::FileManager::Protection::OwnerOnly);
+  return fnd::FileManager::writeAtomically(archivePath(), data, fnd::FileManager::Protection::OwnerOnly) && copied;
 }
 
 bool KRUserInfo::unarchiveFromDisk() {
@@ -160,29 +162,27 @@ void KRUserInfo::copyArchivedFieldsFrom(const KRUserInfo& o) {
   im_pwd_ = o.im_pwd_;
 }
 
-void KRUserInfo::saveUserInfoByNSUserDefaultsWithData(const std::optional<QByteArray>& data) {
-  const auto suite = fnd::UserDefaults::suite(QLatin1String(kAppGroupSuiteName));
+bool KRUserInfo::saveUserInfoByNSUserDefaultsWithData(const std::optional<QByteArray>& data) {
+  const auto suite = appGroupSuite();
   if (!suite) {
-    return;
+    return false;
   }
   if (data) {
     suite->setObject(*data, QLatin1String(kAppGroupKey));
   } else {
     suite->removeObjectForKey(QLatin1String(kAppGroupKey));
   }
-  suite->synchronize();
-  // The widget's copy holds the tokens too: nobody but the owner may read it.
-  QFile::setPermissions(suite->filePath(), kOwnerOnly);
+  return suite->synchronize();
 }
 
 std::optional<QByteArray> KRUserInfo::appGroupData() {
-  const auto suite = fnd::UserDefaults::suite(QLatin1String(kAppGroupSuiteName));
+  const auto suite = appGroupSuite();
   return suite ? suite->dataForKey(QLatin1String(kAppGroupKey)) : std::nullopt;
 }
 
-void KRUserInfo::clear() {
+bool KRUserInfo::clear() {
   copyArchivedFieldsFrom(KRUserInfo());
-  archiveToDisk();
+  return archiveToDisk();
 }
 
 bool KRUserInfo::isValidity() const {

@@ -31,11 +31,14 @@ class KRUserInfo final : public KRModel {
   [[nodiscard]] static std::shared_ptr<KRUserInfo> shareInfo();
   KRUserInfo() = default;
 
-  // Archive and restore; both answer whether they succeeded.
+  // Archive and restore; both answer whether they succeeded. Archiving fails when either the archive or the
+  // widget's copy could not be written (a full disk, say); what was on disk before stays as it was.
   bool archiveToDisk();
   bool unarchiveFromDisk();
-  void saveUserInfoByNSUserDefaultsWithData(const std::optional<QByteArray>& data);
-  void clear();
+  // The widget's copy, kept owner-only; nothing removes it. False when it could not be written.
+  bool saveUserInfoByNSUserDefaultsWithData(const std::optional<QByteArray>& data);
+  // Forgets the account, in memory and on disk; false when the emptied state could not be written.
+  bool clear();
   [[nodiscard]] static QString getDocumentPath();
   [[nodiscard]] static QString archivePath();
   // The app-group copy the widget reads (nothing when absent).

@@ -39,19 +39,39 @@ void KRLogger::openExceptionCatch() const {
 
 void KRLogger::uploadLog() const {}
 
-QString KRLogger::redactSecrets(const QString& line) {
-  // One pattern per thread: matching is cheap, and nothing is shared between threads that log.
-  thread_local const QRegularExpression pattern(
-      QStringLiteral(
-          // the key, optionally quoted (also as \" inside a JSON string), with an optional word prefix
-          // ("new_password"); not part of a longer word
-          R"((?<![A-Za-z0-9_])(\\?["']?)((?:[A-Za-z0-9]+_)*(?:access_token|refresh_token|password|client_secret|ukey|third_token|udkey))\1)"
-          // the separator: "=", ":", or the form a debug print of a map uses
-          R"((\s*(?:[:=]|,\s*QVariant\([A-Za-z0-9_:<> ]+,)\s*))"
-          // the value: quoted in one of three ways, or bare up to a delimiter
-          R"((\\"(?:(?!\\").)*\\"|"(?:[^"\\]|\\.)*"|'[^']*'|[^\s&,;"'}\])]*))"),
-      QRegularExpression::CaseInsensitiveOption);
+namespace {
 
+// Credential names, as a pattern: a name may carry word prefixes ("new_password", "im_pwd"), except the bare
+// "token" (the upload form's), so that "device_token" stays readable.
+const QString kSecretNames =
+    QStringLiteral(R"((?:(?:[A-Za-z0-9]+_)*(?:access[_-]?token|refresh[_-]?token|password|passcode|client[_-]?secret|)"
+                   R"(secret[_-]?key|third[_-]?token|ukey|udkey|pwd|authorization)|token))");
+
+// key, separator, value; the value is group 4.
+QRegularExpression keyValuePattern(const QString& names) {
+  return QRegularExpression(
+      // the key, optionally quoted (also as \" inside a JSON string, or percent-encoded), not part of a longer
+      // word
+      QStringLiteral(R"((?:(?<![A-Za-z0-9_])|(?<=%[0-9A-Fa-f]{2}))(\\?["']?|%22)()") + names +
+          QStringLiteral(R"()\1)"
+                         // the separator: "=", ":", percent-encoded, or the form a debug print of a map uses
+                         R"((\s*(?:[:=]|%3[Aa]|%3[Dd]|,\s*QVariant\([A-Za-z0-9_:<> ]+,)\s*))"
+                         // the value
+                         R"(()"
+                         R"(\\"(?:(?!\\").)*\\")"   // quoted inside a JSON string
+                         R"(|"(?:[^"\\]|\\.)*+")"   // double-quoted
+                         R"(|'[^']*')"              // single-quoted
+                         R"(|%22(?:(?!%22).)*%22)"  // percent-encoded quotes
+                         R"(|(?<nest>\{(?:[^{}\[\]"]++|"(?:[^"\\]|\\.)*+"|(?&nest))*+\})"
+                         R"(|\[(?:[^{}\[\]"]++|"(?:[^"\\]|\\.)*+"|(?&nest))*+\]))"  // an array or object, whole
+                         R"(|[\[{].*)"                                              // one cut off: the rest of the line
+                         R"(|(?:Bearer|Basic)\s+[^\s&,;"'}\])]*)"
+                         R"(|(?:(?!%26|%2[Cc]|%22)[^\s&,;"'}\])])*)"  // bare, up to a delimiter
+                         R"())"),
+      QRegularExpression::CaseInsensitiveOption);
+}
+
+QString maskValues(const QString& line, const QRegularExpression& pattern) {
   QString out;
   qsizetype last = 0;
   auto it = pattern.globalMatch(line);
@@ -65,6 +85,8 @@ QString KRLogger::redactSecrets(const QString& line) {
       masked = QStringLiteral("\"***\"");
     } else if (value.startsWith(QLatin1Char('\''))) {
       masked = QStringLiteral("'***'");
+    } else if (value.startsWith(QLatin1String("%22"))) {
+      masked = QStringLiteral("%22***%22");
     }
     out += QStringView(line).mid(last, match.capturedStart(4) - last);
     out += masked;
@@ -74,5 +96,36 @@ QString KRLogger::redactSecrets(const QString& line) {
     return line;
   }
   out += QStringView(line).mid(last);
+  return out;
+}
+
+}  // namespace
+
+bool KRLogger::isSecretKey(const QString& key) {
+  static const QRegularExpression whole(QStringLiteral("^") + kSecretNames + QStringLiteral("$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return whole.match(key).hasMatch();
+}
+
+QString KRLogger::redactSecrets(const QString& line) {
+  // Patterns per thread: matching is cheap, and nothing is shared between threads that log.
+  thread_local const QRegularExpression secrets = keyValuePattern(kSecretNames);
+  thread_local const QRegularExpression chatText = keyValuePattern(QStringLiteral("content"));
+  thread_local const QRegularExpression bearer(QStringLiteral(R"((?<![A-Za-z0-9_])(Bearer\s+)[A-Za-z0-9._~+/=-]+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression userInfo(
+      QStringLiteral(R"((?<![A-Za-z0-9+.-])([A-Za-z][A-Za-z0-9+.-]*://)[^/\s?#@"']+@)"));
+
+  QString out = maskValues(line, secrets);
+  // The partner's push carries the text of a chat message.
+  if (out.contains(QLatin1String("device/notify"), Qt::CaseInsensitive)) {
+    out = maskValues(out, chatText);
+  }
+  if (out.contains(QLatin1String("bearer"), Qt::CaseInsensitive)) {
+    out.replace(bearer, QStringLiteral("\\1***"));
+  }
+  if (out.contains(QLatin1Char('@'))) {
+    out.replace(userInfo, QStringLiteral("\\1***@"));
+  }
   return out;
 }

@@ -16,8 +16,8 @@
   KRLogger::instance()->log((level), __FILE__, __func__, __LINE__, QString(module), __VA_ARGS__)
 
 // The program's console logger. A message prints once for each of the bits 1, 2, 4 and 8 that both its level
-// and the logger's level carry. Lines never carry credentials: the values of access and refresh tokens,
-// passwords, client secrets and the service's user keys are printed as "***".
+// and the logger's level carry. Lines never carry credentials (see redactSecrets), and chat message texts
+// sent for the partner's push are never shown.
 class KRLogger final {
  public:
   [[nodiscard]] static std::shared_ptr<KRLogger> instance();
@@ -45,8 +45,14 @@ class KRLogger final {
   void openExceptionCatch() const;
   void uploadLog() const;
 
-  // The line with every credential value replaced by "***", in URL queries and form bodies, JSON texts (also
-  // JSON quoted inside JSON), "key=value", "key: value" and "key = value;" forms.
+  // Whether a key names a credential: access and refresh tokens (also spelt accessToken, access-token),
+  // passwords and their hashes (pwd, im_pwd, new_password, ...), the passcode, client secrets and secret keys,
+  // the service's user keys, the upload token and authorization headers.
+  [[nodiscard]] static bool isSecretKey(const QString& key);
+  // The line with every credential value replaced by "***": in URL queries and form bodies (also
+  // percent-encoded), JSON texts (also JSON quoted inside JSON; an array or object value is hidden whole),
+  // "key=value", "key: value" and "key = value;" forms, bearer and basic authorizations, and user:password
+  // in URLs. The text of a chat push is hidden too.
   [[nodiscard]] static QString redactSecrets(const QString& line);
 
   KRLogger() = default;

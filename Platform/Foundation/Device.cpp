@@ -1,10 +1,12 @@
 #include "Platform/Foundation/Device.h"
 
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
+#include <QLoggingCategory>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -32,7 +34,9 @@ DeviceSettings& settings() {
   return s;
 }
 
-QString readOrMake(const QString& path) {
+Q_LOGGING_CATEGORY(lcDevice, "korrin.device")
+
+QString readStored(const QString& path) {
   QFile file(path);
   if (file.open(QIODevice::ReadOnly)) {
     const QString stored = QString::fromUtf8(file.readAll()).trimmed();
@@ -40,23 +44,37 @@ QString readOrMake(const QString& path) {
       return stored;
     }
   }
-  const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  QSaveFile out(path);
-  if (out.open(QIODevice::WriteOnly)) {
-    out.write(made.toUtf8());
-    out.commit();
-  }
-  return made;
+  return {};
 }
 
-// The identifier kept in the sandbox, made on first use. Caller holds deviceMutex().
+bool store(const QString& path, const QString& id) {
+  Error error;
+  if (!FileManager::writeAtomically(path, id.toUtf8(), FileManager::Protection::Default, &error)) {
+    qCWarning(lcDevice).noquote() << "Device identifier not stored yet:" << error.localizedDescription();
+    return false;
+  }
+  return true;
+}
+
+// The identifier kept in the sandbox, made on first use. One that could not be stored is kept for this run
+// and stored again at the next call, so it never changes under the program's feet. Caller holds deviceMutex().
 QString storedIdentifier(const QString& fileName) {
   const QString path = Sandbox::libraryPath() + QLatin1Char('/') + fileName;
   static QHash<QString, QString> known;  // by path, so a new sandbox gets its own
+  static QSet<QString> unsaved;
   if (const auto it = known.constFind(path); it != known.constEnd()) {
+    if (unsaved.contains(path) && store(path, *it)) {
+      unsaved.remove(path);
+    }
     return *it;
   }
-  QString id = readOrMake(path);
+  QString id = readStored(path);
+  if (id.isEmpty()) {
+    id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!store(path, id)) {
+      unsaved.insert(path);
+    }
+  }
   known.insert(path, id);
   return id;
 }

@@ -44,10 +44,23 @@ class FileManager final {
   static bool removeItem(const QString& path, Error* error = nullptr);
 
   [[nodiscard]] static std::optional<QByteArray> contentsAtPath(const QString& path, Error* error = nullptr);
-  // Writes through a temporary file renamed over the target: readers see the old or the new contents, never
-  // a part. The parent directory must exist.
+  // Writes through a temporary file beside the target, created with its final mode, then renamed over the
+  // target: readers see the old or the new contents, never a part. Every write, the sync and the close are
+  // checked before the rename; on any failure (a full disk, say) the target keeps its old contents, the
+  // temporary file is removed and the answer is false. The file is synced before the rename and the folder
+  // after it, so a true answer survives a power cut. The parent directory must exist. With Default
+  // protection a file being replaced keeps its mode.
   static bool writeAtomically(const QString& path, const QByteArray& data, Protection protection = Protection::Default,
                               Error* error = nullptr);
+  // The bytes of the regular file `from` written to `to` as writeAtomically writes, replacing what is there.
+  static bool copyFileAtomically(const QString& from, const QString& to, Protection protection = Protection::Default,
+                                 Error* error = nullptr);
+
+  // The steps of an atomic write, for tests that make one of them fail.
+  enum class WriteStep { Create, Write, Sync, Close, Rename, SyncFolder };
+  // Test hook: every atomic write from now on fails at `step` with the system error `errorNumber`, as if the
+  // system had answered so; an errorNumber of 0 ends it. Process-wide.
+  static void setWriteFaultForTests(WriteStep step, int errorNumber);
 };
 
 }  // namespace fnd

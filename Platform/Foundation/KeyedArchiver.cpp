@@ -1,11 +1,10 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/ModelObject.h"
 
 #include <QCborArray>
 #include <QCborValue>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -76,22 +75,9 @@ std::optional<Error> KeyedArchiver::archiveRootObject(const ModelObject& root, c
 }
 
 std::optional<Error> KeyedArchiver::writeDataAtomically(const QByteArray& data, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return archiveError(10, QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
-  }
-  // The temporary file gets the owner-only mode before any byte is written, so the archive is never readable
-  // by others, not even for a moment.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    file.cancelWriting();
-    return archiveError(11, QStringLiteral("cannot restrict %1").arg(path));
-  }
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return archiveError(12, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-  }
-  if (!file.commit()) {
-    return archiveError(13, QStringLiteral("cannot replace %1: %2").arg(path, file.errorString()));
+  Error error;
+  if (!FileManager::writeAtomically(path, data, FileManager::Protection::OwnerOnly, &error)) {
+    return archiveError(12, error.localizedDescription());
   }
   return std::nullopt;
 }

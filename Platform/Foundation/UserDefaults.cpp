@@ -80,11 +80,16 @@ std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults() {
   return forFile(preferencesPath(Bundle::bundleIdentifier()));
 }
 
-std::shared_ptr<UserDefaults> UserDefaults::suite(const QString& suiteName) {
+std::shared_ptr<UserDefaults> UserDefaults::suite(const QString& suiteName, FileManager::Protection protection) {
   if (!isValidSuiteName(suiteName)) {
     return nullptr;
   }
-  return forFile(preferencesPath(suiteName));
+  auto defaults = forFile(preferencesPath(suiteName));
+  if (protection == FileManager::Protection::OwnerOnly) {
+    QMutexLocker lock(&defaults->mutex_);
+    defaults->protection_ = protection;
+  }
+  return defaults;
 }
 
 UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath)) {
@@ -198,8 +203,7 @@ bool UserDefaults::setObject(const QVariant& value, const QString& key) {
   QMutexLocker lock(&mutex_);
   stored_.insert(key, value);
   dirty_ = true;
-  writeLocked();
-  return true;
+  return writeLocked();
 }
 
 void UserDefaults::setBool(bool value, const QString& key) { setObject(QVariant(value), key); }
@@ -231,7 +235,7 @@ bool UserDefaults::writeLocked() {
   const QString folder = QFileInfo(filePath_).absolutePath();
   Error error;
   if (!FileManager::createDirectory(folder, true, &error) ||
-      !PropertyList::writeFile(stored_, filePath_, FileManager::Protection::Default, &error)) {
+      !PropertyList::writeFile(stored_, filePath_, protection_, &error)) {
     qCWarning(lcDefaults).noquote() << "Preferences not written:" << error.localizedDescription();
     return false;
   }

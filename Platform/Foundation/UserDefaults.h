@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/FileManager.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
@@ -20,8 +22,10 @@ class UserDefaults final {
  public:
   // One shared object per suite file: every caller of a suite sees the others' changes.
   [[nodiscard]] static std::shared_ptr<UserDefaults> standardUserDefaults();
-  // Empty for a name that cannot be a file name ("", ".", "..", anything with a slash).
-  [[nodiscard]] static std::shared_ptr<UserDefaults> suite(const QString& suiteName);
+  // Empty for a name that cannot be a file name ("", ".", "..", anything with a slash). A suite once asked
+  // for owner-only keeps its file owner-only from then on, from its first byte.
+  [[nodiscard]] static std::shared_ptr<UserDefaults> suite(
+      const QString& suiteName, FileManager::Protection protection = FileManager::Protection::Default);
 
   // Use the shared accessors; this is public only for std::make_shared.
   explicit UserDefaults(QString filePath);
@@ -41,7 +45,8 @@ class UserDefaults final {
   [[nodiscard]] double doubleForKey(const QString& key) const;
 
   // An invalid variant removes the key. A value a property list cannot hold is refused: false, and
-  // nothing changes.
+  // nothing changes. False also when the file could not be written: the value is kept, and the next change
+  // or synchronize() writes it again.
   bool setObject(const QVariant& value, const QString& key);
   void setBool(bool value, const QString& key);
   void setInteger(qint64 value, const QString& key);
@@ -61,6 +66,7 @@ class UserDefaults final {
 
   const QString filePath_;
   mutable QMutex mutex_;
+  FileManager::Protection protection_ = FileManager::Protection::Default;
   QVariantMap stored_;
   QVariantMap registered_;
   bool dirty_ = false;

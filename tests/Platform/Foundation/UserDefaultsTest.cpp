@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "tests/Platform/Foundation/FileFaults.h"
 #include "tests/support/TestCase.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 
+#include <cerrno>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -122,6 +126,32 @@ TEST_F(UserDefaultsTest, NamedSuitesAreSeparateSharedFiles) {
   for (const QString& bad : {QString(), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("../x")}) {
     EXPECT_FALSE(UserDefaults::suite(bad)) << bad.toStdString();
   }
+}
+
+TEST_F(UserDefaultsTest, AnOwnerOnlySuiteStaysSoAndAFailedWriteIsReported) {
+  const auto modeOf = [](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  const mode_t savedMask = ::umask(022);
+  auto secret = UserDefaults::suite(QStringLiteral("secret"), fnd::FileManager::Protection::OwnerOnly);
+  ASSERT_TRUE(secret->setObject(QStringLiteral("one"), QStringLiteral("k")));
+  EXPECT_EQ(modeOf(secret->filePath()), 0600);
+  // A later caller that does not ask for it does not loosen it.
+  ASSERT_TRUE(UserDefaults::suite(QStringLiteral("secret"))->setObject(QStringLiteral("two"), QStringLiteral("k")));
+  EXPECT_EQ(modeOf(secret->filePath()), 0600);
+  ::umask(savedMask);
+
+  {
+    const korrintest::WriteFault fault(fnd::FileManager::WriteStep::Write, ENOSPC);
+    EXPECT_FALSE(secret->setObject(QStringLiteral("three"), QStringLiteral("k")));
+    EXPECT_FALSE(secret->synchronize());
+  }
+  EXPECT_EQ(UserDefaults(secret->filePath()).stringForKey(QStringLiteral("k")), QStringLiteral("two"));
+  // The value is kept and written once the disk takes it.
+  EXPECT_EQ(secret->stringForKey(QStringLiteral("k")), QStringLiteral("three"));
+  EXPECT_TRUE(secret->synchronize());
+  EXPECT_EQ(UserDefaults(secret->filePath()).stringForKey(QStringLiteral("k")), QStringLiteral("three"));
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileStartsEmptyAndIsReplaced) {
