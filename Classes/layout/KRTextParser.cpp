@@ -132,6 +132,8 @@ std::optional<QString> KRTextParser::encodeAtString(const std::optional<QString>
 
 std::optional<QString> KRTextParser::decodeAtString(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
+  // Every escape starts with "%"; most texts hold none.
+  if (!text->contains(u'%')) return *text;
   return replaced(*text, {{"%3E", ">"}, {"%7B", "{"}, {"%7D", "}"}, {"%3A", ":"}, {"%2C", ","}, {"%25", "%"}});
 }
 
