@@ -307,16 +307,34 @@ void KRLayoutText::layoutLink(const Piece& piece) {
 
 KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, bool englishWords) const {
   const ui::TextMetrics& metrics = ui::TextMetrics::current();
-  const double whole = metrics.width(text, *font_);
-  if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
-
-  const std::vector<int> bounds = clusterBoundaries(text);
   const qsizetype length = text.size();
-  // Every width the search asks for is a difference of two prefixes, so the run is measured only once.
-  std::vector<int> ends = bounds;
-  if (ends.back() != length) ends.push_back(static_cast<int>(length));
+  std::vector<int> bounds;
   std::vector<double> prefix;
-  metrics.prefixWidths(text, ends, *font_, prefix);
+  // A long run is measured only as far as the line could reach: past the first prefix wider than the free width
+  // by a margin, every prefix is wider still, and the search below takes those as too wide without their values.
+  // A tab is shaped with what precedes it, so such text is measured whole.
+  // A first guess at how many clusters a line takes, doubled until the line is passed.
+  const double narrow = std::max(font_->pointSize() / 3, 1.0);
+  std::size_t reach = std::size_t(std::max(0.0, freeWidth) / narrow) + 2;
+  if (std::size_t(length) > reach && !text.contains(u'\t')) {
+    bounds = clusterBoundaries(text);
+    while (reach < bounds.size()) {
+      metrics.prefixWidths(text, std::vector<int>(bounds.begin(), bounds.begin() + std::ptrdiff_t(reach)), *font_,
+                           prefix);
+      if (prefix.back() > freeWidth + 1) break;
+      prefix.clear();
+      reach *= 2;
+    }
+  }
+  if (prefix.empty()) {
+    const double whole = metrics.width(text, *font_);
+    if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
+    if (bounds.empty()) bounds = clusterBoundaries(text);
+    // Every width the search asks for is a difference of two prefixes, so the run is measured only once.
+    std::vector<int> ends = bounds;
+    if (ends.back() != length) ends.push_back(static_cast<int>(length));
+    metrics.prefixWidths(text, ends, *font_, prefix);
+  }
   const double stopBelow = font_->pointSize() / 3;
   qsizetype accepted = 0;
   std::size_t acceptedIndex = 0;
@@ -327,13 +345,11 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   while (upper > accepted) {
     const std::size_t k = clusterIndexAt(bounds, probe);
     const qsizetype start = bounds[k];
-    const qsizetype end = ends[k + 1];
-    const double piece = prefix[k + 1] - prefix[acceptedIndex];
-    if (piece > left) {
+    if (k + 1 >= prefix.size() || prefix[k + 1] - prefix[acceptedIndex] > left) {
       upper = start;
     } else {
-      left -= piece;
-      accepted = end;
+      left -= prefix[k + 1] - prefix[acceptedIndex];
+      accepted = k + 1 < bounds.size() ? bounds[k + 1] : length;
       acceptedIndex = k + 1;
       if (left < stopBelow) {
         closeEnough = true;
@@ -344,7 +360,7 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   }
   if (!closeEnough) {
     std::size_t k = clusterIndexAt(bounds, accepted);
-    while (accepted < length && k + 1 < bounds.size()) {
+    while (accepted < length && k + 1 < std::min(bounds.size(), prefix.size())) {
       left -= prefix[k + 1] - prefix[k];
       if (left < 0) break;
       accepted = bounds[k + 1];
