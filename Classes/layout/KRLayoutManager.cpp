@@ -51,11 +51,15 @@ const QString kAnniversaryDay = QStringLiteral("yyyy年MM月dd日");
 const QString kAnniversaryEdited = QStringLiteral("修改了%1的描述");
 const QString kAnniversaryAdded = QStringLiteral("添加了%1为纪念日");
 const QString kQuoteTitle = QStringLiteral("每日一句");
+const QString kQuoteDay = QStringLiteral("dd");
+const QString kQuoteMonth = QStringLiteral("MMM.yyyy");
+const QString kQuoteLocale = QStringLiteral("en_US");
 const QString kDatingTheme = QStringLiteral("主题");
 const QString kDatingThemeRow = QStringLiteral("约会主题");
 const QString kDatingTime = QStringLiteral("时间");
 const QString kDatingPlace = QStringLiteral("地点");
 const QString kDatingAddMemories = QStringLiteral("点击补充你的约会回忆吧");
+const QString kDatingWhen = QStringLiteral("yyyy.MM.dd HH:mm");
 }  // namespace says
 
 // ---- Geometry, in points of the card; W is the screen width ----
@@ -312,7 +316,7 @@ std::shared_ptr<KRDrawItemIcon> bullet(double x, double rowTop, double labelHeig
 
 QString datingTimeText(const KRRestDating& dating) {
   const double value = double(integerOf(dating.dating_time()));
-  fnd::DateFormatter formatter(fnd::Localization::localizedString(QStringLiteral("yyyy.MM.dd HH:mm")));
+  fnd::DateFormatter formatter(fnd::Localization::localizedString(says::kDatingWhen));
   return formatter.stringFromDate(NSDate_Extension::dateWithTimeIntervalInMilliSecondSince1970(value));
 }
 
@@ -701,15 +705,15 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithQuoteModel(const KRRestQuote
   badge->setCornerRadius(quote::kBadgeRadius);
 
   const fnd::Date day = NSDate_Extension::dateFromNumber(int(integerOf(quote.date())));
-  fnd::DateFormatter formatter(QStringLiteral("dd"));
-  formatter.setLocale(fnd::Locale(QStringLiteral("en_US")));
+  fnd::DateFormatter formatter(says::kQuoteDay);
+  formatter.setLocale(fnd::Locale(says::kQuoteLocale));
   const ui::Font dayFont = font("kFeedQuoteDayFont");
   const ui::Font titleFont = font("kFeedQuoteTitleFont");
   const double titleHeight = fontHeight(titleFont) + quote::kTitlePadding;
   auto dayLabel = textItem(formatter.stringFromDate(day), {quote::kDay, ui::Size{w, fontHeight(dayFont)}}, dayFont,
                            ui::Color::white());
   dayLabel->setTag(quote::kDayTag);
-  formatter.setDateFormat(QStringLiteral("MMM.yyyy"));
+  formatter.setDateFormat(says::kQuoteMonth);
   auto monthLabel =
       textItem(formatter.stringFromDate(day), {quote::kMonthLeft, quote::kDay.y + fontHeight(dayFont), w, titleHeight},
                titleFont, ui::Color::white());
