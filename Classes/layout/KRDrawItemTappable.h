@@ -21,8 +21,6 @@ class KRDrawItemTappable {
  protected:
   KRDrawItemTappable() = default;
   ~KRDrawItemTappable() = default;
-  KRDrawItemTappable(const KRDrawItemTappable&) = default;
-  KRDrawItemTappable& operator=(const KRDrawItemTappable&) = default;
 
  private:
   bool isHighlight_ = false;

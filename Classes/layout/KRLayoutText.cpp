@@ -310,13 +310,12 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   const qsizetype length = text.size();
   std::vector<int> bounds;
   std::vector<double> prefix;
-  // A long run is measured only as far as the line could reach: past the first prefix wider than the free width
-  // by a margin, every prefix is wider still, and the search below takes those as too wide without their values.
-  // A tab is shaped with what precedes it, so such text is measured whole.
-  // A first guess at how many clusters a line takes, doubled until the line is passed.
-  const double narrow = std::max(font_->pointSize() / 3, 1.0);
-  std::size_t reach = std::size_t(std::max(0.0, freeWidth) / narrow) + 2;
-  if (std::size_t(length) > reach && !text.contains(u'\t')) {
+  // A long run is measured only as far as the line could reach, from a first guess of clusters doubled until
+  // a prefix passes the free width by a margin: every later prefix is wider still, and the search below takes
+  // those as too wide without their values. A tab is shaped with what precedes it, so such text is measured whole.
+  const double guess = std::max(0.0, freeWidth) / std::max(font_->pointSize() / 3, 1.0) + 2;
+  if (guess < double(length) && !text.contains(u'\t')) {
+    std::size_t reach = std::size_t(guess);
     bounds = clusterBoundaries(text);
     while (reach < bounds.size()) {
       metrics.prefixWidths(text, std::vector<int>(bounds.begin(), bounds.begin() + std::ptrdiff_t(reach)), *font_,
