@@ -1,5 +1,6 @@
-// Card layout costs with the real fonts at width 375: laying out 1,000 realistic note cards, measuring the same
-// text runs with the font alone (the floor any layout pays), and drawing one screen of laid-out cards.
+// Card layout costs with the real fonts at width 375: laying out 1,000 realistic note cards; its floor, the
+// same text runs measured by the same cached advances; its peer, Qt's text layout breaking the same texts into
+// lines; and drawing one screen of laid-out cards.
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestNote.h"
@@ -8,17 +9,18 @@
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRModelContentView.h"
 #include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHash>
 #include <QImage>
+#include <QTextLayout>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -95,30 +97,84 @@ void BM_LayoutThousandNoteCards(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutThousandNoteCards)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The text items of those cards, each run measured whole with the font alone: one shaping pass per run, nothing
-// cached, on the same 72-dpi device the text metrics use.
-void BM_MeasureSameRunsWithFontAlone(benchmark::State& state) {
-  setUp();
+// The text runs those cards show, each with its font.
+struct Run {
+  QString text;
+  ui::Font font;
+};
+
+std::vector<Run> runsOf(const std::vector<std::shared_ptr<KRRestFeed>>& notes) {
   const auto manager = KRLayoutManager::shareManager();
-  static const QImage device = ui::ImageContext::makeBitmap(1, 1, false);
-  QHash<QString, std::shared_ptr<QFontMetricsF>> fonts;
-  std::vector<std::pair<QString, std::shared_ptr<QFontMetricsF>>> runs;
-  for (const auto& note : feed(1000)) {
+  std::vector<Run> runs;
+  for (const auto& note : notes) {
     const auto info = manager->layoutWithNewFeedModel(note);
     for (const auto& item : info->items()) {
-      if (const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item)) {
-        auto& metrics = fonts[text->font().key()];
-        if (!metrics) metrics = std::make_shared<QFontMetricsF>(text->font().qfont(), &device);
-        runs.emplace_back(text->text(), metrics);
-      }
+      if (const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item))
+        runs.push_back({text->text(), text->font()});
     }
   }
+  return runs;
+}
+
+// The floor: the runs the layout ends with, measured by the provider the layout measures with (the same cached
+// cluster advances), without breaking lines, parsing markup or making items.
+void BM_MeasureSameRunsFloor(benchmark::State& state) {
+  setUp();
+  const std::vector<Run> runs = runsOf(feed(1000));
+  const ui::TextMetrics& metrics = ui::TextMetrics::current();
   for (auto _ : state) {
-    for (const auto& [text, metrics] : runs) benchmark::DoNotOptimize(metrics->horizontalAdvance(text));
+    for (const Run& run : runs) benchmark::DoNotOptimize(metrics.width(run.text, run.font));
   }
   state.counters["runs"] = double(runs.size());
 }
-BENCHMARK(BM_MeasureSameRunsWithFontAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_MeasureSameRunsFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The peer: Qt's own text layout breaking the same texts into lines at the same widths. A card's body runs are
+// one paragraph at the body's width; every other run is a paragraph at its own item's width.
+void BM_QtTextLayoutSameTexts(benchmark::State& state) {
+  setUp();
+  const auto manager = KRLayoutManager::shareManager();
+  static const QImage device = ui::ImageContext::makeBitmap(1, 1, false);
+  struct Paragraph {
+    QString text;
+    QFont font;
+    double width;
+  };
+  std::vector<Paragraph> paragraphs;
+  const double bodyWidth = 375 - 38;
+  for (const auto& note : feed(1000)) {
+    QString body;
+    std::optional<QFont> bodyFont;
+    const auto info = manager->layoutWithNewFeedModel(note);
+    for (const auto& item : info->items()) {
+      const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item);
+      if (!text) continue;
+      if (text->font().pointSize() == 15) {
+        body += text->text();
+        bodyFont = text->font().qfont();
+      } else {
+        paragraphs.push_back({text->text(), text->font().qfont(), text->rect().size.width});
+      }
+    }
+    if (bodyFont) paragraphs.push_back({body, *bodyFont, bodyWidth});
+  }
+  for (auto _ : state) {
+    for (const Paragraph& p : paragraphs) {
+      QTextLayout layout(p.text, p.font, &device);
+      layout.beginLayout();
+      double height = 0;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(p.width);
+        line.setPosition({0, height});
+        height += line.height();
+      }
+      layout.endLayout();
+      benchmark::DoNotOptimize(height);
+    }
+  }
+  state.counters["paragraphs"] = double(paragraphs.size());
+}
+BENCHMARK(BM_QtTextLayoutSameTexts)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_DrawOneScreenOfCards(benchmark::State& state) {
   setUp();

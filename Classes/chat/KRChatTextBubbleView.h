@@ -2,7 +2,6 @@
 
 #include "Classes/chat/MessageModel.h"
 #include "Platform/UI/Text/Font.h"
-#include "Platform/UI/Widgets/LinkLabel.h"
 
 // The chat's text bubble. For now it answers what row heights need before any cell exists; the chat screen
 // builds the bubble view itself.
@@ -12,8 +11,7 @@ class KRChatTextBubbleView final {
 
   [[nodiscard]] static ui::Font textLabelFont();
   [[nodiscard]] static double lineSpacing();
-  // The one label that measures every text bubble, set up as the bubble's own label is.
-  [[nodiscard]] static const ui::LinkLabel::Ptr& prototypeLabel();
-  // The text's height in the prototype label at the screen width less 160, plus 20, at least 40.
+  // The text's height as the bubble's label lays it out at the screen width less 160, plus 20, at least 40.
+  // Safe on any thread.
   [[nodiscard]] static double heightForBubbleWithObject(const MessageModel& model);
 };

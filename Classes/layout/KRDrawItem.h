@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class KRDrawItemTappable;
+
 // One positioned piece of a laid-out card. Each item draws itself into the current drawing context; some take
 // taps. Items are made once by the layouts and then only read, apart from their touch and position flags.
 class KRDrawItem : public std::enable_shared_from_this<KRDrawItem> {
@@ -35,6 +37,8 @@ class KRDrawItem : public std::enable_shared_from_this<KRDrawItem> {
   void offsetBy(double dx, double dy) { rect_ = rect_.offsetBy(dx, dy); }
 
   virtual void draw() const;
+  // The tap side of an item that takes taps; null for the others. Hit testing asks only this.
+  virtual KRDrawItemTappable* tappable() { return nullptr; }
 
  protected:
   void fillBackground() const;

@@ -1,5 +1,6 @@
 #include "Classes/layout/KRDrawItemButton.h"
 
+#include "Classes/layout/KRModelCellDelegate.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 
 KRDrawItemButton::KRDrawItemButton() { setHandleTouch(true); }
@@ -11,7 +12,7 @@ ui::Rect KRDrawItemButton::innerRect() const {
 }
 
 ui::Image::Ptr KRDrawItemButton::currentImage() const {
-  if (isHighlight_ && enabled_) {
+  if (isHighlight() && enabled_) {
     if (highlightImage_) return highlightImage_;
     if (isSelected_ && selectedImage_) return selectedImage_;
     return originImage();
@@ -44,4 +45,8 @@ void KRDrawItemButton::drawImageWithContext() const {
   auto* ctx = ui::DrawingContext::current();
   const auto image = currentImage();
   if (ctx != nullptr && image) ctx->drawImage(innerRect(), *image);
+}
+
+bool KRDrawItemButton::sendTap(KRModelCellDelegate& delegate) {
+  return delegate.didClickedItemButton(std::static_pointer_cast<KRDrawItemButton>(shared_from_this()));
 }

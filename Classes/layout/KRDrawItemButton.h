@@ -1,28 +1,21 @@
 #pragma once
 
 #include "Classes/layout/KRDrawItemIcon.h"
+#include "Classes/layout/KRDrawItemTappable.h"
 #include "Classes/layout/KRDrawItemText.h"
 #include "Platform/UI/Geometry/EdgeInsets.h"
 
 // A tappable image with an optional title to its right; the image is drawn inside the insets.
-class KRDrawItemButton final : public KRDrawItemIcon {
+class KRDrawItemButton final : public KRDrawItemIcon, public KRDrawItemTappable {
  public:
   KRDrawItemButton();
 
   [[nodiscard]] bool enabled() const { return enabled_; }
   void setEnabled(bool on) { enabled_ = on; }
-  [[nodiscard]] bool isHighlight() const { return isHighlight_; }
-  void setIsHighlight(bool on) { isHighlight_ = on; }
   [[nodiscard]] bool isSelected() const { return isSelected_; }
   void setIsSelected(bool on) { isSelected_ = on; }
   [[nodiscard]] std::shared_ptr<KRDrawItemText> textItem() const { return textItem_.lock(); }
   void setTextItem(const std::shared_ptr<KRDrawItemText>& item) { textItem_ = item; }
-  [[nodiscard]] int section() const { return section_; }
-  void setSection(int section) { section_ = section; }
-  [[nodiscard]] int row() const { return row_; }
-  void setRow(int row) { row_ = row; }
-  [[nodiscard]] int index() const { return index_; }
-  void setIndex(int index) { index_ = index; }
   [[nodiscard]] const ui::Image::Ptr& highlightImage() const { return highlightImage_; }
   void setHighlightImage(ui::Image::Ptr image) { highlightImage_ = std::move(image); }
   [[nodiscard]] const ui::Image::Ptr& selectedImage() const { return selectedImage_; }
@@ -39,15 +32,13 @@ class KRDrawItemButton final : public KRDrawItemIcon {
   [[nodiscard]] QString title() const;
 
   void drawImageWithContext() const override;
+  KRDrawItemTappable* tappable() override { return this; }
+  bool sendTap(KRModelCellDelegate& delegate) override;
 
  private:
   bool enabled_ = true;
-  bool isHighlight_ = false;
   bool isSelected_ = false;
   std::weak_ptr<KRDrawItemText> textItem_;
-  int section_ = 0;
-  int row_ = 0;
-  int index_ = 0;
   ui::Image::Ptr highlightImage_;
   ui::Image::Ptr selectedImage_;
   ui::EdgeInsets inset_;

@@ -40,8 +40,6 @@ class KRLayoutInfo final {
   void clear();
   void increaseHeight(double dy) { size_.height += dy; }
   void decreaseHeight(double dy) { size_.height -= dy; }
-  // The content view draws the items one by one; the info itself draws nothing.
-  void draw() const {}
 
  private:
   std::shared_ptr<KRModel> model_;

@@ -41,7 +41,189 @@
 
 namespace {
 
-const QString kUpgradeText = QString::fromUtf8("您使用的版本过低，请升级新版本后查看~");
+// ---- What the cards say ----
+namespace says {
+const QString kUpgrade = QStringLiteral("您使用的版本过低，请升级新版本后查看~");
+const QString kVoiceComment = QStringLiteral("此版本不支持语音对话,请升级");
+const QString kPickedTime = QStringLiteral("补充点滴至%1");
+const QString kSavedChat = QStringLiteral("记录了%1条聊天对话");
+const QString kAnniversaryDay = QStringLiteral("yyyy年MM月dd日");
+const QString kAnniversaryEdited = QStringLiteral("修改了%1的描述");
+const QString kAnniversaryAdded = QStringLiteral("添加了%1为纪念日");
+const QString kQuoteTitle = QStringLiteral("每日一句");
+const QString kQuoteDay = QStringLiteral("dd");
+const QString kQuoteMonth = QStringLiteral("MMM.yyyy");
+const QString kQuoteLocale = QStringLiteral("en_US");
+const QString kDatingTheme = QStringLiteral("主题");
+const QString kDatingThemeRow = QStringLiteral("约会主题");
+const QString kDatingTime = QStringLiteral("时间");
+const QString kDatingPlace = QStringLiteral("地点");
+const QString kDatingAddMemories = QStringLiteral("点击补充你的约会回忆吧");
+const QString kDatingWhen = QStringLiteral("yyyy.MM.dd HH:mm");
+}  // namespace says
+
+// ---- Geometry, in points of the card; W is the screen width ----
+
+// Every card: its width is W less this, and text blocks are followed by this much space.
+constexpr double kCardMargin = 20;
+constexpr double kBlockGap = 10;
+// The common left edge of card content.
+constexpr double kContentLeft = 10;
+// Separator lines.
+constexpr double kHairline = 0.5;
+
+// The header band of note and feed cards; its left part is kept for the avatar the cell lays over it.
+namespace header {
+constexpr double kHeight = 47;
+constexpr double kTextLeft = 48;
+constexpr double kTextRightMargin = 79;  // the time's width is W less this
+constexpr double kLineHeight = 12;
+constexpr double kTwoLineInset = 9;  // time and place, each this far from the band's edge
+constexpr double kCountRightMargin = 30;
+constexpr double kCountWidth = 100;
+constexpr double kCountRaise = 1;
+constexpr double kCommentIconGap = 17;  // from the icon's left to the count's
+constexpr double kCommentIconTop = 18;
+constexpr ui::Size kCommentIconSize{13, 11};
+}  // namespace header
+
+// Flag lines under a feed note.
+namespace flag {
+constexpr double kTop = 10;
+constexpr double kRightMargin = 50;  // width is W less this
+constexpr double kHeight = 12;
+constexpr double kAdvance = 20;
+}  // namespace flag
+
+// The note body.
+namespace note {
+constexpr double kTextRightMargin = 38;   // text width is W less this
+constexpr double kMediaRightMargin = 40;  // media slots are W less this wide
+constexpr int kFoldedDescriptionLines = 2;
+constexpr int kFoldedTextLines = 5;
+constexpr int kFoldedUpgradeLines = 2;
+constexpr double kPictureMaxShare = 0.6;  // of W
+constexpr double kVoiceHeight = 100;
+constexpr double kVideoAspect = 2;  // width over height
+constexpr int kGridColumns = 3;
+constexpr std::size_t kGridMaxPictures = 9;
+constexpr double kGridGap = 1;
+constexpr std::size_t kSavedChatRows = 5;
+}  // namespace note
+
+// Picture sizes of the cloud store's processed copies.
+namespace size_code {
+constexpr int kSquareThumbnail = 1;
+constexpr int kWide250 = 3;
+constexpr int kOriginal = 6;
+}  // namespace size_code
+
+// One picture or video of the album, in a column half the card width.
+namespace album {
+constexpr double kTallAspect = 2;  // height over width beyond which the picture is cut square
+constexpr qsizetype kDescriptionMax = 60;
+constexpr double kDescriptionFontSize = 12;
+constexpr ui::Rect kDescription{7.5, 5, 140, 0};  // y from the cursor
+constexpr int kDescriptionLines = 3;
+constexpr double kBandHeight = 40;
+constexpr double kBandAlpha = 0.7;
+const QString kThinFont = QStringLiteral("HelveticaNeue-Thin");
+constexpr double kDayFontSize = 20;
+constexpr ui::Rect kDay{7.5, 5, 30, 20};  // y from the band's top
+constexpr double kMonthFontSize = 12;
+constexpr ui::Rect kMonth{38, 12, 20, 20};
+constexpr double kWeekdayFontSize = 12;
+constexpr ui::Rect kWeekday{44, 7, 50, 12};  // x from the column's right edge
+constexpr ui::Rect kCommentIcon{20, 25, 11, 11};
+}  // namespace album
+
+// A comment under a note.
+namespace comment {
+constexpr double kTop = 10;
+constexpr ui::Rect kAvatar{19, 9, 30, 30};
+constexpr double kTextLeft = 58;
+constexpr double kTextRightMargin = 78;  // text width is W less this
+constexpr double kTimeWidth = 150;
+constexpr double kTimeHeight = 12;
+constexpr double kTimeAdvance = 22;
+constexpr double kUpperSeparatorTop = 2.5;
+constexpr double kLowerSeparatorTop = 4;
+constexpr double kSeparatorAdvance = 3.5;
+constexpr std::uint32_t kUpperSeparatorColor = 0xDDDDDD;
+constexpr std::uint32_t kLowerSeparatorColor = 0xEEEEEE;
+constexpr double kLeastHeight = 48;
+}  // namespace comment
+
+// An anniversary in the feed.
+namespace anniversary {
+constexpr double kTextRightMargin = 30;
+constexpr ui::Rect kIcon{11, 0, 9, 9};  // y from the cursor
+constexpr ui::Point kFlag{22, -2};
+}  // namespace anniversary
+
+// The daily quote.
+namespace quote {
+constexpr ui::Rect kBadge{10, 10, 65, 65};
+constexpr double kBadgeRadius = 37.5;
+constexpr ui::Point kDay{26, 15};
+constexpr double kMonthLeft = 19;
+constexpr ui::Point kTitle{20, 80};
+constexpr double kTitlePadding = 5;  // below month and title text
+constexpr double kTextLeft = 85;
+constexpr double kTextRightMargin = 115;
+constexpr int kCentredLines = 3;  // up to this many lines sit centred beside the badge
+constexpr double kCentringLines = 5;
+constexpr double kLongTextShift = 10;
+constexpr double kLongTextAdvance = 20;
+constexpr double kBottomMargin = 10;
+constexpr int kDayTag = 21001;
+}  // namespace quote
+
+// The row shown for content this version cannot show.
+namespace undefined {
+constexpr double kTop = 13;
+constexpr double kBottom = 20;
+}  // namespace undefined
+
+// Date cards, their list and detail forms.
+namespace dating {
+constexpr double kHeaderHeight = 40;
+constexpr double kDeleteRightMargin = 40;  // x is W less this
+constexpr double kDeleteTop = 5;
+constexpr double kDeleteWidth = 15;
+constexpr double kRemarkLeft = 58;
+constexpr double kRemarkRightMargin = 89;
+constexpr double kRemarkBandHeight = 60;  // the remark is centred in it
+constexpr double kRowsTop = 100;
+constexpr double kLabelLeft = 39;
+constexpr double kLabelRightMargin = 46;
+constexpr double kValueRightMargin = 59;    // a value ends at W less this
+constexpr double kAddressRightMargin = 60;  // so does each line of the address
+constexpr qsizetype kAddressLineLength = 10;
+constexpr double kAddressLineGap = 5;
+constexpr double kBulletLeft = 27;
+constexpr double kTimelineLeft = 29;
+constexpr double kTimelineAbove = 10;  // the timeline starts this far above the rows
+constexpr double kRuleRightMargin = 69;
+constexpr double kMemoryRightMargin = 98;
+constexpr int kMemoryLines = 2;
+constexpr int kPictureColumns = 4;
+constexpr double kPictureLeft = 38;
+constexpr double kPictureGap = 10;
+constexpr double kPictureRadius = 5;
+constexpr qint64 kListPictures = 8;
+constexpr double kPromptHeight = 60;
+constexpr double kArrowRightMargin = 60;
+constexpr double kArrowTop = 20;
+constexpr double kArrowSize = 20;
+// The feed's date row.
+constexpr double kFeedRemarkRightMargin = 40;
+constexpr double kFeedLabelLeft = 16;
+constexpr double kFeedBulletLeft = 10;
+constexpr double kFeedValueRightMargin = 30;
+}  // namespace dating
+
+constexpr double kBulletSize = 4;
 
 double screenWidth() { return ui::Screen::mainScreen().bounds().size.width; }
 
@@ -127,14 +309,14 @@ std::shared_ptr<KRRestUser> userOf(const std::shared_ptr<KRRestUser>& user) {
 std::shared_ptr<KRDrawItemIcon> bullet(double x, double rowTop, double labelHeight) {
   auto item = std::make_shared<KRDrawItemIcon>();
   item->setOriginImage(ui::Image::imageWithColor(color("kFeedTextFlagColor")));
-  item->setCornerRadius(2);
-  item->setRect({x, rowTop + labelHeight / 2 - 2, 4, 4});
+  item->setCornerRadius(kBulletSize / 2);
+  item->setRect({x, rowTop + (labelHeight - kBulletSize) / 2, kBulletSize, kBulletSize});
   return item;
 }
 
 QString datingTimeText(const KRRestDating& dating) {
   const double value = double(integerOf(dating.dating_time()));
-  fnd::DateFormatter formatter(fnd::Localization::localizedString(QStringLiteral("yyyy.MM.dd HH:mm")));
+  fnd::DateFormatter formatter(fnd::Localization::localizedString(says::kDatingWhen));
   return formatter.stringFromDate(NSDate_Extension::dateWithTimeIntervalInMilliSecondSince1970(value));
 }
 
@@ -195,21 +377,26 @@ void KRLayoutManager::noteHeader(const KRRestNote& note, KRLayoutInfo& info, con
   const ui::Color c = color("kFeedTextTimeColor");
   const double fh = fontHeight(f);
   const double top = info.curY();
-  auto timeItem = textItem(time, {48, top + (47 - fh) / 2, w - 79, 12}, f, c);
+  const double timeWidth = w - header::kTextRightMargin;
+  auto timeItem =
+      textItem(time, {header::kTextLeft, top + (header::kHeight - fh) / 2, timeWidth, header::kLineHeight}, f, c);
   info.addItem(timeItem);
   const QString place = textOf(note.location_name());
   if (!place.isEmpty()) {
-    timeItem->setRect({48, top + 9, w - 79, 12});
-    info.addItem(textItem(place, {48, top + 47 - 9 - fh, w, 12}, f, c));
+    timeItem->setRect({header::kTextLeft, top + header::kTwoLineInset, timeWidth, header::kLineHeight});
+    info.addItem(textItem(
+        place, {header::kTextLeft, top + header::kHeight - header::kTwoLineInset - fh, w, header::kLineHeight}, f, c));
   }
   const qint64 comments = integerOf(note.comments_count());
   if (showComments && comments >= 1) {
     const QString count = QString::number(comments);
-    const double x = w - 30 - textSize(count, f).width;
-    info.addItem(textItem(count, {x, top + (47 - fh) / 2 - 1, 100, fh}, f, c));
-    info.addItem(iconItem(QStringLiteral("feed_icon_comments"), {x - 17, top + 18, 13, 11}));
+    const double x = w - header::kCountRightMargin - textSize(count, f).width;
+    info.addItem(
+        textItem(count, {x, top + (header::kHeight - fh) / 2 - header::kCountRaise, header::kCountWidth, fh}, f, c));
+    info.addItem(iconItem(QStringLiteral("feed_icon_comments"),
+                          {{x - header::kCommentIconGap, top + header::kCommentIconTop}, header::kCommentIconSize}));
   }
-  info.advance(47);
+  info.advance(header::kHeight);
 }
 
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedNoteModel(const KRRestNote& note, InfoPtr info) const {
@@ -217,22 +404,22 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedNoteModel(const KRRestNo
   noteHeader(note, *info, explicitTime(note.last_update_timestamp()), true);
   layoutWithNoteModel(note, info, true);
   const qint64 resourceType = integerOf(note.resource_type());
-  if (resourceType == KRNoteResourceTypeText) info->advance(-10);
+  // A text body already ends with its block gap.
+  if (resourceType == KRNoteResourceTypeText) info->advance(-kBlockGap);
   const ui::Font f = font("kFeedTextFlagFont");
   const ui::Color c = color("kFeedTextFlagColor");
+  const auto flagLine = [&](const QString& text) {
+    info->addItem(
+        textItem(text, {kContentLeft, info->curY() + flag::kTop, w - flag::kRightMargin, flag::kHeight}, f, c));
+    info->advance(flag::kAdvance);
+  };
   if (integerOf(note.type()) == KRNoteTypeUserPicked) {
-    const QString when =
-        NSDate_Extension::getDateTimeString(fnd::Date(double(integerOf(note.event_happen_datetime()))));
-    info->addItem(textItem(QString::fromUtf8("补充点滴至%1").arg(when), {10, info->curY() + 10, w - 50, 12}, f, c));
-    info->advance(20);
+    flagLine(says::kPickedTime.arg(
+        NSDate_Extension::getDateTimeString(fnd::Date(double(integerOf(note.event_happen_datetime()))))));
   }
-  if (resourceType == KRNoteResourceTypeChatRecord) {
-    info->addItem(textItem(QString::fromUtf8("记录了%1条聊天对话").arg(note.resource().size()),
-                           {10, info->curY() + 10, w - 50, 12}, f, c));
-    info->advance(20);
-  }
-  info->advance(10);
-  info->setSize({w - 20, info->curY()});
+  if (resourceType == KRNoteResourceTypeChatRecord) flagLine(says::kSavedChat.arg(note.resource().size()));
+  info->advance(kBlockGap);
+  info->setSize({w - kCardMargin, info->curY()});
   return info;
 }
 
@@ -240,8 +427,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
   auto info = std::make_shared<KRLayoutInfo>();
   noteHeader(note, *info, note.happened_time().value_or(QString()), true);
   layoutWithNoteModel(note, info, true);
-  if (integerOf(note.resource_type()) != KRNoteResourceTypeText) info->advance(10);
-  info->setSize({screenWidth() - 20, info->curY()});
+  if (integerOf(note.resource_type()) != KRNoteResourceTypeText) info->advance(kBlockGap);
+  info->setSize({screenWidth() - kCardMargin, info->curY()});
   info->setModel(note.copy());
   return info;
 }
@@ -250,8 +437,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithDetailNoteModel(const KRRest
   auto info = std::make_shared<KRLayoutInfo>();
   noteHeader(note, *info, explicitTime(note.event_happen_datetime()), false);
   layoutWithNoteModel(note, info, false);
-  if (integerOf(note.resource_type()) != KRNoteResourceTypeText) info->advance(10);
-  info->setSize({screenWidth() - 20, info->curY()});
+  if (integerOf(note.resource_type()) != KRNoteResourceTypeText) info->advance(kBlockGap);
+  info->setSize({screenWidth() - kCardMargin, info->curY()});
   info->setModel(note.copy());
   return info;
 }
@@ -264,40 +451,43 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
   const auto& resources = note.resource();
   const auto first = resources.empty() ? nullptr : resources.front();
   const auto text = [&](const QString& s, int foldedLines, const ui::Color& textColor) {
-    const KRLayoutText layouter =
-        textBlock(*info, s, {10, info->curY(), w - 38, 0}, needFold ? foldedLines : INT_MAX, f, textColor);
-    info->advance(layouter.totalHeight() + 10);
+    const KRLayoutText layouter = textBlock(*info, s, {kContentLeft, info->curY(), w - note::kTextRightMargin, 0},
+                                            needFold ? foldedLines : INT_MAX, f, textColor);
+    info->advance(layouter.totalHeight() + kBlockGap);
   };
+  const double mediaWidth = w - note::kMediaRightMargin;
 
   if (first && first->desc().isString() && !first->desc().toString().isEmpty()) {
-    text(first->desc().toString(), 2, c);
+    text(first->desc().toString(), note::kFoldedDescriptionLines, c);
   }
   const bool local = note.isLocal();
   switch (integerOf(note.resource_type())) {
     case KRNoteResourceTypeText: {
       const auto textResource = std::dynamic_pointer_cast<KRRestText>(first);
-      text(textResource ? textOf(textResource->content()) : QString(), 5, c);
+      text(textResource ? textOf(textResource->content()) : QString(), note::kFoldedTextLines, c);
       break;
     }
     case KRNoteResourceTypeImage: {
       const auto image = std::dynamic_pointer_cast<KRRestImage>(first);
       double pw = image ? image->width().toDouble() : 0;
       double ph = image ? image->height().toDouble() : 0;
-      if (pw > 0.6 * w) {
-        ph = ph / pw * 0.6 * w;
-        pw = 0.6 * w;
+      const double widest = note::kPictureMaxShare * w;
+      if (pw > widest) {
+        ph = ph / pw * widest;
+        pw = widest;
       }
       auto slot = std::make_shared<KRDrawItemImage>();
       slot->setType(KRDrawItemImageTypePhoto);
       slot->setIndex(0);
-      slot->setRect({10, info->curY(), pw, ph});
+      slot->setRect({kContentLeft, info->curY(), pw, ph});
       slot->setHoldPlaceImage(ui::Image::named(QStringLiteral("common_pic_loading_image_1")));
       if (first && local) {
         slot->setOriginURL(localFile(*first));
         slot->setBigURL(localFile(*first));
       } else if (first) {
-        slot->setOriginURL(urlOr(KRCloudStoreUtils::imageURLWithPath(first->path(), first->host(), 6)));
-        slot->setBigURL(urlOr(KRCloudStoreUtils::imageURLWithPath(first->path(), first->host(), 3)));
+        slot->setOriginURL(
+            urlOr(KRCloudStoreUtils::imageURLWithPath(first->path(), first->host(), size_code::kOriginal)));
+        slot->setBigURL(urlOr(KRCloudStoreUtils::imageURLWithPath(first->path(), first->host(), size_code::kWide250)));
       }
       info->addItem(slot);
       info->advance(ph);
@@ -306,50 +496,55 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
     case KRNoteResourceTypeAudio: {
       auto slot = std::make_shared<KRDrawItemImage>();
       slot->setType(KRDrawItemImageTypeAudio);
-      slot->setRect({10, info->curY(), w - 40, 100});
+      slot->setRect({kContentLeft, info->curY(), mediaWidth, note::kVoiceHeight});
       if (first) {
         slot->setOriginURL(local ? localFile(*first)
                                  : urlOr(KRCloudStoreUtils::audioURLWithPath(first->path(), first->host())));
       }
       info->addItem(slot);
-      info->advance(100);
+      info->advance(note::kVoiceHeight);
       break;
     }
     case KRNoteResourceTypeVideo: {
       auto slot = std::make_shared<KRDrawItemImage>();
       slot->setType(KRDrawItemImageTypeVideo);
-      slot->setRect({10, info->curY(), w - 40, (w - 40) / 2});
+      const double height = mediaWidth / note::kVideoAspect;
+      slot->setRect({kContentLeft, info->curY(), mediaWidth, height});
       if (first) slot->setOriginURL(local ? localFile(*first) : urlOr(first->getURL()));
       info->addItem(slot);
-      info->advance((w - 40) / 2);
+      info->advance(height);
       break;
     }
     case KRNoteResourceTypeMultiImage: {
-      const int n = int(std::min<std::size_t>(resources.size(), 9));
+      const int n = int(std::min(resources.size(), note::kGridMaxPictures));
       if (n == 0) break;
-      const double cell = (w - 40) / 3;
+      constexpr int columns = note::kGridColumns;
+      const double cell = mediaWidth / columns;
       const auto placeholder = ui::Image::named(QStringLiteral("common_pic_loading_image_2"));
       for (int i = 0; i < n; ++i) {
         const auto& resource = resources[std::size_t(i)];
         auto slot = std::make_shared<KRDrawItemImage>();
         slot->setType(KRDrawItemImageTypePhoto);
         slot->setIndex(i);
-        const double sw = cell - ((i + 1) % 3 == 0 ? 0 : 1);
-        const double sh = cell - (i / 3 == n / 3 ? 0 : 1);
-        slot->setRect({10 + (i % 3) * cell, info->curY() + (i / 3) * cell, sw, sh});
+        // The gaps are left by the slots, narrower except at the end of a row and shorter except on the row
+        // n / columns (the last one unless the rows are full).
+        const double sw = cell - ((i + 1) % columns == 0 ? 0 : note::kGridGap);
+        const double sh = cell - (i / columns == n / columns ? 0 : note::kGridGap);
+        slot->setRect({kContentLeft + (i % columns) * cell, info->curY() + (i / columns) * cell, sw, sh});
         if (resource) {
           slot->setSmallURL(local ? localFile(*resource)
-                                  : urlOr(KRCloudStoreUtils::imageURLWithPath(resource->path(), resource->host(), 1)));
+                                  : urlOr(KRCloudStoreUtils::imageURLWithPath(resource->path(), resource->host(),
+                                                                              size_code::kSquareThumbnail)));
         }
         slot->setHoldPlaceImage(placeholder);
         info->addItem(slot);
       }
-      info->advance(((n + 2) / 3) * cell);
+      info->advance(((n + columns - 1) / columns) * cell);
       break;
     }
     case KRNoteResourceTypeChatRecord: {
       double h = 0;
-      const std::size_t count = std::min<std::size_t>(resources.size(), 5);
+      const std::size_t count = std::min(resources.size(), note::kSavedChatRows);
       for (std::size_t i = 0; i < count; ++i) {
         const auto saved = std::dynamic_pointer_cast<KRRestChatMessage>(resources[i]);
         if (!saved) continue;
@@ -359,62 +554,67 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
       }
       auto slot = std::make_shared<KRDrawItemImage>();
       slot->setType(KRDrawItemImageTypeChatRecord);
-      slot->setRect({10, info->curY(), w - 40, h});
+      slot->setRect({kContentLeft, info->curY(), mediaWidth, h});
       info->addItem(slot);
       info->advance(h);
       break;
     }
     default:
-      text(kUpgradeText, 2, color("kFeedTextFlagColor"));
+      text(says::kUpgrade, note::kFoldedUpgradeLines, color("kFeedTextFlagColor"));
       break;
   }
-  info->setSize({w - 20, info->curY()});
+  info->setSize({w - kCardMargin, info->curY()});
   return info;
 }
 
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithVisibleMediaResourceModel(const KRRestResource& resource) const {
   auto info = std::make_shared<KRLayoutInfo>();
-  const double half = (screenWidth() - 20) / 2;
+  const double half = (screenWidth() - kCardMargin) / 2;
   const auto* media = dynamic_cast<const KRRestVisibleMedia*>(&resource);
   const double rw = media ? media->width().toDouble() : 0;
   const double rh = media ? media->height().toDouble() : 0;
   // A picture without both sides has no aspect: it keeps the square slot.
-  const bool square = rw <= 0 || rh <= 0 || rh / rw > 2;
+  const bool square = rw <= 0 || rh <= 0 || rh / rw > album::kTallAspect;
   const double hh = square ? half : half * rh / rw;
   auto slot = std::make_shared<KRDrawItemImage>();
   slot->setType(dynamic_cast<const KRRestVideo*>(&resource) != nullptr ? KRDrawItemImageTypeVideo
                                                                        : KRDrawItemImageTypePhoto);
   slot->setBgColor(ui::Color::gray());
   slot->setRect({0, 0, half, hh});
-  slot->setMiddleURL(urlOr(KRCloudStoreUtils::mediaThumbnailsURLWithObj(resource, square ? 1 : 3)));
+  slot->setMiddleURL(urlOr(KRCloudStoreUtils::mediaThumbnailsURLWithObj(
+      resource, square ? size_code::kSquareThumbnail : size_code::kWide250)));
   info->addItem(slot);
   info->setCurY(hh);
 
   const QString desc = textOf(resource.desc());
   if (!desc.isEmpty()) {
     const KRLayoutText layouter =
-        textBlock(*info, desc.left(wholeCharacterCut(desc, 60)), {7.5, info->curY() + 5, 140, 0}, 3,
-                  ui::Font::systemFontOfSize(12), color("kFeedTextContentColor"));
-    info->advance(layouter.totalHeight() + 10);
+        textBlock(*info, desc.left(wholeCharacterCut(desc, album::kDescriptionMax)),
+                  album::kDescription.offsetBy(0, info->curY()), album::kDescriptionLines,
+                  ui::Font::systemFontOfSize(album::kDescriptionFontSize), color("kFeedTextContentColor"));
+    info->advance(layouter.totalHeight() + kBlockGap);
   }
 
   const double y = info->curY();
   auto band = std::make_shared<KRDrawItem>();
-  band->setRect({0, y, half, 40});
-  band->setBgColor(color("kSkinMainTextColor").withAlphaComponent(0.7));
+  band->setRect({0, y, half, album::kBandHeight});
+  band->setBgColor(color("kSkinMainTextColor").withAlphaComponent(album::kBandAlpha));
   info->addItem(band);
   const fnd::Date when(double(integerOf(resource.event_happen_datetime())));
   const ui::Color white = ui::Color::white();
   info->addItem(textItem(QStringLiteral("%1/").arg(NSDate_Extension::getDay(when), 2, 10, QLatin1Char('0')),
-                         {7.5, y + 5, 30, 20}, ui::Font::fontWithName(QStringLiteral("HelveticaNeue-Thin"), 20),
+                         album::kDay.offsetBy(0, y), ui::Font::fontWithName(album::kThinFont, album::kDayFontSize),
                          white));
   info->addItem(textItem(QStringLiteral("%1").arg(NSDate_Extension::getMonth(when), 2, 10, QLatin1Char('0')),
-                         {38, y + 12, 20, 20}, ui::Font::fontWithName(QStringLiteral("HelveticaNeue-Thin"), 12),
+                         album::kMonth.offsetBy(0, y), ui::Font::fontWithName(album::kThinFont, album::kMonthFontSize),
                          white));
-  info->addItem(textItem(NSDate_Extension::getDayOfWeekString(when), {half - 44, y + 7, 50, 12},
-                         ui::Font::boldSystemFontOfSize(12), white));
-  info->addItem(iconItem(QStringLiteral("album_icon_comment"), {half - 20, y + 25, 11, 11}));
-  info->advance(40);
+  info->addItem(textItem(NSDate_Extension::getDayOfWeekString(when),
+                         {{half - album::kWeekday.origin.x, y + album::kWeekday.origin.y}, album::kWeekday.size},
+                         ui::Font::boldSystemFontOfSize(album::kWeekdayFontSize), white));
+  info->addItem(
+      iconItem(QStringLiteral("album_icon_comment"),
+               {{half - album::kCommentIcon.origin.x, y + album::kCommentIcon.origin.y}, album::kCommentIcon.size}));
+  info->advance(album::kBandHeight);
   info->setSize({half, info->curY()});
   info->setModel(resource.copy());
   return info;
@@ -431,7 +631,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithCommentModel(const KRRestCom
 
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithCommentModel(const KRRestComment& comment, InfoPtr info) const {
   const double w = screenWidth();
-  info->setCurY(10);
+  info->setCurY(comment::kTop);
   const auto account = KRUserInfo::shareInfo();
   const int myGender = account->gender();
   const auto me = userOf(account->me());
@@ -439,31 +639,32 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithCommentModel(const KRRestCom
   const auto user = mine ? me : userOf(account->other());
   const bool boyPlaceholder = mine ? myGender == 1 : myGender != 1;
   auto head = std::make_shared<KRDrawItemHead>();
-  head->setRect({19, 9, 30, 30});
-  head->setCornerRadius(15);
+  head->setRect(comment::kAvatar);
+  head->setCornerRadius(comment::kAvatar.size.width / 2);
   if (user->avatar()) head->setSmallURL(urlOr(user->avatar()->getURL()));
   head->setHoldPlaceImage(KRSkinManager::shareInstance()->imageWithKey(
       boyPlaceholder ? QStringLiteral("kCommonBoyDefaultHeadImage") : QStringLiteral("kCommonGirlDefaultHeadImage")));
   info->addItem(head);
 
-  const QString text =
-      integerOf(comment.type()) == 2 ? QString::fromUtf8("此版本不支持语音对话,请升级") : textOf(comment.content());
-  const KRLayoutText layouter = textBlock(*info, text, {58, 10, w - 78, 0}, INT_MAX,
-                                          font("kFeedCommentTextContentFont"), color("kFeedTextContentColor"));
-  info->advance(layouter.totalHeight() + 10);
-  info->addItem(textItem(explicitTime(comment.create_timestamp()), {58, info->curY(), 150, 12},
+  const QString text = integerOf(comment.type()) == 2 ? says::kVoiceComment : textOf(comment.content());
+  const KRLayoutText layouter =
+      textBlock(*info, text, {comment::kTextLeft, comment::kTop, w - comment::kTextRightMargin, 0}, INT_MAX,
+                font("kFeedCommentTextContentFont"), color("kFeedTextContentColor"));
+  info->advance(layouter.totalHeight() + kBlockGap);
+  info->addItem(textItem(explicitTime(comment.create_timestamp()),
+                         {comment::kTextLeft, info->curY(), comment::kTimeWidth, comment::kTimeHeight},
                          font("kFeedTextTimeFont"), color("kFeedTextTimeColor")));
-  info->advance(22);
-  auto upper = std::make_shared<KRDrawItem>();
-  upper->setRect({10, info->curY() + 2.5, w - 20, 0.5});
-  upper->setBgColor(ui::Color::fromHex(0xDDDDDD));
-  auto lower = std::make_shared<KRDrawItem>();
-  lower->setRect({10, info->curY() + 4, w - 20, 0.5});
-  lower->setBgColor(ui::Color::fromHex(0xEEEEEE));
-  info->addItem(upper);
-  info->addItem(lower);
-  info->advance(3.5);
-  if (info->curY() < 48) info->setCurY(48);
+  info->advance(comment::kTimeAdvance);
+  const auto separator = [&](double top, std::uint32_t rgb) {
+    auto line = std::make_shared<KRDrawItem>();
+    line->setRect({kContentLeft, info->curY() + top, w - kCardMargin, kHairline});
+    line->setBgColor(ui::Color::fromHex(rgb));
+    info->addItem(line);
+  };
+  separator(comment::kUpperSeparatorTop, comment::kUpperSeparatorColor);
+  separator(comment::kLowerSeparatorTop, comment::kLowerSeparatorColor);
+  info->advance(comment::kSeparatorAdvance);
+  if (info->curY() < comment::kLeastHeight) info->setCurY(comment::kLeastHeight);
   info->setSize({w, info->curY()});
   return info;
 }
@@ -473,21 +674,25 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedFavoriteModel(const KRRe
   const double w = screenWidth();
   const ui::Font timeFont = font("kFeedTextTimeFont");
   info->addItem(textItem(explicitTime(favorite.last_update_timestamp()),
-                         {48, (47 - fontHeight(timeFont)) / 2, w - 79, 12}, timeFont, color("kFeedTextTimeColor")));
-  info->advance(47);
-  const KRLayoutText layouter = textBlock(*info, textOf(favorite.desc()), {10, info->curY(), w - 30, 0}, INT_MAX,
-                                          font("kFeedTextContentFont"), color("kFeedTextContentColor"));
-  info->advance(layouter.totalHeight() + 10);
-  info->addItem(iconItem(QStringLiteral("feed_icon_memorial"), {11, info->curY(), 9, 9}));
+                         {header::kTextLeft, (header::kHeight - fontHeight(timeFont)) / 2, w - header::kTextRightMargin,
+                          header::kLineHeight},
+                         timeFont, color("kFeedTextTimeColor")));
+  info->advance(header::kHeight);
+  const KRLayoutText layouter =
+      textBlock(*info, textOf(favorite.desc()), {kContentLeft, info->curY(), w - anniversary::kTextRightMargin, 0},
+                INT_MAX, font("kFeedTextContentFont"), color("kFeedTextContentColor"));
+  info->advance(layouter.totalHeight() + kBlockGap);
+  info->addItem(iconItem(QStringLiteral("feed_icon_memorial"), anniversary::kIcon.offsetBy(0, info->curY())));
   const qint64 status = integerOf(favorite.status());
-  fnd::DateFormatter formatter(QString::fromUtf8("yyyy年MM月dd日"));
+  fnd::DateFormatter formatter(says::kAnniversaryDay);
   const QString day = formatter.stringFromDate(NSDate_Extension::dateFromNumber(int(integerOf(favorite.date()))));
-  const QString flag = (status == 31 || status == 32) ? QString::fromUtf8("修改了%1的描述").arg(day)
-                                                      : QString::fromUtf8("添加了%1为纪念日").arg(day);
-  info->addItem(
-      textItem(flag, {22, info->curY() - 2, w - 50, 12}, font("kFeedTextFlagFont"), color("kFeedTextFlagColor")));
-  info->advance(12 + 10);
-  info->setSize({w - 20, info->curY()});
+  const QString flagText =
+      (status == 31 || status == 32) ? says::kAnniversaryEdited.arg(day) : says::kAnniversaryAdded.arg(day);
+  info->addItem(textItem(
+      flagText, {anniversary::kFlag.x, info->curY() + anniversary::kFlag.y, w - flag::kRightMargin, flag::kHeight},
+      font("kFeedTextFlagFont"), color("kFeedTextFlagColor")));
+  info->advance(flag::kHeight + kBlockGap);
+  info->setSize({w - kCardMargin, info->curY()});
   return info;
 }
 
@@ -495,50 +700,55 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithQuoteModel(const KRRestQuote
   const double w = screenWidth();
   const ui::Color gender = color("kGenderColor");
   auto badge = std::make_shared<KRDrawItemIcon>();
-  badge->setRect({10, 10, 65, 65});
+  badge->setRect(quote::kBadge);
   badge->setOriginImage(ui::Image::imageWithColor(gender));
-  badge->setCornerRadius(37.5);
+  badge->setCornerRadius(quote::kBadgeRadius);
 
   const fnd::Date day = NSDate_Extension::dateFromNumber(int(integerOf(quote.date())));
-  fnd::DateFormatter formatter(QStringLiteral("dd"));
-  formatter.setLocale(fnd::Locale(QStringLiteral("en_US")));
+  fnd::DateFormatter formatter(says::kQuoteDay);
+  formatter.setLocale(fnd::Locale(says::kQuoteLocale));
   const ui::Font dayFont = font("kFeedQuoteDayFont");
   const ui::Font titleFont = font("kFeedQuoteTitleFont");
-  auto dayLabel =
-      textItem(formatter.stringFromDate(day), {26, 15, w, fontHeight(dayFont)}, dayFont, ui::Color::white());
-  dayLabel->setTag(21001);
-  formatter.setDateFormat(QStringLiteral("MMM.yyyy"));
+  const double titleHeight = fontHeight(titleFont) + quote::kTitlePadding;
+  auto dayLabel = textItem(formatter.stringFromDate(day), {quote::kDay, ui::Size{w, fontHeight(dayFont)}}, dayFont,
+                           ui::Color::white());
+  dayLabel->setTag(quote::kDayTag);
+  formatter.setDateFormat(says::kQuoteMonth);
   auto monthLabel =
-      textItem(formatter.stringFromDate(day), {19, 15 + fontHeight(dayFont), w, fontHeight(titleFont) + 5}, titleFont,
-               ui::Color::white());
-  auto title = textItem(QString::fromUtf8("每日一句"), {20, 80, w, fontHeight(titleFont) + 5}, titleFont, gender);
+      textItem(formatter.stringFromDate(day), {quote::kMonthLeft, quote::kDay.y + fontHeight(dayFont), w, titleHeight},
+               titleFont, ui::Color::white());
+  auto title = textItem(says::kQuoteTitle, {quote::kTitle, ui::Size{w, titleHeight}}, titleFont, gender);
   info->addItem(badge);
   info->addItem(dayLabel);
   info->addItem(monthLabel);
   info->addItem(title);
 
   const ui::Font contentFont = font("kFeedTextContentFont");
-  KRLayoutText layouter({85, info->curY(), w - 115, 0});
+  KRLayoutText layouter({quote::kTextLeft, info->curY(), w - quote::kTextRightMargin, 0});
   layouter.setString(textOf(quote.content()), contentFont, color("kFeedTextContentColor"));
   layouter.finish();
   info->addItems(layouter.layoutList());
   info->advance(layouter.totalHeight());
   info->setTextLines(unsigned(std::max(0, layouter.lineNumber())));
+  // Short texts sit centred beside the badge; longer ones start just below its top.
   const int lines = layouter.lineNumber();
-  const double shift = lines > 3 ? 10 : (5 - lines) * 0.5 * fontHeight(contentFont);
+  const bool centred = lines <= quote::kCentredLines;
+  const double shift =
+      centred ? (quote::kCentringLines - lines) * 0.5 * fontHeight(contentFont) : quote::kLongTextShift;
   layouter.transform(0, shift);
-  info->advance(lines > 3 ? 20 : shift);
+  info->advance(centred ? shift : quote::kLongTextAdvance);
   const ui::Rect& t = title->rect();
-  info->setSize({w, std::max(info->curY(), t.origin.y + t.size.height + 10)});
+  info->setSize({w, std::max(info->curY(), t.origin.y + t.size.height + quote::kBottomMargin)});
   return info;
 }
 
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedUndefineModel(InfoPtr info) const {
   const double w = screenWidth();
-  const KRLayoutText layouter = textBlock(*info, kUpgradeText, {10, info->curY() + 13, w - 38, 0}, INT_MAX,
-                                          font("kFeedTextContentFont"), color("kFeedTextFlagColor"));
-  info->advance(layouter.totalHeight() + 10);
-  info->setSize({w - 20, info->curY() + 20});
+  const KRLayoutText layouter =
+      textBlock(*info, says::kUpgrade, {kContentLeft, info->curY() + undefined::kTop, w - note::kTextRightMargin, 0},
+                INT_MAX, font("kFeedTextContentFont"), color("kFeedTextFlagColor"));
+  info->advance(layouter.totalHeight() + kBlockGap);
+  info->setSize({w - kCardMargin, info->curY() + undefined::kBottom});
   return info;
 }
 
@@ -553,181 +763,197 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithDetailDatingModel(const KRRe
 }
 
 KRLayoutManager::InfoPtr KRLayoutManager::datingCard(const KRRestDating& dating, bool detail) const {
+  using namespace dating;
   const double s = screenWidth();
   auto info = std::make_shared<KRLayoutInfo>();
-  info->setCurY(40);
+  info->setCurY(kHeaderHeight);
   const ui::Font f = font("kFeedTextContentFont");
   const ui::Color c = color("kFeedTextContentColor");
   const double fh = fontHeight(f);
   const auto skin = KRSkinManager::shareInstance();
+  const double cardWidth = s - kCardMargin;
 
   // Pictures that failed to load have no aspect: their slots keep no derived height.
   const auto waves = skin->loadGenderImageWithName(QStringLiteral("date_bg_waves"));
   auto background = std::make_shared<KRDrawItemIcon>();
   background->setOriginImage(waves);
   const ui::Size wavesSize = waves ? waves->size() : ui::Size{};
-  background->setRect({0, 0, s - 20, wavesSize.width > 0 ? (s - 20) * wavesSize.height / wavesSize.width : 0});
+  background->setRect({0, 0, cardWidth, wavesSize.width > 0 ? cardWidth * wavesSize.height / wavesSize.width : 0});
   info->addItem(background);
 
   const auto deleteImage = ui::Image::named(QStringLiteral("date_btn_delete_normal"));
   const ui::Size deleteSize = deleteImage ? deleteImage->size() : ui::Size{};
   auto deleteButton = std::make_shared<KRDrawItemButton>();
-  deleteButton->setRect(
-      {s - 40, 5, 15, deleteSize.width > 0 && deleteSize.height > 0 ? 15 * deleteSize.height / deleteSize.width : 15});
+  deleteButton->setRect({s - kDeleteRightMargin, kDeleteTop, kDeleteWidth,
+                         deleteSize.width > 0 && deleteSize.height > 0
+                             ? kDeleteWidth * deleteSize.height / deleteSize.width
+                             : kDeleteWidth});
   info->addItem(deleteButton);
 
-  KRLayoutText remark({58, 40, s - 89, 0});
+  KRLayoutText remark({kRemarkLeft, kHeaderHeight, s - kRemarkRightMargin, 0});
   remark.setString(textOf(dating.remark()), f, c);
   remark.finish();
-  remark.transform(0, (60 - remark.totalHeight()) / 2);
+  remark.transform(0, (kRemarkBandHeight - remark.totalHeight()) / 2);
   info->addItems(remark.layoutList());
-  info->setCurY(100);
+  info->setCurY(kRowsTop);
   const double top = info->curY();
 
-  // Theme.
-  const QString themeLabel = QString::fromUtf8("主题");
-  const double themeWidth = textSize(themeLabel, f).width;
-  info->addItem(textItem(themeLabel, {39, info->curY(), themeWidth, fh}, f, c));
+  // A row: its label with a bullet, and its value ending at the right margin.
+  const auto rowValue = [&](const QString& value, double rightMargin, double y) {
+    const ui::Size size = textSize(value, f);
+    info->addItem(textItem(value, {s - rightMargin - size.width, y, size.width, size.height}, f, c));
+    return size;
+  };
+  const auto rowLabel = [&](const QString& label) {
+    info->addItem(textItem(label, {kLabelLeft, info->curY(), s - kLabelRightMargin, fh}, f, c));
+    info->addItem(bullet(kBulletLeft, info->curY(), fh));
+  };
+
+  // Theme: the label is as wide as its text, the value as high as a line.
+  info->addItem(
+      textItem(says::kDatingTheme, {kLabelLeft, info->curY(), textSize(says::kDatingTheme, f).width, fh}, f, c));
   const QString theme = dating.translateTheme();
   const ui::Size themeSize = textSize(theme, f);
-  info->addItem(textItem(theme, {s - 59 - themeSize.width, info->curY(), themeSize.width, fh}, f, c));
-  info->addItem(bullet(27, info->curY(), fh));
-  info->advance(fh + 10);
+  info->addItem(textItem(theme, {s - kValueRightMargin - themeSize.width, info->curY(), themeSize.width, fh}, f, c));
+  info->addItem(bullet(kBulletLeft, info->curY(), fh));
+  info->advance(fh + kBlockGap);
 
-  // Time.
-  info->addItem(textItem(QString::fromUtf8("时间"), {39, info->curY(), s - 46, fh}, f, c));
-  info->addItem(bullet(27, info->curY(), fh));
-  const QString time = datingTimeText(dating);
-  const ui::Size timeSize = textSize(time, f);
-  info->addItem(textItem(time, {s - 59 - timeSize.width, info->curY(), timeSize.width, timeSize.height}, f, c));
-  info->advance(fh + 10);
+  rowLabel(says::kDatingTime);
+  rowValue(datingTimeText(dating), kValueRightMargin, info->curY());
+  info->advance(fh + kBlockGap);
 
   // Place: long addresses take two lines, split without cutting a character.
-  info->addItem(textItem(QString::fromUtf8("地点"), {39, info->curY(), s - 46, fh}, f, c));
-  info->addItem(bullet(27, info->curY(), fh));
+  rowLabel(says::kDatingPlace);
   const QString address = textOf(dating.address());
-  if (address.size() > 10) {
-    const qsizetype cut = wholeCharacterCut(address, 10);
-    const QString head = address.left(cut);
-    const QString rest = address.mid(cut);
-    const ui::Size headSize = textSize(head, f);
-    const ui::Size restSize = textSize(rest, f);
-    info->addItem(textItem(head, {s - 60 - headSize.width, info->curY(), headSize.width, headSize.height}, f, c));
-    const double secondY = info->curY() + headSize.height + 5;
-    info->addItem(textItem(rest, {s - 60 - restSize.width, secondY, restSize.width, restSize.height}, f, c));
-    info->setCurY(secondY + restSize.height + 10);
+  if (address.size() > kAddressLineLength) {
+    const qsizetype cut = wholeCharacterCut(address, kAddressLineLength);
+    const ui::Size headSize = rowValue(address.left(cut), kAddressRightMargin, info->curY());
+    const double secondY = info->curY() + headSize.height + kAddressLineGap;
+    const ui::Size restSize = rowValue(address.mid(cut), kAddressRightMargin, secondY);
+    info->setCurY(secondY + restSize.height + kBlockGap);
   } else {
-    const ui::Size size = textSize(address, f);
-    info->addItem(textItem(address, {s - 60 - size.width, info->curY(), size.width, size.height}, f, c));
-    info->advance(size.height + 10);
+    info->advance(rowValue(address, kAddressRightMargin, info->curY()).height + kBlockGap);
   }
 
   const QString content = textOf(dating.content());
   const qint64 imageCount = integerOf(dating.image_count());
+  const double ruleWidth = s - kRuleRightMargin;
   const auto separator = [&](double y) {
     auto line = std::make_shared<KRDrawItem>();
-    line->setRect({29, y, s - 69, 0.5});
+    line->setRect({kTimelineLeft, y, ruleWidth, kHairline});
     line->setBgColor(color("kSepLineColor"));
     info->addItem(line);
   };
   if (!content.isEmpty() || imageCount > 0) {
     const double separatorY = info->curY();
     separator(separatorY);
-    info->advance(10.5);
+    info->advance(kBlockGap + kHairline);
     auto area = std::make_shared<KRDrawItemInteractionRect>();
     area->setBgColor(ui::Color::clear());
     info->addItem(area);
+    const double memoryWidth = s - kMemoryRightMargin;
     if (!content.isEmpty()) {
-      const KRLayoutText memory = textBlock(*info, content, {39, info->curY(), s - 98, 0}, 2, f, c);
-      info->advance(memory.totalHeight() + 10);
+      const KRLayoutText memory =
+          textBlock(*info, content, {kLabelLeft, info->curY(), memoryWidth, 0}, kMemoryLines, f, c);
+      info->advance(memory.totalHeight() + kBlockGap);
     }
     if (imageCount > 0) {
       const auto& images = dating.images();
-      const qint64 wanted = detail ? imageCount : std::min<qint64>(imageCount, 8);
+      const qint64 wanted = detail ? imageCount : std::min(imageCount, kListPictures);
       const int placed = int(std::min<qint64>(wanted, qint64(images.size())));
-      const double u = (s - 98) / 4 - 10;
+      const double u = memoryWidth / kPictureColumns - kPictureGap;
+      const double step = u + kPictureGap;
       const auto placeholder = detail ? ui::Image::named(QStringLiteral("common_pic_loading_image_2")) : nullptr;
       for (int i = 0; i < placed; ++i) {
         const auto& image = images[std::size_t(i)];
         auto slot = std::make_shared<KRDrawItemImage>();
-        slot->setRect({38 + (u + 10) * (i % 4), info->curY() + (u + 10) * (i / 4), u, u});
+        slot->setRect({kPictureLeft + step * (i % kPictureColumns), info->curY() + step * (i / kPictureColumns), u, u});
         slot->setType(KRDrawItemImageTypePhoto);
         slot->setIndex(i);
-        slot->setCornerRadius(5);
+        slot->setCornerRadius(kPictureRadius);
         if (image) {
-          slot->setSmallURL(urlOr(KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), 1)));
-          slot->setOriginURL(urlOr(KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), 6)));
+          slot->setSmallURL(
+              urlOr(KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), size_code::kSquareThumbnail)));
+          slot->setOriginURL(
+              urlOr(KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), size_code::kOriginal)));
         }
         if (placeholder) slot->setHoldPlaceImage(placeholder);
         info->addItem(slot);
       }
-      const double rows = std::ceil((detail ? double(images.size()) : double(placed)) / 4);
-      info->advance((u + 10) * rows);
+      const double rows = std::ceil((detail ? double(images.size()) : double(placed)) / kPictureColumns);
+      info->advance(step * rows);
     }
-    area->setRect({29, separatorY, s - 69, info->curY() - separatorY});
-    info->advance(10);
+    area->setRect({kTimelineLeft, separatorY, ruleWidth, info->curY() - separatorY});
+    info->advance(kBlockGap);
   } else if (NSDate_Extension::dateWithTimeIntervalInMilliSecondSince1970(double(integerOf(dating.dating_time())))
                  .timeIntervalSinceDate(fnd::Date(fnd::Clock::now())) < 0) {
     separator(info->curY());
-    info->advance(0.5);
+    info->advance(kHairline);
     auto area = std::make_shared<KRDrawItemInteractionRect>();
     area->setBgColor(ui::Color::clear());
-    area->setRect({29, info->curY(), s - 69, 60});
+    area->setRect({kTimelineLeft, info->curY(), ruleWidth, kPromptHeight});
     info->addItem(area);
-    const QString prompt = QString::fromUtf8("点击补充你的约会回忆吧");
-    const ui::Size promptSize = textSize(prompt, f);
-    info->addItem(textItem(prompt, {39, info->curY() + (60 - fh) / 2, promptSize.width, promptSize.height}, f,
-                           color("kFeedTextFlagColor")));
+    const ui::Size promptSize = textSize(says::kDatingAddMemories, f);
+    info->addItem(textItem(says::kDatingAddMemories,
+                           {kLabelLeft, info->curY() + (kPromptHeight - fh) / 2, promptSize.width, promptSize.height},
+                           f, color("kFeedTextFlagColor")));
+    const double arrowX = s - kArrowRightMargin;
+    const double arrowY = info->curY() + kArrowTop;
     if (detail) {
-      info->addItem(iconItem(QStringLiteral("video_next"), {s - 60, info->curY() + 20, 20, 20}));
+      info->addItem(iconItem(QStringLiteral("video_next"), {arrowX, arrowY, kArrowSize, kArrowSize}));
     } else {
       const auto arrow = ui::Image::named(QStringLiteral("date_icon_arrow"));
       const ui::Size a = arrow ? arrow->size() : ui::Size{};
       auto icon = std::make_shared<KRDrawItemIcon>();
       icon->setOriginImage(arrow);
-      icon->setRect({s - 60, info->curY() + 20, a.height > 0 ? 20 * a.width / a.height : 20, 20});
+      icon->setRect({arrowX, arrowY, a.height > 0 ? kArrowSize * a.width / a.height : kArrowSize, kArrowSize});
       info->addItem(icon);
     }
-    info->advance(60);
+    info->advance(kPromptHeight);
   }
 
   auto timeline = std::make_shared<KRDrawItem>();
-  timeline->setRect({29, top - 10, 0.5, info->curY() - (top - 10)});
+  timeline->setRect({kTimelineLeft, top - kTimelineAbove, kHairline, info->curY() - (top - kTimelineAbove)});
   timeline->setBgColor(color("kSepLineColor"));
   info->addItem(timeline);
-  info->setSize({s - 20, info->curY()});
+  info->setSize({cardWidth, info->curY()});
   info->setModel(dating.copy());
   return info;
 }
 
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedDatingModel(const KRRestDating& dating, InfoPtr info) const {
+  using namespace dating;
   const double s = screenWidth();
   const ui::Font flagFont = font("kFeedTextFlagFont");
   const double flagHeight = fontHeight(flagFont);
-  info->addItem(textItem(explicitTime(dating.last_update_timestamp()),
-                         {48, info->curY() + (47 - flagHeight) / 2, s - 79, flagHeight}, flagFont,
-                         color("kFeedTextFlagColor")));
-  info->advance(47);
+  info->addItem(textItem(
+      explicitTime(dating.last_update_timestamp()),
+      {header::kTextLeft, info->curY() + (header::kHeight - flagHeight) / 2, s - header::kTextRightMargin, flagHeight},
+      flagFont, color("kFeedTextFlagColor")));
+  info->advance(header::kHeight);
   const ui::Font f = font("kFeedTextContentFont");
   const ui::Color c = color("kFeedTextContentColor");
   const double fh = fontHeight(f);
-  const KRLayoutText remark = textBlock(*info, textOf(dating.remark()), {10, info->curY(), s - 40, 0}, INT_MAX, f, c);
-  info->advance(remark.totalHeight() + 10);
+  const double contentWidth = s - kFeedRemarkRightMargin;
+  const KRLayoutText remark =
+      textBlock(*info, textOf(dating.remark()), {kContentLeft, info->curY(), contentWidth, 0}, INT_MAX, f, c);
+  info->advance(remark.totalHeight() + kBlockGap);
   auto line = std::make_shared<KRDrawItem>();
-  line->setRect({10, info->curY(), s - 40, 0.5});
+  line->setRect({kContentLeft, info->curY(), contentWidth, kHairline});
   line->setBgColor(color("kFeedTextFlagColor"));
   info->addItem(line);
-  info->advance(10.5);
-  const QString rows[3][2] = {{QString::fromUtf8("约会主题"), dating.translateTheme()},
-                              {QString::fromUtf8("时间"), datingTimeText(dating)},
-                              {QString::fromUtf8("地点"), textOf(dating.address())}};
+  info->advance(kBlockGap + kHairline);
+  const QString rows[3][2] = {{says::kDatingThemeRow, dating.translateTheme()},
+                              {says::kDatingTime, datingTimeText(dating)},
+                              {says::kDatingPlace, textOf(dating.address())}};
   for (const auto& row : rows) {
-    info->addItem(textItem(row[0], {16, info->curY(), s - 46, fh}, f, c));
-    info->addItem(bullet(10, info->curY(), fh));
+    info->addItem(textItem(row[0], {kFeedLabelLeft, info->curY(), s - kLabelRightMargin, fh}, f, c));
+    info->addItem(bullet(kFeedBulletLeft, info->curY(), fh));
     const ui::Size size = textSize(row[1], f);
-    info->addItem(textItem(row[1], {s - 30 - size.width, info->curY(), size.width, size.height}, f, c));
-    info->advance(fh + 10);
+    info->addItem(
+        textItem(row[1], {s - kFeedValueRightMargin - size.width, info->curY(), size.width, size.height}, f, c));
+    info->advance(fh + kBlockGap);
   }
-  info->setSize({s - 20, info->curY()});
+  info->setSize({s - kCardMargin, info->curY()});
   return info;
 }

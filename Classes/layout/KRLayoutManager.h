@@ -2,8 +2,6 @@
 
 #include "Classes/layout/KRLayoutInfo.h"
 
-#include <QHash>
-
 #include <memory>
 
 class KRRestComment;
@@ -43,11 +41,7 @@ class KRLayoutManager final {
   InfoPtr layoutWithFeedUndefineModel(InfoPtr info) const;
   InfoPtr layoutWithFeedDatingModel(const KRRestDating& dating, InfoPtr info) const;
 
-  [[nodiscard]] const QHash<QString, InfoPtr>& layoutInfos() const { return layoutInfos_; }
-
  private:
   void noteHeader(const KRRestNote& note, KRLayoutInfo& info, const QString& time, bool showComments) const;
   InfoPtr datingCard(const KRRestDating& dating, bool detail) const;
-
-  QHash<QString, InfoPtr> layoutInfos_;
 };

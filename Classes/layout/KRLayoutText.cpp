@@ -36,6 +36,42 @@ bool isSingleLetter(const QString& text, const std::vector<int>& bounds, qsizety
   return bounds[k] == pos && k + 1 < bounds.size() && bounds[k + 1] - bounds[k] == 1 && isAsciiLetter(text.at(pos));
 }
 
+bool isHexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// The parts of a colour token "{text:T,color:#RRGGBB}" as the parser cut it: the parser's pattern ends the token
+// at the first colour that completes it, so T is all between the prefix and the last 15 units. Answers nothing
+// for any other shape, which goes to the pattern.
+std::optional<std::pair<QStringView, QStringView>> colourTokenParts(QStringView token) {
+  static constexpr QStringView kHead = u"{text:";
+  static constexpr QStringView kTail = u",color:#";
+  constexpr qsizetype kTailLength = 8 + 6 + 1;
+  const qsizetype n = token.size();
+  if (n < kHead.size() + kTailLength || !token.startsWith(kHead, Qt::CaseInsensitive) || token.back() != u'}') {
+    return std::nullopt;
+  }
+  if (token.mid(n - kTailLength, kTail.size()).compare(kTail, Qt::CaseInsensitive) != 0) return std::nullopt;
+  const QStringView hex = token.mid(n - 7, 6);
+  if (!std::all_of(hex.begin(), hex.end(), isHexDigit)) return std::nullopt;
+  return std::pair{token.mid(kHead.size(), n - kHead.size() - kTailLength), hex};
+}
+
+// The parts of a link token "{url:U,text:T}" as the parser cut it: U runs to the first ",text:" and T to the
+// token's closing brace, the first one after it. Answers nothing for any other shape.
+std::optional<std::pair<QStringView, QStringView>> linkTokenParts(QStringView token) {
+  static constexpr QStringView kHead = u"{url:";
+  static constexpr QStringView kMiddle = u",text:";
+  const qsizetype n = token.size();
+  if (!token.startsWith(kHead, Qt::CaseInsensitive)) return std::nullopt;
+  const qsizetype middle = token.indexOf(kMiddle, kHead.size(), Qt::CaseInsensitive);
+  if (middle < 0) return std::nullopt;
+  const qsizetype textStart = middle + kMiddle.size();
+  if (token.indexOf(u'}', textStart) != n - 1) return std::nullopt;
+  return std::pair{token.mid(kHead.size(), middle - kHead.size()), token.mid(textStart, n - 1 - textStart)};
+}
+
 ui::Color linkColor() {
   static const ui::Color color =
       KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kLinkColor")).value_or(ui::Color(0, 0.5, 1, 1));
@@ -55,7 +91,7 @@ void KRLayoutText::setString(const QString& text, const ui::Font& font, const ui
 
 void KRLayoutText::setString(const QString& text, int maxCharCount, const ui::Font& font, const ui::Color& color) {
   QString s = text;
-  if (!s.isNull()) s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  if (s.contains(u'\r')) s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   if (maxCharCount > 0 && maxCharCount < s.size()) s = cutWithEllipsis(s, maxCharCount);
   string_ = s;
   font_ = font;
@@ -142,12 +178,23 @@ bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) 
   } else {
     text = string_.mid(piece.node.range().location, piece.node.range().length);
     if (piece.node.nodeType() == KRTextNodeTypeColorText) {
-      static const auto regex = fnd::Regex::compile(QStringLiteral("[{]text:(.*?),color:#([0-9a-fA-F]{6}?)[}]"),
-                                                    fnd::Regex::kCaseInsensitive);
-      if (const auto match = regex->firstMatch(text)) {
-        const QString hex = KRTextParser::decodeAtString(match->captured(text, 2)).value_or(QString());
-        text = KRTextParser::decodeAtString(match->captured(text, 1)).value_or(QString());
-        if (const auto parsed = ui::Color::fromHexString(hex); parsed && hex.size() == 6) color = *parsed;
+      std::optional<QString> shown;
+      std::optional<QString> hex;
+      if (const auto parts = colourTokenParts(text)) {
+        shown = parts->first.toString();
+        hex = parts->second.toString();
+      } else {
+        static const auto regex = fnd::Regex::compile(QStringLiteral("[{]text:(.*?),color:#([0-9a-fA-F]{6}?)[}]"),
+                                                      fnd::Regex::kCaseInsensitive);
+        if (const auto match = regex->firstMatch(text)) {
+          shown = match->captured(text, 1);
+          hex = match->captured(text, 2);
+        }
+      }
+      if (shown) {
+        const QString code = KRTextParser::decodeAtString(hex).value_or(QString());
+        text = KRTextParser::decodeAtString(shown).value_or(QString());
+        if (const auto parsed = ui::Color::fromHexString(code); parsed && code.size() == 6) color = *parsed;
       }
     }
   }
@@ -219,7 +266,10 @@ void KRLayoutText::layoutLink(const Piece& piece) {
       fnd::Regex::compile(QStringLiteral("[{]url:(.*?),text:(.*?)[}]"), fnd::Regex::kCaseInsensitive);
   QString url;
   QString rest;
-  if (const auto match = regex->firstMatch(token)) {
+  if (const auto parts = linkTokenParts(token)) {
+    url = KRTextParser::decodeAtString(parts->first.toString()).value_or(QString());
+    rest = KRTextParser::decodeAtString(parts->second.toString()).value_or(QString());
+  } else if (const auto match = regex->firstMatch(token)) {
     url = KRTextParser::decodeAtString(match->captured(token, 1)).value_or(QString());
     rest = KRTextParser::decodeAtString(match->captured(token, 2)).value_or(QString());
   }
@@ -257,16 +307,33 @@ void KRLayoutText::layoutLink(const Piece& piece) {
 
 KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, bool englishWords) const {
   const ui::TextMetrics& metrics = ui::TextMetrics::current();
-  const double whole = metrics.width(text, *font_);
-  if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
-
-  const std::vector<int> bounds = clusterBoundaries(text);
   const qsizetype length = text.size();
-  // Every width the search asks for is a difference of two prefixes, so the run is measured only once.
-  std::vector<int> ends = bounds;
-  if (ends.back() != length) ends.push_back(static_cast<int>(length));
+  std::vector<int> bounds;
   std::vector<double> prefix;
-  metrics.prefixWidths(text, ends, *font_, prefix);
+  // A long run is measured only as far as the line could reach, from a first guess of clusters doubled until
+  // a prefix passes the free width by a margin: every later prefix is wider still, and the search below takes
+  // those as too wide without their values. A tab is shaped with what precedes it, so such text is measured whole.
+  const double guess = std::max(0.0, freeWidth) / std::max(font_->pointSize() / 3, 1.0) + 2;
+  if (guess < double(length) && !text.contains(u'\t')) {
+    std::size_t reach = std::size_t(guess);
+    bounds = clusterBoundaries(text);
+    while (reach < bounds.size()) {
+      metrics.prefixWidths(text, std::vector<int>(bounds.begin(), bounds.begin() + std::ptrdiff_t(reach)), *font_,
+                           prefix);
+      if (prefix.back() > freeWidth + 1) break;
+      prefix.clear();
+      reach *= 2;
+    }
+  }
+  if (prefix.empty()) {
+    const double whole = metrics.width(text, *font_);
+    if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
+    if (bounds.empty()) bounds = clusterBoundaries(text);
+    // Every width the search asks for is a difference of two prefixes, so the run is measured only once.
+    std::vector<int> ends = bounds;
+    if (ends.back() != length) ends.push_back(static_cast<int>(length));
+    metrics.prefixWidths(text, ends, *font_, prefix);
+  }
   const double stopBelow = font_->pointSize() / 3;
   qsizetype accepted = 0;
   std::size_t acceptedIndex = 0;
@@ -277,13 +344,11 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   while (upper > accepted) {
     const std::size_t k = clusterIndexAt(bounds, probe);
     const qsizetype start = bounds[k];
-    const qsizetype end = ends[k + 1];
-    const double piece = prefix[k + 1] - prefix[acceptedIndex];
-    if (piece > left) {
+    if (k + 1 >= prefix.size() || prefix[k + 1] - prefix[acceptedIndex] > left) {
       upper = start;
     } else {
-      left -= piece;
-      accepted = end;
+      left -= prefix[k + 1] - prefix[acceptedIndex];
+      accepted = k + 1 < bounds.size() ? bounds[k + 1] : length;
       acceptedIndex = k + 1;
       if (left < stopBelow) {
         closeEnough = true;
@@ -294,7 +359,7 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   }
   if (!closeEnough) {
     std::size_t k = clusterIndexAt(bounds, accepted);
-    while (accepted < length && k + 1 < bounds.size()) {
+    while (accepted < length && k + 1 < std::min(bounds.size(), prefix.size())) {
       left -= prefix[k + 1] - prefix[k];
       if (left < 0) break;
       accepted = bounds[k + 1];

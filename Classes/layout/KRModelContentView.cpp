@@ -1,35 +1,36 @@
 #include "Classes/layout/KRModelContentView.h"
 
-#include "Classes/layout/KRDrawItemButton.h"
 #include "Classes/layout/KRDrawItemHead.h"
-#include "Classes/layout/KRDrawItemInteractionRect.h"
+#include "Classes/layout/KRDrawItemTappable.h"
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/layout/KRModelCell.h"
 #include "Classes/shell/Tools.h"
 #include "Platform/Foundation/DispatchQueue.h"
 
-#include <typeinfo>
-
 namespace {
 
-bool isHighlightable(const KRDrawItem::Ptr& item) {
-  return std::dynamic_pointer_cast<KRDrawItemButton>(item) || std::dynamic_pointer_cast<KRDrawItemURL>(item) ||
-         std::dynamic_pointer_cast<KRDrawItemInteractionRect>(item);
-}
+// The screen as the items see it: links the screen does not answer open through the view.
+class TapRouter final : public KRModelCellDelegate {
+ public:
+  TapRouter(KRModelContentView& view, std::shared_ptr<KRModelCellDelegate> screen)
+      : view_(view), screen_(std::move(screen)) {}
 
-void setHighlight(const KRDrawItem::Ptr& item, bool on) {
-  if (const auto button = std::dynamic_pointer_cast<KRDrawItemButton>(item)) button->setIsHighlight(on);
-  if (const auto link = std::dynamic_pointer_cast<KRDrawItemURL>(item)) link->setIsHighlight(on);
-  if (const auto area = std::dynamic_pointer_cast<KRDrawItemInteractionRect>(item)) area->setIsHighlight(on);
-}
+  bool didClickedItemInteractionRect(const std::shared_ptr<KRDrawItemInteractionRect>& item) override {
+    return screen_ && screen_->didClickedItemInteractionRect(item);
+  }
+  bool didClickedItemButton(const std::shared_ptr<KRDrawItemButton>& item) override {
+    return screen_ && screen_->didClickedItemButton(item);
+  }
+  bool didClickedItemURL(const std::shared_ptr<KRDrawItemURL>& item) override {
+    if (!screen_ || !screen_->didClickedItemURL(item)) view_.didClickedItemURL(item);
+    return true;
+  }
 
-bool isHighlighted(const KRDrawItem::Ptr& item) {
-  if (const auto button = std::dynamic_pointer_cast<KRDrawItemButton>(item)) return button->isHighlight();
-  if (const auto link = std::dynamic_pointer_cast<KRDrawItemURL>(item)) return link->isHighlight();
-  if (const auto area = std::dynamic_pointer_cast<KRDrawItemInteractionRect>(item)) return area->isHighlight();
-  return false;
-}
+ private:
+  KRModelContentView& view_;
+  std::shared_ptr<KRModelCellDelegate> screen_;
+};
 
 }  // namespace
 
@@ -42,6 +43,9 @@ KRModelContentView::KRModelContentView(const std::shared_ptr<KRModelCell>& paren
 void KRModelContentView::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
   info_ = info;
   if (headImageView_) headImageView_->setHidden(true);
+  if (info) {
+    for (const auto& item : info->items()) layoutWithItem(item);
+  }
   setNeedsDisplay();
 }
 
@@ -57,22 +61,18 @@ const std::shared_ptr<ui::ImageView>& KRModelContentView::headImageView() {
 void KRModelContentView::drawRect(const ui::Rect& /*rect*/) {
   const auto card = info();
   if (!card) return;
-  for (const auto& item : card->items()) layoutWithItem(item);
+  for (const auto& item : card->items()) item->draw();
 }
 
 void KRModelContentView::layoutWithItem(const KRDrawItem::Ptr& item) {
-  const KRDrawItem* raw = item.get();
-  if (raw != nullptr && typeid(*raw) == typeid(KRDrawItemHead)) {
-    const auto head = std::static_pointer_cast<KRDrawItemHead>(item);
-    const bool made = headImageView_ != nullptr;
-    const auto& view = headImageView();
-    if (!made) view->layer()->setCornerRadius(head->cornerRadius());
-    view->setHidden(false);
-    view->setFrame(head->rect());
-    KRMediaThumbView::loadImage(view, head->currentURL(), head->holdPlaceImage(), nullptr);
-    return;
-  }
-  if (item) item->draw();
+  const auto head = std::dynamic_pointer_cast<KRDrawItemHead>(item);
+  if (!head) return;
+  const bool made = headImageView_ != nullptr;
+  const auto& view = headImageView();
+  if (!made) view->layer()->setCornerRadius(head->cornerRadius());
+  view->setHidden(false);
+  view->setFrame(head->rect());
+  KRMediaThumbView::loadImage(view, head->currentURL(), head->holdPlaceImage(), nullptr);
 }
 
 void KRModelContentView::didClickedItemURL(const std::shared_ptr<KRDrawItemURL>& item) {
@@ -88,8 +88,8 @@ bool KRModelContentView::touchBegan(const ui::Point& point) {
     const auto& item = *it;
     if (!item->handleTouch() || !item->rect().contains(point)) continue;
     touchingElement_ = true;
-    if (isHighlightable(item)) {
-      setHighlight(item, true);
+    if (auto* tappable = item->tappable()) {
+      tappable->setIsHighlight(true);
       setNeedsDisplay();
       break;
     }
@@ -101,27 +101,16 @@ bool KRModelContentView::touchEnded(const ui::Point& point) {
   if (!touchingElement_) return false;
   const auto card = info();
   const auto cell = parentView();
-  const auto delegate = cell ? cell->delegate() : nullptr;
+  TapRouter router(*this, cell ? cell->delegate() : nullptr);
   if (card) {
     const auto& items = card->items();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
       const auto& item = *it;
       if (!item->handleTouch() || !item->rect().contains(point)) continue;
-      if (const auto button = std::dynamic_pointer_cast<KRDrawItemButton>(item)) {
-        if (cell) button->setSection(cell->section()), button->setRow(cell->row());
-        if (delegate && delegate->didClickedItemButton(button)) break;
-        continue;
-      }
-      if (const auto area = std::dynamic_pointer_cast<KRDrawItemInteractionRect>(item)) {
-        if (cell) area->setSection(cell->section()), area->setRow(cell->row());
-        if (delegate && delegate->didClickedItemInteractionRect(area)) break;
-        continue;
-      }
-      if (const auto link = std::dynamic_pointer_cast<KRDrawItemURL>(item)) {
-        if (cell) link->setSection(cell->section()), link->setRow(cell->row());
-        if (!delegate || !delegate->didClickedItemURL(link)) didClickedItemURL(link);
-        break;
-      }
+      auto* tappable = item->tappable();
+      if (tappable == nullptr) continue;
+      if (cell) tappable->setSection(cell->section()), tappable->setRow(cell->row());
+      if (tappable->sendTap(router)) break;
     }
   }
   scheduleClearHighlight();
@@ -162,8 +151,9 @@ void KRModelContentView::clearHighlight() {
   if (!card) return;
   const auto& items = card->items();
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (isHighlightable(*it) && isHighlighted(*it)) {
-      setHighlight(*it, false);
+    auto* tappable = (*it)->tappable();
+    if (tappable != nullptr && tappable->isHighlight()) {
+      tappable->setIsHighlight(false);
       setNeedsDisplay();
       return;
     }

@@ -13,7 +13,7 @@ class KRDrawItemURL;
 class KRModelCell;
 
 // Draws one card's items in order and turns touches on its tappable items into events for the cell's
-// delegate. Remote avatars show in an image view laid over their slot.
+// delegate. A remote avatar shows in an image view laid over its slot.
 class KRModelContentView : public ui::View {
  public:
   KRModelContentView();
@@ -27,8 +27,10 @@ class KRModelContentView : public ui::View {
   // Made on first use.
   [[nodiscard]] const std::shared_ptr<ui::ImageView>& headImageView();
 
+  // Draws the items only; the views laid over the card are placed when the layout is set.
   void drawRect(const ui::Rect& rect) override;
-  // Called for every item while drawing; subclasses lay their media views over picture slots.
+  // Called for every item when the layout is set: places the avatar view over its slot; subclasses lay their
+  // media views over picture slots.
   virtual void layoutWithItem(const KRDrawItem::Ptr& item);
   virtual void didClickedItemURL(const std::shared_ptr<KRDrawItemURL>& item);
 

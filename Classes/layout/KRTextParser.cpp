@@ -3,6 +3,8 @@
 #include "Classes/shell/NSString+Regex.h"
 #include "Platform/Foundation/Regex.h"
 
+#include <algorithm>
+
 namespace {
 
 const fnd::Regex& tokenRegex() {
@@ -27,16 +29,70 @@ qsizetype emoticonAt(const QString& text, qsizetype at) {
   return ok && text.at(at + 4) == u']' ? 5 : 0;
 }
 
+// What the pattern's "." does not match.
+bool isLineTerminator(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+bool hasAt(QStringView text, qsizetype at, QStringView literal) {
+  return at + literal.size() <= text.size() && text.mid(at, literal.size()).compare(literal, Qt::CaseInsensitive) == 0;
+}
+
+bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// The first '}' at or after `from` on the same line, or -1.
+qsizetype braceOnLine(QStringView text, qsizetype from) {
+  for (qsizetype j = from; j < text.size(); ++j) {
+    const char16_t c = text[j].unicode();
+    if (c == u'}') return j;
+    if (isLineTerminator(c)) return -1;
+  }
+  return -1;
+}
+
+// The length of the "{...}" token starting at `at`, or 0: what the token pattern's picture, colour and link
+// alternatives match there. Their lazy parts stop at the first place the rest of the alternative matches, and
+// none crosses a line end; the picture's optional size groups match nothing a plain run would not, so a picture
+// ends at the first brace after its first character.
+qsizetype braceTokenAt(QStringView text, qsizetype at) {
+  const qsizetype length = text.size();
+  if (hasAt(text, at, u"{src:")) {
+    const qsizetype first = at + 5;
+    if (first >= length || isLineTerminator(text[first].unicode())) return 0;
+    const qsizetype end = braceOnLine(text, first + 1);
+    return end < 0 ? 0 : end + 1 - at;
+  }
+  if (hasAt(text, at, u"{text:")) {
+    for (qsizetype p = at + 6; p < length && !isLineTerminator(text[p].unicode()); ++p) {
+      if (p + 15 > length || !hasAt(text, p, u",color:#")) continue;
+      const QStringView hex = text.mid(p + 8, 6);
+      if (std::all_of(hex.begin(), hex.end(), [](QChar c) { return isHexDigit(c.unicode()); }) &&
+          text[p + 14] == u'}') {
+        return p + 15 - at;
+      }
+    }
+    return 0;
+  }
+  if (hasAt(text, at, u"{url:")) {
+    for (qsizetype p = at + 5; p < length && !isLineTerminator(text[p].unicode()); ++p) {
+      if (!hasAt(text, p, u",text:")) continue;
+      const qsizetype end = braceOnLine(text, p + 6);
+      return end < 0 ? 0 : end + 1 - at;
+    }
+  }
+  return 0;
+}
+
 // The first token at or after `from`. Every token starts with "[", "{", "<" or "@", and the pattern looks neither
 // behind nor at the text's ends, so no match starts elsewhere and a search may begin at the first such character.
-// Emoticons, the common case, are matched by hand; the rest is left to the pattern.
+// Emoticons and "{...}" tokens, the common cases, are matched by hand; the rest is left to the pattern.
 std::optional<fnd::Range> nextToken(const QString& text, qsizetype from) {
   const qsizetype length = text.size();
   for (qsizetype i = from; i < length; ++i) {
     const char16_t u = text.at(i).unicode();
     if (u == u'[') {
       if (const qsizetype n = emoticonAt(text, i); n > 0) return fnd::Range{i, n};
-    } else if (u == u'{' || u == u'<' || u == u'@') {
+    } else if (u == u'{') {
+      if (const qsizetype n = braceTokenAt(text, i); n > 0) return fnd::Range{i, n};
+    } else if (u == u'<' || u == u'@') {
       const auto match = tokenRegex().firstMatch(text, fnd::Range{i, length - i});
       if (!match || match->range.length == 0) return std::nullopt;
       return match->range;
@@ -132,6 +188,8 @@ std::optional<QString> KRTextParser::encodeAtString(const std::optional<QString>
 
 std::optional<QString> KRTextParser::decodeAtString(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
+  // Every escape starts with "%"; most texts hold none.
+  if (!text->contains(u'%')) return *text;
   return replaced(*text, {{"%3E", ">"}, {"%7B", "{"}, {"%7D", "}"}, {"%3A", ":"}, {"%2C", ","}, {"%25", "%"}});
 }
 

@@ -1,13 +1,16 @@
 #include "Classes/chat/KRChatTextBubbleView.h"
 #include "Classes/chat/KRChatViewCell.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
-#include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Widgets/LinkLabel.h"
 #include "tests/support/TestCase.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -62,6 +65,34 @@ TEST_F(KRChatRowHeightTest, EmoticonTokensFromTheTableMeasureAsOnePictureEach) {
   // Fourteen pictures of 15 points fit one 215-point line; the same tokens as text would take three lines.
   EXPECT_DOUBLE_EQ(rowForText(QString::fromUtf8("[/微笑]").repeated(14), 375), 60);
   EXPECT_GT(rowForText(QString::fromUtf8("[/没有这个]").repeated(14), 375), 60);
+}
+
+TEST_F(KRChatRowHeightTest, BubbleHeightsMatchTheLabelThatDrawsTheBubble) {
+  // The bubble's own label, set up as the chat draws it.
+  ui::LinkLabel label(ui::Rect{});
+  label.setNumberOfLines(0);
+  label.setFont(KRChatTextBubbleView::textLabelFont());
+  label.setLineSpacing(KRChatTextBubbleView::lineSpacing());
+  label.setCustomEmojiRegex(QStringLiteral("\\[/[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+\\]"));
+  ASSERT_TRUE(label.setCustomEmojiPlistName(QStringLiteral("expressionImage_custom.plist")));
+  const QString texts[] = {
+      QString::fromUtf8("早[/微笑]安\n\n[/[/微笑]][/没有]一起吃饭吧") + QString::fromUtf8("好").repeated(40),
+      QString::fromUtf8("e\u0301\U0001F469\u200D\U0001F469\u200D\U0001F467 [/微笑][/微笑]").repeated(9),
+      QStringLiteral("line\n"),
+      QStringLiteral("\n"),
+      QString::fromUtf8("[/微笑").repeated(30) + QStringLiteral("]"),
+  };
+  for (const double screenWidth : {320.0, 375.0, 161.0, 100.0}) {
+    ui::Screen::mainScreen().configure({screenWidth, 667}, 2);
+    for (const QString& text : texts) {
+      SCOPED_TRACE(text.toStdString() + " at " + std::to_string(screenWidth));
+      label.setText(text);
+      MessageModel model;
+      model.setContent(text);
+      const double expected = std::max(40.0, label.preferredSizeWithMaxWidth(screenWidth - 160).height + 20);
+      EXPECT_DOUBLE_EQ(KRChatTextBubbleView::heightForBubbleWithObject(model), expected);
+    }
+  }
 }
 
 }  // namespace

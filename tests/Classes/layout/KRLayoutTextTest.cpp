@@ -3,11 +3,15 @@
 #include "Classes/layout/KRDrawItemImage.h"
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRLayoutText.h"
+#include "Classes/layout/KRTextParser.h"
 #include "LayoutTestSupport.h"
+#include "Platform/Foundation/Regex.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -178,6 +182,64 @@ TEST_F(KRLayoutTextTest, WrappedColouredRunShowsNoMarkup) {
   for (const auto& item : layouter.layoutList()) {
     EXPECT_EQ(std::dynamic_pointer_cast<KRDrawItemText>(item)->color(), ui::Color::fromHex(0xFF0000));
   }
+}
+
+// Link and colour tokens are taken apart by hand; what they show must be what their patterns capture, on any
+// token the parser cuts.
+TEST_F(KRLayoutTextTest, TokenPartsAreWhatThePatternsCapture) {
+  const auto linkPattern =
+      fnd::Regex::compile(QStringLiteral("[{]url:(.*?),text:(.*?)[}]"), fnd::Regex::kCaseInsensitive);
+  const auto colourPattern =
+      fnd::Regex::compile(QStringLiteral("[{]text:(.*?),color:#([0-9a-fA-F]{6}?)[}]"), fnd::Regex::kCaseInsensitive);
+  const QStringList pieces = {"{url:", "{text:", ",text:", ",TEXT:", ",color:#", ",Color:#", "ff0000", "12ab3C",
+                              "g",     "}",      "a",      "%2C",    "%7D",      ",",        "#",      ":"};
+  std::mt19937 random(20261212);
+  int links = 0;
+  int colours = 0;
+  for (int i = 0; i < 4000; ++i) {
+    // A token's head, a few pieces, a closing part of either kind, and a few more pieces.
+    const auto some = [&](int most) {
+      QString out;
+      for (int k = int(random() % (most + 1)); k > 0; --k) out += pieces[int(random() % pieces.size())];
+      return out;
+    };
+    const bool link = random() % 2 == 0;
+    QString text = (link ? "{url:" : "{text:") + some(3);
+    text += random() % 2 == 0 ? ",text:" + some(2) + "}" : ",color:#" + pieces[6 + int(random() % 3)] + "}";
+    text += some(4);
+    const auto nodes = KRTextParser::parseString(text);
+    ASSERT_TRUE(nodes);
+    for (const KRTextNode& node : *nodes) {
+      const QString token = text.mid(node.range().location, node.range().length);
+      const KRLayoutText layouter = lay(token, 100000);
+      SCOPED_TRACE(token.toStdString());
+      if (node.nodeType() == KRTextNodeTypeURL) {
+        const auto match = linkPattern->firstMatch(token);
+        ASSERT_TRUE(match);
+        const QString shown = KRTextParser::decodeAtString(match->captured(token, 2)).value_or(QString());
+        if (shown.isEmpty()) continue;
+        ASSERT_EQ(layouter.layoutList().size(), 1u);
+        const auto link = std::dynamic_pointer_cast<KRDrawItemURL>(layouter.layoutList()[0]);
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->url(), KRTextParser::decodeAtString(match->captured(token, 1)));
+        EXPECT_EQ(link->text(), shown);
+        ++links;
+      } else if (node.nodeType() == KRTextNodeTypeColorText) {
+        const auto match = colourPattern->firstMatch(token);
+        ASSERT_TRUE(match);
+        const QString shown = KRTextParser::decodeAtString(match->captured(token, 1)).value_or(QString());
+        if (shown.isEmpty()) continue;
+        const auto run = std::dynamic_pointer_cast<KRDrawItemText>(layouter.layoutList().at(0));
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->text(), shown);
+        EXPECT_EQ(run->color(), *ui::Color::fromHexString(match->captured(token, 2)));
+        ++colours;
+      }
+    }
+  }
+  // The pieces must make both kinds often enough to mean something.
+  EXPECT_GT(links, 200);
+  EXPECT_GT(colours, 200);
 }
 
 TEST_F(KRLayoutTextTest, SmallerFontAfterLargerSitsCentredUntilTheLineBreaks) {

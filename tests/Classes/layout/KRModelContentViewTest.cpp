@@ -8,6 +8,7 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/layout/KRDrawItemButton.h"
+#include "Classes/layout/KRDrawItemHead.h"
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRLayoutManager.h"
@@ -172,6 +173,41 @@ TEST_F(KRModelContentViewTest, LongPressCopiesTheRecordsText) {
   delegate->answerLongPress = false;
   cell->longPressBegan();
   EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("note text"));
+}
+
+TEST_F(KRModelContentViewTest, AvatarIsPlacedWithTheLayoutAndDrawingLeavesTheViewsAlone) {
+  std::vector<QUrl> loads;
+  KRMediaThumbView::setImageLoader([&](const std::shared_ptr<ui::ImageView>&, const QUrl& url, const ui::Image::Ptr&,
+                                       std::function<void(ui::Image::Ptr)>) { loads.push_back(url); });
+  const QUrl address(QStringLiteral("http://h/me.jpg"));
+  auto withAvatar = std::make_shared<KRLayoutInfo>();
+  auto head = std::make_shared<KRDrawItemHead>();
+  head->setRect({19, 9, 30, 30});
+  head->setCornerRadius(15);
+  head->setSmallURL(address);
+  withAvatar->addItem(head);
+  withAvatar->setSize({200, 100});
+
+  const auto& view = cell->modelContentView();
+  view->setFrame({0, 0, 200, 100});
+  view->setInfo(withAvatar);
+  ASSERT_EQ(view->subviews().size(), 1u);
+  const auto avatar = view->headImageView();
+  EXPECT_FALSE(avatar->isHidden());
+  EXPECT_EQ(avatar->frame(), ui::Rect(19, 9, 30, 30));
+  EXPECT_EQ(loads, std::vector<QUrl>{address});
+
+  // Drawing neither adds, moves nor reloads a view.
+  EXPECT_TRUE(view->snapshotImage(1));
+  EXPECT_TRUE(view->snapshotImage(1));
+  EXPECT_EQ(view->subviews().size(), 1u);
+  EXPECT_EQ(loads.size(), 1u);
+
+  // A card without an avatar hides it, and drawing does not bring it back.
+  view->setInfo(info);
+  EXPECT_TRUE(view->snapshotImage(1));
+  EXPECT_TRUE(avatar->isHidden());
+  EXPECT_EQ(loads.size(), 1u);
 }
 
 struct ThumbDelegate : KRMediaThumbViewDelegate {
