@@ -1,13 +1,10 @@
 #include "Classes/DB/KRCacheManager.h"
 
+#include "Platform/Foundation/Crypto.h"
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,17 +19,7 @@ QString idText(const QJsonValue& id) {
   return QStringLiteral("(null)");
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return false;
-  }
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
-}
+QString cachePath() { return fnd::Sandbox::documentsPath() + QStringLiteral("/cache"); }
 
 }  // namespace
 
@@ -42,9 +29,9 @@ std::shared_ptr<KRCacheManager> KRCacheManager::shareManager() {
 }
 
 QString KRCacheManager::cacheDirectory() const {
-  const QString path = fnd::Sandbox::documentsPath() + QStringLiteral("/cache");
-  if (!QFileInfo::exists(path)) {
-    QDir().mkdir(path);
+  const QString path = cachePath();
+  if (!fnd::FileManager::fileExists(path)) {
+    fnd::FileManager::createDirectory(path, false);
   }
   return path;
 }
@@ -58,8 +45,7 @@ QString KRCacheManager::cachePathWithType(int type, const QJsonObject& info) con
   } else {
     return {};
   }
-  const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex();
-  return cacheDirectory() + QLatin1Char('/') + QString::fromLatin1(digest);
+  return cacheDirectory() + QLatin1Char('/') + fnd::Crypto::md5Hex(name.toUtf8());
 }
 
 bool KRCacheManager::writeToCache(const QJsonArray& array, int type, const QJsonObject& info) const {
@@ -68,10 +54,10 @@ bool KRCacheManager::writeToCache(const QJsonArray& array, int type, const QJson
     return false;
   }
   if (array.isEmpty()) {
-    QFile::remove(path);
+    fnd::FileManager::removeItem(path);
     return false;
   }
-  return writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+  return fnd::FileManager::writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 bool KRCacheManager::writeToCache(const QString& text, int type, const QJsonObject& info) const {
@@ -82,7 +68,7 @@ bool KRCacheManager::writeToCache(const QString& text, int type, const QJsonObje
   if (path.isEmpty()) {
     return false;
   }
-  return writeAtomically(path, text.toUtf8());
+  return fnd::FileManager::writeAtomically(path, text.toUtf8());
 }
 
 std::optional<QJsonArray> KRCacheManager::readFromCacheWithType(int type, const QJsonObject& info) const {
@@ -90,12 +76,12 @@ std::optional<QJsonArray> KRCacheManager::readFromCacheWithType(int type, const 
   if (path.isEmpty()) {
     return std::nullopt;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const std::optional<QByteArray> bytes = fnd::FileManager::contentsAtPath(path);
+  if (!bytes) {
     return std::nullopt;
   }
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
   if (error.error != QJsonParseError::NoError || !doc.isArray()) {
     return std::nullopt;
   }
@@ -103,17 +89,12 @@ std::optional<QJsonArray> KRCacheManager::readFromCacheWithType(int type, const 
 }
 
 void KRCacheManager::clearDisk() const {
-  const QString path = fnd::Sandbox::documentsPath() + QStringLiteral("/cache");
-  QDir dir(path);
-  if (!dir.exists()) {
+  const QString path = cachePath();
+  const std::optional<QStringList> entries = fnd::FileManager::contentsOfDirectory(path);
+  if (!entries) {
     return;
   }
-  for (const QFileInfo& entry :
-       dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    if (entry.isDir() && !entry.isSymLink()) {
-      QDir(entry.absoluteFilePath()).removeRecursively();
-    } else {
-      QFile::remove(entry.absoluteFilePath());
-    }
+  for (const QString& name : *entries) {
+    fnd::FileManager::removeItem(path + QLatin1Char('/') + name);
   }
 }
