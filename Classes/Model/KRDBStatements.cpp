@@ -8,8 +8,8 @@ QString tableOf(const fnd::ClassInfo& rowClass) { return rowClass.name().mid(2).
 
 QString insert(const QString& table, const QStringList& columns, bool upsertById) {
   if (columns.isEmpty()) {
-    QString sql = QStringLiteral("insert into %1 default values").arg(table);
-    return upsertById ? sql + QStringLiteral(" on conflict(id) do nothing") : sql;
+    // Without an id there is nothing to conflict with (and SQLite takes no upsert here).
+    return QStringLiteral("insert into %1 default values").arg(table);
   }
   QStringList parameters;
   QStringList updates;

@@ -15,7 +15,7 @@ namespace KRDBStatements {
 [[nodiscard]] QString tableOf(const fnd::ClassInfo& rowClass);
 
 // "insert into <table> (<columns>) values(:<column>, ...)"; with upsertById a row whose id is stored gets the
-// given columns instead. No columns still makes a row.
+// given columns instead. No columns still makes a new row.
 [[nodiscard]] QString insert(const QString& table, const QStringList& columns, bool upsertById = false);
 // "update <table> set <column>=:<column>, ... where id=:id"; an "id" among the columns is left out of the set.
 [[nodiscard]] QString updateById(const QString& table, const QStringList& columns);
