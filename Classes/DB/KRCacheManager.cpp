@@ -1,12 +1,9 @@
 #include "Classes/DB/KRCacheManager.h"
 
+#include "Platform/Foundation/Crypto.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 
 namespace {
@@ -22,10 +19,8 @@ QString idText(const QJsonValue& id) {
   return QStringLiteral("(null)");
 }
 
-// The couple's data: owner-only.
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
-  return fnd::FileManager::writeAtomically(path, bytes, fnd::FileManager::Protection::OwnerOnly);
-}
+// The couple's data: the files are owner-only.
+QString cachePath() { return fnd::Sandbox::documentsPath() + QStringLiteral("/cache"); }
 
 }  // namespace
 
@@ -35,9 +30,9 @@ std::shared_ptr<KRCacheManager> KRCacheManager::shareManager() {
 }
 
 QString KRCacheManager::cacheDirectory() const {
-  const QString path = fnd::Sandbox::documentsPath() + QStringLiteral("/cache");
-  if (!QFileInfo::exists(path)) {
-    QDir().mkdir(path);
+  const QString path = cachePath();
+  if (!fnd::FileManager::fileExists(path)) {
+    fnd::FileManager::createDirectory(path, false);
   }
   return path;
 }
@@ -51,8 +46,7 @@ QString KRCacheManager::cachePathWithType(int type, const QJsonObject& info) con
   } else {
     return {};
   }
-  const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex();
-  return cacheDirectory() + QLatin1Char('/') + QString::fromLatin1(digest);
+  return cacheDirectory() + QLatin1Char('/') + fnd::Crypto::md5Hex(name.toUtf8());
 }
 
 bool KRCacheManager::writeToCache(const QJsonArray& array, int type, const QJsonObject& info) const {
@@ -61,10 +55,11 @@ bool KRCacheManager::writeToCache(const QJsonArray& array, int type, const QJson
     return false;
   }
   if (array.isEmpty()) {
-    QFile::remove(path);
+    fnd::FileManager::removeItem(path);
     return false;
   }
-  return writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+  return fnd::FileManager::writeAtomically(path, QJsonDocument(array).toJson(QJsonDocument::Compact),
+                                           fnd::FileManager::Protection::OwnerOnly);
 }
 
 bool KRCacheManager::writeToCache(const QString& text, int type, const QJsonObject& info) const {
@@ -75,7 +70,7 @@ bool KRCacheManager::writeToCache(const QString& text, int type, const QJsonObje
   if (path.isEmpty()) {
     return false;
   }
-  return writeAtomically(path, text.toUtf8());
+  return fnd::FileManager::writeAtomically(path, text.toUtf8(), fnd::FileManager::Protection::OwnerOnly);
 }
 
 std::optional<QJsonArray> KRCacheManager::readFromCacheWithType(int type, const QJsonObject& info) const {
@@ -83,12 +78,12 @@ std::optional<QJsonArray> KRCacheManager::readFromCacheWithType(int type, const 
   if (path.isEmpty()) {
     return std::nullopt;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const std::optional<QByteArray> bytes = fnd::FileManager::contentsAtPath(path);
+  if (!bytes) {
     return std::nullopt;
   }
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
   if (error.error != QJsonParseError::NoError || !doc.isArray()) {
     return std::nullopt;
   }
@@ -96,17 +91,12 @@ std::optional<QJsonArray> KRCacheManager::readFromCacheWithType(int type, const 
 }
 
 void KRCacheManager::clearDisk() const {
-  const QString path = fnd::Sandbox::documentsPath() + QStringLiteral("/cache");
-  QDir dir(path);
-  if (!dir.exists()) {
+  const QString path = cachePath();
+  const std::optional<QStringList> entries = fnd::FileManager::contentsOfDirectory(path);
+  if (!entries) {
     return;
   }
-  for (const QFileInfo& entry :
-       dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    if (entry.isDir() && !entry.isSymLink()) {
-      QDir(entry.absoluteFilePath()).removeRecursively();
-    } else {
-      QFile::remove(entry.absoluteFilePath());
-    }
+  for (const QString& name : *entries) {
+    fnd::FileManager::removeItem(path + QLatin1Char('/') + name);
   }
 }

@@ -331,8 +331,8 @@ bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, 
           }
         } else if (operation == 4) {
           if (const auto id = recordId(content.value(QStringLiteral("id")))) {
-            const QString table = kind == kChunkNote ? QStringLiteral("note") : QStringLiteral("favorite");
-            if (!engine->deleteFromTable(db, table, QStringLiteral("where id = ?"), {*id})) {
+            if (!(kind == kChunkNote ? engine->deleteModel<KRNote>(db, KRStoreCatalogue::noteById(*id))
+                                     : engine->deleteModel<KRFavorite>(db, KRStoreCatalogue::favoriteById(*id)))) {
               return false;
             }
           } else {

@@ -2,6 +2,8 @@
 
 #include "Classes/Model/KRDBModel.h"
 
+#include <memory>
+
 #define KRInfo_FIELDS(F)                                                   \
   F(JSON, QJsonValue, id, setId, "id")                                     \
   F(JSON, QJsonValue, version, setVersion, "version")                      \
@@ -13,4 +15,8 @@ class KRInfo final : public KRDBModel {
   FND_MODEL(KRInfo, KRInfo_FIELDS)
 
   KRInfo() = default;
+
+  // The one information row (id 1) of a store whose data has the given version, at the given
+  // synchronisation position; the unused sync time is always 0.
+  [[nodiscard]] static std::shared_ptr<KRInfo> initial(const QString& version, qint64 updateCount = 0);
 };

@@ -22,6 +22,6 @@ class KRNote final : public KRDBModel {
   FND_MODEL(KRNote, KRNote_FIELDS)
 
   KRNote() = default;
-  // One note as the synchronisation sends it.
+  // One note as the synchronisation sends it, read as the note model reads the service's notes.
   explicit KRNote(const QJsonValue& dictionary);
 };

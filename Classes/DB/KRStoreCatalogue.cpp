@@ -71,6 +71,15 @@ KRStoreConstraint notesAfterId(std::int64_t lastId) {
   return make("where id > ? order by id asc limit 1000", {static_cast<long long>(lastId)});
 }
 
+KRStoreConstraint notesOfDay(std::int64_t dayStart, std::int64_t nextDayStart) {
+  return make("where event_happen_datetime >= ? and event_happen_datetime < ?",
+              {static_cast<long long>(dayStart), static_cast<long long>(nextDayStart)});
+}
+
+KRStoreConstraint notesUpToStoredId(std::int64_t noteId) {
+  return make("where id <= ?1 and exists (select 1 from note where id = ?1)", {static_cast<long long>(noteId)});
+}
+
 KRStoreConstraint favoriteOfDay(int day) { return make("where (status<20 or status>=30) and date = ?", {day}); }
 KRStoreConstraint liveFavorites() { return make("where (status<20 or status>=30)"); }
 KRStoreConstraint favoriteById(const QJsonValue& favoriteId) { return make("where id = ?", {favoriteId}); }

@@ -21,6 +21,10 @@ namespace KRStoreCatalogue {
 [[nodiscard]] KRStoreConstraint memorySearch(const QString& text, int page);
 [[nodiscard]] KRStoreConstraint albumNotes();
 [[nodiscard]] KRStoreConstraint notesAfterId(std::int64_t lastId);
+// Every note of a day window, whatever its status.
+[[nodiscard]] KRStoreConstraint notesOfDay(std::int64_t dayStart, std::int64_t nextDayStart);
+// The notes up to the given id, and none when that id is not stored: counted, the note's 1-based position.
+[[nodiscard]] KRStoreConstraint notesUpToStoredId(std::int64_t noteId);
 
 // favorite
 [[nodiscard]] KRStoreConstraint favoriteOfDay(int day);

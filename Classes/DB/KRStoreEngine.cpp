@@ -1,32 +1,27 @@
 #include "Classes/DB/KRStoreEngine.h"
 
 #include "Classes/DB/KRDraft.h"
+#include "Classes/DB/KRFavorite.h"
 #include "Classes/DB/KRInfo.h"
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRQuote.h"
+#include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreMigration.h"
-#include "Classes/Http/KRHttpApi.h"
-#include "Classes/Model/KRRestNote.h"
+#include "Classes/DB/KRStoreQuotes.h"
+#include "Classes/DB/KRStoreUpgradeNotice.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRLogger.h"
-#include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSDate+Extension.h"
 
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Crypto.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
-#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Sandbox.h"
-#include "Platform/Foundation/SqliteTransaction.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonObject>
-#include <QMetaObject>
-#include <QRandomGenerator>
 
 #include <mutex>
 
@@ -52,12 +47,8 @@ KRStoreHooks& hooksStorage() {
   return h;
 }
 
-QString hexDigest(const QString& text, QCryptographicHash::Algorithm algorithm) {
-  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), algorithm).toHex());
-}
-
-// The statement head, one blank and the constraint; an empty constraint leaves the trailing blank.
-QString withConstraint(const QString& head, const QString& constraint) { return head + QLatin1Char(' ') + constraint; }
+QString sha1(const QString& text) { return fnd::Crypto::sha1Hex(text.toUtf8()); }
+QString md5(const QString& text) { return fnd::Crypto::md5Hex(text.toUtf8()); }
 
 QString describe(const KRDBModel* row) {
   if (row == nullptr) {
@@ -74,21 +65,6 @@ QString errorText(const fnd::SqliteDatabase& db) {
   return QStringLiteral("%1 (%2)").arg(db.lastErrorMessage()).arg(db.lastErrorCode());
 }
 
-// The fallback quotes: the resource "quotes" of type "plist", an array of texts, read anew on each call.
-QStringList resourceQuotes() {
-  const auto path = fnd::Bundle::mainBundle().pathForResource(QStringLiteral("quotes"), QStringLiteral("plist"));
-  if (!path) {
-    return {};
-  }
-  QStringList out;
-  for (const QVariant& v : fnd::PropertyList::readFile(*path).value_or(QVariant()).toList()) {
-    if (v.typeId() == QMetaType::QString) {
-      out << v.toString();
-    }
-  }
-  return out;
-}
-
 // The signed-in account, from the session unless a test put its own in.
 std::optional<KRStoreAccount> currentAccount(const KRStoreHooks& h) {
   if (h.account) {
@@ -101,41 +77,6 @@ std::optional<KRStoreAccount> currentAccount(const KRStoreHooks& h) {
   const QJsonValue id = info->me()->id();
   return KRStoreAccount{id.isDouble() ? QString::number(id.toInteger()) : id.toString(), info->email(),
                         static_cast<unsigned>(info->gender())};
-}
-
-void statusToast(const KRStoreHooks& h, const QString& text) {
-  h.showStatusToast ? h.showStatusToast(text) : KRToast::showStatusWithString(text);
-}
-
-void successToast(const KRStoreHooks& h, const QString& text) {
-  h.showSuccessToast ? h.showSuccessToast(text) : KRToast::showSuccessWithString(text);
-}
-
-void fetchQuotes(const KRStoreHooks& h, const QString& date, int count, std::function<void(const QJsonArray&)> done) {
-  if (h.fetchQuotes) {
-    h.fetchQuotes(date, count, std::move(done));
-    return;
-  }
-  // A failed request leaves the store as it is; the next call for the day asks again.
-  KRHttpApi::apiQuoteCollectionWithData(QJsonObject{{"date", date}, {"count", QString::number(count)}})
-      ->requestWithSuccess(
-          [done](const QJsonValue& data) { done(data.toObject().value(QStringLiteral("quotes")).toArray()); },
-          [](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {});
-}
-
-QString appVersion(const KRStoreHooks& h) { return h.appVersion ? h.appVersion() : fnd::Bundle::shortVersionString(); }
-
-QString trimLineBreaks(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
-  while (begin < end && isBreak(text[begin])) {
-    ++begin;
-  }
-  while (end > begin && isBreak(text[end - 1])) {
-    --end;
-  }
-  return text.mid(begin, end - begin);
 }
 
 }  // namespace
@@ -159,6 +100,15 @@ KRStoreHooks KRStoreEngine::hooks() {
   return hooksStorage();
 }
 
+QString KRStoreEngine::appVersion() {
+  const KRStoreHooks h = hooks();
+  return h.appVersion ? h.appVersion() : fnd::Bundle::shortVersionString();
+}
+
+std::shared_ptr<KRInfo> KRStoreEngine::freshInfo(qint64 updateCount) {
+  return KRInfo::initial(appVersion(), updateCount);
+}
+
 std::shared_ptr<KRStoreEngine> KRStoreEngine::shareInstance() {
   std::lock_guard lock(singletonMutex());
   if (singleton()) {
@@ -174,15 +124,6 @@ std::shared_ptr<KRStoreEngine> KRStoreEngine::shareInstance() {
     return nullptr;
   }
   singleton().reset(new KRStoreEngine(path, std::move(queue)));
-  // A note row found with a null resource is dropped when the note model reads it.
-  static std::once_flag handlerInstalled;
-  std::call_once(handlerInstalled, [] {
-    KRRestNote::setNullResourceRowHandler([](const QJsonValue& rowId) {
-      if (auto engine = shareInstance()) {
-        engine->deleteModel<KRNote>(QStringLiteral("where id = ?"), {rowId.toInteger()});
-      }
-    });
-  });
   return singleton();
 }
 
@@ -208,11 +149,9 @@ QString KRStoreEngine::dbFilePath() {
     return {};
   }
   const QString documents = fnd::Sandbox::documentsPath();
-  const QString salt = hexDigest(QStringLiteral("velkrun"), QCryptographicHash::Sha1);
-  const QString path = documents + QLatin1Char('/') + hexDigest(account->userId + salt, QCryptographicHash::Sha1);
+  const QString path = documents + QLatin1Char('/') + sha1(account->userId + sha1(QStringLiteral("velkrun")));
   const QString former =
-      documents + QLatin1Char('/') +
-      hexDigest(QStringLiteral("/%1_%2").arg(account->email).arg(account->gender), QCryptographicHash::Md5);
+      documents + QLatin1Char('/') + md5(QStringLiteral("/%1_%2").arg(account->email).arg(account->gender));
 
   if (QFileInfo::exists(former)) {
     QFile::remove(path);
@@ -291,37 +230,19 @@ const QString& KRStoreEngine::insertStatement(const fnd::ClassInfo& cls, quint64
   if (const auto it = insertStatements_.find(key); it != insertStatements_.end()) {
     return it->second;
   }
-  QStringList keys;
-  QStringList params;
-  QStringList updates;
+  QStringList columns;
   const std::vector<fnd::FieldInfo>& fields = cls.fields();
   for (size_t i = 0; i < fields.size() && i < 64; ++i) {
-    if ((present & (quint64{1} << i)) == 0) {
-      continue;
-    }
-    const QString name(fields[i].name);
-    keys << name;
-    params << QLatin1Char(':') + name;
-    if (name != QLatin1String("id")) {
-      updates << name + QStringLiteral("=excluded.") + name;
+    if ((present & (quint64{1} << i)) != 0) {
+      columns << QString(fields[i].name);
     }
   }
-  const QString table = tableOf(cls);
-  // A row with nothing set still makes a row (and learns its id).
-  QString sql = keys.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
-                               : QStringLiteral("insert into %1 (%2) values(%3)")
-                                     .arg(table, keys.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-  if (upsert) {
-    sql += updates.isEmpty() ? QStringLiteral(" on conflict(id) do nothing")
-                             : QStringLiteral(" on conflict(id) do update set ") + updates.join(QStringLiteral(", "));
-  }
-  return insertStatements_.emplace(key, std::move(sql)).first->second;
+  return insertStatements_.emplace(key, KRDBStatements::insert(KRDBStatements::tableOf(cls), columns, upsert))
+      .first->second;
 }
 
-namespace {
-
-bool updateRow(fnd::SqliteDatabase& db, const KRDBModel& row) {
-  QString sets;
+bool KRStoreEngine::updateModel(fnd::SqliteDatabase& db, const KRDBModel& row) {
+  QStringList columns;
   KRStoreValues values;
   QJsonValue id;
   for (const auto& [key, value] : row.attributes()) {
@@ -329,11 +250,12 @@ bool updateRow(fnd::SqliteDatabase& db, const KRDBModel& row) {
       id = value;
       continue;
     }
-    sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + key + QStringLiteral("=:") + key;
+    columns << key;
     values.emplace_back(value);
   }
+  // The id's placeholder comes last in the text.
   values.emplace_back(id);
-  const QString sql = QStringLiteral("update %1 set %2 where id=:id").arg(row.tableName(), sets);
+  const QString sql = KRDBStatements::updateById(row.tableName(), columns);
   if (!db.executeUpdate(sql, values)) {
     KRLOG(4, "DB", QStringLiteral("%1"),
           QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
@@ -341,8 +263,6 @@ bool updateRow(fnd::SqliteDatabase& db, const KRDBModel& row) {
   }
   return true;
 }
-
-}  // namespace
 
 bool KRStoreEngine::insertModel(const std::shared_ptr<KRDBModel>& row) {
   if (!row) {
@@ -381,7 +301,7 @@ bool KRStoreEngine::updateModel(const std::shared_ptr<KRDBModel>& row) {
     return false;
   }
   bool ok = false;
-  dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) { ok = updateRow(db, *row); });
+  dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) { ok = updateModel(db, *row); });
   return ok;
 }
 
@@ -392,119 +312,123 @@ void KRStoreEngine::updateModels(const KRStoreRows& rows) {
   dbQueue_->inTransaction([&](fnd::SqliteDatabase& db, bool&) {
     for (const auto& row : rows) {
       if (row) {
-        updateRow(db, *row);
+        updateModel(db, *row);
       }
     }
   });
 }
 
-KRStoreRows KRStoreEngine::selectRows(const fnd::ClassInfo& cls, const QString& constraint, const KRStoreValues& values,
-                                      bool onlyFirst) {
+KRStoreRows KRStoreEngine::selectRows(const fnd::ClassInfo& cls, const KRStoreConstraint& c, bool onlyFirst,
+                                      bool* failed) {
   KRStoreRows out;
-  const QString sql = withConstraint(QStringLiteral("select * from ") + tableOf(cls), constraint);
-  bool failed = false;
-  QString error = QStringLiteral("store is closed");
-  const bool ran = dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) {
-    auto rs = db.executeQuery(sql, values);
-    if (!rs) {
-      failed = true;
-      error = errorText(db);
-      return;
+  const bool ran =
+      dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) { out = selectRows(db, cls, c, onlyFirst, failed); });
+  if (!ran) {
+    KRLOG(4, "DB", QStringLiteral("%1 select failed \n store is closed"),
+          KRDBStatements::constrained(KRDBStatements::Verb::Select, KRDBStatements::tableOf(cls), c.text));
+    if (failed != nullptr) {
+      *failed = true;
     }
-    // Each declared column read from the result column of its name; one the table lacks stays nil.
-    const std::vector<fnd::FieldInfo>& fields = cls.fields();
-    std::vector<int> columns;
-    columns.reserve(fields.size());
-    for (const fnd::FieldInfo& field : fields) {
-      columns.push_back(rs->columnIndex(QString(field.name)));
-    }
-    while (rs->next()) {
-      auto row = std::static_pointer_cast<KRDBModel>(cls.make());
-      for (size_t i = 0; i < fields.size(); ++i) {
-        if (columns[i] >= 0) {
-          fields[i].set(*row, fnd::FieldValue(rs->value(columns[i]).toJson()));
-        }
-      }
-      out.push_back(std::move(row));
-      if (onlyFirst) {
-        break;
-      }
-    }
-    if (rs->hasError()) {
-      failed = true;
-      error = errorText(db);
-      out.clear();
-    }
-  });
-  if (!ran || failed) {
-    KRLOG(4, "DB", QStringLiteral("%1 select failed \n %2"), sql, error);
   }
   return out;
 }
 
-bool KRStoreEngine::updateTable(const QString& table, const QString& constraint, const KRStoreValues& values) {
-  const QString sql = withConstraint(QStringLiteral("update ") + table, constraint);
-  bool ok = false;
-  QString error = QStringLiteral("store is closed");
-  dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) {
-    ok = db.executeUpdate(sql, values);
-    error = errorText(db);
-  });
-  if (!ok) {
-    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 update failed \n %2").arg(sql, error));
-  }
-  return ok;
-}
-
-int KRStoreEngine::selectCount(const QString& sql, const KRStoreValues& values) {
-  int count = 0;
-  bool ok = false;
-  QString error = QStringLiteral("store is closed");
-  dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) {
-    auto rs = db.executeQuery(sql, values);
-    if (rs && rs->next()) {
-      count = static_cast<int>(rs->int64Value(0));
-      ok = true;
+KRStoreRows KRStoreEngine::selectRows(fnd::SqliteDatabase& db, const fnd::ClassInfo& cls, const KRStoreConstraint& c,
+                                      bool onlyFirst, bool* failed) {
+  KRStoreRows out;
+  const QString sql = KRDBStatements::constrained(KRDBStatements::Verb::Select, KRDBStatements::tableOf(cls), c.text);
+  const auto fail = [&] {
+    KRLOG(4, "DB", QStringLiteral("%1 select failed \n %2"), sql, errorText(db));
+    if (failed != nullptr) {
+      *failed = true;
     }
-    error = errorText(db);
-  });
-  if (!ok) {
-    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 select failed \n %2").arg(sql, error));
+    return KRStoreRows();
+  };
+  if (failed != nullptr) {
+    *failed = false;
   }
-  return count;
+  auto rs = db.executeQuery(sql, c.values);
+  if (!rs) {
+    return fail();
+  }
+  // Each declared column read from the result column of its name; one the table lacks stays nil.
+  const std::vector<fnd::FieldInfo>& fields = cls.fields();
+  std::vector<int> columns;
+  columns.reserve(fields.size());
+  for (const fnd::FieldInfo& field : fields) {
+    columns.push_back(rs->columnIndex(QString(field.name)));
+  }
+  while (rs->next()) {
+    auto row = std::static_pointer_cast<KRDBModel>(cls.make());
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (columns[i] >= 0) {
+        fields[i].set(*row, fnd::FieldValue(rs->value(columns[i]).toJson()));
+      }
+    }
+    out.push_back(std::move(row));
+    if (onlyFirst) {
+      break;
+    }
+  }
+  if (rs->hasError()) {
+    return fail();
+  }
+  rs.reset();
+  if (&cls == &KRNote::staticClassInfo()) {
+    // A note whose resource the service took away is still read (as an empty note) but not kept.
+    for (const auto& row : out) {
+      const auto& note = static_cast<const KRNote&>(*row);
+      if (note.resource().isNull()) {
+        deleteModel<KRNote>(db, KRStoreCatalogue::noteById(note.id()));
+      }
+    }
+  }
+  return out;
 }
 
-int KRStoreEngine::countTable(const QString& table, const QString& constraint, const KRStoreValues& values) {
-  const QString sql = withConstraint(QStringLiteral("select count(*) from ") + table, constraint);
-  return selectCount(sql, values);
-}
-
-bool KRStoreEngine::deleteFromTable(fnd::SqliteDatabase& db, const QString& table, const QString& constraint,
-                                    const KRStoreValues& values) {
-  const QString sql = withConstraint(QStringLiteral("delete from ") + table, constraint);
+bool KRStoreEngine::runLogged(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values,
+                              const char* what) {
   if (!db.executeUpdate(sql, values)) {
-    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("%1 delete failed \n %2").arg(sql, errorText(db)));
+    KRLOG(4, "DB", QStringLiteral("%1 %2 failed \n %3"), sql, QLatin1String(what), errorText(db));
     return false;
   }
   return true;
 }
 
-bool KRStoreEngine::deleteFromTable(const QString& table, const QString& constraint, const KRStoreValues& values) {
+bool KRStoreEngine::runUpdate(const QString& sql, const KRStoreValues& values, const char* what) {
   bool ok = false;
-  const bool ran =
-      dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) { ok = deleteFromTable(db, table, constraint, values); });
+  const bool ran = dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) { ok = runLogged(db, sql, values, what); });
   if (!ran) {
-    KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("delete from %1 failed \n store is closed").arg(table));
+    KRLOG(4, "DB", QStringLiteral("%1 %2 failed \n store is closed"), sql, QLatin1String(what));
   }
   return ok;
 }
 
+std::optional<int> KRStoreEngine::selectCount(fnd::SqliteDatabase& db, const QString& sql,
+                                              const KRStoreValues& values) {
+  auto rs = db.executeQuery(sql, values);
+  if (!rs || !rs->next()) {
+    KRLOG(4, "DB", QStringLiteral("%1 select failed \n %2"), sql, errorText(db));
+    return std::nullopt;
+  }
+  return static_cast<int>(rs->int64Value(0));
+}
+
+int KRStoreEngine::selectCount(const QString& sql, const KRStoreValues& values) {
+  std::optional<int> count;
+  const bool ran = dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) { count = selectCount(db, sql, values); });
+  if (!ran) {
+    KRLOG(4, "DB", QStringLiteral("%1 select failed \n store is closed"), sql);
+  }
+  return count.value_or(0);
+}
+
 bool KRStoreEngine::clearData() {
   QString error = QStringLiteral("store is closed");
-  const bool ok = dbQueue_->inTransaction([&](fnd::SqliteDatabase& db, bool& rollback) {
-    rollback = !db.executeUpdate(QStringLiteral("delete from note")) ||
-               !db.executeUpdate(QStringLiteral("delete from favorite"));
+  const bool ok = inTransaction([&](fnd::SqliteDatabase& db) {
+    const bool cleared = deleteModel<KRNote>(db, {}) && deleteModel<KRFavorite>(db, {});
     error = errorText(db);
+    return cleared;
   });
   if (!ok) {
     KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("clear data failed \n %1").arg(error));
@@ -515,104 +439,48 @@ bool KRStoreEngine::clearData() {
 // ---- typed queries
 
 int KRStoreEngine::countOfNoteByDate(int day) {
-  const qint64 start = NSDate_Extension::dateNumberToTimestamp(day);
-  const qint64 end = NSDate_Extension::dateNumberToTimestamp(day + 1);
-  const QString sql =
-      QStringLiteral("select count(*) from note where event_happen_datetime >= ? and event_happen_datetime < ?");
-  return selectCount(sql, {start, end});
+  return selectCountModel<KRNote>(KRStoreCatalogue::notesOfDay(NSDate_Extension::dateNumberToTimestamp(day),
+                                                               NSDate_Extension::dateNumberToTimestamp(day + 1)));
 }
 
 int KRStoreEngine::indexOfNoteById(qint64 noteId) {
-  // The 1-based position among ascending ids: the number of ids up to it, when it is stored at all.
-  const QString sql = QStringLiteral(
-      "select case when exists(select 1 from note where id = ?1) then (select count(*) from note where id <= ?1) "
-      "else 0 end");
-  return selectCount(sql, {noteId});
+  return selectCountModel<KRNote>(KRStoreCatalogue::notesUpToStoredId(noteId));
 }
 
-std::shared_ptr<KRQuote> KRStoreEngine::quoteWithDate(int day) {
-  if (auto stored = selectOneModel<KRQuote>(QStringLiteral("where date = ?"), {day})) {
-    stored->setContent(trimLineBreaks(stored->content().toString()));
-    return stored;
-  }
-  std::weak_ptr<KRStoreEngine> weak = weak_from_this();
-  fetchQuotes(hooks(), NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day)), 5,
-              [weak, day](const QJsonArray& quotes) {
-                fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, day, quotes] {
-                  if (auto self = weak.lock()) {
-                    self->fillQuoteGaps(day, quotes);
-                  }
-                });
-              });
-  auto quote = std::make_shared<KRQuote>();
-  quote->setDate(day);
-  const QStringList texts = resourceQuotes();
-  if (texts.isEmpty()) {
-    quote->setContent(
-        QStringLiteral("我颠覆了我的世界，只是为了适应你，如果你知道以前的我，你就知道我为你改变了多少。"));
-  } else {
-    const quint32 pick = QRandomGenerator::global()->generate() % static_cast<quint32>(texts.size());
-    quote->setContent(trimLineBreaks(texts[static_cast<qsizetype>(pick)]));
-  }
-  return quote;
-}
-
-void KRStoreEngine::fillQuoteGaps(int day, const QJsonArray& quotes) {
-  for (qsizetype k = 0; k < quotes.size(); ++k) {
-    const KRQuote quote(quotes[k].toObject());
-    // The check and the insert go together, so two passes over the same day cannot both store a quote.
-    inTransaction([&](fnd::SqliteDatabase& db) {
-      auto rs =
-          db.executeQuery(QStringLiteral("select count(*) from quote where date = ?"), {static_cast<qint64>(day + k)});
-      const bool exists = rs && rs->next() && rs->int64Value(0) > 0;
-      rs.reset();
-      return exists || insertModel(db, quote, false);
-    });
-  }
-}
+std::shared_ptr<KRQuote> KRStoreEngine::quoteWithDate(int day) { return KRStoreQuotes::quoteWithDate(*this, day); }
 
 // ---- versions
 
 void KRStoreEngine::migrationWithComplete(std::function<void()> complete) {
-  const KRStoreHooks h = hooks();
-  const QString version = appVersion(h);
-  const auto info = selectOneModel<KRInfo>(QStringLiteral("where id = ?"), {1});
+  const auto info = selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
   if (!info) {
-    auto fresh = std::make_shared<KRInfo>();
-    fresh->setVersion(version);
-    fresh->setId(1);
-    fresh->setLast_sync_time(0);
-    fresh->setLast_update_count(0);
-    insertModel(fresh);
+    insertModel(freshInfo());
     if (complete) {
       complete();
     }
     return;
   }
-  if (KRStoreMigration::compareVersions(info->version(), version) >= 0) {
+  if (KRStoreMigration::compareVersions(info->version(), appVersion()) >= 0) {
     if (complete) {
       complete();
     }
     return;
   }
-  fnd::DispatchQueue::mainQueue()->after(1.0, [h] { statusToast(h, QStringLiteral("数据升级中...")); });
+  auto notice = KRStoreUpgradeNotice::begin(hooks());
   auto self = shared_from_this();
-  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)->async([self, h, complete = std::move(complete)] {
-    self->update();
-    fnd::DispatchQueue::mainQueue()->async([h, complete] {
-      successToast(h, QStringLiteral("数据升级完成"));
-      if (complete) {
-        complete();
-      }
-    });
-  });
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)
+      ->async([self, notice, complete = std::move(complete)] {
+        self->update();
+        fnd::DispatchQueue::mainQueue()->async([notice, complete] {
+          notice->finish();
+          if (complete) {
+            complete();
+          }
+        });
+      });
 }
 
-void KRStoreEngine::update() {
-  const KRStoreHooks h = hooks();
-  KRStoreMigration migration(*dbQueue_, appVersion(h));
-  migration.run();
-}
+void KRStoreEngine::update() { KRStoreMigration(*this, appVersion()).run(); }
 
 void KRStoreEngine::rebuild() {
   const auto drafts = selectModel<KRDraft>();
@@ -629,13 +497,7 @@ void KRStoreEngine::rebuild() {
     return;
   }
   (void)engine->createOriginDB();
-  const KRStoreHooks h = hooks();
-  auto info = std::make_shared<KRInfo>();
-  info->setVersion(appVersion(h));
-  info->setId(1);
-  info->setLast_sync_time(0);
-  info->setLast_update_count(0);
-  engine->insertModel(info);
+  engine->insertModel(freshInfo());
   if (drafts) {
     engine->insertModels(KRStoreRows(drafts->begin(), drafts->end()));
   }

@@ -3,6 +3,7 @@
 #include "Classes/DB/KRStoreConstraint.h"
 #include "Classes/DB/KRStoreHooks.h"
 #include "Classes/Model/KRDBModel.h"
+#include "Classes/Model/KRDBStatements.h"
 
 #include "Platform/Foundation/SqliteDatabase.h"
 #include "Platform/Foundation/SqliteDatabaseQueue.h"
@@ -17,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+class KRInfo;
 class KRQuote;
 
 // Values for the "?" placeholders of a constraint, in order. Outside values only ever travel this way.
@@ -26,8 +28,8 @@ using KRStoreRows = std::vector<std::shared_ptr<KRDBModel>>;
 // The couple's local database: one SQLite file per signed-in account. Every statement runs on the file's
 // serial queue, on the caller's thread. Failures are logged and answered with false, empty or 0.
 //
-// A constraint is the text that follows the table name ("where id = ?", "order by id asc limit ?"); it
-// carries "?" placeholders only, and its values come separately.
+// Operations on a table take a constraint of KRStoreCatalogue: the text that follows the table name, with "?"
+// placeholders, and the values that fill them. An empty constraint means every row.
 class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
  public:
   // Empty while nobody is validly signed in; otherwise the engine of the signed-in account's file.
@@ -41,6 +43,10 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
 
   static void setHooks(KRStoreHooks hooks);
   [[nodiscard]] static KRStoreHooks hooks();
+  // The running program's version, which the data version is compared with.
+  [[nodiscard]] static QString appVersion();
+  // The information row of a store that holds the running program's layout.
+  [[nodiscard]] static std::shared_ptr<KRInfo> freshInfo(qint64 updateCount = 0);
 
   // Creates or upgrades the data version, then calls complete (at once, or on the main thread after an
   // upgrade on a background thread).
@@ -59,59 +65,30 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   bool updateModel(const std::shared_ptr<KRDBModel>& row);
 
   template <typename Row>
-  bool updateModel(const QString& constraint, const KRStoreValues& values = {}) {
-    return updateTable(tableOf(Row::staticClassInfo()), constraint, values);
-  }
-  template <typename Row>
-  [[nodiscard]] std::shared_ptr<Row> selectOneModel(const QString& constraint, const KRStoreValues& values = {}) {
-    const auto rows = selectRows(Row::staticClassInfo(), constraint, values, true);
-    return rows.empty() ? nullptr : std::static_pointer_cast<Row>(rows.front());
-  }
-  // Empty (not an empty list) when nothing matched or the query failed.
-  template <typename Row>
-  [[nodiscard]] std::optional<std::vector<std::shared_ptr<Row>>> selectModel(const QString& constraint = {},
-                                                                             const KRStoreValues& values = {}) {
-    const auto rows = selectRows(Row::staticClassInfo(), constraint, values, false);
-    if (rows.empty()) {
-      return std::nullopt;
-    }
-    std::vector<std::shared_ptr<Row>> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows) {
-      out.push_back(std::static_pointer_cast<Row>(r));
-    }
-    return out;
-  }
-  template <typename Row>
-  [[nodiscard]] int selectCountModel(const QString& constraint = {}, const KRStoreValues& values = {}) {
-    return countTable(tableOf(Row::staticClassInfo()), constraint, values);
-  }
-  // An empty constraint deletes every row of the table.
-  template <typename Row>
-  bool deleteModel(const QString& constraint = {}, const KRStoreValues& values = {}) {
-    return deleteFromTable(tableOf(Row::staticClassInfo()), constraint, values);
-  }
-
-  // The same operations with a constraint of the catalogue.
-  template <typename Row>
   bool updateModel(const KRStoreConstraint& c) {
-    return updateModel<Row>(c.text, c.values);
+    return runUpdate(KRDBStatements::constrained(KRDBStatements::Verb::Update, tableOf<Row>(), c.text), c.values,
+                     "update");
   }
   template <typename Row>
   [[nodiscard]] std::shared_ptr<Row> selectOneModel(const KRStoreConstraint& c) {
-    return selectOneModel<Row>(c.text, c.values);
+    const auto rows = selectRows(Row::staticClassInfo(), c, true, nullptr);
+    return rows.empty() ? nullptr : std::static_pointer_cast<Row>(rows.front());
+  }
+  // Empty (not an empty list) when nothing matched or the query failed; failed, when given, tells which.
+  template <typename Row>
+  [[nodiscard]] std::optional<std::vector<std::shared_ptr<Row>>> selectModel(const KRStoreConstraint& c = {},
+                                                                             bool* failed = nullptr) {
+    return rowsOf<Row>(selectRows(Row::staticClassInfo(), c, false, failed));
   }
   template <typename Row>
-  [[nodiscard]] std::optional<std::vector<std::shared_ptr<Row>>> selectModel(const KRStoreConstraint& c) {
-    return selectModel<Row>(c.text, c.values);
+  [[nodiscard]] int selectCountModel(const KRStoreConstraint& c = {}) {
+    return selectCount(KRDBStatements::constrained(KRDBStatements::Verb::Count, tableOf<Row>(), c.text), c.values);
   }
+  // An empty constraint deletes every row of the table.
   template <typename Row>
-  [[nodiscard]] int selectCountModel(const KRStoreConstraint& c) {
-    return selectCountModel<Row>(c.text, c.values);
-  }
-  template <typename Row>
-  bool deleteModel(const KRStoreConstraint& c) {
-    return deleteModel<Row>(c.text, c.values);
+  bool deleteModel(const KRStoreConstraint& c = {}) {
+    return runUpdate(KRDBStatements::constrained(KRDBStatements::Verb::Delete, tableOf<Row>(), c.text), c.values,
+                     "delete");
   }
 
   // Deletes every note and anniversary, both or neither.
@@ -123,32 +100,63 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   [[nodiscard]] int indexOfNoteById(qint64 noteId);
   // The stored quote of the day, or at once a quote from the resource while the service is asked.
   [[nodiscard]] std::shared_ptr<KRQuote> quoteWithDate(int day);
-  // Stores quotes[k] for day + k where that day has none yet.
-  void fillQuoteGaps(int day, const QJsonArray& quotes);
 
-  // Several statements on the store's queue as one transaction, for callers that must write together
-  // (the synchronisation). The block returns false to roll everything back.
+  // Several statements on the store's queue as one transaction, for callers that must write together (the
+  // synchronisation, the migrations). The block returns false to roll everything back. Inside the block only
+  // the operations below that take the connection may be used: the queue is not re-entrant.
   bool inTransaction(const std::function<bool(fnd::SqliteDatabase&)>& block);
   bool insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId = nullptr);
-  bool deleteFromTable(fnd::SqliteDatabase& db, const QString& table, const QString& constraint,
-                       const KRStoreValues& values);
+  bool updateModel(fnd::SqliteDatabase& db, const KRDBModel& row);
+  template <typename Row>
+  [[nodiscard]] std::optional<std::vector<std::shared_ptr<Row>>> selectModel(fnd::SqliteDatabase& db,
+                                                                             const KRStoreConstraint& c,
+                                                                             bool* failed = nullptr) {
+    return rowsOf<Row>(selectRows(db, Row::staticClassInfo(), c, false, failed));
+  }
+  template <typename Row>
+  [[nodiscard]] std::optional<int> selectCountModel(fnd::SqliteDatabase& db, const KRStoreConstraint& c) {
+    return selectCount(db, KRDBStatements::constrained(KRDBStatements::Verb::Count, tableOf<Row>(), c.text), c.values);
+  }
+  template <typename Row>
+  bool deleteModel(fnd::SqliteDatabase& db, const KRStoreConstraint& c) {
+    return runLogged(db, KRDBStatements::constrained(KRDBStatements::Verb::Delete, tableOf<Row>(), c.text), c.values,
+                     "delete");
+  }
 
   [[nodiscard]] const QString& filePath() const { return dbFilePath_; }
-  // The table of a row class: its name without the two-letter prefix, lower-cased.
-  [[nodiscard]] static QString tableOf(const fnd::ClassInfo& cls) { return cls.name().mid(2).toLower(); }
   ~KRStoreEngine();
 
  private:
   explicit KRStoreEngine(QString path, std::shared_ptr<fnd::SqliteDatabaseQueue> queue);
 
-  KRStoreRows selectRows(const fnd::ClassInfo& cls, const QString& constraint, const KRStoreValues& values,
-                         bool onlyFirst);
-  bool updateTable(const QString& table, const QString& constraint, const KRStoreValues& values);
-  int countTable(const QString& table, const QString& constraint, const KRStoreValues& values);
+  template <typename Row>
+  static const QString& tableOf() {
+    static const QString table = KRDBStatements::tableOf(Row::staticClassInfo());
+    return table;
+  }
+  template <typename Row>
+  static std::optional<std::vector<std::shared_ptr<Row>>> rowsOf(const KRStoreRows& rows) {
+    if (rows.empty()) {
+      return std::nullopt;
+    }
+    std::vector<std::shared_ptr<Row>> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) {
+      out.push_back(std::static_pointer_cast<Row>(r));
+    }
+    return out;
+  }
+
+  KRStoreRows selectRows(const fnd::ClassInfo& cls, const KRStoreConstraint& c, bool onlyFirst, bool* failed);
+  KRStoreRows selectRows(fnd::SqliteDatabase& db, const fnd::ClassInfo& cls, const KRStoreConstraint& c, bool onlyFirst,
+                         bool* failed);
+  // An update or delete statement on the queue; what names it in the log.
+  bool runUpdate(const QString& sql, const KRStoreValues& values, const char* what);
   // The first column of a one-row query as a number; 0 (logged) when the query fails.
   int selectCount(const QString& sql, const KRStoreValues& values);
-  bool deleteFromTable(const QString& table, const QString& constraint, const KRStoreValues& values);
-  bool runMigrationStep(const QString& version, const std::function<bool(fnd::SqliteDatabase&)>& step);
+  static std::optional<int> selectCount(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values);
+  // Runs one statement; a failure is logged as "<sql> <what> failed".
+  static bool runLogged(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values, const char* what);
 
   // Insert texts by row class, set columns and upsert; kept for the engine's life.
   const QString& insertStatement(const fnd::ClassInfo& cls, quint64 present, bool upsert);

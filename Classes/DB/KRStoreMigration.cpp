@@ -1,12 +1,16 @@
 #include "Classes/DB/KRStoreMigration.h"
 
 #include "Classes/DB/KRCacheManager.h"
-#include "Classes/DB/KRStoreNoteText.h"
+#include "Classes/DB/KRInfo.h"
+#include "Classes/DB/KRMessage.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/OMBird.h"
+#include "Classes/Model/KRRestNote.h"
 #include "Classes/shell/KRLogger.h"
 
 #include <QStringList>
-
-#include <vector>
 
 namespace {
 
@@ -17,8 +21,10 @@ const char* const kCreateFavorite =
 const char* const kCreateBird =
     "CREATE TABLE `bird` (`id` INTEGER PRIMARY KEY AUTOINCREMENT  NOT NULL UNIQUE , `type` INTEGER,`create_timestamp` "
     "INTEGER, `is_read` INTEGER DEFAULT 0, `content` TEXT, `msg_to_id` INTEGER, `msg_content_id` INTEGER)";
-const char* const kCreatePlugin =
-    "CREATE  TABLE `plugin` (`id` INTEGER PRIMARY KEY  NOT NULL  UNIQUE , `title` TEXT, `icon` TEXT, `url` TEXT, "
+// A store that a failed upgrade left half way may have the table already.
+const char* const kCreatePluginIfMissing =
+    "CREATE  TABLE IF NOT EXISTS `plugin` (`id` INTEGER PRIMARY KEY  NOT NULL  UNIQUE , `title` TEXT, `icon` TEXT, "
+    "`url` TEXT, "
     "`is_new` INTEGER, `extension` TEXT)";
 
 // Runs the statements in order and stops at the first that fails.
@@ -43,16 +49,10 @@ QList<qint64> versionParts(const QString& version) {
   return parts;
 }
 
-bool tableExists(fnd::SqliteDatabase& db, const QString& table) {
-  auto rs =
-      db.executeQuery(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"), {table});
-  return rs && rs->next() && rs->int64Value(0) > 0;
-}
-
 }  // namespace
 
-KRStoreMigration::KRStoreMigration(fnd::SqliteDatabaseQueue& queue, QString appVersion)
-    : queue_(queue), appVersion_(std::move(appVersion)) {}
+KRStoreMigration::KRStoreMigration(KRStoreEngine& engine, QString appVersion)
+    : engine_(engine), appVersion_(std::move(appVersion)) {}
 
 int KRStoreMigration::compareVersions(const QString& a, const QString& b) {
   const QList<qint64> x = versionParts(a);
@@ -74,113 +74,94 @@ int KRStoreMigration::compareVersions(const QJsonValue& stored, const QString& o
   return compareVersions(stored.toString(), other);
 }
 
-void KRStoreMigration::run() {
-  QJsonValue stored(QJsonValue::Undefined);
-  const bool ran = queue_.inDatabase([&](fnd::SqliteDatabase& db) {
-    auto rs = db.executeQuery(QStringLiteral("select version from info where id = 1"));
-    if (rs && rs->next()) {
-      stored = rs->value(0).toJson();
-    }
-  });
-  if (!ran || stored.isUndefined()) {
-    return;
+bool KRStoreMigration::run() {
+  const auto info = engine_.selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
+  if (!info) {
+    return false;
   }
-  bool schemaComplete = true;
+  const QJsonValue stored = info->version();
+  // 3.2 keeps no version of its own: whatever it did, the later steps compare against the version read here.
   if (compareVersions(stored, QStringLiteral("3.2")) < 0) {
     step32();
   }
-  if (compareVersions(stored, QStringLiteral("3.3")) < 0) {
-    if (step33()) {
-      stored = QStringLiteral("3.3");
-    } else {
-      schemaComplete = false;
-    }
+  if (compareVersions(stored, QStringLiteral("3.3")) < 0 && !step33()) {
+    return false;
   }
-  if (compareVersions(stored, QStringLiteral("3.5")) < 0) {
-    if (step35()) {
-      stored = QStringLiteral("3.5");
-    } else {
-      schemaComplete = false;
-    }
+  if (compareVersions(stored, QStringLiteral("3.5")) < 0 && !step35()) {
+    return false;
   }
-  // A step that did not take stays due: the store keeps its version so the next start tries again.
-  if (schemaComplete && compareVersions(stored, appVersion_) < 0) {
-    setVersion(appVersion_);
+  if (compareVersions(stored, appVersion_) < 0) {
+    return setVersion(appVersion_);
   }
+  return true;
 }
 
 bool KRStoreMigration::step32() {
-  const bool committed = queue_.inTransaction([](fnd::SqliteDatabase& db, bool& rollback) {
-    rollback = !runAll(
+  const bool committed = engine_.inTransaction([](fnd::SqliteDatabase& db) {
+    return runAll(
         db, {"ALTER TABLE `favorite` RENAME TO `oXHFcGcd04oXHFcGcd04_favorite`", kCreateFavorite,
              "INSERT INTO `favorite` SELECT * FROM `oXHFcGcd04oXHFcGcd04_favorite`",
-             "DROP TABLE `oXHFcGcd04oXHFcGcd04_favorite`", "UPDATE `info` SET `version` = '3.2' WHERE  `id` = 1",
-             "delete from message ", "delete from bird "});
+             "DROP TABLE `oXHFcGcd04oXHFcGcd04_favorite`", "UPDATE `info` SET `version` = '3.2' WHERE  `id` = 1"});
   });
+  if (committed) {
+    engine_.deleteModel<KRMessage>();
+    engine_.deleteModel<OMBird>();
+  }
   // The list caches were written by the older layout either way.
   KRCacheManager::shareManager()->clearDisk();
   return committed;
 }
 
 bool KRStoreMigration::step33() {
-  return queue_.inTransaction([](fnd::SqliteDatabase& db, bool& rollback) {
+  // The column comes first and on its own: whatever happens after, note writes keep working.
+  engine_.inTransaction([](fnd::SqliteDatabase& db) {
     // Fails harmlessly when the column is already there.
     db.executeUpdate(QStringLiteral("ALTER TABLE `note` ADD COLUMN `content` TEXT"));
+    return true;
+  });
 
-    // Pages of 1000 keep the memory bounded on large stores.
+  // Pages of 1000 keep the memory bounded on large stores; a select that fails is not taken for the end.
+  const bool filled = engine_.inTransaction([this](fnd::SqliteDatabase& db) {
     qint64 lastId = 0;
     for (;;) {
-      struct Page {
-        qint64 id;
-        QString text;
-        bool hasText;
-      };
-      std::vector<Page> page;
-      auto rs = db.executeQuery(
-          QStringLiteral("select id, resource_type, resource from note where id > ? order by id asc limit 1000"),
-          {lastId});
-      if (!rs) {
-        rollback = true;
-        return;
+      bool failed = false;
+      const auto page = engine_.selectModel<KRNote>(db, KRStoreCatalogue::notesAfterId(lastId), &failed);
+      if (failed) {
+        return false;
       }
-      while (rs->next()) {
-        const auto text = KRStoreNoteText::textOfRow(rs->value(1).toJson(), rs->value(2).toJson());
-        page.push_back({rs->int64Value(0), text.value_or(QString()), text.has_value()});
+      if (!page) {
+        return true;
       }
-      rs.reset();
-      if (page.empty()) {
-        break;
-      }
-      for (const Page& p : page) {
-        const fnd::SqliteValue value = p.hasText ? fnd::SqliteValue(p.text) : fnd::SqliteValue();
-        if (!db.executeUpdate(QStringLiteral("update note set content=:content where id=:id"), {value, p.id})) {
-          rollback = true;
-          return;
+      for (const auto& row : *page) {
+        row->setContent(KRRestNote(*row).text());
+        if (!engine_.updateModel(db, *row)) {
+          return false;
         }
       }
-      lastId = page.back().id;
+      lastId = page->back()->id().toInteger();
     }
-    rollback =
-        !runAll(db, {"ALTER TABLE `bird` RENAME TO `oXHFcGcd04oXHFcGcd04_bird`", kCreateBird,
-                     "DROP TABLE `oXHFcGcd04oXHFcGcd04_bird`", "UPDATE `info` SET `version` = '3.3' WHERE `id` = 1"});
+  });
+  if (!filled) {
+    return false;
+  }
+  // The old community rows are not carried over; the version moves with the new table.
+  return engine_.inTransaction([](fnd::SqliteDatabase& db) {
+    return runAll(db, {"ALTER TABLE `bird` RENAME TO `oXHFcGcd04oXHFcGcd04_bird`", kCreateBird,
+                       "DROP TABLE `oXHFcGcd04oXHFcGcd04_bird`", "UPDATE `info` SET `version` = '3.3' WHERE `id` = 1"});
   });
 }
 
 bool KRStoreMigration::step35() {
-  return queue_.inTransaction([](fnd::SqliteDatabase& db, bool& rollback) {
-    if (!tableExists(db, QStringLiteral("plugin")) && !runAll(db, {kCreatePlugin})) {
-      rollback = true;
-      return;
-    }
-    rollback = !runAll(db, {"UPDATE `info` SET `version` = '3.5' WHERE `id` = 1"}) ||
-               !db.executeUpdate(QStringLiteral("delete from message where message_type = ?"), {0});
+  return engine_.inTransaction([this](fnd::SqliteDatabase& db) {
+    return runAll(db, {kCreatePluginIfMissing, "UPDATE `info` SET `version` = '3.5' WHERE `id` = 1"}) &&
+           engine_.deleteModel<KRMessage>(db, KRStoreCatalogue::messagesOfTypeToDelete(0));
   });
 }
 
 bool KRStoreMigration::setVersion(const QString& version) {
-  bool ok = false;
-  queue_.inDatabase([&](fnd::SqliteDatabase& db) {
-    ok = db.executeUpdate(QStringLiteral("update info set version=:version where id=:id"), {version, 1});
-  });
-  return ok;
+  // Only the version changes: the synchronisation position stays.
+  auto info = std::make_shared<KRInfo>();
+  info->setId(1);
+  info->setVersion(version);
+  return engine_.updateModel(info);
 }

@@ -1,22 +1,24 @@
 #pragma once
 
-#include "Platform/Foundation/SqliteDatabaseQueue.h"
-
 #include <QJsonValue>
 #include <QString>
 
-// The versioned upgrade of an account's store. Each step runs in one transaction and is rolled back whole
-// when any of its statements fails; a store whose version is newer than a step never runs it again.
+class KRStoreEngine;
+
+// The versioned upgrade of an account's store, through the engine's own operations. A step's version is
+// written only in the step's last transaction, together with its last change; a step that fails leaves the
+// store at the version before it, no later step runs, and the next start tries again from there.
 class KRStoreMigration final {
  public:
-  KRStoreMigration(fnd::SqliteDatabaseQueue& queue, QString appVersion);
+  KRStoreMigration(KRStoreEngine& engine, QString appVersion);
 
   // Compares dotted versions number by number ("3.10" comes after "3.9"; "3.2" equals "3.2.0"). A version
   // that is missing or not a text compares as equal to anything, so it counts as current.
   [[nodiscard]] static int compareVersions(const QJsonValue& stored, const QString& other);
   [[nodiscard]] static int compareVersions(const QString& a, const QString& b);
 
-  void run();
+  // True when the store ends at the program's version (or was current already).
+  bool run();
 
  private:
   bool step32();
@@ -24,6 +26,6 @@ class KRStoreMigration final {
   bool step35();
   bool setVersion(const QString& version);
 
-  fnd::SqliteDatabaseQueue& queue_;
+  KRStoreEngine& engine_;
   QString appVersion_;
 };

@@ -8,6 +8,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRLogger.h"
+#include "Classes/shell/NSString+Extension.h"
 #include "Platform/Net/JSONRequestOperation.h"
 
 #include <QJsonArray>
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 
 #include <cmath>
+
+using NSString_Extension::decimalID;
 
 namespace {
 
@@ -33,12 +36,12 @@ QJsonObject withClientKeys(QJsonObject data) {
 
 std::optional<QString> meID() {
   const auto& me = KRUserInfo::shareInfo()->me();
-  return me ? KRHttpApi::decimalID(me->id()) : std::nullopt;
+  return me ? decimalID(me->id()) : std::nullopt;
 }
 
 std::optional<QString> coupleID() {
   const auto& lover = KRUserInfo::shareInfo()->lover();
-  return lover ? KRHttpApi::decimalID(lover->id()) : std::nullopt;
+  return lover ? decimalID(lover->id()) : std::nullopt;
 }
 
 // A path with one id filled in, or the call that cannot be made.
@@ -91,29 +94,6 @@ QString KRHttpApi::pathSchemaForPath(const QString& path) {
   QString schema = path;
   schema.replace(digitsAfterSlash, QStringLiteral("id"));
   return schema;
-}
-
-std::optional<QString> KRHttpApi::decimalID(const QJsonValue& id) {
-  if (id.isDouble()) {
-    const double d = id.toDouble();
-    if (d >= 0 && std::floor(d) == d && d < 9.0e15) {
-      return QString::number(static_cast<qint64>(d));
-    }
-    return std::nullopt;
-  }
-  if (id.isString()) {
-    const QString text = id.toString();
-    if (text.isEmpty() || text.size() > 18) {
-      return std::nullopt;
-    }
-    for (const QChar c : text) {
-      if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-        return std::nullopt;
-      }
-    }
-    return text;
-  }
-  return std::nullopt;
 }
 
 std::optional<QString> KRHttpApi::pathSegment(const QString& value) {

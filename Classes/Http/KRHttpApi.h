@@ -85,8 +85,6 @@ class KRHttpApi final : public std::enable_shared_from_this<KRHttpApi> {
   static std::shared_ptr<KRHttpApi> apiDatingWithData(const QJsonObject& data, const QString& method);
   static std::shared_ptr<KRHttpApi> apiDevicePushWithData(const QJsonObject& data);
 
-  // The decimal text of an id (a whole non-negative number, or a text of digits only); nothing otherwise.
-  [[nodiscard]] static std::optional<QString> decimalID(const QJsonValue& id);
   // One percent-encoded path segment; nothing for "", "." and "..".
   [[nodiscard]] static std::optional<QString> pathSegment(const QString& value);
 

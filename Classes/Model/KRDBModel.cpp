@@ -1,5 +1,6 @@
 #include "Classes/Model/KRDBModel.h"
 
+#include "Classes/Model/KRDBStatements.h"
 #include "Classes/shell/KRLogger.h"
 
 FND_DEFINE_MODEL(KRDBModel, KRModel, FND_NO_FIELDS)
@@ -34,28 +35,24 @@ KRDBModel::Attributes KRDBModel::attributes() const {
   return out;
 }
 
-QString KRDBModel::tableName() const { return className().mid(2).toLower(); }
+QString KRDBModel::tableName() const { return KRDBStatements::tableOf(classInfo()); }
 
-QString KRDBModel::getInsertSql() const {
+namespace {
+
+QStringList columnsOf(const KRDBModel::Attributes& attributes) {
   QStringList columns;
-  QStringList parameters;
-  for (const auto& [name, value] : attributes()) {
+  columns.reserve(static_cast<qsizetype>(attributes.size()));
+  for (const auto& [name, value] : attributes) {
     columns.append(name);
-    parameters.append(QLatin1Char(':') + name);
   }
-  return QStringLiteral("insert into %1 (%2) values(%3)")
-      .arg(tableName(), columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", ")));
+  return columns;
 }
 
-QString KRDBModel::getUpdateSql() const {
-  QStringList sets;
-  for (const auto& [name, value] : attributes()) {
-    if (name != QLatin1String("id")) {
-      sets.append(QStringLiteral("%1=:%1").arg(name));
-    }
-  }
-  return QStringLiteral("update %1 set %2 where id=:id").arg(tableName(), sets.join(QStringLiteral(", ")));
-}
+}  // namespace
+
+QString KRDBModel::getInsertSql() const { return KRDBStatements::insert(tableName(), columnsOf(attributes())); }
+
+QString KRDBModel::getUpdateSql() const { return KRDBStatements::updateById(tableName(), columnsOf(attributes())); }
 
 void KRDBModel::setValueForUndefinedKey(const fnd::FieldValue&, QStringView key) {
   KRLOG(4, "DB", QStringLiteral("%1 not found"), key.toString());

@@ -17,7 +17,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
 
 #include <cmath>
 
@@ -28,16 +27,6 @@ namespace {
 const QLatin1StringView kExtra("extra");
 const QLatin1StringView kEmotion("emotion");
 const QLatin1StringView kDescription("description");
-
-QMutex& handlerMutex() {
-  static QMutex m;
-  return m;
-}
-
-KRRestNote::NullResourceRowHandler& handlerStorage() {
-  static KRRestNote::NullResourceRowHandler handler;
-  return handler;
-}
 
 // A number stays as it is, a text becomes its integer value, anything else is no mood.
 QJsonValue moodOf(const QJsonValue& v) {
@@ -244,15 +233,8 @@ KRRestNote::KRRestNote(const KRNote& row) {
     setLocation_name(row.location_name());
   }
 
+  // The store drops such a row as it reads it; the note still shows, as an empty text.
   if (row.resource().isNull()) {
-    NullResourceRowHandler handler;
-    {
-      QMutexLocker lock(&handlerMutex());
-      handler = handlerStorage();
-    }
-    if (handler) {
-      handler(row.id());
-    }
     makeEmptyTextNote();
     return;
   }
@@ -299,20 +281,24 @@ void KRRestNote::makeEmptyTextNote() {
 
 std::shared_ptr<KRNote> KRRestNote::toDBModel() const {
   auto row = std::make_shared<KRNote>();
-  row->setId(id());
-  row->setComments_count(comments_count());
-  row->setEvent_happen_datetime(event_happen_datetime());
-  row->setType(type());
-  row->setStatus(status());
-  row->setLast_update_timestamp(last_update_timestamp());
-  row->setOwner_user_id(owner_user_id());
-  row->setResource_type(resource_type());
-  row->setMood(mood());
-  row->setLocation(location());
-  row->setLocation_name(location_name());
-  row->setContent(text());
-  row->setResource(compactJson(storedResources(resource_)));
+  writeTo(*row);
   return row;
+}
+
+void KRRestNote::writeTo(KRNote& row) const {
+  row.setId(id());
+  row.setComments_count(comments_count());
+  row.setEvent_happen_datetime(event_happen_datetime());
+  row.setType(type());
+  row.setStatus(status());
+  row.setLast_update_timestamp(last_update_timestamp());
+  row.setOwner_user_id(owner_user_id());
+  row.setResource_type(resource_type());
+  row.setMood(mood());
+  row.setLocation(location());
+  row.setLocation_name(location_name());
+  row.setContent(text());
+  row.setResource(compactJson(storedResources(resource_)));
 }
 
 std::shared_ptr<KRDraft> KRRestNote::toDraft() const {
@@ -485,9 +471,4 @@ bool KRRestNote::hasImageResource() const {
 
 bool KRRestNote::hasVisibleResource() const {
   return hasImageResource() || fnd::integerValueOf(resource_type()) == KRNoteResourceTypeVideo;
-}
-
-void KRRestNote::setNullResourceRowHandler(NullResourceRowHandler handler) {
-  QMutexLocker lock(&handlerMutex());
-  handlerStorage() = std::move(handler);
 }

@@ -71,8 +71,7 @@ class KRRestNote final : public KRRestfulModel {
   explicit KRRestNote(const QJsonValue& dictionary);
   // The same from a node of a JSON tree.
   explicit KRRestNote(const fnd::JsonNode& dictionary);
-  // From a note row. A row whose resource is null is dropped from the store (through the handler below) and
-  // read as an empty text note with status 25.
+  // From a note row. A row whose resource is null reads as an empty text note with status 25.
   explicit KRRestNote(const KRNote& row);
   // From a draft row; nothing for a draft whose resource type is not 1 to 5.
   [[nodiscard]] static std::shared_ptr<KRRestNote> initWithDraft(const KRDraft& row);
@@ -83,6 +82,8 @@ class KRRestNote final : public KRRestfulModel {
       QByteArrayView utf8, fnd::Error* error = nullptr);
 
   [[nodiscard]] std::shared_ptr<KRNote> toDBModel() const;
+  // The same into a given row.
+  void writeTo(KRNote& row) const;
   [[nodiscard]] std::shared_ptr<KRDraft> toDraft() const;
   // Parameters of a new post; nothing while a media file has no path (not uploaded yet).
   [[nodiscard]] std::optional<QJsonObject> toApiParam() const;
@@ -98,10 +99,6 @@ class KRRestNote final : public KRRestfulModel {
   [[nodiscard]] std::optional<QString> happened_time() const;
   [[nodiscard]] bool hasImageResource() const;
   [[nodiscard]] bool hasVisibleResource() const;
-
-  // Called with a row's id when a note row turns out to have a null resource; the store installs its delete.
-  using NullResourceRowHandler = std::function<void(const QJsonValue& rowId)>;
-  static void setNullResourceRowHandler(NullResourceRowHandler handler);
 
  private:
   void makeEmptyTextNote();

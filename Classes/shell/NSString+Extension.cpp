@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace NSString_Extension {
@@ -95,6 +96,33 @@ QString convertToSystemEmoticons(const QVariant& object) {
     return QString();
   }
   return convert(text, Direction::ToEmoji);
+}
+
+}  // namespace NSString_Extension
+
+namespace NSString_Extension {
+
+std::optional<QString> decimalID(const QJsonValue& id) {
+  if (id.isDouble()) {
+    const double d = id.toDouble();
+    if (d >= 0 && std::floor(d) == d && d < 9.0e15) {
+      return QString::number(static_cast<qint64>(d));
+    }
+    return std::nullopt;
+  }
+  if (!id.isString()) {
+    return std::nullopt;
+  }
+  const QString text = id.toString();
+  if (text.isEmpty() || text.size() > 18) {
+    return std::nullopt;
+  }
+  for (const QChar c : text) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+      return std::nullopt;
+    }
+  }
+  return text;
 }
 
 }  // namespace NSString_Extension

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/URL.h"
 
 #include <QFont>
+#include <QJsonValue>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
@@ -23,6 +24,10 @@ namespace NSString_Extension {
 // With a non-empty query: the text, "&" when it holds a "?" or else "?", then the query, read as a URL.
 // With an empty query: the text read as a URL. Empty when the result is not a URL.
 [[nodiscard]] std::optional<fnd::URL> URLByAppendingQueryString(const QString& text, const QString& query);
+
+// The decimal text of an id: a whole non-negative number below 9e15, or a text of 1 to 18 digits; nothing
+// otherwise. Ids from links, pushes and the service pass here before they reach a request path or the store.
+[[nodiscard]] std::optional<QString> decimalID(const QJsonValue& id);
 
 // Every system emoji of the chat's list replaced by its text code ("👍" becomes "[(D)]").
 [[nodiscard]] QString convertToCommonEmoticons(const QString& text);

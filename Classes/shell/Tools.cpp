@@ -1,10 +1,10 @@
 #include "Classes/shell/Tools.h"
 
-#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
+#include "Classes/shell/NSString+Extension.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
@@ -280,7 +280,7 @@ QMap<QString, QString> linkQuery(const fnd::URL& url) {
 // Link ids reach the store and request paths: only plain decimal numbers count.
 std::optional<QString> decimalId(const QMap<QString, QString>& query, const QString& key) {
   const auto it = query.constFind(key);
-  return it == query.constEnd() ? std::nullopt : KRHttpApi::decimalID(QJsonValue(*it));
+  return it == query.constEnd() ? std::nullopt : NSString_Extension::decimalID(QJsonValue(*it));
 }
 
 bool routeCommunityLink(const fnd::URL& url) {

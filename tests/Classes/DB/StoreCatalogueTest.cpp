@@ -26,6 +26,7 @@ class StoreCatalogueTest : public StoreFixture {
           "insert into note (id, event_happen_datetime, status, resource_type, content) values"
           " (1, 1000, 1, 1, 'morning'), (2, 1500, 19, 2, 'noon'), (3, 1600, 20, 1, 'hidden'),"
           " (4, 1700, 29, 5, 'hidden too'), (5, 1800, 30, 1, 'evening'), (6, 2000, 1, 1, 'next day');"
+          "update note set resource = '[]';"
           "insert into favorite (id, date, status) values (1, 100, 1), (2, 100, 25), (3, 101, 30);"
           "insert into message (id, message_type, is_read, create_timestamp, expires, message_id, msg_to_content_id)"
           " values (1, 0, 0, 10, 0, 11, 0), (2, 0, 1, 20, 0, 12, 0), (3, 2, 0, 30, 0, 13, 6),"
@@ -89,7 +90,7 @@ TEST_F(StoreCatalogueTest, AnniversariesMessagesCommentsDraftsQuotesAndPlugins) 
   EXPECT_TRUE(engine->updateModel<KRMessage>(markReadByRecord(1, 5)));
   EXPECT_TRUE(engine->updateModel<KRMessage>(markReadByMessageId(11, 0)));
   EXPECT_TRUE(engine->updateModel<KRMessage>(markReadByTypeAndMessageId(4, 15)));
-  EXPECT_EQ(engine->selectCountModel<KRMessage>(QStringLiteral("where is_read = 0")), 0);
+  EXPECT_EQ(engine->selectCountModel<KRMessage>({QStringLiteral("where is_read = 0"), {}}), 0);
   EXPECT_TRUE(engine->deleteModel<KRMessage>(messagesOfTypeToDelete(0)));
   EXPECT_EQ(engine->selectCountModel<KRMessage>(), 3);
 

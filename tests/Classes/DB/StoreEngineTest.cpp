@@ -30,6 +30,7 @@ std::shared_ptr<KRNote> note(qint64 id, const QString& content, qint64 time = 0,
   n->setEvent_happen_datetime(time);
   n->setStatus(status);
   n->setResource_type(1);
+  n->setResource(QStringLiteral("[]"));
   return n;
 }
 
@@ -145,19 +146,19 @@ TEST_F(StoreEngineTest, SelectGivesNothingRatherThanAnEmptyListAndDeleteWithoutC
   ASSERT_TRUE(engine);
   EXPECT_FALSE(engine->selectModel<KRNote>().has_value());
   engine->insertModels({note(1, QStringLiteral("a"), 10), note(2, QStringLiteral("b"), 20)});
-  auto all = engine->selectModel<KRNote>(QStringLiteral("order by id desc"));
+  auto all = engine->selectModel<KRNote>({QStringLiteral("order by id desc"), {}});
   ASSERT_TRUE(all.has_value());
   ASSERT_EQ(all->size(), 2u);
   EXPECT_EQ(all->front()->id().toInteger(), 2);
-  EXPECT_FALSE(engine->selectModel<KRNote>(QStringLiteral("where id = ?"), {42}).has_value());
-  EXPECT_TRUE(engine->updateModel<KRNote>(QStringLiteral("set status = ? where id = ?"), {25, 1}));
-  EXPECT_EQ(engine->selectCountModel<KRNote>(QStringLiteral("where status = ?"), {25}), 1);
+  EXPECT_FALSE(engine->selectModel<KRNote>({QStringLiteral("where id = ?"), {42}}).has_value());
+  EXPECT_TRUE(engine->updateModel<KRNote>({QStringLiteral("set status = ? where id = ?"), {25, 1}}));
+  EXPECT_EQ(engine->selectCountModel<KRNote>({QStringLiteral("where status = ?"), {25}}), 1);
 
   // A broken constraint is a logged failure: nothing, 0 or false.
-  EXPECT_FALSE(engine->selectModel<KRNote>(QStringLiteral("where nonsense ==")).has_value());
-  EXPECT_EQ(engine->selectCountModel<KRNote>(QStringLiteral("where id = ?")), 0);  // value missing
-  EXPECT_FALSE(engine->deleteModel<KRNote>(QStringLiteral("where")));
-  EXPECT_FALSE(engine->updateModel<KRNote>(QStringLiteral("set nothing")));
+  EXPECT_FALSE(engine->selectModel<KRNote>({QStringLiteral("where nonsense =="), {}}).has_value());
+  EXPECT_EQ(engine->selectCountModel<KRNote>({QStringLiteral("where id = ?"), {}}), 0);  // value missing
+  EXPECT_FALSE(engine->deleteModel<KRNote>({QStringLiteral("where"), {}}));
+  EXPECT_FALSE(engine->updateModel<KRNote>({QStringLiteral("set nothing"), {}}));
 
   EXPECT_TRUE(engine->deleteModel<KRNote>());
   EXPECT_EQ(engine->selectCountModel<KRNote>(), 0);
@@ -181,7 +182,7 @@ TEST_F(StoreEngineTest, HostileValuesAreStoredAndFoundAsPlainValues) {
   engine->insertModels(
       {note(100, QStringLiteral("1000"), 1), note(101, QStringLiteral("axb"), 1), note(102, QStringLiteral("its"), 1)});
   for (const QString& s : hostile) {
-    EXPECT_EQ(engine->selectCountModel<KRNote>(QStringLiteral("where content = ?"), {s}), 1) << s.toStdString();
+    EXPECT_EQ(engine->selectCountModel<KRNote>({QStringLiteral("where content = ?"), {s}}), 1) << s.toStdString();
     const auto found = engine->selectModel<KRNote>(KRStoreCatalogue::memorySearch(s, 0));
     ASSERT_TRUE(found.has_value()) << s.toStdString();
     ASSERT_EQ(found->size(), 1u) << s.toStdString();
@@ -333,18 +334,44 @@ TEST_F(StoreEngineTest, FallbackQuotesComeFromTheResource) {
   fnd::Sandbox::setResourcesPath(QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR));
 }
 
-TEST_F(StoreEngineTest, ANoteRowWithANullResourceIsDroppedWhenTheNoteModelReadsIt) {
+TEST_F(StoreEngineTest, ANoteRowWithANullResourceIsReadOnceAndDroppedByTheStore) {
   auto engine = openEngine();
   ASSERT_TRUE(engine);
   ASSERT_TRUE(engine->inTransaction([](fnd::SqliteDatabase& db) {
     return db.executeStatements(QStringLiteral(
-        "insert into note (id, resource_type, resource) values (1, 1, NULL), (2, 1, '[{\"content\":\"kept\"}]')"));
+        "insert into note (id, resource_type, resource) values (1, 1, NULL), (2, 1, '[{\"content\":\"kept\"}]'),"
+        " (3, 2, NULL)"));
   }));
-  const auto rows = engine->selectModel<KRNote>(QStringLiteral("order by id"));
+  const auto rows = engine->selectModel<KRNote>({QStringLiteral("order by id"), {}});
   ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), 3u);
   const KRRestNote gone(*rows->at(0));
-  const KRRestNote kept(*rows->at(1));  // a row with its resource stays
   EXPECT_EQ(gone.status().toInteger(), 25);
+  EXPECT_EQ(gone.text(), QJsonValue(QString()));
+  // Only the read dropped them: building models from the rows touches nothing.
   EXPECT_EQ(engine->selectCountModel<KRNote>(), 1);
   EXPECT_TRUE(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(2)));
+
+  // The same through a read of one row.
+  ASSERT_TRUE(engine->inTransaction([](fnd::SqliteDatabase& db) {
+    return db.executeStatements(QStringLiteral("insert into note (id, resource) values (4, NULL)"));
+  }));
+  ASSERT_TRUE(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(4)));
+  EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(4)), nullptr);
+}
+
+TEST_F(StoreEngineTest, ASelectThatFailsIsToldApartFromOneThatFindsNothing) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  bool failed = true;
+  EXPECT_FALSE(engine->selectModel<KRNote>(KRStoreCatalogue::noteById(1), &failed).has_value());
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(engine->selectModel<KRNote>({QStringLiteral("where nonsense =="), {}}, &failed).has_value());
+  EXPECT_TRUE(failed);
+  engine->insertModels({note(1, QStringLiteral("a"))});
+  EXPECT_TRUE(engine->selectModel<KRNote>(KRStoreCatalogue::noteById(1), &failed).has_value());
+  EXPECT_FALSE(failed);
+  engine->closeDB();
+  EXPECT_FALSE(engine->selectModel<KRNote>(KRStoreCatalogue::noteById(1), &failed).has_value());
+  EXPECT_TRUE(failed);
 }

@@ -8,6 +8,7 @@
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreMigration.h"
 #include "Classes/DB/OMBird.h"
+#include "Classes/shell/KRToast.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -78,7 +79,7 @@ void writeOldStore(const QString& layout, const QJsonValue& version, const QStri
 
 bool hasColumn(KRStoreEngine& engine, const QString& table, const QString& column) {
   return engine.selectCountModel<KRNote>(
-             QStringLiteral("where exists (select 1 from pragma_table_info(?) where name = ?)"), {table, column}) > 0;
+             {QStringLiteral("where exists (select 1 from pragma_table_info(?) where name = ?)"), {table, column}}) > 0;
 }
 
 class StoreMigrationTest : public StoreFixture {
@@ -141,13 +142,14 @@ TEST_F(StoreMigrationTest, EveryEarlierVersionEndsWithTheCurrentLayoutAndRunsOnl
     ASSERT_TRUE(engine);
     engine->update();
 
-    EXPECT_EQ(engine->selectCountModel<KRMessage>(QStringLiteral("where message_type = 2")), c.runs32 ? 0 : 1);
-    EXPECT_EQ(engine->selectCountModel<KRMessage>(QStringLiteral("where message_type = 0")),
+    EXPECT_EQ(engine->selectCountModel<KRMessage>({QStringLiteral("where message_type = 2"), {}}), c.runs32 ? 0 : 1);
+    EXPECT_EQ(engine->selectCountModel<KRMessage>({QStringLiteral("where message_type = 0"), {}}),
               c.runs32 || c.runs35 ? 0 : 1);
     EXPECT_EQ(engine->selectCountModel<OMBird>(), c.runs32 || c.runs33 ? 0 : 1);
     EXPECT_EQ(QFileInfo::exists(cacheFile()), !c.runs32);
     // Anniversaries survive every step.
-    EXPECT_EQ(engine->selectCountModel<KRFavorite>(QStringLiteral("where desc = ?"), {QStringLiteral("first day")}), 1);
+    EXPECT_EQ(engine->selectCountModel<KRFavorite>({QStringLiteral("where desc = ?"), {QStringLiteral("first day")}}),
+              1);
     EXPECT_TRUE(hasColumn(*engine, QStringLiteral("note"), QStringLiteral("content")));
     EXPECT_TRUE(hasColumn(*engine, QStringLiteral("plugin"), QStringLiteral("is_new")));
     EXPECT_TRUE(hasColumn(*engine, QStringLiteral("bird"), QStringLiteral("msg_to_id")));
@@ -156,7 +158,8 @@ TEST_F(StoreMigrationTest, EveryEarlierVersionEndsWithTheCurrentLayoutAndRunsOnl
                 QStringLiteral("hello"));
       EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(2))->content().toString(),
                 QStringLiteral("a picture"));
-      EXPECT_TRUE(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(3))->content().isNull());
+      // The note whose resource was taken away is dropped as the step reads it.
+      EXPECT_EQ(engine->selectCountModel<KRNote>(KRStoreCatalogue::noteById(3)), 0);
     }
     auto info = engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
     ASSERT_TRUE(info);
@@ -171,23 +174,104 @@ TEST_F(StoreMigrationTest, EveryEarlierVersionEndsWithTheCurrentLayoutAndRunsOnl
   }
 }
 
-TEST_F(StoreMigrationTest, AFailedStepIsRolledBackWhole) {
-  // A leftover table under the temporary names makes the renames of steps 3.2 and 3.3 fail.
+TEST_F(StoreMigrationTest, AFailed32StepIsRolledBackWholeAndTheLaterStepsStillRun) {
+  // A leftover table under the temporary name makes the rename of step 3.2 fail.
   fillCache();
   writeOldStore(QStringLiteral("3.1"), QStringLiteral("3.1"),
-                QStringLiteral("CREATE TABLE oXHFcGcd04oXHFcGcd04_favorite (x);"
-                               "CREATE TABLE oXHFcGcd04oXHFcGcd04_bird (x);"));
+                QStringLiteral("CREATE TABLE oXHFcGcd04oXHFcGcd04_favorite (x);"));
   auto engine = KRStoreEngine::shareInstance();
   ASSERT_TRUE(engine);
   engine->update();
-  // 3.2: the old anniversary table, the messages and the community rows all stay; the caches go all the same.
-  EXPECT_EQ(engine->selectCountModel<KRMessage>(QStringLiteral("where message_type = 2")), 1);
-  EXPECT_EQ(engine->selectCountModel<OMBird>(), 1);
+  // The old anniversary table and the replies stay; the caches go all the same.
+  EXPECT_EQ(engine->selectCountModel<KRFavorite>({QStringLiteral("where desc = ?"), {QStringLiteral("first day")}}), 1);
+  EXPECT_EQ(engine->selectCountModel<KRMessage>({QStringLiteral("where message_type = 2"), {}}), 1);
   EXPECT_FALSE(QFileInfo::exists(cacheFile()));
-  // 3.3: no half step: the note column was not added and the version did not move past it.
-  EXPECT_FALSE(hasColumn(*engine, QStringLiteral("note"), QStringLiteral("content")));
-  EXPECT_EQ(engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow())->version().toString(), QStringLiteral("3.5"));
+  EXPECT_TRUE(hasColumn(*engine, QStringLiteral("note"), QStringLiteral("content")));
   EXPECT_TRUE(hasColumn(*engine, QStringLiteral("plugin"), QStringLiteral("title")));
+  EXPECT_EQ(engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow())->version().toString(), QStringLiteral("3.6"));
+}
+
+TEST_F(StoreMigrationTest, AFailed33StepStampsNoLaterVersionKeepsNoteWritesWorkingAndIsRetriedNextTime) {
+  struct Case {
+    const char* name;
+    const char* breaks;  // what makes the step fail
+    const char* mends;   // what a later start finds
+  };
+  const Case cases[] = {
+      {"the community table", "CREATE TABLE oXHFcGcd04oXHFcGcd04_bird (x);", "DROP TABLE oXHFcGcd04oXHFcGcd04_bird;"},
+      {"the note text", "CREATE TRIGGER no_fill BEFORE UPDATE ON note BEGIN SELECT RAISE(ABORT, 'no'); END;",
+       "DROP TRIGGER no_fill;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      QFile::remove(accountPath() + QLatin1String(suffix));
+    }
+    writeOldStore(QStringLiteral("3.1"), QStringLiteral("3.2"), QString::fromUtf8(c.breaks));
+    auto engine = KRStoreEngine::shareInstance();
+    ASSERT_TRUE(engine);
+    engine->update();
+
+    EXPECT_EQ(engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow())->version().toString(), QStringLiteral("3.2"));
+    EXPECT_FALSE(hasColumn(*engine, QStringLiteral("plugin"), QStringLiteral("title")));  // 3.5 waits
+    EXPECT_EQ(engine->selectCountModel<KRMessage>({QStringLiteral("where message_type = 0"), {}}), 1);
+    EXPECT_TRUE(hasColumn(*engine, QStringLiteral("note"), QStringLiteral("content")));
+    auto written = std::make_shared<KRNote>();
+    written->setId(50);
+    written->setResource(QStringLiteral("[{\"content\":\"after\"}]"));
+    written->setContent(QStringLiteral("after"));
+    EXPECT_TRUE(engine->insertModel(written));
+    EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(50))->content().toString(),
+              QStringLiteral("after"));
+
+    ASSERT_TRUE(engine->inTransaction(
+        [&](fnd::SqliteDatabase& db) { return db.executeStatements(QString::fromUtf8(c.mends)); }));
+    engine->update();
+    EXPECT_EQ(engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow())->version().toString(), QStringLiteral("3.6"));
+    EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
+              QStringLiteral("hello"));
+    EXPECT_TRUE(hasColumn(*engine, QStringLiteral("plugin"), QStringLiteral("title")));
+    EXPECT_TRUE(hasColumn(*engine, QStringLiteral("bird"), QStringLiteral("msg_to_id")));
+    EXPECT_EQ(engine->selectCountModel<KRMessage>({QStringLiteral("where message_type = 0"), {}}), 0);
+    engine->closeDB();
+  }
+}
+
+TEST_F(StoreMigrationTest, TheUpgradingToastNeverStaysAfterTheFinishedOne) {
+  writeOldStore(QStringLiteral("3.3"), QStringLiteral("3.3"));
+  KRStoreHooks hooks = KRStoreEngine::hooks();
+  hooks.showStatusToast = nullptr;  // the real toasts
+  hooks.showSuccessToast = nullptr;
+  KRStoreEngine::setHooks(hooks);
+  auto engine = KRStoreEngine::shareInstance();
+  ASSERT_TRUE(engine);
+  const auto shownLast = [] {
+    const auto current = KRToast::current();
+    return current ? current->text : QString();
+  };
+
+  // Done within its first second: the upgrading toast is never shown.
+  KRToast::clearHistory();
+  bool done = false;
+  engine->migrationWithComplete([&] { done = true; });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  advance(5.0);
+  EXPECT_EQ(shownLast(), QStringLiteral("数据升级完成"));
+  for (const auto& shown : KRToast::history()) {
+    EXPECT_NE(shown.text, QStringLiteral("数据升级中..."));
+  }
+
+  // Still running after a second: the upgrading toast, then the finished one over it.
+  ASSERT_TRUE(engine->updateModel<KRInfo>({QStringLiteral("set version = ? where id = 1"), {QStringLiteral("3.3")}}));
+  KRToast::clearHistory();
+  done = false;
+  engine->migrationWithComplete([&] { done = true; });
+  advance(1.5);
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  advance(5.0);
+  EXPECT_EQ(shownLast(), QStringLiteral("数据升级完成"));
+  ASSERT_FALSE(KRToast::history().isEmpty());
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("数据升级完成"));
 }
 
 TEST_F(StoreMigrationTest, MigrationWithCompleteWritesTheVersionOrUpgradesAwayFromTheCaller) {

@@ -6,8 +6,8 @@
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRPlugin.h"
 #include "Classes/DB/KRQuote.h"
-#include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/OMBird.h"
+#include "Classes/Model/KRDBStatements.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Platform/Foundation/Date.h"
 
@@ -27,7 +27,7 @@ TEST(StoreRows, TablesAndColumnsComeFromTheRowClassItself) {
   EXPECT_EQ(KRNote().tableName(), QStringLiteral("note"));
   EXPECT_EQ(KRInfo().tableName(), QStringLiteral("info"));
   EXPECT_EQ(OMBird().tableName(), QStringLiteral("bird"));
-  EXPECT_EQ(KRStoreEngine::tableOf(KRFavorite::staticClassInfo()), QStringLiteral("favorite"));
+  EXPECT_EQ(KRDBStatements::tableOf(KRFavorite::staticClassInfo()), QStringLiteral("favorite"));
   EXPECT_EQ(KRInfo().attributesName(), (QStringList{"id", "version", "last_sync_time", "last_update_count"}));
   EXPECT_EQ(OMBird().attributesName(),
             (QStringList{"id", "is_read", "type", "msg_to_id", "msg_content_id", "create_timestamp", "content"}));
@@ -54,7 +54,7 @@ TEST(StoreRows, SyncNotesReadTheirResource) {
     EXPECT_EQ(note.status().toInteger(), 25);
     EXPECT_EQ(note.resource_type().toInteger(), 1);
     EXPECT_EQ(note.content().toString(), QString());
-    EXPECT_TRUE(note.resource().isUndefined());
+    EXPECT_TRUE(note.resource().isNull());
     EXPECT_EQ(note.mood().toInteger(), 3);
   }
   {
@@ -81,9 +81,13 @@ TEST(StoreRows, SyncNotesReadTheirResource) {
   {
     QJsonObject dict = base;
     dict.insert("resource_type", 6);
-    dict.insert("resource", QJsonObject{{"description", "chat"}, {"messages", QJsonArray{QJsonObject{{"t", 1}}}}});
+    dict.insert("resource", QJsonObject{{"description", "chat"},
+                                        {"messages", QJsonArray{QJsonObject{{"msgid", "m"}}, QJsonObject{}}}});
     const KRNote note(dict);
-    EXPECT_EQ(parseArray(note.resource()), (QJsonArray{QJsonObject{{"t", 1}}}));
+    // Each message in its stored (brief) form.
+    const QJsonArray messages = parseArray(note.resource());
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].toObject().value("msgid").toString(), QStringLiteral("m"));
   }
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+
 using namespace modeltest;
 
 namespace {
@@ -105,6 +107,78 @@ TEST(KRRestNote, ServiceJsonByResourceType) {
   EXPECT_TRUE(KRRestNote(object(R"({"resource_type": 1, "resource": [1]})")).resource().empty());
 }
 
+// The service sends a note in two forms: in lists with the place inside "extra", and in the synchronisation with
+// the place at the top level. Read either way (the second through its store row) they give the same note.
+TEST(KRRestNote, BothFormsOfAServiceNoteAgree) {
+  struct Case {
+    const char* name;
+    int resourceType;
+    const char* resource;
+    QJsonValue emotion;
+  };
+  const Case cases[] = {
+      {"text", 1, R"({"content": "hi", "id": 3})", 2},
+      {"picture", 2, R"({"id": 4, "host": "h", "path": "p", "description": "d", "width": 640, "height": 480})", 0},
+      {"voice", 3, R"({"id": 5, "host": "h", "path": "v", "description": "", "length": 12})", "3"},
+      {"video", 4, R"({"host": "h", "path": "m", "width": "480", "height": "480", "length": 7})", 5},
+      {"pictures", 5,
+       R"({"description": "abc", "images": [{"path": "a", "width": 1, "height": 2}, {"path": "b", "description": "own"}]})",
+       1},
+      {"chat", 6,
+       R"({"messages": [{"msgid": "m", "timestamp": 1700000000123, "from": "a", "to": "b",
+                         "body": {"type": 1, "msg": "hi"}}, {"msgid": "n"}]})",
+       QJsonValue::Null},
+      {"resource taken away", 5, "null", 4},
+      {"unknown emotion", 1, R"({"content": ""})", QJsonValue(QJsonValue::Undefined)},
+  };
+  const auto described = [](const KRDBModel& row) {
+    QJsonObject out;
+    for (const auto& [column, value] : row.attributes()) {
+      out.insert(column, value);
+    }
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)).toStdString();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject common{{"id", 9},
+                       {"comments_count", 2},
+                       {"event_happen_datetime", 1500000000},
+                       {"last_update_timestamp", 1500000001},
+                       {"type", 20},
+                       {"resource_type", c.resourceType},
+                       {"status", 1},
+                       {"owner_user_id", 1001},
+                       {"resource", QJsonDocument::fromJson(c.resource).isNull() ? QJsonValue(QJsonValue::Null)
+                                                                                 : QJsonValue(object(c.resource))}};
+    if (!c.emotion.isUndefined()) {
+      common.insert("emotion", c.emotion);
+    }
+    QJsonObject listForm = common;
+    listForm.insert("extra", QJsonObject{{"location", "1.000000:2.000000"}, {"location_name", "home"}});
+    QJsonObject syncForm = common;
+    syncForm.insert("location", "1.000000:2.000000");
+    syncForm.insert("location_name", "home");
+
+    const KRRestNote fromList(listForm);
+    const KRNote row(syncForm);
+    const KRRestNote fromRow(row);
+    EXPECT_EQ(described(*fromRow.toDBModel()), described(*fromList.toDBModel()));
+    EXPECT_EQ(fromRow.resource().size(), fromList.resource().size());
+    EXPECT_EQ(fromRow.text(), fromList.text());
+    EXPECT_EQ(fromRow.mood(), fromList.mood());
+    if (!common.value("resource").isNull()) {
+      // What the synchronisation stores is what a posted note stores.
+      EXPECT_EQ(described(row), described(*fromList.toDBModel()));
+    } else {
+      // The service took the resource away: an empty text with a null resource, which the store drops on the
+      // next read.
+      EXPECT_EQ(row.status(), QJsonValue(25));
+      EXPECT_EQ(row.content(), QJsonValue(""));
+      EXPECT_TRUE(row.resource().isNull());
+    }
+  }
+}
+
 TEST(KRRestNote, RowRoundTripAndNullResourceRow) {
   KRRestNote note(object(R"({"id": 5, "comments_count": 2, "event_happen_datetime": 1420070400,
       "last_update_timestamp": 9007199254740993, "type": 20, "resource_type": 3, "status": 1, "owner_user_id": 8,
@@ -133,16 +207,12 @@ TEST(KRRestNote, RowRoundTripAndNullResourceRow) {
   EXPECT_EQ(oddNote.resource_type(), QJsonValue(1));
   EXPECT_EQ(oddNote.text(), QJsonValue("hi"));
 
-  // A null resource drops the row through the store's handler and reads as an empty note.
-  QJsonValue dropped;
-  KRRestNote::setNullResourceRowHandler([&](const QJsonValue& id) { dropped = id; });
+  // A null resource reads as an empty note (the store, not the model, drops such a row).
   KRNote broken;
   broken.setId(77);
   broken.setResource_type(2);
   broken.setResource(QJsonValue(QJsonValue::Null));
   KRRestNote brokenNote(broken);
-  KRRestNote::setNullResourceRowHandler(nullptr);
-  EXPECT_EQ(dropped, QJsonValue(77));
   EXPECT_EQ(brokenNote.status(), QJsonValue(25));
   EXPECT_EQ(brokenNote.resource_type(), QJsonValue(1));
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSString+Extension.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
@@ -252,6 +253,36 @@ TEST_F(ToolsLinkTest, RoutesEachKindOfLink) {
     } else {
       EXPECT_TRUE(system.isEmpty());
     }
+  }
+}
+
+// The one check that links and the service road both use before an id reaches a path or the store.
+TEST(DecimalID, OnlyWholeNonNegativeNumbersAndDigitTextsPass) {
+  struct Case {
+    QJsonValue id;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {
+      {QJsonValue(12), QStringLiteral("12")},
+      {QJsonValue(0), QStringLiteral("0")},
+      {QJsonValue(8999999999999999.0), QStringLiteral("8999999999999999")},
+      {QJsonValue(9.0e15), std::nullopt},
+      {QJsonValue(-1), std::nullopt},
+      {QJsonValue(1.5), std::nullopt},
+      {QStringLiteral("12"), QStringLiteral("12")},
+      {QStringLiteral("007"), QStringLiteral("007")},
+      {QStringLiteral("123456789012345678"), QStringLiteral("123456789012345678")},
+      {QStringLiteral("1234567890123456789"), std::nullopt},
+      {QStringLiteral(""), std::nullopt},
+      {QStringLiteral("12 or 1=1"), std::nullopt},
+      {QStringLiteral("1/../2"), std::nullopt},
+      {QStringLiteral("-3"), std::nullopt},
+      {QStringLiteral("١٢"), std::nullopt},  // digits of another script
+      {QJsonValue(QJsonValue::Null), std::nullopt},
+      {QJsonValue(true), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NSString_Extension::decimalID(c.id), c.expected) << c.id.toVariant().toString().toStdString();
   }
 }
 
