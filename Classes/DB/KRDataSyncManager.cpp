@@ -23,6 +23,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 namespace {
 
 constexpr int kPageSize = 1000;
@@ -47,6 +49,25 @@ std::optional<qint64> recordId(const QJsonValue& id) {
     return id.toString().toLongLong();
   }
   return std::nullopt;
+}
+
+// What the store refuses for the row itself (a bad value, a broken constraint), as opposed to a failure of the
+// store (full, I/O, locked, closed) that every later row would meet as well.
+bool isRefusedRow(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+fnd::Error storeError(const fnd::SqliteDatabase& db) {
+  return fnd::Error{kStoreErrorDomain, db.lastErrorCode() != 0 ? db.lastErrorCode() : SQLITE_ERROR,
+                    {{fnd::kLocalizedDescriptionKey, db.lastErrorMessage()}}};
 }
 
 QString appVersion() {
@@ -286,9 +307,10 @@ void KRDataSyncManager::handlePage(quint64 generation, int page, const QJsonArra
     const qint64 pageEnd = nextPageToWrite_ == pages - 1
                                ? endUpdateCount_.load()
                                : startUpdateCount_.load() + static_cast<qint64>(kPageSize) * (nextPageToWrite_ + 1);
-    if (!writePage(generation, next, pageEnd)) {
+    fnd::Error failure;
+    if (!writePage(generation, next, pageEnd, failure)) {
       if (isCurrent(generation)) {
-        syncDidEndWith(generation, fnd::Error{kStoreErrorDomain, 1, {}});
+        syncDidEndWith(generation, failure);
       }
       return;
     }
@@ -300,23 +322,30 @@ void KRDataSyncManager::handlePage(quint64 generation, int page, const QJsonArra
   }
 }
 
-bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount) {
+bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount,
+                                  fnd::Error& failure) {
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) {
+    failure = fnd::Error{kStoreErrorDomain, SQLITE_CANTOPEN, {}};
     return false;
   }
-  const int type = type_.load();
-  if (type == KRSyncTypeDelta && !firstSync_.load()) {
-    for (const QJsonValue& chunk : chunks) {
-      returnDateArray_.append(chunk);
-    }
-  }
   const int total = std::max(1, syncDataCount_.load());
+  QJsonArray stored;
+  std::optional<fnd::Error> storeFailure;
   // The page's rows and the position past it commit together: the position never passes an unwritten change.
-  return engine->inTransaction([&](fnd::SqliteDatabase& db) {
+  const bool committed = engine->inTransaction([&](fnd::SqliteDatabase& db) {
     if (!isCurrent(generation)) {
       return false;
     }
+    // A row the store refuses is left out and the page goes on; a failing store ends the page.
+    const auto rowFailed = [&](const QString& what) {
+      if (isRefusedRow(db.lastErrorCode())) {
+        KRLOG(4, "DB", QStringLiteral("sync skips a refused %1: %2"), what, db.lastErrorMessage());
+        return false;
+      }
+      storeFailure = storeError(db);
+      return true;
+    };
     for (const QJsonValue& value : chunks) {
       const QJsonObject chunk = value.toObject();
       const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
@@ -326,13 +355,17 @@ bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, 
         if (operation == 1 || operation == 3) {
           const bool ok = kind == kChunkNote ? engine->insertModel(db, KRNote(content), true)
                                              : engine->insertModel(db, KRFavorite(content), true);
-          if (!ok) {
+          if (ok) {
+            stored.append(chunk);
+          } else if (rowFailed(QStringLiteral("row"))) {
             return false;
           }
         } else if (operation == 4) {
           if (const auto id = recordId(content.value(QStringLiteral("id")))) {
             const QString table = kind == kChunkNote ? QStringLiteral("note") : QStringLiteral("favorite");
-            if (!engine->deleteFromTable(db, table, QStringLiteral("where id = ?"), {*id})) {
+            if (engine->deleteFromTable(db, table, QStringLiteral("where id = ?"), {*id})) {
+              stored.append(chunk);
+            } else if (rowFailed(QStringLiteral("deletion"))) {
               return false;
             }
           } else {
@@ -345,6 +378,7 @@ bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, 
       syncReportPercent(0.1f + 0.84f * static_cast<float>(done) / static_cast<float>(total));
     }
     if (!db.executeUpdate(QStringLiteral("update info set last_update_count = ? where id = 1"), {endCount})) {
+      storeFailure = storeError(db);
       return false;
     }
     if (db.changes() == 0) {
@@ -354,38 +388,30 @@ bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, 
       info.setLast_sync_time(0);
       info.setLast_update_count(endCount);
       if (!engine->insertModel(db, info, true)) {
+        storeFailure = storeError(db);
         return false;
       }
     }
     return isCurrent(generation);
   });
+  if (!committed) {
+    // Beginning or committing the transaction failed, or the block stopped it.
+    failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
+    return false;
+  }
+  // Only rows that reached the store are told to the memories.
+  if (type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
+    for (const QJsonValue& chunk : stored) {
+      returnDateArray_.append(chunk);
+    }
+  }
+  return true;
 }
 
 // ---- finish and end
 
 void KRDataSyncManager::syncToPages(quint64 generation) {
   const int type = type_.load();
-  std::vector<std::shared_ptr<fnd::ModelObject>> favorites;
-  std::vector<std::shared_ptr<fnd::ModelObject>> notes;
-  QVariantList deletedFavorites;
-  QVariantList deletedNotes;
-  for (const QJsonValue& value : returnDateArray_) {
-    const QJsonObject chunk = value.toObject();
-    const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
-    const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
-    const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
-    if (operation == 1 || operation == 3) {
-      if (kind == kChunkNote) {
-        notes.push_back(std::make_shared<KRRestNote>(KRNote(content)));
-      } else if (kind == kChunkFavorite) {
-        favorites.push_back(std::make_shared<KRRestFavorite>(KRFavorite(content)));
-      }
-    } else if (operation == 4) {
-      if (const auto id = recordId(content.value(QStringLiteral("id")))) {
-        (kind == kChunkNote ? deletedNotes : deletedFavorites).append(QVariant::fromValue(*id));
-      }
-    }
-  }
   syncReportPercent(0.95f);
 
   if (auto engine = KRStoreEngine::shareInstance()) {
@@ -400,32 +426,8 @@ void KRDataSyncManager::syncToPages(quint64 generation) {
     engine->insertModel(info);
   }
 
-  if (type == KRSyncTypeDelta && !firstSync_.load()) {
-    using namespace NSNotification_KRNotification;
-    std::vector<fnd::Notification> posts;
-    if (!favorites.empty()) {
-      posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 3,
-                                           {{QStringLiteral("models"), QVariant::fromValue(favorites)}}));
-    }
-    if (!notes.empty()) {
-      posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 1,
-                                           {{QStringLiteral("models"), QVariant::fromValue(notes)}}));
-    }
-    if (!deletedFavorites.isEmpty()) {
-      posts.push_back(
-          notificationWithName(kKRRefreshMemoryNotification, 2, 3, {{QStringLiteral("ids"), deletedFavorites}}));
-    }
-    if (!deletedNotes.isEmpty()) {
-      posts.push_back(
-          notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
-    }
-    // Screens observe these: they are posted on the main thread, in this order.
-    onMain([posts](KRDataSyncManager&) {
-      for (const auto& n : posts) {
-        fnd::NotificationCenter::defaultCenter().post(n);
-      }
-    });
-  }
+  announce(returnDateArray_);
+  returnDateArray_ = QJsonArray();
   KRHttpHooks::event(
       type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta_success") : QStringLiteral("4_sync_full_success"),
       QString());
@@ -433,11 +435,67 @@ void KRDataSyncManager::syncToPages(quint64 generation) {
   syncDidEndWith(generation, std::nullopt);
 }
 
+void KRDataSyncManager::announce(const QJsonArray& chunks) {
+  if (type_.load() != KRSyncTypeDelta || firstSync_.load() || chunks.isEmpty()) {
+    return;
+  }
+  std::vector<std::shared_ptr<fnd::ModelObject>> favorites;
+  std::vector<std::shared_ptr<fnd::ModelObject>> notes;
+  QVariantList deletedFavorites;
+  QVariantList deletedNotes;
+  for (const QJsonValue& value : chunks) {
+    const QJsonObject chunk = value.toObject();
+    const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
+    const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
+    const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
+    if (kind != kChunkNote && kind != kChunkFavorite) {
+      continue;
+    }
+    if (operation == 1 || operation == 3) {
+      if (kind == kChunkNote) {
+        notes.push_back(std::make_shared<KRRestNote>(KRNote(content)));
+      } else {
+        favorites.push_back(std::make_shared<KRRestFavorite>(KRFavorite(content)));
+      }
+    } else if (operation == 4) {
+      if (const auto id = recordId(content.value(QStringLiteral("id")))) {
+        (kind == kChunkNote ? deletedNotes : deletedFavorites).append(QVariant::fromValue(*id));
+      }
+    }
+  }
+  using namespace NSNotification_KRNotification;
+  std::vector<fnd::Notification> posts;
+  if (!favorites.empty()) {
+    posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 3,
+                                         {{QStringLiteral("models"), QVariant::fromValue(favorites)}}));
+  }
+  if (!notes.empty()) {
+    posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 1,
+                                         {{QStringLiteral("models"), QVariant::fromValue(notes)}}));
+  }
+  if (!deletedFavorites.isEmpty()) {
+    posts.push_back(
+        notificationWithName(kKRRefreshMemoryNotification, 2, 3, {{QStringLiteral("ids"), deletedFavorites}}));
+  }
+  if (!deletedNotes.isEmpty()) {
+    posts.push_back(
+        notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
+  }
+  // Screens observe these: they are posted on the main thread, in this order.
+  onMain([posts](KRDataSyncManager&) {
+    for (const auto& n : posts) {
+      fnd::NotificationCenter::defaultCenter().post(n);
+    }
+  });
+}
+
 void KRDataSyncManager::syncDidEndWith(quint64 generation, const std::optional<fnd::Error>& error) {
   // Each synchronisation ends once; a late failure of one that already ended changes nothing.
   if (!isCurrent(generation)) {
     return;
   }
+  // Pages that were stored before a failure stay stored: the memories hear of them now.
+  announce(returnDateArray_);
   ended_ = true;
   state_.store(0);
   firstSync_.store(false);

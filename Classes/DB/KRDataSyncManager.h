@@ -64,8 +64,11 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   void requestNextBlock(quint64 generation);
   void requestPage(quint64 generation, int page);
   void handlePage(quint64 generation, int page, const QJsonArray& chunks);
-  bool writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount);
+  // False, with the store's failure, when the page could not be written; the position then stays before it.
+  bool writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount, fnd::Error& failure);
   void syncToPages(quint64 generation);
+  // Tells the memories about the rows of a later delta synchronisation that reached the store.
+  void announce(const QJsonArray& chunks);
   void syncDidEndWith(quint64 generation, const std::optional<fnd::Error>& error);
   [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == generation_.load() && !ended_; }
   void onMain(std::function<void(KRDataSyncManager&)> work);
