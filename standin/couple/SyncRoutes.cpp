@@ -136,10 +136,13 @@ Reply page(Database& db, const Call& call, bool full) {
   }
   QJsonArray chunks;
   if (full) {
+    // A change is a record's latest when no later change of the same record exists; the records index makes
+    // that one lookup per change, so a page costs its own rows, not the whole log.
     for (const QJsonObject& row :
-         db.query("SELECT r.*, c.chunk_type, c.last_count FROM (SELECT record_id, chunk_type, MAX(update_count) AS "
-                  "last_count FROM sync_changes WHERE lovers_id = ? GROUP BY record_id) c JOIN records r ON r.id = "
-                  "c.record_id WHERE c.last_count BETWEEN ? AND ? ORDER BY c.last_count",
+         db.query("SELECT r.*, c.chunk_type FROM sync_changes c JOIN records r ON r.id = c.record_id WHERE "
+                  "c.lovers_id = ? AND c.update_count BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM sync_changes l "
+                  "WHERE l.lovers_id = c.lovers_id AND l.record_id = c.record_id AND l.update_count > "
+                  "c.update_count) ORDER BY c.update_count",
                   {*lovers, *start, *end})) {
       chunks.append(chunk(row, row.value(QStringLiteral("deleted")).toInteger() != 0 ? kDelete : kCreate));
     }
@@ -151,7 +154,11 @@ Reply page(Database& db, const Call& call, bool full) {
       chunks.append(chunk(row, static_cast<int>(row.value(QStringLiteral("operation")).toInteger())));
     }
   }
-  return Reply::ok(QJsonObject{{"chunks", chunks}});
+  Reply reply = Reply::ok(QJsonObject{{"chunks", chunks}});
+  // Pages go out uncompressed (the server compresses only the bare "application/json"): on loopback,
+  // compressing them would cost more than sending them.
+  reply.contentType = "application/json; charset=utf-8";
+  return reply;
 }
 
 const RouteExtension kSyncRoutes("couple", [](Service& service, Database& db) {
