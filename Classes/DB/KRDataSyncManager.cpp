@@ -86,8 +86,17 @@ std::shared_ptr<KRDataSyncManager> KRDataSyncManager::make() {
   return std::shared_ptr<KRDataSyncManager>(new KRDataSyncManager());
 }
 
+// A chunk item with its row made ahead of the writer.
+struct KRDataSyncManager::PreparedChunk {
+  QJsonObject chunk;
+  qint64 kind = 0;
+  std::shared_ptr<KRDBModel> row;   // a creation or a change
+  std::optional<qint64> deletedId;  // a deletion
+};
+
 KRDataSyncManager::KRDataSyncManager()
-    : workQueue_(fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.datasync"))) {}
+    : workQueue_(fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.datasync"))),
+      writeQueue_(fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.datasync.write"))) {}
 
 KRDataSyncManager::~KRDataSyncManager() = default;
 
@@ -163,10 +172,15 @@ void KRDataSyncManager::begin(quint64 generation) {
   if (generation != generation_.load()) {
     return;
   }
-  ended_ = false;
+  ended_.store(false);
   answeredPages_.clear();
-  returnDateArray_ = QJsonArray();
   nextPageToWrite_ = 0;
+  pagesWritten_ = 0;
+  blockAnswered_ = false;
+  {
+    std::lock_guard lock(storedMutex_);
+    returnDateArray_ = QJsonArray();
+  }
 
   const auto engine = KRStoreEngine::shareInstance();
   const auto info = engine ? engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow()) : nullptr;
@@ -243,14 +257,20 @@ void KRDataSyncManager::requestNextBlock(quint64 generation) {
   if (!isCurrent(generation)) {
     return;
   }
+  // The finish step waits for the writer (pageWritten), not only for the answers.
   const int index = requestPageIndex_.load();
-  if (index == requestPagesCount_.load()) {
-    syncToPages(generation);
-    return;
-  }
   for (int p = index; p < index + kPagesInFlight; ++p) {
     requestPage(generation, p);
   }
+}
+
+void KRDataSyncManager::requestNextBlockWhenDue(quint64 generation) {
+  const int answered = requestPageIndex_.load();
+  if (!blockAnswered_ || answered >= requestPagesCount_.load() || answered - pagesWritten_ > kPagesInFlight) {
+    return;
+  }
+  blockAnswered_ = false;
+  requestNextBlock(generation);
 }
 
 void KRDataSyncManager::requestPage(quint64 generation, int page) {
@@ -274,13 +294,38 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
     api->requestWithSuccess(
         [weak, generation, page](const QJsonValue& data) {
           const QJsonArray chunks = data.toObject().value(QStringLiteral("chunks")).toArray();
-          if (auto self = weak.lock()) {
-            self->workQueue_->async([weak, generation, page, chunks] {
-              if (auto me = weak.lock()) {
-                me->handlePage(generation, page, chunks);
+          // Rows are made off the work queue, several pages at once, so the writer only binds and steps.
+          fnd::DispatchQueue::globalQueue()->async([weak, generation, page, chunks] {
+            auto rows = std::make_shared<PreparedPage>();
+            rows->reserve(static_cast<size_t>(chunks.size()));
+            for (const QJsonValue& value : chunks) {
+              PreparedChunk item;
+              item.chunk = value.toObject();
+              item.kind = item.chunk.value(QStringLiteral("chunk_type")).toInteger();
+              const qint64 operation = item.chunk.value(QStringLiteral("operation")).toInteger();
+              const QJsonObject content = item.chunk.value(QStringLiteral("chunk_content")).toObject();
+              if (item.kind == kChunkNote || item.kind == kChunkFavorite) {
+                if (operation == 1 || operation == 3) {
+                  item.row = item.kind == kChunkNote ? std::shared_ptr<KRDBModel>(std::make_shared<KRNote>(content))
+                                                     : std::make_shared<KRFavorite>(content);
+                } else if (operation == 4) {
+                  item.deletedId = recordId(content.value(QStringLiteral("id")));
+                  if (!item.deletedId) {
+                    KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
+                          QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+                  }
+                }
               }
-            });
-          }
+              rows->push_back(std::move(item));
+            }
+            if (auto self = weak.lock()) {
+              self->workQueue_->async([weak, generation, page, rows = std::shared_ptr<const PreparedPage>(rows)] {
+                if (auto me = weak.lock()) {
+                  me->handlePage(generation, page, rows);
+                }
+              });
+            }
+          });
         },
         [weak, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
           if (auto self = weak.lock()) {
@@ -294,35 +339,62 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
   });
 }
 
-void KRDataSyncManager::handlePage(quint64 generation, int page, const QJsonArray& chunks) {
+void KRDataSyncManager::handlePage(quint64 generation, int page, std::shared_ptr<const PreparedPage> rows) {
   if (!isCurrent(generation)) {
     return;
   }
-  answeredPages_[page] = chunks;
-  // Pages are written in update-count order, whatever order their replies came in.
+  answeredPages_[page] = std::move(rows);
+  // Pages go to the writer in update-count order, whatever order their replies came in.
   while (!answeredPages_.empty() && answeredPages_.begin()->first == nextPageToWrite_) {
-    const QJsonArray next = answeredPages_.begin()->second;
+    std::shared_ptr<const PreparedPage> next = std::move(answeredPages_.begin()->second);
     answeredPages_.erase(answeredPages_.begin());
     const int pages = requestPagesCount_.load();
     const qint64 pageEnd = nextPageToWrite_ == pages - 1
                                ? endUpdateCount_.load()
                                : startUpdateCount_.load() + static_cast<qint64>(kPageSize) * (nextPageToWrite_ + 1);
-    fnd::Error failure;
-    if (!writePage(generation, next, pageEnd, failure)) {
-      if (isCurrent(generation)) {
-        syncDidEndWith(generation, failure);
-      }
-      return;
-    }
     ++nextPageToWrite_;
+    std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+    writeQueue_->async([weak, generation, next = std::move(next), pageEnd]() mutable {
+      auto self = weak.lock();
+      if (!self) {
+        return;
+      }
+      fnd::Error failure;
+      std::optional<fnd::Error> outcome;
+      if (!self->writePage(generation, *next, pageEnd, failure)) {
+        outcome = failure;
+      }
+      // The page's rows are let go on the work queue: the writer goes straight on to the next page.
+      self->workQueue_->async([weak, generation, outcome, done = std::move(next)] {
+        if (auto me = weak.lock()) {
+          me->pageWritten(generation, outcome);
+        }
+      });
+    });
   }
   const int answered = requestPageIndex_.fetch_add(1) + 1;
   if (answered % kPagesInFlight == 0 || answered == requestPagesCount_.load()) {
-    requestNextBlock(generation);
+    blockAnswered_ = true;
+    requestNextBlockWhenDue(generation);
   }
 }
 
-bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount,
+void KRDataSyncManager::pageWritten(quint64 generation, const std::optional<fnd::Error>& failure) {
+  if (!isCurrent(generation)) {
+    return;
+  }
+  if (failure) {
+    syncDidEndWith(generation, failure);
+    return;
+  }
+  if (++pagesWritten_ == requestPagesCount_.load()) {
+    syncToPages(generation);
+    return;
+  }
+  requestNextBlockWhenDue(generation);
+}
+
+bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, qint64 endCount,
                                   fnd::Error& failure) {
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) {
@@ -330,7 +402,11 @@ bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, 
     return false;
   }
   const int total = std::max(1, syncDataCount_.load());
-  QJsonArray stored;
+  // One report per item, handed to the main thread once per page.
+  std::vector<float> percents;
+  percents.reserve(rows.size());
+  // Which items reached the store (the memories hear only of those).
+  std::vector<size_t> stored;
   std::optional<fnd::Error> storeFailure;
   // The page's rows and the position past it commit together: the position never passes an unwritten change.
   const bool committed = engine->inTransaction([&](fnd::SqliteDatabase& db) {
@@ -346,36 +422,24 @@ bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, 
       storeFailure = storeError(db);
       return true;
     };
-    for (const QJsonValue& value : chunks) {
-      const QJsonObject chunk = value.toObject();
-      const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
-      const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
-      const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
-      if (kind == kChunkNote || kind == kChunkFavorite) {
-        if (operation == 1 || operation == 3) {
-          const bool ok = kind == kChunkNote ? engine->insertModel(db, KRNote(content), true)
-                                             : engine->insertModel(db, KRFavorite(content), true);
-          if (ok) {
-            stored.append(chunk);
-          } else if (rowFailed(QStringLiteral("row"))) {
-            return false;
-          }
-        } else if (operation == 4) {
-          if (const auto id = recordId(content.value(QStringLiteral("id")))) {
-            const QString table = kind == kChunkNote ? QStringLiteral("note") : QStringLiteral("favorite");
-            if (engine->deleteFromTable(db, table, QStringLiteral("where id = ?"), {*id})) {
-              stored.append(chunk);
-            } else if (rowFailed(QStringLiteral("deletion"))) {
-              return false;
-            }
-          } else {
-            KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
-                  QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
-          }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const PreparedChunk& item = rows[i];
+      if (item.row) {
+        if (engine->insertModel(db, *item.row, true)) {
+          stored.push_back(i);
+        } else if (rowFailed(QStringLiteral("row"))) {
+          return false;
+        }
+      } else if (item.deletedId) {
+        const QString table = item.kind == kChunkNote ? QStringLiteral("note") : QStringLiteral("favorite");
+        if (engine->deleteFromTable(db, table, QStringLiteral("where id = ?"), {*item.deletedId})) {
+          stored.push_back(i);
+        } else if (rowFailed(QStringLiteral("deletion"))) {
+          return false;
         }
       }
       const int done = insertIndex_.fetch_add(1) + 1;
-      syncReportPercent(0.1f + 0.84f * static_cast<float>(done) / static_cast<float>(total));
+      percents.push_back(0.1f + 0.84f * static_cast<float>(done) / static_cast<float>(total));
     }
     if (!db.executeUpdate(QStringLiteral("update info set last_update_count = ? where id = 1"), {endCount})) {
       storeFailure = storeError(db);
@@ -394,6 +458,14 @@ bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, 
     }
     return isCurrent(generation);
   });
+  if (!percents.empty()) {
+    state_.store(1);
+    toDelegate([percents = std::move(percents)](KRDataSyncDelegate& d) {
+      for (const float percent : percents) {
+        d.dataSyncWithPercent(percent);
+      }
+    });
+  }
   if (!committed) {
     // Beginning or committing the transaction failed, or the block stopped it.
     failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
@@ -401,8 +473,9 @@ bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, 
   }
   // Only rows that reached the store are told to the memories.
   if (type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
-    for (const QJsonValue& chunk : stored) {
-      returnDateArray_.append(chunk);
+    std::lock_guard lock(storedMutex_);
+    for (const size_t i : stored) {
+      returnDateArray_.append(rows[i].chunk);
     }
   }
   return true;
@@ -426,8 +499,11 @@ void KRDataSyncManager::syncToPages(quint64 generation) {
     engine->insertModel(info);
   }
 
-  announce(returnDateArray_);
-  returnDateArray_ = QJsonArray();
+  {
+    std::lock_guard lock(storedMutex_);
+    announce(returnDateArray_);
+    returnDateArray_ = QJsonArray();
+  }
   KRHttpHooks::event(
       type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta_success") : QStringLiteral("4_sync_full_success"),
       QString());
@@ -494,13 +570,19 @@ void KRDataSyncManager::syncDidEndWith(quint64 generation, const std::optional<f
   if (!isCurrent(generation)) {
     return;
   }
-  // Pages that were stored before a failure stay stored: the memories hear of them now.
-  announce(returnDateArray_);
-  ended_ = true;
+  ended_.store(true);
+  // A page the writer is on either commits before it sees the end or rolls back; wait for it.
+  writeQueue_->sync([] {});
+  {
+    // Pages that were stored before a failure stay stored: the memories hear of them now.
+    std::lock_guard lock(storedMutex_);
+    announce(returnDateArray_);
+    returnDateArray_ = QJsonArray();
+  }
   state_.store(0);
   firstSync_.store(false);
-  returnDateArray_ = QJsonArray();
   answeredPages_.clear();
+  blockAnswered_ = false;
   const bool showFinalTip = !error && needTips_.load() && requestPagesCount_.load() > 4;
   onMain([error, showFinalTip](KRDataSyncManager& self) {
     fnd::Application::sharedApplication()->setIdleTimerDisabled(false);

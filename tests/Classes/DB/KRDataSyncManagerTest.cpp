@@ -429,6 +429,13 @@ TEST_F(KRDataSyncManagerTest, AStateThatIsNeitherFullNorDeltaStoresNothingAndKee
 TEST_F(KRDataSyncManagerTest, PagesCoverTheirRangesExactlyAndGoFiveAtATime) {
   createNote(QStringLiteral("first"));
   ASSERT_TRUE(sync());  // level first: the ranges below count from the stored position
+  const auto pagesOf = [](int changes) {
+    std::vector<std::pair<qint64, qint64>> ranges;
+    for (int first = 1; first <= changes; first += 1000) {
+      ranges.emplace_back(first, std::min(first + 999, changes));
+    }
+    return ranges;
+  };
   struct Case {
     int changes;
     std::vector<std::pair<qint64, qint64>> ranges;
@@ -436,8 +443,7 @@ TEST_F(KRDataSyncManagerTest, PagesCoverTheirRangesExactlyAndGoFiveAtATime) {
   const std::vector<Case> cases{
       {2500, {{1, 1000}, {1001, 2000}, {2001, 2500}}},
       {2000, {{1, 1000}, {1001, 2000}}},
-      {6500,
-       {{1, 1000}, {1001, 2000}, {2001, 3000}, {3001, 4000}, {4001, 5000}, {5001, 6000}, {6001, 6500}}},
+      {10500, pagesOf(10500)},  // eleven pages: blocks of five, five and one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.changes);
@@ -468,12 +474,13 @@ TEST_F(KRDataSyncManagerTest, PagesCoverTheirRangesExactlyAndGoFiveAtATime) {
       std::sort(got.begin() + static_cast<std::ptrdiff_t>(block), got.begin() + end);
     }
     EXPECT_EQ(got, want);
+    // Five requests at a time, and the fetching runs at most one block ahead of the writing: while the changes
+    // of page w are written, no more than the blocks up to the one after w's are asked.
     ASSERT_EQ(received.size(), static_cast<size_t>(c.changes) + 3);
-    const size_t firstBlockItems = std::min(c.changes, 5000);
-    for (size_t item = 1; item <= firstBlockItems; ++item) {
-      ASSERT_LE(received[item], 5u) << item;
+    for (size_t item = 1; item <= static_cast<size_t>(c.changes); ++item) {
+      const size_t written = (item - 1) / 1000;
+      ASSERT_LE(received[item], std::min(want.size(), 5 * (2 + written / 5))) << item;
     }
-    EXPECT_EQ(received[firstBlockItems], std::min<size_t>(5, want.size()));
     EXPECT_EQ(storedPosition(), base + c.changes);
   }
 }
