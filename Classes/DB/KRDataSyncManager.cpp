@@ -471,8 +471,8 @@ bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, 
     failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
     return false;
   }
-  // Only rows that reached the store are told to the memories.
-  if (type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
+  // Only rows that reached the store are told to the memories (also when the synchronisation has just ended).
+  if (generation == generation_.load() && type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
     std::lock_guard lock(storedMutex_);
     for (const size_t i : stored) {
       returnDateArray_.append(rows[i].chunk);
