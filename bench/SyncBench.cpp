@@ -1,5 +1,7 @@
 // Synchronisation against the couple stand-in on loopback: a full synchronisation of 50,000 changes next to
-// only fetching and parsing the same pages, and a delta of 100 changes.
+// only fetching and parsing the same pages through the service road (the floor), the service alone answering
+// them to a bare client (the stand-in's share), and a delta of 100 changes. The client logs at the level the
+// program starts with.
 
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRInfo.h"
@@ -9,15 +11,19 @@
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRLogger.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Sandbox.h"
 #include "standin/couple/SyncRoutes.h"
 #include "tests/standin/StandinTestSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -36,6 +42,7 @@ class Waiter final : public KRDataSyncDelegate {
 };
 
 struct World {
+  QTemporaryDir sandbox;
   standin::CoupleService* service = nullptr;
   standin::CoupleService::Couple couple;
   std::shared_ptr<KRDataSyncManager> manager = KRDataSyncManager::make();
@@ -43,6 +50,7 @@ struct World {
   int notes = 0;
 
   World() {
+    fnd::Sandbox::setRoot(sandbox.path());
     service = &standin_test::coupleStandin();
     couple = service->seedCouple(QStringLiteral("bench@korrin.test"), standin_test::md5("pw"));
     KRUserInfo::shareInfo()->setAccess_token(service->issueTokens(couple.maleId).accessToken);
@@ -52,6 +60,7 @@ struct World {
     KRStoreEngine::setHooks(hooks);
     manager->setDelegate(waiter);
     addNotes(kChanges);
+    warmPages();
   }
 
   void addNotes(int count) {
@@ -81,6 +90,21 @@ struct World {
     return waiter->ends > before && !waiter->failed;
   }
 
+  // Asks every page once, so that every benchmark finds them built.
+  void warmPages() const {
+    const qint64 last = end();
+    const std::string token = KRUserInfo::shareInfo()->access_token().toStdString();
+    httplib::Client client("127.0.0.1", service->service().port());
+    for (qint64 first = 1; first <= last; first += 1000) {
+      client.Get("/api/v3/sync/full/?access_token=" + token + "&start_update_count=" + std::to_string(first) +
+                 "&end_update_count=" + std::to_string(std::min(first + 999, last)));
+    }
+  }
+
+  [[nodiscard]] qint64 end() const {
+    return standin::SyncRoutes::currentUpdateCount(service->database(), couple.loversId);
+  }
+
   static void removeStore() {
     if (auto engine = KRStoreEngine::shareInstance()) {
       const QString path = engine->filePath();
@@ -100,7 +124,7 @@ World& world() {
 // The same pages as a full synchronisation from 0, five in flight, fetched and parsed, nothing stored.
 void BM_FetchAndParsePages(benchmark::State& state) {
   World& w = world();
-  const qint64 end = standin::SyncRoutes::currentUpdateCount(w.service->database(), w.couple.loversId);
+  const qint64 end = w.end();
   const int pages = static_cast<int>((end + 999) / 1000);
   for (auto _ : state) {
     std::atomic<int> chunks{0};
@@ -127,7 +151,34 @@ void BM_FetchAndParsePages(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_FetchAndParsePages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FetchAndParsePages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+
+// The same pages answered to a bare HTTP client, one at a time, nothing parsed: what the stand-in and the
+// loopback cost. The stand-in answers one page at a time anyway (one database connection behind a lock).
+void BM_ServePages(benchmark::State& state) {
+  World& w = world();
+  const qint64 end = w.end();
+  const int pages = static_cast<int>((end + 999) / 1000);
+  const std::string token = KRUserInfo::shareInfo()->access_token().toStdString();
+  httplib::Client client("127.0.0.1", w.service->service().port());
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (int p = 0; p < pages; ++p) {
+      const qint64 first = static_cast<qint64>(p) * 1000 + 1;
+      const qint64 last = p == pages - 1 ? end : first + 999;
+      const auto reply = client.Get("/api/v3/sync/full/?access_token=" + token +
+                                    "&start_update_count=" + std::to_string(first) +
+                                    "&end_update_count=" + std::to_string(last));
+      if (!reply || reply->status != 200) {
+        state.SkipWithError("page refused");
+        break;
+      }
+      bytes += reply->body.size();
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  }
+}
+BENCHMARK(BM_ServePages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
 void BM_FullSync(benchmark::State& state) {
   World& w = world();
@@ -143,7 +194,7 @@ void BM_FullSync(benchmark::State& state) {
     state.SkipWithError("notes missing");
   }
 }
-BENCHMARK(BM_FullSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FullSync)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
 void BM_Delta100(benchmark::State& state) {
   World& w = world();
@@ -157,12 +208,13 @@ void BM_Delta100(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_Delta100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_Delta100)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  KRLogger::instance()->setLevel(6);  // as the program's start-up sets it
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

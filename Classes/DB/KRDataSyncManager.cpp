@@ -16,12 +16,13 @@
 #include "Classes/shell/NSNotification+KRNotification.h"
 
 #include "Platform/Foundation/Application.h"
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -49,10 +50,25 @@ std::optional<qint64> recordId(const QJsonValue& id) {
   return std::nullopt;
 }
 
-QString appVersion() {
-  const KRStoreHooks h = KRStoreEngine::hooks();
-  return h.appVersion ? h.appVersion() : fnd::Bundle::shortVersionString();
+// What the store refuses for the row itself (a bad value, a broken constraint), as opposed to a failure of the
+// store (full, I/O, locked, closed) that every later row would meet as well.
+bool isRefusedRow(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+      return true;
+    default:
+      return false;
+  }
 }
+
+fnd::Error storeError(const fnd::SqliteDatabase& db) {
+  return fnd::Error{kStoreErrorDomain, db.lastErrorCode() != 0 ? db.lastErrorCode() : SQLITE_ERROR,
+                    {{fnd::kLocalizedDescriptionKey, db.lastErrorMessage()}}};
+}
+
 
 }  // namespace
 
@@ -65,8 +81,17 @@ std::shared_ptr<KRDataSyncManager> KRDataSyncManager::make() {
   return std::shared_ptr<KRDataSyncManager>(new KRDataSyncManager());
 }
 
+// A chunk item with its row made ahead of the writer.
+struct KRDataSyncManager::PreparedChunk {
+  QJsonObject chunk;
+  qint64 kind = 0;
+  std::shared_ptr<KRDBModel> row;   // a creation or a change
+  std::optional<qint64> deletedId;  // a deletion
+};
+
 KRDataSyncManager::KRDataSyncManager()
-    : workQueue_(fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.datasync"))) {}
+    : workQueue_(fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.datasync"))),
+      writeQueue_(fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.datasync.write"))) {}
 
 KRDataSyncManager::~KRDataSyncManager() = default;
 
@@ -142,10 +167,15 @@ void KRDataSyncManager::begin(quint64 generation) {
   if (generation != generation_.load()) {
     return;
   }
-  ended_ = false;
+  ended_.store(false);
   answeredPages_.clear();
-  returnDateArray_ = QJsonArray();
   nextPageToWrite_ = 0;
+  pagesWritten_ = 0;
+  blockAnswered_ = false;
+  {
+    std::lock_guard lock(storedMutex_);
+    returnDateArray_ = QJsonArray();
+  }
 
   const auto engine = KRStoreEngine::shareInstance();
   const auto info = engine ? engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow()) : nullptr;
@@ -222,14 +252,20 @@ void KRDataSyncManager::requestNextBlock(quint64 generation) {
   if (!isCurrent(generation)) {
     return;
   }
+  // The finish step waits for the writer (pageWritten), not only for the answers.
   const int index = requestPageIndex_.load();
-  if (index == requestPagesCount_.load()) {
-    syncToPages(generation);
-    return;
-  }
   for (int p = index; p < index + kPagesInFlight; ++p) {
     requestPage(generation, p);
   }
+}
+
+void KRDataSyncManager::requestNextBlockWhenDue(quint64 generation) {
+  const int answered = requestPageIndex_.load();
+  if (!blockAnswered_ || answered >= requestPagesCount_.load() || answered - pagesWritten_ > kPagesInFlight) {
+    return;
+  }
+  blockAnswered_ = false;
+  requestNextBlock(generation);
 }
 
 void KRDataSyncManager::requestPage(quint64 generation, int page) {
@@ -253,13 +289,38 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
     api->requestWithSuccess(
         [weak, generation, page](const QJsonValue& data) {
           const QJsonArray chunks = data.toObject().value(QStringLiteral("chunks")).toArray();
-          if (auto self = weak.lock()) {
-            self->workQueue_->async([weak, generation, page, chunks] {
-              if (auto me = weak.lock()) {
-                me->handlePage(generation, page, chunks);
+          // Rows are made off the work queue, several pages at once, so the writer only binds and steps.
+          fnd::DispatchQueue::globalQueue()->async([weak, generation, page, chunks] {
+            auto rows = std::make_shared<PreparedPage>();
+            rows->reserve(static_cast<size_t>(chunks.size()));
+            for (const QJsonValue& value : chunks) {
+              PreparedChunk item;
+              item.chunk = value.toObject();
+              item.kind = item.chunk.value(QStringLiteral("chunk_type")).toInteger();
+              const qint64 operation = item.chunk.value(QStringLiteral("operation")).toInteger();
+              const QJsonObject content = item.chunk.value(QStringLiteral("chunk_content")).toObject();
+              if (item.kind == kChunkNote || item.kind == kChunkFavorite) {
+                if (operation == 1 || operation == 3) {
+                  item.row = item.kind == kChunkNote ? std::shared_ptr<KRDBModel>(std::make_shared<KRNote>(content))
+                                                     : std::make_shared<KRFavorite>(content);
+                } else if (operation == 4) {
+                  item.deletedId = recordId(content.value(QStringLiteral("id")));
+                  if (!item.deletedId) {
+                    KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
+                          QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+                  }
+                }
               }
-            });
-          }
+              rows->push_back(std::move(item));
+            }
+            if (auto self = weak.lock()) {
+              self->workQueue_->async([weak, generation, page, rows = std::shared_ptr<const PreparedPage>(rows)] {
+                if (auto me = weak.lock()) {
+                  me->handlePage(generation, page, rows);
+                }
+              });
+            }
+          });
         },
         [weak, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
           if (auto self = weak.lock()) {
@@ -273,158 +334,165 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
   });
 }
 
-void KRDataSyncManager::handlePage(quint64 generation, int page, const QJsonArray& chunks) {
+void KRDataSyncManager::handlePage(quint64 generation, int page, std::shared_ptr<const PreparedPage> rows) {
   if (!isCurrent(generation)) {
     return;
   }
-  answeredPages_[page] = chunks;
-  // Pages are written in update-count order, whatever order their replies came in.
+  answeredPages_[page] = std::move(rows);
+  // Pages go to the writer in update-count order, whatever order their replies came in.
   while (!answeredPages_.empty() && answeredPages_.begin()->first == nextPageToWrite_) {
-    const QJsonArray next = answeredPages_.begin()->second;
+    std::shared_ptr<const PreparedPage> next = std::move(answeredPages_.begin()->second);
     answeredPages_.erase(answeredPages_.begin());
     const int pages = requestPagesCount_.load();
     const qint64 pageEnd = nextPageToWrite_ == pages - 1
                                ? endUpdateCount_.load()
                                : startUpdateCount_.load() + static_cast<qint64>(kPageSize) * (nextPageToWrite_ + 1);
-    if (!writePage(generation, next, pageEnd)) {
-      if (isCurrent(generation)) {
-        syncDidEndWith(generation, fnd::Error{kStoreErrorDomain, 1, {}});
-      }
-      return;
-    }
     ++nextPageToWrite_;
+    std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+    writeQueue_->async([weak, generation, next = std::move(next), pageEnd]() mutable {
+      auto self = weak.lock();
+      if (!self) {
+        return;
+      }
+      fnd::Error failure;
+      std::optional<fnd::Error> outcome;
+      if (!self->writePage(generation, *next, pageEnd, failure)) {
+        outcome = failure;
+      }
+      // The page's rows are let go on the work queue: the writer goes straight on to the next page.
+      self->workQueue_->async([weak, generation, outcome, done = std::move(next)] {
+        if (auto me = weak.lock()) {
+          me->pageWritten(generation, outcome);
+        }
+      });
+    });
   }
   const int answered = requestPageIndex_.fetch_add(1) + 1;
   if (answered % kPagesInFlight == 0 || answered == requestPagesCount_.load()) {
-    requestNextBlock(generation);
+    blockAnswered_ = true;
+    requestNextBlockWhenDue(generation);
   }
 }
 
-bool KRDataSyncManager::writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount) {
+void KRDataSyncManager::pageWritten(quint64 generation, const std::optional<fnd::Error>& failure) {
+  if (!isCurrent(generation)) {
+    return;
+  }
+  if (failure) {
+    syncDidEndWith(generation, failure);
+    return;
+  }
+  if (++pagesWritten_ == requestPagesCount_.load()) {
+    syncToPages(generation);
+    return;
+  }
+  requestNextBlockWhenDue(generation);
+}
+
+bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, qint64 endCount,
+                                  fnd::Error& failure) {
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) {
+    failure = fnd::Error{kStoreErrorDomain, SQLITE_CANTOPEN, {}};
     return false;
   }
-  const int type = type_.load();
-  if (type == KRSyncTypeDelta && !firstSync_.load()) {
-    for (const QJsonValue& chunk : chunks) {
-      returnDateArray_.append(chunk);
-    }
-  }
   const int total = std::max(1, syncDataCount_.load());
+  // One report per item, handed to the main thread once per page.
+  std::vector<float> percents;
+  percents.reserve(rows.size());
+  // Which items reached the store (the memories hear only of those).
+  std::vector<size_t> stored;
+  std::optional<fnd::Error> storeFailure;
   // The page's rows and the position past it commit together: the position never passes an unwritten change.
-  return engine->inTransaction([&](fnd::SqliteDatabase& db) {
+  const bool committed = engine->inTransaction([&](fnd::SqliteDatabase& db) {
     if (!isCurrent(generation)) {
       return false;
     }
-    for (const QJsonValue& value : chunks) {
-      const QJsonObject chunk = value.toObject();
-      const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
-      const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
-      const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
-      if (kind == kChunkNote || kind == kChunkFavorite) {
-        if (operation == 1 || operation == 3) {
-          const bool ok = kind == kChunkNote ? engine->insertModel(db, KRNote(content), true)
-                                             : engine->insertModel(db, KRFavorite(content), true);
-          if (!ok) {
-            return false;
-          }
-        } else if (operation == 4) {
-          if (const auto id = recordId(content.value(QStringLiteral("id")))) {
-            if (!(kind == kChunkNote ? engine->deleteModel<KRNote>(db, KRStoreCatalogue::noteById(*id))
-                                     : engine->deleteModel<KRFavorite>(db, KRStoreCatalogue::favoriteById(*id)))) {
-              return false;
-            }
-          } else {
-            KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
-                  QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
-          }
+    // A row the store refuses is left out and the page goes on; a failing store ends the page.
+    const auto rowFailed = [&](const QString& what) {
+      if (isRefusedRow(db.lastErrorCode())) {
+        KRLOG(4, "DB", QStringLiteral("sync skips a refused %1: %2"), what, db.lastErrorMessage());
+        return false;
+      }
+      storeFailure = storeError(db);
+      return true;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const PreparedChunk& item = rows[i];
+      if (item.row) {
+        if (engine->insertModel(db, *item.row, true)) {
+          stored.push_back(i);
+        } else if (rowFailed(QStringLiteral("row"))) {
+          return false;
+        }
+      } else if (item.deletedId) {
+        const QJsonValue id(*item.deletedId);
+        if (item.kind == kChunkNote ? engine->deleteModel<KRNote>(db, KRStoreCatalogue::noteById(id))
+                                    : engine->deleteModel<KRFavorite>(db, KRStoreCatalogue::favoriteById(id))) {
+          stored.push_back(i);
+        } else if (rowFailed(QStringLiteral("deletion"))) {
+          return false;
         }
       }
       const int done = insertIndex_.fetch_add(1) + 1;
-      syncReportPercent(0.1f + 0.84f * static_cast<float>(done) / static_cast<float>(total));
+      percents.push_back(0.1f + 0.84f * static_cast<float>(done) / static_cast<float>(total));
     }
-    if (!db.executeUpdate(QStringLiteral("update info set last_update_count = ? where id = 1"), {endCount})) {
+    bool failed = false;
+    const auto infos = engine->selectModel<KRInfo>(db, KRStoreCatalogue::infoRow(), &failed);
+    if (failed) {
+      storeFailure = storeError(db);
       return false;
     }
-    if (db.changes() == 0) {
-      KRInfo info;
-      info.setVersion(appVersion());
-      info.setId(1);
-      info.setLast_sync_time(0);
-      info.setLast_update_count(endCount);
-      if (!engine->insertModel(db, info, true)) {
-        return false;
-      }
+    const std::shared_ptr<KRInfo> info = infos ? infos->front() : KRStoreEngine::freshInfo();
+    info->setLast_update_count(endCount);
+    if (!engine->insertModel(db, *info, true)) {
+      storeFailure = storeError(db);
+      return false;
     }
     return isCurrent(generation);
   });
+  if (!percents.empty()) {
+    state_.store(1);
+    toDelegate([percents = std::move(percents)](KRDataSyncDelegate& d) {
+      for (const float percent : percents) {
+        d.dataSyncWithPercent(percent);
+      }
+    });
+  }
+  if (!committed) {
+    // Beginning or committing the transaction failed, or the block stopped it.
+    failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
+    return false;
+  }
+  // Only rows that reached the store are told to the memories (also when the synchronisation has just ended).
+  if (generation == generation_.load() && type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
+    std::lock_guard lock(storedMutex_);
+    for (const size_t i : stored) {
+      returnDateArray_.append(rows[i].chunk);
+    }
+  }
+  return true;
 }
 
 // ---- finish and end
 
 void KRDataSyncManager::syncToPages(quint64 generation) {
   const int type = type_.load();
-  std::vector<std::shared_ptr<fnd::ModelObject>> favorites;
-  std::vector<std::shared_ptr<fnd::ModelObject>> notes;
-  QVariantList deletedFavorites;
-  QVariantList deletedNotes;
-  for (const QJsonValue& value : returnDateArray_) {
-    const QJsonObject chunk = value.toObject();
-    const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
-    const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
-    const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
-    if (operation == 1 || operation == 3) {
-      if (kind == kChunkNote) {
-        notes.push_back(std::make_shared<KRRestNote>(KRNote(content)));
-      } else if (kind == kChunkFavorite) {
-        favorites.push_back(std::make_shared<KRRestFavorite>(KRFavorite(content)));
-      }
-    } else if (operation == 4) {
-      if (const auto id = recordId(content.value(QStringLiteral("id")))) {
-        (kind == kChunkNote ? deletedNotes : deletedFavorites).append(QVariant::fromValue(*id));
-      }
-    }
-  }
   syncReportPercent(0.95f);
 
   if (auto engine = KRStoreEngine::shareInstance()) {
     auto info = engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
     if (!info) {
-      info = std::make_shared<KRInfo>();
-      info->setVersion(appVersion());
-      info->setId(1);
-      info->setLast_sync_time(0);
+      info = KRStoreEngine::freshInfo();
     }
     info->setLast_update_count(endUpdateCount_.load());
     engine->insertModel(info);
   }
 
-  if (type == KRSyncTypeDelta && !firstSync_.load()) {
-    using namespace NSNotification_KRNotification;
-    std::vector<fnd::Notification> posts;
-    if (!favorites.empty()) {
-      posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 3,
-                                           {{QStringLiteral("models"), QVariant::fromValue(favorites)}}));
-    }
-    if (!notes.empty()) {
-      posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 1,
-                                           {{QStringLiteral("models"), QVariant::fromValue(notes)}}));
-    }
-    if (!deletedFavorites.isEmpty()) {
-      posts.push_back(
-          notificationWithName(kKRRefreshMemoryNotification, 2, 3, {{QStringLiteral("ids"), deletedFavorites}}));
-    }
-    if (!deletedNotes.isEmpty()) {
-      posts.push_back(
-          notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
-    }
-    // Screens observe these: they are posted on the main thread, in this order.
-    onMain([posts](KRDataSyncManager&) {
-      for (const auto& n : posts) {
-        fnd::NotificationCenter::defaultCenter().post(n);
-      }
-    });
+  {
+    std::lock_guard lock(storedMutex_);
+    announce(returnDateArray_);
+    returnDateArray_ = QJsonArray();
   }
   KRHttpHooks::event(
       type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta_success") : QStringLiteral("4_sync_full_success"),
@@ -433,16 +501,78 @@ void KRDataSyncManager::syncToPages(quint64 generation) {
   syncDidEndWith(generation, std::nullopt);
 }
 
+void KRDataSyncManager::announce(const QJsonArray& chunks) {
+  if (type_.load() != KRSyncTypeDelta || firstSync_.load() || chunks.isEmpty()) {
+    return;
+  }
+  std::vector<std::shared_ptr<fnd::ModelObject>> favorites;
+  std::vector<std::shared_ptr<fnd::ModelObject>> notes;
+  QVariantList deletedFavorites;
+  QVariantList deletedNotes;
+  for (const QJsonValue& value : chunks) {
+    const QJsonObject chunk = value.toObject();
+    const qint64 kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
+    const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
+    const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
+    if (kind != kChunkNote && kind != kChunkFavorite) {
+      continue;
+    }
+    if (operation == 1 || operation == 3) {
+      if (kind == kChunkNote) {
+        notes.push_back(std::make_shared<KRRestNote>(KRNote(content)));
+      } else {
+        favorites.push_back(std::make_shared<KRRestFavorite>(KRFavorite(content)));
+      }
+    } else if (operation == 4) {
+      if (const auto id = recordId(content.value(QStringLiteral("id")))) {
+        (kind == kChunkNote ? deletedNotes : deletedFavorites).append(QVariant::fromValue(*id));
+      }
+    }
+  }
+  using namespace NSNotification_KRNotification;
+  std::vector<fnd::Notification> posts;
+  if (!favorites.empty()) {
+    posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 3,
+                                         {{QStringLiteral("models"), QVariant::fromValue(favorites)}}));
+  }
+  if (!notes.empty()) {
+    posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 1, 1,
+                                         {{QStringLiteral("models"), QVariant::fromValue(notes)}}));
+  }
+  if (!deletedFavorites.isEmpty()) {
+    posts.push_back(
+        notificationWithName(kKRRefreshMemoryNotification, 2, 3, {{QStringLiteral("ids"), deletedFavorites}}));
+  }
+  if (!deletedNotes.isEmpty()) {
+    posts.push_back(
+        notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
+  }
+  // Screens observe these: they are posted on the main thread, in this order.
+  onMain([posts](KRDataSyncManager&) {
+    for (const auto& n : posts) {
+      fnd::NotificationCenter::defaultCenter().post(n);
+    }
+  });
+}
+
 void KRDataSyncManager::syncDidEndWith(quint64 generation, const std::optional<fnd::Error>& error) {
   // Each synchronisation ends once; a late failure of one that already ended changes nothing.
   if (!isCurrent(generation)) {
     return;
   }
-  ended_ = true;
+  ended_.store(true);
+  // A page the writer is on either commits before it sees the end or rolls back; wait for it.
+  writeQueue_->sync([] {});
+  {
+    // Pages that were stored before a failure stay stored: the memories hear of them now.
+    std::lock_guard lock(storedMutex_);
+    announce(returnDateArray_);
+    returnDateArray_ = QJsonArray();
+  }
   state_.store(0);
   firstSync_.store(false);
-  returnDateArray_ = QJsonArray();
   answeredPages_.clear();
+  blockAnswered_ = false;
   const bool showFinalTip = !error && needTips_.load() && requestPagesCount_.load() > 4;
   onMain([error, showFinalTip](KRDataSyncManager& self) {
     fnd::Application::sharedApplication()->setIdleTimerDisabled(false);

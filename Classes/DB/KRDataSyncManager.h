@@ -13,14 +13,17 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class KRRestSyncState;
 
 // Brings the store's notes and anniversaries level with the couple service: asks for the service's state,
 // fetches the changes since the store's position in pages of 1000 update counts (five in flight) and writes
-// them. Replies may come in any order; pages are written in update-count order, each in one transaction that
-// also moves the position past it, by one writer (the serial work queue). A reply of a synchronisation that
+// them. The serial work queue keeps the bookkeeping; rows are made from a reply off it, and one writer queue
+// writes pages in update-count order, each in one transaction that also moves the position past it, while the
+// next block is fetched (at most one answered block waits for the writer). A reply of a synchronisation that
 // ended or was replaced changes nothing. The delegate, the tips and the notifications get their calls on the
 // main thread, in order.
 class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncManager> {
@@ -61,17 +64,30 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   void startOnMain();
   void begin(quint64 generation);
   void syncDataWithSyncState(quint64 generation, const KRRestSyncState& state);
+  struct PreparedChunk;
+  using PreparedPage = std::vector<PreparedChunk>;
+
   void requestNextBlock(quint64 generation);
+  // Asks for the next block once the last one was answered and the writer is not more than a block behind.
+  void requestNextBlockWhenDue(quint64 generation);
   void requestPage(quint64 generation, int page);
-  void handlePage(quint64 generation, int page, const QJsonArray& chunks);
-  bool writePage(quint64 generation, const QJsonArray& chunks, qint64 endCount);
+  void handlePage(quint64 generation, int page, std::shared_ptr<const PreparedPage> rows);
+  void pageWritten(quint64 generation, const std::optional<fnd::Error>& failure);
+  // On the writer queue. False, with the store's failure, when the page could not be written; the position then
+  // stays before it.
+  bool writePage(quint64 generation, const PreparedPage& rows, qint64 endCount, fnd::Error& failure);
   void syncToPages(quint64 generation);
+  // Tells the memories about the rows of a later delta synchronisation that reached the store.
+  void announce(const QJsonArray& chunks);
   void syncDidEndWith(quint64 generation, const std::optional<fnd::Error>& error);
-  [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == generation_.load() && !ended_; }
+  [[nodiscard]] bool isCurrent(quint64 generation) const {
+    return generation == generation_.load() && !ended_.load();
+  }
   void onMain(std::function<void(KRDataSyncManager&)> work);
   void toDelegate(std::function<void(KRDataSyncDelegate&)> call);
 
   std::shared_ptr<fnd::DispatchQueue> workQueue_;
+  std::shared_ptr<fnd::DispatchQueue> writeQueue_;
   std::weak_ptr<KRDataSyncDelegate> delegate_;
   std::atomic<bool> needTips_{false};
   std::atomic<int> state_{0};
@@ -86,10 +102,16 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   std::atomic<qint64> endUpdateCount_{0};
   std::atomic<quint64> generation_{0};
 
+  std::atomic<bool> ended_{true};
+
   // Work-queue state of the running synchronisation.
-  bool ended_ = true;
   int nextPageToWrite_ = 0;
-  std::map<int, QJsonArray> answeredPages_;
+  int pagesWritten_ = 0;
+  bool blockAnswered_ = false;
+  std::map<int, std::shared_ptr<const PreparedPage>> answeredPages_;
+
+  // The chunks that reached the store, for the memories; the writer adds to them.
+  std::mutex storedMutex_;
   QJsonArray returnDateArray_;
 
   // Main-thread state.

@@ -16,19 +16,32 @@
 namespace fnd {
 namespace {
 
-// The queues the calling thread is running work of, innermost last.
-std::vector<const void*>& heldQueues() {
-  thread_local std::vector<const void*> held;
-  return held;
-}
-
+// The queues the calling thread is running work of: a chain of scopes on its stack, innermost first. The
+// thread-local head has no destructor, so work run while the program exits (a static's destructor that
+// closes its queue) still finds it sound after the thread's other thread-local data is gone.
 class HoldScope final {
  public:
-  explicit HoldScope(const void* queue) { heldQueues().push_back(queue); }
-  ~HoldScope() { heldQueues().pop_back(); }
+  explicit HoldScope(const void* queue) : queue_(queue), outer_(innermost) { innermost = this; }
+  ~HoldScope() { innermost = outer_; }
   HoldScope(const HoldScope&) = delete;
   HoldScope& operator=(const HoldScope&) = delete;
+
+  static bool holds(const void* queue) {
+    for (const HoldScope* scope = innermost; scope != nullptr; scope = scope->outer_) {
+      if (scope->queue_ == queue) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static thread_local const HoldScope* innermost;
+  const void* queue_;
+  const HoldScope* outer_;
 };
+
+thread_local const HoldScope* HoldScope::innermost = nullptr;
 
 // The threads behind global and concurrent queues. Work may block (a synchronous request, the store's turn),
 // so the pool grows on demand well past the core count, as the phone platform's does; threads stay for reuse.
@@ -110,10 +123,7 @@ class WorkPool final {
   bool stopping_ = false;
 };
 
-bool holds(const void* queue) {
-  const auto& held = heldQueues();
-  return std::find(held.begin(), held.end(), queue) != held.end();
-}
+bool holds(const void* queue) { return HoldScope::holds(queue); }
 
 // A caller of sync() waiting for its turn on a serial queue.
 struct SyncTicket {

@@ -9,6 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
 namespace standin {
 namespace {
 
@@ -121,9 +126,41 @@ Reply state(Database& db, const Call& call) {
                                {"full_sync_before", fullBefore}});
 }
 
+// Pages as sent, by couple, range and kind. Every change of a note or an anniversary adds to the log, so a
+// page stays right for as long as the log's last update count stays the same.
+struct PageCache {
+  static constexpr std::size_t kMaxPages = 512;
+  qint64 stamp = -1;
+  std::map<std::tuple<qint64, qint64, qint64, bool>, QByteArray> bodies;
+};
+
 // full: each record whose latest change lies in the range, as it stands now (deleted ones as deletions);
 // delta: every change in the range, in order.
-Reply page(Database& db, const Call& call, bool full) {
+QByteArray buildPage(Database& db, qint64 lovers, qint64 start, qint64 end, bool full) {
+  QJsonArray chunks;
+  if (full) {
+    // A change is a record's latest when no later change of the same record exists; the records index makes
+    // that one lookup per change, so a page costs its own rows, not the whole log.
+    for (const QJsonObject& row :
+         db.query("SELECT r.*, c.chunk_type FROM sync_changes c JOIN records r ON r.id = c.record_id WHERE "
+                  "c.lovers_id = ? AND c.update_count BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM sync_changes l "
+                  "WHERE l.lovers_id = c.lovers_id AND l.record_id = c.record_id AND l.update_count > "
+                  "c.update_count) ORDER BY c.update_count",
+                  {lovers, start, end})) {
+      chunks.append(chunk(row, row.value(QStringLiteral("deleted")).toInteger() != 0 ? kDelete : kCreate));
+    }
+  } else {
+    for (const QJsonObject& row :
+         db.query("SELECT r.*, c.chunk_type, c.operation FROM sync_changes c JOIN records r ON r.id = c.record_id "
+                  "WHERE c.lovers_id = ? AND c.update_count BETWEEN ? AND ? ORDER BY c.update_count",
+                  {lovers, start, end})) {
+      chunks.append(chunk(row, static_cast<int>(row.value(QStringLiteral("operation")).toInteger())));
+    }
+  }
+  return Reply::ok(QJsonObject{{"chunks", chunks}}).body;
+}
+
+Reply page(Database& db, PageCache& cache, const Call& call, bool full) {
   Reply refusal;
   const auto lovers = coupleOf(db, call, refusal);
   if (!lovers) {
@@ -134,32 +171,38 @@ Reply page(Database& db, const Call& call, bool full) {
   if (!start || !end) {
     return Reply::error(400, CoupleService::kRetMissingParameter, QStringLiteral("缺少参数 update_count"));
   }
-  QJsonArray chunks;
-  if (full) {
-    for (const QJsonObject& row :
-         db.query("SELECT r.*, c.chunk_type, c.last_count FROM (SELECT record_id, chunk_type, MAX(update_count) AS "
-                  "last_count FROM sync_changes WHERE lovers_id = ? GROUP BY record_id) c JOIN records r ON r.id = "
-                  "c.record_id WHERE c.last_count BETWEEN ? AND ? ORDER BY c.last_count",
-                  {*lovers, *start, *end})) {
-      chunks.append(chunk(row, row.value(QStringLiteral("deleted")).toInteger() != 0 ? kDelete : kCreate));
+  Reply reply;
+  {
+    // The log cannot move between reading its last count and building the page.
+    std::lock_guard lock(db.mutex());
+    const qint64 stamp =
+        db.queryOne("SELECT COALESCE(MAX(update_count), 0) AS n FROM sync_changes")->value(QStringLiteral("n")).toInteger();
+    if (stamp != cache.stamp || cache.bodies.size() >= PageCache::kMaxPages) {
+      cache.bodies.clear();
+      cache.stamp = stamp;
     }
-  } else {
-    for (const QJsonObject& row :
-         db.query("SELECT r.*, c.chunk_type, c.operation FROM sync_changes c JOIN records r ON r.id = c.record_id "
-                  "WHERE c.lovers_id = ? AND c.update_count BETWEEN ? AND ? ORDER BY c.update_count",
-                  {*lovers, *start, *end})) {
-      chunks.append(chunk(row, static_cast<int>(row.value(QStringLiteral("operation")).toInteger())));
+    const auto key = std::make_tuple(*lovers, *start, *end, full);
+    auto it = cache.bodies.find(key);
+    if (it == cache.bodies.end()) {
+      it = cache.bodies.emplace(key, buildPage(db, *lovers, *start, *end, full)).first;
     }
+    reply.body = it->second;
   }
-  return Reply::ok(QJsonObject{{"chunks", chunks}});
+  // Pages go out uncompressed (the server compresses only the bare "application/json"): on loopback,
+  // compressing them would cost more than sending them.
+  reply.contentType = "application/json; charset=utf-8";
+  return reply;
 }
 
 const RouteExtension kSyncRoutes("couple", [](Service& service, Database& db) {
   createLog(db);
   Database* database = &db;
+  auto cache = std::make_shared<PageCache>();
   service.addRoute("GET", "/api/v2/sync/state/", [database](const Call& call) { return state(*database, call); });
-  service.addRoute("GET", "/api/v3/sync/full/", [database](const Call& call) { return page(*database, call, true); });
-  service.addRoute("GET", "/api/v3/sync/delta/", [database](const Call& call) { return page(*database, call, false); });
+  service.addRoute("GET", "/api/v3/sync/full/",
+                   [database, cache](const Call& call) { return page(*database, *cache, call, true); });
+  service.addRoute("GET", "/api/v3/sync/delta/",
+                   [database, cache](const Call& call) { return page(*database, *cache, call, false); });
 });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Classes/DB/KRRestSyncState.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
@@ -30,10 +31,14 @@ class Recorder final : public KRDataSyncDelegate {
   void dataSyncWithPercent(float percent) override {
     EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
     percents.push_back(percent);
+    if (onPercent) {
+      onPercent();
+    }
   }
   void dataSyncDidEndWithError(const std::optional<fnd::Error>& error) override {
     EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
     calls.push_back(error ? QStringLiteral("end:error") : QStringLiteral("end"));
+    lastError = error;
     ++ends;
   }
   std::optional<bool> dataSyncShouldBegin() override {
@@ -43,8 +48,48 @@ class Recorder final : public KRDataSyncDelegate {
 
   std::vector<QString> calls;
   std::vector<float> percents;
+  std::function<void()> onPercent;
+  std::optional<fnd::Error> lastError;
   int ends = 0;
   std::optional<bool> shouldBegin;
+};
+
+// The memory refresh notifications posted while it lives: operation, type and how many models or ids.
+struct MemoryPosts {
+  struct Post {
+    int operation = 0;
+    int type = 0;
+    QVariantList ids;
+    size_t models = 0;
+  };
+  MemoryPosts()
+      : observer(fnd::NotificationCenter::defaultCenter().addObserver(
+            kKRRefreshMemoryNotification, [this](const fnd::Notification& n) {
+              EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
+              Post p;
+              p.operation = NSNotification_KRNotification::operation(n).value_or(0);
+              p.type = NSNotification_KRNotification::type(n).value_or(0);
+              p.ids = n.userInfo().value(QStringLiteral("ids")).toList();
+              p.models = n.userInfo()
+                             .value(QStringLiteral("models"))
+                             .value<std::vector<std::shared_ptr<fnd::ModelObject>>>()
+                             .size();
+              posts.push_back(p);
+            })) {}
+  ~MemoryPosts() { fnd::NotificationCenter::defaultCenter().removeObserver(observer); }
+  MemoryPosts(const MemoryPosts&) = delete;
+  MemoryPosts& operator=(const MemoryPosts&) = delete;
+
+  [[nodiscard]] std::vector<std::pair<int, int>> kinds() const {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& p : posts) {
+      out.emplace_back(p.operation, p.type);
+    }
+    return out;
+  }
+
+  std::vector<Post> posts;
+  fnd::NotificationCenter::ObserverId observer;
 };
 
 // What a note or an anniversary should look like in the store, for comparing the two sides.
@@ -74,6 +119,9 @@ class KRDataSyncManagerTest : public StoreFixture {
     standin->service().clearFaults();
     couple = standin->seedCouple(QStringLiteral("sync%1@korrin.test").arg(++serial_), standin_test::md5("pw"));
     KRUserInfo::shareInfo()->setAccess_token(standin->issueTokens(couple.maleId).accessToken);
+    // The level the program runs at: failures print, replies do not.
+    savedLogLevel_ = KRLogger::instance()->level();
+    KRLogger::instance()->setLevel(6);
     manager = KRDataSyncManager::make();
     recorder = std::make_shared<Recorder>();
     manager->setDelegate(recorder);
@@ -82,6 +130,7 @@ class KRDataSyncManagerTest : public StoreFixture {
   void TearDown() override {
     standin->service().clearFaults();
     manager.reset();
+    KRLogger::instance()->setLevel(savedLogLevel_);
     StoreFixture::TearDown();
   }
 
@@ -177,6 +226,27 @@ class KRDataSyncManagerTest : public StoreFixture {
     return {notes, favorites};
   }
 
+  // The page requests the service received, as (first, last) update counts, in arrival order.
+  std::vector<std::pair<qint64, qint64>> pageRequests() {
+    std::vector<std::pair<qint64, qint64>> out;
+    for (const auto& call : standin->service().calls()) {
+      if (call.path.startsWith(QStringLiteral("/api/v3/sync/"))) {
+        out.emplace_back(call.query.value("start_update_count").toString().toLongLong(),
+                         call.query.value("end_update_count").toString().toLongLong());
+      }
+    }
+    return out;
+  }
+
+  // Runs statements on the store's own connection (its settings, such as the page limit, are per connection).
+  void onStore(const QString& sql) {
+    ASSERT_TRUE(openEngine()->inTransaction([&](fnd::SqliteDatabase& store) {
+      const bool ok = store.executeStatements(sql);
+      EXPECT_TRUE(ok) << store.lastErrorMessage().toStdString();
+      return ok;
+    }));
+  }
+
   qint64 storedPosition() {
     const auto info = openEngine()->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
     return info ? info->last_update_count().toInteger() : -1;
@@ -206,6 +276,7 @@ class KRDataSyncManagerTest : public StoreFixture {
   std::mt19937 random_{20260612};
   std::vector<qint64> live_;
   int clock_ = 0;
+  int savedLogLevel_ = 1;
   static inline int serial_ = 0;
 };
 
@@ -353,4 +424,196 @@ TEST_F(KRDataSyncManagerTest, AStateThatIsNeitherFullNorDeltaStoresNothingAndKee
   standin::SyncRoutes::setSyncState(db(), couple.loversId, std::nullopt);
   ASSERT_TRUE(sync());
   expectLevel();
+}
+
+TEST_F(KRDataSyncManagerTest, PagesCoverTheirRangesExactlyAndGoFiveAtATime) {
+  createNote(QStringLiteral("first"));
+  ASSERT_TRUE(sync());  // level first: the ranges below count from the stored position
+  const auto pagesOf = [](int changes) {
+    std::vector<std::pair<qint64, qint64>> ranges;
+    for (int first = 1; first <= changes; first += 1000) {
+      ranges.emplace_back(first, std::min(first + 999, changes));
+    }
+    return ranges;
+  };
+  struct Case {
+    int changes;
+    std::vector<std::pair<qint64, qint64>> ranges;
+  };
+  const std::vector<Case> cases{
+      {2500, {{1, 1000}, {1001, 2000}, {2001, 2500}}},
+      {2000, {{1, 1000}, {1001, 2000}}},
+      {10500, pagesOf(10500)},  // eleven pages: blocks of five, five and one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.changes);
+    const qint64 base = storedPosition();
+    db().exec("BEGIN");
+    for (int i = 0; i < c.changes; ++i) {
+      createNote(QStringLiteral("n%1").arg(i));  // one update count each
+    }
+    db().exec("COMMIT");
+    standin->service().clearCalls();
+    recorder->percents.clear();
+    // How many page requests the service had received when each report arrived: the 0.1 report, then one per
+    // change, then 0.95 and 1.0.
+    std::vector<size_t> received;
+    recorder->onPercent = [&] { received.push_back(pageRequests().size()); };
+    ASSERT_TRUE(sync());
+    recorder->onPercent = nullptr;
+
+    std::vector<std::pair<qint64, qint64>> want;
+    for (const auto& [first, last] : c.ranges) {
+      want.emplace_back(base + first, base + last);
+    }
+    auto got = pageRequests();
+    ASSERT_EQ(got.size(), want.size());
+    // Requests of one block arrive in any order; a block is asked only after the one before it was answered.
+    for (size_t block = 0; block < got.size(); block += 5) {
+      const auto end = static_cast<std::ptrdiff_t>(std::min(block + 5, got.size()));
+      std::sort(got.begin() + static_cast<std::ptrdiff_t>(block), got.begin() + end);
+    }
+    EXPECT_EQ(got, want);
+    // Five requests at a time, and the fetching runs at most one block ahead of the writing: while the changes
+    // of page w are written, no more than the blocks up to the one after w's are asked.
+    ASSERT_EQ(received.size(), static_cast<size_t>(c.changes) + 3);
+    for (size_t item = 1; item <= static_cast<size_t>(c.changes); ++item) {
+      const size_t written = (item - 1) / 1000;
+      ASSERT_LE(received[item], std::min(want.size(), 5 * (2 + written / 5))) << item;
+    }
+    EXPECT_EQ(storedPosition(), base + c.changes);
+  }
+}
+
+TEST_F(KRDataSyncManagerTest, TipsTurnEveryTenSecondsWhileALongSynchronisationRuns) {
+  createNote(QStringLiteral("first"));
+  ASSERT_TRUE(sync());
+  db().exec("BEGIN");
+  for (int i = 0; i < 5500; ++i) {  // six pages
+    createNote(QStringLiteral("n%1").arg(i));
+  }
+  db().exec("COMMIT");
+  // One page answers late (in real time), so the synchronisation runs while virtual time passes.
+  standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v3/sync/", 1, 3.0));
+  manager->setNeedTips(true);
+  KRToast::clearHistory();
+  const auto shown = [] {
+    QStringList texts;
+    for (const auto& toast : KRToast::history()) {
+      texts << toast.text;
+    }
+    return texts;
+  };
+  const int before = recorder->ends;
+  manager->syncData();
+  ASSERT_TRUE(waitFor([&] { return !KRToast::history().isEmpty(); }));
+  QStringList want{KRDataSyncManager::tips().at(0)};
+  EXPECT_EQ(shown(), want);
+  advance(9.9);
+  EXPECT_EQ(shown(), want);
+  advance(0.1);
+  // 0 to 13 once, then 7 to 13 over and over.
+  for (const int index : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 7, 8, 9}) {
+    want << KRDataSyncManager::tips().at(index);
+    EXPECT_EQ(shown(), want) << index;
+    advance(10);
+  }
+  ASSERT_EQ(recorder->ends, before) << "the synchronisation must still run for the cadence to mean anything";
+  ASSERT_TRUE(waitFor([&] { return recorder->ends > before; }));
+  drainMainQueue();
+  EXPECT_EQ(recorder->calls.back(), QStringLiteral("end"));
+  EXPECT_EQ(shown().last(), KRDataSyncManager::tips().at(15));
+  const qsizetype count = shown().size();
+  advance(30);
+  EXPECT_EQ(shown().size(), count);  // the timer ended with the synchronisation
+}
+
+TEST_F(KRDataSyncManagerTest, RowsTheStoreRefusesAreSkippedAndTheSynchronisationGoesOn) {
+  const qint64 changed = createNote(QStringLiteral("before"));
+  ASSERT_TRUE(sync());  // the first synchronisation since start-up tells the memories nothing
+  const std::string storedBefore = storeSide().first.at(changed);
+  onStore(QStringLiteral(
+      "CREATE TRIGGER refuse_insert BEFORE INSERT ON note WHEN NEW.content LIKE 'refused%' BEGIN "
+      "SELECT RAISE(ABORT, 'refused'); END; "
+      "CREATE TRIGGER refuse_update BEFORE UPDATE ON note WHEN NEW.content LIKE 'refused%' BEGIN "
+      "SELECT RAISE(ABORT, 'refused'); END;"));
+  MemoryPosts memories;
+  std::vector<qint64> refused;
+  db().exec("BEGIN");
+  for (int i = 0; i < 1200; ++i) {  // two pages, refusals in both
+    if (i % 100 == 7) {
+      refused.push_back(createNote(QStringLiteral("refused %1").arg(i)));
+    } else {
+      createNote(QStringLiteral("kept %1").arg(i));
+    }
+  }
+  db().exec("COMMIT");
+  changeRecord(changed, QStringLiteral("refused change"));
+
+  ASSERT_TRUE(sync());
+  auto [serviceNotes, serviceFavorites] = serviceSide();
+  for (const qint64 id : refused) {
+    serviceNotes.erase(id);
+  }
+  serviceNotes[changed] = storedBefore;
+  EXPECT_EQ(storeSide().first, serviceNotes);
+  EXPECT_EQ(storedPosition(), standin::SyncRoutes::currentUpdateCount(db(), couple.loversId));
+  // Only rows that were stored reach the memories.
+  ASSERT_EQ(memories.kinds(), (std::vector<std::pair<int, int>>{{1, 1}}));
+  EXPECT_EQ(memories.posts[0].models, 1201u - refused.size() - 1);
+}
+
+TEST_F(KRDataSyncManagerTest, AFailingStoreEndsTheSynchronisationAfterTheLastStoredPage) {
+  createNote(QStringLiteral("first"));
+  ASSERT_TRUE(sync());
+  const qint64 before = storedPosition();
+  db().exec("BEGIN");
+  for (int i = 0; i < 3500; ++i) {  // four pages; the filler is in the third
+    createNote(i == 2500 ? QStringLiteral("fill") : QStringLiteral("n%1").arg(i));
+  }
+  db().exec("COMMIT");
+  // A full disk: the store may grow by 2 MB, which two pages of notes stay well within and the filler does not.
+  onStore(QStringLiteral(
+      "CREATE TABLE filler(b BLOB); CREATE TRIGGER fill AFTER INSERT ON note WHEN NEW.content = 'fill' BEGIN "
+      "INSERT INTO filler VALUES(zeroblob(16000000)); END;"));
+  qint64 pages = 0;
+  ASSERT_TRUE(openEngine()->inTransaction([&](fnd::SqliteDatabase& store) {
+    auto rs = store.executeQuery(QStringLiteral("PRAGMA page_count"));
+    pages = rs && rs->next() ? rs->int64Value(0) : 0;
+    return pages > 0;
+  }));
+  onStore(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 512));
+  MemoryPosts memories;
+
+  EXPECT_FALSE(sync());
+  ASSERT_TRUE(recorder->lastError.has_value());
+  EXPECT_EQ(recorder->lastError->domain, QStringLiteral("KRStoreErrorDomain"));
+  EXPECT_EQ(recorder->lastError->code, 13);  // SQLITE_FULL
+  EXPECT_EQ(storedPosition(), before + 2000);
+  // The two stored pages are told to the memories although the synchronisation failed.
+  ASSERT_EQ(memories.kinds(), (std::vector<std::pair<int, int>>{{1, 1}}));
+  EXPECT_EQ(memories.posts[0].models, 2000u);
+
+  // With room again the next synchronisation goes on from there.
+  onStore(QStringLiteral("DROP TRIGGER fill; PRAGMA max_page_count = 1073741823"));
+  memories.posts.clear();
+  ASSERT_TRUE(sync());
+  expectLevel();
+  ASSERT_EQ(memories.kinds(), (std::vector<std::pair<int, int>>{{1, 1}}));
+  EXPECT_EQ(memories.posts[0].models, 1500u);
+}
+
+TEST_F(KRDataSyncManagerTest, DeletedIdsOfOtherChunkKindsAreNotToldAsAnniversaries) {
+  const qint64 favorite = createFavorite(QStringLiteral("kept"));
+  const qint64 note = createNote(QStringLiteral("gone"));
+  ASSERT_TRUE(sync());
+  MemoryPosts memories;
+  // A deleted comment that happens to carry the anniversary's id.
+  db().insert("INSERT INTO sync_changes(lovers_id, chunk_type, operation, record_id) VALUES(?, 3, 4, ?)",
+              {couple.loversId, favorite});
+  deleteRecord(note);
+  ASSERT_TRUE(sync());
+  ASSERT_EQ(memories.kinds(), (std::vector<std::pair<int, int>>{{2, 1}}));
+  EXPECT_EQ(memories.posts[0].ids, QVariantList{QVariant::fromValue(note)});
+  EXPECT_EQ(storeSide().second.count(favorite), 1u);
 }
