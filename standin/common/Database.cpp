@@ -1,6 +1,7 @@
 #include "standin/common/Database.h"
 
 #include <QJsonDocument>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -27,6 +28,11 @@ Statement prepare(sqlite3* db, const std::string& sql, const QJsonArray& binds) 
         sqlite3_bind_int(raw, index, v.toBool() ? 1 : 0);
         break;
       case QJsonValue::Double: {
+        const QVariant exact = v.toVariant();
+        if (exact.typeId() == QMetaType::LongLong) {
+          sqlite3_bind_int64(raw, index, exact.toLongLong());
+          break;
+        }
         const double d = v.toDouble();
         if (std::floor(d) == d && std::fabs(d) < 9.0e15) {
           sqlite3_bind_int64(raw, index, static_cast<sqlite3_int64>(d));
@@ -76,6 +82,30 @@ void Database::exec(const std::string& sql) {
     sqlite3_free(error);
     throw std::runtime_error("sqlite exec: " + message);
   }
+}
+
+void Database::transaction(const std::function<bool()>& body) {
+  std::lock_guard lock(mutex_);
+  const bool outer = depth_ == 0;
+  // IMMEDIATE: the write lock is taken up front, so a read-then-write request never meets a busy upgrade.
+  exec(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
+  ++depth_;
+  const auto finish = [&](bool keep) {
+    --depth_;
+    if (outer) {
+      exec(keep ? "COMMIT" : "ROLLBACK");
+    } else {
+      exec(keep ? "RELEASE nested" : "ROLLBACK TO nested; RELEASE nested");
+    }
+  };
+  bool keep = false;
+  try {
+    keep = body();
+  } catch (...) {
+    finish(false);
+    throw;
+  }
+  finish(keep);
 }
 
 std::vector<QJsonObject> Database::query(const std::string& sql, const QJsonArray& binds) {

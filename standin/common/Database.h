@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,11 +30,16 @@ class Database final {
   // Answers the number of rows changed.
   int change(const std::string& sql, const QJsonArray& binds = {});
 
+  // Runs `body` as one transaction that holds the connection throughout: kept when it answers true, rolled
+  // back when it answers false or throws (the exception goes on). Nests: an inner one is a savepoint.
+  void transaction(const std::function<bool()>& body);
+
   [[nodiscard]] std::recursive_mutex& mutex() { return mutex_; }
 
  private:
   sqlite3* db_ = nullptr;
   std::recursive_mutex mutex_;
+  int depth_ = 0;
 };
 
 }  // namespace standin

@@ -25,6 +25,34 @@ double nowReal() { return std::chrono::duration<double>(std::chrono::system_cloc
 CoupleService::CoupleService() : CoupleService(Options{}) {}
 
 CoupleService::CoupleService(Options options) : options_(std::move(options)), db_(options_.databasePath) {
+  Service::Limits limits;
+  limits.maxBodyBytes = kMaxBodyBytes;
+  service_.setLimits(limits);
+  service_.setRouteScope([this](const Call&, const std::function<Reply()>& route) {
+    Reply reply;
+    db_.transaction([&] {
+      reply = route();
+      return reply.status < 400;
+    });
+    return reply;
+  });
+  service_.setRefuser([](Refusal why) {
+    switch (why) {
+      case Refusal::MalformedBody:
+        return Reply::error(400, kRetBadParameter, QStringLiteral("请求体不是有效的 JSON 对象"));
+      case Refusal::BadFraming:
+        return Reply::error(400, kRetBadParameter, QStringLiteral("请求格式错误"));
+      case Refusal::PayloadTooLarge:
+        return Reply::error(413, kRetPayloadTooLarge, QStringLiteral("请求体过大"));
+      case Refusal::NotFound:
+        return Reply::error(404, 404, QStringLiteral("not found"));
+      case Refusal::MethodNotAllowed:
+        return Reply::error(405, 405, QStringLiteral("method not allowed"));
+      case Refusal::Internal:
+        break;
+    }
+    return Reply::error(500, kRetInternal, QStringLiteral("服务器内部错误"));
+  });
   createSchema();
   registerRoutes();
   RouteExtension::installAll("couple", service_, db_);
@@ -82,16 +110,18 @@ void CoupleService::registerRoutes() {
 }
 
 CoupleService::Couple CoupleService::createCouple(const QString& email, const QString& passwordMD5) {
-  std::lock_guard lock(db_.mutex());
   Couple couple;
   couple.email = email;
-  couple.loversId = db_.insert("INSERT INTO lovers(email, password) VALUES(?, ?)", {email, passwordMD5});
-  couple.maleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 1, ?, ?)",
-                             {couple.loversId, email, randomToken().left(12)});
-  couple.femaleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 2, ?, ?)",
+  db_.transaction([&] {
+    couple.loversId = db_.insert("INSERT INTO lovers(email, password) VALUES(?, ?)", {email, passwordMD5});
+    couple.maleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 1, ?, ?)",
                                {couple.loversId, email, randomToken().left(12)});
-  db_.change("UPDATE lovers SET male_id = ?, female_id = ? WHERE id = ?",
-             {couple.maleId, couple.femaleId, couple.loversId});
+    couple.femaleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 2, ?, ?)",
+                                 {couple.loversId, email, randomToken().left(12)});
+    db_.change("UPDATE lovers SET male_id = ?, female_id = ? WHERE id = ?",
+               {couple.maleId, couple.femaleId, couple.loversId});
+    return true;
+  });
   return couple;
 }
 
