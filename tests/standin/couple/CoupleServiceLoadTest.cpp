@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <random>
@@ -40,9 +41,13 @@ class SharedIds {
     std::lock_guard lock(mutex_);
     ids_.push_back(id);
   }
+  // Mostly among the newest few, so that edits, deletes and comments of one note often meet.
   qint64 pick(std::mt19937& random) {
     std::lock_guard lock(mutex_);
-    return ids_[std::uniform_int_distribution<std::size_t>(0, ids_.size() - 1)(random)];
+    const std::size_t newest = std::min<std::size_t>(ids_.size(), 4);
+    const bool crowd = std::uniform_int_distribution<int>(0, 9)(random) < 7;
+    const std::size_t from = crowd ? ids_.size() - newest : 0;
+    return ids_[std::uniform_int_distribution<std::size_t>(from, ids_.size() - 1)(random)];
   }
 
  private:
