@@ -1,17 +1,14 @@
 // Many clients at once on the couple's shared notes: every answer is a success or a refusal the service
 // defines, and the data left behind is exactly what the successful answers imply.
 #include "tests/standin/couple/CoupleStandinFixture.h"
+#include "tests/standin/couple/SharedNotesLoad.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
-#include <algorithm>
 #include <map>
-#include <mutex>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +17,7 @@
 namespace {
 
 using namespace couple_test;
+using namespace shared_notes_load;
 
 constexpr int kClients = 64;
 constexpr int kOperationsPerClient = 50;
@@ -34,119 +32,38 @@ struct Seen {
   std::vector<std::string> faults;  // answers no client should ever get
 };
 
-// The ids every client picks its targets from; created notes join it, deleted ones stay (and answer 404).
-class SharedIds {
- public:
-  void add(qint64 id) {
-    std::lock_guard lock(mutex_);
-    ids_.push_back(id);
-  }
-  // Mostly among the newest few, so that edits, deletes and comments of one note often meet.
-  qint64 pick(std::mt19937& random) {
-    std::lock_guard lock(mutex_);
-    const std::size_t newest = std::min<std::size_t>(ids_.size(), 4);
-    const bool crowd = std::uniform_int_distribution<int>(0, 9)(random) < 7;
-    const std::size_t from = crowd ? ids_.size() - newest : 0;
-    return ids_[std::uniform_int_distribution<std::size_t>(from, ids_.size() - 1)(random)];
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<qint64> ids_;
-};
-
-class LoadClient {
- public:
-  LoadClient(int port, QString token, qint64 me) : client_("127.0.0.1", port), token_(std::move(token)), me_(me) {
-    client_.set_keep_alive(true);
-    client_.set_connection_timeout(10);
-    client_.set_read_timeout(30);
-    client_.set_write_timeout(30);
-  }
-
-  httplib::Result get(const QString& path, const QString& query = {}) {
-    return client_.Get(target(path, query).c_str());
-  }
-  httplib::Result del(const QString& path) { return client_.Delete(target(path).c_str()); }
-  httplib::Result send(const std::string& method, const QString& path, QJsonObject body) {
-    body.insert(QStringLiteral("udid"), QStringLiteral("ios_load"));
-    body.insert(QStringLiteral("access_token"), token_);
-    const std::string text = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-    const std::string where = path.toStdString();
-    return method == "POST" ? client_.Post(where.c_str(), text, "application/json")
-                            : client_.Put(where.c_str(), text, "application/json");
-  }
-  [[nodiscard]] qint64 me() const { return me_; }
-
- private:
-  std::string target(const QString& path, const QString& query = {}) const {
-    return (path + QStringLiteral("?udid=ios_load&access_token=") + token_ +
-            (query.isEmpty() ? QString() : QLatin1Char('&') + query))
-        .toStdString();
-  }
-
-  httplib::Client client_;
-  QString token_;
-  qint64 me_;
-};
-
-QJsonObject dataOf(const httplib::Result& result) {
-  return QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object().value("data").toObject();
-}
-
 void runClient(int index, LoadClient& client, SharedIds& ids, qint64 lovers, Seen& seen) {
   std::mt19937 random(static_cast<std::mt19937::result_type>(index) + 1);
-  const auto expect = [&](const char* what, const httplib::Result& result, std::initializer_list<int> allowed) {
-    if (!result) {
-      seen.faults.push_back(std::string(what) + ": no answer (" + httplib::to_string(result.error()) + ")");
-      return 0;
-    }
-    for (const int status : allowed) {
-      if (result->status == status) {
-        return status;
-      }
-    }
-    seen.faults.push_back(std::string(what) + ": " + std::to_string(result->status) + " " + result->body);
-    return 0;
-  };
   for (int i = 0; i < kOperationsPerClient; ++i) {
-    const QString mark = QStringLiteral("%1-%2").arg(index).arg(i);
-    const int roll = std::uniform_int_distribution<int>(0, 99)(random);
-    if (roll < 20) {
-      const auto r = client.send("POST", QStringLiteral("/api/v2/user/%1/note/").arg(client.me()),
-                                 {{"content", "c" + mark}, {"resource_type", 1}});
-      if (expect("create", r, {200}) == 200) {
-        const qint64 id = dataOf(r).value("id").toInteger();
-        seen.created[id] = "c" + mark;
-        ids.add(id);
-      }
-    } else if (roll < 50) {
-      const qint64 id = ids.pick(random);
-      const auto r = client.send("PUT", QStringLiteral("/api/v2/note/%1/").arg(id), {{"content", "e" + mark}});
-      if (expect("edit", r, {200, 404}) == 200) {
-        if (dataOf(r).value("content").toString() != "e" + mark) {
-          seen.faults.push_back("edit answered another content: " + r->body);
+    const Step step = mixedStep(client, ids, lovers, random, QStringLiteral("%1-%2").arg(index).arg(i));
+    if (!step.answeredAsDefined()) {
+      seen.faults.push_back(std::string(step.name()) + ": " +
+                            (step.result ? std::to_string(step.result->status) + " " + step.result->body
+                                         : "no answer (" + httplib::to_string(step.result.error()) + ")"));
+      continue;
+    }
+    if (!step.succeeded()) {
+      continue;
+    }
+    switch (step.kind) {
+      case Step::Kind::Create:
+        seen.created[step.id] = step.content;
+        break;
+      case Step::Kind::Edit:
+        // The answer is the note as this edit left it, whatever other clients do meanwhile.
+        if (step.data().value(QStringLiteral("content")).toString() != step.content) {
+          seen.faults.push_back("edit answered another content: " + step.result->body);
         }
-        seen.edits.emplace_back(id, "e" + mark);
-      }
-    } else if (roll < 62) {
-      const qint64 id = ids.pick(random);
-      if (expect("delete", client.del(QStringLiteral("/api/v2/note/%1/").arg(id)), {200, 404}) == 200) {
-        seen.deletes.push_back(id);
-      }
-    } else if (roll < 70) {
-      const qint64 id = ids.pick(random);
-      const auto r = client.send("POST", QStringLiteral("/api/v2/note/%1/comment/").arg(id),
-                                 {{"content", "m" + mark}, {"comment_to_comment_id", "0"}});
-      if (expect("comment", r, {200, 404}) == 200) {
+        seen.edits.emplace_back(step.id, step.content);
+        break;
+      case Step::Kind::Delete:
+        seen.deletes.push_back(step.id);
+        break;
+      case Step::Kind::Comment:
         ++seen.comments;
-      }
-    } else if (roll < 85) {
-      expect("read", client.get(QStringLiteral("/api/v2/note/%1/").arg(ids.pick(random))), {200, 404});
-    } else if (roll < 95) {
-      expect("list", client.get(QStringLiteral("/api/v2/lover/%1/note/").arg(lovers), "page=1&limit=20"), {200});
-    } else {
-      expect("feed", client.get(QStringLiteral("/api/v3/lover/%1/activity/").arg(lovers), "page=2&limit=10"), {200});
+        break;
+      default:
+        break;
     }
   }
 }
