@@ -204,10 +204,9 @@ std::size_t Service::bodyCap(const std::string& method, const std::string& path)
   return limits_.maxBodyBytes;
 }
 
-Reply Service::refuse(Refusal why) const {
-  if (refuser_) {
-    return refuser_(why);
-  }
+Reply Service::refuse(Refusal why) const { return refuser_ ? refuser_(why) : defaultRefusal(why); }
+
+Reply Service::defaultRefusal(Refusal why) {
   switch (why) {
     case Refusal::MalformedBody:
       return Reply::error(400, 400, QStringLiteral("malformed body"));

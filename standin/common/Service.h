@@ -85,6 +85,8 @@ class Service final {
   [[nodiscard]] const Limits& limits() const { return limits_; }
   void setRouteScope(RouteScope scope) { scope_ = std::move(scope); }
   void setRefuser(Refuser refuser) { refuser_ = std::move(refuser); }
+  // The envelope with the HTTP status as `ret`, used when a service sets no refuser of its own.
+  [[nodiscard]] static Reply defaultRefusal(Refusal why);
 
   // Listens on 127.0.0.1 (port 0: a free one); answers false when it cannot bind.
   bool start(int port = 0);

@@ -44,14 +44,12 @@ CoupleService::CoupleService(Options options) : options_(std::move(options)), db
         return Reply::error(400, kRetBadParameter, QStringLiteral("请求格式错误"));
       case Refusal::PayloadTooLarge:
         return Reply::error(413, kRetPayloadTooLarge, QStringLiteral("请求体过大"));
-      case Refusal::NotFound:
-        return Reply::error(404, 404, QStringLiteral("not found"));
-      case Refusal::MethodNotAllowed:
-        return Reply::error(405, 405, QStringLiteral("method not allowed"));
       case Refusal::Internal:
-        break;
+        return Reply::error(500, kRetInternal, QStringLiteral("服务器内部错误"));
+      default:
+        // Unknown paths and methods keep the plain codes a client uses to tell them from refused content.
+        return Service::defaultRefusal(why);
     }
-    return Reply::error(500, kRetInternal, QStringLiteral("服务器内部错误"));
   });
   createSchema();
   registerRoutes();
@@ -80,6 +78,10 @@ void CoupleService::createSchema() {
     CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, kind TEXT, lovers_id INTEGER, user_id INTEGER,
       parent_id INTEGER DEFAULT 0, body TEXT, create_timestamp INTEGER, last_update_timestamp INTEGER,
       deleted INTEGER DEFAULT 0);
+    CREATE INDEX IF NOT EXISTS records_by_couple ON records(lovers_id, kind, id);
+    CREATE INDEX IF NOT EXISTS records_by_change ON records(lovers_id, last_update_timestamp, id);
+    CREATE INDEX IF NOT EXISTS records_by_parent ON records(parent_id, kind, id);
+    CREATE INDEX IF NOT EXISTS records_by_user ON records(user_id, kind, id);
     CREATE TABLE IF NOT EXISTS third_accounts(platform TEXT, uid TEXT, user_id INTEGER, nickname TEXT,
       PRIMARY KEY(platform, uid));
     CREATE TABLE IF NOT EXISTS devices(id INTEGER PRIMARY KEY, user_id INTEGER, device_token TEXT, cid TEXT,
