@@ -1,6 +1,7 @@
 #include "standin/common/Exchange.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <QVariant>
 
 namespace standin {
@@ -16,7 +17,7 @@ QString Call::param(const QString& key) const {
     if (exact.typeId() == QMetaType::LongLong) {
       return QString::number(exact.toLongLong());
     }
-    return QString::number(v.toDouble(), 'g', 17);
+    return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
   }
   if (v.isBool()) {
     return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");

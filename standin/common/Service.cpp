@@ -1,25 +1,169 @@
 #include "standin/common/Service.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QJsonDocument>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace standin {
 
-// The HTTP server with the one knob the library keeps to itself: its listen backlog is fixed small at
-// build time, so the socket is told again once bound (Linux takes a second listen() as the new backlog).
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Set by a handler whose request left unread bytes behind (a refused body, unsound framing): the
+// connection ends after this reply, so those bytes are never read as a request. A connection is served on
+// one thread from start to end, so the flag needs no more than that thread.
+thread_local bool endConnection = false;
+
+// One client connection as the library's request parser reads it. Besides the wait for each read and
+// write, a whole request must arrive within a deadline: a client that trickles its bytes in just often
+// enough to beat each wait is dropped all the same.
+class ConnectionStream final : public httplib::Stream {
+ public:
+  ConnectionStream(int fd, std::chrono::milliseconds readWait, std::chrono::milliseconds writeWait)
+      : fd_(fd), readWait_(readWait), writeWait_(writeWait) {}
+
+  void startRequest(std::chrono::milliseconds allowed) { deadline_ = SteadyClock::now() + allowed; }
+  [[nodiscard]] bool hasBuffered() const { return next_ < filled_; }
+
+  bool is_readable() const override { return hasBuffered() || waitFor(POLLIN, readWait_); }
+  bool is_writable() const override { return waitFor(POLLOUT, writeWait_); }
+
+  ssize_t read(char* ptr, std::size_t size) override {
+    if (!hasBuffered()) {
+      if (!waitFor(POLLIN, readWait_)) {
+        return -1;
+      }
+      const ssize_t n = ::recv(fd_, buffer_, sizeof(buffer_), 0);
+      if (n <= 0) {
+        return n;
+      }
+      next_ = 0;
+      filled_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(size, filled_ - next_);
+    std::memcpy(ptr, buffer_ + next_, n);
+    next_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, std::size_t size) override {
+    if (!waitFor(POLLOUT, writeWait_)) {
+      return -1;
+    }
+    return ::send(fd_, ptr, size, MSG_NOSIGNAL);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  // Reads wait no longer than the request's deadline allows; writes only for their own wait.
+  bool waitFor(short events, std::chrono::milliseconds wait) const {
+    auto limit = wait;
+    if (events == POLLIN) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - SteadyClock::now());
+      limit = std::min(limit, left);
+    }
+    if (limit.count() <= 0) {
+      return false;
+    }
+    pollfd p{fd_, events, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
+  }
+
+  template <typename Query>
+  void address(Query query, std::string& ip, int& port) const {
+    sockaddr_in where{};
+    socklen_t length = sizeof(where);
+    char text[INET_ADDRSTRLEN] = {};
+    if (query(fd_, reinterpret_cast<sockaddr*>(&where), &length) == 0 &&
+        ::inet_ntop(AF_INET, &where.sin_addr, text, sizeof(text)) != nullptr) {
+      ip = text;
+      port = ntohs(where.sin_port);
+    }
+  }
+
+  int fd_;
+  std::chrono::milliseconds readWait_;
+  std::chrono::milliseconds writeWait_;
+  SteadyClock::time_point deadline_ = SteadyClock::now();
+  char buffer_[4096] = {};
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+};
+
+}  // namespace
+
+// The HTTP server with two knobs the library keeps to itself: the listen backlog, fixed small at build
+// time, is told again once bound (Linux takes a second listen() as the new backlog); and each connection
+// is served through a stream that holds every request to a deadline.
 class Listener final : public httplib::Server {
  public:
   bool widenBacklog(int backlog) { return ::listen(svr_sock_, backlog) == 0; }
+  void setTimes(std::chrono::milliseconds read, std::chrono::milliseconds write, std::chrono::milliseconds request,
+                std::chrono::seconds idle) {
+    readWait_ = read;
+    writeWait_ = write;
+    requestDeadline_ = request;
+    idle_ = idle;
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    ConnectionStream stream(sock, readWait_, writeWait_);
+    bool ok = true;
+    for (std::size_t served = 0; served < keep_alive_max_count_ && nextRequestArrives(stream, sock); ++served) {
+      stream.startRequest(requestDeadline_);
+      bool closed = false;
+      ok = process_request(stream, served + 1 == keep_alive_max_count_, closed, nullptr);
+      if (!ok || closed || std::exchange(endConnection, false)) {
+        break;
+      }
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+  }
+
+  // An idle connection waits for its next request no longer than the keep-alive time, and not at all
+  // once the server stops.
+  bool nextRequestArrives(const ConnectionStream& stream, int sock) const {
+    if (stream.hasBuffered()) {
+      return true;
+    }
+    const auto until = SteadyClock::now() + idle_;
+    while (svr_sock_ != INVALID_SOCKET && SteadyClock::now() < until) {
+      pollfd p{sock, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 50);
+      if (ready != 0) {
+        return ready > 0;
+      }
+    }
+    return false;
+  }
+
+  std::chrono::milliseconds readWait_{5000};
+  std::chrono::milliseconds writeWait_{5000};
+  std::chrono::milliseconds requestDeadline_{30000};
+  std::chrono::seconds idle_{2};
 };
 
 namespace {
@@ -324,6 +468,7 @@ void Service::serve(Incoming& in) {
   if (abandoned) {
     // Whatever is left of the body must never be read as the next request.
     in.res.set_header("Connection", "close");
+    endConnection = true;
   }
   std::function<void(const std::string&)> trace;
   {
@@ -369,6 +514,7 @@ bool Service::start(int port) {
     res.status = reply.status;
     res.set_content(reply.body.toStdString(), reply.contentType.c_str());
     res.set_header("Connection", "close");
+    endConnection = true;
     return httplib::Server::HandlerResponse::Handled;
   });
   // Failures the library answers itself (a request line it cannot read, an unknown method) get this
@@ -393,6 +539,8 @@ bool Service::start(int port) {
   server_->set_read_timeout(micro(limits_.readTimeout));
   server_->set_write_timeout(micro(limits_.writeTimeout));
   server_->set_keep_alive_timeout(limits_.keepAliveSeconds);
+  server_->setTimes(limits_.readTimeout, limits_.writeTimeout, limits_.requestDeadline,
+                    std::chrono::seconds(limits_.keepAliveSeconds));
   server_->set_keep_alive_max_count(static_cast<std::size_t>(limits_.keepAliveMaxRequests));
   // Bodies are read by serve(), which holds each route to its own cap.
   server_->set_payload_max_length(std::numeric_limits<std::size_t>::max());

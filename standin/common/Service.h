@@ -41,6 +41,8 @@ class Service final {
     // Each wait for a client's bytes, or for it to take ours; a silent or stalled client is dropped.
     std::chrono::milliseconds readTimeout{5000};
     std::chrono::milliseconds writeTimeout{5000};
+    // A whole request (headers and body) must arrive within this, however its bytes trickle in.
+    std::chrono::milliseconds requestDeadline{30000};
     int keepAliveSeconds = 2;
     int keepAliveMaxRequests = 1000;
     // Connections served at once (threads grow on demand up to this) and connections waiting to be taken.

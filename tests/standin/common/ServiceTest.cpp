@@ -38,6 +38,7 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   [[nodiscard]] bool connected() const { return connected_; }
+  [[nodiscard]] int fd() const { return fd_; }
   void send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
   // Everything until the service closes; `closed` tells whether it did.
   std::string readAll(bool* closed = nullptr) {
@@ -159,6 +160,35 @@ TEST_F(ServiceLimits, SilentAndStalledClientsAreDroppedAndDoNotHoldTheService) {
   EXPECT_TRUE(closed);
   stalled.readAll(&closed);
   EXPECT_TRUE(closed);
+}
+
+TEST_F(ServiceLimits, AClientTricklingItsRequestIsDroppedAtTheDeadline) {
+  standin::Service::Limits limits;
+  limits.workers = 1;
+  limits.readTimeout = std::chrono::milliseconds(500);
+  limits.requestDeadline = std::chrono::milliseconds(1000);
+  start(limits);
+  RawClient trickling(service_.port());
+  std::atomic<bool> dropped{false};
+  // One byte every 100 ms beats every read wait, and the headers never end.
+  std::jthread drip([&] {
+    const std::string line = "GET /ping/ HTTP/1.1\r\nX-Slow: " + std::string(100, 'a');
+    for (const char c : line) {
+      if (dropped || ::send(trickling.fd(), &c, 1, MSG_NOSIGNAL) != 1) {
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  bool closed = false;
+  trickling.readAll(&closed);
+  dropped = true;
+  EXPECT_TRUE(closed);
+  // The only worker is free again.
+  httplib::Client client("127.0.0.1", service_.port());
+  const auto answer = client.Get("/ping/");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
 }
 
 TEST_F(ServiceLimits, TwoHundredClientsAreServedAtTheSameTime) {
