@@ -334,14 +334,50 @@ Service::~Service() { stop(); }
 
 void Service::addRoute(const std::string& method, const std::string& pathPattern, Handler handler,
                        std::size_t maxBodyBytes) {
-  routes_.push_back({method, std::regex(pathPattern), std::move(handler), maxBodyBytes});
+  routes_.push_back({method, std::regex(pathPattern), std::move(handler), maxBodyBytes, literalPrefix(pathPattern)});
+}
+
+std::string Service::literalPrefix(const std::string& pattern) {
+  // An alternative at the top level may begin with anything.
+  int depth = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      i = pattern.find(']', i + 2);
+      if (i == std::string::npos) {
+        return {};
+      }
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == '|' && depth == 0) {
+      return {};
+    }
+  }
+  std::string prefix = pattern.substr(0, pattern.find_first_of("\\^$.|?*+()[]{}"));
+  // A quantifier binds to the character before it, which is then not certain to be there.
+  if (!prefix.empty() && prefix.size() < pattern.size() &&
+      std::string_view("?*{").find(pattern[prefix.size()]) != std::string_view::npos) {
+    prefix.pop_back();
+  }
+  return prefix;
+}
+
+bool Service::Route::matches(const std::string& path, std::smatch* match) const {
+  if (path.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  return match != nullptr ? std::regex_match(path, *match, pattern) : std::regex_match(path, pattern);
 }
 
 QString Service::hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
 std::size_t Service::bodyCap(const std::string& method, const std::string& path) const {
   for (const auto& route : routes_) {
-    if (route.method == method && route.maxBodyBytes > 0 && std::regex_match(path, route.pattern)) {
+    if (route.method == method && route.maxBodyBytes > 0 && route.matches(path)) {
       return route.maxBodyBytes;
     }
   }
@@ -682,7 +718,7 @@ Reply Service::dispatch(Call& call) {
   bool pathKnown = false;
   for (const auto& route : routes_) {
     std::smatch match;
-    if (!std::regex_match(path, match, route.pattern)) {
+    if (!route.matches(path, &match)) {
       continue;
     }
     pathKnown = true;

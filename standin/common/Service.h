@@ -115,9 +115,13 @@ class Service final {
     std::regex pattern;
     Handler handler;
     std::size_t maxBodyBytes = 0;
+    // The pattern's leading literal text: paths without it are passed over without running the pattern.
+    std::string prefix;
+    [[nodiscard]] bool matches(const std::string& path, std::smatch* match = nullptr) const;
   };
   struct Incoming;
 
+  [[nodiscard]] static std::string literalPrefix(const std::string& pattern);
   void serve(Incoming& in);
   [[nodiscard]] std::size_t bodyCap(const std::string& method, const std::string& path) const;
   [[nodiscard]] Reply refuse(Refusal why) const;

@@ -223,6 +223,25 @@ TEST_F(ServiceLimits, TwoHundredClientsAreServedAtTheSameTime) {
   EXPECT_EQ(served.load(), kClients);
 }
 
+TEST_F(ServiceLimits, RoutesMatchWhateverTheirPatternsBeginWith) {
+  const std::vector<std::pair<std::string, std::string>> routes{
+      {"/one/|/two/", "/two/"}, {"/colou?r/", "/color/"}, {"/ab*c/", "/ac/"}, {"/x{0,1}y/", "/y/"},
+      {"/[(]z/|/w/", "/w/"},      {"/api/(\\d+)/", "/api/7/"}, {"/id(\\d+)/", "/id8/"}};
+  for (const auto& route : routes) {
+    const QString name = QString::fromStdString(route.first);
+    service_.addRoute("GET", route.first, [name](const standin::Call&) { return standin::Reply::ok(name); });
+  }
+  start();
+  httplib::Client client("127.0.0.1", service_.port());
+  for (const auto& [pattern, path] : routes) {
+    const auto answer = client.Get(path);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))["data"].toString().toStdString(), pattern)
+        << path;
+  }
+  EXPECT_EQ(client.Get("/api/x/")->status, 404);
+}
+
 TEST_F(ServiceLimits, TheRecordKeepsOnlyTheNewestRequests) {
   standin::Service::Limits limits;
   limits.recordedCalls = 3;
