@@ -134,7 +134,8 @@ class Listener final : public httplib::Server {
       stream.startRequest(requestDeadline_);
       bool closed = false;
       ok = process_request(stream, served + 1 == keep_alive_max_count_, closed, nullptr);
-      if (!ok || closed || std::exchange(endConnection, false)) {
+      const bool ended = std::exchange(endConnection, false);
+      if (!ok || closed || ended) {
         break;
       }
     }
@@ -569,12 +570,6 @@ bool Service::start(int port) {
     res.set_content(reply.body.toStdString(), reply.contentType.c_str());
     return httplib::Server::HandlerResponse::Handled;
   }));
-  const auto micro = [](std::chrono::milliseconds ms) {
-    return std::chrono::duration_cast<std::chrono::microseconds>(ms);
-  };
-  server_->set_read_timeout(micro(limits_.readTimeout));
-  server_->set_write_timeout(micro(limits_.writeTimeout));
-  server_->set_keep_alive_timeout(limits_.keepAliveSeconds);
   server_->setTimes(limits_.readTimeout, limits_.writeTimeout, limits_.requestDeadline,
                     std::chrono::seconds(limits_.keepAliveSeconds));
   server_->set_keep_alive_max_count(static_cast<std::size_t>(limits_.keepAliveMaxRequests));
