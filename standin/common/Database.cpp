@@ -12,14 +12,8 @@
 namespace standin {
 namespace {
 
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-Statement prepare(sqlite3* db, const std::string& sql, const QJsonArray& binds) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
-  }
-  Statement stmt(raw, &sqlite3_finalize);
+// Binds the values in order onto a prepared statement.
+void bind(sqlite3_stmt* raw, const QJsonArray& binds) {
   for (int i = 0; i < binds.size(); ++i) {
     const QJsonValue v = binds.at(i);
     const int index = i + 1;
@@ -58,10 +52,25 @@ Statement prepare(sqlite3* db, const std::string& sql, const QJsonArray& binds) 
         break;
     }
   }
-  return stmt;
 }
 
 }  // namespace
+
+void Database::Release::operator()(sqlite3_stmt* statement) const {
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+}
+
+Database::Statement Database::prepare(const std::string& sql, const QJsonArray& binds) {
+  sqlite3_stmt*& cached = statements_[sql];
+  if (cached == nullptr && sqlite3_prepare_v2(db_, sql.c_str(), -1, &cached, nullptr) != SQLITE_OK) {
+    statements_.erase(sql);
+    throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+  }
+  Statement statement(cached);
+  bind(cached, binds);
+  return statement;
+}
 
 Database::Database(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
@@ -72,7 +81,12 @@ Database::Database(const std::string& path) {
   }
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  for (const auto& [sql, statement] : statements_) {
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db_);
+}
 
 void Database::exec(const std::string& sql) {
   std::lock_guard lock(mutex_);
@@ -110,7 +124,7 @@ void Database::transaction(const std::function<bool()>& body) {
 
 std::vector<QJsonObject> Database::query(const std::string& sql, const QJsonArray& binds) {
   std::lock_guard lock(mutex_);
-  Statement stmt = prepare(db_, sql, binds);
+  Statement stmt = prepare(sql, binds);
   std::vector<QJsonObject> rows;
   while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
     QJsonObject row;
@@ -148,7 +162,7 @@ std::optional<QJsonObject> Database::queryOne(const std::string& sql, const QJso
 
 qint64 Database::insert(const std::string& sql, const QJsonArray& binds) {
   std::lock_guard lock(mutex_);
-  Statement stmt = prepare(db_, sql, binds);
+  Statement stmt = prepare(sql, binds);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
     throw std::runtime_error(std::string("sqlite insert: ") + sqlite3_errmsg(db_));
   }
@@ -157,7 +171,7 @@ qint64 Database::insert(const std::string& sql, const QJsonArray& binds) {
 
 int Database::change(const std::string& sql, const QJsonArray& binds) {
   std::lock_guard lock(mutex_);
-  Statement stmt = prepare(db_, sql, binds);
+  Statement stmt = prepare(sql, binds);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
     throw std::runtime_error(std::string("sqlite change: ") + sqlite3_errmsg(db_));
   }

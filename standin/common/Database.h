@@ -4,12 +4,15 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace standin {
 
@@ -37,7 +40,15 @@ class Database final {
   [[nodiscard]] std::recursive_mutex& mutex() { return mutex_; }
 
  private:
+  // Statements are prepared once per SQL text and kept; one in use is reset when its user is done.
+  struct Release {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, Release>;
+  Statement prepare(const std::string& sql, const QJsonArray& binds);
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::recursive_mutex mutex_;
   int depth_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -128,6 +129,10 @@ class Listener final : public httplib::Server {
 
  private:
   bool process_and_close_socket(socket_t sock) override {
+    // A reply goes out as headers and body in two writes; with Nagle on, the body waits for the client's
+    // delayed acknowledgement (tens of milliseconds on every request).
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     ConnectionStream stream(sock, readWait_, writeWait_);
     bool ok = true;
     for (std::size_t served = 0; served < keep_alive_max_count_ && nextRequestArrives(stream, sock); ++served) {

@@ -22,6 +22,7 @@ class LoadClient {
  public:
   LoadClient(int port, QString token, qint64 me) : client_("127.0.0.1", port), token_(std::move(token)), me_(me) {
     client_.set_keep_alive(true);
+    client_.set_tcp_nodelay(true);
     client_.set_connection_timeout(10);
     client_.set_read_timeout(30);
     client_.set_write_timeout(30);
