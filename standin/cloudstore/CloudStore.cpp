@@ -24,6 +24,24 @@ Reply jsonReply(int status, const QJsonObject& object) {
 
 Reply refusal(int status, const QString& why) { return jsonReply(status, QJsonObject{{QStringLiteral("error"), why}}); }
 
+// The store's own words for requests it refuses before a route sees them.
+Reply refusalFor(Refusal why) {
+  switch (why) {
+    case Refusal::MalformedBody:
+    case Refusal::BadFraming:
+      return refusal(400, QStringLiteral("bad request"));
+    case Refusal::PayloadTooLarge:
+      return refusal(413, QStringLiteral("request entity too large"));
+    case Refusal::NotFound:
+      return refusal(404, QStringLiteral("no such file or directory"));
+    case Refusal::MethodNotAllowed:
+      return refusal(405, QStringLiteral("method not allowed"));
+    case Refusal::Internal:
+      break;
+  }
+  return refusal(500, QStringLiteral("internal error"));
+}
+
 QByteArray urlSafe(const QByteArray& bytes) {
   return bytes.toBase64(QByteArray::Base64UrlEncoding);  // padded, as the tokens are
 }
@@ -67,7 +85,11 @@ CloudStore::CloudStore(Options options) : options_(std::move(options)) {
   if (!options_.now) {
     options_.now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
   }
-  upload_.addRoute("POST", "/", [this](const Call& call) { return handleUpload(call); });
+  upload_.addRoute(
+      "POST", "/", [this](const Call& call) { return handleUpload(call); }, options_.maxUploadBytes);
+  for (Service* service : {&upload_, &noteDownload_, &communityDownload_}) {
+    service->setRefuser(refusalFor);
+  }
   for (const QString& bucket : {kNoteBucket, kCommunityBucket}) {
     Service& service = downloadService(bucket);
     const auto handler = [this, bucket](const Call& call) { return handleDownload(bucket, call); };

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -23,6 +24,8 @@ class CloudStore final {
     QString secretKey;
     // Time against which a token's deadline is judged; real time unless a test gives its own clock.
     std::function<double()> now;
+    // Largest upload body the store takes (the whole multipart form).
+    std::size_t maxUploadBytes = 64 * 1024 * 1024;
   };
   struct Object {
     QByteArray data;

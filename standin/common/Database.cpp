@@ -1,6 +1,7 @@
 #include "standin/common/Database.h"
 
 #include <QJsonDocument>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -11,14 +12,8 @@
 namespace standin {
 namespace {
 
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-Statement prepare(sqlite3* db, const std::string& sql, const QJsonArray& binds) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
-  }
-  Statement stmt(raw, &sqlite3_finalize);
+// Binds the values in order onto a prepared statement.
+void bind(sqlite3_stmt* raw, const QJsonArray& binds) {
   for (int i = 0; i < binds.size(); ++i) {
     const QJsonValue v = binds.at(i);
     const int index = i + 1;
@@ -27,6 +22,11 @@ Statement prepare(sqlite3* db, const std::string& sql, const QJsonArray& binds) 
         sqlite3_bind_int(raw, index, v.toBool() ? 1 : 0);
         break;
       case QJsonValue::Double: {
+        const QVariant exact = v.toVariant();
+        if (exact.typeId() == QMetaType::LongLong) {
+          sqlite3_bind_int64(raw, index, exact.toLongLong());
+          break;
+        }
         const double d = v.toDouble();
         if (std::floor(d) == d && std::fabs(d) < 9.0e15) {
           sqlite3_bind_int64(raw, index, static_cast<sqlite3_int64>(d));
@@ -52,10 +52,25 @@ Statement prepare(sqlite3* db, const std::string& sql, const QJsonArray& binds) 
         break;
     }
   }
-  return stmt;
 }
 
 }  // namespace
+
+void Database::Release::operator()(sqlite3_stmt* statement) const {
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+}
+
+Database::Statement Database::prepare(const std::string& sql, const QJsonArray& binds) {
+  sqlite3_stmt*& cached = statements_[sql];
+  if (cached == nullptr && sqlite3_prepare_v2(db_, sql.c_str(), -1, &cached, nullptr) != SQLITE_OK) {
+    statements_.erase(sql);
+    throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
+  }
+  Statement statement(cached);
+  bind(cached, binds);
+  return statement;
+}
 
 Database::Database(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
@@ -66,7 +81,12 @@ Database::Database(const std::string& path) {
   }
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  for (const auto& [sql, statement] : statements_) {
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db_);
+}
 
 void Database::exec(const std::string& sql) {
   std::lock_guard lock(mutex_);
@@ -78,9 +98,33 @@ void Database::exec(const std::string& sql) {
   }
 }
 
+void Database::transaction(const std::function<bool()>& body) {
+  std::lock_guard lock(mutex_);
+  const bool outer = depth_ == 0;
+  // IMMEDIATE: the write lock is taken up front, so a read-then-write request never meets a busy upgrade.
+  exec(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
+  ++depth_;
+  const auto finish = [&](bool keep) {
+    --depth_;
+    if (outer) {
+      exec(keep ? "COMMIT" : "ROLLBACK");
+    } else {
+      exec(keep ? "RELEASE nested" : "ROLLBACK TO nested; RELEASE nested");
+    }
+  };
+  bool keep = false;
+  try {
+    keep = body();
+  } catch (...) {
+    finish(false);
+    throw;
+  }
+  finish(keep);
+}
+
 std::vector<QJsonObject> Database::query(const std::string& sql, const QJsonArray& binds) {
   std::lock_guard lock(mutex_);
-  Statement stmt = prepare(db_, sql, binds);
+  Statement stmt = prepare(sql, binds);
   std::vector<QJsonObject> rows;
   while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
     QJsonObject row;
@@ -118,7 +162,7 @@ std::optional<QJsonObject> Database::queryOne(const std::string& sql, const QJso
 
 qint64 Database::insert(const std::string& sql, const QJsonArray& binds) {
   std::lock_guard lock(mutex_);
-  Statement stmt = prepare(db_, sql, binds);
+  Statement stmt = prepare(sql, binds);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
     throw std::runtime_error(std::string("sqlite insert: ") + sqlite3_errmsg(db_));
   }
@@ -127,7 +171,7 @@ qint64 Database::insert(const std::string& sql, const QJsonArray& binds) {
 
 int Database::change(const std::string& sql, const QJsonArray& binds) {
   std::lock_guard lock(mutex_);
-  Statement stmt = prepare(db_, sql, binds);
+  Statement stmt = prepare(sql, binds);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
     throw std::runtime_error(std::string("sqlite change: ") + sqlite3_errmsg(db_));
   }

@@ -3,12 +3,16 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace standin {
 
@@ -29,11 +33,24 @@ class Database final {
   // Answers the number of rows changed.
   int change(const std::string& sql, const QJsonArray& binds = {});
 
+  // Runs `body` as one transaction that holds the connection throughout: kept when it answers true, rolled
+  // back when it answers false or throws (the exception goes on). Nests: an inner one is a savepoint.
+  void transaction(const std::function<bool()>& body);
+
   [[nodiscard]] std::recursive_mutex& mutex() { return mutex_; }
 
  private:
+  // Statements are prepared once per SQL text and kept; one in use is reset when its user is done.
+  struct Release {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, Release>;
+  Statement prepare(const std::string& sql, const QJsonArray& binds);
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::recursive_mutex mutex_;
+  int depth_ = 0;
 };
 
 }  // namespace standin

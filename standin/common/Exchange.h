@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct Call {
   [[nodiscard]] QString param(const QString& key) const;
 };
 
+// A whole number as a request gives it: optional sign and decimal digits only, within 64 bits. Nothing for
+// anything else, so an out-of-range value never wraps into a plausible one.
+[[nodiscard]] std::optional<qint64> parseInteger(const QString& text);
+
 // What a route answers: a status, a body and its content type, and an optional pause before it is sent.
 struct Reply {
   int status = 200;
@@ -47,6 +52,22 @@ struct Reply {
   [[nodiscard]] static Reply error(int status, int ret, const QString& msg) {
     return envelope(QJsonValue::Null, ret, msg, status);
   }
+};
+
+// Thrown by a route (or a helper deep inside one) to answer with `reply` at once; the request's changes are
+// rolled back.
+struct Refused {
+  Reply reply;
+};
+
+// Requests the service refuses before any route sees them. Each service words these in its own reply shape.
+enum class Refusal {
+  MalformedBody,     // 400: a JSON body that does not parse, is not an object, is not UTF-8 or nests too deep
+  BadFraming,        // 400: conflicting or unreadable Content-Length
+  PayloadTooLarge,   // 413: a body over the route's cap
+  NotFound,          // 404
+  MethodNotAllowed,  // 405
+  Internal           // 500: a route failed
 };
 
 }  // namespace standin

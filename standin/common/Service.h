@@ -6,7 +6,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,17 +18,42 @@
 #include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
-
 namespace standin {
 
-// One loopback HTTP service: routes by method and path pattern, faults on demand, and a record of every
-// request it received (for tests to check what a client sent).
+class Listener;
+
+// One loopback HTTP service: routes by method and path pattern, faults on demand, and a record of the
+// latest requests it received (for tests to check what a client sent).
 class Service final {
  public:
   using Handler = std::function<Reply(const Call& call)>;
+  // Wraps every route call, e.g. in one database transaction; `route` runs the route and answers its reply.
+  using RouteScope = std::function<Reply(const Call& call, const std::function<Reply()>& route)>;
+  // How this service words a refusal (its reply shape and codes).
+  using Refuser = std::function<Reply(Refusal why)>;
+
+  struct Limits {
+    // Body cap of a route that names none.
+    std::size_t maxBodyBytes = 8 * 1024 * 1024;
+    // A body this far over its cap is still read (and dropped) so the client gets the refusal; a larger
+    // one is refused unread and the connection closed.
+    std::size_t drainBytes = 4 * 1024 * 1024;
+    // Each wait for a client's bytes, or for it to take ours; a silent or stalled client is dropped.
+    std::chrono::milliseconds readTimeout{5000};
+    std::chrono::milliseconds writeTimeout{5000};
+    // A whole request (headers and body) must arrive within this, however its bytes trickle in.
+    std::chrono::milliseconds requestDeadline{30000};
+    int keepAliveSeconds = 2;
+    int keepAliveMaxRequests = 1000;
+    // Connections served at once (threads grow on demand up to this) and connections waiting to be taken.
+    int workers = 256;
+    int backlog = 1024;
+    // The record keeps the newest requests within both bounds.
+    std::size_t recordedCalls = 2000;
+    std::size_t recordedBytes = 32 * 1024 * 1024;
+    // JSON bodies nest no deeper than this.
+    int maxJsonDepth = 64;
+  };
 
   struct Part {
     QString name;
@@ -49,8 +77,18 @@ class Service final {
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
 
-  // A pattern is a regular expression over the whole path; its groups become Call::captures.
-  void addRoute(const std::string& method, const std::string& pathPattern, Handler handler);
+  // A pattern is a regular expression over the whole path; its groups become Call::captures. A body over
+  // `maxBodyBytes` (0: the service's cap) is refused.
+  void addRoute(const std::string& method, const std::string& pathPattern, Handler handler,
+                std::size_t maxBodyBytes = 0);
+
+  // Call before start().
+  void setLimits(const Limits& limits) { limits_ = limits; }
+  [[nodiscard]] const Limits& limits() const { return limits_; }
+  void setRouteScope(RouteScope scope) { scope_ = std::move(scope); }
+  void setRefuser(Refuser refuser) { refuser_ = std::move(refuser); }
+  // The envelope with the HTTP status as `ret`, used when a service sets no refuser of its own.
+  [[nodiscard]] static Reply defaultRefusal(Refusal why);
 
   // Listens on 127.0.0.1 (port 0: a free one); answers false when it cannot bind.
   bool start(int port = 0);
@@ -76,20 +114,34 @@ class Service final {
     std::string method;
     std::regex pattern;
     Handler handler;
+    std::size_t maxBodyBytes = 0;
+    // The pattern's leading literal text: paths without it are passed over without running the pattern.
+    std::string prefix;
+    [[nodiscard]] bool matches(const std::string& path, std::smatch* match = nullptr) const;
   };
+  struct Incoming;
 
+  [[nodiscard]] static std::string literalPrefix(const std::string& pattern);
+  void serve(Incoming& in);
+  [[nodiscard]] std::size_t bodyCap(const std::string& method, const std::string& path) const;
+  [[nodiscard]] Reply refuse(Refusal why) const;
+  void record(RecordedCall recorded);
   Reply dispatch(Call& call);
   bool takeFault(const Call& call, Fault& out);
   bool pause(double seconds);
 
   std::string name_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<Listener> server_;
   std::thread thread_;
   int port_ = 0;
   std::vector<Route> routes_;
+  Limits limits_;
+  RouteScope scope_;
+  Refuser refuser_;
   mutable std::mutex mutex_;
   std::vector<Fault> faults_;
-  std::vector<RecordedCall> calls_;
+  std::deque<RecordedCall> calls_;
+  std::size_t recordedBytes_ = 0;
   std::function<void(const std::string&)> trace_;
   std::condition_variable stopping_;
   bool stopped_ = false;

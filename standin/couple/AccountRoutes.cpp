@@ -92,8 +92,7 @@ void registerAccountRoutes(CoupleService& couple) {
     if (!call.param(QStringLiteral("avatar_path")).isEmpty()) {
       db.change("UPDATE users SET avatar_host = ?, avatar_path = ?, avatar_width = ?, avatar_height = ? WHERE id = ?",
                 {call.param(QStringLiteral("avatar_host")), call.param(QStringLiteral("avatar_path")),
-                 call.param(QStringLiteral("avatar_width")).toLongLong(),
-                 call.param(QStringLiteral("avatar_height")).toLongLong(), me});
+                 number(call, "avatar_width", 0), number(call, "avatar_height", 0), me});
     }
     return Reply::ok(couple.signinData(me, couple.issueTokens(me)));
   });
@@ -186,7 +185,7 @@ void registerAccountRoutes(CoupleService& couple) {
              }));
   s.addRoute(
       "GET", "/api/v2/user/(\\d+)/thirdaccount/", withUser(couple, [&db](const Call& call, qint64 me) {
-        if (call.captures.value(0).toLongLong() != me) {
+        if (pathId(call, 0) != me) {
           return forbidden();
         }
         QJsonArray list;

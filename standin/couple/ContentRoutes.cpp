@@ -42,7 +42,7 @@ class Records {
         "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
         "VALUES(?, ?, ?, ?, ?, ?, ?)",
         {kind, lovers, user, parent, body, now, now});
-    return recordJSON(*find(kind, id));
+    return recordJSON(present(find(kind, id)));
   }
 
   std::optional<QJsonObject> find(const QString& kind, qint64 id) {
@@ -70,14 +70,19 @@ class Records {
         body.insert(it.key(), it.value());
       }
     }
-    db_.change("UPDATE records SET body = ?, last_update_timestamp = ? WHERE id = ?",
-               {body, CoupleService::nowSeconds(), row.value(QStringLiteral("id"))});
-    return recordJSON(*find(row.value(QStringLiteral("kind")).toString(), row.value(QStringLiteral("id")).toInteger()));
+    if (db_.change("UPDATE records SET body = ?, last_update_timestamp = ? WHERE id = ? AND deleted = 0",
+                   {body, CoupleService::nowSeconds(), row.value(QStringLiteral("id"))}) != 1) {
+      throw Refused{notFound()};
+    }
+    return recordJSON(
+        present(find(row.value(QStringLiteral("kind")).toString(), row.value(QStringLiteral("id")).toInteger())));
   }
 
   void remove(const QJsonObject& row) {
-    db_.change("UPDATE records SET deleted = 1, last_update_timestamp = ? WHERE id = ?",
-               {CoupleService::nowSeconds(), row.value(QStringLiteral("id"))});
+    if (db_.change("UPDATE records SET deleted = 1, last_update_timestamp = ? WHERE id = ? AND deleted = 0",
+                   {CoupleService::nowSeconds(), row.value(QStringLiteral("id"))}) != 1) {
+      throw Refused{notFound()};
+    }
   }
 
  private:
@@ -85,18 +90,10 @@ class Records {
   Database& db_;
 };
 
-int intParam(const Call& call, const char* key, int fallback) {
-  bool ok = false;
-  const int v = call.param(QLatin1String(key)).toInt(&ok);
-  return ok && v > 0 ? v : fallback;
-}
-
-QJsonArray page(const std::vector<QJsonObject>& rows, const Call& call) {
-  const int limit = intParam(call, "limit", 10);
-  const int pageNo = intParam(call, "page", 1);
+QJsonArray recordsJSON(const std::vector<QJsonObject>& rows) {
   QJsonArray out;
-  for (std::size_t i = static_cast<std::size_t>((pageNo - 1) * limit); i < rows.size() && out.size() < limit; ++i) {
-    out.append(recordJSON(rows[i]));
+  for (const auto& row : rows) {
+    out.append(recordJSON(row));
   }
   return out;
 }
@@ -107,17 +104,17 @@ void addSingleRoutes(CoupleService& couple, const std::shared_ptr<Records>& reco
   auto& s = couple.service();
   s.addRoute("GET", pattern, withUser(couple, [records, kind](const Call& call, qint64 me) {
                Reply refusal;
-               const auto row = records->owned(kind, call.captures.value(0).toLongLong(), me, refusal);
+               const auto row = records->owned(kind, pathId(call, 0), me, refusal);
                return row ? Reply::ok(recordJSON(*row)) : refusal;
              }));
   s.addRoute("PUT", pattern, withUser(couple, [records, kind](const Call& call, qint64 me) {
                Reply refusal;
-               const auto row = records->owned(kind, call.captures.value(0).toLongLong(), me, refusal);
+               const auto row = records->owned(kind, pathId(call, 0), me, refusal);
                return row ? Reply::ok(records->update(*row, payload(call))) : refusal;
              }));
   s.addRoute("DELETE", pattern, withUser(couple, [records, kind](const Call& call, qint64 me) {
                Reply refusal;
-               const auto row = records->owned(kind, call.captures.value(0).toLongLong(), me, refusal);
+               const auto row = records->owned(kind, pathId(call, 0), me, refusal);
                if (!row) {
                  return refusal;
                }
@@ -137,9 +134,9 @@ void registerContentRoutes(CoupleService& couple) {
   auto& db = couple.database();
   auto records = std::make_shared<Records>(couple);
 
-  const auto mine = [](const Call& call, qint64 me) { return call.captures.value(0).toLongLong() == me; };
+  const auto mine = [](const Call& call, qint64 me) { return pathId(call, 0) == me; };
   const auto ourCouple = [&couple](const Call& call, qint64 me) {
-    return call.captures.value(0).toLongLong() == couple.loversOf(me);
+    return pathId(call, 0) == couple.loversOf(me);
   };
 
   // Profile of the signed-in user: both partners, the couple record, settings and the chat account.
@@ -148,21 +145,21 @@ void registerContentRoutes(CoupleService& couple) {
         if (!mine(call, me)) {
           return forbidden();
         }
-        const auto lovers = db.queryOne("SELECT * FROM lovers WHERE id = ?", {couple.loversOf(me)});
+        const auto lovers = present(db.queryOne("SELECT * FROM lovers WHERE id = ?", {couple.loversOf(me)}));
         const auto meRow = couple.userRow(me).value_or(QJsonObject());
-        const qint64 maleId = lovers->value(QStringLiteral("male_id")).toInteger();
-        const qint64 femaleId = lovers->value(QStringLiteral("female_id")).toInteger();
+        const qint64 maleId = lovers.value(QStringLiteral("male_id")).toInteger();
+        const qint64 femaleId = lovers.value(QStringLiteral("female_id")).toInteger();
         const qint64 partner = me == maleId ? femaleId : maleId;
         const auto partnerRow = couple.userRow(partner).value_or(QJsonObject());
         return Reply::ok(QJsonObject{
             {QStringLiteral("male"), couple.userJSON(maleId)},
             {QStringLiteral("female"), couple.userJSON(femaleId)},
             {QStringLiteral("lover"),
-             QJsonObject{{QStringLiteral("id"), lovers->value(QStringLiteral("id"))},
-                         {QStringLiteral("fell_in_love_date"), lovers->value(QStringLiteral("fell_in_love_date"))},
-                         {QStringLiteral("activated"), lovers->value(QStringLiteral("activated"))}}},
+             QJsonObject{{QStringLiteral("id"), lovers.value(QStringLiteral("id"))},
+                         {QStringLiteral("fell_in_love_date"), lovers.value(QStringLiteral("fell_in_love_date"))},
+                         {QStringLiteral("activated"), lovers.value(QStringLiteral("activated"))}}},
             {QStringLiteral("user_settings"), settingsOf(meRow)},
-            {QStringLiteral("lover_settings"), settingsOf(*lovers)},
+            {QStringLiteral("lover_settings"), settingsOf(lovers)},
             {QStringLiteral("im"), QJsonObject{{QStringLiteral("username"), QString::number(me)},
                                                {QStringLiteral("pwd"), meRow.value(QStringLiteral("im_pwd"))}}},
             {QStringLiteral("lover_location"), partnerRow.value(QStringLiteral("location"))},
@@ -170,14 +167,14 @@ void registerContentRoutes(CoupleService& couple) {
       }));
 
   s.addRoute("GET", "/api/v2/user/(\\d+)/", withUser(couple, [&couple](const Call& call, qint64 me) {
-               const qint64 id = call.captures.value(0).toLongLong();
+               const qint64 id = pathId(call, 0);
                if (couple.loversOf(id) != couple.loversOf(me)) {
                  return forbidden();
                }
                return Reply::ok(couple.userJSON(id));
              }));
   s.addRoute("PUT", "/api/v2/user/(\\d+)/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
-               const qint64 id = call.captures.value(0).toLongLong();
+               const qint64 id = pathId(call, 0);
                if (id != me) {
                  return forbidden();
                }
@@ -190,7 +187,7 @@ void registerContentRoutes(CoupleService& couple) {
                for (const char* key : {"avatar_width", "avatar_height"}) {
                  if (call.params.contains(QLatin1String(key))) {
                    db.change(std::string("UPDATE users SET ") + key + " = ? WHERE id = ?",
-                             {call.param(QLatin1String(key)).toLongLong(), me});
+                             {number(call, key, 0), me});
                  }
                }
                return Reply::ok(couple.userJSON(me));
@@ -219,8 +216,8 @@ void registerContentRoutes(CoupleService& couple) {
                  return forbidden();
                }
                auto row = db.queryOne("SELECT id, fell_in_love_date, male_id, female_id FROM lovers WHERE id = ?",
-                                      {call.captures.value(0).toLongLong()});
-               return Reply::ok(*row);
+                                      {pathId(call, 0)});
+               return Reply::ok(present(row));
              }));
   s.addRoute("PUT", "/api/v2/lover/(\\d+)/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
                if (!ourCouple(call, me)) {
@@ -230,9 +227,9 @@ void registerContentRoutes(CoupleService& couple) {
                if (date.isEmpty()) {
                  return missing("fell_in_love_date");
                }
-               const qint64 id = call.captures.value(0).toLongLong();
+               const qint64 id = pathId(call, 0);
                db.change("UPDATE lovers SET fell_in_love_date = ? WHERE id = ?", {date, id});
-               return Reply::ok(*db.queryOne("SELECT id, fell_in_love_date FROM lovers WHERE id = ?", {id}));
+               return Reply::ok(present(db.queryOne("SELECT id, fell_in_love_date FROM lovers WHERE id = ?", {id})));
              }));
 
   // Notes.
@@ -248,17 +245,17 @@ void registerContentRoutes(CoupleService& couple) {
                if (!ourCouple(call, me)) {
                  return forbidden();
                }
-               return Reply::ok(page(db.query("SELECT * FROM records WHERE kind = 'note' AND lovers_id = ? AND "
-                                              "deleted = 0 ORDER BY id DESC",
-                                              {call.captures.value(0).toLongLong()}),
-                                     call));
+               const Window w = window(call);
+               return Reply::ok(recordsJSON(db.query("SELECT * FROM records WHERE kind = 'note' AND lovers_id = ? AND "
+                                                     "deleted = 0 ORDER BY id DESC LIMIT ? OFFSET ?",
+                                                     {pathId(call, 0), w.limit, w.offset})));
              }));
 
   // Comments; a comment on the partner's note leaves the partner a message.
   s.addRoute("POST", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&couple, records](const Call& call, qint64 me) {
                Reply refusal;
                const auto note =
-                   records->owned(QStringLiteral("note"), call.captures.value(0).toLongLong(), me, refusal);
+                   records->owned(QStringLiteral("note"), pathId(call, 0), me, refusal);
                if (!note) {
                  return refusal;
                }
@@ -279,19 +276,20 @@ void registerContentRoutes(CoupleService& couple) {
              }));
   s.addRoute("GET", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&db, records](const Call& call, qint64 me) {
                Reply refusal;
-               const qint64 noteId = call.captures.value(0).toLongLong();
+               const qint64 noteId = pathId(call, 0);
                if (!records->owned(QStringLiteral("note"), noteId, me, refusal)) {
                  return refusal;
                }
-               const qint64 after = call.param(QStringLiteral("create_timestamp_gt")).toLongLong();
-               return Reply::ok(page(db.query("SELECT * FROM records WHERE kind = 'comment' AND parent_id = ? AND "
-                                              "deleted = 0 AND create_timestamp > ? ORDER BY id",
-                                              {noteId, after}),
-                                     call));
+               const qint64 after = number(call, "create_timestamp_gt", 0);
+               const Window w = window(call);
+               return Reply::ok(recordsJSON(db.query("SELECT * FROM records WHERE kind = 'comment' AND parent_id = ? "
+                                                     "AND deleted = 0 AND create_timestamp > ? ORDER BY id "
+                                                     "LIMIT ? OFFSET ?",
+                                                     {noteId, after, w.limit, w.offset})));
              }));
   const auto commentOf = [records](const Call& call, qint64 me, Reply& refusal) -> std::optional<QJsonObject> {
-    auto row = records->owned(QStringLiteral("comment"), call.captures.value(1).toLongLong(), me, refusal);
-    if (row && row->value(QStringLiteral("parent_id")).toInteger() != call.captures.value(0).toLongLong()) {
+    auto row = records->owned(QStringLiteral("comment"), pathId(call, 1), me, refusal);
+    if (row && row->value(QStringLiteral("parent_id")).toInteger() != pathId(call, 0)) {
       refusal = notFound();
       return std::nullopt;
     }
@@ -338,7 +336,7 @@ void registerContentRoutes(CoupleService& couple) {
                QJsonArray list;
                for (const auto& row : db.query("SELECT * FROM records WHERE kind = 'favorite' AND lovers_id = ? AND "
                                                "deleted = 0 ORDER BY id",
-                                               {call.captures.value(0).toLongLong()})) {
+                                               {pathId(call, 0)})) {
                  list.append(recordJSON(row));
                }
                return Reply::ok(list);
@@ -353,7 +351,7 @@ void registerContentRoutes(CoupleService& couple) {
                QJsonArray list;
                for (const auto& row : db.query("SELECT * FROM records WHERE kind = 'dating' AND lovers_id = ? AND "
                                                "deleted = 0 ORDER BY id",
-                                               {call.captures.value(0).toLongLong()})) {
+                                               {pathId(call, 0)})) {
                  const QJsonObject item = recordJSON(row);
                  if (date.isEmpty() || item.value(QStringLiteral("dating_time")).toString().startsWith(date)) {
                    list.append(item);
@@ -380,16 +378,15 @@ void registerContentRoutes(CoupleService& couple) {
                if (!ourCouple(call, me)) {
                  return forbidden();
                }
-               const qint64 before = call.param(QStringLiteral("last_update_timestamp_lt")).toLongLong();
+               const qint64 before = number(call, "last_update_timestamp_lt", 0);
+               const Window w = window(call);
                const auto rows = db.query(
                    "SELECT * FROM records WHERE kind IN ('note', 'favorite', 'dating') AND lovers_id = ? AND "
-                   "deleted = 0 AND (? = 0 OR last_update_timestamp < ?) ORDER BY last_update_timestamp DESC, id DESC",
-                   {call.captures.value(0).toLongLong(), before, before});
-               const int limit = intParam(call, "limit", 10);
-               const int pageNo = intParam(call, "page", 1);
+                   "deleted = 0 AND (? = 0 OR last_update_timestamp < ?) ORDER BY last_update_timestamp DESC, id DESC "
+                   "LIMIT ? OFFSET ?",
+                   {pathId(call, 0), before, before, w.limit, w.offset});
                QJsonArray items;
-               for (std::size_t i = static_cast<std::size_t>((pageNo - 1) * limit);
-                    i < rows.size() && items.size() < limit; ++i) {
+               for (std::size_t i = 0; i < rows.size(); ++i) {
                  const QString kind = rows[i].value(QStringLiteral("kind")).toString();
                  const int type = kind == QLatin1String("note")       ? kFeedNote
                                   : kind == QLatin1String("favorite") ? kFeedFavorite
@@ -407,8 +404,8 @@ void registerContentRoutes(CoupleService& couple) {
                if (!mine(call, me)) {
                  return forbidden();
                }
-               const qint64 since = call.param(QStringLiteral("timestamp")).toLongLong();
-               const int count = intParam(call, "count", 10);
+               const qint64 since = number(call, "timestamp", 0);
+               const qint64 count = number(call, "count", 10, 1);
                const auto rows = db.query(
                    "SELECT * FROM records WHERE kind = 'message' AND user_id = ? AND deleted = 0 AND "
                    "create_timestamp > ? ORDER BY id DESC LIMIT ?",
@@ -426,18 +423,19 @@ void registerContentRoutes(CoupleService& couple) {
   s.addRoute("GET", "/api/v2/(user|lover)/(\\d+)/settings/",
              withUser(couple, [&couple, &db](const Call& call, qint64 me) {
                const bool user = call.captures.value(0) == QLatin1String("user");
-               const qint64 id = call.captures.value(1).toLongLong();
+               const qint64 id = pathId(call, 1);
                if (id != (user ? me : couple.loversOf(me))) {
                  return forbidden();
                }
                const auto row = db.queryOne(
                    user ? "SELECT settings FROM users WHERE id = ?" : "SELECT settings FROM lovers WHERE id = ?", {id});
-               return Reply::ok(QJsonObject{{QStringLiteral("settings"), row->value(QStringLiteral("settings"))}});
+               return Reply::ok(
+                   QJsonObject{{QStringLiteral("settings"), present(row).value(QStringLiteral("settings"))}});
              }));
   s.addRoute(
       "PUT", "/api/v2/(user|lover)/(\\d+)/settings/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
         const bool user = call.captures.value(0) == QLatin1String("user");
-        const qint64 id = call.captures.value(1).toLongLong();
+        const qint64 id = pathId(call, 1);
         if (id != (user ? me : couple.loversOf(me))) {
           return forbidden();
         }
@@ -458,9 +456,9 @@ void registerContentRoutes(CoupleService& couple) {
              }));
   s.addRoute("GET", "/api/v2/location/loverloc/", withUser(couple, [&couple, &db](const Call&, qint64 me) {
                const auto lovers =
-                   db.queryOne("SELECT male_id, female_id FROM lovers WHERE id = ?", {couple.loversOf(me)});
-               const qint64 male = lovers->value(QStringLiteral("male_id")).toInteger();
-               const qint64 partner = me == male ? lovers->value(QStringLiteral("female_id")).toInteger() : male;
+                   present(db.queryOne("SELECT male_id, female_id FROM lovers WHERE id = ?", {couple.loversOf(me)}));
+               const qint64 male = lovers.value(QStringLiteral("male_id")).toInteger();
+               const qint64 partner = me == male ? lovers.value(QStringLiteral("female_id")).toInteger() : male;
                const auto row = couple.userRow(partner).value_or(QJsonObject());
                return Reply::ok(QJsonObject{{QStringLiteral("location"), row.value(QStringLiteral("location"))},
                                             {QStringLiteral("city"), row.value(QStringLiteral("city"))}});

@@ -25,6 +25,32 @@ double nowReal() { return std::chrono::duration<double>(std::chrono::system_cloc
 CoupleService::CoupleService() : CoupleService(Options{}) {}
 
 CoupleService::CoupleService(Options options) : options_(std::move(options)), db_(options_.databasePath) {
+  Service::Limits limits;
+  limits.maxBodyBytes = kMaxBodyBytes;
+  service_.setLimits(limits);
+  service_.setRouteScope([this](const Call&, const std::function<Reply()>& route) {
+    Reply reply;
+    db_.transaction([&] {
+      reply = route();
+      return reply.status < 400;
+    });
+    return reply;
+  });
+  service_.setRefuser([](Refusal why) {
+    switch (why) {
+      case Refusal::MalformedBody:
+        return Reply::error(400, kRetBadParameter, QStringLiteral("请求体不是有效的 JSON 对象"));
+      case Refusal::BadFraming:
+        return Reply::error(400, kRetBadParameter, QStringLiteral("请求格式错误"));
+      case Refusal::PayloadTooLarge:
+        return Reply::error(413, kRetPayloadTooLarge, QStringLiteral("请求体过大"));
+      case Refusal::Internal:
+        return Reply::error(500, kRetInternal, QStringLiteral("服务器内部错误"));
+      default:
+        // Unknown paths and methods keep the plain codes a client uses to tell them from refused content.
+        return Service::defaultRefusal(why);
+    }
+  });
   createSchema();
   registerRoutes();
   RouteExtension::installAll("couple", service_, db_);
@@ -52,6 +78,10 @@ void CoupleService::createSchema() {
     CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, kind TEXT, lovers_id INTEGER, user_id INTEGER,
       parent_id INTEGER DEFAULT 0, body TEXT, create_timestamp INTEGER, last_update_timestamp INTEGER,
       deleted INTEGER DEFAULT 0);
+    CREATE INDEX IF NOT EXISTS records_by_couple ON records(lovers_id, kind, id);
+    CREATE INDEX IF NOT EXISTS records_by_change ON records(lovers_id, last_update_timestamp, id);
+    CREATE INDEX IF NOT EXISTS records_by_parent ON records(parent_id, kind, id);
+    CREATE INDEX IF NOT EXISTS records_by_user ON records(user_id, kind, id);
     CREATE TABLE IF NOT EXISTS third_accounts(platform TEXT, uid TEXT, user_id INTEGER, nickname TEXT,
       PRIMARY KEY(platform, uid));
     CREATE TABLE IF NOT EXISTS devices(id INTEGER PRIMARY KEY, user_id INTEGER, device_token TEXT, cid TEXT,
@@ -82,16 +112,18 @@ void CoupleService::registerRoutes() {
 }
 
 CoupleService::Couple CoupleService::createCouple(const QString& email, const QString& passwordMD5) {
-  std::lock_guard lock(db_.mutex());
   Couple couple;
   couple.email = email;
-  couple.loversId = db_.insert("INSERT INTO lovers(email, password) VALUES(?, ?)", {email, passwordMD5});
-  couple.maleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 1, ?, ?)",
-                             {couple.loversId, email, randomToken().left(12)});
-  couple.femaleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 2, ?, ?)",
+  db_.transaction([&] {
+    couple.loversId = db_.insert("INSERT INTO lovers(email, password) VALUES(?, ?)", {email, passwordMD5});
+    couple.maleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 1, ?, ?)",
                                {couple.loversId, email, randomToken().left(12)});
-  db_.change("UPDATE lovers SET male_id = ?, female_id = ? WHERE id = ?",
-             {couple.maleId, couple.femaleId, couple.loversId});
+    couple.femaleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 2, ?, ?)",
+                                 {couple.loversId, email, randomToken().left(12)});
+    db_.change("UPDATE lovers SET male_id = ?, female_id = ? WHERE id = ?",
+               {couple.maleId, couple.femaleId, couple.loversId});
+    return true;
+  });
   return couple;
 }
 

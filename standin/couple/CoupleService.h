@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,10 @@ class CoupleService final {
   static constexpr int kRetBadParameter = 10002;
   static constexpr int kRetForbidden = 10003;
   static constexpr int kRetNotFound = 10004;
+  static constexpr int kRetPayloadTooLarge = 10005;
+  static constexpr int kRetInternal = 500;
+  // Every route takes JSON or a form; nothing the program sends comes near this.
+  static constexpr std::size_t kMaxBodyBytes = 256 * 1024;
   static constexpr int kRetBadClient = 20101;
   static constexpr int kRetBadCredentials = 20102;
   static constexpr int kRetTokenInvalid = 20104;
@@ -48,6 +53,7 @@ class CoupleService final {
   static constexpr int kRetNoThirdAccount = 20108;
 
   CoupleService();
+  // Each request's reads and writes run in one transaction; a refused request changes nothing.
   explicit CoupleService(Options options);
   ~CoupleService();
 

@@ -36,9 +36,7 @@ void registerMiscRoutes(CoupleService& couple) {
   s.addRoute(
       "GET", "/api/v2/quote", withUser(couple, [&db](const Call& call, qint64) {
         const QString date = call.param(QStringLiteral("date"));
-        bool ok = false;
-        int count = call.param(QStringLiteral("count")).toInt(&ok);
-        count = ok && count > 0 ? count : 1;
+        const qint64 count = number(call, "count", 1, 1);
         QJsonArray list;
         for (const auto& row : db.query("SELECT * FROM quotes WHERE date >= ? ORDER BY date LIMIT ?", {date, count})) {
           list.append(row);
@@ -80,18 +78,21 @@ void registerMiscRoutes(CoupleService& couple) {
   s.addRoute("GET", "/api/v2/weather/cities/", withClient(couple, weather));
   s.addRoute("GET", "/api/v2/weather/moji/cities/", withClient(couple, weather));
 
-  const auto device = [&db](const Call& call) {
+  // A device is registered for the signed-in user only: pushes for one account must never reach another's phone.
+  const auto device = [&db](const Call& call, qint64 me) {
     if (call.param(QStringLiteral("device_token")).isEmpty() && call.param(QStringLiteral("CID")).isEmpty()) {
       return missing("device_token");
     }
+    if (number(call, "user_id", me) != me) {
+      return forbidden();
+    }
     db.insert("INSERT INTO devices(user_id, device_token, cid, platform, device_info) VALUES(?, ?, ?, ?, ?)",
-              {call.param(QStringLiteral("user_id")).toLongLong(), call.param(QStringLiteral("device_token")),
-               call.param(QStringLiteral("CID")), call.param(QStringLiteral("platform")),
-               call.param(QStringLiteral("device_info"))});
+              {me, call.param(QStringLiteral("device_token")), call.param(QStringLiteral("CID")),
+               call.param(QStringLiteral("platform")), call.param(QStringLiteral("device_info"))});
     return Reply::ok();
   };
-  s.addRoute("POST", "/api/v2/device/", withClient(couple, device));
-  s.addRoute("PUT", "/api/v2/device/", withClient(couple, device));
+  s.addRoute("POST", "/api/v2/device/", withClient(couple, withUser(couple, device)));
+  s.addRoute("PUT", "/api/v2/device/", withClient(couple, withUser(couple, device)));
 
   s.addRoute("GET", "/api/v2/sunshine/all/", withClient(couple, [](const Call&) {
                return Reply::ok(
@@ -120,7 +121,7 @@ void registerMiscRoutes(CoupleService& couple) {
       }));
 
   s.addRoute("POST", "/api/v2/user/(\\d+)/im/account/retry/", withUser(couple, [&couple](const Call& call, qint64 me) {
-               if (call.captures.value(0).toLongLong() != me) {
+               if (pathId(call, 0) != me) {
                  return forbidden();
                }
                const auto row = couple.userRow(me).value_or(QJsonObject());

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <limits>
+#include <optional>
 
 namespace standin::couple_routes {
 
@@ -45,5 +47,56 @@ inline Reply missing(const char* key) {
 inline Reply forbidden() { return Reply::error(403, CoupleService::kRetForbidden, QStringLiteral("无权访问")); }
 
 inline Reply notFound() { return Reply::error(404, CoupleService::kRetNotFound, QStringLiteral("内容不存在")); }
+
+// A row the request relies on; one that is gone answers 404.
+inline QJsonObject present(const std::optional<QJsonObject>& row) {
+  if (!row) {
+    throw Refused{notFound()};
+  }
+  return *row;
+}
+
+inline Reply outOfRange(const QString& key) {
+  return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("参数 %1 超出范围").arg(key));
+}
+
+// A whole-number parameter: `fallback` when absent or empty; anything that is not a 64-bit integer within
+// [min, max] refuses the request.
+inline qint64 number(const Call& call, const char* key, qint64 fallback,
+                     qint64 min = std::numeric_limits<qint64>::min(), qint64 max = std::numeric_limits<qint64>::max()) {
+  const QString text = call.param(QLatin1String(key));
+  if (text.isEmpty()) {
+    return fallback;
+  }
+  const auto value = parseInteger(text);
+  if (!value || *value < min || *value > max) {
+    throw Refused{outOfRange(QLatin1String(key))};
+  }
+  return *value;
+}
+
+// An id from the path (the patterns take digits only); one beyond 64 bits refuses the request.
+inline qint64 pathId(const Call& call, int index) {
+  const auto value = parseInteger(call.captures.value(index));
+  if (!value) {
+    throw Refused{outOfRange(QStringLiteral("id"))};
+  }
+  return *value;
+}
+
+// `page` (from 1) and `limit` (from 1) as an SQL window; a window that starts beyond 64 bits is refused.
+struct Window {
+  qint64 limit = 10;
+  qint64 offset = 0;
+};
+inline Window window(const Call& call, const char* limitKey = "limit", qint64 defaultLimit = 10) {
+  Window w;
+  w.limit = number(call, limitKey, defaultLimit, 1);
+  const qint64 page = number(call, "page", 1, 1);
+  if (__builtin_mul_overflow(page - 1, w.limit, &w.offset)) {
+    throw Refused{outOfRange(QStringLiteral("page"))};
+  }
+  return w;
+}
 
 }  // namespace standin::couple_routes

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,28 @@ TEST_F(CloudStoreThumbnails, UnknownKeysAndUnprocessableObjectsAreRefused) {
   ASSERT_TRUE(head);
   EXPECT_EQ(head->status, 200);
   EXPECT_TRUE(head->body.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CloudStoreUploads, AFormOverTheUploadCapIsRefusedInTheStoresShape) {
+  standin::CloudStore::Options options{"AK", "SK", [] { return 0.0; }};
+  options.maxUploadBytes = 64 * 1024;
+  standin::CloudStore store(options);
+  ASSERT_TRUE(store.start());
+  httplib::Client client("127.0.0.1", store.uploadService().port());
+  const httplib::MultipartFormDataItems form{{"token", "AK:sig:policy", "", ""},
+                                             {"file", std::string(64 * 1024, 'x'), "big.jpg", "image/jpeg"}};
+  const auto answer = client.Post("/", form);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 413);
+  EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(answer->body))["error"].toString().isEmpty());
+  // Under the cap the same form reaches the store, which then judges the token.
+  const httplib::MultipartFormDataItems small{{"token", "AK:sig:policy", "", ""},
+                                              {"file", "x", "small.jpg", "image/jpeg"}};
+  EXPECT_EQ(client.Post("/", small)->status, 401);
 }
 
 }  // namespace
