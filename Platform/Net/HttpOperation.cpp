@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Net/SocketExchange.h"
 #include "Platform/Net/URLError.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ HttpOperation::~HttpOperation() {
     reply_->abort();
     reply_->deleteLater();
   }
+  delete exchange_.data();  // it reports nothing once destroyed
 }
 
 void HttpOperation::setCompletionBlock(SuccessBlock success, FailureBlock failure) {
@@ -80,6 +82,8 @@ void HttpOperation::cancel() {
     }
     if (!self->reply_.isNull()) {
       self->reply_->abort();
+    } else if (!self->exchange_.isNull()) {
+      self->exchange_->abort();
     } else if (self->state_ == State::Ready) {
       // Never started: it finishes now as cancelled, like a queued operation that is cancelled.
       self->state_ = State::Executing;
@@ -119,11 +123,53 @@ void HttpOperation::startOnMain() {
     }
   }
 
+  const auto weak = weak_from_this();
+  // On the program's clock, so a test's virtual time decides when a request has waited too long.
+  const auto armTimeout = [&] {
+    timeoutTask_ = fnd::RunLoop::main().postAfter(request_.timeoutInterval(), [weak] {
+      auto self = weak.lock();
+      if (!self) {
+        return;
+      }
+      if (!self->reply_.isNull() && self->reply_->isRunning()) {
+        self->timedOut_ = true;
+        self->reply_->abort();
+      } else if (!self->exchange_.isNull()) {
+        self->timedOut_ = true;
+        self->exchange_->abort();
+      }
+    });
+  };
+
+  const QByteArray method = request_.httpMethod().toUtf8();
+  if (!output_ && method != "GET" && method != "HEAD" && SocketExchange::suits(request_)) {
+    auto* exchange = new SocketExchange(
+        request_,
+        [weak](qint64 done, qint64 total) {
+          auto self = weak.lock();
+          if (self && self->uploadProgress_ && total > 0) {
+            self->uploadProgress_(done, total);
+          }
+        },
+        [weak](const SocketExchange::Result& result) {
+          if (auto self = weak.lock()) {
+            if (auto* finished = self->exchange_.data()) {
+              self->exchange_ = nullptr;
+              finished->deleteLater();
+            }
+            self->settle(self->request_.url(), result.statusCode, result.headers, result.body, result.error);
+          }
+        });
+    exchange_ = exchange;
+    exchange->start();
+    armTimeout();
+    return;
+  }
+
   QNetworkRequest req(url);
   for (const auto& [field, value] : request_.allHTTPHeaderFields()) {
     req.setRawHeader(field.toUtf8(), value.toUtf8());
   }
-  const QByteArray method = request_.httpMethod().toUtf8();
   auto& manager = mainNetworkManager();
   QNetworkReply* reply = nullptr;
   if (method == "GET") {
@@ -135,7 +181,6 @@ void HttpOperation::startOnMain() {
   }
   reply_ = reply;
 
-  const auto weak = weak_from_this();
   QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
     if (auto self = weak.lock()) {
       self->replyFinished();
@@ -161,14 +206,7 @@ void HttpOperation::startOnMain() {
       self->downloadProgress_(done, total);
     }
   });
-  // On the program's clock, so a test's virtual time decides when a request has waited too long.
-  timeoutTask_ = fnd::RunLoop::main().postAfter(request_.timeoutInterval(), [weak] {
-    auto self = weak.lock();
-    if (self && !self->reply_.isNull() && self->reply_->isRunning()) {
-      self->timedOut_ = true;
-      self->reply_->abort();
-    }
-  });
+  armTimeout();
 }
 
 void HttpOperation::replyFinished() {
@@ -178,34 +216,40 @@ void HttpOperation::replyFinished() {
   }
   reply_ = nullptr;
   reply->deleteLater();
-  fnd::RunLoop::main().cancel(timeoutTask_);
-
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  settle(reply->url(), status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, reply->rawHeaderPairs(),
+         reply->readAll(), reply->error());
+}
+
+void HttpOperation::settle(const QUrl& url, std::optional<int> status,
+                           const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body,
+                           int networkError) {
+  fnd::RunLoop::main().cancel(timeoutTask_);
   if (timedOut_) {
     error_ = makeURLError(kURLErrorTimedOut, request_.url());
   } else if (cancelled_) {
     error_ = makeURLError(kURLErrorCancelled, request_.url());
-  } else if (status.isValid() && reply->error() > QNetworkReply::NoError &&
-             reply->error() < QNetworkReply::ProxyConnectionRefusedError) {
+  } else if (status && networkError > QNetworkReply::NoError &&
+             networkError < QNetworkReply::ProxyConnectionRefusedError) {
     // The headers came but the connection broke before the body was whole: a cut-short transfer, not a reply.
-    error_ = makeURLError(urlErrorCodeForNetworkError(reply->error()), request_.url());
-  } else if (status.isValid()) {
+    error_ = makeURLError(urlErrorCodeForNetworkError(networkError), request_.url());
+  } else if (status) {
     URLResponse response;
-    response.url = reply->url();
-    response.statusCode = status.toInt();
-    for (const auto& pair : reply->rawHeaderPairs()) {
+    response.url = url;
+    response.statusCode = *status;
+    for (const auto& pair : headers) {
       response.headers.append(pair);
     }
     response_ = std::move(response);
     if (output_) {
-      if (output_->write(reply->readAll()) < 0 || !output_->flush()) {
+      if (output_->write(body) < 0 || !output_->flush()) {
         error_ = makeURLError(kURLErrorCannotWriteToFile, request_.url());
       }
     } else {
-      responseData_ = reply->readAll();
+      responseData_ = body;
     }
   } else {
-    error_ = makeURLError(urlErrorCodeForNetworkError(reply->error()), request_.url());
+    error_ = makeURLError(urlErrorCodeForNetworkError(networkError), request_.url());
   }
   output_.reset();
   if (error_) {

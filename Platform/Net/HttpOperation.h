@@ -18,6 +18,8 @@ class QNetworkReply;
 
 namespace net {
 
+class SocketExchange;
+
 // One HTTP exchange. It runs on the main thread's network manager whatever thread starts it, and every
 // callback (progress, success, failure) arrives on the main thread. A running operation keeps itself alive
 // until its callbacks have run.
@@ -75,6 +77,10 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
 
   void startOnMain();
   void replyFinished();
+  // Ends the transfer from what came back, by either road: a status (when a whole header block came), the
+  // headers, the body, and the transport's verdict.
+  void settle(const QUrl& url, std::optional<int> status, const QList<QPair<QByteArray, QByteArray>>& headers,
+              const QByteArray& body, int networkError);
   void complete();
 
   URLRequest request_;
@@ -85,6 +91,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   ProgressBlock downloadProgress_;
   std::function<void()> finishedHook_;
   QPointer<QNetworkReply> reply_;
+  // Large uploads over plain http go on a connection of their own instead of through the manager.
+  QPointer<SocketExchange> exchange_;
   QString outputPath_;
   std::unique_ptr<QFile> output_;
   std::shared_ptr<HttpOperation> keepAlive_;
