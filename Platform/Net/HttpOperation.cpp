@@ -13,6 +13,8 @@
 #include <QNetworkRequest>
 #include <QThread>
 
+#include <algorithm>
+
 namespace net {
 namespace {
 
@@ -190,7 +192,7 @@ void HttpOperation::startOnMain() {
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
       auto self = weak.lock();
       if (self && self->output_ && !self->reply_.isNull()) {
-        self->output_->write(self->reply_->readAll());
+        self->drainToOutput(*self->reply_);
       }
     });
   }
@@ -242,7 +244,11 @@ void HttpOperation::settle(const QUrl& url, std::optional<int> status,
     }
     response_ = std::move(response);
     if (output_) {
-      if (output_->write(body) < 0 || !output_->flush()) {
+      if (keepsBody_) {
+        responseData_ += body;
+      }
+      // A piece that did not reach the file fails the transfer even when the rest did.
+      if (outputFailed_ || output_->write(body) != body.size() || !output_->flush()) {
         error_ = makeURLError(kURLErrorCannotWriteToFile, request_.url());
       }
     } else {
@@ -257,6 +263,32 @@ void HttpOperation::settle(const QUrl& url, std::optional<int> status,
     return;
   }
   transferDidFinish();
+}
+
+void HttpOperation::drainToOutput(QNetworkReply& reply) {
+  const qint64 available = reply.bytesAvailable();
+  if (available <= 0 || outputFailed_) {
+    return;
+  }
+  if (!keepsBody_) {
+    const QByteArray piece = reply.readAll();
+    outputFailed_ = output_->write(piece) != piece.size();
+    return;
+  }
+  if (responseData_.isEmpty()) {
+    // One buffer for the whole body when its length is known; a length beyond reason only grows as bytes come.
+    constexpr qint64 kLargestReservation = 256LL * 1024 * 1024;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (length > 0 && length <= kLargestReservation) {
+      responseData_.reserve(length);
+    }
+  }
+  // Read straight into the kept body and write the file from there: no piece is copied a third time.
+  const qsizetype at = responseData_.size();
+  responseData_.resize(at + available);
+  const qint64 read = std::max<qint64>(reply.read(responseData_.data() + at, available), 0);
+  responseData_.truncate(at + read);
+  outputFailed_ = output_->write(responseData_.constData() + at, read) != read;
 }
 
 void HttpOperation::transferDidFinish() {

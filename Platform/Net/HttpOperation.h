@@ -45,6 +45,9 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void setDownloadProgressBlock(ProgressBlock block) { downloadProgress_ = std::move(block); }
   // The body goes into this file (emptied first) as it arrives, instead of into responseData().
   void setOutputFilePath(const QString& path) { outputPath_ = path; }
+  // With an output file, the body is kept in responseData() too, so a caller that wants the bytes need not
+  // read the file back.
+  void setKeepsBodyInMemory(bool keep) { keepsBody_ = keep; }
   // Runs after the success or failure callback, on the main thread (queues use it to move on).
   void setFinishedHook(std::function<void()> hook) { finishedHook_ = std::move(hook); }
 
@@ -77,6 +80,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
 
   void startOnMain();
   void replyFinished();
+  // Moves what arrived so far into the output file (and the kept body).
+  void drainToOutput(QNetworkReply& reply);
   // Ends the transfer from what came back, by either road: a status (when a whole header block came), the
   // headers, the body, and the transport's verdict.
   void settle(const QUrl& url, std::optional<int> status, const QList<QPair<QByteArray, QByteArray>>& headers,
@@ -95,6 +100,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   QPointer<SocketExchange> exchange_;
   QString outputPath_;
   std::unique_ptr<QFile> output_;
+  bool keepsBody_ = false;
+  bool outputFailed_ = false;
   std::shared_ptr<HttpOperation> keepAlive_;
   std::atomic<State> state_{State::Ready};
   std::atomic<bool> cancelled_{false};

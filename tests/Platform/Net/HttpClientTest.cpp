@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -67,6 +68,17 @@ class ScriptedServer final {
 // A bare service whose routes answer what the tests need.
 class NetFixture : public ::testing::Test {
  protected:
+  static const QByteArray& bigBody() {
+    static const QByteArray bytes = [] {
+      QByteArray out(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+      for (qsizetype i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char>(i * 131 >> 3);
+      }
+      return out;
+    }();
+    return bytes;
+  }
+
   void SetUp() override {
     service_ = std::make_unique<standin::Service>("net");
     service_->addRoute("GET", "/json/", [](const standin::Call& call) {
@@ -79,6 +91,12 @@ class NetFixture : public ::testing::Test {
       standin::Reply reply;
       reply.body = "hello";
       reply.contentType = "text/plain";
+      return reply;
+    });
+    service_->addRoute("GET", "/big/", [](const standin::Call&) {
+      standin::Reply reply;
+      reply.body = bigBody();
+      reply.contentType = "application/octet-stream";
       return reply;
     });
     service_->addRoute("POST", "/upload/", [](const standin::Call& call) {
@@ -463,6 +481,46 @@ TEST_F(NetFixture, LargeUploadsTimeOutCancelAndMeetRefusalsLikeAnyOther) {
   auto tooLarge = run(upload(capped.hostAndPort()));
   ASSERT_TRUE(tooLarge->response);
   EXPECT_EQ(tooLarge->response->statusCode, 413);
+}
+
+TEST_F(NetFixture, BodiesStreamedToAFileArriveWholeOrTheTransferFails) {
+  QTemporaryDir dir;
+  struct Case {
+    QString path;
+    bool keep;
+    bool fails;
+  };
+  // A file that takes no bytes (a full disk) must not end in a success with a short file.
+  const Case cases[] = {{dir.filePath(QStringLiteral("kept")), true, false},
+                        {dir.filePath(QStringLiteral("plain")), false, false},
+                        {QStringLiteral("/dev/full"), true, true},
+                        {QStringLiteral("/dev/full"), false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString() + (c.keep ? " kept" : ""));
+    auto operation = net::HttpOperation::make(
+        net::URLRequest(QUrl(QStringLiteral("http://") + service_->hostAndPort() + QStringLiteral("/big/"))));
+    operation->setOutputFilePath(c.path);
+    operation->setKeepsBodyInMemory(c.keep);
+    bool done = false;
+    std::optional<fnd::Error> error;
+    operation->setCompletionBlock([&](const auto&, const QByteArray&) { done = true; },
+                                  [&](const auto&, const fnd::Error& e) {
+                                    done = true;
+                                    error = e;
+                                  });
+    operation->start();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    if (c.fails) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->code, net::kURLErrorCannotWriteToFile);
+      continue;
+    }
+    ASSERT_FALSE(error);
+    QFile file(c.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == bigBody());
+    EXPECT_TRUE(operation->responseData() == (c.keep ? bigBody() : QByteArray()));
+  }
 }
 
 TEST_F(NetFixture, SynchronousRequestAnswersOrTimesOutWithoutTurningTheMainLoop) {
