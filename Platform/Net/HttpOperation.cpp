@@ -56,7 +56,9 @@ HttpOperation::~HttpOperation() {
     reply_->abort();
     reply_->deleteLater();
   }
-  delete exchange_.data();  // it reports nothing once destroyed
+  if (!exchange_.isNull()) {
+    exchange_->deleteLater();  // on its own thread; its reports find this operation gone
+  }
 }
 
 void HttpOperation::setCompletionBlock(SuccessBlock success, FailureBlock failure) {
@@ -220,7 +222,7 @@ void HttpOperation::replyFinished() {
   reply->deleteLater();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   settle(reply->url(), status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, reply->rawHeaderPairs(),
-         reply->readAll(), reply->error());
+         status.isValid() ? reply->readAll() : QByteArray(), reply->error());
 }
 
 void HttpOperation::settle(const QUrl& url, std::optional<int> status,

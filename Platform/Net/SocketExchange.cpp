@@ -1,6 +1,7 @@
 #include "Platform/Net/SocketExchange.h"
 
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -69,11 +70,21 @@ QNetworkReply::NetworkError networkErrorFor(QAbstractSocket::SocketError error) 
 }  // namespace
 
 bool SocketExchange::suits(const URLRequest& request) {
-  if (request.url().scheme() != QLatin1String("http") || request.httpBody().size() < kMinimumBodySize ||
-      QNetworkProxy::applicationProxy().type() != QNetworkProxy::NoProxy) {
+  if (request.url().scheme() != QLatin1String("http") || request.httpBody().size() < kMinimumBodySize) {
     return false;
   }
-  // Header text goes onto the wire as given here, so anything that could end a line stays with the manager.
+  // A request that the manager would send through a proxy stays with it.
+  const auto proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(request.url()));
+  if (!proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy) {
+    return false;
+  }
+  // Method and header text go onto the wire as given here, so anything that could end a line stays with the
+  // manager.
+  const QString& method = request.httpMethod();
+  if (method.isEmpty() || !std::all_of(method.begin(), method.end(),
+                                       [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); })) {
+    return false;
+  }
   return std::none_of(request.allHTTPHeaderFields().begin(), request.allHTTPHeaderFields().end(),
                       [](const auto& header) { return hasLineBreak(header.first) || hasLineBreak(header.second); });
 }

@@ -354,17 +354,19 @@ TEST(HttpSocketExchange, OnlyLargePlainHttpBodiesWithCleanHeadersGoTheirOwnWay) 
     const char* url;
     QByteArray body;
     QString headerValue;
+    QString method;
     bool suits;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:9/u", big, QStringLiteral("x"), true},
-      {"http://127.0.0.1:9/u", big.left(big.size() - 1), QStringLiteral("x"), false},
-      {"https://127.0.0.1:9/u", big, QStringLiteral("x"), false},
-      {"http://127.0.0.1:9/u", big, QStringLiteral("x\r\nX-Injected: 1"), false},
+      {"http://127.0.0.1:9/u", big, QStringLiteral("x"), QStringLiteral("POST"), true},
+      {"http://127.0.0.1:9/u", big.left(big.size() - 1), QStringLiteral("x"), QStringLiteral("POST"), false},
+      {"https://127.0.0.1:9/u", big, QStringLiteral("x"), QStringLiteral("POST"), false},
+      {"http://127.0.0.1:9/u", big, QStringLiteral("x\r\nX-Injected: 1"), QStringLiteral("POST"), false},
+      {"http://127.0.0.1:9/u", big, QStringLiteral("x"), QStringLiteral("POST / HTTP/1.0\r\n"), false},
   };
   for (const auto& c : cases) {
     net::URLRequest request{QUrl(QLatin1String(c.url))};
-    request.setHTTPMethod(QStringLiteral("POST"));
+    request.setHTTPMethod(c.method);
     request.setHTTPBody(c.body);
     request.setValueForHTTPHeaderField(c.headerValue, QStringLiteral("X-Note"));
     EXPECT_EQ(net::SocketExchange::suits(request), c.suits) << c.url << " " << c.body.size();
