@@ -261,6 +261,10 @@ bool SocketExchange::parse(bool atClose) {
       return true;
     }
     if (chunked) {
+      // A whole chunked body ends with a line break; anything else is still coming and not worth decoding.
+      if (!in_.endsWith("\r\n")) {
+        return false;
+      }
       const Parsed parsed = dechunk(in_, bodyStart, result_.body);
       if (parsed == Parsed::Malformed) {
         finish(QNetworkReply::ProtocolFailure);
