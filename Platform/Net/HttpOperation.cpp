@@ -322,6 +322,9 @@ void HttpOperation::complete() {
   } else if (success_) {
     success_(self, responseData_);
   }
+  if (keepsBody_) {
+    responseData_ = QByteArray();  // a finished operation may be held long after; its file has the bytes
+  }
   success_ = nullptr;
   failure_ = nullptr;
   uploadProgress_ = nullptr;

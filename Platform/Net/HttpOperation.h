@@ -45,8 +45,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void setDownloadProgressBlock(ProgressBlock block) { downloadProgress_ = std::move(block); }
   // The body goes into this file (emptied first) as it arrives, instead of into responseData().
   void setOutputFilePath(const QString& path) { outputPath_ = path; }
-  // With an output file, the body is kept in responseData() too, so a caller that wants the bytes need not
-  // read the file back.
+  // With an output file, the body is kept in responseData() too while the callbacks run, so a caller that
+  // wants the bytes need not read the file back; it is let go of after them.
   void setKeepsBodyInMemory(bool keep) { keepsBody_ = keep; }
   // Runs after the success or failure callback, on the main thread (queues use it to move on).
   void setFinishedHook(std::function<void()> hook) { finishedHook_ = std::move(hook); }

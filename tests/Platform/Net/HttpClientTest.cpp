@@ -505,11 +505,16 @@ TEST_F(NetFixture, BodiesStreamedToAFileArriveWholeOrTheTransferFails) {
     operation->setKeepsBodyInMemory(c.keep);
     bool done = false;
     std::optional<fnd::Error> error;
-    operation->setCompletionBlock([&](const auto&, const QByteArray&) { done = true; },
-                                  [&](const auto&, const fnd::Error& e) {
-                                    done = true;
-                                    error = e;
-                                  });
+    QByteArray kept;
+    operation->setCompletionBlock(
+        [&](const std::shared_ptr<net::HttpOperation>& finished, const QByteArray&) {
+          done = true;
+          kept = finished->responseData();
+        },
+        [&](const auto&, const fnd::Error& e) {
+          done = true;
+          error = e;
+        });
     operation->start();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     if (c.fails) {
@@ -521,7 +526,8 @@ TEST_F(NetFixture, BodiesStreamedToAFileArriveWholeOrTheTransferFails) {
     QFile file(c.path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == bigBody());
-    EXPECT_TRUE(operation->responseData() == (c.keep ? bigBody() : QByteArray()));
+    EXPECT_TRUE(kept == (c.keep ? bigBody() : QByteArray()));
+    EXPECT_TRUE(operation->responseData().isEmpty());  // let go of once the callbacks ran
   }
 }
 
