@@ -1,12 +1,12 @@
-// Media transfer on loopback: a 5 MB upload through KRUploader (multipart form, signed token, the store's
-// checks) and a 5 MB download through KRDownloader (streamed to a file, renamed into the cache), each next to
-// a plain HTTP transfer of the same bytes by the same client. The media road should keep at least half the
-// plain throughput.
+// Media transfer on loopback. A 5 MB upload through KRUploader (multipart form, signed token, the store's
+// checks) next to the same request bytes written to the same store over a plain socket; a 5 MB download through
+// KRDownloader (streamed to a temporary file, renamed into the cache) next to a plain in-memory transfer of the
+// same bytes by the same client. Goals: the upload at least 200 MiB/s and 0.8x its socket floor, the download
+// at least 0.7x its plain transfer. Both wait in a Qt event loop, as the program does.
 
 #include "Classes/Http/Download/KRDownloader.h"
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/shell/KRAppConfiguration.h"
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/HttpOperation.h"
 #include "standin/cloudstore/CloudStore.h"
@@ -14,10 +14,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -41,7 +48,6 @@ struct World {
     options.accessKey = KRAppConfiguration::string("cloud_store", "access_key");
     options.secretKey = KRAppConfiguration::string("cloud_store", "secret_key");
     store = std::make_unique<standin::CloudStore>(options);
-    plain.addRoute("POST", "/plain", [](const standin::Call&) { return standin::Reply{200, "{}"}; });
     plain.addRoute("GET", "/plain.mp4", [this](const standin::Call&) {
       return standin::Reply{200, payload, "video/mp4"};
     });
@@ -62,86 +68,160 @@ World& world() {
   return w;
 }
 
-bool runPlain(net::URLRequest request) {
-  bool done = false;
+// The request as it goes on the wire, for the socket floor; the connection closes after the reply.
+QByteArray wireBytes(const net::URLRequest& request) {
+  QByteArray out =
+      request.httpMethod().toUtf8() + " / HTTP/1.1\r\nHost: " + request.url().authority().toUtf8() + "\r\n";
+  for (const auto& [field, value] : request.allHTTPHeaderFields()) {
+    out += field.toUtf8() + ": " + value.toUtf8() + "\r\n";
+  }
+  return out + "Content-Length: " + QByteArray::number(request.httpBody().size()) + "\r\nConnection: close\r\n\r\n" +
+         request.httpBody();
+}
+
+// Writes the bytes to the port and reads the reply to the close; answers the reply.
+QByteArray socketExchange(int port, const QByteArray& bytes) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<quint16>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QByteArray reply;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    for (qsizetype at = 0; at < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.constData() + at, static_cast<size_t>(bytes.size() - at));
+      if (n <= 0) {
+        break;
+      }
+      at += n;
+    }
+    char buffer[16384];
+    for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof(buffer))) > 0;) {
+      reply.append(buffer, n);
+    }
+  }
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  return reply;
+}
+
+using Steady = std::chrono::steady_clock;
+
+double secondsSince(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
+
+// Road and floor run in turns, so both see the same machine load. The time shown is the road's; the counters
+// give both throughputs and the road's share of the floor's.
+struct Turns {
+  double road = 0;
+  double floor = 0;
+
+  void report(benchmark::State& state) const {
+    const double bytes = static_cast<double>(state.iterations()) * kBytes / (1024.0 * 1024.0);
+    state.counters["road_MiB/s"] = bytes / road;
+    state.counters["floor_MiB/s"] = bytes / floor;
+    state.counters["road/floor"] = floor / road;
+  }
+};
+
+bool upload(const QByteArray& payload, const QString& key) {
   bool ok = false;
-  auto operation = net::HttpOperation::make(std::move(request));
-  operation->setCompletionBlock([&](const auto&, const QByteArray&) { done = ok = true; },
-                                [&](const auto&, const fnd::Error&) { done = true; });
-  operation->start();
-  fnd::RunLoop::main().runUntil([&] { return done; }, 60);
+  QEventLoop loop;
+  auto uploader = KRUploader::uplaodData(payload, key, KRMediaTypeVideo);
+  uploader->startWithProgress(
+      {},
+      [&](const QString&) {
+        ok = true;
+        loop.quit();
+      },
+      [&](const fnd::Error&, bool* handled) {
+        *handled = true;
+        loop.quit();
+      });
+  loop.exec();
   return ok;
 }
 
-void BM_PlainUpload(benchmark::State& state) {
-  auto& w = world();
-  for (auto _ : state) {
-    net::URLRequest request(w.plainURL("/plain"));
-    request.setHTTPMethod("POST");
-    request.setValueForHTTPHeaderField("application/octet-stream", "Content-Type");
-    request.setHTTPBody(w.payload);
-    if (!runPlain(request)) {
-      state.SkipWithError("plain upload failed");
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * kBytes);
-}
-BENCHMARK(BM_PlainUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
-
+// The floor: the very request bytes the uploader sends, written to the same store over a plain socket.
 void BM_Upload(benchmark::State& state) {
   auto& w = world();
+  const net::URLRequest request =
+      KRUploader::uplaodData(w.payload, QStringLiteral("video_socket.mp4"), KRMediaTypeVideo)->configueRequest();
+  const QByteArray bytes = wireBytes(request);
+  Turns turns;
   int n = 0;
   for (auto _ : state) {
-    bool done = false;
-    bool ok = false;
-    auto uploader = KRUploader::uplaodData(w.payload, QStringLiteral("video_%1.mp4").arg(++n), KRMediaTypeVideo);
-    uploader->startWithProgress(
-        {}, [&](const QString&) { done = ok = true; },
-        [&](const fnd::Error&, bool* handled) {
-          *handled = true;
-          done = true;
-        });
-    fnd::RunLoop::main().runUntil([&] { return done; }, 60);
-    if (!ok) {
+    w.store->uploadService().clearCalls();  // the store records every form it took, for tests
+    auto start = Steady::now();
+    const bool floorOk = socketExchange(request.url().port(), bytes).startsWith("HTTP/1.1 200");
+    turns.floor += secondsSince(start);
+    w.store->uploadService().clearCalls();
+    start = Steady::now();
+    const bool roadOk = upload(w.payload, QStringLiteral("video_%1.mp4").arg(++n));
+    const double road = secondsSince(start);
+    turns.road += road;
+    state.SetIterationTime(road);
+    if (!floorOk || !roadOk) {
       state.SkipWithError("upload failed");
+      break;
     }
   }
-  state.SetBytesProcessed(state.iterations() * kBytes);
+  turns.report(state);
 }
-BENCHMARK(BM_Upload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_Upload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
-void BM_PlainDownload(benchmark::State& state) {
-  auto& w = world();
-  for (auto _ : state) {
-    if (!runPlain(net::URLRequest(w.plainURL("/plain.mp4")))) {
-      state.SkipWithError("plain download failed");
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * kBytes);
+bool plainDownload(const QUrl& url) {
+  bool ok = false;
+  QEventLoop loop;
+  auto operation = net::HttpOperation::make(net::URLRequest(url));
+  operation->setCompletionBlock(
+      [&](const auto&, const QByteArray& body) {
+        ok = body.size() == kBytes;
+        loop.quit();
+      },
+      [&](const auto&, const fnd::Error&) { loop.quit(); });
+  operation->start();
+  loop.exec();
+  return ok;
 }
-BENCHMARK(BM_PlainDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
+bool cacheDownload(const QUrl& url) {
+  bool ok = false;
+  QEventLoop loop;
+  auto downloader = KRDownloader::initWithUrl(url, KRMediaTypeVideo);
+  downloader->setSuccessBlock([&](int, const KRDownloadedObject& object, const QUrl&) {
+    ok = object.data && object.data->size() == kBytes;
+    loop.quit();
+  });
+  downloader->setFailureBlock([&](const std::optional<fnd::Error>&) { loop.quit(); });
+  downloader->start();
+  loop.exec();
+  return ok;
+}
+
+// The floor: the same bytes by the same client into memory.
 void BM_Download(benchmark::State& state) {
   auto& w = world();
   const QUrl url(QStringLiteral("http://") + w.store->downloadHost("yunjianji") + QStringLiteral("/big.mp4"));
+  Turns turns;
   for (auto _ : state) {
-    state.PauseTiming();
     QFile::remove(KRDownloader::cachePathWithURL(url));
-    state.ResumeTiming();
-    bool done = false;
-    bool ok = false;
-    auto downloader = KRDownloader::initWithUrl(url, KRMediaTypeVideo);
-    downloader->setSuccessBlock([&](int, const KRDownloadedObject&, const QUrl&) { done = ok = true; });
-    downloader->setFailureBlock([&](const std::optional<fnd::Error>&) { done = true; });
-    downloader->start();
-    fnd::RunLoop::main().runUntil([&] { return done; }, 60);
-    if (!ok) {
+    auto start = Steady::now();
+    const bool floorOk = plainDownload(w.plainURL(QStringLiteral("/plain.mp4")));
+    turns.floor += secondsSince(start);
+    start = Steady::now();
+    const bool roadOk = cacheDownload(url);
+    const double road = secondsSince(start);
+    turns.road += road;
+    state.SetIterationTime(road);
+    if (!floorOk || !roadOk) {
       state.SkipWithError("download failed");
+      break;
     }
   }
-  state.SetBytesProcessed(state.iterations() * kBytes);
+  turns.report(state);
 }
-BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 }  // namespace
 

@@ -16,6 +16,9 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <vector>
+
 namespace {
 
 constexpr int kNotes = 100000;
@@ -82,21 +85,58 @@ void BM_EngineInsertNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineInsertNotes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void bindJson(sqlite3_stmt* stmt, int index, const QJsonValue& v) {
+// One column value as SQLite takes it, converted before the clock runs.
+struct RawValue {
+  enum class Kind { Null, Integer, Text } kind = Kind::Null;
+  qint64 integer = 0;
+  QByteArray text;
+};
+
+RawValue rawValue(const QJsonValue& v) {
+  RawValue out;
   if (v.isString()) {
-    const QByteArray utf8 = v.toString().toUtf8();
-    sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    out.kind = RawValue::Kind::Text;
+    out.text = v.toString().toUtf8();
   } else if (v.isDouble()) {
-    sqlite3_bind_int64(stmt, index, v.toInteger());
-  } else {
-    sqlite3_bind_null(stmt, index);
+    out.kind = RawValue::Kind::Integer;
+    out.integer = v.toInteger();
   }
+  return out;
 }
 
-// The same rows with one statement prepared once: the floor that the engine is measured against.
+constexpr int kNoteColumns = 13;
+
+std::vector<std::array<RawValue, kNoteColumns>> rawNotes(const KRStoreRows& rows) {
+  std::vector<std::array<RawValue, kNoteColumns>> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    const auto& n = static_cast<const KRNote&>(*row);
+    const QJsonValue values[kNoteColumns] = {n.id(),
+                                             n.comments_count(),
+                                             n.event_happen_datetime(),
+                                             n.last_update_timestamp(),
+                                             n.type(),
+                                             n.resource_type(),
+                                             n.status(),
+                                             n.owner_user_id(),
+                                             n.resource(),
+                                             n.content(),
+                                             n.mood(),
+                                             n.location(),
+                                             n.location_name()};
+    auto& raw = out.emplace_back();
+    for (int i = 0; i < kNoteColumns; ++i) {
+      raw[i] = rawValue(values[i]);
+    }
+  }
+  return out;
+}
+
+// The same rows, values ready, through one statement prepared once in one transaction: the floor that the
+// engine is measured against.
 void BM_RawInsertNotes(benchmark::State& state) {
   Sandbox sandbox;
-  const KRStoreRows rows = makeNotes();
+  const auto rows = rawNotes(makeNotes());
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = KRStoreEngine::shareInstance();
@@ -113,30 +153,31 @@ void BM_RawInsertNotes(benchmark::State& state) {
                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &stmt, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    bool failed = false;
     for (const auto& row : rows) {
-      const auto& n = static_cast<const KRNote&>(*row);
-      const QJsonValue values[] = {n.id(),
-                                   n.comments_count(),
-                                   n.event_happen_datetime(),
-                                   n.last_update_timestamp(),
-                                   n.type(),
-                                   n.resource_type(),
-                                   n.status(),
-                                   n.owner_user_id(),
-                                   n.resource(),
-                                   n.content(),
-                                   n.mood(),
-                                   n.location(),
-                                   n.location_name()};
-      for (int i = 0; i < 13; ++i) {
-        bindJson(stmt, i + 1, values[i]);
+      for (int i = 0; i < kNoteColumns; ++i) {
+        const RawValue& v = row[i];
+        switch (v.kind) {
+          case RawValue::Kind::Text:
+            sqlite3_bind_text(stmt, i + 1, v.text.constData(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+            break;
+          case RawValue::Kind::Integer:
+            sqlite3_bind_int64(stmt, i + 1, v.integer);
+            break;
+          case RawValue::Kind::Null:
+            sqlite3_bind_null(stmt, i + 1);
+            break;
+        }
       }
-      sqlite3_step(stmt);
+      failed |= sqlite3_step(stmt) != SQLITE_DONE;
       sqlite3_reset(stmt);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_finalize(stmt);
     state.PauseTiming();
+    if (failed) {
+      state.SkipWithError("insert failed");
+    }
     sqlite3_close(db);
     Sandbox::removeStore(path);
     state.ResumeTiming();

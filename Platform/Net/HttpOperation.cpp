@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Net/SocketExchange.h"
 #include "Platform/Net/URLError.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
+
+#include <algorithm>
 
 namespace net {
 namespace {
@@ -53,6 +56,9 @@ HttpOperation::~HttpOperation() {
     reply_->abort();
     reply_->deleteLater();
   }
+  if (!exchange_.isNull()) {
+    exchange_->deleteLater();  // on its own thread; its reports find this operation gone
+  }
 }
 
 void HttpOperation::setCompletionBlock(SuccessBlock success, FailureBlock failure) {
@@ -80,6 +86,8 @@ void HttpOperation::cancel() {
     }
     if (!self->reply_.isNull()) {
       self->reply_->abort();
+    } else if (!self->exchange_.isNull()) {
+      self->exchange_->abort();
     } else if (self->state_ == State::Ready) {
       // Never started: it finishes now as cancelled, like a queued operation that is cancelled.
       self->state_ = State::Executing;
@@ -119,11 +127,53 @@ void HttpOperation::startOnMain() {
     }
   }
 
+  const auto weak = weak_from_this();
+  // On the program's clock, so a test's virtual time decides when a request has waited too long.
+  const auto armTimeout = [&] {
+    timeoutTask_ = fnd::RunLoop::main().postAfter(request_.timeoutInterval(), [weak] {
+      auto self = weak.lock();
+      if (!self) {
+        return;
+      }
+      if (!self->reply_.isNull() && self->reply_->isRunning()) {
+        self->timedOut_ = true;
+        self->reply_->abort();
+      } else if (!self->exchange_.isNull()) {
+        self->timedOut_ = true;
+        self->exchange_->abort();
+      }
+    });
+  };
+
+  const QByteArray method = request_.httpMethod().toUtf8();
+  if (!output_ && method != "GET" && method != "HEAD" && SocketExchange::suits(request_)) {
+    auto* exchange = new SocketExchange(
+        request_,
+        [weak](qint64 done, qint64 total) {
+          auto self = weak.lock();
+          if (self && self->uploadProgress_ && total > 0) {
+            self->uploadProgress_(done, total);
+          }
+        },
+        [weak](const SocketExchange::Result& result) {
+          if (auto self = weak.lock()) {
+            if (auto* finished = self->exchange_.data()) {
+              self->exchange_ = nullptr;
+              finished->deleteLater();
+            }
+            self->settle(self->request_.url(), result.statusCode, result.headers, result.body, result.error);
+          }
+        });
+    exchange_ = exchange;
+    exchange->start();
+    armTimeout();
+    return;
+  }
+
   QNetworkRequest req(url);
   for (const auto& [field, value] : request_.allHTTPHeaderFields()) {
     req.setRawHeader(field.toUtf8(), value.toUtf8());
   }
-  const QByteArray method = request_.httpMethod().toUtf8();
   auto& manager = mainNetworkManager();
   QNetworkReply* reply = nullptr;
   if (method == "GET") {
@@ -135,7 +185,6 @@ void HttpOperation::startOnMain() {
   }
   reply_ = reply;
 
-  const auto weak = weak_from_this();
   QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
     if (auto self = weak.lock()) {
       self->replyFinished();
@@ -145,7 +194,7 @@ void HttpOperation::startOnMain() {
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
       auto self = weak.lock();
       if (self && self->output_ && !self->reply_.isNull()) {
-        self->output_->write(self->reply_->readAll());
+        self->drainToOutput(*self->reply_);
       }
     });
   }
@@ -161,14 +210,7 @@ void HttpOperation::startOnMain() {
       self->downloadProgress_(done, total);
     }
   });
-  // On the program's clock, so a test's virtual time decides when a request has waited too long.
-  timeoutTask_ = fnd::RunLoop::main().postAfter(request_.timeoutInterval(), [weak] {
-    auto self = weak.lock();
-    if (self && !self->reply_.isNull() && self->reply_->isRunning()) {
-      self->timedOut_ = true;
-      self->reply_->abort();
-    }
-  });
+  armTimeout();
 }
 
 void HttpOperation::replyFinished() {
@@ -178,34 +220,44 @@ void HttpOperation::replyFinished() {
   }
   reply_ = nullptr;
   reply->deleteLater();
-  fnd::RunLoop::main().cancel(timeoutTask_);
-
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  settle(reply->url(), status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, reply->rawHeaderPairs(),
+         status.isValid() ? reply->readAll() : QByteArray(), reply->error());
+}
+
+void HttpOperation::settle(const QUrl& url, std::optional<int> status,
+                           const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body,
+                           int networkError) {
+  fnd::RunLoop::main().cancel(timeoutTask_);
   if (timedOut_) {
     error_ = makeURLError(kURLErrorTimedOut, request_.url());
   } else if (cancelled_) {
     error_ = makeURLError(kURLErrorCancelled, request_.url());
-  } else if (status.isValid() && reply->error() > QNetworkReply::NoError &&
-             reply->error() < QNetworkReply::ProxyConnectionRefusedError) {
+  } else if (status && networkError > QNetworkReply::NoError &&
+             networkError < QNetworkReply::ProxyConnectionRefusedError) {
     // The headers came but the connection broke before the body was whole: a cut-short transfer, not a reply.
-    error_ = makeURLError(urlErrorCodeForNetworkError(reply->error()), request_.url());
-  } else if (status.isValid()) {
+    error_ = makeURLError(urlErrorCodeForNetworkError(networkError), request_.url());
+  } else if (status) {
     URLResponse response;
-    response.url = reply->url();
-    response.statusCode = status.toInt();
-    for (const auto& pair : reply->rawHeaderPairs()) {
+    response.url = url;
+    response.statusCode = *status;
+    for (const auto& pair : headers) {
       response.headers.append(pair);
     }
     response_ = std::move(response);
     if (output_) {
-      if (output_->write(reply->readAll()) < 0 || !output_->flush()) {
+      if (keepsBody_) {
+        responseData_ += body;
+      }
+      // A piece that did not reach the file fails the transfer even when the rest did.
+      if (outputFailed_ || output_->write(body) != body.size() || !output_->flush()) {
         error_ = makeURLError(kURLErrorCannotWriteToFile, request_.url());
       }
     } else {
-      responseData_ = reply->readAll();
+      responseData_ = body;
     }
   } else {
-    error_ = makeURLError(urlErrorCodeForNetworkError(reply->error()), request_.url());
+    error_ = makeURLError(urlErrorCodeForNetworkError(networkError), request_.url());
   }
   output_.reset();
   if (error_) {
@@ -213,6 +265,32 @@ void HttpOperation::replyFinished() {
     return;
   }
   transferDidFinish();
+}
+
+void HttpOperation::drainToOutput(QNetworkReply& reply) {
+  const qint64 available = reply.bytesAvailable();
+  if (available <= 0 || outputFailed_) {
+    return;
+  }
+  if (!keepsBody_) {
+    const QByteArray piece = reply.readAll();
+    outputFailed_ = output_->write(piece) != piece.size();
+    return;
+  }
+  if (responseData_.isEmpty()) {
+    // One buffer for the whole body when its length is known; a length beyond reason only grows as bytes come.
+    constexpr qint64 kLargestReservation = 256LL * 1024 * 1024;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (length > 0 && length <= kLargestReservation) {
+      responseData_.reserve(length);
+    }
+  }
+  // Read straight into the kept body and write the file from there: no piece is copied a third time.
+  const qsizetype at = responseData_.size();
+  responseData_.resize(at + available);
+  const qint64 read = std::max<qint64>(reply.read(responseData_.data() + at, available), 0);
+  responseData_.truncate(at + read);
+  outputFailed_ = output_->write(responseData_.constData() + at, read) != read;
 }
 
 void HttpOperation::transferDidFinish() {
@@ -243,6 +321,9 @@ void HttpOperation::complete() {
     }
   } else if (success_) {
     success_(self, responseData_);
+  }
+  if (keepsBody_) {
+    responseData_ = QByteArray();  // a finished operation may be held long after; its file has the bytes
   }
   success_ = nullptr;
   failure_ = nullptr;

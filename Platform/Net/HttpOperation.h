@@ -18,6 +18,8 @@ class QNetworkReply;
 
 namespace net {
 
+class SocketExchange;
+
 // One HTTP exchange. It runs on the main thread's network manager whatever thread starts it, and every
 // callback (progress, success, failure) arrives on the main thread. A running operation keeps itself alive
 // until its callbacks have run.
@@ -43,6 +45,9 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void setDownloadProgressBlock(ProgressBlock block) { downloadProgress_ = std::move(block); }
   // The body goes into this file (emptied first) as it arrives, instead of into responseData().
   void setOutputFilePath(const QString& path) { outputPath_ = path; }
+  // With an output file, the body is kept in responseData() too while the callbacks run, so a caller that
+  // wants the bytes need not read the file back; it is let go of after them.
+  void setKeepsBodyInMemory(bool keep) { keepsBody_ = keep; }
   // Runs after the success or failure callback, on the main thread (queues use it to move on).
   void setFinishedHook(std::function<void()> hook) { finishedHook_ = std::move(hook); }
 
@@ -75,6 +80,12 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
 
   void startOnMain();
   void replyFinished();
+  // Moves what arrived so far into the output file (and the kept body).
+  void drainToOutput(QNetworkReply& reply);
+  // Ends the transfer from what came back, by either road: a status (when a whole header block came), the
+  // headers, the body, and the transport's verdict.
+  void settle(const QUrl& url, std::optional<int> status, const QList<QPair<QByteArray, QByteArray>>& headers,
+              const QByteArray& body, int networkError);
   void complete();
 
   URLRequest request_;
@@ -85,8 +96,12 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   ProgressBlock downloadProgress_;
   std::function<void()> finishedHook_;
   QPointer<QNetworkReply> reply_;
+  // Large uploads over plain http go on a connection of their own instead of through the manager.
+  QPointer<SocketExchange> exchange_;
   QString outputPath_;
   std::unique_ptr<QFile> output_;
+  bool keepsBody_ = false;
+  bool outputFailed_ = false;
   std::shared_ptr<HttpOperation> keepAlive_;
   std::atomic<State> state_{State::Ready};
   std::atomic<bool> cancelled_{false};

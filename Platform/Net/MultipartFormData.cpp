@@ -49,11 +49,18 @@ QString MultipartFormData::contentType() const {
 }
 
 QByteArray MultipartFormData::body() const {
-  QByteArray out;
+  // Appended piece by piece into one buffer: a file part can be megabytes, and joined temporaries copy it again.
+  qsizetype size = boundary_.size() + 6;
   for (const auto& part : parts_) {
-    out += "--" + boundary_ + "\r\n" + part.headers + "\r\n" + part.data + "\r\n";
+    size += boundary_.size() + part.headers.size() + part.data.size() + 8;
   }
-  out += "--" + boundary_ + "--\r\n";
+  QByteArray out;
+  out.reserve(size);
+  for (const auto& part : parts_) {
+    out.append("--").append(boundary_).append("\r\n").append(part.headers).append("\r\n").append(part.data);
+    out.append("\r\n");
+  }
+  out.append("--").append(boundary_).append("--\r\n");
   return out;
 }
 

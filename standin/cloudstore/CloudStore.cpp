@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -196,8 +197,9 @@ Reply CloudStore::handleUpload(const Call& call) {
     return refusal(400, QStringLiteral("bad key"));
   }
   putObject(bucket, key, file->content, file->contentType);
-  QJsonObject reply{{QStringLiteral("hash"),
-                     QString::fromLatin1(QCryptographicHash::hash(file->content, QCryptographicHash::Md5).toHex())}};
+  // The store's content hash stands in as a plain fingerprint: nothing checks it, and a cryptographic digest of
+  // a large body cost more than receiving it.
+  QJsonObject reply{{QStringLiteral("hash"), QString::number(qHash(file->content, 0), 16)}};
   if (!omitKey_) {
     reply.insert(QStringLiteral("key"), key);
   }

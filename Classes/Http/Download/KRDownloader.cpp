@@ -171,17 +171,21 @@ void KRDownloader::start() {
     // The first waiter to hear of the end moves the finished file in; the rest find it there. A failed
     // move (a cache file already there) is no failure: the read below decides.
     // An empty body is no medium: it never enters the cache, or every later start would answer it.
+    // The waiter that moved the file in has its bytes already: the transfer kept them.
+    std::optional<QByteArray> moved;
     if (QFileInfo(tmpPath).size() == 0) {
       QFile::remove(tmpPath);
     } else if (QFileInfo(tmpPath).isFile()) {
       QDir().mkpath(QFileInfo(cachePath).absolutePath());
-      QFile::rename(tmpPath, cachePath);
+      if (QFile::rename(tmpPath, cachePath) && operation->responseData().size() == QFileInfo(cachePath).size()) {
+        moved = operation->responseData();
+      }
     }
     const QString headers = headerText(operation->response());
-    queue->async([success, failure, kind, cachePath, headers] {
+    queue->async([success, failure, kind, cachePath, headers, moved] {
       KRLOG(8, "download", "download success %1", headers);
       QFile file(cachePath);
-      const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      const QByteArray data = moved ? *moved : file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
       if (data.isEmpty()) {
         onMain([failure] {
           if (failure) {
@@ -215,6 +219,7 @@ void KRDownloader::start() {
   if (!joining) {
     QDir().mkpath(fnd::Sandbox::temporaryPath());
     requestOperation_->setOutputFilePath(tmpPath);
+    requestOperation_->setKeepsBodyInMemory(true);
     sharedDataRequestOperationQueue()->addOperation(requestOperation_);
   }
 }

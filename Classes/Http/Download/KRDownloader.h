@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Http/Download/KRDataRequestOperation.h"
-#include "Classes/Http/Download/KRMediaType.h"
+#include "Classes/Model/KRMediaType.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Net/OperationQueue.h"
@@ -67,7 +67,7 @@ class KRDownloader final : public std::enable_shared_from_this<KRDownloader> {
   ProgressBlock progressBlock_;
   SuccessBlock successBlock_;
   FailureBlock failureBlock_;
-  int downloadType_ = KRMediaTypeAll;
+  int downloadType_ = KRMediaTypeAny;
   net::URLRequest urlRequest_;
   std::shared_ptr<fnd::DispatchQueue> downloadQueue_;
   std::shared_ptr<fnd::DispatchQueue> cacheQueue_;

@@ -148,7 +148,7 @@ void setDataWithURL(const std::shared_ptr<ui::ImageView>& view, const std::optio
   if (progressView(view)) {
     updateProgress(view, 0);
   }
-  auto loader = KRDownloader::initWithUrl(*url, KRMediaTypeAll);
+  auto loader = KRDownloader::initWithUrl(*url, KRMediaTypeAny);
   setDownloader(view, loader);
   // The view is held until the load ends; a later load of the view only stops this one from touching it.
   loader->setProgressBlock([view, generation, progress](qint64 read, qint64 expected) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Http/Download/KRMediaType.h"
+#include "Classes/Model/KRMediaType.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Net/HttpOperation.h"
 #include "Platform/Net/OperationQueue.h"

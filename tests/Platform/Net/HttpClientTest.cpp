@@ -1,5 +1,7 @@
 #include "Platform/Net/HttpClient.h"
+#include "Platform/Net/HttpOperation.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Net/SocketExchange.h"
 #include "Platform/Net/SynchronousRequest.h"
 #include "Platform/Net/URLError.h"
 #include "standin/common/Service.h"
@@ -9,6 +11,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -16,9 +21,64 @@ using standin_test::waitUntil;
 
 namespace {
 
+// A loopback server on the main thread that reads each request whole (headers and a Content-Length body), then
+// writes the scripted reply bytes and closes, or keeps the connection open when asked to.
+class ScriptedServer final {
+ public:
+  explicit ScriptedServer(QByteArray reply, bool closeAfterReply = true, bool answerBeforeBody = false)
+      : reply_(std::move(reply)), close_(closeAfterReply), early_(answerBeforeBody) {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      QTcpSocket* socket = server_.nextPendingConnection();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+        received_ += socket->readAll();
+        const qsizetype headEnd = received_.indexOf("\r\n\r\n");
+        if (headEnd < 0 || answered_) {
+          return;
+        }
+        qint64 length = 0;
+        for (const QByteArray& line : received_.left(headEnd).split('\n')) {
+          if (line.toLower().startsWith("content-length:")) {
+            length = line.mid(15).trimmed().toLongLong();
+          }
+        }
+        if (!early_ && received_.size() - headEnd - 4 < length) {
+          return;
+        }
+        answered_ = true;
+        socket->write(reply_);
+        if (close_) {
+          socket->disconnectFromHost();
+        }
+      });
+    });
+  }
+  [[nodiscard]] QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+  [[nodiscard]] const QByteArray& received() const { return received_; }
+
+ private:
+  QTcpServer server_;
+  QByteArray reply_;
+  bool close_;
+  bool early_;
+  bool answered_ = false;
+  QByteArray received_;
+};
+
 // A bare service whose routes answer what the tests need.
 class NetFixture : public ::testing::Test {
  protected:
+  static const QByteArray& bigBody() {
+    static const QByteArray bytes = [] {
+      QByteArray out(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+      for (qsizetype i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char>(i * 131 >> 3);
+      }
+      return out;
+    }();
+    return bytes;
+  }
+
   void SetUp() override {
     service_ = std::make_unique<standin::Service>("net");
     service_->addRoute("GET", "/json/", [](const standin::Call& call) {
@@ -31,6 +91,12 @@ class NetFixture : public ::testing::Test {
       standin::Reply reply;
       reply.body = "hello";
       reply.contentType = "text/plain";
+      return reply;
+    });
+    service_->addRoute("GET", "/big/", [](const standin::Call&) {
+      standin::Reply reply;
+      reply.body = bigBody();
+      reply.contentType = "application/octet-stream";
       return reply;
     });
     service_->addRoute("POST", "/upload/", [](const standin::Call& call) {
@@ -279,6 +345,190 @@ TEST_F(NetFixture, MultipartUploadReportsProgressAndSendsEveryPart) {
   net::MultipartFormData form;
   EXPECT_TRUE(form.appendPartWithFileURL(QStringLiteral("/nonexistent/file"), QStringLiteral("f"), QStringLiteral("f"),
                                          QStringLiteral("x/y")));
+}
+
+// Large bodies over plain http go on a connection of their own; the rest stay with the network manager.
+TEST(HttpSocketExchange, OnlyLargePlainHttpBodiesWithCleanHeadersGoTheirOwnWay) {
+  const QByteArray big(net::SocketExchange::kMinimumBodySize, 'b');
+  struct Case {
+    const char* url;
+    QByteArray body;
+    QString headerValue;
+    QString method;
+    bool suits;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:9/u", big, QStringLiteral("x"), QStringLiteral("POST"), true},
+      {"http://127.0.0.1:9/u", big.left(big.size() - 1), QStringLiteral("x"), QStringLiteral("POST"), false},
+      {"https://127.0.0.1:9/u", big, QStringLiteral("x"), QStringLiteral("POST"), false},
+      {"http://127.0.0.1:9/u", big, QStringLiteral("x\r\nX-Injected: 1"), QStringLiteral("POST"), false},
+      {"http://127.0.0.1:9/u", big, QStringLiteral("x"), QStringLiteral("POST / HTTP/1.0\r\n"), false},
+  };
+  for (const auto& c : cases) {
+    net::URLRequest request{QUrl(QLatin1String(c.url))};
+    request.setHTTPMethod(c.method);
+    request.setHTTPBody(c.body);
+    request.setValueForHTTPHeaderField(c.headerValue, QStringLiteral("X-Note"));
+    EXPECT_EQ(net::SocketExchange::suits(request), c.suits) << c.url << " " << c.body.size();
+  }
+}
+
+TEST(HttpSocketExchange, RepliesAreReadByLengthChunksOrCloseAndCutShortOnesFail) {
+  struct Case {
+    const char* name;
+    QByteArray reply;
+    bool closeAfter;
+    std::optional<int> status;  // nothing: the transfer fails without a response
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"length, connection left open", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-A: 1\r\n\r\nhello", false, 200,
+       "hello"},
+      {"chunked with an extension and a trailer",
+       "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n6\r\n world\r\n0\r\nT: 1\r\n\r\n",
+       false, 201, "hello world"},
+      {"to the close", "HTTP/1.1 200 OK\r\n\r\nuntil the end", true, 200, "until the end"},
+      {"an interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false,
+       200, "ok"},
+      {"a refusal", "HTTP/1.1 413 Too Large\r\nContent-Length: 3\r\n\r\nbig", false, 413, "big"},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", true, std::nullopt, {}},
+      {"chunks cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", true, std::nullopt, {}},
+      {"no HTTP at all", "SSH-2.0-nonsense\r\n\r\n", true, std::nullopt, {}},
+  };
+  const QByteArray body = QByteArray(300 * 1024, 'u') + "end";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.reply, c.closeAfter);
+    net::URLRequest request{QUrl(QStringLiteral("http://") + server.hostAndPort() + QStringLiteral("/up?a=1"))};
+    request.setHTTPMethod(QStringLiteral("POST"));
+    request.setHTTPBody(body);
+    request.setValueForHTTPHeaderField(QStringLiteral("application/octet-stream"), QStringLiteral("Content-Type"));
+    auto operation = net::HttpOperation::make(request);
+    bool done = false;
+    std::optional<fnd::Error> error;
+    QByteArray data;
+    qint64 sent = 0;
+    operation->setUploadProgressBlock([&](qint64 now, qint64 total) {
+      EXPECT_GE(now, sent);
+      EXPECT_EQ(total, body.size());
+      sent = now;
+    });
+    operation->setCompletionBlock(
+        [&](const auto&, const QByteArray& reply) {
+          done = true;
+          data = reply;
+        },
+        [&](const auto&, const fnd::Error& e) {
+          done = true;
+          error = e;
+        });
+    operation->start();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(sent, body.size());
+    EXPECT_TRUE(server.received().startsWith("POST /up?a=1 HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.received().endsWith("\r\n\r\n" + body));
+    EXPECT_TRUE(server.received().contains("\r\nContent-Type: application/octet-stream\r\n"));
+    EXPECT_EQ(operation->response().has_value(), c.status.has_value());
+    if (!c.status) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->domain, fnd::kURLErrorDomain);
+      continue;
+    }
+    EXPECT_EQ(operation->response()->statusCode, *c.status);
+    if (*c.status < 300) {
+      EXPECT_FALSE(error);
+      EXPECT_EQ(data, c.body);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->code, net::kURLErrorBadServerResponse);
+    }
+  }
+}
+
+TEST_F(NetFixture, LargeUploadsTimeOutCancelAndMeetRefusalsLikeAnyOther) {
+  const QByteArray body(512 * 1024, 'z');
+  const auto upload = [&](const QString& hostAndPort) {
+    net::URLRequest request{QUrl(QStringLiteral("http://") + hostAndPort + QStringLiteral("/upload/"))};
+    request.setHTTPMethod(QStringLiteral("POST"));
+    request.setHTTPBody(body);
+    request.setValueForHTTPHeaderField(QStringLiteral("application/octet-stream"), QStringLiteral("Content-Type"));
+    return request;
+  };
+
+  service_->injectFault(standin::Fault::delay(QStringLiteral("/upload/"), 3.0));
+  auto slow = upload(service_->hostAndPort());
+  slow.setTimeoutInterval(0.3);
+  auto timedOut = run(slow);
+  EXPECT_EQ(timedOut->error.code, net::kURLErrorTimedOut);
+  EXPECT_FALSE(timedOut->response);
+
+  service_->injectFault(standin::Fault::delay(QStringLiteral("/upload/"), 3.0));
+  auto out = std::make_shared<Outcome>();
+  auto op = operation(upload(service_->hostAndPort()), out);
+  op->start();
+  standin_test::spin(100);
+  op->cancel();
+  ASSERT_TRUE(waitUntil([&] { return out->done; }));
+  standin_test::spin(50);
+  EXPECT_EQ(out->calls, 1);
+  EXPECT_EQ(out->error.code, net::kURLErrorCancelled);
+
+  standin_test::RefusingPort refusing;
+  auto refused = run(upload(refusing.hostAndPort()));
+  EXPECT_EQ(refused->error.code, net::kURLErrorCannotConnectToHost);
+  EXPECT_TRUE(refused->onMainThread);
+
+  // A server may answer before it read the body (a size cap) and close: the answer is what counts.
+  ScriptedServer capped("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\n\r\n", true, true);
+  auto tooLarge = run(upload(capped.hostAndPort()));
+  ASSERT_TRUE(tooLarge->response);
+  EXPECT_EQ(tooLarge->response->statusCode, 413);
+}
+
+TEST_F(NetFixture, BodiesStreamedToAFileArriveWholeOrTheTransferFails) {
+  QTemporaryDir dir;
+  struct Case {
+    QString path;
+    bool keep;
+    bool fails;
+  };
+  // A file that takes no bytes (a full disk) must not end in a success with a short file.
+  const Case cases[] = {{dir.filePath(QStringLiteral("kept")), true, false},
+                        {dir.filePath(QStringLiteral("plain")), false, false},
+                        {QStringLiteral("/dev/full"), true, true},
+                        {QStringLiteral("/dev/full"), false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString() + (c.keep ? " kept" : ""));
+    auto operation = net::HttpOperation::make(
+        net::URLRequest(QUrl(QStringLiteral("http://") + service_->hostAndPort() + QStringLiteral("/big/"))));
+    operation->setOutputFilePath(c.path);
+    operation->setKeepsBodyInMemory(c.keep);
+    bool done = false;
+    std::optional<fnd::Error> error;
+    QByteArray kept;
+    operation->setCompletionBlock(
+        [&](const std::shared_ptr<net::HttpOperation>& finished, const QByteArray&) {
+          done = true;
+          kept = finished->responseData();
+        },
+        [&](const auto&, const fnd::Error& e) {
+          done = true;
+          error = e;
+        });
+    operation->start();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    if (c.fails) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->code, net::kURLErrorCannotWriteToFile);
+      continue;
+    }
+    ASSERT_FALSE(error);
+    QFile file(c.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == bigBody());
+    EXPECT_TRUE(kept == (c.keep ? bigBody() : QByteArray()));
+    EXPECT_TRUE(operation->responseData().isEmpty());  // let go of once the callbacks ran
+  }
 }
 
 TEST_F(NetFixture, SynchronousRequestAnswersOrTimesOutWithoutTurningTheMainLoop) {

@@ -220,7 +220,7 @@ TEST_F(ImageLoading, AFileLoadShowsARingThatFollowsTheBytesAndGoesAtTheEnd) {
   EXPECT_EQ(ring->theme().thickness, 10);
   EXPECT_TRUE(downloader(view));
   ASSERT_TRUE(runUntil([&] { return file.has_value(); }, 10));
-  EXPECT_EQ(kind, KRMediaTypeAll);
+  EXPECT_EQ(kind, KRMediaTypeAny);
   EXPECT_FALSE(reads.empty());
   EXPECT_FALSE(progressView(view));
 

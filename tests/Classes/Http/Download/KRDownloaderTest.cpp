@@ -143,11 +143,11 @@ TEST_F(Downloads, RefusedOrEmptyDownloadsFailAndLeaveNothingInTheCache) {
 
 TEST_F(Downloads, TheVoiceTypeTheProgramUploadsIsAccepted) {
   store_->putObject("yunjianji", "audio_1.amr", "#!AMR voice", "audio/m4a");
-  auto out = startDownload(KRDownloader::initWithUrl(QUrl(downloadAddress("audio_1.amr")), KRMediaTypeAll));
+  auto out = startDownload(KRDownloader::initWithUrl(QUrl(downloadAddress("audio_1.amr")), KRMediaTypeAny));
   ASSERT_TRUE(runUntil([&] { return out->done(); }, 10));
   ASSERT_EQ(out->successes, 1);
   EXPECT_EQ(out->object.data, QByteArray("#!AMR voice"));
-  EXPECT_EQ(out->kind, KRMediaTypeAll);
+  EXPECT_EQ(out->kind, KRMediaTypeAny);
 }
 
 TEST_F(Downloads, CancelledOrTimedOutDownloadsLeaveNoCacheFile) {
@@ -181,7 +181,7 @@ TEST_F(Downloads, LaterDownloadersOfARunningAddressJoinItAndAllAreAnswered) {
   const QUrl url(downloadAddress("sticker.gif"));
   auto first = startDownload(KRDownloader::initWithUrl(url, KRMediaTypeOther));
   auto second = startDownload(KRDownloader::initWithUrl(url, KRMediaTypeOther));
-  auto third = startDownload(KRDownloader::initWithUrl(url, KRMediaTypeAll));
+  auto third = startDownload(KRDownloader::initWithUrl(url, KRMediaTypeAny));
   ASSERT_TRUE(runUntil([&] { return first->done() && second->done() && third->done(); }, 20));
   EXPECT_EQ(getCount(), 1);
   for (const auto& out : {first, second, third}) {
@@ -191,7 +191,7 @@ TEST_F(Downloads, LaterDownloadersOfARunningAddressJoinItAndAllAreAnswered) {
     EXPECT_EQ(out->progress.back().first, bytes.size());
   }
   EXPECT_EQ(first->kind, KRMediaTypeOther);
-  EXPECT_EQ(third->kind, KRMediaTypeAll);
+  EXPECT_EQ(third->kind, KRMediaTypeAny);
   EXPECT_EQ(resourceFiles().size(), 1);
 }
 
@@ -230,7 +230,7 @@ TEST(DownloaderNames, InProgressFilesAndKindsFollowTheAddress) {
   for (const auto& [name, kind] : kinds) {
     EXPECT_EQ(KRDownloader::fileTypeWithURL(QUrl(QStringLiteral("http://h/") + name)), kind) << name;
   }
-  EXPECT_FALSE(KRDownloader::initWithUrl(QUrl("http://h/a"), KRMediaTypeAll)
+  EXPECT_FALSE(KRDownloader::initWithUrl(QUrl("http://h/a"), KRMediaTypeAny)
                    ->urlRequest()
                    .allHTTPHeaderFields()
                    .contains({QStringLiteral("Accept"), QStringLiteral("image/*")}));

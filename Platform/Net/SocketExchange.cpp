@@ -1,0 +1,312 @@
+#include "Platform/Net/SocketExchange.h"
+
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace net {
+namespace {
+
+// Kept queued in the socket at a time: big enough that the kernel, not this loop, sets the pace.
+constexpr qint64 kPiece = 1 << 20;
+
+enum class Parsed { Incomplete, Complete, Malformed };
+
+bool hasLineBreak(const QString& text) { return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')); }
+
+// The body of a chunked reply, once its last chunk is in.
+Parsed dechunk(const QByteArray& in, qsizetype from, QByteArray& out) {
+  out.clear();
+  qsizetype at = from;
+  while (true) {
+    const qsizetype lineEnd = in.indexOf("\r\n", at);
+    if (lineEnd < 0) {
+      return Parsed::Incomplete;
+    }
+    bool ok = false;
+    const qint64 size = in.mid(at, lineEnd - at).split(';').first().trimmed().toLongLong(&ok, 16);
+    if (!ok || size < 0) {
+      return Parsed::Malformed;
+    }
+    at = lineEnd + 2;
+    if (size == 0) {
+      // Trailer fields, if any, end with an empty line.
+      while (true) {
+        const qsizetype end = in.indexOf("\r\n", at);
+        if (end < 0) {
+          return Parsed::Incomplete;
+        }
+        if (end == at) {
+          return Parsed::Complete;
+        }
+        at = end + 2;
+      }
+    }
+    if (in.size() - at < size + 2) {
+      return Parsed::Incomplete;
+    }
+    out.append(in.constData() + at, size);
+    at += size + 2;
+  }
+}
+
+QNetworkReply::NetworkError networkErrorFor(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+      return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::HostNotFoundError:
+      return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError:
+      return QNetworkReply::TimeoutError;
+    case QAbstractSocket::RemoteHostClosedError:
+      return QNetworkReply::RemoteHostClosedError;
+    default:
+      return QNetworkReply::UnknownNetworkError;
+  }
+}
+
+}  // namespace
+
+bool SocketExchange::suits(const URLRequest& request) {
+  if (request.url().scheme() != QLatin1String("http") || request.httpBody().size() < kMinimumBodySize) {
+    return false;
+  }
+  // A request that the manager would send through a proxy stays with it.
+  const auto proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(request.url()));
+  if (!proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy) {
+    return false;
+  }
+  // Method and header text go onto the wire as given here, so anything that could end a line stays with the
+  // manager.
+  const QString& method = request.httpMethod();
+  if (method.isEmpty() || !std::all_of(method.begin(), method.end(),
+                                       [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); })) {
+    return false;
+  }
+  return std::none_of(request.allHTTPHeaderFields().begin(), request.allHTTPHeaderFields().end(),
+                      [](const auto& header) { return hasLineBreak(header.first) || hasLineBreak(header.second); });
+}
+
+SocketExchange::SocketExchange(URLRequest request, ProgressBlock progress, DoneBlock done)
+    : request_(std::move(request)), progress_(std::move(progress)), done_(std::move(done)) {}
+
+SocketExchange::~SocketExchange() {
+  finished_ = true;
+  if (!socket_.isNull()) {
+    socket_->disconnect(this);
+    socket_->abort();  // the socket is a child and goes with this object
+  }
+}
+
+void SocketExchange::start() {
+  const QUrl& url = request_.url();
+  QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
+  if (target.isEmpty()) {
+    target = "/";
+  }
+  if (url.hasQuery()) {
+    target += '?' + url.query(QUrl::FullyEncoded).toUtf8();
+  }
+  QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+  if (host.contains(':')) {
+    host = '[' + host + ']';
+  }
+  if (url.port() != -1) {
+    host += ':' + QByteArray::number(url.port());
+  }
+  head_ = request_.httpMethod().toUtf8() + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+  bool hasType = false;
+  for (const auto& [field, value] : request_.allHTTPHeaderFields()) {
+    const QByteArray name = field.toUtf8();
+    // Framing and the connection are this exchange's to state.
+    static const QList<QByteArray> own = {"host", "content-length", "connection", "transfer-encoding", "expect"};
+    if (own.contains(name.toLower())) {
+      continue;
+    }
+    hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
+    head_ += name + ": " + value.toUtf8() + "\r\n";
+  }
+  if (!hasType) {
+    head_ += "Content-Type: application/x-www-form-urlencoded\r\n";  // what the manager sends in its place
+  }
+  head_ += "Content-Length: " + QByteArray::number(request_.httpBody().size()) + "\r\nConnection: close\r\n\r\n";
+
+  auto* socket = new QTcpSocket(this);
+  socket_ = socket;
+  socket->setProxy(QNetworkProxy::NoProxy);
+  connect(socket, &QTcpSocket::connected, this, [this] {
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_->write(head_);
+    feed();
+  });
+  connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+    written_ += bytes;
+    const qint64 total = request_.httpBody().size();
+    const qint64 sent = std::clamp<qint64>(written_ - head_.size(), 0, total);
+    if (sent != reported_ && sent > 0) {
+      reported_ = sent;
+      if (progress_) {
+        progress_(sent, total);
+      }
+    }
+    if (!finished_) {
+      feed();
+    }
+  });
+  connect(socket, &QTcpSocket::readyRead, this, &SocketExchange::readReply);
+  connect(socket, &QTcpSocket::disconnected, this, &SocketExchange::closed);
+  connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+    if (finished_ || error == QAbstractSocket::RemoteHostClosedError) {
+      return;  // the close itself decides
+    }
+    // A server may answer and close before it read the whole body (a refusal): its reply still counts.
+    if (!socket_.isNull()) {
+      in_ += socket_->readAll();
+    }
+    if (parse(true)) {
+      finish(QNetworkReply::NoError);
+    } else {
+      finish(networkErrorFor(error));
+    }
+  });
+  starting_ = true;
+  socket->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
+  starting_ = false;
+}
+
+void SocketExchange::abort() { finish(QNetworkReply::OperationCanceledError); }
+
+void SocketExchange::feed() {
+  const QByteArray& body = request_.httpBody();
+  while (!socket_.isNull() && bodySent_ < body.size() && socket_->bytesToWrite() < kPiece) {
+    const qint64 n = std::min<qint64>(kPiece, body.size() - bodySent_);
+    const qint64 taken = socket_->write(body.constData() + bodySent_, n);
+    if (taken <= 0) {
+      return;
+    }
+    bodySent_ += taken;
+  }
+}
+
+void SocketExchange::readReply() {
+  if (finished_ || socket_.isNull()) {
+    return;
+  }
+  in_ += socket_->readAll();
+  if (parse(false)) {
+    finish(QNetworkReply::NoError);
+  }
+}
+
+void SocketExchange::closed() {
+  if (finished_) {
+    return;
+  }
+  if (!socket_.isNull()) {
+    in_ += socket_->readAll();
+  }
+  if (parse(true)) {
+    finish(QNetworkReply::NoError);
+  } else if (!finished_) {
+    finish(QNetworkReply::RemoteHostClosedError);
+  }
+}
+
+bool SocketExchange::parse(bool atClose) {
+  while (true) {
+    const qsizetype headEnd = in_.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+      return false;
+    }
+    const QList<QByteArray> lines = in_.left(headEnd).split('\n');
+    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
+    bool ok = false;
+    const int status = statusLine.size() >= 2 ? statusLine[1].toInt(&ok) : 0;
+    if (!statusLine.first().startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
+      finish(QNetworkReply::ProtocolFailure);
+      return false;
+    }
+    if (status < 200) {
+      in_.remove(0, headEnd + 4);  // an interim answer; the real one follows
+      continue;
+    }
+    result_.statusCode = status;
+    result_.headers.clear();
+    qint64 length = -1;
+    bool chunked = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines[i].trimmed();
+      const qsizetype colon = line.indexOf(':');
+      if (colon <= 0) {
+        continue;
+      }
+      const QByteArray name = line.left(colon).trimmed();
+      const QByteArray value = line.mid(colon + 1).trimmed();
+      result_.headers.append({name, value});
+      if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+        length = value.toLongLong(&ok);
+        if (!ok || length < 0) {
+          finish(QNetworkReply::ProtocolFailure);
+          return false;
+        }
+      } else if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
+        chunked = value.toLower().contains("chunked");
+      }
+    }
+    const qsizetype bodyStart = headEnd + 4;
+    if (request_.httpMethod() == QLatin1String("HEAD") || status == 204 || status == 304) {
+      result_.body.clear();
+      return true;
+    }
+    if (chunked) {
+      // A whole chunked body ends with a line break; anything else is still coming and not worth decoding.
+      if (!in_.endsWith("\r\n")) {
+        return false;
+      }
+      const Parsed parsed = dechunk(in_, bodyStart, result_.body);
+      if (parsed == Parsed::Malformed) {
+        finish(QNetworkReply::ProtocolFailure);
+      }
+      return parsed == Parsed::Complete;
+    }
+    if (length >= 0) {
+      if (in_.size() - bodyStart < length) {
+        return false;
+      }
+      result_.body = in_.mid(bodyStart, length);
+      return true;
+    }
+    result_.body = in_.mid(bodyStart);
+    return atClose;
+  }
+}
+
+void SocketExchange::finish(QNetworkReply::NetworkError error) {
+  if (finished_) {
+    return;
+  }
+  finished_ = true;
+  result_.error = error;
+  if (error == QNetworkReply::OperationCanceledError) {
+    result_.statusCode.reset();  // as the manager reports an aborted reply
+  }
+  if (!socket_.isNull()) {
+    socket_->disconnect(this);
+    socket_->abort();
+    socket_->deleteLater();
+    socket_ = nullptr;
+  }
+  if (auto done = std::move(done_)) {
+    if (starting_) {
+      // Never from inside start(): the caller is not ready for the end yet.
+      QMetaObject::invokeMethod(
+          this, [done, result = result_] { done(result); }, Qt::QueuedConnection);
+    } else {
+      done(result_);
+    }
+  }
+}
+
+}  // namespace net
