@@ -89,6 +89,19 @@ void ScrollView::setContentOffset(const Point& offset, bool animated) {
 }
 
 void ScrollView::setContentInset(const EdgeInsets& insets) {
+  // Set at once means set for good: an inset animation still running would overwrite it on its next frame.
+  if (motion_ && motion_->kind == kInset) {
+    motion_.reset();
+    ++motionGeneration_;
+  }
+  applyInset(insets);
+}
+
+EdgeInsets ScrollView::targetContentInset() const {
+  return motion_ && motion_->kind == kInset ? motion_->toInset : contentInset_;
+}
+
+void ScrollView::applyInset(const EdgeInsets& insets) {
   if (insets == contentInset_) {
     return;
   }
@@ -170,7 +183,7 @@ void ScrollView::startMotion(const Point& target, double duration, int kind) {
   m->fromScale = m->toScale = zoomScale_;
   if (motion_ && motion_->kind == kInset) {
     // Land the inset at once so the scroll owns the frames.
-    setContentInset(motion_->toInset);
+    applyInset(motion_->toInset);
   }
   motion_ = std::move(m);
   const auto generation = ++motionGeneration_;
@@ -206,9 +219,8 @@ void ScrollView::tick(std::uint64_t generation) {
     f = 1;
   }
   if (m.kind == kInset) {
-    setContentInset(EdgeInsets(lerp(m.fromInset.top, m.toInset.top, f), lerp(m.fromInset.left, m.toInset.left, f),
-                               lerp(m.fromInset.bottom, m.toInset.bottom, f),
-                               lerp(m.fromInset.right, m.toInset.right, f)));
+    applyInset(EdgeInsets(lerp(m.fromInset.top, m.toInset.top, f), lerp(m.fromInset.left, m.toInset.left, f),
+                          lerp(m.fromInset.bottom, m.toInset.bottom, f), lerp(m.fromInset.right, m.toInset.right, f)));
   } else {
     if (m.kind == kZoom) {
       applyZoomScale(lerp(m.fromScale, m.toScale, f), Point());
@@ -761,6 +773,19 @@ void ScrollView::notifyObservers(const QString& keyPath) {
       auto fn = it->second.second;
       fn(*this);
     }
+  }
+}
+
+std::shared_ptr<void> ScrollView::associatedValue(const void* key) const {
+  const auto it = associated_.find(key);
+  return it == associated_.end() ? nullptr : it->second;
+}
+
+void ScrollView::setAssociatedValue(const void* key, std::shared_ptr<void> value) {
+  if (value) {
+    associated_[key] = std::move(value);
+  } else {
+    associated_.erase(key);
   }
 }
 

@@ -67,6 +67,8 @@ class ScrollView : public View {
   void setContentInset(const EdgeInsets& insets);
   // Moves the inset over ScrollAnimationDuration, keeping the offset in range as it goes.
   void setContentInset(const EdgeInsets& insets, bool animated);
+  // Where an inset animation in flight is heading, else the inset: the base for a further change of one edge.
+  [[nodiscard]] EdgeInsets targetContentInset() const;
   [[nodiscard]] const EdgeInsets& scrollIndicatorInsets() const { return indicatorInsets_; }
   void setScrollIndicatorInsets(const EdgeInsets& insets) { indicatorInsets_ = insets; }
 
@@ -152,18 +154,25 @@ class ScrollView : public View {
   // after each change.
   ObserverId addObserver(const QString& keyPath, Observer observer);
   void removeObserver(ObserverId id);
+  // Tells the observers of a key; code that keeps values of its own on the view announces their changes here.
+  void notifyObservers(const QString& keyPath);
+
+  // Values that code outside the class keeps on a scroll view (a category's state), each under a key address
+  // of its owner's; the view holds them until they are replaced or it goes.
+  [[nodiscard]] std::shared_ptr<void> associatedValue(const void* key) const;
+  void setAssociatedValue(const void* key, std::shared_ptr<void> value);
 
  protected:
   // Called after every change of the offset, before the delegate hears of it.
   virtual void contentOffsetDidChange() {}
   // Called when a finger goes down, for subclasses that end their own gestures (swipe to delete).
   virtual void willBeginDragging() {}
-  void notifyObservers(const QString& keyPath);
 
  private:
   struct Motion;
 
   void applyOffset(const Point& offset);
+  void applyInset(const EdgeInsets& insets);
   void startMotion(const Point& target, double duration, int kind);
   void tick(std::uint64_t generation);
   void finishMotion();
@@ -220,6 +229,7 @@ class ScrollView : public View {
 
   std::map<ObserverId, std::pair<QString, Observer>> observers_;
   ObserverId nextObserverId_ = 1;
+  std::map<const void*, std::shared_ptr<void>> associated_;
 };
 
 }  // namespace ui
