@@ -61,6 +61,7 @@ namespace NSDate_Extension {
 [[nodiscard]] long long daysBeforeDate(const fnd::Date& self, const fnd::Date& date);
 
 // Class operations.
+// The first instant of the local day a "yyyy-MM-dd" text names (midnight, or the end of a gap at midnight).
 [[nodiscard]] std::optional<fnd::Date> dateFromDateString(const QString& text);
 [[nodiscard]] std::optional<fnd::Date> dateFromDateTimeString(const QString& text);
 // The local midnight that begins day n.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <unicode/numsys.h>
@@ -117,7 +118,24 @@ struct KeptFormat {
   // Set when the pattern is numeric, the digits ASCII and the calendar Gregorian: ICU's output is then exactly
   // the calendar's fields, padded as the pattern says, and writing them directly costs a fraction of formatting.
   std::optional<std::vector<PatternPiece>> numeric;
+  bool namesADay = false;
 };
+
+// Patterns without a time of day or a zone: their texts name a calendar day (or month, or year) of the
+// formatter's zone.
+bool patternNamesADay(const QString& pattern) {
+  constexpr std::u16string_view kTimeAndZoneLetters = u"aAbBhHkKmsSzZOvVxX";
+  bool quoted = false;
+  for (const QChar ch : pattern) {
+    const char16_t c = ch.unicode();
+    if (c == u'\'') {
+      quoted = !quoted;
+    } else if (!quoted && kTimeAndZoneLetters.find(c) != std::u16string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // ICU formats are costly to build and not safe to share between threads, so each thread keeps its own per
 // pattern, locale and zone. Formatters are made and dropped for every card, so the look-up compares the three
@@ -139,6 +157,7 @@ KeptFormat* keptFormat(const QString& format, const Locale& locale, const TimeZo
   kept->format = format;
   kept->locale = locale.identifier();
   kept->zone = zone.identifier();
+  kept->namesADay = patternNamesADay(format);
   if (std::strcmp(made->getCalendar()->getType(), "gregorian") == 0 && writesAsciiDigits(locale.identifier())) {
     kept->numeric = numericPattern(format);
     // A locale can give a field digits of its own (Japanese era years): those fields stay with ICU.
@@ -219,10 +238,27 @@ std::optional<Date> DateFormatter::dateFromString(const QString& text) const {
   const icu::UnicodeString input = icutext::copy(text);
   icu::ParsePosition position(0);
   const UDate millis = format->parse(input, position);
-  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) {
+  if (position.getErrorIndex() < 0 && position.getIndex() == input.length()) {
+    return Date(millis / 1000.0);
+  }
+  if (!kept->namesADay) {
     return std::nullopt;
   }
-  return Date(millis / 1000.0);
+  // The strict parse also refuses a real day whose midnight the zone skipped (daylight time beginning at 00:00,
+  // a clock moved at midnight). Read the day where every midnight exists; the text stands for its first instant.
+  KeptFormat* inUtc = keptFormat(format_, locale_, TimeZone::utc());
+  if (inUtc == nullptr) {
+    return std::nullopt;
+  }
+  icu::ParsePosition utcPosition(0);
+  const UDate utcMillis = inUtc->icu->parse(input, utcPosition);
+  if (utcPosition.getErrorIndex() >= 0 || utcPosition.getIndex() != input.length()) {
+    return std::nullopt;
+  }
+  const DateComponents day = Calendar(TimeZone::utc(), locale_).components(Date(utcMillis / 1000.0));
+  // Era 0 is before Christ: year 1 BC is year 0 of the proleptic count.
+  const int year = day.era == 0 ? 1 - day.year : day.year;
+  return Calendar(zone_, locale_).startOfDay(year, day.month, day.day);
 }
 
 }  // namespace fnd

@@ -14,7 +14,8 @@ namespace fnd {
 
 // Formats and parses dates with a pattern ("yyyy-MM-dd", "yyyy年M月d日 aH:mm", "ccc") in a locale and a time zone,
 // on the Gregorian calendar, by ICU's pattern rules. A new formatter takes the current locale and zone.
-// Parsing is strict: the whole text must match the pattern and hold a real date.
+// Parsing is strict: the whole text must match the pattern and hold a real date. A text without a time of day
+// stands for the first instant of its day, also on a day whose midnight the zone skipped.
 class DateFormatter final {
  public:
   DateFormatter();

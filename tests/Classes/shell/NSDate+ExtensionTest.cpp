@@ -8,6 +8,14 @@
 #include "tests/support/CivilDates.h"
 
 #include <gtest/gtest.h>
+#include <unicode/basictz.h>
+#include <unicode/strenum.h>
+#include <unicode/timezone.h>
+#include <unicode/tzrule.h>
+#include <unicode/tztrans.h>
+
+#include <algorithm>
+#include <memory>
 
 using fnd::Date;
 using namespace NSDate_Extension;
@@ -108,6 +116,94 @@ TEST_F(DateTest, EveryDayFrom1970To2100RoundTripsInEveryZone) {
       ASSERT_EQ(dateNumberFromDateString(text), number) << text.toStdString();
       ASSERT_EQ(dateToDateNumber(date.dateByAddingTimeInterval(12 * 3600)), number);
       ASSERT_EQ(dateFromDateString(text), date);
+    }
+  }
+}
+
+namespace {
+
+// A local day of a zone that began after a gap instead of at midnight, found from the zone's transitions.
+struct SkippedMidnight {
+  QString zone;
+  QString text;  // "yyyy-MM-dd"
+  // The first instant after the gap (the day's first instant, or the next day's when the gap held it all).
+  Date resumed;
+  bool wholeDaySkipped = false;
+};
+
+long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+// Every canonical zone's forward transitions until 2100 whose gap of wall times holds a midnight.
+std::vector<SkippedMidnight> skippedMidnights() {
+  constexpr long long kDayMs = 86400000;
+  const double end = static_cast<double>(daysFromCivil(2101, 1, 1)) * kDayMs;
+  std::vector<SkippedMidnight> found;
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::StringEnumeration> ids(
+      icu::TimeZone::createTimeZoneIDEnumeration(UCAL_ZONE_TYPE_CANONICAL_LOCATION, nullptr, nullptr, status));
+  EXPECT_TRUE(U_SUCCESS(status));
+  while (const icu::UnicodeString* id = ids->snext(status)) {
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(*id));
+    const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone.get());
+    if (basic == nullptr) {
+      continue;
+    }
+    const QString name = QString(reinterpret_cast<const QChar*>(id->getBuffer()), id->length());
+    icu::TimeZoneTransition transition;
+    UDate from = -1e300;
+    while (basic->getNextTransition(from, false, transition) && transition.getTime() < end) {
+      from = transition.getTime();
+      const auto at = static_cast<long long>(from);
+      const long long before = transition.getFrom()->getRawOffset() + transition.getFrom()->getDSTSavings();
+      const long long after = transition.getTo()->getRawOffset() + transition.getTo()->getDSTSavings();
+      // The wall clock jumps from at + before to at + after: every local midnight in between was skipped.
+      for (long long day = floorDiv(at + before + kDayMs - 1, kDayMs); day * kDayMs < at + after; ++day) {
+        const fnd::CivilDate civil = fnd::Calendar::civilDate(day);
+        found.push_back(SkippedMidnight{name, QString::asprintf("%04d-%02d-%02d", civil.year, civil.month, civil.day),
+                                        Date(from / 1000.0), (day + 1) * kDayMs <= at + after});
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+// Where daylight time began at midnight or a clock moved at midnight, a day begins at the end of the gap. Its
+// text gives that first instant, and texts, dates and day numbers still convert into each other.
+TEST_F(DateTest, DaysWhoseMidnightWasSkippedRoundTripInEveryZone) {
+  const std::vector<SkippedMidnight> days = skippedMidnights();
+  // Sao Paulo's daylight time began at midnight for decades, and Apia skipped 30 December 2011 whole.
+  const auto has = [&](const char* zone, const char* text) {
+    return std::any_of(days.begin(), days.end(), [&](const SkippedMidnight& d) {
+      return d.zone == QLatin1String(zone) && d.text == QLatin1String(text);
+    });
+  };
+  ASSERT_TRUE(has("America/Sao_Paulo", "2018-11-04"));
+  ASSERT_TRUE(has("Pacific/Apia", "2011-12-30"));
+  int failures = 0;
+  QString zone;
+  for (const SkippedMidnight& d : days) {
+    if (failures >= 10) {
+      break;
+    }
+    if (d.zone != zone) {
+      zone = d.zone;
+      ASSERT_TRUE(fnd::TimeZone::setCurrent(zone));
+    }
+    const std::optional<Date> date = dateFromDateString(d.text);
+    const int number = dateNumberFromDateString(d.text);
+    bool ok = date == d.resumed && dateFromNumber(number) == d.resumed;
+    if (!d.wholeDaySkipped) {
+      ok = ok && getDateString(*date) == d.text && getDateString(date->dateByAddingTimeInterval(-1)) != d.text &&
+           dateToDateNumber(*date) == number &&
+           dateNumberToTimestamp(number) == static_cast<qint64>(date->timeIntervalSince1970());
+    }
+    if (!ok) {
+      ++failures;
+      ADD_FAILURE() << zone.toStdString() << " " << d.text.toStdString() << " gives "
+                    << (date ? date->timeIntervalSince1970() : -1.0) << ", resumed at "
+                    << d.resumed.timeIntervalSince1970();
     }
   }
 }

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/DateFormatter.h"
+#include "tests/support/CivilDates.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,36 @@ TEST(DateFormatter, ParsesTheWholeTextStrictly) {
   chinese.setTimeZone(*TimeZone::named("Asia/Shanghai"));
   const QString text = chinese.stringFromDate(Date(kMondayAfternoon));
   EXPECT_EQ(chinese.dateFromString(text), Date(kMondayAfternoon - 9));
+}
+
+// Sao Paulo went from 00:00 to 01:00 on 4 November 2018 and Apia from 29 to 31 December 2011, at midnight.
+TEST(DateFormatter, DayTextsWhoseMidnightWasSkippedGiveTheDaysFirstInstant) {
+  using korrintest::utc;
+  struct Case {
+    const char* zone;
+    const char* pattern;
+    const char* text;
+    std::optional<Date> expected;
+  };
+  const std::vector<Case> cases = {
+      {"America/Sao_Paulo", "yyyy-MM-dd", "2018-11-04", utc(2018, 11, 4, 3)},
+      {"America/Sao_Paulo", "yyyy年M月d日", "2018年11月4日", utc(2018, 11, 4, 3)},
+      {"America/Sao_Paulo", "yyyy-MM-dd", "2018-11-05", utc(2018, 11, 5, 2)},
+      // A day the zone never had stands for the instant its calendar went on.
+      {"Pacific/Apia", "yyyy-MM-dd", "2011-12-30", utc(2011, 12, 30, 10)},
+      {"Pacific/Apia", "yyyy-MM-dd", "2011-12-31", utc(2011, 12, 30, 10)},
+      // Texts with a time of day name a wall time the zone never showed; bad dates stay bad.
+      {"America/Sao_Paulo", "yyyy-MM-dd HH:mm", "2018-11-04 00:30", std::nullopt},
+      {"America/Sao_Paulo", "yyyy-MM-dd'T'HH", "2018-11-04T00", std::nullopt},
+      {"America/Sao_Paulo", "yyyy-MM-dd", "2018-11-31", std::nullopt},
+      {"America/Sao_Paulo", "yyyy-MM-dd", "2018-11-04 ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+    DateFormatter formatter(QString::fromUtf8(c.pattern));
+    formatter.setTimeZone(*TimeZone::named(QString::fromLatin1(c.zone)));
+    EXPECT_EQ(formatter.dateFromString(QString::fromUtf8(c.text)), c.expected);
+  }
 }
 
 TEST(DateFormatter, NewFormatterTakesTheCurrentLocaleAndZone) {
