@@ -5,7 +5,7 @@ find_package(Threads REQUIRED)
 # may configure with -DKORRIN_WERROR=OFF; CI keeps the default.
 option(KORRIN_WERROR "Treat warnings in our own code as errors" ON)
 function(korrin_own_code target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter)
   if(KORRIN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

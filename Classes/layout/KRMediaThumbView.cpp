@@ -47,12 +47,12 @@ void KRMediaThumbView::setItem(const std::shared_ptr<KRDrawItemImage>& item) {
   const std::weak_ptr<KRMediaThumbView> weak = self;
   const QUrl url = loading_;
   loadImage(self, url, item->holdPlaceImage(), [weak, url](ui::Image::Ptr picture) {
-    const auto self = weak.lock();
+    const auto view = weak.lock();
     // A reused view that moved on to another slot ignores a late picture of the old one.
-    if (!self || !picture || self->loading_ != url) return;
-    self->setContentMode(ui::ContentMode::ScaleAspectFill);
-    self->setImage(std::move(picture));
-    self->tapEnabled_ = true;
+    if (!view || !picture || view->loading_ != url) return;
+    view->setContentMode(ui::ContentMode::ScaleAspectFill);
+    view->setImage(std::move(picture));
+    view->tapEnabled_ = true;
   });
 }
 

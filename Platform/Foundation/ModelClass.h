@@ -31,7 +31,7 @@ enum class FieldKind {
   Bool,        // local flag, reads as the number 0 or 1
   Int,         // 32-bit local integer
   Object,      // nested model, deep-copied
-  ObjectList,  // ordered list of nested models, each deep-copied
+  List,        // ordered list of nested models, each deep-copied
   WeakObject,  // back-reference: readable, never copied, archived or written to JSON
 };
 
@@ -57,7 +57,7 @@ struct FieldInfo {
 class ClassInfo final {
  public:
   // Registers the class by name, for archives that name the class of a nested object.
-  ClassInfo(QLatin1StringView name, const ClassInfo* super, std::vector<FieldInfo> fields, ObjectPtr (*make)());
+  ClassInfo(QLatin1StringView name, const ClassInfo* super, std::vector<FieldInfo> fields, ObjectPtr (*maker)());
   ClassInfo(const ClassInfo&) = delete;
   ClassInfo& operator=(const ClassInfo&) = delete;
 
@@ -248,7 +248,7 @@ FieldInfo listField(QLatin1StringView name, QLatin1StringView jsonKey) {
   FieldInfo f;
   f.name = name;
   f.jsonKey = jsonKey;
-  f.kind = FieldKind::ObjectList;
+  f.kind = FieldKind::List;
   f.elementClass = &T::staticClassInfo;
   f.get = [](const ModelObject& o) -> FieldValue {
     const auto& list = static_cast<const C&>(o).*Member;

@@ -48,8 +48,8 @@ bool isNil(const FieldValue& value) {
   return false;
 }
 
-ClassInfo::ClassInfo(QLatin1StringView name, const ClassInfo* super, std::vector<FieldInfo> fields, ObjectPtr (*make)())
-    : name_(name), super_(super), fields_(std::move(fields)), make_(make) {
+ClassInfo::ClassInfo(QLatin1StringView name, const ClassInfo* super, std::vector<FieldInfo> fields, ObjectPtr (*maker)())
+    : name_(name), super_(super), fields_(std::move(fields)), make_(maker) {
   std::vector<QLatin1StringView> keys;
   for (const ClassInfo* c = this; c != nullptr; c = c->super_) {
     for (const FieldInfo& f : c->fields_) {
@@ -218,7 +218,7 @@ QJsonValue jsonOf(const FieldInfo& f, const ModelObject& o) {
       const ObjectPtr& p = std::get<ObjectPtr>(v);
       return p ? QJsonValue(p->writeJsonFields()) : QJsonValue(QJsonValue::Undefined);
     }
-    case FieldKind::ObjectList: {
+    case FieldKind::List: {
       QJsonArray array;
       for (const ObjectPtr& p : std::get<ObjectList>(v)) {
         array.append(p ? QJsonValue(p->writeJsonFields()) : QJsonValue(QJsonValue::Null));
@@ -286,7 +286,7 @@ void ModelObject::encodeDeclaredFields(KeyedArchiver& coder, const ClassInfo& cl
       case FieldKind::Object:
         coder.encodeObject(std::get<ObjectPtr>(v), name);
         break;
-      case FieldKind::ObjectList:
+      case FieldKind::List:
         coder.encodeObjects(std::get<ObjectList>(v), name);
         break;
       case FieldKind::WeakObject:
@@ -314,7 +314,7 @@ void ModelObject::decodeDeclaredFields(KeyedUnarchiver& coder, const ClassInfo& 
       case FieldKind::Object:
         f.set(*this, coder.decodeObjectOfClass(f.elementClass(), name));
         break;
-      case FieldKind::ObjectList:
+      case FieldKind::List:
         f.set(*this, coder.decodeObjectsOfClass(f.elementClass(), name));
         break;
       case FieldKind::WeakObject:

@@ -13,7 +13,7 @@ namespace ui {
 // dimming's tap and the fades hold it weakly.
 class SearchOverlay::BarListener final : public SearchBarDelegate {
  public:
-  BarListener(SearchOverlay& owner, Handlers handlers) : owner(owner), handlers(std::move(handlers)) {}
+  BarListener(SearchOverlay& overlay, Handlers events) : owner(overlay), handlers(std::move(events)) {}
   void searchBarTextDidBeginEditing(SearchBar&) override {
     if (!owner.isPresented() && handlers.begin) {
       handlers.begin();

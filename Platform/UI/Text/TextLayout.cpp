@@ -123,12 +123,12 @@ void TextLayout::build() {
         }
       }
     }
-    std::size_t next = end;
-    if (next < n && clusters_[next].newline) {
-      ++next;
+    std::size_t resume = end;
+    if (resume < n && clusters_[resume].newline) {
+      ++resume;
     }
     const bool lastAllowed = maxLines > 0 && int(lines_.size()) + 1 == maxLines;
-    const bool moreText = next < n;
+    const bool moreText = resume < n;
     if (!wraps) {
       const Line line = makeLine(k, paragraphEnd);
       const bool tooWide = maxWidth > 0 && line.width > maxWidth;
@@ -145,7 +145,7 @@ void TextLayout::build() {
     } else {
       lines_.push_back(makeLine(k, end));
     }
-    k = next;
+    k = resume;
   }
   if (k < n && maxLines > 0 && int(lines_.size()) >= maxLines) {
     truncated_ = true;

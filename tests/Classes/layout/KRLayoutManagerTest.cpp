@@ -373,6 +373,6 @@ TEST_P(KRLayoutManagerTest, FeedDateCard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, KRLayoutManagerTest, ::testing::Values(320.0, 375.0, 414.0),
-                         [](const auto& info) { return std::to_string(int(info.param)); });
+                         [](const auto& test) { return std::to_string(int(test.param)); });
 
 }  // namespace

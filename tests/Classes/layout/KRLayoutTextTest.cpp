@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"picture_token_draws_nothing", "{src:a.png}hi", 100, INT_MAX, {"hi"}, 1},
                       BreakCase{"over_wide_character_takes_own_line", "ab", 3, INT_MAX, {"a", "b"}, 2},
                       BreakCase{"zero_width_rect_still_ends", "abc", 0, INT_MAX, {"a", "b", "c"}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(KRLayoutTextTest, OneLineIsAsHighAsThePointSize) {
   const KRLayoutText one = lay(QStringLiteral("hello"), 100);
@@ -219,10 +219,10 @@ TEST_F(KRLayoutTextTest, TokenPartsAreWhatThePatternsCapture) {
         const QString shown = KRTextParser::decodeAtString(match->captured(token, 2)).value_or(QString());
         if (shown.isEmpty()) continue;
         ASSERT_EQ(layouter.layoutList().size(), 1u);
-        const auto link = std::dynamic_pointer_cast<KRDrawItemURL>(layouter.layoutList()[0]);
-        ASSERT_TRUE(link);
-        EXPECT_EQ(link->url(), KRTextParser::decodeAtString(match->captured(token, 1)));
-        EXPECT_EQ(link->text(), shown);
+        const auto item = std::dynamic_pointer_cast<KRDrawItemURL>(layouter.layoutList()[0]);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->url(), KRTextParser::decodeAtString(match->captured(token, 1)));
+        EXPECT_EQ(item->text(), shown);
         ++links;
       } else if (node.nodeType() == KRTextNodeTypeColorText) {
         const auto match = colourPattern->firstMatch(token);

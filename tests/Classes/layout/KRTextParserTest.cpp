@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"token_never_spans_line_break", u8("{text:a\nb,color:#ffffff}"), {{0, 0, 7}, {8, 7, 1}, {0, 8, 16}}},
         ParseCase{"latin_emoticon_is_plain", u8("[/abc]"), {{0, 0, 6}}},
         ParseCase{"lazy_ends_at_first_brace", u8("{url:a,text:b}}"), {{3, 0, 14}, {0, 14, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(KRTextParser, NullAndEmptyTexts) {
   EXPECT_FALSE(KRTextParser::parseString(QString()).has_value());

@@ -10,8 +10,8 @@
 // a test, so that which table asked whom, and in what order, shows.
 class LoggedRows : public ui::TableViewDataSource, public ui::TableViewDelegate {
  public:
-  LoggedRows(std::shared_ptr<QStringList> log, QString name, int rows)
-      : log(std::move(log)), name(std::move(name)), rows(rows) {}
+  LoggedRows(std::shared_ptr<QStringList> shared, QString tableName, int rowCount)
+      : log(std::move(shared)), name(std::move(tableName)), rows(rowCount) {}
 
   int numberOfRowsInSection(ui::TableView&, int) override { return rows; }
   ui::TableViewCell::Ptr cellForRowAtIndexPath(ui::TableView& tv, const ui::IndexPath& p) override {

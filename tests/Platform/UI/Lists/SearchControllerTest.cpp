@@ -19,7 +19,7 @@ using Log = std::shared_ptr<QStringList>;
 // The screen: the bar's delegate, the search's delegate and its results updater, as the community screens are.
 class Screen : public SearchBarDelegate, public SearchControllerDelegate, public SearchResultsUpdating {
  public:
-  explicit Screen(Log log) : log(std::move(log)) {}
+  explicit Screen(Log shared) : log(std::move(shared)) {}
   Log log;
   TableView::Ptr reloadOnUpdate;
 
@@ -42,7 +42,7 @@ class Screen : public SearchBarDelegate, public SearchControllerDelegate, public
 // A table view controller whose table has its own rows.
 class ResultsController : public ViewController {
  public:
-  explicit ResultsController(Log log) : log(std::move(log)) {}
+  explicit ResultsController(Log shared) : log(std::move(shared)) {}
   Log log;
   std::shared_ptr<LoggedRows> rows;
   void loadView() override {

@@ -20,7 +20,7 @@ class Log {
 
 class Screen : public SearchBarDelegate, public SearchDisplayDelegate {
  public:
-  explicit Screen(std::shared_ptr<Log> log) : log(std::move(log)) {}
+  explicit Screen(std::shared_ptr<Log> shared) : log(std::move(shared)) {}
   std::shared_ptr<Log> log;
   bool reload = true;
   void textDidChange(SearchBar&, const QString& text) override { log->calls << "bar text " + text; }
