@@ -24,3 +24,5 @@ function(korrin_layer_library target folder)
   add_library(${target} STATIC ${sources})
   korrin_own_code(${target})
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/ThreadSanitizer.cmake)

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds with AddressSanitizer and UBSan, and runs every test through ctest.
+# Installs the dependencies, builds with AddressSanitizer and UBSan and runs every test through ctest; before
+# that, builds the threaded test programs with ThreadSanitizer (build/tsan) and runs them.
+# The console output of both ctest runs is kept in build/ctest-console.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+jobs=$(nproc)
 cmake --preset asan-ubsan
-cmake --build --preset asan-ubsan --parallel "$(nproc)"
+cmake --build --preset asan-ubsan --parallel "$jobs"
+# Only the test programs of the threaded set (see cmake/ThreadSanitizer.cmake).
+cmake --preset tsan
+cmake --build --preset tsan --parallel "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 runtime_dir=$(mktemp -d)
@@ -25,5 +31,28 @@ for fuzzer in build/asan-ubsan/fuzz/korrin_fuzz_*; do
   rm -rf "$scratch"
 done
 
-# ctest last, so its summary closes the run.
-ctest --preset asan-ubsan --parallel "$(nproc)" "$@"
+console_log=build/ctest-console.log
+: >"$console_log"
+
+# The ThreadSanitizer run first, so the main run's summary closes the output. Its failure fails the command.
+tsan_status=0
+ctest --preset tsan --parallel "$jobs" 2>&1 | tee -a "$console_log" || tsan_status=$?
+
+main_status=0
+ctest --preset asan-ubsan --parallel "$jobs" "$@" 2>&1 | tee -a "$console_log" || main_status=$?
+
+# ---- Console secrets check: reads the log of both runs; quiet when it passes. ----
+secrets_status=0
+if [ -f scripts/check_console_secrets.sh ]; then
+  if ! secrets_report=$(bash scripts/check_console_secrets.sh "$console_log" 2>&1); then
+    secrets_status=1
+    printf '%s\n' "$secrets_report"
+    # The main run's summary stays the last lines.
+    tac "$console_log" | sed '/tests passed, /q' | tac
+  fi
+fi
+# ---- end of the console secrets check ----
+
+if [ "$tsan_status" -ne 0 ] || [ "$main_status" -ne 0 ] || [ "$secrets_status" -ne 0 ]; then
+  exit 1
+fi

@@ -1,10 +1,62 @@
+#include "tests/support/TestCase.h"
+
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+
+// The sanitizers read these before main; options set in the environment still win. Built in, so a test program
+// run by hand checks what it checks under ctest.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0";
+}
+extern "C" const char* __lsan_default_options() { return "suppressions=" KORRIN_TESTS_DIR "/lsan.supp"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+#endif
+#if __has_feature(thread_sanitizer)
+// Qt and the system libraries are not instrumented: accesses made inside them are not checked (their locks are
+// invisible), and tsan.supp names the few hand-overs of Qt that still show.
+extern "C" const char* __tsan_default_options() {
+  return "suppressions=" KORRIN_TESTS_DIR "/tsan.supp:ignore_noninstrumented_modules=1:second_deadlock_stack=1";
+}
+#endif
+#endif
+
+namespace {
+
+// Runs posted events and deferred deletions until a few turns in a row find nothing to do, or the time is up.
+void settleEventLoop(int timeoutMs) {
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  QDeadlineTimer deadline(timeoutMs);
+  int idleTurns = 0;
+  while (idleTurns < 3 && !deadline.hasExpired()) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const bool worked = dispatcher != nullptr && dispatcher->processEvents(QEventLoop::AllEvents);
+    idleTurns = worked ? 0 : idleTurns + 1;
+  }
+}
+
+// What the tests leave behind goes before the leak check at exit: queued work and its captures, network replies
+// whose deferred deletion has not come round yet (late under load), and the network managers with their
+// threads. Whatever is still reported after this is a real leak.
+void releaseLeftovers() {
+  korrintest::resetPlatformState();
+  settleEventLoop(2000);
+  for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) {
+    delete manager;  // aborts and deletes its replies
+  }
+  settleEventLoop(2000);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Headless by default; a private runtime dir keeps Qt from touching the user's session.
@@ -17,10 +69,6 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
-  // Network replies that tests let go of are deleted later; let that happen before the leak check at exit.
-  for (int pass = 0; pass < 3; ++pass) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  releaseLeftovers();
   return result;
 }

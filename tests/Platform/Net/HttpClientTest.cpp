@@ -533,8 +533,10 @@ TEST_F(NetFixture, BodiesStreamedToAFileArriveWholeOrTheTransferFails) {
 
 TEST_F(NetFixture, SynchronousRequestAnswersOrTimesOutWithoutTurningTheMainLoop) {
   bool mainLoopRan = false;
+  // The call is tied to an object of this test, so it cannot run after the flag is gone.
+  QObject context;
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [&] { mainLoopRan = true; }, Qt::QueuedConnection);
+      &context, [&] { mainLoopRan = true; }, Qt::QueuedConnection);
 
   auto request = client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), QJsonObject{{"a", "1"}});
   const auto ok = net::SynchronousRequest::send(request, 2.0);
