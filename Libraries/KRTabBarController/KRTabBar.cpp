@@ -23,6 +23,7 @@ const View::Ptr& KRTabBar::backgroundView() {
 
 void KRTabBar::setItems(std::vector<KRTabBarItem::Ptr> items) {
   joinBackground();
+  // Items installed again (one replaced through its screen) keep one action, not two.
   for (const auto& old : items_) {
     old->removeTarget(static_cast<const View*>(this), ControlEventTouchDown);
     old->removeFromSuperview();
@@ -30,8 +31,6 @@ void KRTabBar::setItems(std::vector<KRTabBarItem::Ptr> items) {
   items_ = std::move(items);
   const std::weak_ptr<const void> self = sharedView();
   for (const auto& item : items_) {
-    // An item installed again keeps one action, not two.
-    item->removeTarget(static_cast<const View*>(this), ControlEventTouchDown);
     item->addTarget(
         self,
         [this](Control& sender) {

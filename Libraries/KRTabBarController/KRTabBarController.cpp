@@ -77,8 +77,7 @@ std::optional<std::size_t> KRTabBarController::indexForViewController(const View
 const KRTabBar::Ptr& KRTabBarController::tabBar() {
   if (!tabBar_) {
     const Rect screen = Screen::mainScreen().bounds();
-    tabBar_ = std::make_shared<KRTabBar>(
-        Rect{0, screen.height() - kTabBarHeight, screen.width(), kTabBarHeight});
+    tabBar_ = std::make_shared<KRTabBar>(Rect{0, screen.height() - kTabBarHeight, screen.width(), kTabBarHeight});
     tabBar_->setBackgroundColor(Color::clear());
     tabBar_->setDelegate(std::static_pointer_cast<KRTabBarDelegate>(self()));
   }

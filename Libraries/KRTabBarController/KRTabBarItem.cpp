@@ -105,8 +105,8 @@ void KRTabBarItem::drawRect(const Rect&) {
   const double imageX = std::round(w / 2 - imageSize.width / 2) + imageAdjustment_.horizontal;
   if (title_.isEmpty()) {
     if (image) {
-      image->drawInRect({imageX, std::round(h / 2 - imageSize.height / 2) + imageAdjustment_.vertical,
-                         imageSize.width, imageSize.height});
+      image->drawInRect({imageX, std::round(h / 2 - imageSize.height / 2) + imageAdjustment_.vertical, imageSize.width,
+                         imageSize.height});
     }
   } else {
     const Size titleSize = measured(title_, w, titleAttributes.font.value_or(Font::systemFontOfSize(12)));

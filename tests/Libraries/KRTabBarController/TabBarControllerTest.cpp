@@ -271,6 +271,86 @@ TEST_F(TabBarControllerTest, ScreensFindTheirControllerAndItem) {
   EXPECT_EQ(Tab::rdv_tabBarController(*roots[2]), nullptr);
 }
 
+TEST_F(TabBarControllerTest, BadgesAreCountsDotsOrNothing) {
+  struct Case {
+    QString value;
+    bool withImage;
+    bool withColor;
+    Offset adjustment;
+    Rect expected;  // empty: nothing drawn
+  };
+  const Case cases[] = {
+      {"12", true, true, {}, {47, 2, 16, 16}},
+      {"128", true, true, {}, {47, 2, 22, 16}},  // wider than high
+      {"7", false, true, {3, -1}, {41, 1, 16, 16}},
+      {"-1", true, true, {}, {47, 2, 9, 9}},
+      {"-5", false, true, {}, {38, 2, 9, 9}},
+      {"-1", true, false, {}, {}},  // a dot needs a colour
+      {"0", true, true, {}, {}},
+      {"", true, true, {}, {}},
+      {QString(), true, true, {}, {}},
+      {"new", true, true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.isNull() ? QStringLiteral("null").toStdString() : c.value.toStdString());
+    auto item = std::make_shared<KRTabBarItem>(Rect{0, 0, 75, 60});
+    if (c.withImage) {
+      item->setFinishedSelectedImage(nullptr, Image::imageWithColor(Color::blue(), {20, 20}));
+    }
+    if (!c.withColor) {
+      item->setBadgeBackgroundColor(std::nullopt);
+    }
+    item->setBadgePositionAdjustment(c.adjustment);
+    item->setBadgeValue(c.value);
+    EXPECT_EQ(item->badgeRect(), c.expected);
+  }
+}
+
+TEST_F(TabBarControllerTest, RendersImagesTitlesAndBadges) {
+  const Color bar = Color::fromRGBA255(40, 40, 40);
+  const Color green = Color::fromRGBA255(0, 200, 0);
+  const Color gray = Color::fromRGBA255(150, 150, 150);
+  const Color blue = Color::fromRGBA255(0, 0, 230);
+  const Color yellow = Color::fromRGBA255(240, 220, 0);
+  tabs->tabBar()->backgroundView()->setBackgroundColor(bar);
+  for (std::size_t i = 0; i < 4; ++i) {
+    item(i)->setFinishedSelectedImage(Image::imageWithColor(green, {20, 20}), Image::imageWithColor(gray, {20, 20}));
+    item(i)->setSelectedTitleAttributes(TextAttributes(Font::boldSystemFontOfSize(12), Color::white()));
+  }
+  item(3)->setTitle("");
+  item(3)->setFinishedSelectedImage(nullptr, Image::imageWithColor(blue, {20, 20}));
+  center->setFinishedSelectedImage(nullptr, Image::imageWithColor(yellow, {30, 30}));
+  item(0)->setBadgeValue("0");
+  item(1)->setBadgeValue("12");
+  item(2)->setBadgeValue("-1");
+  show();
+  const QImage shot = driver().screenshot(tempPath("tabbar.png"));
+  ASSERT_EQ(shot.width(), 750);
+  const auto at = [&](double x, double y) { return shot.pixelColor(int(x * 2), int(y * 2)); };
+  const auto is = [](const QColor& got, const Color& want) {
+    const QColor w = want.toQColor();
+    return std::abs(got.red() - w.red()) < 8 && std::abs(got.green() - w.green()) < 8 &&
+           std::abs(got.blue() - w.blue()) < 8;
+  };
+  // The bar starts at y 607 with slots of 75; with a 12-point title under it, a 20-point image sits 14 down.
+  EXPECT_TRUE(is(at(38, 631), green)) << "the selected tab's image";
+  EXPECT_TRUE(is(at(113, 631), gray)) << "an unselected tab's image";
+  EXPECT_TRUE(is(at(38, 619), bar));
+  // Without a title the image is centred both ways: (328, 627) to (348, 647).
+  EXPECT_TRUE(is(at(328.5, 627.5), blue));
+  EXPECT_TRUE(is(at(347.5, 646.5), blue));
+  EXPECT_TRUE(is(at(327.5, 637), bar));
+  EXPECT_TRUE(is(at(338, 626.5), bar));
+  EXPECT_TRUE(is(at(187.5, 637), yellow)) << "the centre item in the middle slot";
+  // "12": a 16 × 16 ellipse from (122, 609), white text inside; "-1": a 9 × 9 dot from (272, 609); "0": nothing.
+  EXPECT_TRUE(is(at(130, 610), Color::red()));
+  EXPECT_TRUE(is(at(123, 617), Color::red()));
+  EXPECT_TRUE(is(at(122.3, 609.3), bar)) << "an ellipse, not a box";
+  EXPECT_TRUE(is(at(276.5, 613.5), Color::red()));
+  EXPECT_TRUE(is(at(282, 613.5), bar));
+  EXPECT_TRUE(is(at(51, 613), bar));
+}
+
 TEST_F(TabBarControllerTest, TheListIsTheOwnersAndGoesWithIt) {
   auto extra = std::make_shared<ViewController>();
   tabs->setViewControllers(std::vector<ViewController::Ptr>{navs[0], extra});
@@ -279,6 +359,17 @@ TEST_F(TabBarControllerTest, TheListIsTheOwnersAndGoesWithIt) {
   EXPECT_TRUE(tabs->viewControllers().empty());
   tabs->setSelectedIndex(1);
   EXPECT_EQ(tabs->selectedIndex(), 0u);
+}
+
+TEST_F(TabBarControllerTest, ANewListsFirstSwitchLetsTheOldChildGo) {
+  show();
+  std::vector<ViewController::Ptr> fresh{std::make_shared<ViewController>(), std::make_shared<ViewController>()};
+  tabs->setViewControllers(fresh);
+  tabs->setSelectedIndex(1);
+  EXPECT_EQ(navs[0]->parentViewController(), nullptr);
+  EXPECT_EQ(navs[0]->view()->superview(), nullptr);
+  EXPECT_EQ(tabs->childViewControllers(), std::vector<ViewController::Ptr>{fresh[1]});
+  EXPECT_EQ(tabs->contentView()->subviews(), std::vector<View::Ptr>{fresh[1]->view()});
 }
 
 TEST_F(TabBarControllerTest, OrientationsAreTheTabsMostRestrictive) {
