@@ -276,6 +276,8 @@ TEST_F(NavProgressTest, FinishWithoutALineStillRemovesMasksAndRestoresTheTitle) 
 
 TEST_F(NavProgressTest, FinishDuringATimedLineCleansUpOnceAndLeavesTheNextRunAlone) {
   NP::showNavProgressWithMaskAndDuration(*nav, 3, QStringLiteral("first"));
+  // Kept, as a caller of setupNavProgressSubview may keep the line it was handed.
+  const auto first = line();
   advance(1);
   NP::finishNavProgress(*nav);
   advance(0.9);
@@ -289,6 +291,7 @@ TEST_F(NavProgressTest, FinishDuringATimedLineCleansUpOnceAndLeavesTheNextRunAlo
   EXPECT_EQ(screen->title(), "second");
   EXPECT_EQ(maskCount(), 2u);
   ASSERT_TRUE(line());
+  EXPECT_NE(line(), first);
   EXPECT_EQ(shownWidth(*line()), 150);
 }
 
