@@ -36,8 +36,8 @@ View::Ptr lastSubviewWithTag(const View& parent, int tag) {
   return nullptr;
 }
 
-// The end of every line: it fades, and only the fade that still finds it on the bar cleans up, so a line
-// that two endings reach (a finish during a running line) removes the masks and the title once.
+// The end of every line: it fades, and only the fade that still finds it on the bar cleans up, so a line that
+// two endings reach (a finish, then the end of its growth) cannot clear the masks and title of a later run.
 void fadeOutLine(NavigationController& nav, const View::Ptr& line) {
   std::weak_ptr<View> weakLine = line;
   std::weak_ptr<View> weakBar = nav.navigationBar();
@@ -57,8 +57,8 @@ void fadeOutLine(NavigationController& nav, const View::Ptr& line) {
 }
 
 // Moves the line's width; a move cut short by a newer one leaves the ending to the newer one.
-void animateLineWidth(NavigationController& nav, const View::Ptr& line, double width, double seconds,
-                      unsigned curve, bool endsLine) {
+void animateLineWidth(NavigationController& nav, const View::Ptr& line, double width, double seconds, unsigned curve,
+                      bool endsLine) {
   ui::ViewAnimation::animateWithDuration(
       seconds, 0, curve,
       [&] {
@@ -76,8 +76,7 @@ void animateLineWidth(NavigationController& nav, const View::Ptr& line, double w
 
 void showTimed(NavigationController& nav, double seconds, const ui::Color& tintColor) {
   auto line = setupNavProgressSubviewWithTintColor(nav, tintColor);
-  animateLineWidth(nav, line, nav.navigationBar()->bounds().width(), seconds, ui::ViewAnimationOptionCurveEaseIn,
-                   true);
+  animateLineWidth(nav, line, nav.navigationBar()->bounds().width(), seconds, ui::ViewAnimationOptionCurveEaseIn, true);
 }
 
 void showTimedWithMask(NavigationController& nav, double seconds) {
@@ -88,8 +87,8 @@ void showTimedWithMask(NavigationController& nav, double seconds) {
 
 // The shared road of the percentage operations: callers may be on any thread, so everything that reads or
 // changes views (the title, the bar's tint, the default tint) happens on the main thread, in call order.
-void percentage(NavigationController& nav, double percentage, std::optional<ui::Color> tintColor, bool withMask,
-                std::optional<QString> title) {
+void applyPercentage(NavigationController& nav, double percentage, std::optional<ui::Color> tintColor, bool withMask,
+                     std::optional<QString> title) {
   // NaN counts as nothing done.
   const double p = percentage >= 0 ? std::min(percentage, 100.0) : 0.0;
   auto work = [weakNav = weakOf(nav), p, tintColor, withMask, title = std::move(title)] {
@@ -148,22 +147,22 @@ void showNavProgressWithMaskAndDuration(NavigationController& nav, double second
   showTimedWithMask(nav, seconds);
 }
 
-void setNavProgressPercentage(NavigationController& nav, double p) { percentage(nav, p, std::nullopt, false, {}); }
+void setNavProgressPercentage(NavigationController& nav, double p) { applyPercentage(nav, p, std::nullopt, false, {}); }
 
 void setNavProgressPercentage(NavigationController& nav, double p, const ui::Color& tintColor) {
-  percentage(nav, p, tintColor, false, {});
+  applyPercentage(nav, p, tintColor, false, {});
 }
 
 void setNavProgressPercentage(NavigationController& nav, double p, const QString& title) {
-  percentage(nav, p, std::nullopt, false, title);
+  applyPercentage(nav, p, std::nullopt, false, title);
 }
 
 void setNavProgressMaskWithPercentage(NavigationController& nav, double p) {
-  percentage(nav, p, std::nullopt, true, {});
+  applyPercentage(nav, p, std::nullopt, true, {});
 }
 
 void setNavProgressMaskWithPercentage(NavigationController& nav, double p, const QString& title) {
-  percentage(nav, p, std::nullopt, true, title);
+  applyPercentage(nav, p, std::nullopt, true, title);
 }
 
 void finishNavProgress(NavigationController& nav) { fadeOutLine(nav, setupNavProgressSubview(nav)); }
