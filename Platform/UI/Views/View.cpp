@@ -97,17 +97,40 @@ void View::setBackgroundColor(std::optional<Color> color) { layer_->setBackgroun
 void View::setContentMode(ContentMode mode) { contentMode_ = mode; }
 
 Color View::tintColor() const {
+  Color tint = defaultTintColor();
   for (const View* v = this; v != nullptr; v = v->superview_.lock().get()) {
     if (v->tint_) {
-      return *v->tint_;
+      tint = *v->tint_;
+      break;
     }
   }
-  return defaultTintColor();
+  if (tintAdjustmentMode() != TintAdjustmentMode::Dimmed || tint.isPattern()) {
+    return tint;
+  }
+  // Same lightness, no hue: the accent recedes while something above it has the user's attention.
+  const double luma = 0.299 * tint.redComponent() + 0.587 * tint.greenComponent() + 0.114 * tint.blueComponent();
+  return Color::colorWithWhite(luma, tint.alpha());
 }
 
 void View::setTintColor(std::optional<Color> color) {
   tint_ = std::move(color);
   notifyTintChange();
+}
+
+TintAdjustmentMode View::tintAdjustmentMode() const {
+  for (const View* v = this; v != nullptr; v = v->superview_.lock().get()) {
+    if (v->tintAdjustment_ != TintAdjustmentMode::Automatic) {
+      return v->tintAdjustment_;
+    }
+  }
+  return TintAdjustmentMode::Normal;
+}
+
+void View::setTintAdjustmentMode(TintAdjustmentMode mode) {
+  if (mode != tintAdjustment_) {
+    tintAdjustment_ = mode;
+    notifyTintChange();
+  }
 }
 
 void View::notifyTintChange() {

@@ -22,6 +22,9 @@ class Event;
 class GestureRecognizer;
 class Window;
 
+// How a view shows its tint: Dimmed greys it (behind a dimming overlay); Automatic follows the superview.
+enum class TintAdjustmentMode { Automatic, Normal, Dimmed };
+
 // Told around a view's layoutSubviews; a view controller watches its root view through this.
 class ViewLayoutObserver {
  public:
@@ -78,9 +81,12 @@ class View : public Responder {
   // Shapes the view by a stretchable image's alpha and clips it to its bounds.
   void addMaskWithImage(const Image::Ptr& stretchable);
 
-  // The accent colour: the view's own, else its superview's, else the platform's blue.
+  // The accent colour: the view's own, else its superview's, else the platform's blue; grey while dimmed.
   [[nodiscard]] Color tintColor() const;
   void setTintColor(std::optional<Color> color);
+  // The mode in effect: the first set one from this view up, Normal when none is.
+  [[nodiscard]] TintAdjustmentMode tintAdjustmentMode() const;
+  void setTintAdjustmentMode(TintAdjustmentMode mode);
   // Told to the view and every descendant when the tint they see may have changed.
   virtual void tintColorDidChange() {}
   [[nodiscard]] static Color defaultTintColor() { return Color::fromRGBA255(0, 122, 255); }
@@ -194,6 +200,7 @@ class View : public Responder {
   std::weak_ptr<Responder> controller_;
   std::weak_ptr<ViewLayoutObserver> layoutObserver_;
   std::optional<Color> tint_;
+  TintAdjustmentMode tintAdjustment_ = TintAdjustmentMode::Automatic;
   int tag_ = 0;
   unsigned autoresizingMask_ = AutoresizingNone;
   ContentMode contentMode_ = ContentMode::ScaleToFill;
