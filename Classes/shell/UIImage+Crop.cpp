@@ -8,6 +8,20 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+
+// Quarter turns computed with pi leave 1e-16 residues that make the painter resample every pixel; the
+// exact matrix moves pixels without blending them.
+QTransform snapped(const QTransform& t) {
+  auto snap = [](double v) {
+    const double r = std::round(v);
+    return std::abs(v - r) < 1e-9 ? r : v;
+  };
+  return {snap(t.m11()), snap(t.m12()), snap(t.m21()), snap(t.m22()), snap(t.dx()), snap(t.dy())};
+}
+
+}  // namespace
+
 namespace UIImage_Crop {
 
 ui::Image::Ptr createRoundedRectImage(const ui::Image& image, const ui::Size& /*size*/, double radius) {
@@ -91,10 +105,9 @@ ui::Image::Ptr rotateUIImage(const ui::Image::Ptr& image) {
 
   QImage out = ui::ImageContext::makeBitmap(int(W), int(H), false);
   QPainter painter(&out);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QTransform fromTop(1, 0, 0, -1, 0, dh);
   const QTransform flip(1, 0, 0, -1, 0, H);
-  painter.setTransform(fromTop * t * flip);
+  painter.setTransform(snapped(fromTop * t * flip));
   painter.drawImage(QRectF(0, 0, dw, dh), image->cgImage());
   painter.end();
   return ui::Image::make(std::move(out), 1.0);
