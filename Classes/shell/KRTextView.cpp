@@ -9,10 +9,15 @@ KRTextView::KRTextView(const ui::Rect& frame) : ui::TextView(frame) {}
 void KRTextView::setCaretViewHidden(bool hidden) {
   if (hidden) {
     caretViewHidden_ = true;
+    ++caretGeneration_;
     return;
   }
   std::weak_ptr<ui::View> weak = sharedView();
-  fnd::DispatchQueue::mainQueue()->after(0.5, weak, [this] { caretViewHidden_ = false; });
+  fnd::DispatchQueue::mainQueue()->after(0.5, weak, [this, generation = caretGeneration_] {
+    if (generation == caretGeneration_) {
+      caretViewHidden_ = false;
+    }
+  });
 }
 
 void KRTextView::setPlaceholder(const QString& placeholder) {

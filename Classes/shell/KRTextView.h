@@ -17,8 +17,8 @@ class KRTextView : public ui::TextView {
   KRTextView();
   explicit KRTextView(const ui::Rect& frame);
 
-  // While set, the edit menu offers nothing. Setting it takes effect at once; clearing it takes effect half
-  // a second later on the main queue (a later set in between does not stop that).
+  // While set, the edit menu offers nothing. Setting it takes effect at once and cancels a pending clear;
+  // clearing it takes effect half a second later on the main queue.
   [[nodiscard]] bool caretViewHidden() const { return caretViewHidden_; }
   void setCaretViewHidden(bool hidden);
 
@@ -43,6 +43,8 @@ class KRTextView : public ui::TextView {
 
  private:
   bool caretViewHidden_ = false;
+  // Bumped by every set, so a clear queued before it finds a newer number and stays away.
+  unsigned caretGeneration_ = 0;
   QString placeholder_;
   ui::Color placeholderColor_ = ui::Color::lightGray();
   std::shared_ptr<ui::Label> placeHolderLabel_;

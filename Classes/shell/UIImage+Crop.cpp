@@ -54,8 +54,10 @@ ui::Image::Ptr returnImage(const ui::Image& image, const ui::Size& size) {
 }
 
 ui::Image::Ptr croppedImage(const ui::Image& image, const ui::Rect& rect) {
-  const QRect pixels = rect.toQt().toRect().intersected(image.cgImage().rect());
-  return ui::Image::make(image.cgImage().copy(pixels), 1.0, image.imageOrientation());
+  // In the pixels of the picture as seen, so a photo taken on its side crops like its upright copy.
+  const QImage& upright = image.uprightBitmap();
+  const QRect pixels = rect.toQt().toRect().intersected(upright.rect());
+  return ui::Image::make(upright.copy(pixels), 1.0);
 }
 
 ui::Image::Ptr rotateUIImage(const ui::Image::Ptr& image) {

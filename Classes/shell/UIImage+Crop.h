@@ -16,8 +16,8 @@ namespace UIImage_Crop {
 // The image drawn at exactly `size` (scale 1), the aspect ratio not kept.
 [[nodiscard]] ui::Image::Ptr returnImage(const ui::Image& image, const ui::Size& size);
 
-// The part of the stored bitmap inside `rect` (pixels of the bitmap as stored), scale 1, keeping the image's
-// orientation so it shows the way the whole image did.
+// The part of the image inside `rect`, in pixels of the image as seen (orientation applied), as an upright
+// image of scale 1.
 [[nodiscard]] ui::Image::Ptr croppedImage(const ui::Image& image, const ui::Rect& rect);
 
 // The image redrawn so that its bitmap stands upright (orientation up, scale 1); an upright image is

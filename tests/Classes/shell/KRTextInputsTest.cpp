@@ -130,14 +130,21 @@ TEST_F(KRTextInputsTest, HiddenCaretRefusesTheEditMenuUntilHalfASecondAfterClear
   }
   tv->setCaretViewHidden(false);
   EXPECT_TRUE(tv->caretViewHidden()) << "clearing waits";
-  advance(0.3);
-  tv->setCaretViewHidden(true);
-  EXPECT_TRUE(tv->caretViewHidden());
-  advance(0.19);
+  advance(0.49);
   EXPECT_TRUE(tv->caretViewHidden());
   advance(0.02);
-  EXPECT_FALSE(tv->caretViewHidden()) << "the earlier clear lands half a second after it was asked";
+  EXPECT_FALSE(tv->caretViewHidden());
   EXPECT_TRUE(tv->canPerformAction(ui::EditAction::SelectAll, nullptr));
+
+  // The last word wins: a set within the half second cancels the pending clear.
+  tv->setCaretViewHidden(false);
+  advance(0.3);
+  tv->setCaretViewHidden(true);
+  advance(1);
+  EXPECT_TRUE(tv->caretViewHidden());
+  tv->setCaretViewHidden(false);
+  advance(0.51);
+  EXPECT_FALSE(tv->caretViewHidden());
 
   // A view that is gone when the delay ends is left alone.
   tv->setCaretViewHidden(true);

@@ -97,10 +97,10 @@ TEST_F(UIImageHelpersTest, EveryOrientationComesOutAsSeen) {
     ASSERT_EQ(rounded.size(), QSize(kW, kH));
     const QImage scaled = plain(UIImage_Extension::scaleToSize(*image, {kW, kH})->cgImage());
     ASSERT_EQ(scaled.size(), QSize(kW, kH));
-    // Cut back out of the stored bitmap whole, it still shows the way the original did.
-    const Image::Ptr whole = UIImage_Crop::croppedImage(*image, ui::Rect::fromQt(image->cgImage().rect()));
-    EXPECT_EQ(whole->imageOrientation(), o);
-    const QImage wholeSeen = plain(whole->uprightBitmap());
+    // Cropped whole, it comes out upright as seen.
+    const Image::Ptr whole = UIImage_Crop::croppedImage(*image, {0, 0, kW, kH});
+    EXPECT_EQ(whole->imageOrientation(), O::Up);
+    const QImage wholeSeen = plain(whole->cgImage());
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
         SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
@@ -112,14 +112,17 @@ TEST_F(UIImageHelpersTest, EveryOrientationComesOutAsSeen) {
       }
     }
 
-    // The centre square of the seen picture: its two middle columns.
+    // The centre square of the seen picture, and the same part cut by rectangle: its two middle columns.
     const Image::Ptr centre = UIImage_Extension::cutCenterSize(*image, {2, 2});
     EXPECT_EQ(centre->scale(), 1);
-    const QImage c = plain(centre->cgImage());
-    ASSERT_EQ(c.size(), QSize(2, 2));
-    for (int y = 0; y < 2; ++y) {
-      for (int x = 0; x < 2; ++x) {
-        EXPECT_EQ(c.pixel(x, y), kSeen[y][x + 1]) << "centre pixel " << x << "," << y;
+    const Image::Ptr part = UIImage_Crop::croppedImage(*image, {1, 0, 2, 2});
+    EXPECT_EQ(part->scale(), 1);
+    for (const QImage& c : {plain(centre->cgImage()), plain(part->cgImage())}) {
+      ASSERT_EQ(c.size(), QSize(2, 2));
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+          EXPECT_EQ(c.pixel(x, y), kSeen[y][x + 1]) << "centre pixel " << x << "," << y;
+        }
       }
     }
 
