@@ -107,6 +107,8 @@ ui::Image::Ptr rotateUIImage(const ui::Image::Ptr& image) {
 
   QImage out = ui::ImageContext::makeBitmap(int(W), int(H), false);
   QPainter painter(&out);
+  // Quarter turns at scale 1 move whole pixels; only a denser bitmap drawn at its point size is resampled.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, image->scale() != 1);
   const QTransform fromTop(1, 0, 0, -1, 0, dh);
   const QTransform flip(1, 0, 0, -1, 0, H);
   painter.setTransform(snapped(fromTop * t * flip));
