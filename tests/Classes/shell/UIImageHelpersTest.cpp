@@ -1,0 +1,282 @@
+#include "tests/support/UIDriver.h"
+
+#include "Classes/shell/UIImage+Crop.h"
+#include "Classes/shell/UIImage+Extension.h"
+#include "Classes/shell/UIImage+Tint.h"
+#include "Classes/shell/UIImageView+Mask.h"
+
+#include "Platform/UI/Drawing/ImageOrientation.h"
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <functional>
+
+namespace {
+
+using korrintest::UITestCase;
+using ui::Image;
+using O = ui::ImageOrientation;
+
+constexpr O kOrientations[] = {O::Up,         O::Down,         O::Left,          O::Right,
+                               O::UpMirrored, O::DownMirrored, O::LeftMirrored, O::RightMirrored};
+
+// The picture as it should be seen, 4 by 2, every pixel different, one of them transparent.
+const QRgb kSeen[2][4] = {
+    {qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 255), qRgba(0, 0, 255, 255), qRgba(255, 255, 0, 255)},
+    {qRgba(255, 0, 255, 255), qRgba(0, 255, 255, 255), qRgba(0, 0, 0, 0), qRgba(255, 255, 255, 255)},
+};
+constexpr int kW = 4;
+constexpr int kH = 2;
+
+// Where the seen pixel (x, y) is stored for each orientation, by the camera-file convention the orientations
+// come from (rotate clockwise to show a "right" picture, counter-clockwise for "left", transpose and
+// transverse for the mirrored sideways ones).
+QPoint storedPosition(O o, int x, int y) {
+  switch (o) {
+    case O::Up: return {x, y};
+    case O::Down: return {kW - 1 - x, kH - 1 - y};
+    case O::UpMirrored: return {kW - 1 - x, y};
+    case O::DownMirrored: return {x, kH - 1 - y};
+    case O::Left: return {kH - 1 - y, x};
+    case O::Right: return {y, kW - 1 - x};
+    case O::LeftMirrored: return {y, x};
+    case O::RightMirrored: return {kH - 1 - y, kW - 1 - x};
+  }
+  return {x, y};
+}
+
+Image::Ptr pictureStoredAs(O o) {
+  const bool sideways = o == O::Left || o == O::Right || o == O::LeftMirrored || o == O::RightMirrored;
+  QImage stored(sideways ? kH : kW, sideways ? kW : kH, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      stored.setPixel(storedPosition(o, x, y), qPremultiply(kSeen[y][x]));
+    }
+  }
+  return Image::make(stored, 1, o);
+}
+
+QImage plain(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
+
+QImage filled(int w, int h, const std::function<QRgb(int x, int y)>& colour) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      img.setPixel(x, y, colour(x, y));
+    }
+  }
+  return img;
+}
+
+std::string name(O o) { return "orientation " + std::to_string(int(o)); }
+
+class UIImageHelpersTest : public UITestCase {};
+
+TEST_F(UIImageHelpersTest, EveryOrientationComesOutAsSeen) {
+  // Tints are made at the screen's scale; at 1 every pixel can be compared exactly.
+  ui::Screen::mainScreen().configure(ui::Screen::defaultSize(), 1);
+  for (O o : kOrientations) {
+    SCOPED_TRACE(name(o));
+    const Image::Ptr image = pictureStoredAs(o);
+    ASSERT_EQ(image->size(), ui::Size(kW, kH));
+
+    const Image::Ptr upright = UIImage_Crop::rotateUIImage(image);
+    if (o == O::Up) {
+      EXPECT_EQ(upright, image) << "an upright image is returned itself";
+    }
+    EXPECT_EQ(upright->imageOrientation(), O::Up);
+    EXPECT_EQ(upright->scale(), 1);
+    const QImage up = plain(upright->cgImage());
+    ASSERT_EQ(up.size(), QSize(kW, kH));
+    const QImage black = plain(UIImage_Extension::toBlack(*image)->cgImage());
+    ASSERT_EQ(black.size(), QSize(kW, kH));
+    const QImage rounded = plain(UIImage_Extension::makeRoundCornersWithRadius(*image, 0)->uprightBitmap());
+    ASSERT_EQ(rounded.size(), QSize(kW, kH));
+    const QImage scaled = plain(UIImage_Extension::scaleToSize(*image, {kW, kH})->cgImage());
+    ASSERT_EQ(scaled.size(), QSize(kW, kH));
+    // Cropped whole, it comes out upright as seen.
+    const Image::Ptr whole = UIImage_Crop::croppedImage(*image, {0, 0, kW, kH});
+    EXPECT_EQ(whole->imageOrientation(), O::Up);
+    const QImage wholeSeen = plain(whole->cgImage());
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+        EXPECT_EQ(up.pixel(x, y), kSeen[y][x]);
+        EXPECT_EQ(scaled.pixel(x, y), kSeen[y][x]);
+        EXPECT_EQ(rounded.pixel(x, y), kSeen[y][x]);
+        EXPECT_EQ(wholeSeen.pixel(x, y), kSeen[y][x]);
+        EXPECT_EQ(black.pixel(x, y), qRgba(0, 0, 0, qAlpha(kSeen[y][x])));
+      }
+    }
+
+    // The centre square of the seen picture, and the same part cut by rectangle: its two middle columns.
+    const Image::Ptr centre = UIImage_Extension::cutCenterSize(*image, {2, 2});
+    EXPECT_EQ(centre->scale(), 1);
+    const Image::Ptr part = UIImage_Crop::croppedImage(*image, {1, 0, 2, 2});
+    EXPECT_EQ(part->scale(), 1);
+    for (const QImage& c : {plain(centre->cgImage()), plain(part->cgImage())}) {
+      ASSERT_EQ(c.size(), QSize(2, 2));
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+          EXPECT_EQ(c.pixel(x, y), kSeen[y][x + 1]) << "centre pixel " << x << "," << y;
+        }
+      }
+    }
+
+    // Tinting keeps the seen outline: the transparent pixel stays clear, the others take the colour.
+    const Image::Ptr tinted = UIImage_Tint::imageWithTintColor(*image, ui::Color::fromHex(0x3366CC));
+    const QImage t = plain(tinted->uprightBitmap());
+    ASSERT_EQ(t.size(), QSize(kW, kH));
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        EXPECT_EQ(t.pixel(x, y), qAlpha(kSeen[y][x]) ? qRgb(0x33, 0x66, 0xCC) : qRgba(0, 0, 0, 0));
+      }
+    }
+  }
+}
+
+TEST_F(UIImageHelpersTest, CentreCropsAndResizesAtScaleOne) {
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+  struct Case {
+    QImage picture;
+    ui::Size target;
+  };
+  // Each picture is green exactly where the crop must fall: x 50..150 of 200 by 100, y 75..125 of 100 by 200.
+  const Case cases[] = {
+      {filled(200, 100, [&](int x, int) { return x < 50 ? red : x < 150 ? green : blue; }), {50, 50}},
+      {filled(100, 200, [&](int, int y) { return y < 75 ? red : y < 125 ? green : blue; }), {100, 50}},
+  };
+  for (const Case& c : cases) {
+    const Image::Ptr out = UIImage_Extension::cutCenterSize(*Image::make(c.picture), c.target);
+    EXPECT_EQ(out->scale(), 1);
+    const QImage px = plain(out->cgImage());
+    ASSERT_EQ(px.size(), QSize(int(c.target.width), int(c.target.height)));
+    for (const QPoint p : {QPoint(0, 0), QPoint(px.width() - 1, 0), QPoint(0, px.height() - 1),
+                           QPoint(px.width() - 1, px.height() - 1)}) {
+      EXPECT_EQ(px.pixel(p), green) << p.x() << "," << p.y();
+    }
+  }
+
+  // A picture made for a 2x screen is drawn at the asked size in pixels, not twice that.
+  const Image::Ptr retina = Image::make(filled(200, 200, [&](int, int) { return red; }), 2);
+  ASSERT_EQ(retina->size(), ui::Size(100, 100));
+  for (const Image::Ptr& out :
+       {UIImage_Extension::scaleToSize(*retina, {100, 100}), UIImage_Crop::returnImage(*retina, {100, 100})}) {
+    EXPECT_EQ(out->scale(), 1);
+    EXPECT_EQ(out->cgImage().size(), QSize(100, 100));
+  }
+  // The aspect ratio is not kept.
+  EXPECT_EQ(UIImage_Extension::scaleToSize(*retina, {30, 10})->cgImage().size(), QSize(30, 10));
+
+  const Image::Ptr dot = UIImage_Extension::imageWithColor(ui::Color::fromHex(0x102030, 0.5));
+  EXPECT_EQ(dot->cgImage().size(), QSize(1, 1));
+  EXPECT_EQ(dot->scale(), 1);
+  EXPECT_NEAR(qAlpha(plain(dot->cgImage()).pixel(0, 0)), 128, 1);
+}
+
+TEST_F(UIImageHelpersTest, RoundedCornersCutTheCornersOnly) {
+  const QRgb red = qRgb(255, 0, 0);
+  const Image::Ptr square = Image::make(filled(40, 30, [&](int, int) { return red; }));
+
+  // Radius 0 means 8, and the size argument has no effect.
+  const Image::Ptr zero = UIImage_Crop::createRoundedRectImage(*square, {1, 1}, 0);
+  const Image::Ptr eight = UIImage_Crop::createRoundedRectImage(*square, {500, 500}, 8);
+  const Image::Ptr two = UIImage_Crop::createRoundedRectImage(*square, {40, 30}, 2);
+  ASSERT_TRUE(zero && eight && two);
+  EXPECT_EQ(zero->cgImage().size(), QSize(40, 30));
+  EXPECT_EQ(zero->scale(), 1);
+  EXPECT_EQ(zero->cgImage(), eight->cgImage());
+  const QImage z = plain(zero->cgImage());
+  for (const QPoint corner : {QPoint(1, 1), QPoint(38, 1), QPoint(1, 28), QPoint(38, 28)}) {
+    EXPECT_EQ(qAlpha(z.pixel(corner)), 0) << corner.x() << "," << corner.y();
+  }
+  EXPECT_EQ(z.pixel(20, 15), red);
+  EXPECT_EQ(z.pixel(20, 0), red) << "edges between the corners stay";
+  EXPECT_EQ(plain(two->cgImage()).pixel(1, 1), red) << "a small radius leaves that pixel";
+
+  // Half a point wide and high: nothing is left once cut to whole points.
+  const Image::Ptr tiny = Image::make(filled(1, 1, [&](int, int) { return red; }), 2);
+  EXPECT_EQ(UIImage_Crop::createRoundedRectImage(*tiny, {10, 10}, 4), nullptr);
+
+  // The instance form keeps the image's scale.
+  const Image::Ptr retina = Image::make(filled(40, 40, [&](int, int) { return red; }), 2);
+  const Image::Ptr round = UIImage_Extension::makeRoundCornersWithRadius(*retina, 10);
+  EXPECT_EQ(round->scale(), 2);
+  EXPECT_EQ(round->cgImage().size(), QSize(40, 40));
+  EXPECT_EQ(qAlpha(plain(round->cgImage()).pixel(1, 1)), 0);
+  EXPECT_EQ(plain(round->cgImage()).pixel(20, 20), red);
+}
+
+TEST_F(UIImageHelpersTest, BlendModesAndSilhouettes) {
+  // Left pixel opaque red, right pixel transparent.
+  const Image::Ptr picture =
+      Image::make(filled(2, 1, [](int x, int) { return x == 0 ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 0, 0); }));
+  const ui::Color blue = ui::Color::fromHex(0x0000FF);
+  struct Case {
+    ui::BlendMode mode;
+    QRgb left;
+  };
+  // Only destination-in leaves the fill showing; any other mode is drawn and then cut to the shape again, so
+  // the transparent pixel never keeps the fill.
+  for (const Case& c : {Case{ui::BlendMode::DestinationIn, qRgba(0, 0, 255, 255)},
+                        Case{ui::BlendMode::Normal, qRgba(255, 0, 0, 255)},
+                        Case{ui::BlendMode::Multiply, qRgba(0, 0, 0, 255)}}) {
+    const QImage out = plain(UIImage_Tint::imageWithTintColor(*picture, blue, c.mode)->cgImage());
+    const int s = int(ui::Screen::mainScreen().scale());
+    EXPECT_EQ(out.pixel(0, 0), c.left) << "mode " << int(c.mode);
+    EXPECT_EQ(qAlpha(out.pixel(2 * s - 1, 0)), 0) << "mode " << int(c.mode);
+  }
+
+  const QImage halfRed = plain(
+      UIImage_Extension::toBlack(*Image::make(filled(1, 1, [](int, int) { return qRgba(255, 0, 0, 128); })))
+          ->cgImage());
+  EXPECT_EQ(qRed(halfRed.pixel(0, 0)) + qGreen(halfRed.pixel(0, 0)) + qBlue(halfRed.pixel(0, 0)), 0);
+  EXPECT_NEAR(qAlpha(halfRed.pixel(0, 0)), 128, 1);
+}
+
+TEST_F(UIImageHelpersTest, ScreenshotAndStretchedMask) {
+  window()->setBackgroundColor(ui::Color::white());
+  auto view = std::make_shared<ui::ImageView>(ui::Rect(20, 40, 40, 20));
+  view->setBackgroundColor(ui::Color::red());
+  window()->addSubview(view);
+
+  // Twice the frame, opaque, the view in its top-left quarter.
+  const Image::Ptr shot = UIImage_Crop::screenshotFromView(*view);
+  EXPECT_EQ(shot->size(), ui::Size(80, 40));
+  const double s = shot->scale();
+  const QImage px = plain(shot->cgImage());
+  EXPECT_EQ(px.pixel(int(10 * s), int(10 * s)), qRgb(255, 0, 0));
+  EXPECT_EQ(px.pixel(int(60 * s), int(30 * s)), qRgb(0, 0, 0));
+
+  // Zero caps: the whole 2 by 1 mask (left opaque, right clear) is stretched over the view.
+  const Image::Ptr halves =
+      Image::make(filled(2, 1, [](int x, int) { return x == 0 ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0); }));
+  UIImageView_Mask::addMaskWithImage(*view, halves);
+  EXPECT_TRUE(view->layer()->masksToBounds());
+  QImage screen = plain(driver().screenshot());
+  const double ws = ui::Screen::mainScreen().scale();
+  auto at = [&](double x, double y) { return screen.pixel(int(x * ws), int(y * ws)); };
+  EXPECT_EQ(at(22, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(at(58, 50), qRgb(255, 255, 255));
+
+  // Caps keep a clear corner at its size (2 pixels of the mask, one point on this screen) while the middle
+  // stretches over the rest.
+  const Image::Ptr corner =
+      Image::make(filled(18, 18, [](int x, int y) { return x < 2 && y < 2 ? qRgba(0, 0, 0, 0) : qRgba(0, 0, 0, 255); }))
+          ->resizableImageWithCapInsets({8, 8, 8, 8}, ui::ImageResizingMode::Stretch);
+  UIImageView_Mask::addMaskWithImage(*view, corner);
+  EXPECT_EQ(view->layer()->mask()->contentsCenter(), ui::Rect(8.0 / 18, 8.0 / 18, 2.0 / 18, 2.0 / 18));
+  EXPECT_EQ(view->layer()->mask()->frame(), ui::Rect(0, 0, 40, 20));
+  screen = plain(driver().screenshot());
+  EXPECT_EQ(at(20.25, 40.25), qRgb(255, 255, 255));
+  // Stretched whole, the clear corner would reach this far; with the caps it is (nearly, at its smoothed
+  // edge) the view's red.
+  EXPECT_LT(qGreen(at(22, 42)), 0x40);
+  EXPECT_EQ(at(59.5, 59.5), qRgb(255, 0, 0));
+  EXPECT_EQ(at(40, 50), qRgb(255, 0, 0));
+}
+
+}  // namespace
