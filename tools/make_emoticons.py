@@ -90,6 +90,16 @@ def box(width, height, color, alpha=255):
     return png(width, height, lambda x, y: rgb(color, alpha))
 
 
+def chevron(width, height, color):
+    """A ">" arrow two pixels thick, on a clear ground."""
+    def pixel(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        tip_x = width - 2.0
+        edge = 2.0 + (tip_x - 2.0) * (1 - abs(cy - height / 2) / (height / 2 - 1))
+        return rgb(color) if abs(cx - edge) <= 1.6 and 1 <= cy <= height - 1 else (0, 0, 0, 0)
+    return png(width, height, pixel)
+
+
 def waves(width, height, color):
     def pixel(x, y):
         crest = height * 0.6 + math.sin(x / width * math.pi * 4) * height * 0.08
@@ -152,6 +162,7 @@ def main():
         "date_btn_delete_normal": box(30, 30, (0.8, 0.8, 0.8)),
         "date_icon_arrow": box(24, 40, (0.75, 0.75, 0.75)),
         "video_next": box(40, 40, (0.75, 0.75, 0.75)),
+        "common_notification_arrow": chevron(14, 22, (1.0, 1.0, 1.0)),
     }
     for name, data in cards.items():
         write(os.path.join(ROOT, name + "@2x.png"), data)

@@ -77,7 +77,8 @@ std::optional<ui::Font> KRSkinManager::fontWithKey(const QString& key) const {
 
 ui::Image::Ptr KRSkinManager::imageWithKey(const QString& key) const {
   static const QHash<QString, QString> common{{"kCommonBoyDefaultHeadImage", "common_pic_boyhead"},
-                                              {"kCommonGirlDefaultHeadImage", "common_pic_girlhead"}};
+                                              {"kCommonGirlDefaultHeadImage", "common_pic_girlhead"},
+                                              {"kCommonAccessoryIcon", "common_notification_arrow"}};
   if (const auto it = common.constFind(key); it != common.constEnd()) return loadImageWithName(*it);
   return nullptr;
 }

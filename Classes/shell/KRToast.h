@@ -5,9 +5,10 @@
 
 #include <optional>
 
-// The program's one modal status display. Until the screens exist it keeps what it was asked to show, so
-// the shell and the tests can see the texts; the platform's progress display takes over behind these same
-// operations.
+// The program's one modal status display, a facade over the platform's shared progress display
+// (ui::ProgressHUD): each call replaces what is shown. Status and progress lie over a clear mask that takes
+// every touch until dismissed or replaced; success and error hide by themselves after the display's own time.
+// Calls belong on the main thread; one made elsewhere is carried there.
 class KRToast final {
  public:
   enum class Kind { Status, Success, Error, Progress };
@@ -20,10 +21,12 @@ class KRToast final {
   static void showStatusWithString(const QString& text);
   static void showSuccessWithString(const QString& text);
   static void showErrorWithString(const QString& text);
+  // progress 0 to 1.
   static void showProgress(float progress, const QString& string);
   static void dismiss();
 
-  // What is on screen now (nothing once dismissed), and everything shown since the last clear.
+  // What the display shows now (nothing once it is dismissed or has hidden itself), and every toast shown
+  // since the last clear, in order; clearing also hides the display.
   [[nodiscard]] static std::optional<Shown> current();
   [[nodiscard]] static QList<Shown> history();
   static void clearHistory();

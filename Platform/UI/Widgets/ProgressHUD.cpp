@@ -42,7 +42,8 @@ class HUDMark final : public View {
       ctx->moveToPoint(b.maxX(), b.minY());
       ctx->addLineToPoint(b.minX(), b.maxY());
     } else if (kind_ == ProgressHUD::Kind::Progress) {
-      ctx->addArc(b.midX(), b.midY(), b.width() / 2, -M_PI / 2, -M_PI / 2 + 2 * M_PI * progress_, false);
+      // Filled clockwise from the top, as far as the progress goes.
+      ctx->addArc(b.midX(), b.midY(), b.width() / 2, -M_PI / 2, -M_PI / 2 + 2 * M_PI * progress_, true);
     }
     ctx->strokePath();
   }

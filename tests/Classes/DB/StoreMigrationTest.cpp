@@ -245,10 +245,12 @@ TEST_F(StoreMigrationTest, TheUpgradingToastNeverStaysAfterTheFinishedOne) {
   KRStoreEngine::setHooks(hooks);
   auto engine = KRStoreEngine::shareInstance();
   ASSERT_TRUE(engine);
-  const auto shownLast = [] {
+  // The finished toast hides itself within 5 s; an upgrading status shown after it would stay on screen.
+  const auto onScreen = [] {
     const auto current = KRToast::current();
     return current ? current->text : QString();
   };
+  const auto shownLast = [] { return KRToast::history().isEmpty() ? QString() : KRToast::history().back().text; };
 
   // Done within its first second: the upgrading toast is never shown.
   KRToast::clearHistory();
@@ -257,6 +259,7 @@ TEST_F(StoreMigrationTest, TheUpgradingToastNeverStaysAfterTheFinishedOne) {
   ASSERT_TRUE(waitFor([&] { return done; }));
   advance(5.0);
   EXPECT_EQ(shownLast(), QStringLiteral("数据升级完成"));
+  EXPECT_EQ(onScreen(), QString());
   for (const auto& shown : KRToast::history()) {
     EXPECT_NE(shown.text, QStringLiteral("数据升级中..."));
   }
@@ -270,8 +273,7 @@ TEST_F(StoreMigrationTest, TheUpgradingToastNeverStaysAfterTheFinishedOne) {
   ASSERT_TRUE(waitFor([&] { return done; }));
   advance(5.0);
   EXPECT_EQ(shownLast(), QStringLiteral("数据升级完成"));
-  ASSERT_FALSE(KRToast::history().isEmpty());
-  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("数据升级完成"));
+  EXPECT_EQ(onScreen(), QString());
 }
 
 TEST_F(StoreMigrationTest, MigrationWithCompleteWritesTheVersionOrUpgradesAwayFromTheCaller) {
