@@ -4,36 +4,13 @@
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/layout/KRTextParser.h"
-#include "Platform/Foundation/Regex.h"
+#include "tests/Classes/layout/TokenSearchByPattern.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-// The token search by the pattern alone, which the parser's hand matching stands in for.
-KRTextNodeList byPatternAlone(const QString& text) {
-  static const auto regex = fnd::Regex::compile(KRTextParser::tokenPattern(), fnd::Regex::kCaseInsensitive);
-  KRTextNodeList list;
-  const qsizetype length = text.size();
-  qsizetype pos = 0;
-  while (pos < length) {
-    const auto match = regex->firstMatch(text, fnd::Range{pos, length - pos});
-    if (!match || match->range.length == 0) {
-      KRTextParser::processNormalText(text, {pos, length - pos}, list);
-      break;
-    }
-    if (match->range.location > pos) KRTextParser::processNormalText(text, {pos, match->range.location - pos}, list);
-    KRTextParser::addList(list, match->range, KRTextParser::getType(text, match->range));
-    pos = match->range.end();
-  }
-  return list;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const ui::TextMetrics::Scope metrics(std::make_shared<ui::FixedTextMetrics>());
@@ -49,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     covered = node.range().end();
   }
   if (covered != text.size()) std::abort();
-  if (*nodes != byPatternAlone(text)) std::abort();
+  if (*nodes != tokenSearchByPatternAlone(text)) std::abort();
 
   KRLayoutText layouter(ui::Rect(0, 0, width, 0), maxLine);
   layouter.setString(text, ui::Font::systemFontOfSize(1 + data[2] % 30), ui::Color::black());

@@ -1,36 +1,13 @@
 // The parser finds emoticons and "{...}" tokens by hand and leaves only the other tokens to the token pattern; its
 // node lists must be those of searching with the pattern alone, on any text.
 #include "Classes/layout/KRTextParser.h"
-#include "Platform/Foundation/Regex.h"
+#include "tests/Classes/layout/TokenSearchByPattern.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include <random>
-
-namespace {
-
-// Cutting with the pattern alone, as the parser did before it matched emoticons by hand.
-KRTextNodeList byPatternAlone(const QString& text) {
-  KRTextNodeList list;
-  const auto regex = fnd::Regex::compile(KRTextParser::tokenPattern(), fnd::Regex::kCaseInsensitive);
-  const qsizetype length = text.size();
-  qsizetype pos = 0;
-  while (pos < length) {
-    const auto match = regex->firstMatch(text, fnd::Range{pos, length - pos});
-    if (!match || match->range.length == 0) {
-      KRTextParser::processNormalText(text, {pos, length - pos}, list);
-      break;
-    }
-    if (match->range.location > pos) KRTextParser::processNormalText(text, {pos, match->range.location - pos}, list);
-    KRTextParser::addList(list, match->range, KRTextParser::getType(text, match->range));
-    pos = match->range.end();
-  }
-  return list;
-}
-
-}  // namespace
 
 TEST(KRTextParserTokenSearch, SameNodesAsThePatternAlone) {
   QStringList texts = {
@@ -101,6 +78,6 @@ TEST(KRTextParserTokenSearch, SameNodesAsThePatternAlone) {
     SCOPED_TRACE(text.toStdString());
     const auto parsed = KRTextParser::parseString(text);
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(*parsed, byPatternAlone(text));
+    EXPECT_EQ(*parsed, tokenSearchByPatternAlone(text));
   }
 }
