@@ -44,15 +44,15 @@ void fadeOutLine(NavigationController& nav, const View::Ptr& line) {
   ui::ViewAnimation::animateWithDuration(
       kLineFadeDuration, [&] { line->setAlpha(0); },
       [weakNav = weakOf(nav), weakLine, weakBar](bool) {
-        auto nav = weakNav.lock();
-        auto line = weakLine.lock();
+        auto liveNav = weakNav.lock();
+        auto liveLine = weakLine.lock();
         auto bar = weakBar.lock();
-        if (!nav || !line || !bar || line->superview() != bar) {
+        if (!liveNav || !liveLine || !bar || liveLine->superview() != bar) {
           return;
         }
-        line->removeFromSuperview();
-        removeSGMask(*nav);
-        resetTitle(*nav);
+        liveLine->removeFromSuperview();
+        removeSGMask(*liveNav);
+        resetTitle(*liveNav);
       });
 }
 
@@ -66,10 +66,10 @@ void animateLineWidth(NavigationController& nav, const View::Ptr& line, double w
         line->setFrame({f.origin.x, f.origin.y, width, f.height()});
       },
       [weakNav = weakOf(nav), weakLine = std::weak_ptr<View>(line), endsLine](bool finished) {
-        auto nav = weakNav.lock();
-        auto line = weakLine.lock();
-        if (endsLine && finished && nav && line) {
-          fadeOutLine(*nav, line);
+        auto liveNav = weakNav.lock();
+        auto liveLine = weakLine.lock();
+        if (endsLine && finished && liveNav && liveLine) {
+          fadeOutLine(*liveNav, liveLine);
         }
       });
 }
@@ -92,19 +92,19 @@ void applyPercentage(NavigationController& nav, double percentage, std::optional
   // NaN counts as nothing done.
   const double p = percentage >= 0 ? std::min(percentage, 100.0) : 0.0;
   auto work = [weakNav = weakOf(nav), p, tintColor, withMask, title = std::move(title)] {
-    auto nav = weakNav.lock();
-    if (!nav) {
+    auto liveNav = weakNav.lock();
+    if (!liveNav) {
       return;
     }
     if (title) {
-      changeNavProgressWithTitle(*nav, *title);
+      changeNavProgressWithTitle(*liveNav, *title);
     }
     std::optional<ui::Color> colour = tintColor;
     if (withMask) {
-      colour = nav->navigationBar()->tintColor();
-      setTintModeAndSetupMask(*nav);
+      colour = liveNav->navigationBar()->tintColor();
+      setTintModeAndSetupMask(*liveNav);
     }
-    viewUpdatesForPercentage(*nav, p, colour ? *colour : defaultTintColor(*nav));
+    viewUpdatesForPercentage(*liveNav, p, colour ? *colour : defaultTintColor(*liveNav));
   };
   if (fnd::Thread::isMainThread()) {
     work();
@@ -232,8 +232,8 @@ void removeSGMask(NavigationController& nav) {
         for (const auto& view : masks) {
           view->removeFromSuperview();
         }
-        if (auto container = weakContainer.lock()) {
-          container->setTintAdjustmentMode(ui::TintAdjustmentMode::Normal);
+        if (auto liveContainer = weakContainer.lock()) {
+          liveContainer->setTintAdjustmentMode(ui::TintAdjustmentMode::Normal);
         }
       });
 }
