@@ -47,6 +47,8 @@ QByteArray urlSafe(const QByteArray& bytes) {
   return bytes.toBase64(QByteArray::Base64UrlEncoding);  // padded, as the tokens are
 }
 
+constexpr qlonglong kMaxThumbnailSide = 9999;
+
 // "imageView2/<mode>/w/<W>[/h/<H>]": mode 1 crops to exactly W x H, mode 2 fits inside the box.
 std::optional<QImage> processImage(const QImage& source, const QString& command) {
   const QStringList parts = command.split(QLatin1Char('/'));
@@ -57,11 +59,17 @@ std::optional<QImage> processImage(const QImage& source, const QString& command)
   int width = 0;
   int height = 0;
   for (int i = 2; i + 1 < parts.size(); i += 2) {
-    if (parts[i] == QLatin1String("w")) {
-      width = parts[i + 1].toInt();
-    } else if (parts[i] == QLatin1String("h")) {
-      height = parts[i + 1].toInt();
+    if (parts[i] != QLatin1String("w") && parts[i] != QLatin1String("h")) {
+      continue;
     }
+    // A size is a plain number up to the service's largest side; anything else is refused, not clamped, so a
+    // crafted size cannot make the store allocate a huge picture.
+    bool ok = false;
+    const qlonglong side = parts[i + 1].toLongLong(&ok, 10);
+    if (!ok || side <= 0 || side > kMaxThumbnailSide) {
+      return std::nullopt;
+    }
+    (parts[i] == QLatin1String("w") ? width : height) = static_cast<int>(side);
   }
   if (width <= 0 && height <= 0) {
     return std::nullopt;

@@ -54,6 +54,11 @@ TEST_F(CloudStoreThumbnails, ImageSuffixesScaleAndCrop) {
 TEST_F(CloudStoreThumbnails, UnknownKeysAndUnprocessableObjectsAreRefused) {
   EXPECT_EQ(get("/missing.jpg")->status, 404);
   EXPECT_EQ(get("/v.mp4?imageView2/1/w/150/h/150")->status, 400);
+  // Sizes are checked numbers within the service's largest side.
+  for (const char* path : {"/p.jpg?imageView2/1/w/100000/h/100000", "/p.jpg?imageView2/2/w/99999999999999999999",
+                           "/p.jpg?imageView2/1/w/-5", "/p.jpg?imageView2/1/w/12abc", "/p.jpg?imageView2/2/w/0/h/0"}) {
+    EXPECT_EQ(get(path)->status, 400) << path;
+  }
   EXPECT_EQ(get("/v.mp4?vframe/jpg/offset/0/w/480/h/480")->status, 501);
   httplib::Client client("127.0.0.1", store_.downloadService("yunjianji").port());
   const auto head = client.Head("/p.jpg");
