@@ -156,6 +156,8 @@ QString KRStoreEngine::dbFilePath() {
   if (QFileInfo::exists(former)) {
     QFile::remove(path);
     QFile::rename(former, path);
+    // Older builds left the store readable by others; it holds the couple's data.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
   const QFileInfo info(path);
   if (info.exists()) {
@@ -170,6 +172,11 @@ QString KRStoreEngine::dbFilePath() {
   if (!fnd::FileManager::copyFileAtomically(originDatabasePath(), path, fnd::FileManager::Protection::OwnerOnly,
                                             &error)) {
     KRLOG(4, "UI", QStringLiteral("%1"), error.localizedDescription());
+    // Without the initial store SQLite would make the file with the process's usual rights: an empty
+    // owner-only file is a new store to it, and keeps the mode.
+    if (!QFileInfo::exists(path)) {
+      fnd::FileManager::writeAtomically(path, QByteArray(), fnd::FileManager::Protection::OwnerOnly);
+    }
   }
   return path;
 }

@@ -4,6 +4,7 @@
 #include "Classes/DB/KRInfo.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Crypto.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/SqliteDatabase.h"
@@ -133,4 +134,18 @@ TEST_F(FileModes, TheStoreCopyAndItsRollbackJournalAreOwnerOnly) {
   ASSERT_TRUE(db.executeUpdate(QStringLiteral("INSERT INTO t VALUES(?)"), {1}));
   EXPECT_EQ(modeOf(copy + QStringLiteral("-journal")), 0600);
   ASSERT_TRUE(db.commit());
+}
+
+TEST_F(FileModes, AStoreKeptFromTheFormerFileNameBecomesOwnerOnly) {
+  const Umask typical(022);
+  // The name older builds gave the account's store, with the rights they gave it.
+  const QString former = sandboxRoot() + QStringLiteral("/Documents/") +
+                         fnd::Crypto::md5Hex(QStringLiteral("/a@b.c_1").toUtf8());
+  ASSERT_TRUE(fnd::FileManager::copyFileAtomically(KRStoreEngine::originDatabasePath(), former));
+  ASSERT_TRUE(QFile::setPermissions(former, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  EXPECT_FALSE(QFileInfo::exists(former));
+  EXPECT_EQ(modeOf(engine->filePath()), 0600);
 }
