@@ -107,6 +107,27 @@ def waves(width, height, color):
     return png(width, height, pixel)
 
 
+# ---- drop-down menu pictures
+
+def dropdown_panel(width, height, pointer_x, color=(1.0, 1.0, 1.0)):
+    """A rounded panel under an upward pointer (16 pixels high, tip at pointer_x), on a clear ground."""
+    pointer_h, radius = 16, 10
+
+    def inside(x, y):
+        if y < pointer_h:
+            return abs(x - pointer_x) <= (y + 0.5) * 0.9
+        top, bottom = pointer_h, height - 1
+        cx = min(max(x, radius), width - 1 - radius)
+        cy = min(max(y, top + radius), bottom - radius)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+
+    return png(width, height, lambda x, y: rgb(color) if inside(x + 0.5, y + 0.5) else (0, 0, 0, 0))
+
+
+def hairline(width, height, color):
+    return png(width, height, lambda x, y: rgb(color))
+
+
 def plist(entries):
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
            '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">',
@@ -163,6 +184,10 @@ def main():
         "date_icon_arrow": box(24, 40, (0.75, 0.75, 0.75)),
         "video_next": box(40, 40, (0.75, 0.75, 0.75)),
         "common_notification_arrow": chevron(14, 22, (1.0, 1.0, 1.0)),
+        # The drop-down menu: panels 153 and 125 points wide with the pointer centred or under the right button.
+        "common_dropdown_middle": dropdown_panel(306, 60, 153),
+        "common_dropdown_right": dropdown_panel(250, 60, 210),
+        "common_separatline": hairline(2, 2, (0.85, 0.85, 0.85)),
     }
     for name, data in cards.items():
         write(os.path.join(ROOT, name + "@2x.png"), data)
