@@ -100,6 +100,38 @@ def chevron(width, height, color):
     return png(width, height, pixel)
 
 
+def segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+
+def stroked(size, segments, color, thickness):
+    """Round-ended strokes (segments in 0..1 of the side) on a clear ground, edges softened by a pixel."""
+    def pixel(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        d = min(segment_distance(cx, cy, *(v * size for v in seg)) for seg in segments)
+        a = max(0.0, min(1.0, thickness / 2 + 0.5 - d))
+        return rgb(color, int(a * 255)) if a > 0 else (0, 0, 0, 0)
+    return png(size, size, pixel)
+
+
+def tick(size, color):
+    return stroked(size, [(0.18, 0.52, 0.42, 0.76), (0.42, 0.76, 0.84, 0.26)], color, size * 0.1)
+
+
+def cross(size, color):
+    return stroked(size, [(0.22, 0.22, 0.78, 0.78), (0.78, 0.22, 0.22, 0.78)], color, size * 0.1)
+
+
+def dropdown(width, height, color, shade):
+    """A panel that hangs from the top: plain fill fading to a darker rim along its lower edge."""
+    def pixel(x, y):
+        rim = max(0.0, (y + 1 - (height - 6)) / 6.0)
+        return rgb(tuple(c * (1 - rim) + s * rim for c, s in zip(color, shade)))
+    return png(width, height, pixel)
+
+
 def waves(width, height, color):
     def pixel(x, y):
         crest = height * 0.6 + math.sin(x / width * math.pi * 4) * height * 0.08
@@ -188,6 +220,10 @@ def main():
         "common_dropdown_middle": dropdown_panel(306, 60, 153),
         "common_dropdown_right": dropdown_panel(250, 60, 210),
         "common_separatline": hairline(2, 2, (0.85, 0.85, 0.85)),
+        # The calendar's drop-down date panel.
+        "memory_select_date_dropdownbox": dropdown(100, 110, (1.0, 1.0, 1.0), (0.85, 0.85, 0.85)),
+        "memory_select_date_icon_ok": tick(60, (1.0, 0.68, 0.77)),
+        "memory_select_date_icon_cancel": cross(60, (0.6, 0.6, 0.6)),
     }
     for name, data in cards.items():
         write(os.path.join(ROOT, name + "@2x.png"), data)

@@ -1,0 +1,139 @@
+#include "Classes/shell/KRDatePicker.h"
+
+#include "tests/support/UIDriver.h"
+
+#include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/UI/Views/Window.h"
+
+#include <optional>
+#include <vector>
+
+using namespace ui;
+
+namespace {
+
+// The drop-down date panel over the test window, worked by real taps and swipes on the virtual clock.
+class KRDatePickerTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    window()->setBackgroundColor(Color::white());
+    panel = KRDatePicker::initWithFormat(KRWheelDatePickerFormatDate);
+    ASSERT_TRUE(panel);
+  }
+
+  [[nodiscard]] static fnd::Date day(int y, int m, int d) {
+    return fnd::Calendar::current().startOfDay(y, m, d);
+  }
+  void show() {
+    panel->showWithDone([this](const std::optional<fnd::Date>& date) { doneWith.push_back(date); },
+                        [this] { ++dismissed; });
+  }
+  [[nodiscard]] bool inWindow() const { return panel->superview() == window(); }
+  [[nodiscard]] Point centreOf(const View::Ptr& view) const {
+    const Rect f = view->frame();
+    return view->superview()->convertPointToView(Point(f.midX(), f.midY()), window().get());
+  }
+
+  KRDatePicker::Ptr panel;
+  std::vector<std::optional<fnd::Date>> doneWith;
+  int dismissed = 0;
+};
+
+TEST_F(KRDatePickerTest, OkSlidesAwayAndHandsOverTheChosenDate) {
+  EXPECT_EQ(panel->frame(), window()->bounds());
+  EXPECT_EQ(panel->contentView()->frame(), Rect(0, -275, window()->bounds().width(), 275));
+  EXPECT_EQ(panel->backgroundView()->alpha(), 0);
+
+  panel->setSelectDate(day(2019, 3, 5));
+  show();
+  EXPECT_EQ(panel->dateTitleLabel()->text(), "2019年03月05日");
+  // Taps while it slides in are ignored.
+  driver().tap(panel->doneButton());
+  advance(0.5);
+  EXPECT_TRUE(doneWith.empty());
+  EXPECT_EQ(panel->contentView()->frame().origin.y, 0);
+  EXPECT_DOUBLE_EQ(panel->backgroundView()->alpha(), 0.5);
+
+  // The day column: the row under the band moves the date on by a day.
+  auto days = panel->datePicker()->columnTable(KRWheelDatePicker::Day);
+  const Rect band = days->frame();
+  const double rowH = panel->datePicker()->heightForCell();
+  driver().tapAt(days->superview()->convertPointToView(Point(band.midX(), band.midY() + rowH), window().get()));
+  advance(1);
+  EXPECT_EQ(panel->dateTitleLabel()->text(), "2019年03月06日");
+
+  driver().tap(panel->doneButton());
+  EXPECT_TRUE(inWindow()) << "gone only once slid away";
+  advance(0.5);
+  EXPECT_FALSE(inWindow());
+  ASSERT_EQ(doneWith.size(), 1u);
+  EXPECT_EQ(doneWith[0], day(2019, 3, 6));
+  EXPECT_EQ(dismissed, 0);
+}
+
+TEST_F(KRDatePickerTest, NeverSetDateShowsEmptyTitleOverTodayAndHandsOverNothing) {
+  show();
+  advance(0.5);
+  EXPECT_EQ(panel->dateTitleLabel()->text(), "");
+  const auto now = fnd::Calendar::current().components(fnd::Date(fnd::Clock::now()));
+  const auto& wheel = panel->datePicker();
+  EXPECT_EQ(wheel->selectedYear(), now.year);
+  EXPECT_EQ(wheel->selectedMonth(), now.month);
+  EXPECT_EQ(wheel->selectedDay(), now.day);
+  driver().tap(panel->doneButton());
+  advance(0.5);
+  ASSERT_EQ(doneWith.size(), 1u);
+  EXPECT_FALSE(doneWith[0].has_value());
+}
+
+TEST_F(KRDatePickerTest, EveryWayOfCancellingRunsOnlyTheDismissBlockOnce) {
+  const double w = window()->bounds().width();
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"cancel button", [&] { driver().tap(panel->cancelButton()); }},
+      {"dimmed ground", [&] { driver().tapAt({w / 2, 500}); }},
+      // Below the wheel, which would take the drag itself.
+      {"upward swipe", [&] { driver().swipe({w / 2, 268}, {w / 2, 120}); }},
+  };
+  for (const auto& [name, act] : ways) {
+    SCOPED_TRACE(name);
+    panel = KRDatePicker::initWithFormat(KRWheelDatePickerFormatDate);
+    panel->setSelectDate(day(2020, 1, 1));
+    doneWith.clear();
+    dismissed = 0;
+    show();
+    advance(0.5);
+    act();
+    advance(0.5);
+    EXPECT_FALSE(inWindow());
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(doneWith.empty());
+  }
+}
+
+TEST_F(KRDatePickerTest, ScreenshotShowsPanelOverDimmedGround) {
+  panel->setSelectDate(day(2021, 7, 8));
+  show();
+  advance(0.5);
+  const QImage shot = driver().screenshot();
+  const auto px = [&](double x, double y) { return shot.pixelColor(int(x * 2), int(y * 2)); };
+  // Below the panel: white window under black at half strength.
+  const QColor dim = px(100, 500);
+  EXPECT_NEAR(dim.red(), 128, 3);
+  EXPECT_EQ(dim.red(), dim.blue());
+  // The panel's ground is plain white near its top corner, left of the cancel button.
+  EXPECT_EQ(px(5, 10), QColor(Qt::white));
+  // The ok tick is drawn in the highlight pink somewhere in its button.
+  bool pink = false;
+  const Rect ok = panel->doneButton()->frame();
+  for (double y = ok.minY(); y < ok.maxY(); y += 0.5) {
+    for (double x = ok.minX(); x < ok.maxX(); x += 0.5) {
+      const QColor c = px(x, y);
+      pink = pink || (c.red() > 240 && c.green() < 200 && c.blue() > 170 && c.green() > 140);
+    }
+  }
+  EXPECT_TRUE(pink);
+}
+
+}  // namespace
