@@ -51,11 +51,11 @@ class KRDropDownTest : public korrintest::UITestCase {
     menus.push_back(menu);
     std::weak_ptr<KRDropDown> weak = menu;
     menu->showPosition(position, [this, weak](int index) {
-      const auto menu = weak.lock();
-      ASSERT_TRUE(menu);
+      const auto live = weak.lock();
+      ASSERT_TRUE(live);
       reported.push_back(index);
       // Still on screen while the caller hears of the row.
-      stillShown.push_back(menu->superview() == menu->blockView() && menu->blockView()->superview() == window());
+      stillShown.push_back(live->superview() == live->blockView() && live->blockView()->superview() == window());
     });
     advance(KRDropDown::kFadeSeconds);
     return menu;
