@@ -203,7 +203,9 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, b
   const fnd::ClassInfo& cls = row.classInfo();
   const std::vector<fnd::FieldInfo>& fields = cls.fields();
   quint64 present = 0;
-  KRStoreValues values;
+  // One buffer per writing thread: bulk writes would otherwise allocate it for every row.
+  thread_local KRStoreValues values;
+  values.clear();
   values.reserve(fields.size());
   QJsonValue id(QJsonValue::Undefined);
   for (size_t i = 0; i < fields.size() && i < 64; ++i) {
@@ -220,7 +222,10 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, b
   }
   const bool withUpsert = upsert && id.isDouble();
   const QString& sql = insertStatement(cls, present, withUpsert);
-  if (!db.executeUpdate(sql, values)) {
+  const bool ran = db.executeUpdate(sql, values);
+  // The row's texts are not kept past the statement.
+  values.clear();
+  if (!ran) {
     KRLOG(4, "DB", QStringLiteral("%1"),
           QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
     return false;

@@ -37,6 +37,7 @@ bool SqliteDatabase::open() {
 
 void SqliteDatabase::close() {
   cache_.clear();
+  last_.reset();
   if (db_ != nullptr) {
     // A result set still held elsewhere keeps its statement; the connection goes once that is finalised.
     sqlite3_close_v2(db_);
@@ -49,8 +50,13 @@ std::shared_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
     errors_->set(SQLITE_MISUSE, QStringLiteral("database is not open"));
     return nullptr;
   }
+  if (last_ && !last_->inUse() && last_->sql().constData() == sql.constData() && last_->sql().size() == sql.size()) {
+    last_->setInUse(true);
+    return last_;
+  }
   if (const auto it = cache_.constFind(sql); it != cache_.constEnd() && !(*it)->inUse()) {
     (*it)->setInUse(true);
+    last_ = *it;
     return *it;
   }
   const QByteArray utf8 = sql.toUtf8();
@@ -82,6 +88,7 @@ std::shared_ptr<SqliteStatement> SqliteDatabase::prepare(const QString& sql) {
       cache_.clear();
     }
     cache_.insert(sql, statement);
+    last_ = statement;
   }
   return statement;
 }

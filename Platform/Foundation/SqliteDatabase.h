@@ -67,6 +67,9 @@ class SqliteDatabase final {
   sqlite3* db_ = nullptr;
   std::shared_ptr<SqliteErrorState> errors_;
   QHash<QString, std::shared_ptr<SqliteStatement>> cache_;
+  // The statement handed out last: bulk writes repeat one text, often the very same string, which then needs
+  // no hashing.
+  std::shared_ptr<SqliteStatement> last_;
 };
 
 }  // namespace fnd

@@ -19,15 +19,17 @@ int SqliteStatement::bindValue(int index, const SqliteValue& value) {
     case SqliteValue::Type::Real:
       return sqlite3_bind_double(stmt_, index, value.toDouble());
     case SqliteValue::Type::Text: {
-      const QByteArray utf8 = value.toString().toUtf8();
-      return sqlite3_bind_text64(stmt_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+      // Kept here rather than copied by SQLite: bulk writes bind several texts a row.
+      const QByteArray& utf8 = boundTexts_.emplace_back(value.text()->toUtf8());
+      // An empty text must stay a text, not become null.
+      return sqlite3_bind_text64(stmt_, index, utf8.isEmpty() ? "" : utf8.constData(),
+                                 static_cast<sqlite3_uint64>(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
     }
     case SqliteValue::Type::Blob: {
-      const QByteArray bytes = value.toBlob();
+      const QByteArray* bytes = value.blob();
       // An empty blob must stay a blob, not become null.
-      return sqlite3_bind_blob64(stmt_, index, bytes.isEmpty() ? "" : bytes.constData(),
-                                 static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+      return sqlite3_bind_blob64(stmt_, index, bytes->isEmpty() ? "" : bytes->constData(),
+                                 static_cast<sqlite3_uint64>(bytes->size()), SQLITE_TRANSIENT);
     }
   }
   return SQLITE_MISUSE;
@@ -66,6 +68,7 @@ int SqliteStatement::bind(const SqlitePositionalParameters& params) {
 void SqliteStatement::reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
+  boundTexts_.clear();
 }
 
 }  // namespace fnd

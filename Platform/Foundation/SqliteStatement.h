@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/SqliteValue.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -43,6 +44,8 @@ class SqliteStatement final {
   sqlite3_stmt* stmt_;
   QString sql_;
   bool inUse_ = false;
+  // UTF-8 forms of bound texts: SQLite reads them in place until the statement is reset.
+  std::vector<QByteArray> boundTexts_;
 };
 
 }  // namespace fnd

@@ -44,14 +44,17 @@ SqliteValue SqliteValue::fromJson(const QJsonValue& v) {
     case QJsonValue::Bool:
       return SqliteValue(v.toBool());
     case QJsonValue::Double: {
+      // Whole numbers within a double's exact range give the same integer whichever way QJsonValue keeps them,
+      // so only larger ones need to ask whether they are kept as integers (a QVariant costs on bulk writes).
+      const double d = v.toDouble();
+      const bool whole = std::isfinite(d) && std::trunc(d) == d;
+      if (whole && std::fabs(d) < 9.0e15) {
+        return SqliteValue(static_cast<long long>(d));
+      }
       // QJsonValue keeps 64-bit integers exactly; only a real fraction stays a double.
       const QVariant raw = v.toVariant();
       if (raw.typeId() == QMetaType::LongLong) {
         return SqliteValue(raw.toLongLong());
-      }
-      const double d = v.toDouble();
-      if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15) {
-        return SqliteValue(static_cast<long long>(d));
       }
       return SqliteValue(d);
     }

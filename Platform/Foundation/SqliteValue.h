@@ -48,6 +48,10 @@ class SqliteValue final {
   [[nodiscard]] QVariant toVariant() const;
   [[nodiscard]] QJsonValue toJson() const;
 
+  // The text or blob held, without a copy; null for any other type.
+  [[nodiscard]] const QString* text() const { return std::get_if<QString>(&value_); }
+  [[nodiscard]] const QByteArray* blob() const { return std::get_if<QByteArray>(&value_); }
+
   bool operator==(const SqliteValue&) const = default;
 
  private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonValue>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -73,6 +74,56 @@ TEST_F(SqliteTest, ValuesRoundTripWithTheirTypesByNameAndIndex) {
   EXPECT_EQ(rs->columnName(0), QStringLiteral("id"));
   EXPECT_FALSE(rs->next());
   EXPECT_FALSE(rs->hasError());
+}
+
+// JSON numbers keep the kind they were given: integers (also those past a double's exact range) bind as
+// integers, whole doubles within it as integers, anything else as a real.
+TEST(SqliteValueTest, JsonNumbersBindAsIntegersOrReals) {
+  const qint64 huge = (qint64{1} << 60) + 1;
+  struct Case {
+    QJsonValue json;
+    SqliteValue expected;
+  };
+  const Case cases[] = {
+      {QJsonValue(qint64{42}), SqliteValue(42)},
+      {QJsonValue(huge), SqliteValue(static_cast<long long>(huge))},
+      {QJsonValue(-huge), SqliteValue(static_cast<long long>(-huge))},
+      {QJsonValue(3.0), SqliteValue(3)},
+      {QJsonValue(-0.0), SqliteValue(0)},
+      {QJsonValue(2.5), SqliteValue(2.5)},
+      {QJsonValue(1e18), SqliteValue(1e18)},  // a whole double too large to be exact stays a real
+      {QJsonValue(std::numeric_limits<double>::infinity()), SqliteValue(std::numeric_limits<double>::infinity())},
+      {QJsonValue(true), SqliteValue(1)},
+      {QJsonValue(QStringLiteral("7")), SqliteValue(QStringLiteral("7"))},
+      {QJsonValue(QJsonValue::Null), SqliteValue()},
+      {QJsonValue(QJsonValue::Undefined), SqliteValue()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SqliteValue::fromJson(c.json), c.expected) << c.json.toVariant().toString().toStdString();
+  }
+}
+
+// Bound texts are read by SQLite when the statement steps: they must outlive the caller's values (a query's
+// parameters may be temporaries) and must not leak into the next use of the same statement.
+TEST_F(SqliteTest, BoundTextsLastUntilTheStatementIsReset) {
+  SqliteDatabase db(path_);
+  ASSERT_TRUE(db.open());
+  ASSERT_TRUE(db.executeStatements(QStringLiteral("create table t (id integer primary key, a, b)")));
+  const QString insert = QStringLiteral("insert into t (a, b) values (?, ?)");
+  for (int i = 0; i < 50; ++i) {
+    const QString a = QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1);
+    ASSERT_TRUE(
+        db.executeUpdate(insert, SqlitePositionalParameters{a, i % 2 == 0 ? SqliteValue(QString()) : SqliteValue(i)}));
+  }
+  for (int i = 0; i < 50; ++i) {
+    auto rs = db.executeQuery(QStringLiteral("select a, typeof(b), b from t where a = ?"),
+                              SqlitePositionalParameters{QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1)});
+    ASSERT_TRUE(rs && rs->next()) << i;
+    EXPECT_EQ(rs->stringValue(0), QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1));
+    // An empty text stays a text, not null.
+    EXPECT_EQ(rs->stringValue(1), i % 2 == 0 ? QStringLiteral("text") : QStringLiteral("integer"));
+    EXPECT_FALSE(rs->next());
+  }
 }
 
 TEST_F(SqliteTest, ParametersAreBoundNeverSpliced) {
