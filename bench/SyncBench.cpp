@@ -68,17 +68,7 @@ struct World {
     db.exec("BEGIN");
     for (int i = 0; i < count; ++i) {
       ++notes;
-      const QJsonObject body{
-          {"event_happen_datetime", 1500000000 + notes},
-          {"type", 10},
-          {"resource_type", 1},
-          {"status", 1},
-          {"emotion", 2},
-          {"resource", QJsonObject{{"content", QStringLiteral("note %1 with some text").arg(notes)}}}};
-      db.insert(
-          "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
-          "VALUES('note', ?, ?, ?, 1, 1)",
-          {couple.loversId, couple.maleId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
+      standin_test::insertTextNote(*service, couple, notes, QStringLiteral("note %1 with some text").arg(notes));
     }
     db.exec("COMMIT");
   }

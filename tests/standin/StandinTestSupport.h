@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -67,6 +69,22 @@ inline void spin(int ms) {
   while (!deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+}
+
+// A text note of the couple written straight into the stand-in's records (the change log's triggers see it),
+// happening at 1500000000 + number; answers the record's id.
+inline qint64 insertTextNote(standin::CoupleService& service, const standin::CoupleService::Couple& couple,
+                             qint64 number, const QString& text, int status = 1) {
+  const QJsonObject body{{"event_happen_datetime", 1500000000 + number},
+                         {"type", 10},
+                         {"resource_type", 1},
+                         {"status", status},
+                         {"emotion", 2},
+                         {"resource", QJsonObject{{"content", text}}}};
+  return service.database().insert(
+      "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
+      "VALUES('note', ?, ?, ?, 1, 1)",
+      {couple.loversId, couple.maleId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
 }
 
 inline QString md5(const QString& text) {

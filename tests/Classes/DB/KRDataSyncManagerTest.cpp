@@ -137,16 +137,7 @@ class KRDataSyncManagerTest : public StoreFixture {
   standin::Database& db() { return standin->database(); }
 
   qint64 createNote(const QString& text, int status = 1) {
-    const QJsonObject body{{"event_happen_datetime", 1500000000 + ++clock_},
-                           {"type", 10},
-                           {"resource_type", 1},
-                           {"status", status},
-                           {"emotion", 2},
-                           {"resource", QJsonObject{{"content", text}}}};
-    return db().insert(
-        "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
-        "VALUES('note', ?, ?, ?, 1, 1)",
-        {couple.loversId, couple.maleId, QString::fromUtf8(QJsonDocument(body).toJson())});
+    return standin_test::insertTextNote(*standin, couple, ++clock_, text, status);
   }
   qint64 createFavorite(const QString& desc) {
     const QJsonObject body{{"date", "2015-03-01"}, {"description", desc}, {"type", 35}, {"status", 1}};

@@ -38,16 +38,8 @@ class StoreReopenSyncTest : public StoreFixture {
     auto& db = standin->database();
     db.exec("BEGIN");
     for (int i = 0; i < count; ++i) {
-      const QJsonObject body{{"event_happen_datetime", 1500000000 + ++notes},
-                             {"type", 10},
-                             {"resource_type", 1},
-                             {"status", 1},
-                             {"emotion", 2},
-                             {"resource", QJsonObject{{"content", QStringLiteral("note %1").arg(notes)}}}};
-      db.insert(
-          "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
-          "VALUES('note', ?, ?, ?, 1, 1)",
-          {couple.loversId, couple.maleId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
+      ++notes;
+      standin_test::insertTextNote(*standin, couple, notes, QStringLiteral("note %1").arg(notes));
     }
     db.exec("COMMIT");
   }
