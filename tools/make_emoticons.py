@@ -224,6 +224,8 @@ def main():
         "memory_select_date_dropdownbox": dropdown(100, 110, (1.0, 1.0, 1.0), (0.85, 0.85, 0.85)),
         "memory_select_date_icon_ok": tick(60, (1.0, 0.68, 0.77)),
         "memory_select_date_icon_cancel": cross(60, (0.6, 0.6, 0.6)),
+        # The navigation bar's title picture, 83 by 20 points.
+        "common_titletext": hairline(166, 40, (1.0, 1.0, 1.0)),
     }
     for name, data in cards.items():
         write(os.path.join(ROOT, name + "@2x.png"), data)

@@ -9,7 +9,7 @@
 
 // A button with a badge: a small label near its top-right corner showing a count or a dot. The owner gives
 // the badge its colour through tipsLabel().
-class KRTipsButton final : public ui::Button {
+class KRTipsButton : public ui::Button {
  public:
   // Badge geometry: a pill 14 high and 3 per character plus 11 wide, a 10 by 10 dot, its centre this far
   // right of and above the button's centre.

@@ -1,0 +1,51 @@
+#include "Classes/shell/KRSkinViewController.h"
+
+#include "Classes/shell/KRSkinManager.h"
+
+#include "Platform/Net/ImageCache.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Drawing/Image.h"
+
+#include <QImage>
+
+void KRApplyNavBarSkin(ui::NavigationBar& bar) {
+  // No theme with a bar picture is installed yet, so the bar is the default theme's gender colour.
+  bar.setBackgroundImage(nullptr, ui::BarMetrics::Default);
+  QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
+  clear.fill(Qt::transparent);
+  bar.setShadowImage(ui::Image::make(clear));
+  bar.setBarTintColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderColor")));
+}
+
+void KRSkinViewController::viewDidLoad() {
+  KRBaseViewController::viewDidLoad();
+  view()->setBackgroundColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kMainBackgroundColor")));
+}
+
+void KRSkinViewController::didReceiveMemoryWarning() {
+  KRBaseViewController::didReceiveMemoryWarning();
+  net::ImageCache::sharedImageCache()->clearMemory();
+}
+
+void KRSkinViewController::setIsBusying(bool busy) {
+  busy_ = busy;
+  if (titleView_) titleView_->setIsBusying(busy);
+}
+
+void KRSkinViewController::applySkin() {
+  if (auto nav = navigationController()) KRApplyNavBarSkin(*nav->navigationBar());
+}
+
+void KRSkinViewController::dismissVC() { dismissViewControllerAnimated(true); }
+
+void KRScreenBack(ui::ViewController& screen) {
+  if (screen.presentingViewController()) {
+    screen.dismissViewControllerAnimated(true);
+  } else if (auto nav = screen.navigationController()) {
+    nav->popViewControllerAnimated(true);
+  }
+}
+
+void KRScreenBackToRoot(ui::ViewController& screen) {
+  if (auto nav = screen.navigationController()) nav->popToRootViewControllerAnimated(true);
+}
