@@ -47,7 +47,7 @@ struct World {
   standin::CoupleService::Couple couple;
   std::shared_ptr<KRDataSyncManager> manager = KRDataSyncManager::make();
   std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
-  int notes = 0;
+  qint64 notes = 0;
 
   World() {
     fnd::Sandbox::setRoot(sandbox.path());
@@ -64,13 +64,7 @@ struct World {
   }
 
   void addNotes(int count) {
-    auto& db = service->database();
-    db.exec("BEGIN");
-    for (int i = 0; i < count; ++i) {
-      ++notes;
-      standin_test::insertTextNote(*service, couple, notes, QStringLiteral("note %1 with some text").arg(notes));
-    }
-    db.exec("COMMIT");
+    standin_test::insertTextNotes(*service, couple, count, &notes, QStringLiteral("note %1 with some text"));
   }
 
   bool sync() {

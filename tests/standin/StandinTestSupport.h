@@ -87,6 +87,17 @@ inline qint64 insertTextNote(standin::CoupleService& service, const standin::Cou
       {couple.loversId, couple.maleId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
 }
 
+// `count` such notes in one transaction, numbered on from `*number`; `text` has "%1" for the number.
+inline void insertTextNotes(standin::CoupleService& service, const standin::CoupleService::Couple& couple, int count,
+                            qint64* number, const QString& text) {
+  service.database().exec("BEGIN");
+  for (int i = 0; i < count; ++i) {
+    ++*number;
+    insertTextNote(service, couple, *number, text.arg(*number));
+  }
+  service.database().exec("COMMIT");
+}
+
 inline QString md5(const QString& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }

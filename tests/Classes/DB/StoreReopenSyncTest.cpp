@@ -35,13 +35,7 @@ class StoreReopenSyncTest : public StoreFixture {
   }
 
   void addNotes(int count) {
-    auto& db = standin->database();
-    db.exec("BEGIN");
-    for (int i = 0; i < count; ++i) {
-      ++notes;
-      standin_test::insertTextNote(*standin, couple, notes, QStringLiteral("note %1").arg(notes));
-    }
-    db.exec("COMMIT");
+    standin_test::insertTextNotes(*standin, couple, count, &notes, QStringLiteral("note %1"));
   }
 
   bool sync() {
@@ -64,7 +58,7 @@ class StoreReopenSyncTest : public StoreFixture {
   standin::CoupleService::Couple couple;
   std::shared_ptr<KRDataSyncManager> manager = KRDataSyncManager::make();
   std::shared_ptr<EndCounter> counter = std::make_shared<EndCounter>();
-  int notes = 0;
+  qint64 notes = 0;
   static inline int serial_ = 0;
 };
 
