@@ -18,6 +18,36 @@ std::shared_ptr<KRSkinManager> KRSkinManager::shareInstance() {
   return instance;
 }
 
+KRSkinManager::KRSkinManager() : currentThemeName_(QStringLiteral("default")) {}
+
+bool KRSkinManager::isDefaultTheme() const { return currentThemeName_ == QLatin1String("default"); }
+
+void KRSkinManager::loadSkinBundle() {}
+
+void KRSkinManager::applySkin() {}
+
+void KRSkinManager::applySkinWithName(const QString& name) { currentThemeName_ = name; }
+
+KRSkinManager::BarBackground KRSkinManager::navBarBG() const {
+  return colorWithKey(QStringLiteral("kGenderColor")).value_or(ui::Color::white());
+}
+
+ui::Offset KRSkinManager::offsetWithKey(const QString&) const { return {}; }
+
+ui::Image::Ptr KRSkinManager::loadImageFromSessionWithName(const QString& name) const {
+  return loadImageFromSessionWithName(name, QString());
+}
+
+ui::Image::Ptr KRSkinManager::loadImageFromSessionWithName(const QString& name, const QString& suffix) const {
+  return loadImageWithName(name + suffix, currentGender());
+}
+
+ui::Image::Ptr KRSkinManager::loadImageFromBundleWithName(const QString&) const { return nullptr; }
+
+ui::Image::Ptr KRSkinManager::loadImageFromBundleWithName(const QString&, bool) const { return nullptr; }
+
+void KRSkinManager::setSkinTargets(SkinTargets) {}
+
 ui::Color KRSkinManager::colorForMale(unsigned male, unsigned female) const {
   return ui::Color::fromHex(currentGender() == 2 ? female : male);
 }
