@@ -1,5 +1,5 @@
 // Draws the application's pictures from tools/pictures.json into the resources folder.
-// Usage: korrin_make_pictures <pictures.json> <Resources folder>
+// Usage: korrin_make_pictures <pictures.json> <Resources folder>, or --self-test (no font needed)
 //
 // Every picture is shapes and glyphs of an icon font, drawn as outlines (never through the font rasteriser, whose
 // hinting varies between machines), so a run on the same Qt gives the same bytes. The manifest format:
@@ -39,6 +39,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <stdexcept>
@@ -270,13 +271,8 @@ QByteArray encode(const QImage& drawn) {
   return bytes;
 }
 
-int run(const QString& manifestPath, const QString& resources) {
-  QFile file(manifestPath);
-  if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read %1").arg(manifestPath));
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-  if (doc.isNull()) fail(QStringLiteral("%1: %2 at offset %3").arg(manifestPath, error.errorString()).arg(error.offset));
-  const QJsonObject root = doc.object();
+// Writes every picture of the manifest below `resources`; the number written.
+int draw(const QJsonObject& root, const QString& resources) {
   const QJsonObject globals = root.value(QLatin1String("colors")).toObject();
   const QJsonObject templates = root.value(QLatin1String("templates")).toObject();
   const QJsonObject variantSets = root.value(QLatin1String("variant_sets")).toObject();
@@ -349,8 +345,66 @@ int run(const QString& manifestPath, const QString& resources) {
       }
     }
   }
-  std::printf("%d pictures written\n", count);
-  return 0;
+  return count;
+}
+
+QJsonObject readManifest(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read %1").arg(path));
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  if (doc.isNull()) fail(QStringLiteral("%1: %2 at offset %3").arg(path, error.errorString()).arg(error.offset));
+  return doc.object();
+}
+
+// The promises the committed pictures rest on, without the icon font: the same manifest gives the same bytes,
+// variables resolve innermost first, and a bad manifest stops the run naming the picture.
+bool selfTest() {
+  const auto manifest = [](const QJsonArray& pictures) {
+    return QJsonObject{{"colors", QJsonObject{{"c", "0000FF"}, {"edge", "00FF00"}}},
+                       {"variant_sets", QJsonObject{{"two", QJsonArray{QJsonObject{{"suffix", "_a"}},
+                                                                       QJsonObject{{"suffix", "_b"},
+                                                                                   {"vars", QJsonObject{{"c", "FF0000"}}}}}}}},
+                       {"groups", QJsonArray{QJsonObject{{"dir", "t.bundle"}, {"scale", 1}, {"pictures", pictures}}}}};
+  };
+  const QJsonObject shapes{{"name", "p"}, {"size", QJsonArray{8, 4}}, {"variants", "two"},
+                           {"layers", QJsonArray{QJsonObject{{"fill", "$c"}},
+                                                 QJsonObject{{"rect", QJsonArray{0, 0, 1, 4}}, {"fill", "$edge"}}}}};
+  QTemporaryDir first, second;
+  bool ok = true;
+  const auto expect = [&ok](bool condition, const char* what) {
+    if (!condition) std::fprintf(stderr, "self-test: %s\n", what);
+    ok = ok && condition;
+  };
+  expect(draw(manifest({shapes}), first.path()) == 2 && draw(manifest({shapes}), second.path()) == 2,
+         "two pictures from one entry with two variants");
+  const auto bytes = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QString a = first.filePath(QStringLiteral("t.bundle/p_a.png"));
+  expect(!bytes(a).isEmpty() && bytes(a) == bytes(second.filePath(QStringLiteral("t.bundle/p_a.png"))),
+         "the same manifest gives the same bytes");
+  const QImage imageA(a), imageB(first.filePath(QStringLiteral("t.bundle/p_b.png")));
+  expect(imageA.size() == QSize(8, 4) && imageA.pixel(5, 2) == qRgb(0, 0, 255) && imageA.pixel(0, 2) == qRgb(0, 255, 0),
+         "global colours at scale 1");
+  expect(imageB.pixel(5, 2) == qRgb(255, 0, 0), "a variant's colour over the global one");
+
+  const std::vector<std::pair<QJsonObject, const char*>> broken{
+      {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"circel", 1}}}}}, "unknown layer key"},
+      {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"fill", "$none"}}}}}, "no value"},
+      {QJsonObject{{"name", "bad"}, {"size", 4}, {"variants", QJsonArray{QJsonObject{}, QJsonObject{}}}}, "drawn twice"},
+      {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"fill", "12345"}}}}}, "bad colour"}};
+  for (const auto& [picture, message] : broken) {
+    QString what;
+    try {
+      draw(manifest({picture}), first.path());
+    } catch (const Failure& f) {
+      what = QString::fromStdString(f.what());
+    }
+    expect(what.startsWith(QLatin1String("bad: ")) && what.contains(QLatin1String(message)), message);
+  }
+  return ok;
 }
 
 }  // namespace
@@ -358,12 +412,15 @@ int run(const QString& manifestPath, const QString& resources) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  if (argc == 2 && qstrcmp(argv[1], "--self-test") == 0) return selfTest() ? 0 : 1;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <pictures.json> <Resources folder>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <pictures.json> <Resources folder> | --self-test\n", argv[0]);
     return 2;
   }
   try {
-    return run(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    std::printf("%d pictures written\n", draw(readManifest(QString::fromLocal8Bit(argv[1])),
+                                                QString::fromLocal8Bit(argv[2])));
+    return 0;
   } catch (const Failure& f) {
     std::fprintf(stderr, "%s\n", f.what());
     return 1;
