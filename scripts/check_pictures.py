@@ -11,8 +11,9 @@ What is read:
   parameter passed straight to a loader makes that function a loader for the rest of its file. A name built at
   run time ("theme_cover_%1", "emoticons/" + name) is checked for the values PATTERNS lists for it; one that
   PATTERNS does not know is itself a fault.
-- Rows of a key-to-picture table, {"kKey", "base"} or {"kKey", "base", "_normal"|"_down"|"", gender}: the name
-  base+state, with "_boy" and "_girl" when gender is true.
+- Rows of a key-to-picture table, {"kKey", "base"} or {"kKey", "base", "_normal"|"_down"|"", gender}, where the
+  key names a picture (ends in Image, Icon, Button, Background or PlaceHolder) and is not a theme key ("kSkin"):
+  the name base+state, with "_boy" and "_girl" when gender is true.
 - Every Resources/<theme>.bundle/conf.plist: the navigation-bar picture (type "image") and the tab-bar pictures;
   in the default theme each selected tab icon ("*_down" entries) as its "_boy" and "_girl" files.
 - tools/pictures.json: every file the generator writes.
@@ -57,7 +58,7 @@ LOADERS = {
     "loadImageFromSessionWithName": "session",
     "loadImageFromBundleWithName": "bundle",
 }
-TABLE_ROW = re.compile(r'\{\s*(?:QStringLiteral\()?"(k[A-Z]\w*)"\)?\s*,\s*(?:QStringLiteral\()?"([a-z0-9_\-]*_[a-z0-9_\-]*)"'
+TABLE_ROW = re.compile(r'\{\s*(?:QStringLiteral\()?"(k[A-Z]\w*(?:Image|Icon|Button|Background|PlaceHolder))"\)?\s*,\s*(?:QStringLiteral\()?"([a-z0-9_\-]*_[a-z0-9_\-]*)"'
                        r'\)?\s*(?:,\s*(?:QStringLiteral\()?"(_normal|_down|)"\)?\s*,\s*(true|false)\s*)?[,}]')
 IDENT = re.compile(r"[A-Za-z_]\w*")
 
@@ -380,7 +381,8 @@ def self_test():
             "Classes/Table.cpp": ('{"kMemoryTileImage", "t_base", "_down", true},\n'
                                   '{"kMemoryDotImage", "t_dot"},\n'
                                   '{"kSkinMeunBarFeedIcon", "tabbar", "feed", false},\n'
-                                  '{"kSkinMeunBadgeOffest", "badge_offset"},\n'),
+                                  '{"kSkinMeunBadgeOffest", "badge_offset"},\n'
+                                  '{"kFeedListKey", "feed_list"},\n'),
             "Resources/facemap.plist": plistlib.dumps({"1": "face_01", "2": "face_02"}).decode(),
             "Resources/default.bundle/conf.plist": plistlib.dumps(
                 {"navbar": {}, "tabbar": {"background": "bar", "feed": "bar", "omela": "bar", "discover": "bar",
