@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHash>
 #include <QImage>
 #include <QImageWriter>
 #include <QJsonArray>
@@ -56,11 +55,13 @@ struct Failure : std::runtime_error {
 // Variable scopes, innermost first.
 using Scopes = std::vector<QJsonObject>;
 
-QJsonValue resolve(const QJsonValue& value, const Scopes& scopes) {
+QJsonValue resolve(const QJsonValue& value, const Scopes& scopes, int depth = 0) {
   if (value.isString() && value.toString().startsWith(QLatin1Char('$'))) {
     const QString key = value.toString().mid(1);
+    // A picture's var may name one its variants set, so lookups start innermost each time; a cycle must end.
+    if (depth > 16) fail(QStringLiteral("$%1 refers to itself through other vars").arg(key));
     for (const QJsonObject& scope : scopes) {
-      if (scope.contains(key)) return resolve(scope.value(key), scopes);
+      if (scope.contains(key)) return resolve(scope.value(key), scopes, depth + 1);
     }
     fail(QStringLiteral("no value for $%1").arg(key));
   }
@@ -168,9 +169,8 @@ class Painter {
   }
 
   void drawLayer(QPainter& p, const QJsonObject& layer, const Scopes& scopes, const QSizeF& size) {
-    static const QSet<QString> known{"rect",  "radius", "fill",   "stroke", "width", "dash",   "circle",
-                                     "ring",  "color",  "path",   "closed", "glyph", "at",     "size",
-                                     "text",  "repeat", "layers", "icon"};
+    static const QSet<QString> known{"rect", "radius", "fill",  "stroke", "width", "dash", "circle", "ring",   "color",
+                                     "path", "closed", "glyph", "at",     "size",  "text", "repeat", "layers", "icon"};
     for (auto it = layer.begin(); it != layer.end(); ++it) {
       if (!known.contains(it.key())) fail(QStringLiteral("unknown layer key \"%1\"").arg(it.key()));
     }
@@ -203,8 +203,8 @@ class Painter {
       bool ok = false;
       const uint code = resolve(layer.value(QLatin1String("glyph")), scopes).toString().toUInt(&ok, 16);
       if (!ok || code > 0xFFFF) fail(QStringLiteral("a glyph is a hexadecimal code point"));
-      drawOutlineAt(p, outline(iconFontPath_, QString(QChar(char16_t(code))), number(layer, "size", scopes, 24)),
-                    layer, scopes);
+      drawOutlineAt(p, outline(iconFontPath_, QString(QChar(char16_t(code))), number(layer, "size", scopes, 24)), layer,
+                    scopes);
     } else if (layer.contains(QLatin1String("text"))) {
       const QString text = resolve(layer.value(QLatin1String("text")), scopes).toString();
       drawOutlineAt(p, outline(textFontPath_, text, number(layer, "size", scopes, 12)), layer, scopes);
@@ -321,10 +321,8 @@ int draw(const QJsonObject& root, const QString& resources) {
           written.insert(relative);
 
           const QSizeF size = sizeOf(picture.value(QLatin1String("size")), scopes);
-          scopes.push_back(QJsonObject{{"w", size.width()},
-                                       {"h", size.height()},
-                                       {"cx", size.width() / 2},
-                                       {"cy", size.height() / 2}});
+          scopes.push_back(QJsonObject{
+              {"w", size.width()}, {"h", size.height()}, {"cx", size.width() / 2}, {"cy", size.height() / 2}});
           QImage image(qRound(size.width() * scale), qRound(size.height() * scale),
                        QImage::Format_ARGB32_Premultiplied);
           image.fill(Qt::transparent);
@@ -361,13 +359,16 @@ QJsonObject readManifest(const QString& path) {
 // variables resolve innermost first, and a bad manifest stops the run naming the picture.
 bool selfTest() {
   const auto manifest = [](const QJsonArray& pictures) {
-    return QJsonObject{{"colors", QJsonObject{{"c", "0000FF"}, {"edge", "00FF00"}}},
-                       {"variant_sets", QJsonObject{{"two", QJsonArray{QJsonObject{{"suffix", "_a"}},
-                                                                       QJsonObject{{"suffix", "_b"},
-                                                                                   {"vars", QJsonObject{{"c", "FF0000"}}}}}}}},
-                       {"groups", QJsonArray{QJsonObject{{"dir", "t.bundle"}, {"scale", 1}, {"pictures", pictures}}}}};
+    return QJsonObject{
+        {"colors", QJsonObject{{"c", "0000FF"}, {"edge", "00FF00"}}},
+        {"variant_sets",
+         QJsonObject{{"two", QJsonArray{QJsonObject{{"suffix", "_a"}},
+                                        QJsonObject{{"suffix", "_b"}, {"vars", QJsonObject{{"c", "FF0000"}}}}}}}},
+        {"groups", QJsonArray{QJsonObject{{"dir", "t.bundle"}, {"scale", 1}, {"pictures", pictures}}}}};
   };
-  const QJsonObject shapes{{"name", "p"}, {"size", QJsonArray{8, 4}}, {"variants", "two"},
+  const QJsonObject shapes{{"name", "p"},
+                           {"size", QJsonArray{8, 4}},
+                           {"variants", "two"},
                            {"layers", QJsonArray{QJsonObject{{"fill", "$c"}},
                                                  QJsonObject{{"rect", QJsonArray{0, 0, 1, 4}}, {"fill", "$edge"}}}}};
   QTemporaryDir first, second;
@@ -391,10 +392,18 @@ bool selfTest() {
   expect(imageB.pixel(5, 2) == qRgb(255, 0, 0), "a variant's colour over the global one");
 
   const std::vector<std::pair<QJsonObject, const char*>> broken{
-      {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"circel", 1}}}}}, "unknown layer key"},
+      {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"circel", 1}}}}},
+       "unknown layer key"},
       {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"fill", "$none"}}}}}, "no value"},
-      {QJsonObject{{"name", "bad"}, {"size", 4}, {"variants", QJsonArray{QJsonObject{}, QJsonObject{}}}}, "drawn twice"},
-      {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"fill", "12345"}}}}}, "bad colour"}};
+      {QJsonObject{{"name", "bad"},
+                   {"size", 4},
+                   {"vars", QJsonObject{{"x", "$y"}, {"y", "$x"}}},
+                   {"layers", QJsonArray{QJsonObject{{"fill", "$x"}}}}},
+       "refers to itself"},
+      {QJsonObject{{"name", "bad"}, {"size", 4}, {"variants", QJsonArray{QJsonObject{}, QJsonObject{}}}},
+       "drawn twice"},
+      {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"fill", "12345"}}}}},
+       "bad colour"}};
   for (const auto& [picture, message] : broken) {
     QString what;
     try {
@@ -418,8 +427,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::printf("%d pictures written\n", draw(readManifest(QString::fromLocal8Bit(argv[1])),
-                                                QString::fromLocal8Bit(argv[2])));
+    std::printf("%d pictures written\n",
+                draw(readManifest(QString::fromLocal8Bit(argv[1])), QString::fromLocal8Bit(argv[2])));
     return 0;
   } catch (const Failure& f) {
     std::fprintf(stderr, "%s\n", f.what());
