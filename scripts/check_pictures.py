@@ -58,8 +58,9 @@ LOADERS = {
     "loadImageFromSessionWithName": "session",
     "loadImageFromBundleWithName": "bundle",
 }
-TABLE_ROW = re.compile(r'\{\s*(?:QStringLiteral\()?"(k[A-Z]\w*(?:Image|Icon|Button|Background|PlaceHolder))"\)?\s*,\s*(?:QStringLiteral\()?"([a-z0-9_\-]*_[a-z0-9_\-]*)"'
-                       r'\)?\s*(?:,\s*(?:QStringLiteral\()?"(_normal|_down|)"\)?\s*,\s*(true|false)\s*)?[,}]')
+TABLE_ROW = re.compile(r'\{\s*(?:QStringLiteral\()?"(k[A-Z]\w*(?:Image|Icon|Button|Background|PlaceHolder))"\)?'
+                       r'\s*,\s*(?:QStringLiteral\()?"([a-z0-9_\-]*_[a-z0-9_\-]*)"\)?'
+                       r'\s*(?:,\s*(?:QStringLiteral\()?"(_normal|_down|)"\)?\s*,\s*(true|false)\s*)?[,}]')
 IDENT = re.compile(r"[A-Za-z_]\w*")
 
 
@@ -131,27 +132,23 @@ def literal_names(arg):
 
 
 def compose(kind, names, args):
-    """The file names (bundle=False) or theme-bundle names (bundle=True) a loader call asks for."""
+    """(name, in_bundle) for each file a loader call asks for; none when a suffix is not known before run time."""
     suffix_arg = args[1][0].strip() if len(args) > 1 else ""
+    suffixes = [""] if suffix_arg in ("", "QString()") else literal_names(suffix_arg)
     if kind == "plain":
         return [(n, False) for n in names]
-    if kind == "suffix_or_gender":
-        if not suffix_arg:
-            return [(n, False) for n in names]
-        suffix = literal_names(suffix_arg)
-        if isinstance(suffix, list) and len(suffix) == 1:
-            return [(n + suffix[0], False) for n in names]
+    if kind == "gender":
+        return [(n + g, False) for n in names for g in GENDERS]
+    if kind == "suffix_or_gender":  # the second argument is a suffix text or a gender number
+        if isinstance(suffixes, list):
+            return [(n + s, False) for n in names for s in suffixes]
         if re.search(r"gender|^\d+$", suffix_arg, re.I):
             return [(n + g, False) for n in names for g in GENDERS]
         return []
-    if kind == "gender":
-        return [(n + g, False) for n in names for g in GENDERS]
     if kind == "session":
-        suffix = literal_names(suffix_arg) if suffix_arg else [""]
-        if suffix_arg and suffix_arg != "QString()" and not (isinstance(suffix, list) and len(suffix) == 1):
-            return []
-        tail = suffix[0] if isinstance(suffix, list) else ""
-        return [(n + tail + g, False) for n in names for g in GENDERS]
+        if isinstance(suffixes, list):
+            return [(n + s + g, False) for n in names for s in suffixes for g in GENDERS]
+        return []
     if kind == "bundle":
         if suffix_arg in ("", "false"):
             return [(n, True) for n in names]
@@ -377,7 +374,10 @@ def self_test():
                 'auto j = icon(QStringLiteral("w_icon"), 1);\n'
                 'auto k = icon(QStringLiteral("w_gone"), 2);\n'
                 'QString bg;\nbg = QStringLiteral("v_three");\nauto l = Image::named(bg);\n'
-                'auto m = Image::named(QStringLiteral("emoticons/") + pictureName);\n'),
+                'auto m = Image::named(QStringLiteral("emoticons/") + pictureName);\n'
+                'auto n = skin->loadImageFromSessionWithName(QStringLiteral("t_base"), on ? u"_down"_s : u"_up"_s);\n'
+                'auto o = skin->loadImageFromBundleWithName(QStringLiteral("bar"));\n'
+                'auto p = skin->loadImageFromBundleWithName(QStringLiteral("ok_down"), true);\n'),
             "Classes/Table.cpp": ('{"kMemoryTileImage", "t_base", "_down", true},\n'
                                   '{"kMemoryDotImage", "t_dot"},\n'
                                   '{"kSkinMeunBarFeedIcon", "tabbar", "feed", false},\n'
@@ -421,6 +421,10 @@ def self_test():
             'Classes/A.cpp:13: no picture "w_gone" in Resources',
             'Classes/A.cpp:15: no picture "v_three" in Resources',
             'Classes/A.cpp:17: no picture "emoticons/face_02" in Resources',
+            'Classes/A.cpp:18: no picture "t_base_up_boy" in Resources',
+            'Classes/A.cpp:18: no picture "t_base_up_girl" in Resources',
+            'Classes/A.cpp:20: no picture "ok_down_boy" in Resources/cat.bundle',
+            'Classes/A.cpp:20: no picture "ok_down_girl" in Resources/cat.bundle',
             'Classes/Table.cpp:2: no picture "t_dot" in Resources',
             f'{cat}:{line(cat, "<key>value</key>", 1)}: no picture "nav.png" in Resources/cat.bundle',
             f'{cat}:{line(cat, "<key>tabbar</key>")}: "tabbar" has no picture name under "chat_down"',
