@@ -108,9 +108,8 @@ struct DeepStack {
     for (const auto& screen : screens) (void)screen->view();
     window->layoutIfNeeded();
     (void)window->renderImage();
-    KRSkinManager::setSkinTargets([this] {
-      return std::vector<std::shared_ptr<KRSkinProtocol>>(screens.begin(), screens.end());
-    });
+    KRSkinManager::setSkinTargets(
+        [this] { return std::vector<std::shared_ptr<KRSkinProtocol>>(screens.begin(), screens.end()); });
   }
   ~DeepStack() { KRSkinManager::setSkinTargets({}); }
 };

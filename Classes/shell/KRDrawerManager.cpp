@@ -99,7 +99,8 @@ void KRDrawerManager::updateMenuBar() {
   if (!menu_) return;
   const auto skin = KRSkinManager::shareInstance();
   const auto& bar = menu_->tabBar();
-  if (auto background = std::dynamic_pointer_cast<ui::ImageView>(bar->backgroundView()->viewWithTag(kTabBarBackgroundTag))) {
+  if (auto background =
+          std::dynamic_pointer_cast<ui::ImageView>(bar->backgroundView()->viewWithTag(kTabBarBackgroundTag))) {
     background->setImage(skin->imageWithKey(QStringLiteral("kSkinMenuBarBGImage")));
   }
 

@@ -34,23 +34,38 @@ namespace {
 const QStringList kThemes{"default", "cat", "sheep"};
 
 // Every key a screen may ask for, by what it answers.
-const QStringList kThemeColorKeys{"kSkinNavBarColor",         "kSkinMeunBarTextColor",  "kSkinMeunBarTextSelectedColor",
-                                  "kSkinMeunBadgeBGColor",    "kSkinMeunBadgeTitleColor", "kSkinMainTextColor",
-                                  "kSkinNavTitleViewColor",   "kSkinOmelaMainColor",    "kSkinVoiceBGColor"};
+const QStringList kThemeColorKeys{"kSkinNavBarColor",       "kSkinMeunBarTextColor",    "kSkinMeunBarTextSelectedColor",
+                                  "kSkinMeunBadgeBGColor",  "kSkinMeunBadgeTitleColor", "kSkinMainTextColor",
+                                  "kSkinNavTitleViewColor", "kSkinOmelaMainColor",      "kSkinVoiceBGColor"};
 const QStringList kThemeOffsetKeys{"kSkinMeunBadgeOffest", "kSkinMeunIconOffset", "kSkinMeunTitleOffset"};
-const QStringList kFixedColorKeys{
-    "kMainBackgroundColor", "kFeedCellBackgroundColor", "kFeedTextContentColor",   "kFeedTextTimeColor",
-    "kFeedTextFlagColor",   "kFeedAudioBackgroundColor", "kFeedQuoteDayColor",     "kFeedQuoteDateColor",
-    "kNavbarTitleColor",    "kRedButtonColor",          "kRedButtonSelectedColor", "kBorderColor",
-    "kGenderColor",         "kGenderReverseColor",      "kBoyColor",               "kGirlColor",
-    "kNavbarDeepGenderColor", "kOMTextContentColor",    "kOMTextSubContentColor",  "kOMTreeContentColor",
-    "kHighlightColor",      "kSepLineColor",            "kLinkColor"};
-const QStringList kFontKeys{"kNavbarTitleFont",        "kNavbarSubTitleFont",    "kLeftNickNameFont",
-                            "kLeftTabFont",            "kFeedQuoteDayFont",      "kFeedQuoteDateFont",
-                            "kFeedQuoteTitleFont",     "kFeedTextContentFont",   "kFeedTextFlagFont",
-                            "kFeedTextTimeFont",       "kFeedCommentTextContentFont", "kFavoriteTextContentFont",
-                            "kOMTreeTitleContentFont", "kOMTextContentFont",     "kOMTextMiddleContentFont",
-                            "kOMTextSmallContentFont"};
+const QStringList kFixedColorKeys{"kMainBackgroundColor",
+                                  "kFeedCellBackgroundColor",
+                                  "kFeedTextContentColor",
+                                  "kFeedTextTimeColor",
+                                  "kFeedTextFlagColor",
+                                  "kFeedAudioBackgroundColor",
+                                  "kFeedQuoteDayColor",
+                                  "kFeedQuoteDateColor",
+                                  "kNavbarTitleColor",
+                                  "kRedButtonColor",
+                                  "kRedButtonSelectedColor",
+                                  "kBorderColor",
+                                  "kGenderColor",
+                                  "kGenderReverseColor",
+                                  "kBoyColor",
+                                  "kGirlColor",
+                                  "kNavbarDeepGenderColor",
+                                  "kOMTextContentColor",
+                                  "kOMTextSubContentColor",
+                                  "kOMTreeContentColor",
+                                  "kHighlightColor",
+                                  "kSepLineColor",
+                                  "kLinkColor"};
+const QStringList kFontKeys{
+    "kNavbarTitleFont",        "kNavbarSubTitleFont", "kLeftNickNameFont",           "kLeftTabFont",
+    "kFeedQuoteDayFont",       "kFeedQuoteDateFont",  "kFeedQuoteTitleFont",         "kFeedTextContentFont",
+    "kFeedTextFlagFont",       "kFeedTextTimeFont",   "kFeedCommentTextContentFont", "kFavoriteTextContentFont",
+    "kOMTreeTitleContentFont", "kOMTextContentFont",  "kOMTextMiddleContentFont",    "kOMTextSmallContentFont"};
 
 // A theme picture: the file each theme's configuration names; "*" is "_boy" or "_girl", and an empty name means
 // the theme has no such picture.
@@ -262,8 +277,8 @@ int closestTo(const QImage& shot, const ui::Rect& area, unsigned rgb) {
   for (int y = int(area.minY() * 2); y < int(area.maxY() * 2); ++y) {
     for (int x = int(area.minX() * 2); x < int(area.maxX() * 2); ++x) {
       const QColor c = shot.pixelColor(x, y);
-      best = std::min(best, std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
-                                std::abs(c.blue() - want.blue()));
+      best = std::min(
+          best, std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()));
     }
   }
   return best;
@@ -312,7 +327,8 @@ class KRSkinManagerTest : public korrintest::UITestCase {
     const QString root = tempPath("resources");
     for (const QString& theme : themes) {
       QDir().mkpath(root + "/" + theme + ".bundle");
-      EXPECT_TRUE(QFile::copy(resources_ + "/" + theme + ".bundle/conf.plist", root + "/" + theme + ".bundle/conf.plist"));
+      EXPECT_TRUE(
+          QFile::copy(resources_ + "/" + theme + ".bundle/conf.plist", root + "/" + theme + ".bundle/conf.plist"));
     }
     return root;
   }
@@ -487,10 +503,10 @@ TEST_F(KRSkinManagerTest, LookupEdgeCases) {
 
 TEST_F(KRSkinManagerTest, ConfigurationFaultsGiveNothingAndAMissingBundleFallsBackToTheGenderBar) {
   const QString root = ownResources({"default"});
-  const QVariantMap tabbar{{"titleNormalColor", "#6D4C41"}, {"titleSelectColor", "6D4C4"},
-                           {"badgeBGColor", qint64(123456)},  {"badgeTitleColor", "6D4C41A"},
-                           {"badgeOffset", "3, 4"},           {"iconOffset", "{x, 1}"},
-                           {"titleOffset", "{ 1.5 ,-2 }"},    {"feed", "absent_picture"}};
+  const QVariantMap tabbar{{"titleNormalColor", "#6D4C41"},  {"titleSelectColor", "6D4C4"},
+                           {"badgeBGColor", qint64(123456)}, {"badgeTitleColor", "6D4C41A"},
+                           {"badgeOffset", "3, 4"},          {"iconOffset", "{x, 1}"},
+                           {"titleOffset", "{ 1.5 ,-2 }"},   {"feed", "absent_picture"}};
   writeConf(root + "/faulty.bundle",
             {{"navbar", QVariantMap{{"type", "color"}, {"value", "#7CB342"}}}, {"tabbar", tabbar}});
   writeConf(root + "/lost.bundle", {{"navbar", QVariantMap{{"type", "image"}, {"value", "nowhere"}}}});
@@ -543,8 +559,8 @@ TEST_F(KRSkinManagerTest, StartTakesTheStoredThemeOnlyWhenItsBundleExists) {
     std::optional<QString> stored;
     QString started;
   };
-  const Case cases[] = {{std::nullopt, "default"}, {"cat", "cat"},           {"sheep", "sheep"},
-                        {"nosuch", "default"},     {"", "default"},          {"../Resources/cat", "default"},
+  const Case cases[] = {{std::nullopt, "default"}, {"cat", "cat"},        {"sheep", "sheep"},
+                        {"nosuch", "default"},     {"", "default"},       {"../Resources/cat", "default"},
                         {"/tmp/cat", "default"},   {"default", "default"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.value_or("(none)").toStdString());
