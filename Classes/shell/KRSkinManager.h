@@ -41,7 +41,8 @@ class KRSkinManager final {
   // Switches to the theme, saves the choice and restyles; the current name does nothing.
   void applySkinWithName(const QString& name);
 
-  // The navigation bar's background: a picture or a colour.
+  // The navigation bar's background: a picture or a colour. A null picture when the theme names a picture or a
+  // colour it cannot give: the bar then keeps neither.
   using BarBackground = std::variant<ui::Color, ui::Image::Ptr>;
   [[nodiscard]] BarBackground navBarBG() const;
 
@@ -67,6 +68,9 @@ class KRSkinManager final {
   static void setSkinTargets(SkinTargets targets);
 
  private:
+  // A text entry of a "conf" section; null when absent or not a text.
+  [[nodiscard]] QString confText(const char* section, const char* entry) const;
+
   std::optional<QVariantMap> conf_;
   std::optional<fnd::Bundle> bundle_;
   QString currentThemeName_;

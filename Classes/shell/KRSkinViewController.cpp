@@ -8,13 +8,22 @@
 
 #include <QImage>
 
+#include <optional>
+#include <variant>
+
 void KRApplyNavBarSkin(ui::NavigationBar& bar) {
-  // No theme with a bar picture is installed yet, so the bar is the default theme's gender colour.
-  bar.setBackgroundImage(nullptr, ui::BarMetrics::Default);
   QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
   clear.fill(Qt::transparent);
   bar.setShadowImage(ui::Image::make(clear));
-  bar.setBarTintColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderColor")));
+  const KRSkinManager::BarBackground background = KRSkinManager::shareInstance()->navBarBG();
+  if (const auto* picture = std::get_if<ui::Image::Ptr>(&background); picture && *picture) {
+    bar.setBackgroundImage(*picture, ui::BarMetrics::Default);
+    bar.setTranslucent(true);
+    return;
+  }
+  bar.setBackgroundImage(nullptr, ui::BarMetrics::Default);
+  const auto* color = std::get_if<ui::Color>(&background);
+  bar.setBarTintColor(color ? std::optional<ui::Color>(*color) : std::nullopt);
 }
 
 void KRSkinViewController::viewDidLoad() {

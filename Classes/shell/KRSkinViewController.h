@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/shell/KRBaseViewController.h"
+#include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRSkinNavigationTitleView.h"
 
 #include "Platform/UI/Controllers/NavigationBar.h"
@@ -8,12 +9,12 @@
 
 #include <memory>
 
-// Styles a navigation bar from the skin's bar background: a picture when the skin gives one, else its colour
-// as the bar tint. The shadow line is always removed.
+// Styles a navigation bar from the skin's bar background: a translucent bar over the picture when the theme
+// gives one, else the colour as the bar tint. The shadow line is always removed.
 void KRApplyNavBarSkin(ui::NavigationBar& bar);
 
 // A screen in the skin's colours: main background, light status bar, a title view that shows the busy flag.
-class KRSkinViewController : public KRBaseViewController {
+class KRSkinViewController : public KRBaseViewController, public KRSkinProtocol {
  public:
   [[nodiscard]] ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
   void viewDidLoad() override;
@@ -27,7 +28,7 @@ class KRSkinViewController : public KRBaseViewController {
   void setLeftItem(std::shared_ptr<ui::Button> item) { leftItem_ = std::move(item); }
 
   // Restyles this screen's navigation bar after a theme change.
-  virtual void applySkin();
+  void applySkin() override;
   void dismissVC();
 
  private:
