@@ -16,6 +16,21 @@ QString KRCollectionViewController::pageName() const {
   return pageName_;
 }
 
+const ui::CollectionView::Ptr& KRCollectionViewController::collectionView() {
+  // Loading the view first: a subclass's viewDidLoad may already ask for the grid.
+  const auto root = view();
+  if (!collectionView_) {
+    auto grid = std::make_shared<ui::CollectionView>(root->bounds(), layout_);
+    grid->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    const auto self = sharedController();
+    if (auto dataSource = std::dynamic_pointer_cast<ui::CollectionViewDataSource>(self)) grid->setDataSource(dataSource);
+    if (auto delegate = std::dynamic_pointer_cast<ui::CollectionViewDelegate>(self)) grid->setDelegate(delegate);
+    root->addSubview(grid);
+    collectionView_ = std::move(grid);
+  }
+  return collectionView_;
+}
+
 void KRCollectionViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   view()->setBackgroundColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kMainBackgroundColor")));

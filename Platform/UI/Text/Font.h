@@ -15,6 +15,8 @@ class Font final {
   Font(const QString& fontName, double pointSize);
 
   [[nodiscard]] static Font systemFontOfSize(double pointSize);
+  // The point size of the platform's standard text.
+  [[nodiscard]] static constexpr double systemFontSize() { return 14; }
   [[nodiscard]] static Font boldSystemFontOfSize(double pointSize);
   [[nodiscard]] static Font fontWithName(const QString& fontName, double pointSize) { return {fontName, pointSize}; }
   [[nodiscard]] Font fontWithSize(double pointSize) const { return {name_, pointSize}; }
