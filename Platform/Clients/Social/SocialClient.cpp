@@ -1,7 +1,11 @@
 #include "Platform/Clients/Social/SocialClient.h"
 
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Text/StringDrawing.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -52,6 +56,33 @@ std::optional<SocialApp> SocialClient::appOfPlatform(const QString& platform) {
   if (platform == kSocialPlatformQQ || platform == kSocialPlatformQZone) return SocialApp::QQ;
   if (platform == kSocialPlatformWechatSession || platform == kSocialPlatformWechatTimeline) return SocialApp::WeChat;
   return std::nullopt;
+}
+
+std::shared_ptr<const ui::Image> SocialClient::iconOfPlatform(const QString& platform) {
+  struct Badge {
+    unsigned rgb;
+    QString mark;
+  };
+  static const QHash<QString, Badge> badges{
+      {kSocialPlatformWechatSession, {0x2DC100, QStringLiteral("微")}},
+      {kSocialPlatformWechatTimeline, {0x2DC100, QStringLiteral("圈")}},
+      {kSocialPlatformQQ, {0x12B7F5, QStringLiteral("Q")}},
+      {kSocialPlatformQZone, {0xF5B800, QStringLiteral("空")}},
+      {kSocialPlatformSina, {0xE6162D, QStringLiteral("博")}},
+  };
+  const auto badge = badges.constFind(platform);
+  if (badge == badges.constEnd()) {
+    return nullptr;
+  }
+  constexpr double kSide = 30;
+  const ui::Font font = ui::Font::boldSystemFontOfSize(15);
+  ui::ImageContext context({kSide, kSide}, false, 0);
+  context.context().setFillColor(ui::Color::fromHex(badge->rgb));
+  context.context().fillEllipseInRect({0, 0, kSide, kSide});
+  const ui::Size mark = ui::StringDrawing::sizeWithFont(badge->mark, font);
+  ui::StringDrawing::drawInRect(badge->mark, {0, (kSide - mark.height) / 2, kSide, mark.height}, font,
+                                ui::Color::white(), ui::LineBreakMode::Clip, ui::TextAlignment::Center);
+  return context.image();
 }
 
 void SocialClient::login(const QString& platform, const std::shared_ptr<ui::ViewController>& presenter,

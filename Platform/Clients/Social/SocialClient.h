@@ -116,6 +116,8 @@ class SocialClient final {
   [[nodiscard]] bool isInstalled(SocialApp app) const;
   // The application behind a platform name; none for a name we do not know.
   [[nodiscard]] static std::optional<SocialApp> appOfPlatform(const QString& platform);
+  // A 30-point round badge of the platform (its colour and mark), for menus offering it; none for other names.
+  [[nodiscard]] static std::shared_ptr<const ui::Image> iconOfPlatform(const QString& platform);
 
   // Runs the platform's login (sina, qq or wxsession). On success the account joins the signed-in table.
   void login(const QString& platform, const std::shared_ptr<ui::ViewController>& presenter, Completion completion);

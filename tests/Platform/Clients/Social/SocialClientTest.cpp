@@ -237,4 +237,31 @@ TEST_F(SocialClientTest, AScriptFromConfigurationSetsInstalledApplicationsAndIde
   EXPECT_EQ(settle().responseCode, kSocialResponseFailed);
 }
 
+TEST_F(SocialClientTest, EachPlatformHasARoundBadgeInItsColourWithAWhiteMark) {
+  struct Case {
+    QString platform;
+    unsigned rgb;
+  };
+  const Case cases[] = {{"wxsession", 0x2DC100}, {"wxtimeline", 0x2DC100}, {"qq", 0x12B7F5},
+                        {"qzone", 0xF5B800},     {"sina", 0xE6162D}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.platform.toStdString());
+    const auto icon = SocialClient::iconOfPlatform(c.platform);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size(), (ui::Size{30, 30}));
+    const QImage& pixels = icon->cgImage();
+    const double scale = icon->scale();
+    const auto at = [&](double x, double y) { return pixels.pixelColor(int(x * scale), int(y * scale)); };
+    EXPECT_EQ(at(0.5, 0.5).alpha(), 0) << "round: the corner stays clear";
+    EXPECT_EQ(at(3, 15).rgb() & 0xFFFFFF, c.rgb);
+    bool whiteMark = false;
+    for (double x = 8; x < 22 && !whiteMark; x += 0.5) {
+      const QColor p = at(x, 15);
+      whiteMark = p.red() > 240 && p.green() > 240 && p.blue() > 240;
+    }
+    EXPECT_TRUE(whiteMark);
+  }
+  EXPECT_FALSE(SocialClient::iconOfPlatform("facebook"));
+}
+
 }  // namespace
