@@ -1,7 +1,11 @@
 #include "Classes/Http/KRHttpHooks.h"
 
+#include "Classes/shell/UIView+Extension.h"
+
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <QUrl>
 
@@ -32,7 +36,16 @@ void KRHttpHooks::alert(const QString& title, const QString& message, const QStr
     hooks().alert(title, message, cancel, std::move(dismissed));
     return;
   }
-  // Without screens nobody can press the button: the alert counts as dismissed by it at once.
+  if (ui::Window::keyWindow()) {
+    auto view = std::make_shared<ui::AlertView>(title, message, cancel);
+    UIView_Extension::showWithCompletionHandler(view, [dismissed = std::move(dismissed)](int index) {
+      if (dismissed) {
+        dismissed(index);
+      }
+    });
+    return;
+  }
+  // Without a window nobody can press the button: the alert counts as dismissed by it at once.
   fnd::RunLoop::main().post([dismissed = std::move(dismissed)] {
     if (dismissed) {
       dismissed(0);

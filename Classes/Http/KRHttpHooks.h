@@ -4,10 +4,11 @@
 
 #include <functional>
 
-// The outside services the service road reports to: analytics, alerts and URL opening. Analytics and alerts
-// are not built yet: events go nowhere and an alert counts as dismissed by its one button at once, until the
-// analytics client and the shell's alert helpers install themselves here. URLs open through the application.
-// Tests install recorders. Called on the main thread.
+// The outside services the service road reports to: analytics, alerts and URL opening. Analytics is not built
+// yet: events go nowhere until the analytics client installs itself here. Alerts show on the key window and
+// report the pressed button; with no window (a program without screens) an alert counts as dismissed by its one
+// button at once. URLs open through the application. Tests install recorders, which take the place of both.
+// Called on the main thread.
 class KRHttpHooks final {
  public:
   using AnalyticsSink = std::function<void(const QString& event, const QString& label)>;
