@@ -28,7 +28,7 @@ const ui::ScrollView::Ptr& KRSliderViewController::wrapScrollView() {
 }
 
 void KRSliderViewController::viewDidLoad() {
-  ui::ViewController::viewDidLoad();
+  KRFirstViewController::viewDidLoad();
   const auto& pager = wrapScrollView();
   const ui::Size page = pager->bounds().size;
   pager->setContentSize({page.width * titleArray_.size(), page.height});
@@ -70,6 +70,7 @@ void KRSliderViewController::scrollViewDidEndDecelerating(ui::ScrollView& scroll
 }
 
 void KRSliderViewController::applySkin() {
+  KRFirstViewController::applySkin();
   if (!sliderTitleView_) return;
   if (const auto colour = KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kSkinNavTitleViewColor"))) {
     sliderTitleView_->setBackgroundColor(*colour);

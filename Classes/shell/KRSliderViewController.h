@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Classes/shell/KRSkinViewController.h"
 #include "Classes/shell/KRSliderTitleView.h"
 
-#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Lists/ScrollView.h"
 
 #include <QStringList>
@@ -12,7 +12,7 @@
 
 // A tab root that shows one page per title side by side in a horizontal pager, with a title switch in its
 // navigation bar. Subclasses fill the pager's pages and hear of page changes through didScrollBlock.
-class KRSliderViewController : public ui::ViewController,
+class KRSliderViewController : public KRFirstViewController,
                                public ui::ScrollViewDelegate,
                                public KRSliderTitleViewDelegate {
  public:
@@ -37,8 +37,8 @@ class KRSliderViewController : public ui::ViewController,
   void viewDidLoad() override;
   void titleViewClickedAtIndex(int index) override;
   void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
-  // Repaints the switch in the current theme's colour, keeping the page.
-  virtual void applySkin();
+  // Restyles the bar, then repaints the switch in the current theme's colour, keeping the page.
+  void applySkin() override;
 
  private:
   int lastIndex_ = 0;

@@ -1,5 +1,7 @@
 #include "Classes/shell/UIImage+Extension.h"
 
+#include "Classes/shell/UIImage+Crop.h"
+
 #include "Platform/UI/Drawing/ImageContext.h"
 
 #include <QRect>
@@ -39,6 +41,15 @@ ui::Image::Ptr makeRoundCornersWithRadius(const ui::Image& image, double radius)
   dc.clip();
   image.drawInRect({0, 0, size.width, size.height});
   return ctx.image();
+}
+
+ui::Image::Ptr imageWithFullResolutionRepresentation(const ui::AssetRepresentation& representation) {
+  QImage bitmap = representation.fullResolutionImage();
+  if (bitmap.isNull()) {
+    return nullptr;
+  }
+  // The same quarter turns and mirrors as an image of the platform standing upright.
+  return UIImage_Crop::rotateUIImage(ui::Image::make(std::move(bitmap), 1.0, representation.orientation()));
 }
 
 ui::Image::Ptr toBlack(const ui::Image& image) {

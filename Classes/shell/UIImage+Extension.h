@@ -3,6 +3,7 @@
 #include "Platform/UI/Drawing/Color.h"
 #include "Platform/UI/Drawing/Image.h"
 #include "Platform/UI/Geometry/Size.h"
+#include "Platform/UI/Photos/AssetRepresentation.h"
 
 // Small image operations the screens share. Every result is a new image of scale 1 unless said otherwise, and
 // works on the picture as it is seen: an image's orientation is applied before anything is measured or cut.
@@ -19,6 +20,10 @@ namespace UIImage_Extension {
 
 // The image clipped to a rounded rectangle of its own size, at its own scale.
 [[nodiscard]] ui::Image::Ptr makeRoundCornersWithRadius(const ui::Image& image, double radius);
+
+// The representation's full-resolution bitmap drawn upright (orientation up, scale 1); an upright
+// representation's bitmap is returned as it is. Null when there is no bitmap (a video, an unreadable file).
+[[nodiscard]] ui::Image::Ptr imageWithFullResolutionRepresentation(const ui::AssetRepresentation& representation);
 
 // The image's silhouette: every pixel black with its own opacity (scale 1).
 [[nodiscard]] ui::Image::Ptr toBlack(const ui::Image& image);

@@ -42,12 +42,13 @@ ImageOrientation fromQtTransformation(QImageIOHandler::Transformations t) {
       return ImageOrientation::Down;
     case QImageIOHandler::TransformationFlip:
       return ImageOrientation::DownMirrored;
+    // EXIF 7 (transverse) and 5 (transpose): the phone calls them right- and left-mirrored.
     case QImageIOHandler::TransformationMirrorAndRotate90:
-      return ImageOrientation::LeftMirrored;
+      return ImageOrientation::RightMirrored;
     case QImageIOHandler::TransformationRotate90:
       return ImageOrientation::Right;
     case QImageIOHandler::TransformationFlipAndRotate90:
-      return ImageOrientation::RightMirrored;
+      return ImageOrientation::LeftMirrored;
     case QImageIOHandler::TransformationRotate270:
       return ImageOrientation::Left;
     default:

@@ -1,5 +1,6 @@
 #include "tests/support/UIDriver.h"
 
+#include "Classes/shell/KRBaseViewController.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRSliderTitleView.h"
 #include "Classes/shell/KRSliderViewController.h"
@@ -76,6 +77,27 @@ TEST_F(KRSliderScreenTest, BuildsAPagerAndATwoTitleSwitchInTheBar) {
   EXPECT_TRUE(pager->isPagingEnabled());
   EXPECT_EQ(pager->superview(), screen->view());
   EXPECT_EQ(pager->contentSize(), ui::Size(pager->bounds().size.width * 2, pager->bounds().size.height));
+}
+
+TEST_F(KRSliderScreenTest, IsASkinnedTabRootWhoseReskinAlsoRestylesTheBar) {
+  std::vector<QString> pages;
+  KRPageViews::setSink([&pages](bool begin, const QString& page) {
+    if (begin) pages.push_back(page);
+  });
+  window()->setRootViewController(nullptr);
+  window()->setRootViewController(ui::NavigationController::withRootViewController(screen));
+  advance(0.1);
+  KRPageViews::setSink({});
+  EXPECT_EQ(pages, std::vector<QString>{QStringLiteral("KRSliderViewController")});
+  EXPECT_NE(std::dynamic_pointer_cast<KRFirstViewController>(screen), nullptr);
+  EXPECT_EQ(screen->view()->backgroundColor(),
+            KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kMainBackgroundColor")));
+  EXPECT_EQ(screen->preferredStatusBarStyle(), ui::StatusBarStyle::LightContent);
+
+  const auto& bar = screen->navigationController()->navigationBar();
+  bar->setBarTintColor(ui::Color::white());
+  screen->applySkin();
+  EXPECT_EQ(bar->barTintColor(), KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderColor")));
 }
 
 TEST_F(KRSliderScreenTest, TappingATitleTurnsThePageAndLocksThePagerMeanwhile) {

@@ -1,15 +1,22 @@
 #include "tests/support/UIDriver.h"
 
+#include "Classes/shell/ALAsset+Extension.h"
+#include "Classes/shell/UIImage+Asset.h"
 #include "Classes/shell/UIImage+Crop.h"
 #include "Classes/shell/UIImage+Extension.h"
 #include "Classes/shell/UIImage+Tint.h"
 #include "Classes/shell/UIImageView+Mask.h"
 
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/UI/Drawing/ImageOrientation.h"
+#include "Platform/UI/Photos/AssetRepresentation.h"
+#include "Platform/UI/Photos/AssetsGroup.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QColor>
+#include <QDir>
 #include <QImage>
 
 #include <functional>
@@ -34,16 +41,16 @@ constexpr int kH = 2;
 // Where the seen pixel (x, y) is stored for each orientation, by the camera-file convention the orientations
 // come from (rotate clockwise to show a "right" picture, counter-clockwise for "left", transpose and
 // transverse for the mirrored sideways ones).
-QPoint storedPosition(O o, int x, int y) {
+QPoint storedPosition(O o, int x, int y, int w = kW, int h = kH) {
   switch (o) {
     case O::Up: return {x, y};
-    case O::Down: return {kW - 1 - x, kH - 1 - y};
-    case O::UpMirrored: return {kW - 1 - x, y};
-    case O::DownMirrored: return {x, kH - 1 - y};
-    case O::Left: return {kH - 1 - y, x};
-    case O::Right: return {y, kW - 1 - x};
+    case O::Down: return {w - 1 - x, h - 1 - y};
+    case O::UpMirrored: return {w - 1 - x, y};
+    case O::DownMirrored: return {x, h - 1 - y};
+    case O::Left: return {h - 1 - y, x};
+    case O::Right: return {y, w - 1 - x};
     case O::LeftMirrored: return {y, x};
-    case O::RightMirrored: return {kH - 1 - y, kW - 1 - x};
+    case O::RightMirrored: return {h - 1 - y, w - 1 - x};
   }
   return {x, y};
 }
@@ -277,6 +284,130 @@ TEST_F(UIImageHelpersTest, ScreenshotAndStretchedMask) {
   EXPECT_LT(qGreen(at(22, 42)), 0x40);
   EXPECT_EQ(at(59.5, 59.5), qRgb(255, 0, 0));
   EXPECT_EQ(at(40, 50), qRgb(255, 0, 0));
+}
+
+// A photo for the library: the seen picture is 4 by 2 blocks of 16 pixels in the colours of kSeen (the clear
+// one grey, since JPEG keeps no alpha), stored turned by the orientation.
+constexpr int kBlock = 16;
+QRgb seenBlock(int bx, int by) { return qAlpha(kSeen[by][bx]) ? kSeen[by][bx] : qRgb(128, 128, 128); }
+
+QImage photoStoredAs(O o) {
+  const int w = kW * kBlock, h = kH * kBlock;
+  const bool sideways = o == O::Left || o == O::Right || o == O::LeftMirrored || o == O::RightMirrored;
+  QImage stored(sideways ? h : w, sideways ? w : h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) stored.setPixel(storedPosition(o, x, y, w, h), seenBlock(x / kBlock, y / kBlock));
+  }
+  return stored;
+}
+
+// Every block's middle shows its colour, within what JPEG changes.
+void expectSeenBlocks(const QImage& image) {
+  ASSERT_EQ(image.width() * kH, image.height() * kW);
+  const int block = image.width() / kW;
+  for (int by = 0; by < kH; ++by) {
+    for (int bx = 0; bx < kW; ++bx) {
+      const QColor got = image.pixelColor(bx * block + block / 2, by * block + block / 2);
+      const QColor want = QColor::fromRgb(seenBlock(bx, by));
+      EXPECT_NEAR(got.red(), want.red(), 40) << "block " << bx << "," << by;
+      EXPECT_NEAR(got.green(), want.green(), 40) << "block " << bx << "," << by;
+      EXPECT_NEAR(got.blue(), want.blue(), 40) << "block " << bx << "," << by;
+    }
+  }
+}
+
+class UIImageAssetTest : public UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    ui::AssetsLibrary::resetForTests();
+  }
+  void TearDown() override {
+    ui::AssetsLibrary::resetForTests();
+    UITestCase::TearDown();
+  }
+
+  // Saved through the library, then found again by its URL, as the screens find picked photos.
+  std::shared_ptr<ui::Asset> savedPhoto(O o) {
+    std::optional<fnd::URL> url;
+    library.writeImageToSavedPhotosAlbum(photoStoredAs(o), o, [&url](const auto& u, const auto&) { url = u; });
+    drainMainQueue();
+    std::shared_ptr<ui::Asset> asset;
+    if (url) {
+      library.assetForURL(*url, [&asset](const auto& a) { asset = a; }, {});
+      drainMainQueue();
+    }
+    return asset;
+  }
+
+  ui::AssetsLibrary library;
+};
+
+TEST_F(UIImageAssetTest, AssetPicturesOfEveryOrientationComeOutAsSeen) {
+  for (O o : kOrientations) {
+    SCOPED_TRACE(name(o));
+    const auto asset = savedPhoto(o);
+    ASSERT_TRUE(asset);
+    const auto rep = asset->defaultRepresentation();
+    ASSERT_TRUE(rep);
+    ASSERT_EQ(rep->orientation(), o);
+
+    const Image::Ptr full = UIImage_Extension::imageWithFullResolutionRepresentation(*rep);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->imageOrientation(), O::Up);
+    EXPECT_EQ(full->scale(), 1);
+    ASSERT_EQ(full->cgImage().size(), QSize(kW * kBlock, kH * kBlock));
+    expectSeenBlocks(full->cgImage());
+    if (o == O::Up) {
+      EXPECT_EQ(plain(full->cgImage()), plain(rep->fullResolutionImage())) << "an upright bitmap is not redrawn";
+    }
+
+    // Bounded by the longer side, never enlarged, and nothing for a size of 0.
+    const Image::Ptr thumb = UIImage_Asset::imageForAsset(*asset, 32);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->scale(), 1);
+    ASSERT_EQ(thumb->cgImage().size(), QSize(32, 16));
+    expectSeenBlocks(thumb->cgImage());
+    EXPECT_EQ(UIImage_Asset::imageForAsset(*asset, 1000)->cgImage().size(), QSize(kW * kBlock, kH * kBlock));
+    EXPECT_EQ(UIImage_Asset::imageForAsset(*asset, 0), nullptr);
+
+    // The platform's own reading of the file's orientation agrees.
+    const QString path = QDir(ui::AssetsLibrary::libraryPath()).filePath("DCIM/" + rep->filename());
+    const Image::Ptr decoded = Image::imageWithData(*fnd::FileManager::contentsAtPath(path));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->imageOrientation(), o);
+    expectSeenBlocks(decoded->uprightBitmap());
+  }
+}
+
+TEST_F(UIImageAssetTest, AssetsAreEqualByTheirURLAndUnreadablePicturesGiveNothing) {
+  const auto first = savedPhoto(O::Up);
+  const auto second = savedPhoto(O::Right);
+  ASSERT_TRUE(first && second);
+  // The same library item reached another way is another object, and the same asset.
+  std::shared_ptr<ui::Asset> fromRoll;
+  library.enumerateGroupsWithTypes(
+      ui::AssetsLibrary::kGroupSavedPhotos,
+      [&fromRoll](const auto& group, bool&) {
+        if (group) group->enumerateAssetsUsingBlock([&fromRoll](const auto& a, int index, bool&) {
+            if (index == 0) fromRoll = a;
+          });
+      },
+      {});
+  drainMainQueue();
+  ASSERT_TRUE(fromRoll);
+  EXPECT_NE(fromRoll, first);
+  EXPECT_TRUE(ALAsset_Extension::isEqualToAsset(*fromRoll, *first));
+  EXPECT_FALSE(ALAsset_Extension::isEqualToAsset(*second, *first));
+
+  // A file that no longer holds a picture gives no image, and no thumbnail.
+  const auto rep = first->defaultRepresentation();
+  const QString path = QDir(ui::AssetsLibrary::libraryPath()).filePath("DCIM/" + rep->filename());
+  ASSERT_TRUE(fnd::FileManager::writeAtomically(path, QByteArray(512, 'x')));
+  EXPECT_EQ(UIImage_Extension::imageWithFullResolutionRepresentation(*rep), nullptr);
+  EXPECT_EQ(UIImage_Asset::imageForAsset(*first, 64), nullptr);
+  ASSERT_TRUE(QFile::remove(path));
+  EXPECT_EQ(UIImage_Asset::imageForAsset(*first, 64), nullptr);
 }
 
 }  // namespace
