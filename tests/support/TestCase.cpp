@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/SystemSound.h"
 #include "Platform/Foundation/TimeZone.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
 
 #include <QCoreApplication>
 
@@ -33,6 +34,7 @@ void resetPlatformState() {
   fnd::Device::resetForTests();
   fnd::Pasteboard::generalPasteboard()->resetForTests();
   fnd::SystemSound::resetForTests();
+  ui::AssetsLibrary::resetForTests();
   fnd::Console::setCaptureSink({});
 }
 
