@@ -165,6 +165,8 @@ struct IMClient::Impl {
   Completion loginCompletion;
   Completion logoffCompletion;
   bool authFailed = false;
+  // One per login, so two logins of a user (two phones, a phone and a test) never push each other out.
+  QString resource;
   int reconnectAttempt = 0;
   fnd::RunLoop::TaskId reconnectTask = 0;
 
@@ -335,7 +337,7 @@ struct IMClient::Impl {
     long flags = XMPP_CONN_FLAG_DISABLE_SM;
     flags |= owner->server_.requireTls ? XMPP_CONN_FLAG_MANDATORY_TLS : XMPP_CONN_FLAG_DISABLE_TLS;
     xmpp_conn_set_flags(conn, flags);
-    const QByteArray jid = (user + u'@' + owner->server_.domain + QStringLiteral("/korrin")).toUtf8();
+    const QByteArray jid = (user + u'@' + owner->server_.domain + u'/' + resource).toUtf8();
     xmpp_conn_set_jid(conn, jid.constData());
     xmpp_conn_set_pass(conn, password.toUtf8().constData());
     xmpp_conn_set_sockopt_callback(conn, &Impl::onSocket);
@@ -578,7 +580,8 @@ struct IMClient::Impl {
   void receivedMessage(xmpp_stanza_t* stanza) {
     const auto from = parseJid(xmpp_stanza_get_from(stanza));
     // Only the users of our own server, under names we could have sent to.
-    if (!from || from->domain != owner->server_.domain || !IMMessageStore::isValidUser(from->node)) {
+    if (!from || from->domain != owner->server_.domain || !IMMessageStore::isValidUser(from->node) ||
+        from->node == user) {
       return;
     }
     const QString type = utf8(xmpp_stanza_get_type(stanza));
@@ -726,6 +729,7 @@ void IMClient::login(const QString& username, const QString& password, Completio
   }
   d.user = username;
   d.password = password;
+  d.resource = QStringLiteral("korrin-") + QString::number(fnd::Random::next32(), 16);
   d.loginCompletion = std::move(completion);
   d.phase = Impl::Phase::LoggingIn;
   d.connect();
@@ -800,6 +804,11 @@ std::shared_ptr<IMConversation> IMClient::conversationForChatter(const QString& 
 
 std::shared_ptr<IMMessage> IMClient::asyncSendMessage(const std::shared_ptr<IMMessage>& message,
                                                       SendCompletion completion) {
+  return send(message, std::move(completion), false);
+}
+
+std::shared_ptr<IMMessage> IMClient::send(const std::shared_ptr<IMMessage>& message, SendCompletion completion,
+                                          bool again) {
   if (!message) {
     return nullptr;
   }
@@ -812,7 +821,9 @@ std::shared_ptr<IMMessage> IMClient::asyncSendMessage(const std::shared_ptr<IMMe
     m.setConversationChatter(m.to());
   }
   m.setFrom(d.user);
-  m.setTimestamp(nowMs());
+  if (!again || m.timestamp() <= 0) {
+    m.setTimestamp(nowMs());
+  }
   m.setDeliveryState(IMDeliveryState::Sending);
   m.setIsRead(true);
   if (!isLoggedIn()) {
@@ -841,7 +852,7 @@ std::shared_ptr<IMMessage> IMClient::asyncSendMessage(const std::shared_ptr<IMMe
 
 std::shared_ptr<IMMessage> IMClient::asyncResendMessage(const std::shared_ptr<IMMessage>& message,
                                                         SendCompletion completion) {
-  return asyncSendMessage(message, std::move(completion));
+  return send(message, std::move(completion), true);
 }
 
 void IMClient::sendReadAckForMessage(const std::shared_ptr<IMMessage>& message) {

@@ -86,7 +86,7 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   // and sends it. The returned message is the one the completion and the send report carry.
   std::shared_ptr<IMMessage> asyncSendMessage(const std::shared_ptr<IMMessage>& message,
                                               SendCompletion completion = {});
-  // Sends a message again under its own id (after a failure); the other phone keeps only one copy.
+  // Sends a message again under its own id and time (after a failure); the other phone keeps only one copy.
   std::shared_ptr<IMMessage> asyncResendMessage(const std::shared_ptr<IMMessage>& message,
                                                 SendCompletion completion = {});
   // Tells the sender that a received message was read; marks it read-acknowledged here.
@@ -101,6 +101,7 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
 
  private:
   explicit IMClient(Server server);
+  std::shared_ptr<IMMessage> send(const std::shared_ptr<IMMessage>& message, SendCompletion completion, bool again);
 
   Server server_;
   bool autoLogin_ = false;

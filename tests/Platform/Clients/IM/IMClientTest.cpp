@@ -492,9 +492,12 @@ TEST_F(IMClientTest, ServerRestartMidConversationLosesAndDoublesNothing) {
   EXPECT_TRUE(a.recorder->events.contains("reconnected"));
 
   // The failed one goes again under its id; the first one too, as if its receipt had been lost.
+  const qint64 writtenAt = during->timestamp();
+  advance(1);
   EXPECT_FALSE(sendAndWait(a, during, true).has_value());
   ASSERT_TRUE(runUntil([&] { return b.recorder->received.size() == 2; }));
   EXPECT_EQ(b.recorder->received[1]->messageId(), during->messageId());
+  EXPECT_EQ(b.recorder->received[1]->timestamp(), writtenAt);
   const auto receipts = a.recorder->delivered.size();
   a.client->asyncResendMessage(first);
   ASSERT_TRUE(runUntil([&] { return a.recorder->delivered.size() > receipts; }));
