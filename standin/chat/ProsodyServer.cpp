@@ -21,6 +21,8 @@
 namespace standin {
 namespace {
 
+constexpr int kUploadSizeLimit = 16 * 1024 * 1024;
+
 quint16 freeLoopbackPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) {
@@ -98,37 +100,49 @@ QString ProsodyServer::configPath() const { return folder_ + QStringLiteral("/pr
 
 QString ProsodyServer::logPath() const { return folder_ + QStringLiteral("/prosody.log"); }
 
+QString ProsodyServer::uploadDomain() const { return QStringLiteral("upload.") + domain_; }
+
+QString ProsodyServer::uploadUrlPrefix() const { return QStringLiteral("http://127.0.0.1:%1/").arg(httpPort_); }
+
 bool ProsodyServer::writeConfig() {
   QDir dir(folder_);
   if (!dir.mkpath(QStringLiteral("data")) || !dir.mkpath(QStringLiteral("certs"))) {
     return false;
   }
-  const QString config = QStringLiteral(
-                             "run_as_root = true\n"
-                             "pidfile = %1\n"
-                             "data_path = %2\n"
-                             "certificates = %3\n"
-                             "interfaces = { \"127.0.0.1\" }\n"
-                             "c2s_ports = { %4 }\n"
-                             "c2s_direct_tls_ports = {}\n"
-                             "legacy_ssl_ports = {}\n"
-                             "s2s_ports = {}\n"
-                             "http_ports = {}\n"
-                             "https_ports = {}\n"
-                             "c2s_require_encryption = false\n"
-                             "authentication = \"internal_hashed\"\n"
-                             "storage = \"internal\"\n"
-                             "allow_registration = true\n"
-                             "modules_enabled = { \"roster\", \"saslauth\", \"register\", \"offline\", \"ping\", "
-                             "\"disco\", \"posix\" }\n"
-                             "modules_disabled = { \"s2s\" }\n"
-                             "network_settings = { nagle = false }\n"
-                             "log = { { levels = { min = \"info\" }, to = \"file\", filename = %5 } }\n"
-                             "VirtualHost %6\n")
-                             .arg(luaString(folder_ + QStringLiteral("/prosody.pid")),
-                                  luaString(folder_ + QStringLiteral("/data")), luaString(folder_ + QStringLiteral("/certs")))
-                             .arg(port_)
-                             .arg(luaString(logPath()), luaString(domain_));
+  const QString config =
+      QStringLiteral(
+          "run_as_root = true\n"
+          "pidfile = %1\n"
+          "data_path = %2\n"
+          "certificates = %3\n"
+          "interfaces = { \"127.0.0.1\" }\n"
+          "c2s_ports = { %4 }\n"
+          "c2s_direct_tls_ports = {}\n"
+          "legacy_ssl_ports = {}\n"
+          "s2s_ports = {}\n"
+          "http_interfaces = { \"127.0.0.1\" }\n"
+          "http_ports = { %5 }\n"
+          "https_ports = {}\n"
+          "http_default_host = %6\n"
+          "http_external_url = %7\n"
+          "c2s_require_encryption = false\n"
+          "authentication = \"internal_hashed\"\n"
+          "storage = \"internal\"\n"
+          "allow_registration = true\n"
+          "modules_enabled = { \"roster\", \"saslauth\", \"register\", \"offline\", \"ping\", \"disco\", "
+          "\"posix\" }\n"
+          "modules_disabled = { \"s2s\" }\n"
+          "network_settings = { nagle = false }\n"
+          "log = { { levels = { min = \"info\" }, to = \"file\", filename = %8 } }\n"
+          "VirtualHost %9\n"
+          "Component %6 \"http_file_share\"\n"
+          "  http_file_share_size_limit = %10\n")
+          .arg(luaString(folder_ + QStringLiteral("/prosody.pid")), luaString(folder_ + QStringLiteral("/data")),
+               luaString(folder_ + QStringLiteral("/certs")))
+          .arg(port_)
+          .arg(httpPort_)
+          .arg(luaString(uploadDomain()), luaString(uploadUrlPrefix()), luaString(logPath()), luaString(domain_))
+          .arg(kUploadSizeLimit);
   QFile file(configPath());
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     return false;
@@ -137,15 +151,29 @@ bool ProsodyServer::writeConfig() {
   return file.write(bytes) == bytes.size() && file.flush();
 }
 
+bool ProsodyServer::prepare() {
+  if (port_ != 0) {
+    return true;
+  }
+  const quint16 chat = freeLoopbackPort();
+  quint16 http = freeLoopbackPort();
+  for (int i = 0; i < 8 && http == chat; ++i) {
+    http = freeLoopbackPort();
+  }
+  if (chat == 0 || http == 0 || http == chat) {
+    return false;
+  }
+  port_ = chat;
+  httpPort_ = http;
+  return writeConfig();
+}
+
 bool ProsodyServer::start() {
   if (pid_ > 0) {
     return true;
   }
-  if (port_ == 0) {
-    port_ = freeLoopbackPort();
-    if (port_ == 0 || !writeConfig()) {
-      return false;
-    }
+  if (!prepare()) {
+    return false;
   }
   pid_ = spawn({"prosody", "--config", configPath().toStdString(), "-F"}, folder_ + QStringLiteral("/console.log"),
                true);
@@ -202,11 +230,8 @@ void ProsodyServer::stop() {
 }
 
 bool ProsodyServer::registerAccount(const QString& user, const QString& password) {
-  if (port_ == 0) {
-    port_ = freeLoopbackPort();
-    if (port_ == 0 || !writeConfig()) {
-      return false;
-    }
+  if (!prepare()) {
+    return false;
   }
   const pid_t pid = spawn({"prosodyctl", "--config", configPath().toStdString(), "register", user.toStdString(),
                            domain_.toStdString(), password.toStdString()},

@@ -6,8 +6,8 @@
 
 namespace standin {
 
-// A real chat server (prosody) run as a child process from a folder of its own, listening on a free loopback
-// port, with in-process account registration. Tests and the demo run share it.
+// A real chat server (prosody) run as a child process from a folder of its own, listening on free loopback
+// ports (the chat, and HTTP for file sharing), with account registration. Tests and the demo run share it.
 //
 // The child gets a parent-death signal, so a killed test never leaves it behind; that signal follows the thread
 // that started it, so start it from a thread that lives as long as the server (the main thread).
@@ -33,16 +33,22 @@ class ProsodyServer final {
   [[nodiscard]] const QString& domain() const { return domain_; }
   [[nodiscard]] static QString host() { return QStringLiteral("127.0.0.1"); }
   [[nodiscard]] quint16 port() const { return port_; }
+  // The file-sharing service (XEP-0363) and the address its files are under.
+  [[nodiscard]] QString uploadDomain() const;
+  [[nodiscard]] QString uploadUrlPrefix() const;
   [[nodiscard]] QString configPath() const;
   [[nodiscard]] QString logPath() const;
 
  private:
+  // Picks the ports and writes the configuration, once.
+  bool prepare();
   bool writeConfig();
   bool waitUntilAccepting(int timeoutMs) const;
 
   QString folder_;
   QString domain_;
   quint16 port_ = 0;
+  quint16 httpPort_ = 0;
   pid_t pid_ = -1;
 };
 

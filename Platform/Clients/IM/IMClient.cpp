@@ -1,6 +1,8 @@
 #include "Platform/Clients/IM/IMClient.h"
 
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Clients/IM/IMFileMessageBody.h"
+#include "Platform/Clients/IM/IMVisualMessageBody.h"
 #include "Platform/Clients/IM/IMMessageCodec.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
@@ -8,8 +10,13 @@
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/WeakGuard.h"
+#include "Platform/Net/HttpOperation.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -38,9 +45,11 @@ constexpr const char* kMarkersNs = "urn:xmpp:chat-markers:0";
 constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kHintsNs = "urn:xmpp:hints";
 constexpr const char* kPingNs = "urn:xmpp:ping";
+constexpr const char* kUploadNs = "urn:xmpp:http:upload:0";
 // Ping ids: a ping's answer comes after everything the server did with what we sent before it.
 const QString kAckPrefix = QStringLiteral("ack:");
 const QString kOfflineMarkPrefix = QStringLiteral("offline:");
+const QString kSlotPrefix = QStringLiteral("slot:");
 // libstrophe keeps time for its own timers (stream negotiation, disconnect grace) on the real clock.
 constexpr int kLibraryPulseMs = 100;
 constexpr double kReconnectDelays[] = {0, 1, 2, 4, 8, 16, 30};
@@ -66,6 +75,20 @@ QString xmlSafe(const QString& text) {
     }
   }
   return out;
+}
+
+// A file name made only of characters that cannot climb out of a folder or mean anything to a shell.
+QString safeFileName(const QString& name) {
+  QString out;
+  for (const QChar c : name.left(80)) {
+    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                       c == u'.' || c == u'_' || c == u'-';
+    out += plain ? c : u'_';
+  }
+  while (out.startsWith(u'.')) {
+    out.remove(0, 1);
+  }
+  return out.isEmpty() ? QStringLiteral("file") : out;
 }
 
 struct Jid {
@@ -171,6 +194,20 @@ struct IMClient::Impl {
   fnd::RunLoop::TaskId reconnectTask = 0;
 
   std::map<QString, Pending> pending;
+
+  // A message whose files go up before it is sent.
+  struct Upload {
+    Pending send;
+    int remaining = 0;
+    bool failed = false;
+  };
+  struct Slot {
+    std::shared_ptr<Upload> upload;
+    bool thumbnail = false;
+    QByteArray bytes;
+  };
+  std::map<QString, Slot> slots;
+  std::vector<std::shared_ptr<Upload>> uploads;
   bool collectingOffline = false;
   QString offlineMark;
   IMClientDelegate::Messages offlineMessages;
@@ -520,6 +557,155 @@ struct IMClient::Impl {
     for (auto& [id, p] : all) {
       reportSend(p.message, p.completion, error);
     }
+    slots.clear();
+    for (const auto& upload : std::exchange(uploads, {})) {
+      failUpload(*upload, error);
+    }
+  }
+
+  // ---- attachments
+
+  static std::shared_ptr<IMFileMessageBody> fileBody(const IMMessage& m) {
+    return std::dynamic_pointer_cast<IMFileMessageBody>(m.firstBody());
+  }
+
+  static bool needsUpload(const IMMessage& m) {
+    const auto body = fileBody(m);
+    if (!body) {
+      return false;
+    }
+    const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+    return (!body->localPath().isEmpty() && body->remotePath().isEmpty()) ||
+           (visual && !visual->thumbnailLocalPath().isEmpty() && visual->thumbnailRemotePath().isEmpty());
+  }
+
+  void failUpload(Upload& upload, const fnd::Error& error) {
+    if (upload.failed) {
+      return;
+    }
+    upload.failed = true;
+    std::erase_if(uploads, [&](const auto& u) { return u.get() == &upload; });
+    reportSend(upload.send.message, upload.send.completion, error);
+  }
+
+  // Asks the service for a slot per file; each slot's answer starts its upload.
+  void startUpload(const std::shared_ptr<IMMessage>& m, SendCompletion completion) {
+    auto upload = std::make_shared<Upload>();
+    upload->send = {m, std::move(completion)};
+    uploads.push_back(upload);
+    const auto body = fileBody(*m);
+    const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+    std::vector<std::pair<QString, bool>> files;
+    if (!body->localPath().isEmpty() && body->remotePath().isEmpty()) {
+      files.emplace_back(body->localPath(), false);
+    }
+    if (visual && !visual->thumbnailLocalPath().isEmpty() && visual->thumbnailRemotePath().isEmpty()) {
+      files.emplace_back(visual->thumbnailLocalPath(), true);
+    }
+    const auto uploadError = makeError(IMErrorCode::AttachmentUploadFailed, QStringLiteral("The attachment could not be sent"));
+    if (owner->server_.uploadService.isEmpty()) {
+      failUpload(*upload, uploadError);
+      return;
+    }
+    upload->remaining = static_cast<int>(files.size());
+    for (const auto& [path, thumbnail] : files) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) {
+        failUpload(*upload, uploadError);
+        return;
+      }
+      const QByteArray bytes = file.readAll();
+      const QString id = kSlotPrefix + QString::number(++nextStanza);
+      Stanza iq(xmpp_iq_new(ctx, "get", id.toUtf8().constData()));
+      xmpp_stanza_set_to(iq.get(), owner->server_.uploadService.toUtf8().constData());
+      xmpp_stanza_t* request = iq.addChild(ctx, "request", kUploadNs);
+      const QString name = body->displayName().isEmpty() ? QFileInfo(path).fileName() : body->displayName();
+      xmpp_stanza_set_attribute(request, "filename", safeFileName((thumbnail ? QStringLiteral("thumb-") : QString()) + name).toUtf8().constData());
+      xmpp_stanza_set_attribute(request, "size", QByteArray::number(bytes.size()).constData());
+      xmpp_stanza_set_attribute(request, "content-type", "application/octet-stream");
+      xmpp_send(conn, iq.get());
+      slots[id] = Slot{upload, thumbnail, bytes};
+    }
+    scheduleFlush();
+  }
+
+  void receivedSlot(const QString& id, xmpp_stanza_t* stanza) {
+    const auto it = slots.find(id);
+    if (it == slots.end()) {
+      return;
+    }
+    Slot slot = std::move(it->second);
+    slots.erase(it);
+    if (slot.upload->failed) {
+      return;
+    }
+    const auto uploadError = makeError(IMErrorCode::AttachmentUploadFailed, QStringLiteral("The attachment could not be sent"));
+    xmpp_stanza_t* answer = xmpp_stanza_get_child_by_name_and_ns(stanza, "slot", kUploadNs);
+    xmpp_stanza_t* put = answer ? xmpp_stanza_get_child_by_name(answer, "put") : nullptr;
+    xmpp_stanza_t* get = answer ? xmpp_stanza_get_child_by_name(answer, "get") : nullptr;
+    const QUrl putUrl(utf8(put ? xmpp_stanza_get_attribute(put, "url") : nullptr));
+    const QString getUrl = utf8(get ? xmpp_stanza_get_attribute(get, "url") : nullptr);
+    if (utf8(xmpp_stanza_get_type(stanza)) != QStringLiteral("result") || !putUrl.isValid() || getUrl.isEmpty()) {
+      failUpload(*slot.upload, uploadError);
+      return;
+    }
+    net::URLRequest request(putUrl);
+    request.setHTTPMethod(QStringLiteral("PUT"));
+    request.setHTTPBody(slot.bytes);
+    request.setValueForHTTPHeaderField(QStringLiteral("application/octet-stream"), QStringLiteral("Content-Type"));
+    // Only the headers the protocol lets a slot carry.
+    for (xmpp_stanza_t* h = xmpp_stanza_get_children(put); h; h = xmpp_stanza_get_next(h)) {
+      const QString name = utf8(xmpp_stanza_get_name(h));
+      const QString field = utf8(xmpp_stanza_get_attribute(h, "name"));
+      if (name == QStringLiteral("header") &&
+          (field == QStringLiteral("Authorization") || field == QStringLiteral("Cookie") || field == QStringLiteral("Expires"))) {
+        char* value = xmpp_stanza_get_text(h);
+        request.setValueForHTTPHeaderField(utf8(value), field);
+        xmpp_free(ctx, value);
+      }
+    }
+    auto operation = net::HttpOperation::make(request);
+    const auto upload = slot.upload;
+    const bool thumbnail = slot.thumbnail;
+    operation->setCompletionBlock(
+        fnd::weakGuard(weakOwner, [this, upload, thumbnail, getUrl](const auto&, const QByteArray&) {
+          uploaded(upload, thumbnail, getUrl);
+        }),
+        fnd::weakGuard(weakOwner, [this, upload, uploadError](const auto&, const fnd::Error&) { failUpload(*upload, uploadError); }));
+    operation->start();
+  }
+
+  void uploaded(const std::shared_ptr<Upload>& upload, bool thumbnail, const QString& url) {
+    if (upload->failed) {
+      return;
+    }
+    const auto& m = upload->send.message;
+    const auto body = fileBody(*m);
+    if (thumbnail) {
+      std::static_pointer_cast<IMVisualMessageBody>(body)->setThumbnailRemotePath(url);
+    } else {
+      body->setRemotePath(url);
+    }
+    if (--upload->remaining > 0) {
+      return;
+    }
+    std::erase(uploads, upload);
+    if (owner->store_) {
+      owner->store_->update(*m);
+    }
+    if (phase != Phase::Online) {
+      upload->failed = true;
+      reportSend(m, upload->send.completion, makeError(IMErrorCode::ConnectionLost, QStringLiteral("The connection ended before the server took the message")));
+      return;
+    }
+    transmit(m, std::move(upload->send.completion));
+  }
+
+  void transmit(const std::shared_ptr<IMMessage>& m, SendCompletion completion) {
+    sendMessageStanza(*m);
+    sendPing(kAckPrefix + m->messageId());
+    pending[m->messageId()] = {m, std::move(completion)};
+    scheduleFlush();
   }
 
   static bool isCommand(const IMMessage& m) {
@@ -556,6 +742,8 @@ struct IMClient::Impl {
     }
     if (id == offlineMark) {
       finishOffline();
+    } else if (id.startsWith(kSlotPrefix)) {
+      receivedSlot(id, stanza);
     } else if (id.startsWith(kAckPrefix)) {
       const auto it = pending.find(id.mid(kAckPrefix.size()));
       if (it != pending.end()) {
@@ -843,11 +1031,118 @@ std::shared_ptr<IMMessage> IMClient::send(const std::shared_ptr<IMMessage>& mess
                  makeError(IMErrorCode::ServerNotReachable, QStringLiteral("The chat server cannot be reached")));
     return message;
   }
-  d.sendMessageStanza(m);
-  d.sendPing(kAckPrefix + m.messageId());
-  d.pending[m.messageId()] = {message, std::move(completion)};
-  d.scheduleFlush();
+  if (Impl::needsUpload(m)) {
+    d.startUpload(message, std::move(completion));
+  } else {
+    d.transmit(message, std::move(completion));
+  }
   return message;
+}
+
+void IMClient::asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion) {
+  auto& d = *impl_;
+  if (!message) {
+    return;
+  }
+  const auto body = Impl::fileBody(*message);
+  const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+  const QString prefix = server_.fileUrlPrefix;
+  // Only files of our own service: a message could name any address, this device's own included.
+  const auto allowed = [&](const QString& url) {
+    const QUrl parsed(url);
+    const QStringList segments = parsed.path(QUrl::FullyDecoded).split(u'/');
+    return !prefix.isEmpty() && url.startsWith(prefix) && parsed.isValid() &&
+           !segments.contains(QStringLiteral("..")) && !segments.contains(QStringLiteral("."));
+  };
+  struct Fetch {
+    QString url;
+    bool thumbnail;
+  };
+  std::vector<Fetch> fetches;
+  if (body && !body->remotePath().isEmpty()) {
+    fetches.push_back({body->remotePath(), false});
+  }
+  if (visual && !visual->thumbnailRemotePath().isEmpty()) {
+    fetches.push_back({visual->thumbnailRemotePath(), true});
+  }
+  const bool ok = !fetches.empty() && isLoggedIn() &&
+                  std::all_of(fetches.begin(), fetches.end(), [&](const Fetch& f) { return allowed(f.url); });
+  if (!ok) {
+    const auto error = makeError(IMErrorCode::AttachmentRefused, QStringLiteral("No attachment of our file service"));
+    if (completion) {
+      d.post([completion, message, error] { completion(message, error); });
+    }
+    d.notify([message, error](IMClientDelegate& r) { r.didMessageAttachmentsStatusChanged(message, error); });
+    return;
+  }
+  const QString folder = fnd::Sandbox::libraryPath() + QStringLiteral("/IMAttachments/") + d.user;
+  QDir().mkpath(folder);
+  struct State {
+    int remaining = 0;
+    bool failed = false;
+  };
+  auto state = std::make_shared<State>();
+  state->remaining = static_cast<int>(fetches.size());
+  const auto store = store_;
+  for (const auto& fetch : fetches) {
+    const QString name = body->displayName().isEmpty() ? QStringLiteral("file") : body->displayName();
+    const QString path = folder + u'/' + safeFileName(message->messageId()) + u'-' +
+                         (fetch.thumbnail ? QStringLiteral("thumb-") : QString()) + safeFileName(name);
+    // Into a side file first: only a whole file ever carries the final name.
+    const QString partial = path + QStringLiteral(".part");
+    if (fetch.thumbnail) {
+      visual->setThumbnailDownloadStatus(IMAttachmentDownloadStatus::Downloading);
+    } else {
+      body->setAttachmentDownloadStatus(IMAttachmentDownloadStatus::Downloading);
+    }
+    auto operation = net::HttpOperation::make(net::URLRequest(QUrl(fetch.url)));
+    operation->setOutputFilePath(partial);
+    if (!fetch.thumbnail) {
+      operation->setDownloadProgressBlock(fnd::weakGuard(d.weakOwner, [&d, message](qint64 done, qint64 total) {
+        if (total > 0) {
+          const double progress = static_cast<double>(done) / static_cast<double>(total);
+          d.notify([message, progress](IMClientDelegate& r) { r.didFetchingMessageAttachments(message, progress); });
+        }
+      }));
+    }
+    const bool thumbnail = fetch.thumbnail;
+    const auto finish = [&d, message, body, visual, state, store, completion, thumbnail, path, partial](bool success) {
+      bool moved = false;
+      if (success) {
+        QFile::remove(path);
+        moved = QFile::rename(partial, path);
+      }
+      if (!moved) {
+        QFile::remove(partial);
+        state->failed = true;
+      }
+      const auto status = moved ? IMAttachmentDownloadStatus::Succeed : IMAttachmentDownloadStatus::Failed;
+      if (thumbnail) {
+        visual->setThumbnailLocalPath(moved ? path : QString());
+        visual->setThumbnailDownloadStatus(status);
+      } else {
+        body->setLocalPath(moved ? path : QString());
+        body->setAttachmentDownloadStatus(status);
+      }
+      if (--state->remaining > 0) {
+        return;
+      }
+      if (store) {
+        store->update(*message);
+      }
+      const std::optional<fnd::Error> error =
+          state->failed ? std::optional<fnd::Error>(makeError(IMErrorCode::AttachmentDownloadFailed,
+                                                              QStringLiteral("The attachment could not be fetched")))
+                        : std::nullopt;
+      if (completion) {
+        d.post([completion, message, error] { completion(message, error); });
+      }
+      d.notify([message, error](IMClientDelegate& r) { r.didMessageAttachmentsStatusChanged(message, error); });
+    };
+    operation->setCompletionBlock(fnd::weakGuard(d.weakOwner, [finish](const auto&, const QByteArray&) { finish(true); }),
+                                  fnd::weakGuard(d.weakOwner, [finish](const auto&, const fnd::Error&) { finish(false); }));
+    operation->start();
+  }
 }
 
 std::shared_ptr<IMMessage> IMClient::asyncResendMessage(const std::shared_ptr<IMMessage>& message,

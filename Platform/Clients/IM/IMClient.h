@@ -25,6 +25,10 @@ enum class IMErrorCode {
   AuthenticationFailure = 1005,
   ConnectionLost = 1006,
   MessageRefused = 1007,
+  AttachmentUploadFailed = 1008,
+  AttachmentDownloadFailed = 1009,
+  // An attachment address outside the file-sharing service, or a body without an attachment.
+  AttachmentRefused = 1010,
 };
 
 // Where the chat server is.
@@ -34,6 +38,10 @@ struct IMServer {
   QString domain = QStringLiteral("localhost");
   // Plain connections only on loopback: a real deployment requires TLS.
   bool requireTls = false;
+  // The file-sharing service attachments go up to (XEP-0363), and the address its files are under: only
+  // files under that address are fetched, whatever a message names. Empty: no attachments.
+  QString uploadService;
+  QString fileUrlPrefix;
 };
 
 // The instant-messaging client: one XMPP session of the signed-in user, its message store and its
@@ -83,12 +91,15 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   [[nodiscard]] std::shared_ptr<IMMessageStore> messageStore() const { return store_; }
 
   // Fills in the id (when empty), sender, chatter and time, stores the message (commands are not stored)
-  // and sends it. The returned message is the one the completion and the send report carry.
+  // and sends it; an attachment with a local file and no address goes up to the file-sharing service first. The returned message is the one the completion and the send report carry.
   std::shared_ptr<IMMessage> asyncSendMessage(const std::shared_ptr<IMMessage>& message,
                                               SendCompletion completion = {});
   // Sends a message again under its own id and time (after a failure); the other phone keeps only one copy.
   std::shared_ptr<IMMessage> asyncResendMessage(const std::shared_ptr<IMMessage>& message,
                                                 SendCompletion completion = {});
+  // Fetches the attachment (and the thumbnail) of a received message into Library/IMAttachments/<user>/,
+  // records the local paths and download states in the store and reports the new status to the receivers.
+  void asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion = {});
   // Tells the sender that a received message was read; marks it read-acknowledged here.
   void sendReadAckForMessage(const std::shared_ptr<IMMessage>& message);
   // Stores the message's ext as it is now.

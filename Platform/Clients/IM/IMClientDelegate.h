@@ -37,6 +37,9 @@ class IMClientDelegate {
   virtual void didAutoReconnectFinished(const OptionalError& error) {}
   // The server took the message (no error), or it could not be sent.
   virtual void didSendMessage(const Message& message, const OptionalError& error) {}
+  // An attachment fetch ended (its download states say how); progress runs from 0 to 1 while it goes.
+  virtual void didMessageAttachmentsStatusChanged(const Message& message, const OptionalError& error) {}
+  virtual void didFetchingMessageAttachments(const Message& message, double progress) {}
   virtual void didReceiveMessage(const Message& message) {}
   virtual void didReceiveCmdMessage(const Message& message) {}
   virtual void willReceiveOfflineMessages() {}

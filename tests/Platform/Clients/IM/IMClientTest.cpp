@@ -10,11 +10,14 @@
 #include "Platform/Clients/IM/IMVideoMessageBody.h"
 #include "Platform/Clients/IM/IMVoiceMessageBody.h"
 #include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/Sandbox.h"
 #include "standin/chat/ProsodyServer.h"
 #include "tests/support/TestCase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <strophe.h>
@@ -100,6 +103,8 @@ class IMClientTest : public korrintest::TestCase {
     s.host = standin::ProsodyServer::host();
     s.port = server_->port();
     s.domain = server_->domain();
+    s.uploadService = server_->uploadDomain();
+    s.fileUrlPrefix = server_->uploadUrlPrefix();
     return s;
   }
 
@@ -373,6 +378,86 @@ TEST_F(IMClientTest, LoginErrors) {
   Party ok = online(user);
   EXPECT_EQ(ok.client->loginInfo().value(QStringLiteral("username")).toString(), user);
   EXPECT_TRUE(ok.client->isLoggedIn());
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writeFile(const QString& name, const QByteArray& bytes) {
+  const QString path = fnd::Sandbox::temporaryPath() + u'/' + name;
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+TEST_F(IMClientTest, AttachmentsGoThroughTheFileServiceAndComeBackWhole) {
+  Party a = online();
+  Party b = online();
+  QByteArray photo;
+  for (int i = 0; i < 300 * 1024; ++i) {
+    photo.append(static_cast<char>((static_cast<unsigned>(i) * 7919u) >> 3));
+  }
+  const QByteArray thumb("small thumbnail bytes");
+  auto image = std::make_shared<clients::IMImageMessageBody>();
+  image->setDisplayName(QStringLiteral("photo 1/../x.jpg"));
+  image->setLocalPath(writeFile(QStringLiteral("photo.jpg"), photo));
+  image->setThumbnailLocalPath(writeFile(QStringLiteral("thumb.jpg"), thumb));
+  auto m = std::make_shared<IMMessage>(b.user, IMMessage::Bodies{image});
+  ASSERT_FALSE(sendAndWait(a, m).has_value());
+  EXPECT_TRUE(image->remotePath().startsWith(server_->uploadUrlPrefix()));
+  EXPECT_TRUE(image->thumbnailRemotePath().startsWith(server_->uploadUrlPrefix()));
+  const auto mine = a.client->messageStore()->message(m->messageId());
+  EXPECT_EQ(bodiesText(*mine), bodiesText(*m));
+
+  ASSERT_TRUE(runUntil([&] { return b.recorder->received.size() == 1; }));
+  const auto got = b.recorder->received[0];
+  const auto body = std::dynamic_pointer_cast<clients::IMImageMessageBody>(got->firstBody());
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->remotePath(), image->remotePath());
+  EXPECT_TRUE(body->localPath().isEmpty());
+
+  std::optional<std::optional<fnd::Error>> fetched;
+  b.client->asyncFetchMessageAttachments(got, [&](const auto&, const auto& e) { fetched = e; });
+  ASSERT_TRUE(runUntil([&] { return fetched.has_value(); }));
+  EXPECT_FALSE(fetched->has_value());
+  EXPECT_EQ(readFile(body->localPath()), photo);
+  EXPECT_EQ(readFile(body->thumbnailLocalPath()), thumb);
+  // The name the sender chose cannot move the file anywhere else.
+  EXPECT_EQ(QFileInfo(body->localPath()).canonicalPath(),
+            QFileInfo(fnd::Sandbox::libraryPath() + QStringLiteral("/IMAttachments/") + b.user).canonicalFilePath());
+  const auto stored = std::dynamic_pointer_cast<clients::IMImageMessageBody>(
+      b.client->messageStore()->message(got->messageId())->firstBody());
+  EXPECT_EQ(stored->localPath(), body->localPath());
+  EXPECT_EQ(stored->attachmentDownloadStatus(), clients::IMAttachmentDownloadStatus::Succeed);
+
+  // Addresses a message may name but we never fetch.
+  const QString refused[] = {QStringLiteral("file:///etc/passwd"), QStringLiteral("http://127.0.0.1:1/x"),
+                             server_->uploadUrlPrefix() + QStringLiteral("file_share/../../etc/passwd"),
+                             server_->uploadUrlPrefix() + QStringLiteral("file_share/%2e%2e/x"), QString()};
+  for (const auto& url : refused) {
+    SCOPED_TRACE(url.toStdString());
+    auto voice = std::make_shared<clients::IMVoiceMessageBody>();
+    voice->setRemotePath(url);
+    auto hostile = std::make_shared<IMMessage>(b.user, IMMessage::Bodies{voice});
+    std::optional<std::optional<fnd::Error>> result;
+    b.client->asyncFetchMessageAttachments(hostile, [&](const auto&, const auto& e) { result = e; });
+    ASSERT_TRUE(runUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->code, static_cast<long long>(IMErrorCode::AttachmentRefused));
+    EXPECT_TRUE(voice->localPath().isEmpty());
+  }
+
+  // A file that is not there fails the send, and nothing reaches the other side.
+  auto missing = std::make_shared<clients::IMVoiceMessageBody>();
+  missing->setLocalPath(fnd::Sandbox::temporaryPath() + QStringLiteral("/gone.amr"));
+  auto lost = std::make_shared<IMMessage>(b.user, IMMessage::Bodies{missing});
+  const auto error = sendAndWait(a, lost);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, static_cast<long long>(IMErrorCode::AttachmentUploadFailed));
+  EXPECT_EQ(a.client->messageStore()->message(lost->messageId())->deliveryState(), IMDeliveryState::Failed);
 }
 
 // A peer that writes its own stanzas: what a broken or hostile phone could send.
