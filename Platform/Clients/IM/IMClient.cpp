@@ -238,9 +238,10 @@ struct IMClient::Impl {
     pulse.stop();
     dropNotifiers();
     releaseFinished();
-    if (conn) {
-      registry().erase(conn);
-      xmpp_conn_release(conn);
+    if (auto* last = std::exchange(conn, nullptr)) {
+      // Released while connected, the library reports a disconnect: with conn cleared nothing answers it.
+      registry().erase(last);
+      xmpp_conn_release(last);
     }
     xmpp_ctx_free(ctx);
   }
