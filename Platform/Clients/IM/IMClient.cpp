@@ -847,14 +847,10 @@ struct IMClient::Impl {
       return;
     }
     // Only for our own message to that partner: a receipt names nothing else.
-    const auto m = owner->store_->message(messageId);
-    if (!m || m->from() != user || m->conversationChatter() != partner) {
+    const bool known = read ? owner->store_->setReadAcked(messageId, user, partner)
+                            : owner->store_->setDeliveredAcked(messageId, user, partner);
+    if (!known) {
       return;
-    }
-    if (read) {
-      owner->store_->setReadAcked(messageId);
-    } else {
-      owner->store_->setDeliveredAcked(messageId);
     }
     IMReceipt receipt{messageId, partner, user, partner, nowMs()};
     if (read) {
@@ -1159,7 +1155,7 @@ void IMClient::sendReadAckForMessage(const std::shared_ptr<IMMessage>& message) 
   }
   d.sendMarker(message->from(), "displayed", kMarkersNs, message->messageId());
   message->setIsReadAcked(true);
-  store_->setReadAcked(message->messageId());
+  store_->setReadAcked(message->messageId(), message->from(), message->from());
 }
 
 bool IMClient::updateMessageExtToDB(const IMMessage& message) {

@@ -79,7 +79,9 @@ std::shared_ptr<IMMessageStore> IMMessageStore::open(const QString& user) {
   bool ok = false;
   queue->inDatabase([&](fnd::SqliteDatabase& db) {
     db.setBusyTimeoutMs(kBusyTimeoutMs);
-    ok = db.executeStatements(kSchema);
+    // With the write-ahead log this still never corrupts the file; only a power cut can take back the last
+    // commits. A full sync per message would cost a few milliseconds on every send and every arrival.
+    ok = db.executeStatements(kSchema) && db.executeStatements(QStringLiteral("PRAGMA synchronous=NORMAL"));
   });
   if (!ok) {
     return nullptr;
@@ -168,12 +170,18 @@ bool IMMessageStore::setDeliveryState(const QString& messageId, IMDeliveryState 
                    {static_cast<int>(state), messageId});
 }
 
-bool IMMessageStore::setDeliveredAcked(const QString& messageId) {
-  return setColumn(*queue_, QStringLiteral("UPDATE Message SET isDeliveredAcked = 1 WHERE messageId = ?"), {messageId});
+bool IMMessageStore::setDeliveredAcked(const QString& messageId, const QString& from, const QString& chatter) {
+  return setColumn(*queue_,
+                   QStringLiteral("UPDATE Message SET isDeliveredAcked = 1 WHERE messageId = ? AND mfrom = ? AND "
+                                  "conversationChatter = ?"),
+                   {messageId, from, chatter});
 }
 
-bool IMMessageStore::setReadAcked(const QString& messageId) {
-  return setColumn(*queue_, QStringLiteral("UPDATE Message SET isReadAcked = 1 WHERE messageId = ?"), {messageId});
+bool IMMessageStore::setReadAcked(const QString& messageId, const QString& from, const QString& chatter) {
+  return setColumn(
+      *queue_,
+      QStringLiteral("UPDATE Message SET isReadAcked = 1 WHERE messageId = ? AND mfrom = ? AND conversationChatter = ?"),
+      {messageId, from, chatter});
 }
 
 bool IMMessageStore::setExt(const QString& messageId, const std::optional<QJsonObject>& ext) {

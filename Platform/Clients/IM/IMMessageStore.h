@@ -40,8 +40,9 @@ class IMMessageStore final {
   [[nodiscard]] std::shared_ptr<IMMessage> message(const QString& messageId) const;
 
   bool setDeliveryState(const QString& messageId, IMDeliveryState state);
-  bool setDeliveredAcked(const QString& messageId);
-  bool setReadAcked(const QString& messageId);
+  // Only the message of that id from that sender in that conversation; false when there is none.
+  bool setDeliveredAcked(const QString& messageId, const QString& from, const QString& chatter);
+  bool setReadAcked(const QString& messageId, const QString& from, const QString& chatter);
   bool setExt(const QString& messageId, const std::optional<QJsonObject>& ext);
 
   [[nodiscard]] int unreadCount(const QString& chatter) const;

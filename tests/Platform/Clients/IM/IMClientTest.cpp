@@ -529,6 +529,15 @@ TEST_F(IMClientTest, HostilePayloadsAreIgnoredNeverFatal) {
                              "</payload></message>")
                   .arg(to, c.id, c.payload));
   }
+  // Receipts for a message B sent to someone else: the peer cannot mark it delivered or read.
+  auto toOther = textMessage(newUser(), QStringLiteral("not for the peer"));
+  EXPECT_FALSE(sendAndWait(b, toOther).has_value());
+  for (const char* marker : {"<received xmlns='urn:xmpp:receipts' id='%2'/>",
+                             "<displayed xmlns='urn:xmpp:chat-markers:0' id='%2'/>"}) {
+    peer.send((QStringLiteral("<message type='chat' to='%1' id='r'>") + QString::fromLatin1(marker) +
+               QStringLiteral("</message>"))
+                  .arg(to, toOther->messageId()));
+  }
   // A well-formed message last: once it is in, everything before it was handled.
   peer.send(QStringLiteral("<message type='chat' to='%1' id='last'><payload xmlns='urn:korrin:im:1'><bodies>%2"
                            "</bodies></payload></message>")
@@ -548,6 +557,11 @@ TEST_F(IMClientTest, HostilePayloadsAreIgnoredNeverFatal) {
       EXPECT_GT(byId[c.id]->timestamp(), 0);
     }
   }
+  EXPECT_TRUE(b.recorder->delivered.empty());
+  EXPECT_TRUE(b.recorder->read.empty());
+  const auto stored = b.client->messageStore()->message(toOther->messageId());
+  EXPECT_FALSE(stored->isDeliveredAcked());
+  EXPECT_FALSE(stored->isReadAcked());
   EXPECT_TRUE(b.client->isConnected());
 }
 
