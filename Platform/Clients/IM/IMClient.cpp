@@ -335,7 +335,10 @@ struct IMClient::Impl {
   static int onSocket(xmpp_conn_t* c, void* sock) {
     const int s = *static_cast<int*>(sock);
     const int one = 1;
+    // Without no-delay on both ends a short stanza waits ~40 ms for the peer's delayed ack.
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A phone's link can die without a word; keepalives let the socket find out and the reconnect start.
+    xmpp_sockopt_cb_keepalive(c, sock);
     const auto it = registry().find(c);
     if (it != registry().end()) {
       it->second->dropNotifiers();

@@ -319,6 +319,11 @@ TEST_F(IMClientTest, DeliveryStatesAndReceipts) {
   EXPECT_FALSE(mine->isReadAcked());
 
   ASSERT_EQ(b.recorder->received.size(), 1u);
+  // The receiver changes the ext of its copy (an answered invitation) and keeps it.
+  const auto copy = b.recorder->received[0];
+  copy->setExt(QJsonObject{{QStringLiteral("type"), 2}, {QStringLiteral("content"), QJsonObject{{QStringLiteral("status"), 2}}}});
+  EXPECT_TRUE(b.client->updateMessageExtToDB(*copy));
+  EXPECT_EQ(b.client->messageStore()->message(m->messageId())->ext(), copy->ext());
   b.client->sendReadAckForMessage(b.recorder->received[0]);
   ASSERT_TRUE(runUntil([&] { return a.recorder->read.size() == 1; }));
   EXPECT_EQ(a.recorder->read[0].chatId, m->messageId());
