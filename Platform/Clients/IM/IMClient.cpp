@@ -695,7 +695,7 @@ struct IMClient::Impl {
     }
     std::erase(uploads, upload);
     if (owner->store_) {
-      owner->store_->update(*m);
+      owner->store_->setBodies(m->messageId(), m->messageBodies());
     }
     if (phase != Phase::Online) {
       upload->failed = true;
@@ -1128,7 +1128,7 @@ void IMClient::asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& me
         return;
       }
       if (store) {
-        store->update(*message);
+        store->setBodies(message->messageId(), message->messageBodies());
       }
       const std::optional<fnd::Error> error =
           state->failed ? std::optional<fnd::Error>(makeError(IMErrorCode::AttachmentDownloadFailed,

@@ -189,6 +189,12 @@ bool IMMessageStore::setExt(const QString& messageId, const std::optional<QJsonO
                    {QString::fromUtf8(IMMessageCodec::extToText(ext)), messageId});
 }
 
+bool IMMessageStore::setBodies(const QString& messageId, const IMMessage::Bodies& bodies) {
+  return setColumn(*queue_, QStringLiteral("UPDATE Message SET messageBodies = ? WHERE messageId = ?"),
+                   {QString::fromUtf8(fnd::Json::write(IMMessageCodec::bodiesToJson(bodies, IMMessageCodec::Paths::All))),
+                    messageId});
+}
+
 int IMMessageStore::unreadCount(const QString& chatter) const {
   int count = 0;
   queue_->inDatabase([&](fnd::SqliteDatabase& db) {

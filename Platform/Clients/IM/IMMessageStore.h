@@ -44,6 +44,9 @@ class IMMessageStore final {
   bool setDeliveredAcked(const QString& messageId, const QString& from, const QString& chatter);
   bool setReadAcked(const QString& messageId, const QString& from, const QString& chatter);
   bool setExt(const QString& messageId, const std::optional<QJsonObject>& ext);
+  // Attachment addresses, local paths and download states change here; nothing else of the row does, so the
+  // program's own marks written meanwhile stay.
+  bool setBodies(const QString& messageId, const IMMessage::Bodies& bodies);
 
   [[nodiscard]] int unreadCount(const QString& chatter) const;
   bool markAllAsRead(const QString& chatter, bool read);

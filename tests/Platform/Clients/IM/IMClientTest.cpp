@@ -426,6 +426,8 @@ TEST_F(IMClientTest, AttachmentsGoThroughTheFileServiceAndComeBackWhole) {
 
   std::optional<std::optional<fnd::Error>> fetched;
   b.client->asyncFetchMessageAttachments(got, [&](const auto&, const auto& e) { fetched = e; });
+  // Read meanwhile: the fetch's record of the files must not take that back.
+  b.client->conversationForChatter(a.user)->markAllMessagesAsRead(true);
   ASSERT_TRUE(runUntil([&] { return fetched.has_value(); }));
   EXPECT_FALSE(fetched->has_value());
   EXPECT_EQ(readFile(body->localPath()), photo);
@@ -437,6 +439,7 @@ TEST_F(IMClientTest, AttachmentsGoThroughTheFileServiceAndComeBackWhole) {
       b.client->messageStore()->message(got->messageId())->firstBody());
   EXPECT_EQ(stored->localPath(), body->localPath());
   EXPECT_EQ(stored->attachmentDownloadStatus(), clients::IMAttachmentDownloadStatus::Succeed);
+  EXPECT_EQ(b.client->conversationForChatter(a.user)->unreadMessagesCount(), 0);
 
   // Addresses a message may name but we never fetch.
   const QString refused[] = {QStringLiteral("file:///etc/passwd"), QStringLiteral("http://127.0.0.1:1/x"),
