@@ -1020,7 +1020,8 @@ std::shared_ptr<IMMessage> IMClient::send(const std::shared_ptr<IMMessage>& mess
   }
   const bool command = Impl::isCommand(m);
   if (!command && !store_->insert(m)) {
-    store_->update(m);
+    // Sent before: only its state changes, marks the program wrote to the row stay.
+    store_->setDeliveryState(m.messageId(), IMDeliveryState::Sending);
   }
   if (!IMMessageStore::isValidUser(m.to()) || m.messageId().size() > kMaxIdLength || m.messageBodies().empty()) {
     d.reportSend(message, completion, makeError(IMErrorCode::MessageRefused, QStringLiteral("Not a message we can send")));

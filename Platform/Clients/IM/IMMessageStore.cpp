@@ -126,22 +126,6 @@ bool IMMessageStore::insert(const IMMessage& message) {
   return ok;
 }
 
-bool IMMessageStore::update(const IMMessage& message) {
-  bool ok = false;
-  queue_->inDatabase([&](fnd::SqliteDatabase& db) {
-    auto values = rowValues(message);
-    values.push_back(message.messageId());
-    ok = db.executeUpdate(
-             QStringLiteral("UPDATE Message SET messageId = ?, conversationChatter = ?, mfrom = ?, mto = ?, isGroup = ?, "
-                            "groupSenderName = ?, requireBeforeSend = ?, requireOnServer = ?, deliveryState = ?, "
-                            "messageBodies = ?, ext = ?, mtimestamp = ?, isRead = ?, isReadAcked = ?, "
-                            "isDeliveredAcked = ?, isAnonymous = ? WHERE messageId = ?"),
-             values) &&
-         db.changes() > 0;
-  });
-  return ok;
-}
-
 bool IMMessageStore::contains(const QString& messageId) const { return message(messageId) != nullptr; }
 
 std::shared_ptr<IMMessage> IMMessageStore::message(const QString& messageId) const {

@@ -34,8 +34,6 @@ class IMMessageStore final {
 
   // Adds the message; false when a message with its id is already stored (or the write failed).
   bool insert(const IMMessage& message);
-  // Writes every column of the stored message with the message's id; false when there is none.
-  bool update(const IMMessage& message);
   [[nodiscard]] bool contains(const QString& messageId) const;
   [[nodiscard]] std::shared_ptr<IMMessage> message(const QString& messageId) const;
 
