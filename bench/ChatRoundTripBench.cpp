@@ -66,6 +66,7 @@ struct World {
     clients::IMServer info;
     info.port = server->port();
     info.domain = server->domain();
+    info.requireTls = false;
     a = clients::IMClient::create(info);
     b = clients::IMClient::create(info);
     a->addDelegate(receipts);

@@ -36,8 +36,8 @@ struct IMServer {
   QString host = QStringLiteral("127.0.0.1");
   quint16 port = 5222;
   QString domain = QStringLiteral("localhost");
-  // Plain connections only on loopback: a real deployment requires TLS.
-  bool requireTls = false;
+  // Only a loopback server (tests, the demo run) may be talked to in the clear.
+  bool requireTls = true;
   // The file-sharing service attachments go up to (XEP-0363), and the address its files are under: only
   // files under that address are fetched, whatever a message names. Empty: no attachments.
   QString uploadService;

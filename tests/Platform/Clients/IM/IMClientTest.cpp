@@ -103,6 +103,7 @@ class IMClientTest : public korrintest::TestCase {
     s.host = standin::ProsodyServer::host();
     s.port = server_->port();
     s.domain = server_->domain();
+    s.requireTls = false;
     s.uploadService = server_->uploadDomain();
     s.fileUrlPrefix = server_->uploadUrlPrefix();
     return s;
@@ -356,13 +357,16 @@ TEST_F(IMClientTest, LoginErrors) {
     QString user;
     QString password;
     bool reachable;
+    bool tls;
     IMErrorCode code;
   };
   const Case cases[] = {
-      {user, QStringLiteral("wrong"), true, IMErrorCode::AuthenticationFailure},
-      {QStringLiteral("no-such-account"), kPassword, true, IMErrorCode::AuthenticationFailure},
-      {QStringLiteral("a@b/c"), kPassword, true, IMErrorCode::AuthenticationFailure},
-      {user, kPassword, false, IMErrorCode::ServerNotReachable},
+      {user, QStringLiteral("wrong"), true, false, IMErrorCode::AuthenticationFailure},
+      {QStringLiteral("no-such-account"), kPassword, true, false, IMErrorCode::AuthenticationFailure},
+      {QStringLiteral("a@b/c"), kPassword, true, false, IMErrorCode::AuthenticationFailure},
+      {user, kPassword, false, false, IMErrorCode::ServerNotReachable},
+      // The default asks for TLS, which this loopback server does not offer: no login in the clear.
+      {user, kPassword, true, true, IMErrorCode::ServerNotReachable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.user.toStdString() + " " + c.password.toStdString());
@@ -370,6 +374,7 @@ TEST_F(IMClientTest, LoginErrors) {
     if (!c.reachable) {
       info.port = 1;  // nothing listens there
     }
+    info.requireTls = c.tls;
     Party p;
     p.client = IMClient::create(info);
     p.user = c.user;
