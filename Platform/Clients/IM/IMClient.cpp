@@ -1,0 +1,1169 @@
+#include "Platform/Clients/IM/IMClient.h"
+
+#include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Clients/IM/IMFileMessageBody.h"
+#include "Platform/Clients/IM/IMVisualMessageBody.h"
+#include "Platform/Clients/IM/IMMessageCodec.h"
+#include "Platform/Clients/IM/IMMessageStore.h"
+#include "Platform/Clients/IM/IMTextMessageBody.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/Random.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/WeakGuard.h"
+#include "Platform/Net/HttpOperation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <strophe.h>
+#include <sys/socket.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcIM, "korrin.im")
+
+namespace clients {
+namespace {
+
+// Our payload: the bodies and the ext as JSON texts, so any value the phones put there travels unchanged.
+constexpr const char* kPayloadNs = "urn:korrin:im:1";
+constexpr const char* kReceiptsNs = "urn:xmpp:receipts";
+constexpr const char* kMarkersNs = "urn:xmpp:chat-markers:0";
+constexpr const char* kDelayNs = "urn:xmpp:delay";
+constexpr const char* kHintsNs = "urn:xmpp:hints";
+constexpr const char* kPingNs = "urn:xmpp:ping";
+constexpr const char* kUploadNs = "urn:xmpp:http:upload:0";
+// Ping ids: a ping's answer comes after everything the server did with what we sent before it.
+const QString kAckPrefix = QStringLiteral("ack:");
+const QString kOfflineMarkPrefix = QStringLiteral("offline:");
+const QString kSlotPrefix = QStringLiteral("slot:");
+// libstrophe keeps time for its own timers (stream negotiation, disconnect grace) on the real clock.
+constexpr int kLibraryPulseMs = 100;
+constexpr double kReconnectDelays[] = {0, 1, 2, 4, 8, 16, 30};
+constexpr qsizetype kMaxIdLength = 128;
+
+fnd::Error makeError(IMErrorCode code, const QString& text) {
+  return fnd::Error{IMClient::kErrorDomain, static_cast<long long>(code), {{fnd::kLocalizedDescriptionKey, text}}};
+}
+
+qint64 nowMs() { return static_cast<qint64>(std::llround(fnd::Clock::now() * 1000.0)); }
+
+QString utf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+// Text a fallback <body> can carry: XML 1.0 has no place for most control characters, and a server ends the
+// stream of a client that sends one.
+QString xmlSafe(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x20 ? (u != 0xFFFE && u != 0xFFFF) : (u == 0x9 || u == 0xA || u == 0xD)) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A file name made only of characters that cannot climb out of a folder or mean anything to a shell.
+QString safeFileName(const QString& name) {
+  QString out;
+  for (const QChar c : name.left(80)) {
+    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                       c == u'.' || c == u'_' || c == u'-';
+    out += plain ? c : u'_';
+  }
+  while (out.startsWith(u'.')) {
+    out.remove(0, 1);
+  }
+  return out.isEmpty() ? QStringLiteral("file") : out;
+}
+
+struct Jid {
+  QString node;
+  QString domain;
+};
+
+std::optional<Jid> parseJid(const char* raw) {
+  const QString bare = utf8(raw).section(u'/', 0, 0);
+  const qsizetype at = bare.indexOf(u'@');
+  if (at <= 0) {
+    return std::nullopt;
+  }
+  return Jid{bare.left(at), bare.mid(at + 1)};
+}
+
+class Stanza final {
+ public:
+  explicit Stanza(xmpp_stanza_t* s) : s_(s) {}
+  ~Stanza() {
+    if (s_) {
+      xmpp_stanza_release(s_);
+    }
+  }
+  Stanza(const Stanza&) = delete;
+  Stanza& operator=(const Stanza&) = delete;
+  [[nodiscard]] xmpp_stanza_t* get() const { return s_; }
+
+  // Adds <name xmlns=ns> and returns it (owned by this stanza).
+  xmpp_stanza_t* addChild(xmpp_ctx_t* ctx, const char* name, const char* ns, const QString& text = {}) const {
+    return addChildTo(ctx, s_, name, ns, text);
+  }
+  static xmpp_stanza_t* addChildTo(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name, const char* ns,
+                                   const QString& text = {}) {
+    xmpp_stanza_t* child = xmpp_stanza_new(ctx);
+    xmpp_stanza_set_name(child, name);
+    if (ns) {
+      xmpp_stanza_set_ns(child, ns);
+    }
+    if (!text.isEmpty()) {
+      xmpp_stanza_t* t = xmpp_stanza_new(ctx);
+      xmpp_stanza_set_text(t, text.toUtf8().constData());
+      xmpp_stanza_add_child(child, t);
+      xmpp_stanza_release(t);
+    }
+    xmpp_stanza_add_child(parent, child);
+    xmpp_stanza_release(child);
+    return child;
+  }
+
+ private:
+  xmpp_stanza_t* s_;
+};
+
+QByteArray childText(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name) {
+  xmpp_stanza_t* child = xmpp_stanza_get_child_by_name(parent, name);
+  if (!child) {
+    return {};
+  }
+  char* text = xmpp_stanza_get_text(child);
+  if (!text) {
+    return {};
+  }
+  QByteArray out(text);
+  xmpp_free(ctx, text);
+  return out;
+}
+
+}  // namespace
+
+struct IMClient::Impl {
+  enum class Phase { Idle, LoggingIn, Online, Reconnecting, LoggingOff };
+
+  struct Pending {
+    std::shared_ptr<IMMessage> message;
+    SendCompletion completion;
+  };
+
+  IMClient* owner = nullptr;
+  std::weak_ptr<IMClient> weakOwner;
+  xmpp_log_t log{};
+  xmpp_ctx_t* ctx = nullptr;
+  xmpp_conn_t* conn = nullptr;
+  std::vector<xmpp_conn_t*> finished;
+  int fd = -1;
+  std::unique_ptr<QSocketNotifier> readNotifier;
+  std::unique_ptr<QSocketNotifier> writeNotifier;
+  QTimer pulse;
+  bool pumping = false;
+  bool active = false;
+  bool flushPosted = false;
+
+  Phase phase = Phase::Idle;
+  QString user;
+  // Kept in memory only, for the automatic reconnect; never logged or stored.
+  QString password;
+  Completion loginCompletion;
+  Completion logoffCompletion;
+  bool authFailed = false;
+  // One per login, so two logins of a user (two phones, a phone and a test) never push each other out.
+  QString resource;
+  int reconnectAttempt = 0;
+  fnd::RunLoop::TaskId reconnectTask = 0;
+
+  std::map<QString, Pending> pending;
+
+  // A message whose files go up before it is sent.
+  struct Upload {
+    Pending send;
+    int remaining = 0;
+    bool failed = false;
+  };
+  struct Slot {
+    std::shared_ptr<Upload> upload;
+    bool thumbnail = false;
+    QByteArray bytes;
+  };
+  std::map<QString, Slot> slots;
+  std::vector<std::shared_ptr<Upload>> uploads;
+  bool collectingOffline = false;
+  QString offlineMark;
+  IMClientDelegate::Messages offlineMessages;
+  IMClientDelegate::Messages offlineCommands;
+  QSet<QString> seenCommands;
+  int nextStanza = 0;
+
+  std::vector<std::weak_ptr<IMClientDelegate>> delegates;
+  std::map<QString, std::shared_ptr<IMConversation>> conversations;
+
+  // libstrophe's socket callback names only the connection.
+  static std::map<xmpp_conn_t*, Impl*>& registry() {
+    static std::map<xmpp_conn_t*, Impl*> map;
+    return map;
+  }
+
+  Impl() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmpp_initialize(); });
+    log.handler = &Impl::onLog;
+    log.userdata = this;
+    ctx = xmpp_ctx_new(nullptr, &log);
+    pulse.setInterval(kLibraryPulseMs);
+    QObject::connect(&pulse, &QTimer::timeout, [this] { pump(); });
+  }
+
+  ~Impl() {
+    pulse.stop();
+    dropNotifiers();
+    releaseFinished();
+    if (auto* last = std::exchange(conn, nullptr)) {
+      // Released while connected, the library reports a disconnect: with conn cleared nothing answers it.
+      registry().erase(last);
+      xmpp_conn_release(last);
+    }
+    xmpp_ctx_free(ctx);
+  }
+
+  // ---- driving the library
+
+  void post(std::function<void()> task) const {
+    fnd::RunLoop::main().post(fnd::weakGuard(weakOwner, std::move(task)));
+  }
+
+  template <class F>
+  void notify(F&& call) const {
+    post([this, call = std::forward<F>(call)] {
+      const auto list = delegates;
+      for (const auto& weak : list) {
+        if (const auto d = weak.lock()) {
+          call(*d);
+        }
+      }
+    });
+  }
+
+  void pump() {
+    if (pumping) {
+      return;
+    }
+    pumping = true;
+    // A run writes what is queued, then reads. What the library answers to a read (each step of a login) it
+    // only queues, and its queue length counts our stanzas alone; but it logs every step it takes. So run
+    // again while the last run did anything.
+    for (int i = 0; i < 32; ++i) {
+      active = false;
+      xmpp_run_once(ctx, 0);
+      if (!active) {
+        break;
+      }
+    }
+    pumping = false;
+    releaseFinished();
+    updateNotifiers();
+  }
+
+  // Bytes leave only when the library runs; doing that after the caller's call returns keeps a fast answer
+  // from arriving before the caller has its message back.
+  void scheduleFlush() {
+    if (flushPosted) {
+      return;
+    }
+    flushPosted = true;
+    post([this] {
+      flushPosted = false;
+      pump();
+    });
+  }
+
+  void updateNotifiers() {
+    if (!conn || fd < 0) {
+      return;
+    }
+    if (!readNotifier) {
+      readNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+      QObject::connect(readNotifier.get(), &QSocketNotifier::activated, [this] { pump(); });
+      writeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+      QObject::connect(writeNotifier.get(), &QSocketNotifier::activated, [this] { pump(); });
+    }
+    readNotifier->setEnabled(true);
+    writeNotifier->setEnabled(xmpp_conn_is_connecting(conn) || xmpp_conn_send_queue_len(conn) > 0);
+  }
+
+  // The library closes the socket before it reports the disconnect; the notifiers may be the caller.
+  void dropNotifiers() {
+    for (auto* n : {readNotifier.release(), writeNotifier.release()}) {
+      if (n) {
+        n->setEnabled(false);
+        n->deleteLater();
+      }
+    }
+    fd = -1;
+  }
+
+  void releaseFinished() {
+    if (pumping) {
+      return;
+    }
+    for (auto* c : finished) {
+      xmpp_conn_release(c);
+    }
+    finished.clear();
+  }
+
+  static int onSocket(xmpp_conn_t* c, void* sock) {
+    const int s = *static_cast<int*>(sock);
+    const int one = 1;
+    // Without no-delay on both ends a short stanza waits ~40 ms for the peer's delayed ack.
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A phone's link can die without a word; keepalives let the socket find out and the reconnect start.
+    xmpp_sockopt_cb_keepalive(c, sock);
+    const auto it = registry().find(c);
+    if (it != registry().end()) {
+      it->second->dropNotifiers();
+      it->second->fd = s;
+    }
+    return 0;
+  }
+
+  static void onLog(void* userdata, xmpp_log_level_t level, const char* area, const char* msg) {
+    auto* self = static_cast<Impl*>(userdata);
+    const QByteArray text(msg ? msg : "");
+    self->active = true;
+    // A refused login shows only here: the server answers <failure/> and the library hangs up.
+    if ((text.startsWith("SASL ") && text.contains(" auth failed")) ||
+        text.startsWith("Cannot authenticate with known methods")) {
+      self->authFailed = true;
+    }
+    // Only the library's own errors: debug lines carry the stream, credentials included.
+    if (level == XMPP_LEVEL_ERROR) {
+      qCWarning(lcIM, "%s: %s", area ? area : "", msg ? msg : "");
+    }
+  }
+
+  // ---- session
+
+  void connect() {
+    reconnectTask = 0;
+    authFailed = false;
+    if (conn) {
+      registry().erase(conn);
+      finished.push_back(conn);
+      releaseFinished();
+    }
+    dropNotifiers();
+    conn = xmpp_conn_new(ctx);
+    registry()[conn] = this;
+    long flags = XMPP_CONN_FLAG_DISABLE_SM;
+    flags |= owner->server_.requireTls ? XMPP_CONN_FLAG_MANDATORY_TLS : XMPP_CONN_FLAG_DISABLE_TLS;
+    xmpp_conn_set_flags(conn, flags);
+    const QByteArray jid = (user + u'@' + owner->server_.domain + u'/' + resource).toUtf8();
+    xmpp_conn_set_jid(conn, jid.constData());
+    xmpp_conn_set_pass(conn, password.toUtf8().constData());
+    xmpp_conn_set_sockopt_callback(conn, &Impl::onSocket);
+    xmpp_handler_add(conn, &Impl::onMessageStanza, nullptr, "message", nullptr, this);
+    xmpp_handler_add(conn, &Impl::onIqStanza, nullptr, "iq", nullptr, this);
+    const QByteArray host = owner->server_.host.toUtf8();
+    if (xmpp_connect_client(conn, host.constData(), owner->server_.port, &Impl::onConnection, this) != XMPP_EOK) {
+      post([this, c = conn] { connectionEnded(c); });
+      return;
+    }
+    pulse.start();
+    updateNotifiers();
+  }
+
+  static void onConnection(xmpp_conn_t* c, xmpp_conn_event_t event, int, xmpp_stream_error_t*, void* userdata) {
+    auto* self = static_cast<Impl*>(userdata);
+    if (c != self->conn) {
+      return;
+    }
+    if (event == XMPP_CONN_CONNECT) {
+      self->connected();
+    } else if (event == XMPP_CONN_DISCONNECT || event == XMPP_CONN_FAIL) {
+      self->connectionEnded(c);
+    }
+  }
+
+  void connected() {
+    const Phase was = phase;
+    phase = Phase::Online;
+    reconnectAttempt = 0;
+    if (was == Phase::LoggingIn) {
+      if (auto done = std::exchange(loginCompletion, nullptr)) {
+        post([done] { done(std::nullopt); });
+      }
+    } else if (was == Phase::Reconnecting) {
+      notify([](IMClientDelegate& d) { d.didAutoReconnectFinished(std::nullopt); });
+    }
+    notify([](IMClientDelegate& d) { d.didConnectionStateChanged(IMConnectionState::Connected); });
+    // Presence makes the server hand over what it kept; the ping behind it marks the end of that.
+    collectingOffline = true;
+    offlineMessages.clear();
+    offlineCommands.clear();
+    notify([](IMClientDelegate& d) { d.willReceiveOfflineMessages(); });
+    Stanza presence(xmpp_presence_new(ctx));
+    xmpp_send(conn, presence.get());
+    offlineMark = kOfflineMarkPrefix + QString::number(++nextStanza);
+    sendPing(offlineMark);
+    scheduleFlush();
+  }
+
+  void connectionEnded(xmpp_conn_t* c) {
+    if (c != conn) {
+      return;
+    }
+    registry().erase(conn);
+    finished.push_back(conn);
+    conn = nullptr;
+    dropNotifiers();
+    pulse.stop();
+    failPending(makeError(IMErrorCode::ConnectionLost, QStringLiteral("The connection ended before the server took the message")));
+    finishOffline();
+    switch (phase) {
+      case Phase::LoggingIn: {
+        const auto error = authFailed ? makeError(IMErrorCode::AuthenticationFailure, QStringLiteral("Wrong user name or password"))
+                                      : makeError(IMErrorCode::ServerNotReachable, QStringLiteral("The chat server cannot be reached"));
+        endSession();
+        if (auto done = std::exchange(loginCompletion, nullptr)) {
+          post([done, error] { done(error); });
+        }
+        break;
+      }
+      case Phase::LoggingOff:
+        endSession();
+        if (auto done = std::exchange(logoffCompletion, nullptr)) {
+          post([done] { done(std::nullopt); });
+        }
+        break;
+      case Phase::Online:
+        phase = Phase::Reconnecting;
+        reconnectAttempt = 0;
+        notify([](IMClientDelegate& d) { d.didConnectionStateChanged(IMConnectionState::Disconnected); });
+        notify([](IMClientDelegate& d) { d.willAutoReconnect(); });
+        scheduleReconnect();
+        break;
+      case Phase::Reconnecting:
+        if (authFailed) {
+          // The password changed meanwhile: only a new login can help.
+          endSession();
+          const auto error = makeError(IMErrorCode::AuthenticationFailure, QStringLiteral("Wrong user name or password"));
+          notify([error](IMClientDelegate& d) { d.didAutoReconnectFinished(error); });
+        } else {
+          scheduleReconnect();
+        }
+        break;
+      case Phase::Idle:
+        break;
+    }
+  }
+
+  void scheduleReconnect() {
+    constexpr int last = static_cast<int>(std::size(kReconnectDelays)) - 1;
+    const double delay = kReconnectDelays[std::min(reconnectAttempt, last)];
+    ++reconnectAttempt;
+    reconnectTask = fnd::RunLoop::main().postAfter(delay, fnd::weakGuard(weakOwner, [this] {
+      if (phase == Phase::Reconnecting) {
+        connect();
+      }
+    }));
+  }
+
+  void endSession() {
+    phase = Phase::Idle;
+    if (reconnectTask != 0) {
+      fnd::RunLoop::main().cancel(reconnectTask);
+      reconnectTask = 0;
+    }
+    password.clear();
+    user.clear();
+    conversations.clear();
+    owner->store_.reset();
+  }
+
+  // ---- sending
+
+  void sendPing(const QString& id) {
+    Stanza iq(xmpp_iq_new(ctx, "get", id.toUtf8().constData()));
+    xmpp_stanza_set_to(iq.get(), owner->server_.domain.toUtf8().constData());
+    iq.addChild(ctx, "ping", kPingNs);
+    xmpp_send(conn, iq.get());
+  }
+
+  QString jidOf(const QString& node) const { return node + u'@' + owner->server_.domain; }
+
+  void sendMessageStanza(const IMMessage& m) {
+    Stanza stanza(xmpp_message_new(ctx, "chat", jidOf(m.to()).toUtf8().constData(), m.messageId().toUtf8().constData()));
+    if (const auto text = std::dynamic_pointer_cast<IMTextMessageBody>(m.firstBody())) {
+      xmpp_message_set_body(stanza.get(), xmlSafe(text->text()).toUtf8().constData());
+    }
+    xmpp_stanza_t* payload = stanza.addChild(ctx, "payload", kPayloadNs);
+    xmpp_stanza_set_attribute(payload, "ts", QByteArray::number(m.timestamp()).constData());
+    Stanza::addChildTo(ctx, payload, "bodies", nullptr,
+                       QString::fromUtf8(fnd::Json::write(IMMessageCodec::bodiesToJson(m.messageBodies(), IMMessageCodec::Paths::Remote))));
+    if (m.ext()) {
+      Stanza::addChildTo(ctx, payload, "ext", nullptr, QString::fromUtf8(IMMessageCodec::extToText(m.ext())));
+    }
+    stanza.addChild(ctx, "request", kReceiptsNs);
+    stanza.addChild(ctx, "store", kHintsNs);
+    xmpp_send(conn, stanza.get());
+  }
+
+  // A receipt or read marker for one of the partner's messages.
+  void sendMarker(const QString& to, const char* name, const char* ns, const QString& messageId) {
+    if (phase != Phase::Online) {
+      return;
+    }
+    const QString id = IMClient::makeMessageId();
+    Stanza stanza(xmpp_message_new(ctx, "chat", jidOf(to).toUtf8().constData(), id.toUtf8().constData()));
+    xmpp_stanza_t* marker = stanza.addChild(ctx, name, ns);
+    xmpp_stanza_set_attribute(marker, "id", messageId.toUtf8().constData());
+    stanza.addChild(ctx, "store", kHintsNs);
+    xmpp_send(conn, stanza.get());
+    scheduleFlush();
+  }
+
+  void reportSend(const std::shared_ptr<IMMessage>& m, const SendCompletion& completion,
+                  const std::optional<fnd::Error>& error) {
+    const bool command = isCommand(*m);
+    m->setDeliveryState(error ? IMDeliveryState::Failed : IMDeliveryState::Delivered);
+    if (!command && owner->store_) {
+      owner->store_->setDeliveryState(m->messageId(), m->deliveryState());
+    }
+    if (completion) {
+      post([completion, m, error] { completion(m, error); });
+    }
+    notify([m, error](IMClientDelegate& d) { d.didSendMessage(m, error); });
+  }
+
+  void failPending(const fnd::Error& error) {
+    auto all = std::exchange(pending, {});
+    for (auto& [id, p] : all) {
+      reportSend(p.message, p.completion, error);
+    }
+    slots.clear();
+    for (const auto& upload : std::exchange(uploads, {})) {
+      failUpload(*upload, error);
+    }
+  }
+
+  // ---- attachments
+
+  static std::shared_ptr<IMFileMessageBody> fileBody(const IMMessage& m) {
+    return std::dynamic_pointer_cast<IMFileMessageBody>(m.firstBody());
+  }
+
+  static bool needsUpload(const IMMessage& m) {
+    const auto body = fileBody(m);
+    if (!body) {
+      return false;
+    }
+    const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+    return (!body->localPath().isEmpty() && body->remotePath().isEmpty()) ||
+           (visual && !visual->thumbnailLocalPath().isEmpty() && visual->thumbnailRemotePath().isEmpty());
+  }
+
+  void failUpload(Upload& upload, const fnd::Error& error) {
+    if (upload.failed) {
+      return;
+    }
+    upload.failed = true;
+    std::erase_if(uploads, [&](const auto& u) { return u.get() == &upload; });
+    reportSend(upload.send.message, upload.send.completion, error);
+  }
+
+  // Asks the service for a slot per file; each slot's answer starts its upload.
+  void startUpload(const std::shared_ptr<IMMessage>& m, SendCompletion completion) {
+    auto upload = std::make_shared<Upload>();
+    upload->send = {m, std::move(completion)};
+    uploads.push_back(upload);
+    const auto body = fileBody(*m);
+    const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+    std::vector<std::pair<QString, bool>> files;
+    if (!body->localPath().isEmpty() && body->remotePath().isEmpty()) {
+      files.emplace_back(body->localPath(), false);
+    }
+    if (visual && !visual->thumbnailLocalPath().isEmpty() && visual->thumbnailRemotePath().isEmpty()) {
+      files.emplace_back(visual->thumbnailLocalPath(), true);
+    }
+    const auto uploadError = makeError(IMErrorCode::AttachmentUploadFailed, QStringLiteral("The attachment could not be sent"));
+    if (owner->server_.uploadService.isEmpty()) {
+      failUpload(*upload, uploadError);
+      return;
+    }
+    upload->remaining = static_cast<int>(files.size());
+    for (const auto& [path, thumbnail] : files) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) {
+        failUpload(*upload, uploadError);
+        return;
+      }
+      const QByteArray bytes = file.readAll();
+      const QString id = kSlotPrefix + QString::number(++nextStanza);
+      Stanza iq(xmpp_iq_new(ctx, "get", id.toUtf8().constData()));
+      xmpp_stanza_set_to(iq.get(), owner->server_.uploadService.toUtf8().constData());
+      xmpp_stanza_t* request = iq.addChild(ctx, "request", kUploadNs);
+      const QString name = body->displayName().isEmpty() ? QFileInfo(path).fileName() : body->displayName();
+      xmpp_stanza_set_attribute(request, "filename", safeFileName((thumbnail ? QStringLiteral("thumb-") : QString()) + name).toUtf8().constData());
+      xmpp_stanza_set_attribute(request, "size", QByteArray::number(bytes.size()).constData());
+      xmpp_stanza_set_attribute(request, "content-type", "application/octet-stream");
+      xmpp_send(conn, iq.get());
+      slots[id] = Slot{upload, thumbnail, bytes};
+    }
+    scheduleFlush();
+  }
+
+  void receivedSlot(const QString& id, xmpp_stanza_t* stanza) {
+    const auto it = slots.find(id);
+    if (it == slots.end()) {
+      return;
+    }
+    Slot slot = std::move(it->second);
+    slots.erase(it);
+    if (slot.upload->failed) {
+      return;
+    }
+    const auto uploadError = makeError(IMErrorCode::AttachmentUploadFailed, QStringLiteral("The attachment could not be sent"));
+    xmpp_stanza_t* answer = xmpp_stanza_get_child_by_name_and_ns(stanza, "slot", kUploadNs);
+    xmpp_stanza_t* put = answer ? xmpp_stanza_get_child_by_name(answer, "put") : nullptr;
+    xmpp_stanza_t* get = answer ? xmpp_stanza_get_child_by_name(answer, "get") : nullptr;
+    const QUrl putUrl(utf8(put ? xmpp_stanza_get_attribute(put, "url") : nullptr));
+    const QString getUrl = utf8(get ? xmpp_stanza_get_attribute(get, "url") : nullptr);
+    if (utf8(xmpp_stanza_get_type(stanza)) != QStringLiteral("result") || !putUrl.isValid() || getUrl.isEmpty()) {
+      failUpload(*slot.upload, uploadError);
+      return;
+    }
+    net::URLRequest request(putUrl);
+    request.setHTTPMethod(QStringLiteral("PUT"));
+    request.setHTTPBody(slot.bytes);
+    request.setValueForHTTPHeaderField(QStringLiteral("application/octet-stream"), QStringLiteral("Content-Type"));
+    // Only the headers the protocol lets a slot carry.
+    for (xmpp_stanza_t* h = xmpp_stanza_get_children(put); h; h = xmpp_stanza_get_next(h)) {
+      const QString name = utf8(xmpp_stanza_get_name(h));
+      const QString field = utf8(xmpp_stanza_get_attribute(h, "name"));
+      if (name == QStringLiteral("header") &&
+          (field == QStringLiteral("Authorization") || field == QStringLiteral("Cookie") || field == QStringLiteral("Expires"))) {
+        char* value = xmpp_stanza_get_text(h);
+        request.setValueForHTTPHeaderField(utf8(value), field);
+        xmpp_free(ctx, value);
+      }
+    }
+    auto operation = net::HttpOperation::make(request);
+    const auto upload = slot.upload;
+    const bool thumbnail = slot.thumbnail;
+    operation->setCompletionBlock(
+        fnd::weakGuard(weakOwner, [this, upload, thumbnail, getUrl](const auto&, const QByteArray&) {
+          uploaded(upload, thumbnail, getUrl);
+        }),
+        fnd::weakGuard(weakOwner, [this, upload, uploadError](const auto&, const fnd::Error&) { failUpload(*upload, uploadError); }));
+    operation->start();
+  }
+
+  void uploaded(const std::shared_ptr<Upload>& upload, bool thumbnail, const QString& url) {
+    if (upload->failed) {
+      return;
+    }
+    const auto& m = upload->send.message;
+    const auto body = fileBody(*m);
+    if (thumbnail) {
+      std::static_pointer_cast<IMVisualMessageBody>(body)->setThumbnailRemotePath(url);
+    } else {
+      body->setRemotePath(url);
+    }
+    if (--upload->remaining > 0) {
+      return;
+    }
+    std::erase(uploads, upload);
+    if (owner->store_) {
+      owner->store_->setBodies(m->messageId(), m->messageBodies());
+    }
+    if (phase != Phase::Online) {
+      upload->failed = true;
+      reportSend(m, upload->send.completion, makeError(IMErrorCode::ConnectionLost, QStringLiteral("The connection ended before the server took the message")));
+      return;
+    }
+    transmit(m, std::move(upload->send.completion));
+  }
+
+  void transmit(const std::shared_ptr<IMMessage>& m, SendCompletion completion) {
+    sendMessageStanza(*m);
+    sendPing(kAckPrefix + m->messageId());
+    pending[m->messageId()] = {m, std::move(completion)};
+    scheduleFlush();
+  }
+
+  static bool isCommand(const IMMessage& m) {
+    const auto body = m.firstBody();
+    return body && body->messageBodyType() == IMMessageBodyType::Command;
+  }
+
+  // ---- receiving
+
+  static int onIqStanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
+    static_cast<Impl*>(userdata)->receivedIq(stanza);
+    return 1;
+  }
+
+  static int onMessageStanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
+    static_cast<Impl*>(userdata)->receivedMessage(stanza);
+    return 1;
+  }
+
+  void receivedIq(xmpp_stanza_t* stanza) {
+    const QString type = utf8(xmpp_stanza_get_type(stanza));
+    const QString id = utf8(xmpp_stanza_get_id(stanza));
+    if (type == QStringLiteral("get") && xmpp_stanza_get_child_by_name_and_ns(stanza, "ping", kPingNs)) {
+      Stanza reply(xmpp_iq_new(ctx, "result", id.toUtf8().constData()));
+      if (const char* from = xmpp_stanza_get_from(stanza)) {
+        xmpp_stanza_set_to(reply.get(), from);
+      }
+      xmpp_send(conn, reply.get());
+      scheduleFlush();
+      return;
+    }
+    if (type != QStringLiteral("result") && type != QStringLiteral("error")) {
+      return;
+    }
+    if (id == offlineMark) {
+      finishOffline();
+    } else if (id.startsWith(kSlotPrefix)) {
+      receivedSlot(id, stanza);
+    } else if (id.startsWith(kAckPrefix)) {
+      const auto it = pending.find(id.mid(kAckPrefix.size()));
+      if (it != pending.end()) {
+        const Pending p = it->second;
+        pending.erase(it);
+        reportSend(p.message, p.completion, std::nullopt);
+      }
+    }
+  }
+
+  void finishOffline() {
+    if (!collectingOffline) {
+      return;
+    }
+    collectingOffline = false;
+    auto messages = std::exchange(offlineMessages, {});
+    auto commands = std::exchange(offlineCommands, {});
+    notify([messages](IMClientDelegate& d) { d.didFinishedReceiveOfflineMessages(messages); });
+    notify([commands](IMClientDelegate& d) { d.didFinishedReceiveOfflineCmdMessages(commands); });
+  }
+
+  void receivedMessage(xmpp_stanza_t* stanza) {
+    const auto from = parseJid(xmpp_stanza_get_from(stanza));
+    // Only the users of our own server, under names we could have sent to.
+    if (!from || from->domain != owner->server_.domain || !IMMessageStore::isValidUser(from->node) ||
+        from->node == user) {
+      return;
+    }
+    const QString type = utf8(xmpp_stanza_get_type(stanza));
+    const QString id = utf8(xmpp_stanza_get_id(stanza));
+    if (type == QStringLiteral("error")) {
+      // The server refused one of ours (no such user); its ping answer follows and finds nothing.
+      const auto it = pending.find(id);
+      if (it != pending.end()) {
+        const Pending p = it->second;
+        pending.erase(it);
+        reportSend(p.message, p.completion,
+                   makeError(IMErrorCode::MessageRefused, QStringLiteral("The server refused the message")));
+      }
+      return;
+    }
+    if (xmpp_stanza_t* r = xmpp_stanza_get_child_by_name_and_ns(stanza, "received", kReceiptsNs)) {
+      receivedReceipt(from->node, utf8(xmpp_stanza_get_attribute(r, "id")), false);
+      return;
+    }
+    if (xmpp_stanza_t* r = xmpp_stanza_get_child_by_name_and_ns(stanza, "displayed", kMarkersNs)) {
+      receivedReceipt(from->node, utf8(xmpp_stanza_get_attribute(r, "id")), true);
+      return;
+    }
+    xmpp_stanza_t* payload = xmpp_stanza_get_child_by_name_and_ns(stanza, "payload", kPayloadNs);
+    if (!payload) {
+      return;
+    }
+    auto bodies = IMMessageCodec::bodiesFromText(childText(ctx, payload, "bodies"));
+    if (bodies.empty()) {
+      qCWarning(lcIM, "a message without a body we know was dropped");
+      return;
+    }
+    auto m = std::make_shared<IMMessage>(user, std::move(bodies));
+    m->setConversationChatter(from->node);
+    m->setFrom(from->node);
+    m->setMessageId(!id.isEmpty() && id.size() <= kMaxIdLength ? id : IMClient::makeMessageId());
+    bool ok = false;
+    const qint64 ts = QByteArray(xmpp_stanza_get_attribute(payload, "ts")).toLongLong(&ok);
+    m->setTimestamp(ok && ts > 0 ? ts : nowMs());
+    // A text that is not an object (a string, an array, broken JSON) gives no ext at all.
+    if (xmpp_stanza_get_child_by_name(payload, "ext")) {
+      m->setExt(IMMessageCodec::extFromText(childText(ctx, payload, "ext")));
+    }
+    m->setDeliveryState(IMDeliveryState::Delivered);
+    const bool wantsReceipt = xmpp_stanza_get_child_by_name_and_ns(stanza, "request", kReceiptsNs) != nullptr;
+    m->setIsDeliveredAcked(wantsReceipt && owner->deliveryReceipts_);
+    const bool command = isCommand(*m);
+    bool fresh = true;
+    if (command) {
+      fresh = !seenCommands.contains(m->messageId());
+      seenCommands.insert(m->messageId());
+    } else if (owner->store_ && !owner->store_->insert(*m)) {
+      // Sent again after a lost receipt: keep the first copy, answer again, tell nobody twice.
+      fresh = !owner->store_->contains(m->messageId());
+    }
+    if (wantsReceipt && owner->deliveryReceipts_) {
+      sendMarker(from->node, "received", kReceiptsNs, m->messageId());
+    }
+    if (!fresh) {
+      return;
+    }
+    const bool delayed = xmpp_stanza_get_child_by_name_and_ns(stanza, "delay", kDelayNs) != nullptr;
+    if (collectingOffline && delayed) {
+      (command ? offlineCommands : offlineMessages).push_back(m);
+    } else if (command) {
+      notify([m](IMClientDelegate& d) { d.didReceiveCmdMessage(m); });
+    } else {
+      notify([m](IMClientDelegate& d) { d.didReceiveMessage(m); });
+    }
+  }
+
+  void receivedReceipt(const QString& partner, const QString& messageId, bool read) {
+    if (messageId.isEmpty() || !owner->store_) {
+      return;
+    }
+    // Only for our own message to that partner: a receipt names nothing else.
+    const bool known = read ? owner->store_->setReadAcked(messageId, user, partner)
+                            : owner->store_->setDeliveredAcked(messageId, user, partner);
+    if (!known) {
+      return;
+    }
+    IMReceipt receipt{messageId, partner, user, partner, nowMs()};
+    if (read) {
+      notify([receipt](IMClientDelegate& d) { d.didReceiveHasReadResponse(receipt); });
+    } else {
+      notify([receipt](IMClientDelegate& d) { d.didReceiveHasDeliveredResponse(receipt); });
+    }
+  }
+};
+
+std::shared_ptr<IMClient> IMClient::sharedClient() {
+  static const std::shared_ptr<IMClient> client = create();
+  return client;
+}
+
+std::shared_ptr<IMClient> IMClient::create(Server server) {
+  std::shared_ptr<IMClient> client(new IMClient(std::move(server)));
+  client->impl_->weakOwner = client;
+  return client;
+}
+
+IMClient::IMClient(Server server) : server_(std::move(server)), impl_(std::make_unique<Impl>()) {
+  impl_->owner = this;
+}
+
+IMClient::~IMClient() = default;
+
+QString IMClient::makeMessageId() {
+  const quint64 random = (static_cast<quint64>(fnd::Random::next32()) << 32 | fnd::Random::next32()) >> 1;
+  return QString::number(nowMs()) + u'_' + QString::number(random);
+}
+
+void IMClient::login(const QString& username, const QString& password, Completion completion) {
+  auto& d = *impl_;
+  if (d.phase != Impl::Phase::Idle) {
+    const bool same = username == d.user && d.phase != Impl::Phase::LoggingOff;
+    const auto error = same ? std::optional<fnd::Error>()
+                            : makeError(IMErrorCode::AlreadyLoggedIn, QStringLiteral("Another user is signed in"));
+    if (completion) {
+      d.post([completion, error] { completion(error); });
+    }
+    return;
+  }
+  if (!IMMessageStore::isValidUser(username)) {
+    // No account can have that name.
+    if (completion) {
+      d.post([completion] {
+        completion(makeError(IMErrorCode::AuthenticationFailure, QStringLiteral("Wrong user name or password")));
+      });
+    }
+    return;
+  }
+  store_ = IMMessageStore::open(username);
+  if (!store_) {
+    if (completion) {
+      d.post([completion] {
+        completion(fnd::Error{kErrorDomain, 0, {{fnd::kLocalizedDescriptionKey, QStringLiteral("No message store")}}});
+      });
+    }
+    return;
+  }
+  d.user = username;
+  d.password = password;
+  d.resource = QStringLiteral("korrin-") + QString::number(fnd::Random::next32(), 16);
+  d.loginCompletion = std::move(completion);
+  d.phase = Impl::Phase::LoggingIn;
+  d.connect();
+}
+
+bool IMClient::isLoggedIn() const {
+  return impl_->phase == Impl::Phase::Online || impl_->phase == Impl::Phase::Reconnecting;
+}
+
+bool IMClient::isConnected() const { return impl_->phase == Impl::Phase::Online; }
+
+void IMClient::logoff(bool, Completion completion) {
+  auto& d = *impl_;
+  if (d.phase == Impl::Phase::Online && d.conn) {
+    d.phase = Impl::Phase::LoggingOff;
+    d.logoffCompletion = std::move(completion);
+    xmpp_disconnect(d.conn);
+    d.scheduleFlush();
+    return;
+  }
+  if (d.conn) {
+    Impl::registry().erase(d.conn);
+    d.finished.push_back(d.conn);
+    d.conn = nullptr;
+    d.dropNotifiers();
+    d.pulse.stop();
+    d.releaseFinished();
+  }
+  d.failPending(makeError(IMErrorCode::NotLoggedIn, QStringLiteral("Signed off")));
+  const auto login = std::exchange(d.loginCompletion, nullptr);
+  if (login) {
+    d.post([login] { login(makeError(IMErrorCode::NotLoggedIn, QStringLiteral("Signed off"))); });
+  }
+  d.endSession();
+  if (completion) {
+    d.post([completion] { completion(std::nullopt); });
+  }
+}
+
+QVariantMap IMClient::loginInfo() const {
+  if (!isLoggedIn()) {
+    return {};
+  }
+  return {{QStringLiteral("username"), impl_->user}};
+}
+
+void IMClient::addDelegate(const std::shared_ptr<IMClientDelegate>& delegate) {
+  if (!delegate) {
+    return;
+  }
+  removeDelegate(delegate);
+  impl_->delegates.push_back(delegate);
+}
+
+void IMClient::removeDelegate(const std::shared_ptr<IMClientDelegate>& delegate) {
+  std::erase_if(impl_->delegates, [&](const auto& weak) {
+    const auto d = weak.lock();
+    return !d || d == delegate;
+  });
+}
+
+std::shared_ptr<IMConversation> IMClient::conversationForChatter(const QString& chatter) {
+  if (!store_ || chatter.isEmpty()) {
+    return nullptr;
+  }
+  auto& slot = impl_->conversations[chatter];
+  if (!slot) {
+    slot = std::make_shared<IMConversation>(chatter, store_);
+  }
+  return slot;
+}
+
+std::shared_ptr<IMMessage> IMClient::asyncSendMessage(const std::shared_ptr<IMMessage>& message,
+                                                      SendCompletion completion) {
+  return send(message, std::move(completion), false);
+}
+
+std::shared_ptr<IMMessage> IMClient::send(const std::shared_ptr<IMMessage>& message, SendCompletion completion,
+                                          bool again) {
+  if (!message) {
+    return nullptr;
+  }
+  auto& d = *impl_;
+  auto& m = *message;
+  if (m.messageId().isEmpty()) {
+    m.setMessageId(makeMessageId());
+  }
+  if (m.conversationChatter().isEmpty()) {
+    m.setConversationChatter(m.to());
+  }
+  m.setFrom(d.user);
+  if (!again || m.timestamp() <= 0) {
+    m.setTimestamp(nowMs());
+  }
+  m.setDeliveryState(IMDeliveryState::Sending);
+  m.setIsRead(true);
+  if (!isLoggedIn()) {
+    d.reportSend(message, completion, makeError(IMErrorCode::NotLoggedIn, QStringLiteral("Not signed in")));
+    return message;
+  }
+  const bool command = Impl::isCommand(m);
+  if (!command && !store_->insert(m)) {
+    // Sent before: only its state changes, marks the program wrote to the row stay.
+    store_->setDeliveryState(m.messageId(), IMDeliveryState::Sending);
+  }
+  if (!IMMessageStore::isValidUser(m.to()) || m.messageId().size() > kMaxIdLength || m.messageBodies().empty()) {
+    d.reportSend(message, completion, makeError(IMErrorCode::MessageRefused, QStringLiteral("Not a message we can send")));
+    return message;
+  }
+  if (!isConnected()) {
+    d.reportSend(message, completion,
+                 makeError(IMErrorCode::ServerNotReachable, QStringLiteral("The chat server cannot be reached")));
+    return message;
+  }
+  if (Impl::needsUpload(m)) {
+    d.startUpload(message, std::move(completion));
+  } else {
+    d.transmit(message, std::move(completion));
+  }
+  return message;
+}
+
+void IMClient::asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion) {
+  auto& d = *impl_;
+  if (!message) {
+    return;
+  }
+  const auto body = Impl::fileBody(*message);
+  const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
+  const QString prefix = server_.fileUrlPrefix;
+  // Only files of our own service: a message could name any address, this device's own included.
+  const auto allowed = [&](const QString& url) {
+    const QUrl parsed(url);
+    const QStringList segments = parsed.path(QUrl::FullyDecoded).split(u'/');
+    return !prefix.isEmpty() && url.startsWith(prefix) && parsed.isValid() &&
+           !segments.contains(QStringLiteral("..")) && !segments.contains(QStringLiteral("."));
+  };
+  struct Fetch {
+    QString url;
+    bool thumbnail;
+  };
+  std::vector<Fetch> fetches;
+  if (body && !body->remotePath().isEmpty()) {
+    fetches.push_back({body->remotePath(), false});
+  }
+  if (visual && !visual->thumbnailRemotePath().isEmpty()) {
+    fetches.push_back({visual->thumbnailRemotePath(), true});
+  }
+  const bool ok = !fetches.empty() && isLoggedIn() &&
+                  std::all_of(fetches.begin(), fetches.end(), [&](const Fetch& f) { return allowed(f.url); });
+  if (!ok) {
+    const auto error = makeError(IMErrorCode::AttachmentRefused, QStringLiteral("No attachment of our file service"));
+    if (completion) {
+      d.post([completion, message, error] { completion(message, error); });
+    }
+    d.notify([message, error](IMClientDelegate& r) { r.didMessageAttachmentsStatusChanged(message, error); });
+    return;
+  }
+  const QString folder = fnd::Sandbox::libraryPath() + QStringLiteral("/IMAttachments/") + d.user;
+  QDir().mkpath(folder);
+  struct State {
+    int remaining = 0;
+    bool failed = false;
+  };
+  auto state = std::make_shared<State>();
+  state->remaining = static_cast<int>(fetches.size());
+  const auto store = store_;
+  for (const auto& fetch : fetches) {
+    const QString name = body->displayName().isEmpty() ? QStringLiteral("file") : body->displayName();
+    const QString path = folder + u'/' + safeFileName(message->messageId()) + u'-' +
+                         (fetch.thumbnail ? QStringLiteral("thumb-") : QString()) + safeFileName(name);
+    // Into a side file first: only a whole file ever carries the final name.
+    const QString partial = path + QStringLiteral(".part");
+    if (fetch.thumbnail) {
+      visual->setThumbnailDownloadStatus(IMAttachmentDownloadStatus::Downloading);
+    } else {
+      body->setAttachmentDownloadStatus(IMAttachmentDownloadStatus::Downloading);
+    }
+    auto operation = net::HttpOperation::make(net::URLRequest(QUrl(fetch.url)));
+    operation->setOutputFilePath(partial);
+    if (!fetch.thumbnail) {
+      operation->setDownloadProgressBlock(fnd::weakGuard(d.weakOwner, [&d, message](qint64 done, qint64 total) {
+        if (total > 0) {
+          const double progress = static_cast<double>(done) / static_cast<double>(total);
+          d.notify([message, progress](IMClientDelegate& r) { r.didFetchingMessageAttachments(message, progress); });
+        }
+      }));
+    }
+    const bool thumbnail = fetch.thumbnail;
+    const auto finish = [&d, message, body, visual, state, store, completion, thumbnail, path, partial](bool success) {
+      bool moved = false;
+      if (success) {
+        QFile::remove(path);
+        moved = QFile::rename(partial, path);
+      }
+      if (!moved) {
+        QFile::remove(partial);
+        state->failed = true;
+      }
+      const auto status = moved ? IMAttachmentDownloadStatus::Succeed : IMAttachmentDownloadStatus::Failed;
+      if (thumbnail) {
+        visual->setThumbnailLocalPath(moved ? path : QString());
+        visual->setThumbnailDownloadStatus(status);
+      } else {
+        body->setLocalPath(moved ? path : QString());
+        body->setAttachmentDownloadStatus(status);
+      }
+      if (--state->remaining > 0) {
+        return;
+      }
+      if (store) {
+        store->setBodies(message->messageId(), message->messageBodies());
+      }
+      const std::optional<fnd::Error> error =
+          state->failed ? std::optional<fnd::Error>(makeError(IMErrorCode::AttachmentDownloadFailed,
+                                                              QStringLiteral("The attachment could not be fetched")))
+                        : std::nullopt;
+      if (completion) {
+        d.post([completion, message, error] { completion(message, error); });
+      }
+      d.notify([message, error](IMClientDelegate& r) { r.didMessageAttachmentsStatusChanged(message, error); });
+    };
+    operation->setCompletionBlock(fnd::weakGuard(d.weakOwner, [finish](const auto&, const QByteArray&) { finish(true); }),
+                                  fnd::weakGuard(d.weakOwner, [finish](const auto&, const fnd::Error&) { finish(false); }));
+    operation->start();
+  }
+}
+
+std::shared_ptr<IMMessage> IMClient::asyncResendMessage(const std::shared_ptr<IMMessage>& message,
+                                                        SendCompletion completion) {
+  return send(message, std::move(completion), true);
+}
+
+void IMClient::sendReadAckForMessage(const std::shared_ptr<IMMessage>& message) {
+  auto& d = *impl_;
+  if (!message || !isConnected() || message->from() == d.user || message->isReadAcked() ||
+      !IMMessageStore::isValidUser(message->from())) {
+    return;
+  }
+  d.sendMarker(message->from(), "displayed", kMarkersNs, message->messageId());
+  message->setIsReadAcked(true);
+  store_->setReadAcked(message->messageId(), message->from(), message->from());
+}
+
+bool IMClient::updateMessageExtToDB(const IMMessage& message) {
+  return store_ && store_->setExt(message.messageId(), message.ext());
+}
+
+}  // namespace clients

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Platform/Clients/IM/IMClientDelegate.h"
+#include "Platform/Clients/IM/IMConversation.h"
+#include "Platform/Clients/IM/IMMessage.h"
+#include "Platform/Foundation/Error.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace clients {
+
+class IMMessageStore;
+
+// Error codes of the client, in IMClient::kErrorDomain.
+enum class IMErrorCode {
+  ServerNotReachable = 1001,
+  NotLoggedIn = 1002,
+  AlreadyLoggedIn = 1003,
+  // No such account, or a wrong password: the server does not say which.
+  AuthenticationFailure = 1005,
+  ConnectionLost = 1006,
+  MessageRefused = 1007,
+  AttachmentUploadFailed = 1008,
+  AttachmentDownloadFailed = 1009,
+  // An attachment address outside the file-sharing service, or a body without an attachment.
+  AttachmentRefused = 1010,
+};
+
+// Where the chat server is.
+struct IMServer {
+  QString host = QStringLiteral("127.0.0.1");
+  quint16 port = 5222;
+  QString domain = QStringLiteral("localhost");
+  // Only a loopback server (tests, the demo run) may be talked to in the clear.
+  bool requireTls = true;
+  // The file-sharing service attachments go up to (XEP-0363), and the address its files are under: only
+  // files under that address are fetched, whatever a message names. Empty: no attachments.
+  QString uploadService;
+  QString fileUrlPrefix;
+};
+
+// The instant-messaging client: one XMPP session of the signed-in user, its message store and its
+// conversations. Everything runs on the main thread: the protocol library is driven from the run loop (a
+// notifier on its socket), never from a thread of its own, and every completion and receiver call is a
+// run-loop entry of its own.
+class IMClient final : public std::enable_shared_from_this<IMClient> {
+ public:
+  static inline const QString kErrorDomain = QStringLiteral("clients.im");
+
+  using Server = IMServer;
+
+  using Completion = std::function<void(const std::optional<fnd::Error>& error)>;
+  using SendCompletion = std::function<void(const std::shared_ptr<IMMessage>& message,
+                                            const std::optional<fnd::Error>& error)>;
+
+  // The program's one client; tests make their own.
+  [[nodiscard]] static std::shared_ptr<IMClient> sharedClient();
+  [[nodiscard]] static std::shared_ptr<IMClient> create(Server server = {});
+  ~IMClient();
+  IMClient(const IMClient&) = delete;
+  IMClient& operator=(const IMClient&) = delete;
+
+  [[nodiscard]] const Server& server() const { return server_; }
+  void setServer(const Server& server) { server_ = server; }
+
+  // Session.
+  void login(const QString& username, const QString& password, Completion completion);
+  [[nodiscard]] bool isLoggedIn() const;
+  [[nodiscard]] bool isConnected() const;
+  [[nodiscard]] bool isAutoLoginEnabled() const { return autoLogin_; }
+  void setIsAutoLoginEnabled(bool enabled) { autoLogin_ = enabled; }
+  // Ends the session; the push binding on the service is kept either way (there is no other).
+  void logoff(bool unbindDeviceToken, Completion completion);
+  // "username" while logged in; empty otherwise.
+  [[nodiscard]] QVariantMap loginInfo() const;
+
+  // Receivers are held weakly and called in the order they were added.
+  void addDelegate(const std::shared_ptr<IMClientDelegate>& delegate);
+  void removeDelegate(const std::shared_ptr<IMClientDelegate>& delegate);
+  [[nodiscard]] bool isDeliveryNotificationEnabled() const { return deliveryReceipts_; }
+  void setIsDeliveryNotificationEnabled(bool enabled) { deliveryReceipts_ = enabled; }
+
+  // Conversations of the signed-in user; empty when nobody is.
+  [[nodiscard]] std::shared_ptr<IMConversation> conversationForChatter(const QString& chatter);
+  // The signed-in user's message store; empty when nobody is.
+  [[nodiscard]] std::shared_ptr<IMMessageStore> messageStore() const { return store_; }
+
+  // Fills in the id (when empty), sender, chatter and time, stores the message (commands are not stored)
+  // and sends it; an attachment with a local file and no address goes up to the file-sharing service first. The returned message is the one the completion and the send report carry.
+  std::shared_ptr<IMMessage> asyncSendMessage(const std::shared_ptr<IMMessage>& message,
+                                              SendCompletion completion = {});
+  // Sends a message again under its own id and time (after a failure); the other phone keeps only one copy.
+  std::shared_ptr<IMMessage> asyncResendMessage(const std::shared_ptr<IMMessage>& message,
+                                                SendCompletion completion = {});
+  // Fetches the attachment (and the thumbnail) of a received message into Library/IMAttachments/<user>/,
+  // records the local paths and download states in the store and reports the new status to the receivers.
+  void asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion = {});
+  // Tells the sender that a received message was read; marks it read-acknowledged here.
+  void sendReadAckForMessage(const std::shared_ptr<IMMessage>& message);
+  // Stores the message's ext as it is now.
+  bool updateMessageExtToDB(const IMMessage& message);
+
+  // Ids this client makes: "<ms>_<random digits>", so the part after "_" identifies the message on both phones.
+  [[nodiscard]] static QString makeMessageId();
+
+  struct Impl;
+
+ private:
+  explicit IMClient(Server server);
+  std::shared_ptr<IMMessage> send(const std::shared_ptr<IMMessage>& message, SendCompletion completion, bool again);
+
+  Server server_;
+  bool autoLogin_ = false;
+  bool deliveryReceipts_ = true;
+  std::shared_ptr<IMMessageStore> store_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace clients

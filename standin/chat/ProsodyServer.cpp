@@ -1,0 +1,248 @@
+#include "standin/chat/ProsodyServer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace standin {
+namespace {
+
+constexpr int kUploadSizeLimit = 16 * 1024 * 1024;
+
+quint16 freeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) {
+    return 0;
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  quint16 port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// A Lua string literal: the folder comes from the caller and may hold anything.
+QString luaString(const QString& text) {
+  QString out = QStringLiteral("\"");
+  for (const QChar c : text) {
+    if (c == u'"' || c == u'\\') {
+      out += u'\\';
+      out += c;
+    } else if (c == u'\n') {
+      out += QStringLiteral("\\n");
+    } else {
+      out += c;
+    }
+  }
+  return out + u'"';
+}
+
+// Forks and executes argv with stdout and stderr appended to the log; everything the child needs is made
+// before the fork, since only async-signal-safe calls may follow it in a threaded process.
+pid_t spawn(const std::vector<std::string>& args, const QString& logPath, bool dieWithParent) {
+  std::vector<char*> argv;
+  for (const auto& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  const QByteArray log = QFile::encodeName(logPath);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    return pid;
+  }
+  if (dieWithParent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) {
+      ::_exit(127);
+    }
+  }
+  const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+  }
+  const int null = ::open("/dev/null", O_RDONLY);
+  if (null >= 0) {
+    ::dup2(null, STDIN_FILENO);
+  }
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+ProsodyServer::ProsodyServer(QString folder, QString domain) : folder_(std::move(folder)), domain_(std::move(domain)) {}
+
+ProsodyServer::~ProsodyServer() { stop(); }
+
+QString ProsodyServer::configPath() const { return folder_ + QStringLiteral("/prosody.cfg.lua"); }
+
+QString ProsodyServer::logPath() const { return folder_ + QStringLiteral("/prosody.log"); }
+
+QString ProsodyServer::uploadDomain() const { return QStringLiteral("upload.") + domain_; }
+
+QString ProsodyServer::uploadUrlPrefix() const { return QStringLiteral("http://127.0.0.1:%1/").arg(httpPort_); }
+
+bool ProsodyServer::writeConfig() {
+  QDir dir(folder_);
+  if (!dir.mkpath(QStringLiteral("data")) || !dir.mkpath(QStringLiteral("certs"))) {
+    return false;
+  }
+  const QString config =
+      QStringLiteral(
+          "run_as_root = true\n"
+          "pidfile = %1\n"
+          "data_path = %2\n"
+          "certificates = %3\n"
+          "interfaces = { \"127.0.0.1\" }\n"
+          "c2s_ports = { %4 }\n"
+          "c2s_direct_tls_ports = {}\n"
+          "legacy_ssl_ports = {}\n"
+          "s2s_ports = {}\n"
+          "http_interfaces = { \"127.0.0.1\" }\n"
+          "http_ports = { %5 }\n"
+          "https_ports = {}\n"
+          "http_default_host = %6\n"
+          "http_external_url = %7\n"
+          "c2s_require_encryption = false\n"
+          "authentication = \"internal_hashed\"\n"
+          "storage = \"internal\"\n"
+          "allow_registration = true\n"
+          "modules_enabled = { \"roster\", \"saslauth\", \"register\", \"offline\", \"ping\", \"disco\", "
+          "\"posix\" }\n"
+          "modules_disabled = { \"s2s\" }\n"
+          "network_settings = { nagle = false }\n"
+          "log = { { levels = { min = \"info\" }, to = \"file\", filename = %8 } }\n"
+          "VirtualHost %9\n"
+          "Component %6 \"http_file_share\"\n"
+          "  http_file_share_size_limit = %10\n")
+          .arg(luaString(folder_ + QStringLiteral("/prosody.pid")), luaString(folder_ + QStringLiteral("/data")),
+               luaString(folder_ + QStringLiteral("/certs")))
+          .arg(port_)
+          .arg(httpPort_)
+          .arg(luaString(uploadDomain()), luaString(uploadUrlPrefix()), luaString(logPath()), luaString(domain_))
+          .arg(kUploadSizeLimit);
+  QFile file(configPath());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    return false;
+  }
+  const QByteArray bytes = config.toUtf8();
+  return file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool ProsodyServer::prepare() {
+  if (port_ != 0) {
+    return true;
+  }
+  const quint16 chat = freeLoopbackPort();
+  quint16 http = freeLoopbackPort();
+  for (int i = 0; i < 8 && http == chat; ++i) {
+    http = freeLoopbackPort();
+  }
+  if (chat == 0 || http == 0 || http == chat) {
+    return false;
+  }
+  port_ = chat;
+  httpPort_ = http;
+  return writeConfig();
+}
+
+bool ProsodyServer::start() {
+  if (pid_ > 0) {
+    return true;
+  }
+  if (!prepare()) {
+    return false;
+  }
+  pid_ = spawn({"prosody", "--config", configPath().toStdString(), "-F"}, folder_ + QStringLiteral("/console.log"),
+               true);
+  if (pid_ < 0) {
+    return false;
+  }
+  if (!waitUntilAccepting(10000)) {
+    stop();
+    return false;
+  }
+  return true;
+}
+
+bool ProsodyServer::waitUntilAccepting(int timeoutMs) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      return false;  // it exited: a bad configuration or a taken port
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port_);
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    if (ok) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+void ProsodyServer::stop() {
+  if (pid_ <= 0) {
+    return;
+  }
+  ::kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  pid_ = -1;
+}
+
+bool ProsodyServer::registerAccount(const QString& user, const QString& password) {
+  if (!prepare()) {
+    return false;
+  }
+  const pid_t pid = spawn({"prosodyctl", "--config", configPath().toStdString(), "register", user.toStdString(),
+                           domain_.toStdString(), password.toStdString()},
+                          folder_ + QStringLiteral("/prosodyctl.log"), true);
+  if (pid < 0) {
+    return false;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace standin
