@@ -102,12 +102,25 @@ bool writesAsciiDigits(const QString& localeIdentifier) {
   return U_SUCCESS(status) && system && !system->isAlgorithmic() && std::strcmp(system->getName(), "latn") == 0;
 }
 
+// The decimal text of the value (with its sign), led by zeros up to minDigits, as QString::number and padding
+// would make it, without building a string per field.
 void appendPadded(QString& out, int value, int minDigits) {
-  const QString digits = QString::number(value);
-  for (qsizetype n = digits.size(); n < minDigits; ++n) {
+  char16_t digits[12];
+  qsizetype n = 0;
+  unsigned magnitude = value < 0 ? 0U - unsigned(value) : unsigned(value);
+  do {
+    digits[n++] = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) {
+    digits[n++] = u'-';
+  }
+  for (qsizetype pad = n; pad < minDigits; ++pad) {
     out.append(QLatin1Char('0'));
   }
-  out.append(digits);
+  while (n > 0) {
+    out.append(QChar(digits[--n]));
+  }
 }
 
 struct KeptFormat {
@@ -192,6 +205,7 @@ QString DateFormatter::stringFromDate(const Date& date) const {
     // The same Gregorian calendar in the same zone as the format's, so the same fields.
     const DateComponents c = Calendar(zone_, locale_).components(date);
     QString out;
+    out.reserve(kept->format.size() + 8);
     for (const PatternPiece& piece : *kept->numeric) {
       switch (piece.letter) {
         case 0:
