@@ -31,6 +31,7 @@
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
+#include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QMutex>
@@ -273,8 +274,9 @@ std::shared_ptr<KRDrawItemIcon> iconItem(const QString& imageName, const ui::Rec
   return icon;
 }
 
+// What a text item of the text would measure, without making one.
 ui::Size textSize(const QString& text, const ui::Font& f) {
-  return KRDrawItemText(text, {}, f, ui::Color::black()).textSize();
+  return text.isEmpty() ? ui::Size{0, 0} : ui::StringDrawing::sizeWithFont(text, f);
 }
 
 QUrl urlOr(const std::optional<QUrl>& url) { return url.value_or(QUrl()); }

@@ -4,6 +4,8 @@
 #include "Platform/Foundation/IcuCache.h"
 #include "Platform/Foundation/IcuText.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -103,8 +105,8 @@ bool writesAsciiDigits(const QString& localeIdentifier) {
 }
 
 // The decimal text of the value (with its sign), led by zeros up to minDigits, as QString::number and padding
-// would make it, without building a string per field.
-void appendPadded(QString& out, int value, int minDigits) {
+// would make it.
+void appendPadded(QVarLengthArray<char16_t, 64>& out, int value, int minDigits) {
   char16_t digits[12];
   qsizetype n = 0;
   unsigned magnitude = value < 0 ? 0U - unsigned(value) : unsigned(value);
@@ -116,10 +118,10 @@ void appendPadded(QString& out, int value, int minDigits) {
     digits[n++] = u'-';
   }
   for (qsizetype pad = n; pad < minDigits; ++pad) {
-    out.append(QLatin1Char('0'));
+    out.append(u'0');
   }
   while (n > 0) {
-    out.append(QChar(digits[--n]));
+    out.append(digits[--n]);
   }
 }
 
@@ -204,12 +206,12 @@ QString DateFormatter::stringFromDate(const Date& date) const {
   if (kept->numeric && std::isfinite(seconds) && std::abs(seconds) < 1e11) {
     // The same Gregorian calendar in the same zone as the format's, so the same fields.
     const DateComponents c = Calendar(zone_, locale_).components(date);
-    QString out;
-    out.reserve(kept->format.size() + 8);
+    // Written into a buffer and made a string once: appending to a string checks its sharing every character.
+    QVarLengthArray<char16_t, 64> out;
     for (const PatternPiece& piece : *kept->numeric) {
       switch (piece.letter) {
         case 0:
-          out.append(piece.literal);
+          out.append(reinterpret_cast<const char16_t*>(piece.literal.utf16()), piece.literal.size());
           break;
         case u'y':
           if (piece.count == 2) {
@@ -235,7 +237,7 @@ QString DateFormatter::stringFromDate(const Date& date) const {
           break;
       }
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(out.data()), out.size());
   }
   icu::UnicodeString out;
   kept->icu->format(seconds * 1000.0, out);
