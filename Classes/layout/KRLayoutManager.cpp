@@ -240,8 +240,12 @@ ui::Font font(const char* key) {
   return f;
 }
 
+// Colours follow the theme, so they are asked for every time; only the key's text is made once.
 ui::Color color(const char* key) {
-  return KRSkinManager::shareInstance()->colorWithKey(QLatin1String(key)).value_or(ui::Color::black());
+  thread_local QHash<const char*, QString> keys;
+  auto it = keys.constFind(key);
+  if (it == keys.constEnd()) it = keys.insert(key, QLatin1String(key));
+  return KRSkinManager::shareInstance()->colorWithKey(*it).value_or(ui::Color::black());
 }
 
 double fontHeight(const ui::Font& f) { return KRLayoutText::fontHeight(f); }
