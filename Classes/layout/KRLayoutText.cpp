@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -396,7 +397,8 @@ qsizetype KRLayoutText::englishWordBreak(const QString& text, const std::vector<
 }
 
 void KRLayoutText::breakNewLine() {
-  layoutList_.insert(layoutList_.end(), lineList_.begin(), lineList_.end());
+  layoutList_.insert(layoutList_.end(), std::make_move_iterator(lineList_.begin()),
+                     std::make_move_iterator(lineList_.end()));
   lineList_.clear();
   currentLineYOffset_ = 0;
   currentLineMaxHeigth_ = 0;
