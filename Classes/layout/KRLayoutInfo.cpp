@@ -1,6 +1,16 @@
 #include "Classes/layout/KRLayoutInfo.h"
 
-KRLayoutInfo::KRLayoutInfo() : textColor_(ui::Color::white()), textFont_(ui::Font::systemFontOfSize(17)) {}
+namespace {
+
+// Making a font resolves its face; every card starts with the same one.
+const ui::Font& defaultTextFont() {
+  thread_local const ui::Font font = ui::Font::systemFontOfSize(17);
+  return font;
+}
+
+}  // namespace
+
+KRLayoutInfo::KRLayoutInfo() : textColor_(ui::Color::white()), textFont_(defaultTextFont()) {}
 
 void KRLayoutInfo::addItem(KRDrawItem::Ptr item) {
   if (item) items_.push_back(std::move(item));

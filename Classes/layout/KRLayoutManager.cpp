@@ -31,6 +31,7 @@
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
+#include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QMutex>
@@ -239,8 +240,12 @@ ui::Font font(const char* key) {
   return f;
 }
 
+// Colours follow the theme, so they are asked for every time; only the key's text is made once.
 ui::Color color(const char* key) {
-  return KRSkinManager::shareInstance()->colorWithKey(QLatin1String(key)).value_or(ui::Color::black());
+  thread_local QHash<const char*, QString> keys;
+  auto it = keys.constFind(key);
+  if (it == keys.constEnd()) it = keys.insert(key, QLatin1String(key));
+  return KRSkinManager::shareInstance()->colorWithKey(*it).value_or(ui::Color::black());
 }
 
 double fontHeight(const ui::Font& f) { return KRLayoutText::fontHeight(f); }
@@ -273,8 +278,9 @@ std::shared_ptr<KRDrawItemIcon> iconItem(const QString& imageName, const ui::Rec
   return icon;
 }
 
+// What a text item of the text would measure, without making one.
 ui::Size textSize(const QString& text, const ui::Font& f) {
-  return KRDrawItemText(text, {}, f, ui::Color::black()).textSize();
+  return text.isEmpty() ? ui::Size{0, 0} : ui::StringDrawing::sizeWithFont(text, f);
 }
 
 QUrl urlOr(const std::optional<QUrl>& url) { return url.value_or(QUrl()); }

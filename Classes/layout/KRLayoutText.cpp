@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -49,10 +50,10 @@ std::optional<std::pair<QStringView, QStringView>> colourTokenParts(QStringView 
   static constexpr QStringView kTail = u",color:#";
   constexpr qsizetype kTailLength = 8 + 6 + 1;
   const qsizetype n = token.size();
-  if (n < kHead.size() + kTailLength || !token.startsWith(kHead, Qt::CaseInsensitive) || token.back() != u'}') {
+  if (n < kHead.size() + kTailLength || !KRTextParser::hasLiteralAt(token, 0, kHead) || token.back() != u'}') {
     return std::nullopt;
   }
-  if (token.mid(n - kTailLength, kTail.size()).compare(kTail, Qt::CaseInsensitive) != 0) return std::nullopt;
+  if (!KRTextParser::hasLiteralAt(token, n - kTailLength, kTail)) return std::nullopt;
   const QStringView hex = token.mid(n - 7, 6);
   if (!std::all_of(hex.begin(), hex.end(), isHexDigit)) return std::nullopt;
   return std::pair{token.mid(kHead.size(), n - kHead.size() - kTailLength), hex};
@@ -64,9 +65,11 @@ std::optional<std::pair<QStringView, QStringView>> linkTokenParts(QStringView to
   static constexpr QStringView kHead = u"{url:";
   static constexpr QStringView kMiddle = u",text:";
   const qsizetype n = token.size();
-  if (!token.startsWith(kHead, Qt::CaseInsensitive)) return std::nullopt;
-  const qsizetype middle = token.indexOf(kMiddle, kHead.size(), Qt::CaseInsensitive);
-  if (middle < 0) return std::nullopt;
+  if (!KRTextParser::hasLiteralAt(token, 0, kHead)) return std::nullopt;
+  // The first ",text:"; a comma has no other case, so only a comma can begin it.
+  qsizetype middle = kHead.size();
+  while (middle < n && (token[middle] != u',' || !KRTextParser::hasLiteralAt(token, middle, kMiddle))) ++middle;
+  if (middle >= n) return std::nullopt;
   const qsizetype textStart = middle + kMiddle.size();
   if (token.indexOf(u'}', textStart) != n - 1) return std::nullopt;
   return std::pair{token.mid(kHead.size(), middle - kHead.size()), token.mid(textStart, n - 1 - textStart)};
@@ -96,7 +99,8 @@ void KRLayoutText::setString(const QString& text, int maxCharCount, const ui::Fo
   string_ = s;
   font_ = font;
   color_ = color;
-  lineHeight_ = fontHeight(font);
+  fontHeight_ = fontHeight(font);
+  lineHeight_ = fontHeight_;
   currentLineMaxHeigth_ = std::max(currentLineMaxHeigth_, lineHeight_);
   if (lineHeight_ < lastItemLineHeight_) {
     currentLineYOffset_ = (lastItemLineHeight_ - lineHeight_) * 0.5;
@@ -309,7 +313,10 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   const ui::TextMetrics& metrics = ui::TextMetrics::current();
   const qsizetype length = text.size();
   std::vector<int> bounds;
-  std::vector<double> prefix;
+  // Kept per thread: a card measures dozens of runs, and these only grow to the longest run's clusters.
+  thread_local std::vector<double> prefix;
+  thread_local std::vector<int> reached;
+  prefix.clear();
   // A long run is measured only as far as the line could reach, from a first guess of clusters doubled until
   // a prefix passes the free width by a margin: every later prefix is wider still, and the search below takes
   // those as too wide without their values. A tab is shaped with what precedes it, so such text is measured whole.
@@ -318,8 +325,8 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
     std::size_t reach = std::size_t(guess);
     bounds = clusterBoundaries(text);
     while (reach < bounds.size()) {
-      metrics.prefixWidths(text, std::vector<int>(bounds.begin(), bounds.begin() + std::ptrdiff_t(reach)), *font_,
-                           prefix);
+      reached.assign(bounds.begin(), bounds.begin() + std::ptrdiff_t(reach));
+      metrics.prefixWidths(text, reached, *font_, prefix);
       if (prefix.back() > freeWidth + 1) break;
       prefix.clear();
       reach *= 2;
@@ -330,9 +337,9 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
     if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
     if (bounds.empty()) bounds = clusterBoundaries(text);
     // Every width the search asks for is a difference of two prefixes, so the run is measured only once.
-    std::vector<int> ends = bounds;
-    if (ends.back() != length) ends.push_back(static_cast<int>(length));
-    metrics.prefixWidths(text, ends, *font_, prefix);
+    reached.assign(bounds.begin(), bounds.end());
+    if (reached.back() != length) reached.push_back(static_cast<int>(length));
+    metrics.prefixWidths(text, reached, *font_, prefix);
   }
   const double stopBelow = font_->pointSize() / 3;
   qsizetype accepted = 0;
@@ -390,7 +397,8 @@ qsizetype KRLayoutText::englishWordBreak(const QString& text, const std::vector<
 }
 
 void KRLayoutText::breakNewLine() {
-  layoutList_.insert(layoutList_.end(), lineList_.begin(), lineList_.end());
+  layoutList_.insert(layoutList_.end(), std::make_move_iterator(lineList_.begin()),
+                     std::make_move_iterator(lineList_.end()));
   lineList_.clear();
   currentLineYOffset_ = 0;
   currentLineMaxHeigth_ = 0;
@@ -403,7 +411,7 @@ void KRLayoutText::breakNewLine() {
 }
 
 void KRLayoutText::setLineScaleFitIcon(const ui::Image::Ptr& image) {
-  if (font_) lineHeight_ = fontHeight(*font_);
+  if (font_) lineHeight_ = fontHeight_;
   const ui::Size own = image ? image->size() : ui::Size{0, 0};
   if (own.width > width_ && !lineIsFresh()) breakNewLine();
   ui::Size drawn = own;
@@ -418,7 +426,7 @@ void KRLayoutText::setLineScaleFitIcon(const ui::Image::Ptr& image) {
 }
 
 void KRLayoutText::setImage(const ui::Image::Ptr& image) {
-  if (font_) lineHeight_ = fontHeight(*font_);
+  if (font_) lineHeight_ = fontHeight_;
   const ui::Size own = image ? image->size() : ui::Size{0, 0};
   if (own.width > width_ && !lineIsFresh()) breakNewLine();
   const double w = own.width > width_ ? std::max(0.0, width_) : own.width;
@@ -496,5 +504,5 @@ void KRLayoutText::skipCurrentLine() { breakNewLine(); }
 double KRLayoutText::totalHeight() const {
   if (!font_) return lineNumber_ <= 1 ? 0 : totalHeight_;
   if (lineNumber_ <= 1) return font_->pointSize();
-  return totalHeight_ - (fontHeight(*font_) - font_->pointSize());
+  return totalHeight_ - (fontHeight_ - font_->pointSize());
 }

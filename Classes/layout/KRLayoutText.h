@@ -85,6 +85,7 @@ class KRLayoutText final {
   int maxLine_ = INT_MAX;
   QString string_;
   std::optional<ui::Font> font_;
+  double fontHeight_ = 0;  // of font_, asked for on every line
   ui::Color color_;
   double width_ = 0;
   double curX_ = 0;

@@ -32,9 +32,9 @@ qsizetype emoticonAt(const QString& text, qsizetype at) {
 // What the pattern's "." does not match.
 bool isLineTerminator(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-bool hasAt(QStringView text, qsizetype at, QStringView literal) {
-  return at + literal.size() <= text.size() && text.mid(at, literal.size()).compare(literal, Qt::CaseInsensitive) == 0;
-}
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+bool hasAt(QStringView text, qsizetype at, QStringView literal) { return KRTextParser::hasLiteralAt(text, at, literal); }
 
 bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
@@ -62,7 +62,8 @@ qsizetype braceTokenAt(QStringView text, qsizetype at) {
   }
   if (hasAt(text, at, u"{text:")) {
     for (qsizetype p = at + 6; p < length && !isLineTerminator(text[p].unicode()); ++p) {
-      if (p + 15 > length || !hasAt(text, p, u",color:#")) continue;
+      // A comma has no other case, so only a comma can begin the literal.
+      if (text[p] != u',' || p + 15 > length || !hasAt(text, p, u",color:#")) continue;
       const QStringView hex = text.mid(p + 8, 6);
       if (std::all_of(hex.begin(), hex.end(), [](QChar c) { return isHexDigit(c.unicode()); }) &&
           text[p + 14] == u'}') {
@@ -73,7 +74,7 @@ qsizetype braceTokenAt(QStringView text, qsizetype at) {
   }
   if (hasAt(text, at, u"{url:")) {
     for (qsizetype p = at + 5; p < length && !isLineTerminator(text[p].unicode()); ++p) {
-      if (!hasAt(text, p, u",text:")) continue;
+      if (text[p] != u',' || !hasAt(text, p, u",text:")) continue;
       const qsizetype end = braceOnLine(text, p + 6);
       return end < 0 ? 0 : end + 1 - at;
     }
@@ -143,6 +144,18 @@ std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
     pos = token->end();
   }
   return list;
+}
+
+// ASCII units fold to ASCII only, so they are compared directly; any other unit (the Kelvin sign, the long s) goes
+// to Qt's folding.
+bool KRTextParser::hasLiteralAt(QStringView text, qsizetype at, QStringView literal) {
+  if (at < 0 || at + literal.size() > text.size()) return false;
+  for (qsizetype i = 0; i < literal.size(); ++i) {
+    const char16_t c = text[at + i].unicode();
+    if (c >= 0x80) return text.mid(at, literal.size()).compare(literal, Qt::CaseInsensitive) == 0;
+    if (asciiLower(c) != asciiLower(literal[i].unicode())) return false;
+  }
+  return true;
 }
 
 int KRTextParser::getType(const QString& text, const fnd::Range& range) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -20,6 +21,8 @@ class KRTextParser final {
 
   // Nodes in text order; nothing for a null text, an empty list for an empty one.
   [[nodiscard]] static std::optional<KRTextNodeList> parseString(const QString& text);
+  // Whether the ASCII `literal` stands at `at`, ignoring case as QString::compare does.
+  [[nodiscard]] static bool hasLiteralAt(QStringView text, qsizetype at, QStringView literal);
   // The kind of the token at `range`, from its first two characters (case matters here, unlike the match).
   [[nodiscard]] static int getType(const QString& text, const fnd::Range& range);
   static void addList(KRTextNodeList& list, const fnd::Range& range, int type);

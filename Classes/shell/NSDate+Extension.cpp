@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace NSDate_Extension {
 
@@ -53,6 +54,12 @@ bool isLeapYear(qint64 year) { return (year % 4 == 0 && year % 100 != 0) || year
 
 fnd::DateComponents parts(const fnd::Date& date) { return fnd::Calendar::current().components(date); }
 
+// Both dates in one calendar: taking the current one costs a lock each for its zone and locale.
+std::pair<fnd::DateComponents, fnd::DateComponents> parts(const fnd::Date& a, const fnd::Date& b) {
+  const fnd::Calendar calendar = fnd::Calendar::current();
+  return {calendar.components(a), calendar.components(b)};
+}
+
 // Formats are keys of the default localisation table, which falls back to the key itself.
 QString localizedFormat(const char* key) { return fnd::Localization::localizedString(QString::fromUtf8(key)); }
 
@@ -85,24 +92,24 @@ bool dateIsHoliday(const fnd::Date& self) {
 }
 
 bool dateIsSameDay(const fnd::Date& self, const fnd::Date& date) {
-  const fnd::DateComponents a = parts(self);
-  const fnd::DateComponents b = parts(date);
+  const auto [a, b] = parts(self, date);
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
 bool dateIsSameMonthInYear(const fnd::Date& self, const fnd::Date& date) {
-  const fnd::DateComponents a = parts(self);
-  const fnd::DateComponents b = parts(date);
+  const auto [a, b] = parts(self, date);
   return a.year == b.year && a.month == b.month;
 }
 
 bool dateIsSameWeekInYear(const fnd::Date& self, const fnd::Date& date) {
-  const fnd::DateComponents a = parts(self);
-  const fnd::DateComponents b = parts(date);
+  const auto [a, b] = parts(self, date);
   return a.year == b.year && a.weekOfYear == b.weekOfYear;
 }
 
-bool dateIsSameYear(const fnd::Date& self, const fnd::Date& date) { return getYear(self) == getYear(date); }
+bool dateIsSameYear(const fnd::Date& self, const fnd::Date& date) {
+  const auto [a, b] = parts(self, date);
+  return a.year == b.year;
+}
 
 bool dateIsEarlier(const fnd::Date& self, const fnd::Date& date) {
   return self.timeIntervalSince1970() < date.timeIntervalSince1970();

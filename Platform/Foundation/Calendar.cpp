@@ -2,13 +2,17 @@
 
 #include "Platform/Foundation/IcuCache.h"
 
+#include <unicode/basictz.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fnd {
@@ -63,6 +67,21 @@ struct Remembered {
   DateComponents components;
 };
 
+constexpr double kMillisPerDay = 86400000.0;
+
+// A local day over which the zone's offset does not change: every instant in [from, to) has that day's date and
+// week fields, and its time of day follows from the offset alone, by the same arithmetic ICU uses. Lists of
+// cards ask about many instants of the same few days.
+struct KnownDay {
+  QString zone;
+  QString locale;
+  double from = 0;  // milliseconds since 1970, UTC
+  double to = 0;
+  double offset = 0;  // milliseconds east of UTC
+  double day = 0;     // local days since 1970
+  DateComponents date;  // time of day left 0
+};
+
 int field(const icu::Calendar& calendar, UCalendarDateFields which) {
   UErrorCode status = U_ZERO_ERROR;
   const int32_t value = calendar.get(which, status);
@@ -87,12 +106,66 @@ Date adding(const Calendar& self, const Date& date, UCalendarDateFields unit, in
 
 Calendar Calendar::current() { return Calendar(TimeZone::current(), Locale::current()); }
 
+namespace {
+
+// The local day of `millis` and the stretch of it with the calendar's current offset, or nothing when the zone
+// cannot tell its transitions.
+std::optional<KnownDay> dayAround(const icu::Calendar& calendar, double millis, const DateComponents& c) {
+  const auto* zone = dynamic_cast<const icu::BasicTimeZone*>(&calendar.getTimeZone());
+  if (zone == nullptr) {
+    return std::nullopt;
+  }
+  KnownDay known;
+  known.offset = double(field(calendar, UCAL_ZONE_OFFSET)) + double(field(calendar, UCAL_DST_OFFSET));
+  known.day = std::floor((millis + known.offset) / kMillisPerDay);
+  known.from = known.day * kMillisPerDay - known.offset;
+  known.to = (known.day + 1) * kMillisPerDay - known.offset;
+  icu::TimeZoneTransition transition;
+  if (zone->getPreviousTransition(millis, true, transition)) {
+    known.from = std::max(known.from, transition.getTime());
+  }
+  if (zone->getNextTransition(millis, false, transition)) {
+    known.to = std::min(known.to, transition.getTime());
+  }
+  known.date = c;
+  known.date.hour = 0;
+  known.date.minute = 0;
+  known.date.second = 0;
+  return known;
+}
+
+}  // namespace
+
 DateComponents Calendar::components(const Date& date) const {
   constexpr std::size_t kRemembered = 4;
   thread_local std::array<Remembered, kRemembered> remembered;
   thread_local std::size_t next = 0;
   thread_local std::size_t filled = 0;
+  constexpr std::size_t kDays = 8;
+  thread_local std::array<KnownDay, kDays> days;
+  thread_local std::size_t nextDay = 0;
+  thread_local std::size_t filledDays = 0;
   const double seconds = date.timeIntervalSince1970();
+  const double millis = toUDate(date);
+  for (std::size_t i = 0; i < filledDays; ++i) {
+    const KnownDay& k = days[i];
+    if (!(millis >= k.from && millis < k.to) || k.zone != zone_.identifier() || k.locale != locale_.identifier()) {
+      continue;
+    }
+    // As ICU reckons the fields from local wall milliseconds; a sum rounded onto the next day is left to ICU.
+    const double local = millis + k.offset;
+    const double day = std::floor(local / kMillisPerDay);
+    if (day != k.day) {
+      break;
+    }
+    int inDay = static_cast<int>(local - day * kMillisPerDay) / 1000;
+    DateComponents c = k.date;
+    c.second = inDay % 60;
+    inDay /= 60;
+    c.minute = inDay % 60;
+    c.hour = inDay / 60;
+    return c;
+  }
   for (std::size_t i = 0; i < filled; ++i) {
     const Remembered& r = remembered[i];
     // Compared as bits, so that NaN and -0 never alias another instant.
@@ -106,14 +179,14 @@ DateComponents Calendar::components(const Date& date) const {
     return DateComponents{};
   }
   UErrorCode status = U_ZERO_ERROR;
-  calendar->setTime(toUDate(date), status);
+  calendar->setTime(millis, status);
   const bool kept = U_SUCCESS(status);
   std::unique_ptr<icu::Calendar> fresh;
   if (!kept) {
     // A refused instant leaves the shared calendar as it was: answer from a fresh copy, and remember nothing.
     fresh = makeCalendar(zone_, locale_);
     status = U_ZERO_ERROR;
-    fresh->setTime(toUDate(date), status);
+    fresh->setTime(millis, status);
     calendar = fresh.get();
   }
   DateComponents c;
@@ -133,6 +206,13 @@ DateComponents Calendar::components(const Date& date) const {
     remembered[next] = Remembered{zone_.identifier(), locale_.identifier(), seconds, c};
     next = (next + 1) % kRemembered;
     filled = std::max(filled, next == 0 ? kRemembered : next);
+    if (auto known = dayAround(*calendar, millis, c)) {
+      known->zone = zone_.identifier();
+      known->locale = locale_.identifier();
+      days[nextDay] = std::move(*known);
+      nextDay = (nextDay + 1) % kDays;
+      filledDays = std::max(filledDays, nextDay == 0 ? kDays : nextDay);
+    }
   }
   return c;
 }

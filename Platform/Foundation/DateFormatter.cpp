@@ -4,6 +4,8 @@
 #include "Platform/Foundation/IcuCache.h"
 #include "Platform/Foundation/IcuText.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -102,12 +104,25 @@ bool writesAsciiDigits(const QString& localeIdentifier) {
   return U_SUCCESS(status) && system && !system->isAlgorithmic() && std::strcmp(system->getName(), "latn") == 0;
 }
 
-void appendPadded(QString& out, int value, int minDigits) {
-  const QString digits = QString::number(value);
-  for (qsizetype n = digits.size(); n < minDigits; ++n) {
-    out.append(QLatin1Char('0'));
+// The decimal text of the value (with its sign), led by zeros up to minDigits, as QString::number and padding
+// would make it.
+void appendPadded(QVarLengthArray<char16_t, 64>& out, int value, int minDigits) {
+  char16_t digits[12];
+  qsizetype n = 0;
+  unsigned magnitude = value < 0 ? 0U - unsigned(value) : unsigned(value);
+  do {
+    digits[n++] = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) {
+    digits[n++] = u'-';
   }
-  out.append(digits);
+  for (qsizetype pad = n; pad < minDigits; ++pad) {
+    out.append(u'0');
+  }
+  while (n > 0) {
+    out.append(digits[--n]);
+  }
 }
 
 struct KeptFormat {
@@ -191,11 +206,12 @@ QString DateFormatter::stringFromDate(const Date& date) const {
   if (kept->numeric && std::isfinite(seconds) && std::abs(seconds) < 1e11) {
     // The same Gregorian calendar in the same zone as the format's, so the same fields.
     const DateComponents c = Calendar(zone_, locale_).components(date);
-    QString out;
+    // Written into a buffer and made a string once: appending to a string checks its sharing every character.
+    QVarLengthArray<char16_t, 64> out;
     for (const PatternPiece& piece : *kept->numeric) {
       switch (piece.letter) {
         case 0:
-          out.append(piece.literal);
+          out.append(reinterpret_cast<const char16_t*>(piece.literal.utf16()), piece.literal.size());
           break;
         case u'y':
           if (piece.count == 2) {
@@ -221,7 +237,7 @@ QString DateFormatter::stringFromDate(const Date& date) const {
           break;
       }
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(out.data()), out.size());
   }
   icu::UnicodeString out;
   kept->icu->format(seconds * 1000.0, out);

@@ -7,6 +7,10 @@
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Crypto.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 const QString kCloudStore = QStringLiteral("cloud_store");
@@ -17,6 +21,85 @@ QString webAddress(const QString& host, const QString& path) {
 }
 
 QUrl urlFromText(const QString& text) { return QUrl(text, QUrl::TolerantMode); }
+
+QUrl urlFromText(QString text, QStringView suffix) { return urlFromText(text.append(suffix)); }
+
+QStringView imageSuffix(KRThumbnailSize size) {
+  switch (size) {
+    case 0:
+    case 1:
+      return u"?imageView2/1/w/150/h/150";
+    case 2:
+      return u"?imageView2/2/w/480";
+    case 3:
+    case 4:
+      return u"?imageView2/2/w/250";
+    case 5:
+      return u"?imageView2/1/w/120/h/120";
+    default:
+      return {};
+  }
+}
+
+QStringView videoFrameSuffix(KRThumbnailSize size) {
+  switch (size) {
+    case 4:
+      return u"?vframe/jpg/offset/0/w/150";
+    case 3:
+      return u"?vframe/jpg/offset/0/w/250";
+    case 0:
+    case 1:
+      return u"?vframe/jpg/offset/0/w/150/h/150";
+    default:
+      return u"?vframe/jpg/offset/0/w/480/h/480";
+  }
+}
+
+bool isHostCharacter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+}
+
+// Characters a path keeps as they are in every parsing mode: nothing to encode, decode or split at.
+bool isPlainPathCharacter(char16_t c) {
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return true;
+  constexpr std::u16string_view kPlain = u"-._~!$&'()*+,;=:@/";
+  return kPlain.find(c) != std::u16string_view::npos;
+}
+
+// The address of a stored file: "http://host/path" and the processing suffix (a query or nothing). Parsing the
+// whole text costs most of a card's picture slots, so for a plain host and path a parsed "http://host/?query"
+// is kept per thread and only the path is set; those parse to exactly the same address. Anything else is parsed
+// whole.
+QUrl storeAddress(const QString& host, const QString& path, QStringView suffix) {
+  const bool plain = !host.isEmpty() && std::all_of(host.begin(), host.end(), [](QChar c) {
+    return isHostCharacter(c.unicode());
+  }) && std::all_of(path.begin(), path.end(), [](QChar c) { return isPlainPathCharacter(c.unicode()); });
+  if (!plain) return urlFromText(webAddress(host, path), suffix);
+  struct Kept {
+    QString host;
+    QString suffix;
+    QUrl prototype;
+  };
+  // Few hosts and suffixes are in use; the bound only guards against a caller that invents them.
+  constexpr std::size_t kLimit = 16;
+  thread_local std::vector<Kept> kept;
+  const Kept* found = nullptr;
+  for (const Kept& k : kept) {
+    if (k.host == host && k.suffix == suffix) {
+      found = &k;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    if (kept.size() >= kLimit) kept.clear();
+    kept.push_back({host, suffix.toString(), urlFromText(webAddress(host, QString()), suffix)});
+    found = &kept.back();
+  }
+  if (!found->prototype.isValid()) return urlFromText(webAddress(host, path), suffix);
+  QUrl url = found->prototype;
+  url.setPath(QLatin1Char('/') + path, QUrl::TolerantMode);
+  return url;
+}
 
 }  // namespace
 
@@ -32,58 +115,23 @@ QString KRCloudStoreUtils::downloadHostForBucket(const QString& bucket) {
 }
 
 QUrl KRCloudStoreUtils::imageURLWithPath(const QString& path, const QString& host, KRThumbnailSize size) {
-  return imageURLWithurlString(webAddress(host, path), size);
+  return storeAddress(host, path, imageSuffix(size));
 }
 
 QUrl KRCloudStoreUtils::imageURLWithurlString(const QString& urlString, KRThumbnailSize size) {
-  QString suffix;
-  switch (size) {
-    case 0:
-    case 1:
-      suffix = QStringLiteral("?imageView2/1/w/150/h/150");
-      break;
-    case 2:
-      suffix = QStringLiteral("?imageView2/2/w/480");
-      break;
-    case 3:
-    case 4:
-      suffix = QStringLiteral("?imageView2/2/w/250");
-      break;
-    case 5:
-      suffix = QStringLiteral("?imageView2/1/w/120/h/120");
-      break;
-    default:
-      break;
-  }
-  return urlFromText(urlString + suffix);
+  return urlFromText(urlString, imageSuffix(size));
 }
 
 QUrl KRCloudStoreUtils::videoFirstFrameURLWithPath(const QString& path, const QString& host, KRThumbnailSize size) {
-  return videoFirstFrameURLWithUrlString(webAddress(host, path), size);
+  return storeAddress(host, path, videoFrameSuffix(size));
 }
 
 QUrl KRCloudStoreUtils::videoFirstFrameURLWithUrlString(const QString& urlString, KRThumbnailSize size) {
-  QString suffix;
-  switch (size) {
-    case 4:
-      suffix = QStringLiteral("?vframe/jpg/offset/0/w/150");
-      break;
-    case 3:
-      suffix = QStringLiteral("?vframe/jpg/offset/0/w/250");
-      break;
-    case 0:
-    case 1:
-      suffix = QStringLiteral("?vframe/jpg/offset/0/w/150/h/150");
-      break;
-    default:
-      suffix = QStringLiteral("?vframe/jpg/offset/0/w/480/h/480");
-      break;
-  }
-  return urlFromText(urlString + suffix);
+  return urlFromText(urlString, videoFrameSuffix(size));
 }
 
 QUrl KRCloudStoreUtils::audioURLWithPath(const QString& path, const QString& host) {
-  return urlFromText(webAddress(host, path));
+  return storeAddress(host, path, {});
 }
 
 std::optional<QUrl> KRCloudStoreUtils::mediaThumbnailsURLWithObj(const fnd::ObjectPtr& object, KRThumbnailSize size) {

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/ChineseCalendar.h"
+#include "Platform/Foundation/IcuCache.h"
 #include "tests/support/CivilDates.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <set>
@@ -78,6 +80,56 @@ TEST(Calendar, ComponentsAreLocalToTheZone) {
   EXPECT_EQ(tuesday.weekdayOrdinal, 4);
   EXPECT_EQ(tuesday.weekOfMonth, 4);
   EXPECT_EQ(tuesday.weekOfYear, 52);
+}
+
+// Instants of one day are answered from that day's fields; walking through every kind of zone change (daylight
+// time both ways, half-hour shifts, a skipped midnight, a skipped day) with odd steps and fractions of a
+// millisecond must give exactly what ICU gives for each instant on its own.
+TEST(Calendar, ComponentsOfManyInstantsMatchIcuAcrossZoneChanges) {
+  struct Case {
+    const char* zone;
+    const char* locale;
+    Date from;
+  };
+  const std::vector<Case> cases = {
+      {"America/New_York", "en_US", utc(2015, 3, 6)},      {"America/New_York", "en_US", utc(2015, 10, 30)},
+      {"Australia/Lord_Howe", "en_AU", utc(2015, 4, 3)},   {"America/Sao_Paulo", "pt_BR", utc(2018, 11, 2)},
+      {"America/Sao_Paulo", "pt_BR", utc(2019, 2, 15)},    {"Pacific/Apia", "en_US", utc(2011, 12, 28)},
+      {"Europe/Berlin", "de_DE", utc(2015, 12, 29)},       {"Asia/Shanghai", "zh_CN", utc(1969, 12, 30)},
+      {"America/St_Johns", "en_CA", utc(2016, 11, 4)},     {"UTC", "en_US", utc(1582, 10, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    const Calendar calendar = calendarIn(c.zone, c.locale);
+    std::unique_ptr<icu::Calendar> reference = fnd::icucache::gregorian(calendar.timeZone().identifier(),
+                                                                       calendar.locale().identifier());
+    ASSERT_NE(reference, nullptr);
+    const auto field = [&](UCalendarDateFields which) {
+      UErrorCode status = U_ZERO_ERROR;
+      return reference->get(which, status);
+    };
+    const double start = c.from.timeIntervalSince1970();
+    std::vector<double> instants;
+    for (double t = start; t < start + 5 * 86400; t += 1789.123) instants.push_back(t);
+    // Local midnights and the instants just before and after them, in every offset the zone may have had.
+    for (double day = std::floor(start / 86400); day < std::floor(start / 86400) + 5; ++day) {
+      for (double offset = -14 * 3600; offset <= 14 * 3600; offset += 1800) {
+        const double midnight = day * 86400 - offset;
+        for (const double d : {-1.0, -0.001, -0.0000001, 0.0, 0.0000001, 0.001}) instants.push_back(midnight + d);
+      }
+    }
+    for (const double t : instants) {
+      const DateComponents got = calendar.components(Date(t));
+      UErrorCode status = U_ZERO_ERROR;
+      reference->setTime(t * 1000.0, status);
+      ASSERT_TRUE(U_SUCCESS(status));
+      const DateComponents want{field(UCAL_ERA),          field(UCAL_YEAR),          field(UCAL_MONTH) + 1,
+                                field(UCAL_DATE),         field(UCAL_HOUR_OF_DAY),   field(UCAL_MINUTE),
+                                field(UCAL_SECOND),       field(UCAL_DAY_OF_WEEK),   field(UCAL_DAY_OF_WEEK_IN_MONTH),
+                                field(UCAL_WEEK_OF_MONTH), field(UCAL_WEEK_OF_YEAR), field(UCAL_YEAR_WOY)};
+      ASSERT_EQ(got, want) << std::setprecision(17) << t;
+    }
+  }
 }
 
 TEST(Calendar, FirstWeekdayAndWeeksInAMonthFollowTheLocale) {

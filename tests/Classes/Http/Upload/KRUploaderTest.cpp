@@ -335,4 +335,45 @@ TEST(CloudStoreUtils, SuffixesAndTypesByCode) {
             "QBox Qk7TmZr2Lx9VbN4cWp6YsGd8Hf3Jt5Ra1Ue0KiXo:" + fnd::Base64::encodeUrlSafe(mac));
 }
 
+// Addresses built from host and path are the addresses their whole text parses to, whatever the parts hold.
+TEST(CloudStoreUtils, AddressesAreWhatTheirWholeTextParsesTo) {
+  const std::vector<std::pair<QString, QString>> parts = {
+      {"media.example", "p3.jpg"},
+      {"MEDIA.Example", "note/2015/a-b_c~d.jpg"},
+      {"media.example", ""},
+      {"media.example", "/lead"},
+      {"media.example", "a b.jpg"},
+      {"media.example", "a%20b.jpg"},
+      {"media.example", "a%zz.jpg"},
+      {"media.example", "q?x=1.jpg"},
+      {"media.example", "f#frag.jpg"},
+      {"media.example", QString::fromUtf8("照片.jpg")},
+      {"media.example", "a/../b/./c.jpg"},
+      {"media.example", "[x]{y}|z^.jpg"},
+      {"user@media.example:8080", "p.jpg"},
+      {"media.example/extra", "p.jpg"},
+      {"", "p.jpg"},
+      {"bad host", "p.jpg"},
+      {"a..b", "p.jpg"},
+      {QString::fromUtf8("bücher.example"), "p.jpg"},
+      {"[::1]", "p.jpg"},
+  };
+  for (const auto& [host, path] : parts) {
+    const QString text = "http://" + host + "/" + path;
+    for (const int size : {1, 3, 6}) {
+      SCOPED_TRACE((text + " " + QString::number(size)).toStdString());
+      const QUrl built = KRCloudStoreUtils::imageURLWithPath(path, host, size);
+      const QUrl parsed = KRCloudStoreUtils::imageURLWithurlString(text, size);
+      EXPECT_EQ(built, parsed);
+      EXPECT_EQ(built.isValid(), parsed.isValid());
+      EXPECT_EQ(built.toString(QUrl::FullyEncoded), parsed.toString(QUrl::FullyEncoded));
+      EXPECT_EQ(built.toString(), parsed.toString());
+      EXPECT_EQ(built.path(QUrl::FullyDecoded), parsed.path(QUrl::FullyDecoded));
+      EXPECT_EQ(KRCloudStoreUtils::videoFirstFrameURLWithPath(path, host, size),
+                KRCloudStoreUtils::videoFirstFrameURLWithUrlString(text, size));
+    }
+    EXPECT_EQ(KRCloudStoreUtils::audioURLWithPath(path, host), QUrl(text, QUrl::TolerantMode));
+  }
+}
+
 }  // namespace
