@@ -260,6 +260,8 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     appearance_ = Appearance::Appearing;
     appearanceAnimated_ = animated;
     viewWillAppear(animated);
+    // A list made as the screen comes up is adjusted before it is seen.
+    adjustScrollViewInsets();
   } else {
     if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing) {
       return;

@@ -22,7 +22,7 @@ constexpr double kTopBars = StatusBar::height() + NavigationBar::kHeight;
 // The content starts with a red strip, so a render shows where the content begins.
 class ListScreen : public ViewController {
  public:
-  enum class Where { IsView, FirstSubview, SecondSubview };
+  enum class Where { IsView, FirstSubview, SecondSubview, MadeOnAppearing };
   explicit ListScreen(Where where = Where::FirstSubview) : where_(where) {}
 
   void loadView() override {
@@ -34,6 +34,20 @@ class ListScreen : public ViewController {
     }
   }
   void viewDidLoad() override {
+    if (where_ != Where::MadeOnAppearing) {
+      makeList();
+    }
+  }
+  void viewWillAppear(bool) override {
+    if (!scroll) {
+      makeList();
+    }
+  }
+
+  std::shared_ptr<ScrollView> scroll;
+
+ private:
+  void makeList() {
     if (where_ != Where::IsView) {
       if (where_ == Where::SecondSubview) {
         view()->addSubview(std::make_shared<View>(Rect(0, 0, 10, 10)));
@@ -48,9 +62,6 @@ class ListScreen : public ViewController {
     scroll->addSubview(strip);
   }
 
-  std::shared_ptr<ScrollView> scroll;
-
- private:
   Where where_;
 };
 
@@ -239,9 +250,10 @@ TEST_F(ScrollViewInsetsTest, ATabBarCoversTheBottomOfItsScreens) {
   auto alone = std::make_shared<ListScreen>();
   auto topOnly = std::make_shared<ListScreen>();
   topOnly->setEdgesForExtendedLayout(RectEdgeTop);
+  auto late = std::make_shared<ListScreen>(ListScreen::Where::MadeOnAppearing);
   auto tabs = std::make_shared<TabBarController>();
   tabs->setViewControllers({NavigationController::withRootViewController(inNav), alone,
-                            NavigationController::withRootViewController(topOnly)});
+                            NavigationController::withRootViewController(topOnly), late});
   window()->setRootViewController(tabs);
   window()->layoutIfNeeded();
   const double bar = TabBarController::kTabBarHeight;
@@ -260,6 +272,10 @@ TEST_F(ScrollViewInsetsTest, ATabBarCoversTheBottomOfItsScreens) {
   window()->layoutIfNeeded();
   EXPECT_EQ(topOnly->view()->frame(), Rect(0, 0, 375, 667 - bar));
   EXPECT_EQ(topOnly->scroll->contentInset(), EdgeInsets(kTopBars, 0, 0, 0));
+
+  // A list made as its screen comes up is clear of the bar before anything is laid out again.
+  tabs->setSelectedIndex(3);
+  EXPECT_EQ(late->scroll->contentInset(), EdgeInsets(0, 0, bar, 0));
 
   // An opaque bar ends the screens above it; back to translucent, the bottom is covered again, once.
   tabs->setSelectedIndex(0);
