@@ -35,26 +35,42 @@ void NavigationController::loadView() {
   ViewController::loadView();
   view()->addSubview(navigationBar());
   if (auto top = topViewController()) {
-    top->view()->setFrame(contentFrame());
+    place(*top);
     view()->insertSubviewBelow(top->view(), bar_);
   }
   navigationBar()->setHidden(barHidden_);
 }
 
-Rect NavigationController::contentFrame() const {
+ViewController::ChildPlacement NavigationController::placement(const ViewController& controller) const {
   const Rect b = viewIfLoaded() ? viewIfLoaded()->bounds() : Screen::mainScreen().bounds();
-  if (barHidden_ || !bar_ || bar_->isTranslucent()) {
-    return b;
+  // What covers this controller's own view (a tab bar) covers its screens too.
+  EdgeInsets bars = contentOverlayInsets();
+  unsigned opaque = RectEdgeNone;
+  if (!barHidden_ && bar_) {
+    // The bar's place, not its frame, which is in flight while it slides.
+    bars.top = std::max(bars.top, StatusBar::height() + NavigationBar::kHeight);
+    opaque = bar_->isTranslucent() ? RectEdgeNone : RectEdgeTop;
   }
-  const double top = bar_->frame().maxY();
-  return {0, top, b.width(), b.height() - top};
+  return placeUnderBars(controller, b, bars, opaque);
+}
+
+void NavigationController::place(ViewController& controller) {
+  const ChildPlacement p = placement(controller);
+  controller.view()->setFrame(p.frame);
+  controller.setContentOverlayInsets(p.overlay);
 }
 
 void NavigationController::viewWillLayoutSubviews() {
   const Rect b = view()->bounds();
   bar_->setFrame({0, StatusBar::height(), b.width(), NavigationBar::kHeight});
   if (auto top = topViewController(); top && top->isViewLoaded() && top->view()->superview() == view()) {
-    top->view()->setFrame(contentFrame());
+    place(*top);
+  }
+}
+
+void NavigationController::contentOverlayInsetsDidChange() {
+  if (isViewLoaded()) {
+    view()->setNeedsLayout();
   }
 }
 
@@ -181,10 +197,11 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
       to->beginAppearanceTransition(true, animated);
     }
   }
-  const Rect frame = contentFrame();
-  if (to && to->view()->superview() != container) {
-    to->view()->setFrame(frame);
-    container->insertSubviewBelow(to->view(), navigationBar());
+  if (to) {
+    place(*to);
+    if (to->view()->superview() != container) {
+      container->insertSubviewBelow(to->view(), navigationBar());
+    }
   }
   updateBarItems();
   auto finish = [self, from, to, finishLeaving, inWindow, animated, push](bool) {
@@ -213,20 +230,22 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
     finish(true);
     return;
   }
-  const double w = frame.width();
-  ViewAnimation::performWithoutAnimation([&] { to->view()->setFrame(frame.offsetBy(push ? w : -w * 0.3, 0)); });
+  const Rect toFrame = to->view()->frame();
+  const Rect fromFrame = from->view()->frame();
+  const double w = container->bounds().width();
+  ViewAnimation::performWithoutAnimation([&] { to->view()->setFrame(toFrame.offsetBy(push ? w : -w * 0.3, 0)); });
   if (!push) {
     container->insertSubviewBelow(to->view(), from->view());
   }
   ViewAnimation::animateWithDuration(
       kTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut,
       [&] {
-        to->view()->setFrame(frame);
-        from->view()->setFrame(frame.offsetBy(push ? -w * 0.3 : w, 0));
+        to->view()->setFrame(toFrame);
+        from->view()->setFrame(fromFrame.offsetBy(push ? -w * 0.3 : w, 0));
       },
-      [finish, from, frame](bool f) {
+      [finish, from, fromFrame](bool f) {
         finish(f);
-        from->view()->setFrame(frame);
+        from->view()->setFrame(fromFrame);
       });
 }
 

@@ -54,11 +54,17 @@ class NavigationController : public ViewController {
   using ViewController::viewWillLayoutSubviews;
   void viewWillLayoutSubviews() override;
 
+ protected:
+  void contentOverlayInsetsDidChange() override;
+
  private:
   // Shows `to` in place of `from` (either may be missing); `leaving` are the controllers that leave the stack.
   void transition(const ViewController::Ptr& from, const ViewController::Ptr& to,
                   const std::vector<ViewController::Ptr>& leaving, bool push, bool animated);
-  [[nodiscard]] Rect contentFrame() const;
+  // Where a screen's view goes: under a translucent bar (or an opaque one it extends under), else below it;
+  // the screen learns what the bars cover of its view.
+  [[nodiscard]] ChildPlacement placement(const ViewController& controller) const;
+  void place(ViewController& controller);
   void updateBarItems();
 
   std::shared_ptr<NavigationBar> bar_;

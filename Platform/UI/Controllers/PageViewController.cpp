@@ -11,6 +11,8 @@ PageViewController::PageViewController(PageViewControllerTransitionStyle style,
   scroll_->setShowsHorizontalScrollIndicator(false);
   scroll_->setShowsVerticalScrollIndicator(false);
   scroll_->setBounces(false);
+  // The paging scroll view's insets bound the turns to the pages that exist: they are not the bars' to change.
+  setAutomaticallyAdjustsScrollViewInsets(false);
 }
 
 const ScrollView::Ptr& PageViewController::scrollView() {

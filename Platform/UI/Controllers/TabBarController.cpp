@@ -1,5 +1,7 @@
 #include "Platform/UI/Controllers/TabBarController.h"
 
+#include <algorithm>
+
 namespace ui {
 
 const View::Ptr& TabBarController::contentView() {
@@ -13,6 +15,33 @@ const View::Ptr& TabBarController::contentView() {
 void TabBarController::viewDidLoad() {
   view()->addSubview(contentView());
   show(selectedIndex_);
+}
+
+void TabBarController::setTabBarTranslucent(bool on) {
+  translucent_ = on;
+  if (isViewLoaded()) {
+    view()->setNeedsLayout();
+  }
+}
+
+void TabBarController::viewWillLayoutSubviews() { placeShown(); }
+
+void TabBarController::contentOverlayInsetsDidChange() {
+  if (isViewLoaded()) {
+    view()->setNeedsLayout();
+  }
+}
+
+void TabBarController::placeShown() {
+  if (!shown_ || !shown_->isViewLoaded()) {
+    return;
+  }
+  EdgeInsets bars = contentOverlayInsets();
+  bars.bottom = std::max(bars.bottom, kTabBarHeight);
+  const ChildPlacement p =
+      placeUnderBars(*shown_, contentView()->bounds(), bars, translucent_ ? RectEdgeNone : RectEdgeBottom);
+  shown_->view()->setFrame(p.frame);
+  shown_->setContentOverlayInsets(p.overlay);
 }
 
 void TabBarController::setViewControllers(std::vector<ViewController::Ptr> controllers) {
@@ -78,7 +107,8 @@ void TabBarController::show(std::size_t index) {
   }
   shown_ = next;
   addChildViewController(next);
-  next->view()->setFrame(contentView()->bounds());
+  (void)next->view();
+  placeShown();
   contentView()->addSubview(next->view());
   next->didMoveToParentViewController(self);
 }

@@ -4,6 +4,7 @@
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
@@ -33,6 +34,29 @@ View::Ptr windowLevelView(const View::Ptr& view) {
 }
 
 bool animationsRun(bool animated) { return animated && ViewAnimation::areAnimationsEnabled(); }
+
+EdgeInsets plus(const EdgeInsets& a, const EdgeInsets& b) {
+  return {a.top + b.top, a.left + b.left, a.bottom + b.bottom, a.right + b.right};
+}
+EdgeInsets minus(const EdgeInsets& a, const EdgeInsets& b) {
+  return {a.top - b.top, a.left - b.left, a.bottom - b.bottom, a.right - b.right};
+}
+
+// Moves a scroll view's insets by `delta`. Content resting at its top stays at the (new) top, so a list that
+// has not been scrolled starts clear of the bar; one the user has scrolled keeps its place.
+void shiftInsets(ScrollView& scroll, const EdgeInsets& delta) {
+  if (delta.isZero()) {
+    return;
+  }
+  const EdgeInsets target = plus(scroll.targetContentInset(), delta);
+  const bool atTop =
+      scroll.contentOffset().y == -scroll.contentInset().top && !scroll.isDragging() && !scroll.isDecelerating();
+  scroll.setContentInset(target);
+  scroll.setScrollIndicatorInsets(plus(scroll.scrollIndicatorInsets(), delta));
+  if (atTop) {
+    scroll.setContentOffset({scroll.contentOffset().x, -target.top});
+  }
+}
 }  // namespace
 
 ViewController::~ViewController() {
@@ -75,6 +99,102 @@ void ViewController::setTitle(const QString& title) {
   if (navigationItem_) {
     navigationItem_->setTitle(title);
   }
+}
+
+// Bars and insets.
+
+void ViewController::setEdgesForExtendedLayout(unsigned edges) {
+  if (edges != extendedEdges_) {
+    extendedEdges_ = edges;
+    setParentNeedsLayout();
+  }
+}
+
+void ViewController::setExtendedLayoutIncludesOpaqueBars(bool on) {
+  if (on != includesOpaqueBars_) {
+    includesOpaqueBars_ = on;
+    setParentNeedsLayout();
+  }
+}
+
+void ViewController::setParentNeedsLayout() {
+  if (auto parent = parent_.lock(); parent && parent->view_) {
+    parent->view_->setNeedsLayout();
+  }
+}
+
+void ViewController::setAutomaticallyAdjustsScrollViewInsets(bool on) {
+  adjustsInsets_ = on;
+  adjustScrollViewInsets();
+}
+
+void ViewController::setContentOverlayInsets(const EdgeInsets& insets) {
+  if (insets != overlay_) {
+    overlay_ = insets;
+    contentOverlayInsetsDidChange();
+  }
+  adjustScrollViewInsets();
+}
+
+void ViewController::viewWillLayoutSubviews(View&) {
+  viewWillLayoutSubviews();
+  adjustScrollViewInsets();
+}
+
+void ViewController::adjustScrollViewInsets() {
+  std::shared_ptr<ScrollView> scroll;
+  if (view_) {
+    scroll = std::dynamic_pointer_cast<ScrollView>(view_);
+    if (!scroll && !view_->subviews().empty()) {
+      scroll = std::dynamic_pointer_cast<ScrollView>(view_->subviews().front());
+      // A child controller's list is that child's to adjust.
+      if (scroll && scroll->owningController()) {
+        scroll.reset();
+      }
+    }
+  }
+  auto old = adjusted_.lock();
+  if (old != scroll) {
+    if (old) {
+      shiftInsets(*old, minus({}, applied_));
+    }
+    applied_ = {};
+    adjusted_ = scroll;
+  }
+  if (!scroll) {
+    return;
+  }
+  const EdgeInsets wanted = adjustsInsets_ ? overlay_ : EdgeInsets{};
+  shiftInsets(*scroll, minus(wanted, applied_));
+  applied_ = wanted;
+}
+
+ViewController::ChildPlacement ViewController::placeUnderBars(const ViewController& child, const Rect& area,
+                                                              const EdgeInsets& bars, unsigned opaqueEdges) {
+  ChildPlacement out{area, bars};
+  const auto extends = [&](unsigned edge) {
+    return (child.extendedEdges_ & edge) != 0 && ((opaqueEdges & edge) == 0 || child.includesOpaqueBars_);
+  };
+  // Along an edge it does not extend, the view stops at the bar and nothing of it is covered there.
+  EdgeInsets cut;
+  if (!extends(RectEdgeTop)) {
+    cut.top = bars.top;
+    out.overlay.top = 0;
+  }
+  if (!extends(RectEdgeLeft)) {
+    cut.left = bars.left;
+    out.overlay.left = 0;
+  }
+  if (!extends(RectEdgeBottom)) {
+    cut.bottom = bars.bottom;
+    out.overlay.bottom = 0;
+  }
+  if (!extends(RectEdgeRight)) {
+    cut.right = bars.right;
+    out.overlay.right = 0;
+  }
+  out.frame = area.inset(cut);
+  return out;
 }
 
 std::shared_ptr<NavigationItem> ViewController::navigationItem() {
@@ -140,6 +260,8 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     appearance_ = Appearance::Appearing;
     appearanceAnimated_ = animated;
     viewWillAppear(animated);
+    // A list made as the screen comes up is adjusted before it is seen.
+    adjustScrollViewInsets();
   } else {
     if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing) {
       return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/Geometry/EdgeInsets.h"
 #include "Platform/UI/Views/Responder.h"
 #include "Platform/UI/Views/View.h"
 
@@ -13,6 +14,7 @@ namespace ui {
 
 class NavigationController;
 class NavigationItem;
+class ScrollView;
 class Window;
 
 enum class ModalPresentationStyle {
@@ -34,6 +36,16 @@ enum class StatusBarAnimation { None = 0, Fade = 1, Slide = 2 };
 enum InterfaceOrientationMask : unsigned {
   InterfaceOrientationMaskPortrait = 1u << 1,
   InterfaceOrientationMaskAll = 30,
+};
+
+// The edges of a container along which a child's view may reach under the container's bars; the platform's bits.
+enum RectEdge : unsigned {
+  RectEdgeNone = 0,
+  RectEdgeTop = 1u << 0,
+  RectEdgeLeft = 1u << 1,
+  RectEdgeBottom = 1u << 2,
+  RectEdgeRight = 1u << 3,
+  RectEdgeAll = 15,
 };
 
 // A screen's controller: it makes its view on first use (loadView, then viewDidLoad), hears the appearance
@@ -132,13 +144,26 @@ class ViewController : public Responder, public ViewLayoutObserver {
   [[nodiscard]] virtual bool shouldAutorotate() const { return false; }
   [[nodiscard]] virtual unsigned supportedInterfaceOrientations() const { return InterfaceOrientationMaskPortrait; }
 
+  // Bars. A container with bars (a navigation bar, a tab bar) lays a child's view out under a translucent bar,
+  // or an opaque one when the child asks, along the edges the child extends; elsewhere the view stops at the
+  // bar. The part of the view left under bars is its content overlay.
+  [[nodiscard]] unsigned edgesForExtendedLayout() const { return extendedEdges_; }
+  void setEdgesForExtendedLayout(unsigned edges);
+  [[nodiscard]] bool extendedLayoutIncludesOpaqueBars() const { return includesOpaqueBars_; }
+  void setExtendedLayoutIncludesOpaqueBars(bool on);
+  [[nodiscard]] const EdgeInsets& contentOverlayInsets() const { return overlay_; }
+  // Containers call this as they lay the view out.
+  void setContentOverlayInsets(const EdgeInsets& insets);
+  // When on, the scroll view that is the view, or else its first subview, has the overlay added to its content
+  // and indicator insets, so its content starts clear of the bars. Only the controller's own addition is ever
+  // taken back, so insets the screen sets itself stay.
   [[nodiscard]] bool automaticallyAdjustsScrollViewInsets() const { return adjustsInsets_; }
-  void setAutomaticallyAdjustsScrollViewInsets(bool on) { adjustsInsets_ = on; }
+  void setAutomaticallyAdjustsScrollViewInsets(bool on);
 
   [[nodiscard]] std::shared_ptr<Responder> nextResponder() const override;
 
-  // The view's layout, heard through its observer.
-  void viewWillLayoutSubviews(View& view) override { viewWillLayoutSubviews(); }
+  // The view's layout, heard through its observer. A scroll view added since the last pass gets the overlay.
+  void viewWillLayoutSubviews(View& view) override;
   void viewDidLayoutSubviews(View& view) override { viewDidLayoutSubviews(); }
   using ViewLayoutObserver::viewDidLayoutSubviews;
   using ViewLayoutObserver::viewWillLayoutSubviews;
@@ -150,6 +175,17 @@ class ViewController : public Responder, public ViewLayoutObserver {
  protected:
   // Containers reorder their children (a navigation stack set anew).
   void setChildOrder(std::vector<Ptr> children) { children_ = std::move(children); }
+  // A container hands its new overlay on to the children it lays out.
+  virtual void contentOverlayInsetsDidChange() {}
+
+  // Where a container puts a child's view: `area` is the container's content area, `bars` what its bars cover
+  // of it, and `opaqueEdges` the edges whose bar is opaque. Returns the view's frame and its overlay.
+  struct ChildPlacement {
+    Rect frame;
+    EdgeInsets overlay;
+  };
+  [[nodiscard]] static ChildPlacement placeUnderBars(const ViewController& child, const Rect& area,
+                                                     const EdgeInsets& bars, unsigned opaqueEdges);
 
  private:
   enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
@@ -157,6 +193,10 @@ class ViewController : public Responder, public ViewLayoutObserver {
   [[nodiscard]] Ptr rootAncestor();
   [[nodiscard]] std::vector<Ptr> visibleChildren() const;
   void finishPresentation(const Ptr& presented, bool animated, const Completion& completion);
+  // Brings the adjusted scroll view's insets to the overlay (or to none with the flag off).
+  void adjustScrollViewInsets();
+  // Asks the container to lay this view out again.
+  void setParentNeedsLayout();
 
   View::Ptr view_;
   QString title_;
@@ -178,6 +218,12 @@ class ViewController : public Responder, public ViewLayoutObserver {
   bool transitioning_ = false;
   bool hidesBottomBarWhenPushed_ = false;
   bool adjustsInsets_ = true;
+  unsigned extendedEdges_ = RectEdgeAll;
+  bool includesOpaqueBars_ = false;
+  EdgeInsets overlay_;
+  // The scroll view whose insets carry `applied_`, this controller's share of them.
+  std::weak_ptr<ScrollView> adjusted_;
+  EdgeInsets applied_;
   bool definesContext_ = false;
 };
 

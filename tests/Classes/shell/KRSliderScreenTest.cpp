@@ -177,9 +177,9 @@ TEST_F(KRSliderScreenTest, ScreenshotShowsThePillUnderTheSelectedTitle) {
   const ui::Point ground = sw->convertPointToView({30, 4}, nullptr);
   EXPECT_EQ(at(pill), QColor(Qt::white));
   EXPECT_EQ(at(ground), skinColour().toQColor());
-  // The second page fills the screen below the bar.
+  // The second page fills the screen below the bar (probed near the bottom of what the pager shows).
   const QColor page =
-      at(pager->convertPointToView({pager->contentOffset().x + 20, pager->bounds().size.height - 20}, nullptr));
+      at(pager->convertPointToView({pager->bounds().minX() + 20, pager->bounds().maxY() - 20}, nullptr));
   EXPECT_GT(page.blue(), 200);
   EXPECT_LT(page.red(), 80);
 }

@@ -300,6 +300,8 @@ TEST_F(SearchControllerTest, TheNavigationBarStepsAsideWhileTheSearchRunsUnlessI
   for (const bool hiddenBefore : {false, true}) {
     auto listScreen = std::make_shared<ListScreen>();
     listScreen->setDefinesPresentationContext(true);
+    // The screen keeps the list's inset itself.
+    listScreen->setAutomaticallyAdjustsScrollViewInsets(false);
     auto nav = NavigationController::withRootViewController(listScreen);
     nav->setNavigationBarHidden(hiddenBefore);
     window()->setRootViewController(nav);
