@@ -31,6 +31,7 @@ ui::BarButtonItem::Ptr KRNavManager::createBarButtonItemWitImage(const ui::Image
                                                                  const std::weak_ptr<const void>& target,
                                                                  Action action) {
   auto button = std::make_shared<KRNavBarTipsButton>();
+  KRTipsButton::attachBadge(button);
   button->setImage(image, ui::ControlStateNormal);
   button->addTarget(
       target,

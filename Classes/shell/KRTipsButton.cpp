@@ -6,10 +6,14 @@
 
 std::shared_ptr<KRTipsButton> KRTipsButton::buttonWithType(ui::ButtonType type) {
   auto button = std::make_shared<KRTipsButton>(type);
+  attachBadge(button);
+  return button;
+}
+
+void KRTipsButton::attachBadge(const std::shared_ptr<KRTipsButton>& button) {
   // The button's own parts join on first use; making them now keeps the badge above them from the start.
   (void)button->imageView();
   button->addSubview(button->tipsLabel_);
-  return button;
 }
 
 KRTipsButton::KRTipsButton(ui::ButtonType type) : ui::Button(type), tipsLabel_(std::make_shared<ui::Label>()) {

@@ -23,6 +23,9 @@ class KRTipsButton : public ui::Button {
   static constexpr double kOffsetUp = 10;
 
   [[nodiscard]] static std::shared_ptr<KRTipsButton> buttonWithType(ui::ButtonType type);
+  // Puts the badge into the view tree above the button's own parts; a button made without buttonWithType (a
+  // subclass) calls this once a shared pointer owns it, or its badge never shows.
+  static void attachBadge(const std::shared_ptr<KRTipsButton>& button);
   explicit KRTipsButton(ui::ButtonType type = ui::ButtonType::Custom);
 
   [[nodiscard]] const std::shared_ptr<ui::Label>& tipsLabel() const { return tipsLabel_; }

@@ -206,6 +206,11 @@ TEST_F(KRBaseScreensTest, ScreenShowsTheSkinnedBarOverTheMainBackgroundWithARedS
   const ui::Point inButton = button->tipsLabel()->center();
   EXPECT_EQ(inButton.x, 15 + KRTipsButton::kOffsetRight + KRNavBarTipsButton::kBadgeShift);
   EXPECT_EQ(button->tipsLabel()->backgroundColor(), ui::Color::red());
+  // And it is really drawn in the bar, not only placed.
+  const ui::Point onScreen = button->convertPointToView(inButton, nullptr);
+  const QColor badge = at(shot, onScreen.x, onScreen.y + 3);
+  EXPECT_GT(badge.red(), 200);
+  EXPECT_LT(badge.green(), 60);
 }
 
 }  // namespace
