@@ -38,7 +38,7 @@ void KRLoginViewController::viewDidLoad() {
 
   const std::weak_ptr<KRLoginViewController> weak =
       std::static_pointer_cast<KRLoginViewController>(sharedController());
-  root->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+  root->addGestureRecognizer(KRStartPageStyle::makeBackgroundTap([weak] {
     if (auto self = weak.lock()) self->bgClicked();
   }));
 

@@ -50,7 +50,7 @@ void KRRegisterViewController::viewDidLoad() {
 
   const std::weak_ptr<KRRegisterViewController> weak =
       std::static_pointer_cast<KRRegisterViewController>(sharedController());
-  root->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+  root->addGestureRecognizer(KRStartPageStyle::makeBackgroundTap([weak] {
     if (auto self = weak.lock()) self->bgClicked();
   }));
 

@@ -3,6 +3,7 @@
 #include "Classes/shell/KRSkinManager.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
+#include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/ImageView.h"
 
@@ -19,7 +20,26 @@ ui::Color skinColor(const char* key) {
   return KRSkinManager::shareInstance()->colorWithKey(QLatin1String(key)).value_or(ui::Color::clear());
 }
 
+class LeaveControlsAlone final : public ui::GestureRecognizerDelegate {
+ public:
+  bool shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) override {
+    for (auto view = touch.view(); view; view = view->superview()) {
+      if (dynamic_cast<ui::Control*>(view.get())) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
+
+std::shared_ptr<ui::TapGestureRecognizer> makeBackgroundTap(std::function<void()> action) {
+  static const auto leaveControlsAlone = std::make_shared<LeaveControlsAlone>();
+  auto tap = std::make_shared<ui::TapGestureRecognizer>([action = std::move(action)](ui::GestureRecognizer&) {
+    action();
+  });
+  tap->setDelegate(leaveControlsAlone);
+  return tap;
+}
 
 void styleField(ui::TextField& field, const QString& iconName, const QString& placeholder) {
   auto icon = std::make_shared<ui::ImageView>(ui::Rect{0, 0, kIconSide, kIconSide});

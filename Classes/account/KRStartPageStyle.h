@@ -3,12 +3,14 @@
 #include "Classes/shell/KREmailAutocompleteTextField.h"
 
 #include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/View.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The look the start pages share: white-on-colour fields with an icon on the left, round white buttons, and the
@@ -27,6 +29,9 @@ void styleField(ui::TextField& field, const QString& iconName, const QString& pl
 [[nodiscard]] std::shared_ptr<ui::Button> makeRoundButton(const ui::Rect& frame, const QString& title);
 // A plain text button in the flag colour.
 [[nodiscard]] std::shared_ptr<ui::Button> makeTextButton(const ui::Rect& frame, const QString& title);
+
+// A tap on the page's background; touches that land on a control (buttons, text fields) are left to it.
+[[nodiscard]] std::shared_ptr<ui::TapGestureRecognizer> makeBackgroundTap(std::function<void()> action);
 
 struct SocialRow {
   std::shared_ptr<ui::Label> caption;

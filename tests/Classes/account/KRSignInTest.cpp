@@ -1,0 +1,512 @@
+#include "Classes/Http/KRApiError.h"
+#include "Classes/Http/KRHttpClient.h"
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountSignIn.h"
+#include "Classes/account/KREmailCheck.h"
+#include "Classes/account/KRLoginViewController.h"
+#include "Classes/account/KRRegisterDetailInfoViewController.h"
+#include "Classes/account/KRRegisterViewController.h"
+#include "Classes/account/KRSocialPlatform.h"
+#include "Classes/account/KRStartHooks.h"
+#include "Classes/account/KRStartViewController.h"
+#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/Tools.h"
+
+#include "Platform/Clients/Social/SocialClient.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Drawing/ImageContext.h"
+
+#include "tests/Classes/Http/Upload/CloudStoreFixture.h"
+#include "tests/standin/StandinTestSupport.h"
+#include "tests/support/KeyboardDriver.h"
+#include "tests/support/UIDriver.h"
+
+#include <QColor>
+#include <QJsonArray>
+
+#include <atomic>
+#include <cmath>
+
+#include <ostream>
+
+// Readable failures for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using clients::SocialApp;
+using clients::SocialClient;
+
+// The start pages in a window, the couple and cloud stand-ins behind them, and recorders for what leaves them:
+// page switches, the switch to the main interface, analytics, toasts and links.
+class StartPages : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    korrintest::UITestCase::SetUp();
+    couple_ = &standin_test::coupleStandin();
+    cloud_ = &media_test::cloudStore();
+    couple_->service().clearFaults();
+    couple_->service().clearCalls();
+    cloud_->clear();
+    cloud_->uploadService().clearCalls();
+    KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
+    KRUserInfo::shareInfo()->clear();
+    KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::SignedOut);
+    KRToast::clearHistory();
+    KRHttpHooks::setAnalyticsSink(
+        [this](const QString& event, const QString& label) { events_.append(event + QLatin1Char('|') + label); });
+    KRStartHooks::reset();
+    KRStartHooks::setSwitchToIndex([this](int index) { pageSwitches_.append(index); });
+    KRStartHooks::setSwitchToMain([this](bool invitation) { mainSwitches_.append(invitation); });
+    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
+      links_.append(target.url.toString());
+      return true;
+    });
+    SocialClient::shared().resetForTests();
+    fnd::UserDefaults::standardUserDefaults()->removeObjectForKey(KRAccountSignIn::kLastLoginEmailKey);
+    static std::atomic<int> serial{0};
+    email_ = QStringLiteral("pair%1@korrin.test").arg(++serial);
+  }
+
+  void TearDown() override {
+    KRStartHooks::reset();
+    KRRegisterDetailInfoViewController::setAvatarSource({});
+    Tools::setLinkScreenOpener({});
+    KRHttpHooks::setAnalyticsSink({});
+    SocialClient::shared().resetForTests();
+    korrintest::UITestCase::TearDown();
+  }
+
+  // A page as the root of its own navigation stack, on screen.
+  template <class Page>
+  std::shared_ptr<Page> show(std::shared_ptr<Page> page = std::make_shared<Page>()) {
+    nav_ = KRNavManager::shareInstance()->createNavControllerWithRootController(page);
+    window()->setRootViewController(nav_);
+    settle();
+    return page;
+  }
+
+  void settle() { advance(1.0); }
+  // Replies come over loopback in real time; the virtual clock stays put meanwhile.
+  static bool waitFor(const std::function<bool()>& condition) { return runUntil(condition, 10); }
+
+  // The requests the couple stand-in received on a path, with query and body merged.
+  [[nodiscard]] std::vector<QJsonObject> received(const QString& path) const {
+    std::vector<QJsonObject> out;
+    for (const auto& call : couple_->service().calls()) {
+      if (call.path != path) continue;
+      QJsonObject merged = call.query;
+      for (auto it = call.body.begin(); it != call.body.end(); ++it) merged.insert(it.key(), it.value());
+      out.push_back(merged);
+    }
+    return out;
+  }
+
+  [[nodiscard]] static QStringList toastTexts() {
+    QStringList texts;
+    for (const auto& shown : KRToast::history()) texts.append(shown.text);
+    return texts;
+  }
+
+  [[nodiscard]] static std::shared_ptr<ui::AlertView> topAlert() {
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.empty() ? nullptr : alerts.back();
+  }
+
+  void type(const std::shared_ptr<ui::TextField>& field, const QString& text) {
+    field->becomeFirstResponder();
+    ASSERT_TRUE(korrintest::KeyboardDriver(window()).type(text));
+  }
+
+  // A platform user whose couple account exists on the stand-in, as the given gender.
+  void seedSocialCouple(int code, const QString& usid, int gender) {
+    const auto c = couple_->seedCouple(QStringLiteral("%1:%2@third").arg(code).arg(usid), QString());
+    couple_->database().insert("INSERT INTO third_accounts(platform, uid, user_id, nickname) VALUES(?, ?, ?, ?)",
+                               {QString::number(code), usid, gender == 2 ? c.femaleId : c.maleId, QString()});
+    seeded_ = c;
+  }
+
+  standin::CoupleService* couple_ = nullptr;
+  standin::CloudStore* cloud_ = nullptr;
+  std::shared_ptr<ui::NavigationController> nav_;
+  standin::CoupleService::Couple seeded_;
+  QString email_;
+  QStringList events_;
+  QList<int> pageSwitches_;
+  QList<bool> mainSwitches_;
+  QStringList links_;
+};
+
+QColor at(const QImage& shot, double x, double y) {
+  return shot.pixelColor(static_cast<int>(std::floor(x * 2)), static_cast<int>(std::floor(y * 2)));
+}
+
+// ---- E-mail rating and fixes ----
+
+TEST(KREmailCheck, RatesAndFixesAsTyped) {
+  KRAppConfiguration::reload();
+  struct Row {
+    const char* text;
+    KREmailCheck::Type type;
+    const char* fixed;
+  };
+  const Row rows[] = {
+      {"www.ann@example.com", KREmailCheck::WwwPrefix, "ann@example.com"},
+      {"www.12345", KREmailCheck::WwwPrefix, "12345"},
+      {"www.a.www.b@x.cn", KREmailCheck::WwwPrefix, "a.b@x.cn"},
+      {"12345", KREmailCheck::QQNumber, "12345@qq.com"},
+      {"1234567890", KREmailCheck::QQNumber, "1234567890@qq.com"},
+      {"1234", KREmailCheck::Ordinary, "1234"},
+      {"12345678901", KREmailCheck::Ordinary, "12345678901"},
+      {"ann@qq.con", KREmailCheck::MisspeltQQDomain, "ann@qq.com"},
+      {"ann@qq.co", KREmailCheck::MisspeltQQDomain, "ann@qq.com"},
+      {"a@b@qq.cm", KREmailCheck::MisspeltQQDomain, "a@qq.com"},
+      {"ann@qq.com", KREmailCheck::Ordinary, "ann@qq.com"},
+      {"ann@qq.con.cn", KREmailCheck::Ordinary, "ann@qq.con.cn"},
+      {"", KREmailCheck::Ordinary, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto type = KREmailCheck::checkEmailType(QString::fromUtf8(row.text));
+    EXPECT_EQ(type, row.type);
+    EXPECT_EQ(KREmailCheck::fixed(QString::fromUtf8(row.text), type), QString::fromUtf8(row.fixed));
+  }
+  // The domain and its misspellings are configuration.
+  KRAppConfiguration::overrideSection(QStringLiteral("account"),
+                                      {{QStringLiteral("qq_mail_domain"), QStringLiteral("foxmail.com")},
+                                       {QStringLiteral("qq_mail_misspellings"), QJsonArray{QStringLiteral("fox.cm")}}});
+  EXPECT_EQ(KREmailCheck::checkEmailType(QStringLiteral("ann@qq.con")), KREmailCheck::Ordinary);
+  EXPECT_EQ(KREmailCheck::fixed(QStringLiteral("ann@fox.cm"), KREmailCheck::checkEmailType("ann@fox.cm")),
+            QStringLiteral("ann@foxmail.com"));
+  EXPECT_TRUE(KREmailCheck::offerFor(KREmailCheck::QQNumber).message.contains(QStringLiteral("@foxmail.com")));
+  KRAppConfiguration::reload();
+}
+
+// ---- Welcome page ----
+
+TEST_F(StartPages, WelcomeButtonsSwitchPagesAndReportTheirEvents) {
+  SocialClient::shared().setInstalled(SocialApp::WeChat, true);
+  auto page = show<KRStartViewController>();
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_welcome_appear|")));
+  driver().tap(page->registerButton());
+  driver().tap(page->loginButton());
+  EXPECT_EQ(pageSwitches_, (QList<int>{2, 1}));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_click_register|")));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_click_login|")));
+}
+
+TEST_F(StartPages, SocialButtonsFollowTheInstalledClientsOnBothPages) {
+  struct Row {
+    bool wechat;
+    bool qq;
+  };
+  for (const Row row : {Row{true, true}, Row{false, false}, Row{true, false}, Row{false, true}}) {
+    SCOPED_TRACE(QStringLiteral("wechat %1 qq %2").arg(row.wechat).arg(row.qq).toStdString());
+    SocialClient::shared().resetForTests();
+    SocialClient::shared().setInstalled(SocialApp::WeChat, row.wechat);
+    SocialClient::shared().setInstalled(SocialApp::QQ, row.qq);
+    // Weibo's own client does not count: its button follows QQ.
+    SocialClient::shared().setInstalled(SocialApp::Weibo, true);
+    auto welcome = show<KRStartViewController>();
+    auto login = show<KRLoginViewController>();
+    for (const auto& buttons : {std::make_tuple(welcome->weixinButton(), welcome->qqButton(), welcome->sinaButton(),
+                                                welcome->textLabel()),
+                                std::make_tuple(login->weixinButton(), login->qqButton(), login->sinaButton(),
+                                                login->textLabel())}) {
+      EXPECT_EQ(std::get<0>(buttons)->isHidden(), !row.wechat);
+      EXPECT_EQ(std::get<1>(buttons)->isHidden(), !row.qq);
+      EXPECT_EQ(std::get<2>(buttons)->isHidden(), !row.qq);
+      EXPECT_EQ(std::get<3>(buttons)->isHidden(), !row.wechat && !row.qq);
+    }
+  }
+}
+
+// ---- Log-in page ----
+
+TEST_F(StartPages, LoginFormRefusesBadInputAndSendsNothing) {
+  struct Row {
+    const char* account;
+    const char* password;
+    const char* toast;
+  };
+  const Row rows[] = {{"", "", "用户名不能为空"},
+                      {"", "123456", "用户名不能为空"},
+                      {"ann@korrin.test", "", "密码不能为空"},
+                      {"ann@korrin.test", "12345", "密码不少于6位~"}};
+  auto page = show<KRLoginViewController>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.toast);
+    KRToast::clearHistory();
+    page->usernameField()->setText(QString::fromUtf8(row.account));
+    page->passwordField()->setText(QString::fromUtf8(row.password));
+    driver().tap(page->boyButton());
+    EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(row.toast)});
+  }
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_login_clicked|男")));
+}
+
+TEST_F(StartPages, SignInAsTheWomanStoresTheCoupleAndRemembersTheLowerCasedEmail) {
+  const QString password = QStringLiteral("s3cret-pass");
+  const auto c = couple_->seedCouple(email_, standin_test::md5(password));
+  auto page = show<KRLoginViewController>();
+  type(page->usernameField(), email_.toUpper());
+  type(page->passwordField(), password);
+  driver().tap(page->girlButton());
+  EXPECT_EQ(KRToast::current()->text, KRLoginViewController::kSigningInText);
+  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+
+  const auto sent = received(QStringLiteral("/api/v2/account/signin/"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].value("email").toString(), email_);
+  EXPECT_EQ(sent[0].value("gender").toVariant().toInt(), 2);
+  EXPECT_EQ(sent[0].value("password").toString(), standin_test::md5(password));
+  EXPECT_EQ(sent[0].value("grant_type").toString(), QStringLiteral("password"));
+
+  const auto info = KRUserInfo::shareInfo();
+  EXPECT_EQ(info->me()->id().toVariant().toLongLong(), c.femaleId);
+  EXPECT_EQ(info->me()->gender().toInt(), 2);
+  EXPECT_EQ(info->other()->id().toVariant().toLongLong(), c.maleId);
+  EXPECT_EQ(info->lover()->id().toVariant().toLongLong(), c.loversId);
+  EXPECT_FALSE(info->access_token().isEmpty());
+  EXPECT_FALSE(info->refresh_token().isEmpty());
+  EXPECT_TRUE(info->password().isEmpty());
+  EXPECT_TRUE(info->isValidity());
+  EXPECT_EQ(mainSwitches_, QList<bool>{false});
+  EXPECT_EQ(KRAccountSignIn::lastLoginEmail(), email_);
+  EXPECT_FALSE(KRToast::current().has_value());
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_login_success|女")));
+  // The archive on disk holds the same couple.
+  KRUserInfo restored;
+  ASSERT_TRUE(restored.unarchiveFromDisk());
+  EXPECT_EQ(restored.me()->id().toVariant().toLongLong(), c.femaleId);
+
+  // The next start pre-fills the lower-cased address.
+  auto next = show<KRLoginViewController>();
+  EXPECT_EQ(next->usernameField()->text(), email_);
+}
+
+TEST_F(StartPages, TheProposedDomainJoinsTheAddressBeforeItIsSent) {
+  auto page = show<KRLoginViewController>();
+  type(page->usernameField(), QStringLiteral("ann@gm"));
+  EXPECT_EQ(page->usernameField()->autocompleteString(), QStringLiteral("ail.com"));
+  korrintest::KeyboardDriver(window()).pressReturn();
+  EXPECT_TRUE(page->passwordField()->isFirstResponder());
+  type(page->passwordField(), QStringLiteral("whatever1"));
+  driver().tap(page->boyButton());
+  // No such account: the refusal ends the attempt.
+  ASSERT_TRUE(waitFor([&] { return events_.contains(QStringLiteral("4_start_login_account_error|")); }));
+  EXPECT_EQ(received(QStringLiteral("/api/v2/account/signin/"))[0].value("email").toString(),
+            QStringLiteral("ann@gmail.com"));
+}
+
+TEST_F(StartPages, RefusedSignInsLeaveNoProgressUpAndStoreNoTokens) {
+  struct Row {
+    const char* name;
+    std::optional<standin::Fault> fault;
+    QString toast;  // what replaces the progress display; empty: nothing stays up
+  };
+  const Row rows[] = {
+      {"wrong password", std::nullopt, QStringLiteral("邮箱或密码错误")},
+      // The central handler says nothing to a 401 while signed out; the page shows the reply's message.
+      {"401 with message",
+       standin::Fault::httpStatus(QStringLiteral("/api/v2/account/signin/"), 401, 20102, QStringLiteral("账号被锁定")),
+       QStringLiteral("账号被锁定")},
+      {"401 without message", standin::Fault::httpStatus(QStringLiteral("/api/v2/account/signin/"), 401, 20102),
+       QString()},
+  };
+  couple_->seedCouple(email_, standin_test::md5(QStringLiteral("right-one")));
+  auto page = show<KRLoginViewController>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    KRToast::clearHistory();
+    events_.clear();
+    if (row.fault) couple_->service().injectFault(*row.fault);
+    page->usernameField()->setText(email_);
+    page->passwordField()->setText(QStringLiteral("wrong-one"));
+    driver().tap(page->boyButton());
+    ASSERT_TRUE(waitFor([&] { return events_.contains(QStringLiteral("4_start_login_account_error|")); }));
+    const auto shown = KRToast::current();
+    if (row.toast.isEmpty()) {
+      EXPECT_FALSE(shown.has_value());
+    } else {
+      ASSERT_TRUE(shown.has_value());
+      EXPECT_EQ(shown->kind, KRToast::Kind::Error);
+      EXPECT_EQ(shown->text, row.toast);
+    }
+    EXPECT_TRUE(KRUserInfo::shareInfo()->access_token().isEmpty());
+    EXPECT_TRUE(mainSwitches_.isEmpty());
+    settle();
+  }
+}
+
+TEST_F(StartPages, StoredEmailPrefillsOnlyWhenOrdinaryAndClearingForgetsIt) {
+  const struct {
+    const char* stored;
+    bool prefilled;
+  } rows[] = {{"ann@korrin.test", true}, {"www.ann@korrin.test", false}, {"12345678", false}, {"ann@qq.con", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stored);
+    KRAccountSignIn::rememberEmail(QString::fromUtf8(row.stored));
+    auto page = show<KRLoginViewController>();
+    EXPECT_EQ(page->usernameField()->text(), row.prefilled ? QString::fromUtf8(row.stored) : QString());
+  }
+  KRAccountSignIn::rememberEmail(QStringLiteral("ann@korrin.test"));
+  auto page = show<KRLoginViewController>();
+  page->usernameField()->becomeFirstResponder();
+  page->usernameField()->tapClearButton();
+  EXPECT_TRUE(page->usernameField()->text().isEmpty());
+  EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+}
+
+TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
+  QStringList resetEmails;
+  KRStartHooks::setFeedbackScreen([] { return std::make_shared<KRSecondViewController>(); });
+  KRStartHooks::setForgetPasswordScreen([&resetEmails](const QString& email) {
+    resetEmails.append(email);
+    return std::make_shared<KRSecondViewController>();
+  });
+  auto page = show<KRLoginViewController>();
+
+  driver().tap(page->registerButton());
+  settle();
+  auto signUp = std::dynamic_pointer_cast<KRRegisterViewController>(nav_->topViewController());
+  ASSERT_NE(signUp, nullptr);
+  driver().tap(signUp->backButton());
+  settle();
+  EXPECT_EQ(nav_->topViewController(), page);
+  EXPECT_TRUE(pageSwitches_.isEmpty());
+
+  for (const auto& link : {page->feedbackButton(), page->forgetPasswordButton()}) {
+    driver().tap(link);
+    settle();
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(page->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto back = presented->topViewController()->navigationItem()->leftBarButtonItem();
+    ASSERT_NE(back, nullptr);
+    driver().tap(back->customView());
+    settle();
+    EXPECT_EQ(page->presentedViewController(), nullptr);
+  }
+  EXPECT_EQ(resetEmails, QStringList{QString()});
+  driver().tap(page->backButton());
+  EXPECT_EQ(pageSwitches_, QList<int>{0});
+  for (const char* event : {"4_start_login_clicked_register|", "4_start_login_clicked_feedback|2",
+                            "4_start_login_clicked_forget|1"}) {
+    EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
+  }
+}
+
+TEST_F(StartPages, WelcomeAndLoginPagesDrawTheirPanelsAndButtons) {
+  SocialClient::shared().setInstalled(SocialApp::WeChat, true);
+  SocialClient::shared().setInstalled(SocialApp::QQ, true);
+  auto welcome = show<KRStartViewController>();
+  QImage shot = driver().screenshot(tempPath("welcome.png"));
+  EXPECT_EQ(at(shot, 2, 2), QColor(0xF2, 0xF2, 0xF2));
+  const ui::Rect login = welcome->loginButton()->frame();
+  EXPECT_EQ(at(shot, login.origin.x + 12, login.origin.y + login.size.height / 2 - 8), QColor(Qt::white));
+
+  auto page = show<KRLoginViewController>();
+  shot = driver().screenshot(tempPath("login.png"));
+  const ui::Rect panel = page->usernameField()->superview()->frame();
+  EXPECT_EQ(at(shot, panel.maxX() - 4, panel.origin.y + 4), QColor(0x5D, 0xD2, 0xFF));
+  const ui::Rect container = page->buttonContainerView()->frame();
+  EXPECT_EQ(at(shot, container.origin.x + container.size.width / 2, container.origin.y + 4), QColor(Qt::white));
+  // Rounded ends: the container's corner shows the page behind it.
+  EXPECT_EQ(at(shot, container.origin.x + 1, container.origin.y + 1), QColor(0xF2, 0xF2, 0xF2));
+}
+
+// ---- Social sign-in ----
+
+TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
+  struct Row {
+    QString identifier;
+    int code;
+    int gender;
+    QString event;
+  };
+  const Row rows[] = {{QStringLiteral("qq"), 2, 2, QStringLiteral("4_login_with_qq|")},
+                      {QStringLiteral("wxsession"), 3, 1, QStringLiteral("4_login_with_weixin|")},
+                      {QStringLiteral("sina"), 1, 1, QStringLiteral("4_login_with_weibo|")}};
+  SocialClient::shared().setKeys({.followAccounts = {{QStringLiteral("sina"), QStringLiteral("official")}}});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.identifier.toStdString());
+    SocialClient::shared().setInstalled(SocialApp::WeChat, true);
+    SocialClient::shared().setInstalled(SocialApp::QQ, true);
+    SocialClient::shared().setInstalled(SocialApp::Weibo, true);
+    const QString usid = QStringLiteral("u-%1-%2").arg(row.code).arg(email_);
+    SocialClient::shared().setIdentity(row.identifier, {usid, QStringLiteral("Ann"), QStringLiteral("tok"), {}});
+    seedSocialCouple(row.code, usid, row.gender);
+    mainSwitches_.clear();
+    auto page = show<KRStartViewController>();
+    const auto button = row.code == 1 ? page->sinaButton() : row.code == 2 ? page->qqButton() : page->weixinButton();
+    driver().tap(button);
+    ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+    const auto sent = received(QStringLiteral("/api/v2/account/signin/")).back();
+    EXPECT_EQ(sent.value("grant_type").toString(), QStringLiteral("thirdlogin"));
+    EXPECT_EQ(sent.value("platform").toVariant().toInt(), row.code);
+    EXPECT_EQ(sent.value("uid").toString(), usid);
+    EXPECT_EQ(sent.value("ukey").toString(), KRSocialPlatform::ukey(usid, row.code));
+    const auto info = KRUserInfo::shareInfo();
+    EXPECT_EQ(info->me()->gender().toInt(), row.gender);
+    EXPECT_EQ(info->me()->id().toVariant().toLongLong(), row.gender == 2 ? seeded_.femaleId : seeded_.maleId);
+    EXPECT_EQ(info->other()->id().toVariant().toLongLong(), row.gender == 2 ? seeded_.maleId : seeded_.femaleId);
+    EXPECT_EQ(info->lover()->id().toVariant().toLongLong(), seeded_.loversId);
+    EXPECT_TRUE(info->isValidity());
+    EXPECT_TRUE(events_.contains(row.event));
+    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+    // Only Weibo follows the official account, and nothing is posted.
+    int follows = 0;
+    int shares = 0;
+    for (const auto& request : SocialClient::shared().requests()) {
+      follows += request.operation == clients::SocialOperation::Follow;
+      shares += request.operation == clients::SocialOperation::Share;
+    }
+    EXPECT_EQ(follows, row.code == 1 ? 1 : 0);
+    EXPECT_EQ(shares, 0);
+    SocialClient::shared().resetForTests();
+    SocialClient::shared().setKeys({.followAccounts = {{QStringLiteral("sina"), QStringLiteral("official")}}});
+  }
+}
+
+TEST_F(StartPages, UnknownPlatformUserOpensTheSocialSignUpOverThePage) {
+  SocialClient::shared().setInstalled(SocialApp::QQ, true);
+  SocialClient::shared().setIdentity(QStringLiteral("qq"), {QStringLiteral("new-") + email_, QStringLiteral("Ann"),
+                                                            QStringLiteral("tok"), {}});
+  auto page = show<KRLoginViewController>();
+  driver().tap(page->qqButton());
+  ASSERT_TRUE(waitFor([&] { return nav_->viewControllers().size() == 2; }));
+  settle();
+  auto detail = std::dynamic_pointer_cast<KRRegisterDetailInfoViewController>(nav_->topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->tag(), 2);
+  EXPECT_TRUE(toastTexts().isEmpty());
+  EXPECT_TRUE(mainSwitches_.isEmpty());
+  driver().tap(detail->backButton());
+  settle();
+  EXPECT_EQ(nav_->topViewController(), page);
+}
+
+TEST_F(StartPages, CancelledPlatformLoginSendsNothing) {
+  SocialClient::shared().setInstalled(SocialApp::WeChat, true);
+  SocialClient::shared().setIdentity(QStringLiteral("wxsession"), {QStringLiteral("w1"), {}, {}, {}});
+  SocialClient::shared().queueAnswer(clients::SocialOperation::Login, QStringLiteral("wxsession"),
+                                     clients::kSocialResponseCancelled);
+  auto page = show<KRStartViewController>();
+  driver().tap(page->weixinButton());
+  settle();
+  settle();
+  EXPECT_EQ(SocialClient::shared().requests().size(), 1u);
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
+  EXPECT_TRUE(toastTexts().isEmpty());
+}
+
+}  // namespace
