@@ -510,3 +510,332 @@ TEST_F(StartPages, CancelledPlatformLoginSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Sign-up ----
+
+class SignUpPages : public StartPages {
+ protected:
+  // The details page of an e-mail sign-up, pushed over the e-mail page as the confirmation does.
+  std::shared_ptr<KRRegisterDetailInfoViewController> details(const QString& email, const QString& password,
+                                                              int tag = 0) {
+    auto page = show<KRRegisterViewController>();
+    auto detail = std::make_shared<KRRegisterDetailInfoViewController>();
+    detail->setUsername(email);
+    detail->setPassword(password);
+    detail->setTag(tag);
+    nav_->pushViewController(detail, false);
+    settle();
+    return detail;
+  }
+
+  [[nodiscard]] static ui::Image::Ptr photo(const ui::Size& size) {
+    return ui::Image::imageWithColor(ui::Color::fromHex(0xCC3366), size);
+  }
+
+  // A platform user signed in with the social client, as the social sign-in leaves it.
+  void signedInOnPlatform(const QString& identifier, const clients::SocialAccount& account) {
+    auto& client = SocialClient::shared();
+    client.setInstalled(SocialApp::QQ, true);
+    client.setInstalled(SocialApp::WeChat, true);
+    client.setInstalled(SocialApp::Weibo, true);
+    client.setIdentity(identifier, account);
+    bool done = false;
+    client.login(identifier, nullptr, [&done](const clients::SocialResponse&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+  }
+};
+
+TEST_F(SignUpPages, EmailPageOffersFixesAndRefusesBadInputWithoutAsking) {
+  struct Row {
+    const char* account;
+    const char* password;
+    const char* toast;   // an error toast, or
+    const char* button;  // the button of the fix-up offer to press
+    const char* fixed;   // and the text it leaves
+  };
+  const Row rows[] = {
+      {"", "123456", "用户名不能为空", nullptr, nullptr},
+      {"www.ann@korrin.test", "123456", nullptr, "确认修改", "ann@korrin.test"},
+      {"www.12345", "123456", nullptr, "确认修改", "12345"},
+      {"12345", "123456", nullptr, "确认修改", "12345@qq.com"},
+      {"ann@qq.con", "123456", nullptr, "我错了", "ann@qq.com"},
+      {"ann@qq.co", "123456", nullptr, "我要更正", "ann@qq.com"},
+      {"ann@korrin.test", "", "密码不少于6位~", nullptr, nullptr},
+      {"1234", "12345", "密码不少于6位~", nullptr, nullptr},
+  };
+  auto page = show<KRRegisterViewController>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.account);
+    KRToast::clearHistory();
+    page->usernameField()->setText(QString::fromUtf8(row.account));
+    page->passwordField()->setText(QString::fromUtf8(row.password));
+    driver().tap(page->nextButton());
+    if (row.toast) {
+      EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(row.toast)});
+      EXPECT_EQ(topAlert(), nullptr);
+      continue;
+    }
+    const auto alert = topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("邮箱格式错误"));
+    ASSERT_TRUE(driver().tapAlertButton(QString::fromUtf8(row.button)));
+    settle();
+    EXPECT_EQ(page->usernameField()->text(), QString::fromUtf8(row.fixed));
+    EXPECT_TRUE(toastTexts().isEmpty());
+  }
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/check_email/")).empty());
+}
+
+TEST_F(SignUpPages, EmailSignUpChecksConfirmsMaskedCreatesSignsInAndInvites) {
+  const QString typed = email_.toUpper();
+  const QString password = QStringLiteral("pass-word-9");
+  auto page = show<KRRegisterViewController>();
+  EXPECT_TRUE(page->usernameField()->isFirstResponder());
+  type(page->usernameField(), typed);
+  korrintest::KeyboardDriver(window()).pressReturn();
+  type(page->passwordField(), password);
+
+  // Declined first: the page stays for editing.
+  for (const QString& answer : {QStringLiteral("我要修改"), QStringLiteral("我很确定")}) {
+    SCOPED_TRACE(answer.toStdString());
+    driver().tap(page->nextButton());
+    EXPECT_EQ(KRToast::current()->text, KRRegisterViewController::kCheckingText);
+    ASSERT_TRUE(waitFor([&] { return topAlert() != nullptr; }));
+    const auto alert = topAlert();
+    EXPECT_EQ(alert->title(), QStringLiteral("注册邮箱与密码是否正确?"));
+    // The password never shows in clear.
+    EXPECT_EQ(alert->message(), QStringLiteral("邮箱:%1\n密码:%2").arg(typed, QString(password.size(), QChar(0x2022))));
+    EXPECT_FALSE(KRToast::current().has_value());
+    ASSERT_TRUE(driver().tapAlertButton(answer));
+    settle();
+  }
+  // The address check sends the text as typed.
+  const auto checks = received(QStringLiteral("/api/v2/account/check_email/"));
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[0].value("email").toString(), typed);
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_check_email_back|")));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_check_email_enter|")));
+
+  auto detail = std::dynamic_pointer_cast<KRRegisterDetailInfoViewController>(nav_->topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->username(), typed);
+  EXPECT_EQ(detail->password(), password);
+
+  // Gender is required.
+  KRToast::clearHistory();
+  driver().tap(detail->nextButton());
+  EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("要选择一个性别哦~")});
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_no_gender|")));
+
+  driver().tap(detail->boyButton());
+  driver().tap(detail->girlButton());
+  EXPECT_TRUE(detail->girlButton()->isSelected());
+  EXPECT_FALSE(detail->boyButton()->isSelected());
+  driver().tap(detail->nextButton());
+  EXPECT_EQ(KRToast::current()->text, KRRegisterDetailInfoViewController::kSigningUpText);
+  ASSERT_TRUE(waitFor([&] {
+    return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
+  }));
+  const auto signUps = received(QStringLiteral("/api/v2/account/signup/"));
+  ASSERT_EQ(signUps.size(), 1u);
+  EXPECT_EQ(signUps[0].value("email").toString(), email_);
+  EXPECT_EQ(signUps[0].value("password").toString(), standin_test::md5(password));
+  EXPECT_EQ(signUps[0].value("gender").toString(), QStringLiteral("2"));
+  EXPECT_FALSE(signUps[0].contains("avatar_path"));
+  // The sign-in waits a second.
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
+  advance(KRRegisterDetailInfoViewController::kSignInDelay);
+  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+  EXPECT_EQ(mainSwitches_, QList<bool>{true});
+
+  const auto signIn = received(QStringLiteral("/api/v2/account/signin/"));
+  ASSERT_EQ(signIn.size(), 1u);
+  EXPECT_EQ(signIn[0].value("email").toString(), email_);
+  EXPECT_EQ(signIn[0].value("gender").toVariant().toInt(), 2);
+  const auto info = KRUserInfo::shareInfo();
+  const auto lovers = couple_->database().queryOne("SELECT * FROM lovers WHERE email = ?", {email_});
+  ASSERT_TRUE(lovers.has_value());
+  EXPECT_EQ(info->me()->id(), lovers->value("female_id"));
+  EXPECT_EQ(info->other()->id(), lovers->value("male_id"));
+  EXPECT_EQ(info->lover()->id(), lovers->value("id"));
+  EXPECT_TRUE(info->isValidity());
+  EXPECT_TRUE(info->password().isEmpty());
+  EXPECT_EQ(KRAccountSignIn::lastLoginEmail(), email_);
+  EXPECT_FALSE(KRToast::current().has_value());
+  for (const char* event : {"4_start_check_email|", "4_start_register_click_gender|女", "4_register_click_confirm|",
+                            "4_start_register_invate|"}) {
+    EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
+  }
+}
+
+TEST_F(SignUpPages, TakenAddressIsRefusedWithTheServiceMessageAndNothingIsSignedIn) {
+  couple_->seedCouple(email_, standin_test::md5(QStringLiteral("first-owner")));
+  auto detail = details(email_, QStringLiteral("second-try"));
+  driver().tap(detail->boyButton());
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] { return toastTexts().contains(QStringLiteral("该邮箱已被注册")); }));
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
+  EXPECT_TRUE(mainSwitches_.isEmpty());
+  EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
+  EXPECT_EQ(nav_->topViewController(), detail);
+}
+
+TEST_F(SignUpPages, ChosenAvatarIsUploadedAndNamedInTheSignUp) {
+  int asked = -1;
+  KRRegisterDetailInfoViewController::setAvatarSource(
+      [&asked](const std::shared_ptr<ui::ViewController>&, int source, std::function<void(ui::Image::Ptr)> picked) {
+        asked = source;
+        picked(ui::Image::imageWithColor(ui::Color::fromHex(0xCC3366), {640, 480}));
+      });
+  auto detail = details(email_, QStringLiteral("with-a-face"));
+  driver().tap(detail->headButton());
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("图库")));
+  settle();
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(detail->hasSetHead());
+  EXPECT_EQ(detail->headButton()->imageForState(ui::ControlStateNormal)->size(), (ui::Size{300, 300}));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_addhead_ok|")));
+
+  driver().tap(detail->boyButton());
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] { return !received(QStringLiteral("/api/v2/account/signup/")).empty(); }));
+  const auto body = received(QStringLiteral("/api/v2/account/signup/"))[0];
+  const QString key = body.value("avatar_path").toString();
+  ASSERT_FALSE(key.isEmpty());
+  EXPECT_TRUE(cloud_->hasObject(standin::CloudStore::kNoteBucket, key));
+  EXPECT_EQ(body.value("avatar_width").toString(), QStringLiteral("300"));
+  EXPECT_EQ(body.value("avatar_height").toString(), QStringLiteral("300"));
+  EXPECT_EQ(body.value("avatar_host").toString(), cloud_->downloadHost(standin::CloudStore::kNoteBucket));
+  EXPECT_EQ(body.value("gender").toString(), QStringLiteral("1"));
+  EXPECT_TRUE(QFile::exists(*Tools::defaultHeadPathWith(email_, 1)));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_register_click_head_uploadsuccess|")));
+  ASSERT_TRUE(waitFor([&] {
+    return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
+  }));
+  advance(KRRegisterDetailInfoViewController::kSignInDelay);
+  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+  const auto stored = couple_->database().queryOne("SELECT avatar_path FROM users WHERE id = ?",
+                                                   {KRUserInfo::shareInfo()->me()->id()});
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->value("avatar_path").toString(), key);
+}
+
+TEST_F(SignUpPages, WithoutACameraTheCameraChoiceSaysSo) {
+  auto detail = details(email_, QStringLiteral("no-camera"));
+  driver().tap(detail->headButton());
+  ASSERT_EQ(ui::ActionSheet::visibleSheets().size(), 1u);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("相机")));
+  settle();
+  ASSERT_NE(topAlert(), nullptr);
+  EXPECT_EQ(topAlert()->message(), QStringLiteral("设备不支持相机！"));
+  EXPECT_FALSE(detail->hasSetHead());
+}
+
+TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields) {
+  struct Row {
+    QString identifier;
+    int code;
+    bool girl;
+    bool picture;
+    QString event;
+  };
+  const Row rows[] = {{QStringLiteral("qq"), 2, true, true, QStringLiteral("4_reg_with_qq|")},
+                      {QStringLiteral("sina"), 1, false, false, QStringLiteral("4_reg_with_weibo|")}};
+  QList<bool> follows;
+  KRStartHooks::setFollowOfficialWeibo([&follows](bool post) { follows.append(post); });
+  const QString iconKey = QStringLiteral("icon-") + email_;
+  cloud_->putObject(standin::CloudStore::kNoteBucket, iconKey,
+                    photo({100, 100})->jpegData(0.9), QStringLiteral("image/jpeg"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.identifier.toStdString());
+    couple_->service().clearCalls();
+    mainSwitches_.clear();
+    const QString usid = QStringLiteral("p%1-%2").arg(row.code).arg(email_);
+    const QString icon =
+        row.picture ? QStringLiteral("http://%1/%2").arg(cloud_->downloadHost(standin::CloudStore::kNoteBucket), iconKey)
+                    : QString();
+    signedInOnPlatform(row.identifier, {usid, QStringLiteral("小安"), QStringLiteral("platform-token"), icon});
+    auto detail = details(QString(), QString(), row.code);
+    if (row.picture) {
+      ASSERT_TRUE(waitFor([&] { return detail->hasSetHead(); }));
+    }
+    driver().tap(row.girl ? detail->girlButton() : detail->boyButton());
+    driver().tap(detail->nextButton());
+    ASSERT_TRUE(waitFor([&] { return !received(QStringLiteral("/api/v2/account/thirdaccount/signup/")).empty(); }));
+    const auto body = received(QStringLiteral("/api/v2/account/thirdaccount/signup/"))[0];
+    EXPECT_EQ(body.value("uid").toString(), usid);
+    EXPECT_EQ(body.value("platform").toVariant().toInt(), row.code);
+    EXPECT_EQ(body.value("third_token").toString(), QStringLiteral("platform-token"));
+    EXPECT_EQ(body.value("nickname").toString(), QStringLiteral("小安"));
+    EXPECT_EQ(body.value("gender").toString(), row.girl ? QStringLiteral("2") : QStringLiteral("1"));
+    EXPECT_EQ(body.value("ukey").toString(), KRSocialPlatform::ukey(usid, row.code));
+    EXPECT_EQ(body.contains("avatar_path"), row.picture);
+    ASSERT_TRUE(waitFor([&] {
+      return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
+    }));
+    advance(KRRegisterDetailInfoViewController::kSignInDelay);
+    ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+    EXPECT_EQ(mainSwitches_, QList<bool>{true});
+    const auto signIn = received(QStringLiteral("/api/v2/account/signin/"));
+    ASSERT_EQ(signIn.size(), 1u);
+    EXPECT_EQ(signIn[0].value("grant_type").toString(), QStringLiteral("thirdlogin"));
+    EXPECT_EQ(signIn[0].value("ukey").toString(), body.value("ukey").toString());
+    EXPECT_FALSE(signIn[0].contains("avatar_path"));
+    const auto info = KRUserInfo::shareInfo();
+    EXPECT_EQ(info->me()->gender().toInt(), row.girl ? 2 : 1);
+    EXPECT_TRUE(info->isValidity());
+    EXPECT_TRUE(info->me()->email().isUndefined());
+    EXPECT_TRUE(events_.contains(row.event));
+    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+  }
+  // Only the Weibo sign-up follows the official account, and it posts.
+  EXPECT_EQ(follows, QList<bool>{true});
+}
+
+TEST_F(SignUpPages, SocialSignUpWithoutThePlatformUserStopsWithAToast) {
+  auto detail = details(QString(), QString(), 3);
+  driver().tap(detail->boyButton());
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] { return toastTexts().contains(QStringLiteral("第三方账号登录失败")); }));
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/thirdaccount/signup/")).empty());
+}
+
+TEST_F(SignUpPages, BackLeavesByTheWayInAndTheAgreementOpensThroughTheLinkRouter) {
+  KRAppConfiguration::overrideSection(QStringLiteral("account"),
+                                      {{QStringLiteral("static_web_host"), QStringLiteral("static.korrin.test")}});
+  auto page = show<KRRegisterViewController>();
+  driver().tap(page->protocolLabel());
+  EXPECT_EQ(links_, QStringList{QStringLiteral("http://static.korrin.test/protocal.html")});
+  driver().tap(page->backButton());
+  EXPECT_EQ(pageSwitches_, QList<int>{0});
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_back_to_welcome|")));
+  KRAppConfiguration::reload();
+}
+
+TEST_F(SignUpPages, SignUpPagesDrawTheirPanelAndButtons) {
+  auto page = show<KRRegisterViewController>();
+  QImage shot = driver().screenshot(tempPath("register.png"));
+  const ui::Rect panel = page->usernameField()->superview()->frame();
+  EXPECT_EQ(at(shot, panel.maxX() - 4, panel.origin.y + 4), QColor(0x5D, 0xD2, 0xFF));
+  const ui::Rect next = page->nextButton()->frame();
+  EXPECT_EQ(at(shot, next.origin.x + 20, next.origin.y + 4), QColor(Qt::white));
+  EXPECT_EQ(at(shot, next.origin.x + 1, next.origin.y + 1), QColor(0xF2, 0xF2, 0xF2));
+
+  auto detail = std::make_shared<KRRegisterDetailInfoViewController>();
+  nav_->pushViewController(detail, false);
+  settle();
+  detail->didPickAvatar(photo({50, 50}));
+  settle();
+  shot = driver().screenshot(tempPath("register-details.png"));
+  const ui::Rect head = detail->headButton()->frame();
+  EXPECT_EQ(at(shot, head.origin.x + head.size.width / 2, head.origin.y + head.size.height / 2), QColor(0xCC, 0x33, 0x66));
+  // The avatar is round: its corner shows the page.
+  EXPECT_EQ(at(shot, head.origin.x + 2, head.origin.y + 2), QColor(0xF2, 0xF2, 0xF2));
+}
+
+}  // namespace
