@@ -31,8 +31,8 @@ QStringList qqMailMisspellings() {
     if (entry.isString() && !entry.toString().isEmpty()) out.append(entry.toString());
   }
   if (out.isEmpty()) {
-    out = {QStringLiteral("qq.co"),  QStringLiteral("qq.con"), QStringLiteral("qq.cm"),
-           QStringLiteral("qq.om"),  QStringLiteral("qq.cpm"), QStringLiteral("qq.vom"),
+    out = {QStringLiteral("qq.co"),  QStringLiteral("qq.con"),  QStringLiteral("qq.cm"),
+           QStringLiteral("qq.om"),  QStringLiteral("qq.cpm"),  QStringLiteral("qq.vom"),
            QStringLiteral("qq.xom"), QStringLiteral("qq.comm"), QStringLiteral("qq.ocm")};
   }
   return out;
@@ -69,14 +69,20 @@ Offer offerFor(Type type) {
   const QString title = QStringLiteral("邮箱格式错误");
   switch (type) {
     case WwwPrefix:
-      return {title, QStringLiteral("正确的邮箱中不会包含\"www.\"，系统将自动帮您修改"), QString(),
+      return {title,
+              QStringLiteral("正确的邮箱中不会包含\"www.\"，系统将自动帮您修改"),
+              QString(),
               {QStringLiteral("确认修改")}};
     case QQNumber:
-      return {title, QStringLiteral("QQ邮箱需要以@%1为后缀，系统将自动帮您添加").arg(qqMailDomain()), QString(),
+      return {title,
+              QStringLiteral("QQ邮箱需要以@%1为后缀，系统将自动帮您添加").arg(qqMailDomain()),
+              QString(),
               {QStringLiteral("确认修改")}};
     case MisspeltQQDomain:
-      return {title, QStringLiteral("您的邮箱拼写有误，正确的QQ邮箱应以@%1结尾").arg(qqMailDomain()),
-              QStringLiteral("我错了"), {QStringLiteral("我要更正")}};
+      return {title,
+              QStringLiteral("您的邮箱拼写有误，正确的QQ邮箱应以@%1结尾").arg(qqMailDomain()),
+              QStringLiteral("我错了"),
+              {QStringLiteral("我要更正")}};
     case Ordinary:
       break;
   }

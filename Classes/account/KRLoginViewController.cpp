@@ -36,8 +36,7 @@ void KRLoginViewController::viewDidLoad() {
   const double width = bounds.size.width;
   root->setBackgroundColor(skin.colorWithKey(QStringLiteral("kMainBackgroundColor")).value_or(ui::Color::clear()));
 
-  const std::weak_ptr<KRLoginViewController> weak =
-      std::static_pointer_cast<KRLoginViewController>(sharedController());
+  const std::weak_ptr<KRLoginViewController> weak = std::static_pointer_cast<KRLoginViewController>(sharedController());
   root->addGestureRecognizer(KRStartPageStyle::makeBackgroundTap([weak] {
     if (auto self = weak.lock()) self->bgClicked();
   }));
@@ -51,9 +50,10 @@ void KRLoginViewController::viewDidLoad() {
   const double fieldWidth = width - 2 * fieldX;
   auto panel = KRStartPageStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
   root->addSubview(panel);
-  usernameField_ = KRStartPageStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("输入帐号（邮箱）"));
-  passwordField_ = KRStartPageStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight},
-                                                       QStringLiteral("输入密码"));
+  usernameField_ =
+      KRStartPageStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("输入帐号（邮箱）"));
+  passwordField_ =
+      KRStartPageStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight}, QStringLiteral("输入密码"));
   panel->addSubview(usernameField_);
   panel->addSubview(passwordField_);
   const std::shared_ptr<ui::TextFieldDelegate> delegate = weak.lock();
@@ -98,9 +98,12 @@ void KRLoginViewController::viewDidLoad() {
   KRSocialSignIn::applyButtonVisibility(*weixinButton_, *qqButton_, *sinaButton_, *textLabel_);
 
   const auto on = [&weak](const std::shared_ptr<ui::Button>& button, void (KRLoginViewController::*action)()) {
-    button->addTarget(weak, [weak, action](ui::Control&) {
-      if (auto self = weak.lock()) ((*self).*action)();
-    }, ui::ControlEventTouchUpInside);
+    button->addTarget(
+        weak,
+        [weak, action](ui::Control&) {
+          if (auto self = weak.lock()) ((*self).*action)();
+        },
+        ui::ControlEventTouchUpInside);
   };
   on(backButton_, &KRLoginViewController::back);
   on(registerButton_, &KRLoginViewController::registerClicked);
@@ -110,9 +113,12 @@ void KRLoginViewController::viewDidLoad() {
   on(qqButton_, &KRLoginViewController::qqlogin);
   on(sinaButton_, &KRLoginViewController::weiboLogin);
   for (const auto& button : {boyButton_, girlButton_}) {
-    button->addTarget(weak, [weak](ui::Control& sender) {
-      if (auto self = weak.lock()) self->login(static_cast<ui::Button&>(sender));
-    }, ui::ControlEventTouchUpInside);
+    button->addTarget(
+        weak,
+        [weak](ui::Control& sender) {
+          if (auto self = weak.lock()) self->login(static_cast<ui::Button&>(sender));
+        },
+        ui::ControlEventTouchUpInside);
   }
 }
 

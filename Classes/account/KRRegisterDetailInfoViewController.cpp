@@ -38,9 +38,12 @@ KRRegisterDetailInfoViewController::AvatarSource& avatarSource() {
 
 QString socialEvent(int code) {
   switch (code) {
-    case 1: return QStringLiteral("4_reg_with_weibo");
-    case 2: return QStringLiteral("4_reg_with_qq");
-    default: return QStringLiteral("4_reg_with_weixin");
+    case 1:
+      return QStringLiteral("4_reg_with_weibo");
+    case 2:
+      return QStringLiteral("4_reg_with_qq");
+    default:
+      return QStringLiteral("4_reg_with_weixin");
   }
 }
 
@@ -87,9 +90,12 @@ void KRRegisterDetailInfoViewController::viewDidLoad() {
   const auto weak = weakSelf();
   const auto on = [&weak](const std::shared_ptr<ui::Button>& button,
                           void (KRRegisterDetailInfoViewController::*action)()) {
-    button->addTarget(weak, [weak, action](ui::Control&) {
-      if (auto self = weak.lock()) ((*self).*action)();
-    }, ui::ControlEventTouchUpInside);
+    button->addTarget(
+        weak,
+        [weak, action](ui::Control&) {
+          if (auto self = weak.lock()) ((*self).*action)();
+        },
+        ui::ControlEventTouchUpInside);
   };
   on(backButton_, &KRRegisterDetailInfoViewController::back);
   on(headButton_, &KRRegisterDetailInfoViewController::headButtonClicked);
@@ -235,7 +241,8 @@ void KRRegisterDetailInfoViewController::signupWithData(const QJsonObject& data)
         const QJsonObject ids = reply.toObject();
         const int gender = data.value(QStringLiteral("gender")).toString() == QLatin1String("1") ? 1 : 2;
         KRAccountSignIn::takeCouple(ids.value(QStringLiteral("male_id")), ids.value(QStringLiteral("female_id")),
-                                    ids.value(QStringLiteral("lovers_id")), gender, data.value(QStringLiteral("email")));
+                                    ids.value(QStringLiteral("lovers_id")), gender,
+                                    data.value(QStringLiteral("email")));
         auto info = KRUserInfo::shareInfo();
         info->setPassword(data.value(QStringLiteral("password")).toString());
         info->archiveToDisk();
@@ -265,47 +272,47 @@ void KRRegisterDetailInfoViewController::signUpWithThirdAccountWithData(const QJ
   const int code = tag();
   const QString identifier = KRSocialPlatform::identifierForCode(code);
   const auto weak = weakSelf();
-  clients::SocialClient::shared().requestUserInfo(identifier, [weak, identifier, code,
-                                                               avatar](const clients::SocialResponse& response) {
-    const auto account = clients::SocialClient::shared().account(identifier);
-    if (!response.succeeded() || !account) {
-      KRToast::showErrorWithString(QStringLiteral("第三方账号登录失败"));
-      return;
-    }
-    auto self = weak.lock();
-    const QString gender = self ? self->genderText() : QStringLiteral("1");
-    const QJsonObject fields{{QStringLiteral("uid"), account->usid},
-                             {QStringLiteral("platform"), code},
-                             {QStringLiteral("third_token"), account->accessToken},
-                             {QStringLiteral("nickname"), account->userName},
-                             {QStringLiteral("gender"), gender},
-                             {QStringLiteral("ukey"), KRSocialPlatform::ukey(account->usid, code)}};
-    QJsonObject request = fields;
-    for (auto it = avatar.begin(); it != avatar.end(); ++it) request.insert(it.key(), it.value());
-    KRHttpApi::apiSignUpWithThirdAccount(request)->requestWithSuccess(
-        [fields, gender, code](const QJsonValue& reply) {
-          const QJsonObject ids = reply.toObject();
-          KRAccountSignIn::takeCouple(ids.value(QStringLiteral("male_id")), ids.value(QStringLiteral("female_id")),
-                                      ids.value(QStringLiteral("lovers_id")), gender == QLatin1String("1") ? 1 : 2);
-          KRUserInfo::shareInfo()->archiveToDisk();
-          KRToast::showStatusWithString(kSigningInText);
-          fnd::RunLoop::main().postAfter(kSignInDelay, [fields, code] {
-            KRHttpApi::apiAuthWithThirdAccount(fields)->requestWithSuccess(
-                [code](const QJsonValue& signIn) {
-                  KRAccountSignIn::takeTokens(signIn);
-                  KRUserInfo::shareInfo()->archiveToDisk();
-                  KRToast::dismiss();
-                  KRStartHooks::switchToMain(true);
-                  if (code == 1) KRStartHooks::followOfficalWeiboWithPost(true);
-                  KRHttpHooks::event(socialEvent(code), QString());
-                },
-                [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
-                  KRAccountSignIn::failed(error, kSigningInText);
-                });
-          });
-        },
-        [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
-          KRAccountSignIn::failed(error, kSigningUpText);
-        });
-  });
+  clients::SocialClient::shared().requestUserInfo(
+      identifier, [weak, identifier, code, avatar](const clients::SocialResponse& response) {
+        const auto account = clients::SocialClient::shared().account(identifier);
+        if (!response.succeeded() || !account) {
+          KRToast::showErrorWithString(QStringLiteral("第三方账号登录失败"));
+          return;
+        }
+        auto self = weak.lock();
+        const QString gender = self ? self->genderText() : QStringLiteral("1");
+        const QJsonObject fields{{QStringLiteral("uid"), account->usid},
+                                 {QStringLiteral("platform"), code},
+                                 {QStringLiteral("third_token"), account->accessToken},
+                                 {QStringLiteral("nickname"), account->userName},
+                                 {QStringLiteral("gender"), gender},
+                                 {QStringLiteral("ukey"), KRSocialPlatform::ukey(account->usid, code)}};
+        QJsonObject request = fields;
+        for (auto it = avatar.begin(); it != avatar.end(); ++it) request.insert(it.key(), it.value());
+        KRHttpApi::apiSignUpWithThirdAccount(request)->requestWithSuccess(
+            [fields, gender, code](const QJsonValue& reply) {
+              const QJsonObject ids = reply.toObject();
+              KRAccountSignIn::takeCouple(ids.value(QStringLiteral("male_id")), ids.value(QStringLiteral("female_id")),
+                                          ids.value(QStringLiteral("lovers_id")), gender == QLatin1String("1") ? 1 : 2);
+              KRUserInfo::shareInfo()->archiveToDisk();
+              KRToast::showStatusWithString(kSigningInText);
+              fnd::RunLoop::main().postAfter(kSignInDelay, [fields, code] {
+                KRHttpApi::apiAuthWithThirdAccount(fields)->requestWithSuccess(
+                    [code](const QJsonValue& signIn) {
+                      KRAccountSignIn::takeTokens(signIn);
+                      KRUserInfo::shareInfo()->archiveToDisk();
+                      KRToast::dismiss();
+                      KRStartHooks::switchToMain(true);
+                      if (code == 1) KRStartHooks::followOfficalWeiboWithPost(true);
+                      KRHttpHooks::event(socialEvent(code), QString());
+                    },
+                    [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+                      KRAccountSignIn::failed(error, kSigningInText);
+                    });
+              });
+            },
+            [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+              KRAccountSignIn::failed(error, kSigningUpText);
+            });
+      });
 }

@@ -103,12 +103,18 @@ void KRRegisterViewController::viewDidLoad() {
   }));
   root->addSubview(protocolLabel_);
 
-  backButton_->addTarget(weak, [weak](ui::Control&) {
-    if (auto self = weak.lock()) self->back();
-  }, ui::ControlEventTouchUpInside);
-  nextButton_->addTarget(weak, [weak](ui::Control&) {
-    if (auto self = weak.lock()) self->nextStep();
-  }, ui::ControlEventTouchUpInside);
+  backButton_->addTarget(
+      weak,
+      [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->back();
+      },
+      ui::ControlEventTouchUpInside);
+  nextButton_->addTarget(
+      weak,
+      [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->nextStep();
+      },
+      ui::ControlEventTouchUpInside);
 }
 
 void KRRegisterViewController::viewWillAppear(bool animated) {
@@ -173,8 +179,8 @@ void KRRegisterViewController::nextStep() {
 
 void KRRegisterViewController::confirm() {
   // The password is shown masked: the user checks its length here, and can retype it.
-  const QString message = QStringLiteral("邮箱:%1\n密码:%2").arg(usernameField_->text(),
-                                                                   maskedPassword(passwordField_->text()));
+  const QString message =
+      QStringLiteral("邮箱:%1\n密码:%2").arg(usernameField_->text(), maskedPassword(passwordField_->text()));
   auto alert = std::make_shared<ui::AlertView>(QStringLiteral("注册邮箱与密码是否正确?"), message,
                                                QStringLiteral("我要修改"), QStringList{QStringLiteral("我很确定")});
   const std::weak_ptr<KRRegisterViewController> weak =

@@ -2,11 +2,11 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/account/KRStartHooks.h"
-#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRToast.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
@@ -22,9 +22,12 @@ constexpr int kNoCoupleAccount = 40010;
 
 QString successEvent(int code) {
   switch (code) {
-    case 1: return QStringLiteral("4_login_with_weibo");
-    case 2: return QStringLiteral("4_login_with_qq");
-    default: return QStringLiteral("4_login_with_weixin");
+    case 1:
+      return QStringLiteral("4_login_with_weibo");
+    case 2:
+      return QStringLiteral("4_login_with_qq");
+    default:
+      return QStringLiteral("4_login_with_weixin");
   }
 }
 

@@ -45,9 +45,7 @@ void KRStartHooks::followOfficalWeiboWithPost(bool post) {
   }
 }
 
-ui::ViewController::Ptr KRStartHooks::makeFeedbackScreen() {
-  return hooks().feedback ? hooks().feedback() : nullptr;
-}
+ui::ViewController::Ptr KRStartHooks::makeFeedbackScreen() { return hooks().feedback ? hooks().feedback() : nullptr; }
 
 ui::ViewController::Ptr KRStartHooks::makeForgetPasswordScreen(const QString& email) {
   return hooks().forgetPassword ? hooks().forgetPassword(email) : nullptr;

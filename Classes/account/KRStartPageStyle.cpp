@@ -34,18 +34,17 @@ class LeaveControlsAlone final : public ui::GestureRecognizerDelegate {
 
 std::shared_ptr<ui::TapGestureRecognizer> makeBackgroundTap(std::function<void()> action) {
   static const auto leaveControlsAlone = std::make_shared<LeaveControlsAlone>();
-  auto tap = std::make_shared<ui::TapGestureRecognizer>([action = std::move(action)](ui::GestureRecognizer&) {
-    action();
-  });
+  auto tap =
+      std::make_shared<ui::TapGestureRecognizer>([action = std::move(action)](ui::GestureRecognizer&) { action(); });
   tap->setDelegate(leaveControlsAlone);
   return tap;
 }
 
-void styleField(ui::TextField& field, const QString& iconName, const QString& placeholder) {
-  auto icon = std::make_shared<ui::ImageView>(ui::Rect{0, 0, kIconSide, kIconSide});
-  icon->setImage(KRSkinManager::shareInstance()->loadImageWithName(iconName));
-  icon->setContentMode(ui::ContentMode::Center);
-  field.setLeftView(icon);
+void styleField(ui::TextField& field, const ui::Image::Ptr& icon, const QString& placeholder) {
+  auto iconView = std::make_shared<ui::ImageView>(ui::Rect{0, 0, kIconSide, kIconSide});
+  iconView->setImage(icon);
+  iconView->setContentMode(ui::ContentMode::Center);
+  field.setLeftView(iconView);
   field.setLeftViewMode(ui::TextFieldViewMode::Always);
   field.setFont(ui::Font::systemFontOfSize(kFontSize));
   field.setTextColor(ui::Color::white());
@@ -55,7 +54,8 @@ void styleField(ui::TextField& field, const QString& iconName, const QString& pl
 
 std::shared_ptr<KREmailAutocompleteTextField> makeEmailField(const ui::Rect& frame, const QString& placeholder) {
   auto field = std::make_shared<KREmailAutocompleteTextField>(frame);
-  styleField(*field, QStringLiteral("register_ico_mail"), placeholder);
+  styleField(*field, KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_ico_mail")),
+             placeholder);
   field->setCompletionColor(ui::Color::colorWithWhite(0.8));
   field->setKeyboardType(ui::KeyboardType::EmailAddress);
   field->setAutocapitalizationType(ui::TextAutocapitalizationType::None);
@@ -66,7 +66,8 @@ std::shared_ptr<KREmailAutocompleteTextField> makeEmailField(const ui::Rect& fra
 
 std::shared_ptr<ui::TextField> makePasswordField(const ui::Rect& frame, const QString& placeholder) {
   auto field = std::make_shared<ui::TextField>(frame);
-  styleField(*field, QStringLiteral("register_ico_password"), placeholder);
+  styleField(*field, KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_ico_password")),
+             placeholder);
   field->setSecureTextEntry(true);
   return field;
 }
@@ -110,8 +111,7 @@ SocialRow addSocialRow(ui::View& view, double width, double top) {
   std::shared_ptr<ui::Button>* slots[] = {&row.weixin, &row.qq, &row.sina};
   for (int i = 0; i < 3; ++i) {
     auto button = std::make_shared<ui::Button>(ui::Rect{x, y, kBadgeSide, kBadgeSide});
-    button->setImage(clients::SocialClient::iconOfPlatform(platforms[i]),
-                     ui::ControlStateNormal);
+    button->setImage(clients::SocialClient::iconOfPlatform(platforms[i]), ui::ControlStateNormal);
     view.addSubview(button);
     *slots[i] = button;
     x += kBadgeSide + kBadgeGap;

@@ -18,7 +18,7 @@
 namespace KRStartPageStyle {
 
 // A 40 x 40 left view with the picture centred, always shown; 16-point white text and a white placeholder.
-void styleField(ui::TextField& field, const QString& iconName, const QString& placeholder);
+void styleField(ui::TextField& field, const ui::Image::Ptr& icon, const QString& placeholder);
 // The e-mail field of the start pages, styled, its completion in an opaque light grey.
 [[nodiscard]] std::shared_ptr<KREmailAutocompleteTextField> makeEmailField(const ui::Rect& frame,
                                                                            const QString& placeholder);

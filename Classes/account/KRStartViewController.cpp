@@ -21,8 +21,9 @@ void KRStartViewController::viewDidLoad() {
   const auto& root = view();
   const ui::Rect bounds = root->bounds();
   const double width = bounds.size.width;
-  root->setBackgroundColor(
-      KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kMainBackgroundColor")).value_or(ui::Color::clear()));
+  root->setBackgroundColor(KRSkinManager::shareInstance()
+                               ->colorWithKey(QStringLiteral("kMainBackgroundColor"))
+                               .value_or(ui::Color::clear()));
 
   backgroundImageView_ = std::make_shared<ui::ImageView>(bounds);
   backgroundImageView_->setImage(KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("start_bg")));
@@ -44,12 +45,14 @@ void KRStartViewController::viewDidLoad() {
   sinaButton_ = row.sina;
   KRSocialSignIn::applyButtonVisibility(*weixinButton_, *qqButton_, *sinaButton_, *textLabel_);
 
-  const std::weak_ptr<KRStartViewController> weak =
-      std::static_pointer_cast<KRStartViewController>(sharedController());
+  const std::weak_ptr<KRStartViewController> weak = std::static_pointer_cast<KRStartViewController>(sharedController());
   const auto on = [&weak](const std::shared_ptr<ui::Button>& button, void (KRStartViewController::*action)()) {
-    button->addTarget(weak, [weak, action](ui::Control&) {
-      if (auto self = weak.lock()) ((*self).*action)();
-    }, ui::ControlEventTouchUpInside);
+    button->addTarget(
+        weak,
+        [weak, action](ui::Control&) {
+          if (auto self = weak.lock()) ((*self).*action)();
+        },
+        ui::ControlEventTouchUpInside);
   };
   on(registerButton_, &KRStartViewController::registerButtonClicked);
   on(loginButton_, &KRStartViewController::loginButtonClicked);

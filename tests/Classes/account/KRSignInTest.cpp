@@ -1,4 +1,5 @@
 #include "Classes/Http/KRApiError.h"
+#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -216,10 +217,9 @@ TEST_F(StartPages, SocialButtonsFollowTheInstalledClientsOnBothPages) {
     SocialClient::shared().setInstalled(SocialApp::Weibo, true);
     auto welcome = show<KRStartViewController>();
     auto login = show<KRLoginViewController>();
-    for (const auto& buttons : {std::make_tuple(welcome->weixinButton(), welcome->qqButton(), welcome->sinaButton(),
-                                                welcome->textLabel()),
-                                std::make_tuple(login->weixinButton(), login->qqButton(), login->sinaButton(),
-                                                login->textLabel())}) {
+    for (const auto& buttons :
+         {std::make_tuple(welcome->weixinButton(), welcome->qqButton(), welcome->sinaButton(), welcome->textLabel()),
+          std::make_tuple(login->weixinButton(), login->qqButton(), login->sinaButton(), login->textLabel())}) {
       EXPECT_EQ(std::get<0>(buttons)->isHidden(), !row.wechat);
       EXPECT_EQ(std::get<1>(buttons)->isHidden(), !row.qq);
       EXPECT_EQ(std::get<2>(buttons)->isHidden(), !row.qq);
@@ -399,8 +399,8 @@ TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
   EXPECT_EQ(resetEmails, QStringList{QString()});
   driver().tap(page->backButton());
   EXPECT_EQ(pageSwitches_, QList<int>{0});
-  for (const char* event : {"4_start_login_clicked_register|", "4_start_login_clicked_feedback|2",
-                            "4_start_login_clicked_forget|1"}) {
+  for (const char* event :
+       {"4_start_login_clicked_register|", "4_start_login_clicked_feedback|2", "4_start_login_clicked_forget|1"}) {
     EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
   }
 }
@@ -479,8 +479,8 @@ TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
 
 TEST_F(StartPages, UnknownPlatformUserOpensTheSocialSignUpOverThePage) {
   SocialClient::shared().setInstalled(SocialApp::QQ, true);
-  SocialClient::shared().setIdentity(QStringLiteral("qq"), {QStringLiteral("new-") + email_, QStringLiteral("Ann"),
-                                                            QStringLiteral("tok"), {}});
+  SocialClient::shared().setIdentity(
+      QStringLiteral("qq"), {QStringLiteral("new-") + email_, QStringLiteral("Ann"), QStringLiteral("tok"), {}});
   auto page = show<KRLoginViewController>();
   driver().tap(page->qqButton());
   ASSERT_TRUE(waitFor([&] { return nav_->viewControllers().size() == 2; }));
@@ -718,8 +718,8 @@ TEST_F(SignUpPages, ChosenAvatarIsUploadedAndNamedInTheSignUp) {
   }));
   advance(KRRegisterDetailInfoViewController::kSignInDelay);
   ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
-  const auto stored = couple_->database().queryOne("SELECT avatar_path FROM users WHERE id = ?",
-                                                   {KRUserInfo::shareInfo()->me()->id()});
+  const auto stored =
+      couple_->database().queryOne("SELECT avatar_path FROM users WHERE id = ?", {KRUserInfo::shareInfo()->me()->id()});
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->value("avatar_path").toString(), key);
 }
@@ -748,16 +748,17 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
   QList<bool> follows;
   KRStartHooks::setFollowOfficialWeibo([&follows](bool post) { follows.append(post); });
   const QString iconKey = QStringLiteral("icon-") + email_;
-  cloud_->putObject(standin::CloudStore::kNoteBucket, iconKey,
-                    photo({100, 100})->jpegData(0.9), QStringLiteral("image/jpeg"));
+  cloud_->putObject(standin::CloudStore::kNoteBucket, iconKey, photo({100, 100})->jpegData(0.9),
+                    QStringLiteral("image/jpeg"));
   for (const auto& row : rows) {
     SCOPED_TRACE(row.identifier.toStdString());
     couple_->service().clearCalls();
     mainSwitches_.clear();
     const QString usid = QStringLiteral("p%1-%2").arg(row.code).arg(email_);
     const QString icon =
-        row.picture ? QStringLiteral("http://%1/%2").arg(cloud_->downloadHost(standin::CloudStore::kNoteBucket), iconKey)
-                    : QString();
+        row.picture
+            ? QStringLiteral("http://%1/%2").arg(cloud_->downloadHost(standin::CloudStore::kNoteBucket), iconKey)
+            : QString();
     signedInOnPlatform(row.identifier, {usid, QStringLiteral("小安"), QStringLiteral("platform-token"), icon});
     auto detail = details(QString(), QString(), row.code);
     if (row.picture) {
@@ -833,9 +834,56 @@ TEST_F(SignUpPages, SignUpPagesDrawTheirPanelAndButtons) {
   settle();
   shot = driver().screenshot(tempPath("register-details.png"));
   const ui::Rect head = detail->headButton()->frame();
-  EXPECT_EQ(at(shot, head.origin.x + head.size.width / 2, head.origin.y + head.size.height / 2), QColor(0xCC, 0x33, 0x66));
+  EXPECT_EQ(at(shot, head.origin.x + head.size.width / 2, head.origin.y + head.size.height / 2),
+            QColor(0xCC, 0x33, 0x66));
   // The avatar is round: its corner shows the page.
   EXPECT_EQ(at(shot, head.origin.x + 2, head.origin.y + 2), QColor(0xF2, 0xF2, 0xF2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartPages, ServiceRefusesMalformedSignUpsAndUnknownPlatformUsers) {
+  const QString goodKey = KRSocialPlatform::ukey(QStringLiteral("nobody"), 2);
+  struct Row {
+    const char* name;
+    std::shared_ptr<KRHttpApi> api;
+    long long code;
+  };
+  const Row rows[] = {
+      {"gender outside 1 and 2",
+       KRHttpApi::apiSignUpWithData({{"email", email_}, {"password", standin_test::md5("x")}, {"gender", "3"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"check value of the wrong form",
+       KRHttpApi::apiSignUpWithThirdAccount({{"uid", "u1"}, {"platform", 2}, {"ukey", "XYZ"}, {"gender", "1"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"platform outside the three",
+       KRHttpApi::apiSignUpWithThirdAccount({{"uid", "u1"}, {"platform", 7}, {"ukey", goodKey}, {"gender", "1"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"sign-in with a short check value",
+       KRHttpApi::apiAuthWithThirdAccount({{"uid", "nobody"}, {"platform", 2}, {"ukey", "abc"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"platform user without a couple",
+       KRHttpApi::apiAuthWithThirdAccount({{"uid", "nobody"}, {"platform", 2}, {"ukey", goodKey}}), 40010},
+  };
+  const auto couples = [this] {
+    return couple_->database().queryOne("SELECT COUNT(*) AS n FROM lovers")->value("n").toInteger();
+  };
+  const qint64 before = couples();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<fnd::Error> failure;
+    row.api->requestWithSuccess([](const QJsonValue&) {},
+                                [&failure](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
+                                  *handled = true;
+                                  failure = error;
+                                });
+    ASSERT_TRUE(waitFor([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->code, row.code);
+    EXPECT_EQ(failure->userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 400);
+  }
+  EXPECT_EQ(couples(), before);
 }
 
 }  // namespace
