@@ -23,6 +23,7 @@
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Views/Screen.h"
 
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/standin/StandinTestSupport.h"
@@ -884,6 +885,28 @@ TEST_F(StartPages, ServiceRefusesMalformedSignUpsAndUnknownPlatformUsers) {
     EXPECT_EQ(failure->userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 400);
   }
   EXPECT_EQ(couples(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartPages, OnSmallScreensTheTitleMakesRoomWhileTyping) {
+  for (const double height : {480.0, 667.0}) {
+    SCOPED_TRACE(height);
+    ui::Screen::mainScreen().configure({320, height}, 2);
+    auto page = show<KRRegisterViewController>();
+    ASSERT_TRUE(page->usernameField()->isFirstResponder());
+    const double typingAlpha = height <= 480 ? 0 : 1;
+    EXPECT_EQ(page->titleLabel()->alpha(), typingAlpha);
+    EXPECT_EQ(page->backButton()->alpha(), typingAlpha);
+    driver().tapAt({160, 85});  // above the fields, clear of the keyboard
+    settle();
+    EXPECT_FALSE(page->usernameField()->isFirstResponder());
+    EXPECT_EQ(page->titleLabel()->alpha(), 1);
+    EXPECT_EQ(page->backButton()->alpha(), 1);
+  }
+  ui::Screen::mainScreen().reset();
 }
 
 }  // namespace
