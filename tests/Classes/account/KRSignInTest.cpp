@@ -910,3 +910,25 @@ TEST_F(StartPages, OnSmallScreensTheTitleMakesRoomWhileTyping) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignUpPages, FailedAvatarUploadCreatesNoAccountAndLetsTheUserTryAgain) {
+  cloud_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 503, 0, QStringLiteral("busy")));
+  auto detail = details(email_, QStringLiteral("upload-fails"));
+  detail->didPickAvatar(photo({120, 120}));
+  driver().tap(detail->girlButton());
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] { return !KRToast::current() || KRToast::current()->kind != KRToast::Kind::Status; }));
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signup/")).empty());
+  EXPECT_EQ(nav_->topViewController(), detail);
+  // Next again, with the store back: the account is made.
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] {
+    return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
+  }));
+  EXPECT_EQ(received(QStringLiteral("/api/v2/account/signup/")).size(), 1u);
+}
+
+}  // namespace
