@@ -3,6 +3,7 @@
 #include "standin/couple/RouteHelpers.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 namespace standin {
 
@@ -10,14 +11,46 @@ using namespace couple_routes;
 
 namespace {
 
+// The check value a platform user's requests carry: ten lower-case hex digits. Its salt stays with the program's
+// configuration, so only its form is checked here.
+bool isCheckValue(const QString& ukey) {
+  static const QRegularExpression form(QStringLiteral("^[0-9a-f]{10}$"));
+  return form.match(ukey).hasMatch();
+}
+
+bool isGender(const QString& gender) { return gender == QLatin1String("1") || gender == QLatin1String("2"); }
+
+// What both sign-ups answer: the two partners and the couple record.
+QJsonObject signUpData(const CoupleService::Couple& c) {
+  return QJsonObject{{QStringLiteral("male_id"), c.maleId},
+                     {QStringLiteral("female_id"), c.femaleId},
+                     {QStringLiteral("lovers_id"), c.loversId}};
+}
+
+void storeAvatar(Database& db, const Call& call, qint64 user) {
+  if (call.param(QStringLiteral("avatar_path")).isEmpty()) {
+    return;
+  }
+  db.change("UPDATE users SET avatar_host = ?, avatar_path = ?, avatar_width = ?, avatar_height = ? WHERE id = ?",
+            {call.param(QStringLiteral("avatar_host")), call.param(QStringLiteral("avatar_path")),
+             number(call, "avatar_width", 0, 0, 100000), number(call, "avatar_height", 0, 0, 100000), user});
+}
+
 Reply signUpWithThird(CoupleService& couple, const Call& call) {
-  for (const char* key : {"uid", "platform", "ukey"}) {
+  for (const char* key : {"uid", "platform", "ukey", "gender"}) {
     if (call.param(QLatin1String(key)).isEmpty()) {
       return missing(key);
     }
   }
+  const qint64 code = number(call, "platform", 0, 1, 3);
+  if (!isCheckValue(call.param(QStringLiteral("ukey")))) {
+    return outOfRange(QStringLiteral("ukey"));
+  }
+  if (!isGender(call.param(QStringLiteral("gender")))) {
+    return outOfRange(QStringLiteral("gender"));
+  }
   auto& db = couple.database();
-  const QString platform = call.param(QStringLiteral("platform"));
+  const QString platform = QString::number(code);
   const QString uid = call.param(QStringLiteral("uid"));
   if (db.queryOne("SELECT user_id FROM third_accounts WHERE platform = ? AND uid = ?", {platform, uid})) {
     return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该账号已注册"));
@@ -27,7 +60,8 @@ Reply signUpWithThird(CoupleService& couple, const Call& call) {
   db.insert("INSERT INTO third_accounts(platform, uid, user_id, nickname) VALUES(?, ?, ?, ?)",
             {platform, uid, me, call.param(QStringLiteral("nickname"))});
   db.change("UPDATE users SET nickname = ? WHERE id = ?", {call.param(QStringLiteral("nickname")), me});
-  return Reply::ok(couple.signinData(me, couple.issueTokens(me)));
+  storeAvatar(db, call, me);
+  return Reply::ok(signUpData(c));
 }
 
 Reply signIn(CoupleService& couple, const Call& call) {
@@ -51,9 +85,13 @@ Reply signIn(CoupleService& couple, const Call& call) {
     return Reply::ok(couple.signinData(user, couple.issueTokens(user)));
   }
   if (grant == QLatin1String("thirdlogin")) {
+    const qint64 code = number(call, "platform", 0, 1, 3);
+    if (call.param(QStringLiteral("uid")).isEmpty() || !isCheckValue(call.param(QStringLiteral("ukey")))) {
+      return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("第三方账号校验失败"));
+    }
     const auto row = db.queryOne("SELECT user_id FROM third_accounts WHERE platform = ? AND uid = ?",
-                                 {call.param(QStringLiteral("platform")), call.param(QStringLiteral("uid"))});
-    if (!row || call.param(QStringLiteral("ukey")).isEmpty()) {
+                                 {QString::number(code), call.param(QStringLiteral("uid"))});
+    if (!row) {
       return Reply::error(400, CoupleService::kRetNoThirdAccount, QStringLiteral("该账号尚未注册"));
     }
     const qint64 user = row->value(QStringLiteral("user_id")).toInteger();
@@ -84,17 +122,15 @@ void registerAccountRoutes(CoupleService& couple) {
     if (email.isEmpty() || password.isEmpty()) {
       return missing(email.isEmpty() ? "email" : "password");
     }
+    if (!isGender(call.param(QStringLiteral("gender")))) {
+      return outOfRange(QStringLiteral("gender"));
+    }
     if (db.queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
       return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该邮箱已被注册"));
     }
     const auto c = couple.createCouple(email, password);
-    const qint64 me = call.param(QStringLiteral("gender")) == QLatin1String("2") ? c.femaleId : c.maleId;
-    if (!call.param(QStringLiteral("avatar_path")).isEmpty()) {
-      db.change("UPDATE users SET avatar_host = ?, avatar_path = ?, avatar_width = ?, avatar_height = ? WHERE id = ?",
-                {call.param(QStringLiteral("avatar_host")), call.param(QStringLiteral("avatar_path")),
-                 number(call, "avatar_width", 0), number(call, "avatar_height", 0), me});
-    }
-    return Reply::ok(couple.signinData(me, couple.issueTokens(me)));
+    storeAvatar(db, call, call.param(QStringLiteral("gender")) == QLatin1String("2") ? c.femaleId : c.maleId);
+    return Reply::ok(signUpData(c));
   });
   s.addRoute("POST", "/api/v2/account/thirdaccount/signup/",
              [&couple](const Call& call) { return signUpWithThird(couple, call); });

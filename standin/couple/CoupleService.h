@@ -50,7 +50,7 @@ class CoupleService final {
   static constexpr int kRetTokenExpired = 20105;
   static constexpr int kRetRefreshInvalid = 20106;
   static constexpr int kRetEmailTaken = 20107;
-  static constexpr int kRetNoThirdAccount = 20108;
+  static constexpr int kRetNoThirdAccount = 40010;
 
   CoupleService();
   // Each request's reads and writes run in one transaction; a refused request changes nothing.

@@ -1,0 +1,934 @@
+#include "Classes/Http/KRApiError.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/KRHttpClient.h"
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountSignIn.h"
+#include "Classes/account/KREmailCheck.h"
+#include "Classes/account/KRLoginViewController.h"
+#include "Classes/account/KRRegisterDetailInfoViewController.h"
+#include "Classes/account/KRRegisterViewController.h"
+#include "Classes/account/KRSocialPlatform.h"
+#include "Classes/account/KRStartHooks.h"
+#include "Classes/account/KRStartViewController.h"
+#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/Tools.h"
+
+#include "Platform/Clients/Social/SocialClient.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include "tests/Classes/Http/Upload/CloudStoreFixture.h"
+#include "tests/standin/StandinTestSupport.h"
+#include "tests/support/KeyboardDriver.h"
+#include "tests/support/UIDriver.h"
+
+#include <QColor>
+#include <QJsonArray>
+
+#include <atomic>
+#include <cmath>
+
+#include <ostream>
+
+// Readable failures for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using clients::SocialApp;
+using clients::SocialClient;
+
+// The start pages in a window, the couple and cloud stand-ins behind them, and recorders for what leaves them:
+// page switches, the switch to the main interface, analytics, toasts and links.
+class StartPages : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    korrintest::UITestCase::SetUp();
+    couple_ = &standin_test::coupleStandin();
+    cloud_ = &media_test::cloudStore();
+    couple_->service().clearFaults();
+    couple_->service().clearCalls();
+    cloud_->clear();
+    cloud_->uploadService().clearCalls();
+    KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
+    KRUserInfo::shareInfo()->clear();
+    KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::SignedOut);
+    KRToast::clearHistory();
+    KRHttpHooks::setAnalyticsSink(
+        [this](const QString& event, const QString& label) { events_.append(event + QLatin1Char('|') + label); });
+    KRStartHooks::reset();
+    KRStartHooks::setSwitchToIndex([this](int index) { pageSwitches_.append(index); });
+    KRStartHooks::setSwitchToMain([this](bool invitation) { mainSwitches_.append(invitation); });
+    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
+      links_.append(target.url.toString());
+      return true;
+    });
+    SocialClient::shared().resetForTests();
+    fnd::UserDefaults::standardUserDefaults()->removeObjectForKey(KRAccountSignIn::kLastLoginEmailKey);
+    static std::atomic<int> serial{0};
+    email_ = QStringLiteral("pair%1@korrin.test").arg(++serial);
+  }
+
+  void TearDown() override {
+    KRStartHooks::reset();
+    KRRegisterDetailInfoViewController::setAvatarSource({});
+    Tools::setLinkScreenOpener({});
+    KRHttpHooks::setAnalyticsSink({});
+    SocialClient::shared().resetForTests();
+    korrintest::UITestCase::TearDown();
+  }
+
+  // A page as the root of its own navigation stack, on screen.
+  template <class Page>
+  std::shared_ptr<Page> show(std::shared_ptr<Page> page = std::make_shared<Page>()) {
+    nav_ = KRNavManager::shareInstance()->createNavControllerWithRootController(page);
+    window()->setRootViewController(nav_);
+    settle();
+    return page;
+  }
+
+  void settle() { advance(1.0); }
+  // Replies come over loopback in real time; the virtual clock stays put meanwhile.
+  static bool waitFor(const std::function<bool()>& condition) { return runUntil(condition, 10); }
+
+  // The requests the couple stand-in received on a path, with query and body merged.
+  [[nodiscard]] std::vector<QJsonObject> received(const QString& path) const {
+    std::vector<QJsonObject> out;
+    for (const auto& call : couple_->service().calls()) {
+      if (call.path != path) continue;
+      QJsonObject merged = call.query;
+      for (auto it = call.body.begin(); it != call.body.end(); ++it) merged.insert(it.key(), it.value());
+      out.push_back(merged);
+    }
+    return out;
+  }
+
+  [[nodiscard]] static QStringList toastTexts() {
+    QStringList texts;
+    for (const auto& shown : KRToast::history()) texts.append(shown.text);
+    return texts;
+  }
+
+  [[nodiscard]] static std::shared_ptr<ui::AlertView> topAlert() {
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.empty() ? nullptr : alerts.back();
+  }
+
+  void type(const std::shared_ptr<ui::TextField>& field, const QString& text) {
+    field->becomeFirstResponder();
+    ASSERT_TRUE(korrintest::KeyboardDriver(window()).type(text));
+  }
+
+  // A platform user whose couple account exists on the stand-in, as the given gender.
+  void seedSocialCouple(int code, const QString& usid, int gender) {
+    const auto c = couple_->seedCouple(QStringLiteral("%1:%2@third").arg(code).arg(usid), QString());
+    couple_->database().insert("INSERT INTO third_accounts(platform, uid, user_id, nickname) VALUES(?, ?, ?, ?)",
+                               {QString::number(code), usid, gender == 2 ? c.femaleId : c.maleId, QString()});
+    seeded_ = c;
+  }
+
+  standin::CoupleService* couple_ = nullptr;
+  standin::CloudStore* cloud_ = nullptr;
+  std::shared_ptr<ui::NavigationController> nav_;
+  standin::CoupleService::Couple seeded_;
+  QString email_;
+  QStringList events_;
+  QList<int> pageSwitches_;
+  QList<bool> mainSwitches_;
+  QStringList links_;
+};
+
+QColor at(const QImage& shot, double x, double y) {
+  return shot.pixelColor(static_cast<int>(std::floor(x * 2)), static_cast<int>(std::floor(y * 2)));
+}
+
+// ---- E-mail rating and fixes ----
+
+TEST(KREmailCheck, RatesAndFixesAsTyped) {
+  KRAppConfiguration::reload();
+  struct Row {
+    const char* text;
+    KREmailCheck::Type type;
+    const char* fixed;
+  };
+  const Row rows[] = {
+      {"www.ann@example.com", KREmailCheck::WwwPrefix, "ann@example.com"},
+      {"www.12345", KREmailCheck::WwwPrefix, "12345"},
+      {"www.a.www.b@x.cn", KREmailCheck::WwwPrefix, "a.b@x.cn"},
+      {"12345", KREmailCheck::QQNumber, "12345@qq.com"},
+      {"1234567890", KREmailCheck::QQNumber, "1234567890@qq.com"},
+      {"1234", KREmailCheck::Ordinary, "1234"},
+      {"12345678901", KREmailCheck::Ordinary, "12345678901"},
+      {"ann@qq.con", KREmailCheck::MisspeltQQDomain, "ann@qq.com"},
+      {"ann@qq.co", KREmailCheck::MisspeltQQDomain, "ann@qq.com"},
+      {"a@b@qq.cm", KREmailCheck::MisspeltQQDomain, "a@qq.com"},
+      {"ann@qq.com", KREmailCheck::Ordinary, "ann@qq.com"},
+      {"ann@qq.con.cn", KREmailCheck::Ordinary, "ann@qq.con.cn"},
+      {"", KREmailCheck::Ordinary, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto type = KREmailCheck::checkEmailType(QString::fromUtf8(row.text));
+    EXPECT_EQ(type, row.type);
+    EXPECT_EQ(KREmailCheck::fixed(QString::fromUtf8(row.text), type), QString::fromUtf8(row.fixed));
+  }
+  // The domain and its misspellings are configuration.
+  KRAppConfiguration::overrideSection(QStringLiteral("account"),
+                                      {{QStringLiteral("qq_mail_domain"), QStringLiteral("foxmail.com")},
+                                       {QStringLiteral("qq_mail_misspellings"), QJsonArray{QStringLiteral("fox.cm")}}});
+  EXPECT_EQ(KREmailCheck::checkEmailType(QStringLiteral("ann@qq.con")), KREmailCheck::Ordinary);
+  EXPECT_EQ(KREmailCheck::fixed(QStringLiteral("ann@fox.cm"), KREmailCheck::checkEmailType("ann@fox.cm")),
+            QStringLiteral("ann@foxmail.com"));
+  EXPECT_TRUE(KREmailCheck::offerFor(KREmailCheck::QQNumber).message.contains(QStringLiteral("@foxmail.com")));
+  KRAppConfiguration::reload();
+}
+
+// ---- Welcome page ----
+
+TEST_F(StartPages, WelcomeButtonsSwitchPagesAndReportTheirEvents) {
+  SocialClient::shared().setInstalled(SocialApp::WeChat, true);
+  auto page = show<KRStartViewController>();
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_welcome_appear|")));
+  driver().tap(page->registerButton());
+  driver().tap(page->loginButton());
+  EXPECT_EQ(pageSwitches_, (QList<int>{2, 1}));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_click_register|")));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_click_login|")));
+}
+
+TEST_F(StartPages, SocialButtonsFollowTheInstalledClientsOnBothPages) {
+  struct Row {
+    bool wechat;
+    bool qq;
+  };
+  for (const Row row : {Row{true, true}, Row{false, false}, Row{true, false}, Row{false, true}}) {
+    SCOPED_TRACE(QStringLiteral("wechat %1 qq %2").arg(row.wechat).arg(row.qq).toStdString());
+    SocialClient::shared().resetForTests();
+    SocialClient::shared().setInstalled(SocialApp::WeChat, row.wechat);
+    SocialClient::shared().setInstalled(SocialApp::QQ, row.qq);
+    // Weibo's own client does not count: its button follows QQ.
+    SocialClient::shared().setInstalled(SocialApp::Weibo, true);
+    auto welcome = show<KRStartViewController>();
+    auto login = show<KRLoginViewController>();
+    for (const auto& buttons :
+         {std::make_tuple(welcome->weixinButton(), welcome->qqButton(), welcome->sinaButton(), welcome->textLabel()),
+          std::make_tuple(login->weixinButton(), login->qqButton(), login->sinaButton(), login->textLabel())}) {
+      EXPECT_EQ(std::get<0>(buttons)->isHidden(), !row.wechat);
+      EXPECT_EQ(std::get<1>(buttons)->isHidden(), !row.qq);
+      EXPECT_EQ(std::get<2>(buttons)->isHidden(), !row.qq);
+      EXPECT_EQ(std::get<3>(buttons)->isHidden(), !row.wechat && !row.qq);
+    }
+  }
+}
+
+// ---- Log-in page ----
+
+TEST_F(StartPages, LoginFormRefusesBadInputAndSendsNothing) {
+  struct Row {
+    const char* account;
+    const char* password;
+    const char* toast;
+  };
+  const Row rows[] = {{"", "", "用户名不能为空"},
+                      {"", "123456", "用户名不能为空"},
+                      {"ann@korrin.test", "", "密码不能为空"},
+                      {"ann@korrin.test", "12345", "密码不少于6位~"}};
+  auto page = show<KRLoginViewController>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.toast);
+    KRToast::clearHistory();
+    page->usernameField()->setText(QString::fromUtf8(row.account));
+    page->passwordField()->setText(QString::fromUtf8(row.password));
+    driver().tap(page->boyButton());
+    EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(row.toast)});
+  }
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_login_clicked|男")));
+}
+
+TEST_F(StartPages, SignInAsTheWomanStoresTheCoupleAndRemembersTheLowerCasedEmail) {
+  const QString password = QStringLiteral("s3cret-pass");
+  const auto c = couple_->seedCouple(email_, standin_test::md5(password));
+  auto page = show<KRLoginViewController>();
+  type(page->usernameField(), email_.toUpper());
+  type(page->passwordField(), password);
+  driver().tap(page->girlButton());
+  EXPECT_EQ(KRToast::current()->text, KRLoginViewController::kSigningInText);
+  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+
+  const auto sent = received(QStringLiteral("/api/v2/account/signin/"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].value("email").toString(), email_);
+  EXPECT_EQ(sent[0].value("gender").toVariant().toInt(), 2);
+  EXPECT_EQ(sent[0].value("password").toString(), standin_test::md5(password));
+  EXPECT_EQ(sent[0].value("grant_type").toString(), QStringLiteral("password"));
+
+  const auto info = KRUserInfo::shareInfo();
+  EXPECT_EQ(info->me()->id().toVariant().toLongLong(), c.femaleId);
+  EXPECT_EQ(info->me()->gender().toInt(), 2);
+  EXPECT_EQ(info->other()->id().toVariant().toLongLong(), c.maleId);
+  EXPECT_EQ(info->lover()->id().toVariant().toLongLong(), c.loversId);
+  EXPECT_FALSE(info->access_token().isEmpty());
+  EXPECT_FALSE(info->refresh_token().isEmpty());
+  EXPECT_TRUE(info->password().isEmpty());
+  EXPECT_TRUE(info->isValidity());
+  EXPECT_EQ(mainSwitches_, QList<bool>{false});
+  EXPECT_EQ(KRAccountSignIn::lastLoginEmail(), email_);
+  EXPECT_FALSE(KRToast::current().has_value());
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_login_success|女")));
+  // The archive on disk holds the same couple.
+  KRUserInfo restored;
+  ASSERT_TRUE(restored.unarchiveFromDisk());
+  EXPECT_EQ(restored.me()->id().toVariant().toLongLong(), c.femaleId);
+
+  // The next start pre-fills the lower-cased address.
+  auto next = show<KRLoginViewController>();
+  EXPECT_EQ(next->usernameField()->text(), email_);
+}
+
+TEST_F(StartPages, TheProposedDomainJoinsTheAddressBeforeItIsSent) {
+  auto page = show<KRLoginViewController>();
+  type(page->usernameField(), QStringLiteral("ann@gm"));
+  EXPECT_EQ(page->usernameField()->autocompleteString(), QStringLiteral("ail.com"));
+  korrintest::KeyboardDriver(window()).pressReturn();
+  EXPECT_TRUE(page->passwordField()->isFirstResponder());
+  type(page->passwordField(), QStringLiteral("whatever1"));
+  driver().tap(page->boyButton());
+  // No such account: the refusal ends the attempt.
+  ASSERT_TRUE(waitFor([&] { return events_.contains(QStringLiteral("4_start_login_account_error|")); }));
+  EXPECT_EQ(received(QStringLiteral("/api/v2/account/signin/"))[0].value("email").toString(),
+            QStringLiteral("ann@gmail.com"));
+}
+
+TEST_F(StartPages, RefusedSignInsLeaveNoProgressUpAndStoreNoTokens) {
+  struct Row {
+    const char* name;
+    std::optional<standin::Fault> fault;
+    QString toast;  // what replaces the progress display; empty: nothing stays up
+  };
+  const Row rows[] = {
+      {"wrong password", std::nullopt, QStringLiteral("邮箱或密码错误")},
+      // The central handler says nothing to a 401 while signed out; the page shows the reply's message.
+      {"401 with message",
+       standin::Fault::httpStatus(QStringLiteral("/api/v2/account/signin/"), 401, 20102, QStringLiteral("账号被锁定")),
+       QStringLiteral("账号被锁定")},
+      {"401 without message", standin::Fault::httpStatus(QStringLiteral("/api/v2/account/signin/"), 401, 20102),
+       QString()},
+  };
+  couple_->seedCouple(email_, standin_test::md5(QStringLiteral("right-one")));
+  auto page = show<KRLoginViewController>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    KRToast::clearHistory();
+    events_.clear();
+    if (row.fault) couple_->service().injectFault(*row.fault);
+    page->usernameField()->setText(email_);
+    page->passwordField()->setText(QStringLiteral("wrong-one"));
+    driver().tap(page->boyButton());
+    ASSERT_TRUE(waitFor([&] { return events_.contains(QStringLiteral("4_start_login_account_error|")); }));
+    const auto shown = KRToast::current();
+    if (row.toast.isEmpty()) {
+      EXPECT_FALSE(shown.has_value());
+    } else {
+      ASSERT_TRUE(shown.has_value());
+      EXPECT_EQ(shown->kind, KRToast::Kind::Error);
+      EXPECT_EQ(shown->text, row.toast);
+    }
+    EXPECT_TRUE(KRUserInfo::shareInfo()->access_token().isEmpty());
+    EXPECT_TRUE(mainSwitches_.isEmpty());
+    settle();
+  }
+}
+
+TEST_F(StartPages, StoredEmailPrefillsOnlyWhenOrdinaryAndClearingForgetsIt) {
+  const struct {
+    const char* stored;
+    bool prefilled;
+  } rows[] = {{"ann@korrin.test", true}, {"www.ann@korrin.test", false}, {"12345678", false}, {"ann@qq.con", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stored);
+    KRAccountSignIn::rememberEmail(QString::fromUtf8(row.stored));
+    auto page = show<KRLoginViewController>();
+    EXPECT_EQ(page->usernameField()->text(), row.prefilled ? QString::fromUtf8(row.stored) : QString());
+  }
+  KRAccountSignIn::rememberEmail(QStringLiteral("ann@korrin.test"));
+  auto page = show<KRLoginViewController>();
+  page->usernameField()->becomeFirstResponder();
+  page->usernameField()->tapClearButton();
+  EXPECT_TRUE(page->usernameField()->text().isEmpty());
+  EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+}
+
+TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
+  QStringList resetEmails;
+  KRStartHooks::setFeedbackScreen([] { return std::make_shared<KRSecondViewController>(); });
+  KRStartHooks::setForgetPasswordScreen([&resetEmails](const QString& email) {
+    resetEmails.append(email);
+    return std::make_shared<KRSecondViewController>();
+  });
+  auto page = show<KRLoginViewController>();
+
+  driver().tap(page->registerButton());
+  settle();
+  auto signUp = std::dynamic_pointer_cast<KRRegisterViewController>(nav_->topViewController());
+  ASSERT_NE(signUp, nullptr);
+  driver().tap(signUp->backButton());
+  settle();
+  EXPECT_EQ(nav_->topViewController(), page);
+  EXPECT_TRUE(pageSwitches_.isEmpty());
+
+  for (const auto& link : {page->feedbackButton(), page->forgetPasswordButton()}) {
+    driver().tap(link);
+    settle();
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(page->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto back = presented->topViewController()->navigationItem()->leftBarButtonItem();
+    ASSERT_NE(back, nullptr);
+    driver().tap(back->customView());
+    settle();
+    EXPECT_EQ(page->presentedViewController(), nullptr);
+  }
+  EXPECT_EQ(resetEmails, QStringList{QString()});
+  driver().tap(page->backButton());
+  EXPECT_EQ(pageSwitches_, QList<int>{0});
+  for (const char* event :
+       {"4_start_login_clicked_register|", "4_start_login_clicked_feedback|2", "4_start_login_clicked_forget|1"}) {
+    EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
+  }
+}
+
+TEST_F(StartPages, WelcomeAndLoginPagesDrawTheirPanelsAndButtons) {
+  SocialClient::shared().setInstalled(SocialApp::WeChat, true);
+  SocialClient::shared().setInstalled(SocialApp::QQ, true);
+  auto welcome = show<KRStartViewController>();
+  QImage shot = driver().screenshot(tempPath("welcome.png"));
+  EXPECT_EQ(at(shot, 2, 2), QColor(0xF2, 0xF2, 0xF2));
+  const ui::Rect login = welcome->loginButton()->frame();
+  EXPECT_EQ(at(shot, login.origin.x + 12, login.origin.y + login.size.height / 2 - 8), QColor(Qt::white));
+
+  auto page = show<KRLoginViewController>();
+  shot = driver().screenshot(tempPath("login.png"));
+  const ui::Rect panel = page->usernameField()->superview()->frame();
+  EXPECT_EQ(at(shot, panel.maxX() - 4, panel.origin.y + 4), QColor(0x5D, 0xD2, 0xFF));
+  const ui::Rect container = page->buttonContainerView()->frame();
+  EXPECT_EQ(at(shot, container.origin.x + container.size.width / 2, container.origin.y + 4), QColor(Qt::white));
+  // Rounded ends: the container's corner shows the page behind it.
+  EXPECT_EQ(at(shot, container.origin.x + 1, container.origin.y + 1), QColor(0xF2, 0xF2, 0xF2));
+}
+
+// ---- Social sign-in ----
+
+TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
+  struct Row {
+    QString identifier;
+    int code;
+    int gender;
+    QString event;
+  };
+  const Row rows[] = {{QStringLiteral("qq"), 2, 2, QStringLiteral("4_login_with_qq|")},
+                      {QStringLiteral("wxsession"), 3, 1, QStringLiteral("4_login_with_weixin|")},
+                      {QStringLiteral("sina"), 1, 1, QStringLiteral("4_login_with_weibo|")}};
+  SocialClient::shared().setKeys({.followAccounts = {{QStringLiteral("sina"), QStringLiteral("official")}}});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.identifier.toStdString());
+    SocialClient::shared().setInstalled(SocialApp::WeChat, true);
+    SocialClient::shared().setInstalled(SocialApp::QQ, true);
+    SocialClient::shared().setInstalled(SocialApp::Weibo, true);
+    const QString usid = QStringLiteral("u-%1-%2").arg(row.code).arg(email_);
+    SocialClient::shared().setIdentity(row.identifier, {usid, QStringLiteral("Ann"), QStringLiteral("tok"), {}});
+    seedSocialCouple(row.code, usid, row.gender);
+    mainSwitches_.clear();
+    auto page = show<KRStartViewController>();
+    const auto button = row.code == 1 ? page->sinaButton() : row.code == 2 ? page->qqButton() : page->weixinButton();
+    driver().tap(button);
+    ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+    const auto sent = received(QStringLiteral("/api/v2/account/signin/")).back();
+    EXPECT_EQ(sent.value("grant_type").toString(), QStringLiteral("thirdlogin"));
+    EXPECT_EQ(sent.value("platform").toVariant().toInt(), row.code);
+    EXPECT_EQ(sent.value("uid").toString(), usid);
+    EXPECT_EQ(sent.value("ukey").toString(), KRSocialPlatform::ukey(usid, row.code));
+    const auto info = KRUserInfo::shareInfo();
+    EXPECT_EQ(info->me()->gender().toInt(), row.gender);
+    EXPECT_EQ(info->me()->id().toVariant().toLongLong(), row.gender == 2 ? seeded_.femaleId : seeded_.maleId);
+    EXPECT_EQ(info->other()->id().toVariant().toLongLong(), row.gender == 2 ? seeded_.maleId : seeded_.femaleId);
+    EXPECT_EQ(info->lover()->id().toVariant().toLongLong(), seeded_.loversId);
+    EXPECT_TRUE(info->isValidity());
+    EXPECT_TRUE(events_.contains(row.event));
+    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+    // Only Weibo follows the official account, and nothing is posted.
+    int follows = 0;
+    int shares = 0;
+    for (const auto& request : SocialClient::shared().requests()) {
+      follows += request.operation == clients::SocialOperation::Follow;
+      shares += request.operation == clients::SocialOperation::Share;
+    }
+    EXPECT_EQ(follows, row.code == 1 ? 1 : 0);
+    EXPECT_EQ(shares, 0);
+    SocialClient::shared().resetForTests();
+    SocialClient::shared().setKeys({.followAccounts = {{QStringLiteral("sina"), QStringLiteral("official")}}});
+  }
+}
+
+TEST_F(StartPages, UnknownPlatformUserOpensTheSocialSignUpOverThePage) {
+  SocialClient::shared().setInstalled(SocialApp::QQ, true);
+  SocialClient::shared().setIdentity(
+      QStringLiteral("qq"), {QStringLiteral("new-") + email_, QStringLiteral("Ann"), QStringLiteral("tok"), {}});
+  auto page = show<KRLoginViewController>();
+  driver().tap(page->qqButton());
+  ASSERT_TRUE(waitFor([&] { return nav_->viewControllers().size() == 2; }));
+  settle();
+  auto detail = std::dynamic_pointer_cast<KRRegisterDetailInfoViewController>(nav_->topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->tag(), 2);
+  EXPECT_TRUE(toastTexts().isEmpty());
+  EXPECT_TRUE(mainSwitches_.isEmpty());
+  driver().tap(detail->backButton());
+  settle();
+  EXPECT_EQ(nav_->topViewController(), page);
+}
+
+TEST_F(StartPages, CancelledPlatformLoginSendsNothing) {
+  SocialClient::shared().setInstalled(SocialApp::WeChat, true);
+  SocialClient::shared().setIdentity(QStringLiteral("wxsession"), {QStringLiteral("w1"), {}, {}, {}});
+  SocialClient::shared().queueAnswer(clients::SocialOperation::Login, QStringLiteral("wxsession"),
+                                     clients::kSocialResponseCancelled);
+  auto page = show<KRStartViewController>();
+  driver().tap(page->weixinButton());
+  settle();
+  settle();
+  EXPECT_EQ(SocialClient::shared().requests().size(), 1u);
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
+  EXPECT_TRUE(toastTexts().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Sign-up ----
+
+class SignUpPages : public StartPages {
+ protected:
+  // The details page of an e-mail sign-up, pushed over the e-mail page as the confirmation does.
+  std::shared_ptr<KRRegisterDetailInfoViewController> details(const QString& email, const QString& password,
+                                                              int tag = 0) {
+    auto page = show<KRRegisterViewController>();
+    auto detail = std::make_shared<KRRegisterDetailInfoViewController>();
+    detail->setUsername(email);
+    detail->setPassword(password);
+    detail->setTag(tag);
+    nav_->pushViewController(detail, false);
+    settle();
+    return detail;
+  }
+
+  [[nodiscard]] static ui::Image::Ptr photo(const ui::Size& size) {
+    return ui::Image::imageWithColor(ui::Color::fromHex(0xCC3366), size);
+  }
+
+  // A platform user signed in with the social client, as the social sign-in leaves it.
+  void signedInOnPlatform(const QString& identifier, const clients::SocialAccount& account) {
+    auto& client = SocialClient::shared();
+    client.setInstalled(SocialApp::QQ, true);
+    client.setInstalled(SocialApp::WeChat, true);
+    client.setInstalled(SocialApp::Weibo, true);
+    client.setIdentity(identifier, account);
+    bool done = false;
+    client.login(identifier, nullptr, [&done](const clients::SocialResponse&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+  }
+};
+
+TEST_F(SignUpPages, EmailPageOffersFixesAndRefusesBadInputWithoutAsking) {
+  struct Row {
+    const char* account;
+    const char* password;
+    const char* toast;   // an error toast, or
+    const char* button;  // the button of the fix-up offer to press
+    const char* fixed;   // and the text it leaves
+  };
+  const Row rows[] = {
+      {"", "123456", "用户名不能为空", nullptr, nullptr},
+      {"www.ann@korrin.test", "123456", nullptr, "确认修改", "ann@korrin.test"},
+      {"www.12345", "123456", nullptr, "确认修改", "12345"},
+      {"12345", "123456", nullptr, "确认修改", "12345@qq.com"},
+      {"ann@qq.con", "123456", nullptr, "我错了", "ann@qq.com"},
+      {"ann@qq.co", "123456", nullptr, "我要更正", "ann@qq.com"},
+      {"ann@korrin.test", "", "密码不少于6位~", nullptr, nullptr},
+      {"1234", "12345", "密码不少于6位~", nullptr, nullptr},
+  };
+  auto page = show<KRRegisterViewController>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.account);
+    KRToast::clearHistory();
+    page->usernameField()->setText(QString::fromUtf8(row.account));
+    page->passwordField()->setText(QString::fromUtf8(row.password));
+    driver().tap(page->nextButton());
+    if (row.toast) {
+      EXPECT_EQ(toastTexts(), QStringList{QString::fromUtf8(row.toast)});
+      EXPECT_EQ(topAlert(), nullptr);
+      continue;
+    }
+    const auto alert = topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("邮箱格式错误"));
+    ASSERT_TRUE(driver().tapAlertButton(QString::fromUtf8(row.button)));
+    settle();
+    EXPECT_EQ(page->usernameField()->text(), QString::fromUtf8(row.fixed));
+    EXPECT_TRUE(toastTexts().isEmpty());
+  }
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/check_email/")).empty());
+}
+
+TEST_F(SignUpPages, EmailSignUpChecksConfirmsMaskedCreatesSignsInAndInvites) {
+  const QString typed = email_.toUpper();
+  const QString password = QStringLiteral("pass-word-9");
+  auto page = show<KRRegisterViewController>();
+  EXPECT_TRUE(page->usernameField()->isFirstResponder());
+  type(page->usernameField(), typed);
+  korrintest::KeyboardDriver(window()).pressReturn();
+  type(page->passwordField(), password);
+
+  // Declined first: the page stays for editing.
+  for (const QString& answer : {QStringLiteral("我要修改"), QStringLiteral("我很确定")}) {
+    SCOPED_TRACE(answer.toStdString());
+    driver().tap(page->nextButton());
+    EXPECT_EQ(KRToast::current()->text, KRRegisterViewController::kCheckingText);
+    ASSERT_TRUE(waitFor([&] { return topAlert() != nullptr; }));
+    const auto alert = topAlert();
+    EXPECT_EQ(alert->title(), QStringLiteral("注册邮箱与密码是否正确?"));
+    // The password never shows in clear.
+    EXPECT_EQ(alert->message(), QStringLiteral("邮箱:%1\n密码:%2").arg(typed, QString(password.size(), QChar(0x2022))));
+    EXPECT_FALSE(KRToast::current().has_value());
+    ASSERT_TRUE(driver().tapAlertButton(answer));
+    settle();
+  }
+  // The address check sends the text as typed.
+  const auto checks = received(QStringLiteral("/api/v2/account/check_email/"));
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[0].value("email").toString(), typed);
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_check_email_back|")));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_check_email_enter|")));
+
+  auto detail = std::dynamic_pointer_cast<KRRegisterDetailInfoViewController>(nav_->topViewController());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->username(), typed);
+  EXPECT_EQ(detail->password(), password);
+
+  // Gender is required.
+  KRToast::clearHistory();
+  driver().tap(detail->nextButton());
+  EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("要选择一个性别哦~")});
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_no_gender|")));
+
+  driver().tap(detail->boyButton());
+  driver().tap(detail->girlButton());
+  EXPECT_TRUE(detail->girlButton()->isSelected());
+  EXPECT_FALSE(detail->boyButton()->isSelected());
+  driver().tap(detail->nextButton());
+  EXPECT_EQ(KRToast::current()->text, KRRegisterDetailInfoViewController::kSigningUpText);
+  ASSERT_TRUE(waitFor([&] {
+    return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
+  }));
+  const auto signUps = received(QStringLiteral("/api/v2/account/signup/"));
+  ASSERT_EQ(signUps.size(), 1u);
+  EXPECT_EQ(signUps[0].value("email").toString(), email_);
+  EXPECT_EQ(signUps[0].value("password").toString(), standin_test::md5(password));
+  EXPECT_EQ(signUps[0].value("gender").toString(), QStringLiteral("2"));
+  EXPECT_FALSE(signUps[0].contains("avatar_path"));
+  // The sign-in waits a second.
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
+  advance(KRRegisterDetailInfoViewController::kSignInDelay);
+  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+  EXPECT_EQ(mainSwitches_, QList<bool>{true});
+
+  const auto signIn = received(QStringLiteral("/api/v2/account/signin/"));
+  ASSERT_EQ(signIn.size(), 1u);
+  EXPECT_EQ(signIn[0].value("email").toString(), email_);
+  EXPECT_EQ(signIn[0].value("gender").toVariant().toInt(), 2);
+  const auto info = KRUserInfo::shareInfo();
+  const auto lovers = couple_->database().queryOne("SELECT * FROM lovers WHERE email = ?", {email_});
+  ASSERT_TRUE(lovers.has_value());
+  EXPECT_EQ(info->me()->id(), lovers->value("female_id"));
+  EXPECT_EQ(info->other()->id(), lovers->value("male_id"));
+  EXPECT_EQ(info->lover()->id(), lovers->value("id"));
+  EXPECT_TRUE(info->isValidity());
+  EXPECT_TRUE(info->password().isEmpty());
+  EXPECT_EQ(KRAccountSignIn::lastLoginEmail(), email_);
+  EXPECT_FALSE(KRToast::current().has_value());
+  for (const char* event : {"4_start_check_email|", "4_start_register_click_gender|女", "4_register_click_confirm|",
+                            "4_start_register_invate|"}) {
+    EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
+  }
+}
+
+TEST_F(SignUpPages, TakenAddressIsRefusedWithTheServiceMessageAndNothingIsSignedIn) {
+  couple_->seedCouple(email_, standin_test::md5(QStringLiteral("first-owner")));
+  auto detail = details(email_, QStringLiteral("second-try"));
+  driver().tap(detail->boyButton());
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] { return toastTexts().contains(QStringLiteral("该邮箱已被注册")); }));
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
+  EXPECT_TRUE(mainSwitches_.isEmpty());
+  EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
+  EXPECT_EQ(nav_->topViewController(), detail);
+}
+
+TEST_F(SignUpPages, ChosenAvatarIsUploadedAndNamedInTheSignUp) {
+  int asked = -1;
+  KRRegisterDetailInfoViewController::setAvatarSource(
+      [&asked](const std::shared_ptr<ui::ViewController>&, int source, std::function<void(ui::Image::Ptr)> picked) {
+        asked = source;
+        picked(ui::Image::imageWithColor(ui::Color::fromHex(0xCC3366), {640, 480}));
+      });
+  auto detail = details(email_, QStringLiteral("with-a-face"));
+  driver().tap(detail->headButton());
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("图库")));
+  settle();
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(detail->hasSetHead());
+  EXPECT_EQ(detail->headButton()->imageForState(ui::ControlStateNormal)->size(), (ui::Size{300, 300}));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_addhead_ok|")));
+
+  driver().tap(detail->boyButton());
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] { return !received(QStringLiteral("/api/v2/account/signup/")).empty(); }));
+  const auto body = received(QStringLiteral("/api/v2/account/signup/"))[0];
+  const QString key = body.value("avatar_path").toString();
+  ASSERT_FALSE(key.isEmpty());
+  EXPECT_TRUE(cloud_->hasObject(standin::CloudStore::kNoteBucket, key));
+  EXPECT_EQ(body.value("avatar_width").toString(), QStringLiteral("300"));
+  EXPECT_EQ(body.value("avatar_height").toString(), QStringLiteral("300"));
+  EXPECT_EQ(body.value("avatar_host").toString(), cloud_->downloadHost(standin::CloudStore::kNoteBucket));
+  EXPECT_EQ(body.value("gender").toString(), QStringLiteral("1"));
+  EXPECT_TRUE(QFile::exists(*Tools::defaultHeadPathWith(email_, 1)));
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_register_click_head_uploadsuccess|")));
+  ASSERT_TRUE(waitFor([&] {
+    return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
+  }));
+  advance(KRRegisterDetailInfoViewController::kSignInDelay);
+  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+  const auto stored =
+      couple_->database().queryOne("SELECT avatar_path FROM users WHERE id = ?", {KRUserInfo::shareInfo()->me()->id()});
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->value("avatar_path").toString(), key);
+}
+
+TEST_F(SignUpPages, WithoutACameraTheCameraChoiceSaysSo) {
+  auto detail = details(email_, QStringLiteral("no-camera"));
+  driver().tap(detail->headButton());
+  ASSERT_EQ(ui::ActionSheet::visibleSheets().size(), 1u);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("相机")));
+  settle();
+  ASSERT_NE(topAlert(), nullptr);
+  EXPECT_EQ(topAlert()->message(), QStringLiteral("设备不支持相机！"));
+  EXPECT_FALSE(detail->hasSetHead());
+}
+
+TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields) {
+  struct Row {
+    QString identifier;
+    int code;
+    bool girl;
+    bool picture;
+    QString event;
+  };
+  const Row rows[] = {{QStringLiteral("qq"), 2, true, true, QStringLiteral("4_reg_with_qq|")},
+                      {QStringLiteral("sina"), 1, false, false, QStringLiteral("4_reg_with_weibo|")}};
+  QList<bool> follows;
+  KRStartHooks::setFollowOfficialWeibo([&follows](bool post) { follows.append(post); });
+  const QString iconKey = QStringLiteral("icon-") + email_;
+  cloud_->putObject(standin::CloudStore::kNoteBucket, iconKey, photo({100, 100})->jpegData(0.9),
+                    QStringLiteral("image/jpeg"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.identifier.toStdString());
+    couple_->service().clearCalls();
+    mainSwitches_.clear();
+    const QString usid = QStringLiteral("p%1-%2").arg(row.code).arg(email_);
+    const QString icon =
+        row.picture
+            ? QStringLiteral("http://%1/%2").arg(cloud_->downloadHost(standin::CloudStore::kNoteBucket), iconKey)
+            : QString();
+    signedInOnPlatform(row.identifier, {usid, QStringLiteral("小安"), QStringLiteral("platform-token"), icon});
+    auto detail = details(QString(), QString(), row.code);
+    if (row.picture) {
+      ASSERT_TRUE(waitFor([&] { return detail->hasSetHead(); }));
+    }
+    driver().tap(row.girl ? detail->girlButton() : detail->boyButton());
+    driver().tap(detail->nextButton());
+    ASSERT_TRUE(waitFor([&] { return !received(QStringLiteral("/api/v2/account/thirdaccount/signup/")).empty(); }));
+    const auto body = received(QStringLiteral("/api/v2/account/thirdaccount/signup/"))[0];
+    EXPECT_EQ(body.value("uid").toString(), usid);
+    EXPECT_EQ(body.value("platform").toVariant().toInt(), row.code);
+    EXPECT_EQ(body.value("third_token").toString(), QStringLiteral("platform-token"));
+    EXPECT_EQ(body.value("nickname").toString(), QStringLiteral("小安"));
+    EXPECT_EQ(body.value("gender").toString(), row.girl ? QStringLiteral("2") : QStringLiteral("1"));
+    EXPECT_EQ(body.value("ukey").toString(), KRSocialPlatform::ukey(usid, row.code));
+    EXPECT_EQ(body.contains("avatar_path"), row.picture);
+    ASSERT_TRUE(waitFor([&] {
+      return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
+    }));
+    advance(KRRegisterDetailInfoViewController::kSignInDelay);
+    ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+    EXPECT_EQ(mainSwitches_, QList<bool>{true});
+    const auto signIn = received(QStringLiteral("/api/v2/account/signin/"));
+    ASSERT_EQ(signIn.size(), 1u);
+    EXPECT_EQ(signIn[0].value("grant_type").toString(), QStringLiteral("thirdlogin"));
+    EXPECT_EQ(signIn[0].value("ukey").toString(), body.value("ukey").toString());
+    EXPECT_FALSE(signIn[0].contains("avatar_path"));
+    const auto info = KRUserInfo::shareInfo();
+    EXPECT_EQ(info->me()->gender().toInt(), row.girl ? 2 : 1);
+    EXPECT_TRUE(info->isValidity());
+    EXPECT_TRUE(info->me()->email().isUndefined());
+    EXPECT_TRUE(events_.contains(row.event));
+    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+  }
+  // Only the Weibo sign-up follows the official account, and it posts.
+  EXPECT_EQ(follows, QList<bool>{true});
+}
+
+TEST_F(SignUpPages, SocialSignUpWithoutThePlatformUserStopsWithAToast) {
+  auto detail = details(QString(), QString(), 3);
+  driver().tap(detail->boyButton());
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] { return toastTexts().contains(QStringLiteral("第三方账号登录失败")); }));
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/thirdaccount/signup/")).empty());
+}
+
+TEST_F(SignUpPages, BackLeavesByTheWayInAndTheAgreementOpensThroughTheLinkRouter) {
+  KRAppConfiguration::overrideSection(QStringLiteral("account"),
+                                      {{QStringLiteral("static_web_host"), QStringLiteral("static.korrin.test")}});
+  auto page = show<KRRegisterViewController>();
+  driver().tap(page->protocolLabel());
+  EXPECT_EQ(links_, QStringList{QStringLiteral("http://static.korrin.test/protocal.html")});
+  driver().tap(page->backButton());
+  EXPECT_EQ(pageSwitches_, QList<int>{0});
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_back_to_welcome|")));
+  KRAppConfiguration::reload();
+}
+
+TEST_F(SignUpPages, SignUpPagesDrawTheirPanelAndButtons) {
+  auto page = show<KRRegisterViewController>();
+  QImage shot = driver().screenshot(tempPath("register.png"));
+  const ui::Rect panel = page->usernameField()->superview()->frame();
+  EXPECT_EQ(at(shot, panel.maxX() - 4, panel.origin.y + 4), QColor(0x5D, 0xD2, 0xFF));
+  const ui::Rect next = page->nextButton()->frame();
+  EXPECT_EQ(at(shot, next.origin.x + 20, next.origin.y + 4), QColor(Qt::white));
+  EXPECT_EQ(at(shot, next.origin.x + 1, next.origin.y + 1), QColor(0xF2, 0xF2, 0xF2));
+
+  auto detail = std::make_shared<KRRegisterDetailInfoViewController>();
+  nav_->pushViewController(detail, false);
+  settle();
+  detail->didPickAvatar(photo({50, 50}));
+  settle();
+  shot = driver().screenshot(tempPath("register-details.png"));
+  const ui::Rect head = detail->headButton()->frame();
+  EXPECT_EQ(at(shot, head.origin.x + head.size.width / 2, head.origin.y + head.size.height / 2),
+            QColor(0xCC, 0x33, 0x66));
+  // The avatar is round: its corner shows the page.
+  EXPECT_EQ(at(shot, head.origin.x + 2, head.origin.y + 2), QColor(0xF2, 0xF2, 0xF2));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartPages, ServiceRefusesMalformedSignUpsAndUnknownPlatformUsers) {
+  const QString goodKey = KRSocialPlatform::ukey(QStringLiteral("nobody"), 2);
+  struct Row {
+    const char* name;
+    std::shared_ptr<KRHttpApi> api;
+    long long code;
+  };
+  const Row rows[] = {
+      {"gender outside 1 and 2",
+       KRHttpApi::apiSignUpWithData({{"email", email_}, {"password", standin_test::md5("x")}, {"gender", "3"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"check value of the wrong form",
+       KRHttpApi::apiSignUpWithThirdAccount({{"uid", "u1"}, {"platform", 2}, {"ukey", "XYZ"}, {"gender", "1"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"platform outside the three",
+       KRHttpApi::apiSignUpWithThirdAccount({{"uid", "u1"}, {"platform", 7}, {"ukey", goodKey}, {"gender", "1"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"sign-in with a short check value",
+       KRHttpApi::apiAuthWithThirdAccount({{"uid", "nobody"}, {"platform", 2}, {"ukey", "abc"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"platform user without a couple",
+       KRHttpApi::apiAuthWithThirdAccount({{"uid", "nobody"}, {"platform", 2}, {"ukey", goodKey}}), 40010},
+  };
+  const auto couples = [this] {
+    return couple_->database().queryOne("SELECT COUNT(*) AS n FROM lovers")->value("n").toInteger();
+  };
+  const qint64 before = couples();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<fnd::Error> failure;
+    row.api->requestWithSuccess([](const QJsonValue&) {},
+                                [&failure](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
+                                  *handled = true;
+                                  failure = error;
+                                });
+    ASSERT_TRUE(waitFor([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->code, row.code);
+    EXPECT_EQ(failure->userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 400);
+  }
+  EXPECT_EQ(couples(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartPages, OnSmallScreensTheTitleMakesRoomWhileTyping) {
+  for (const double height : {480.0, 667.0}) {
+    SCOPED_TRACE(height);
+    ui::Screen::mainScreen().configure({320, height}, 2);
+    auto page = show<KRRegisterViewController>();
+    ASSERT_TRUE(page->usernameField()->isFirstResponder());
+    const double typingAlpha = height <= 480 ? 0 : 1;
+    EXPECT_EQ(page->titleLabel()->alpha(), typingAlpha);
+    EXPECT_EQ(page->backButton()->alpha(), typingAlpha);
+    driver().tapAt({160, 85});  // above the fields, clear of the keyboard
+    settle();
+    EXPECT_FALSE(page->usernameField()->isFirstResponder());
+    EXPECT_EQ(page->titleLabel()->alpha(), 1);
+    EXPECT_EQ(page->backButton()->alpha(), 1);
+  }
+  ui::Screen::mainScreen().reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SignUpPages, FailedAvatarUploadCreatesNoAccountAndLetsTheUserTryAgain) {
+  cloud_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 503, 0, QStringLiteral("busy")));
+  auto detail = details(email_, QStringLiteral("upload-fails"));
+  detail->didPickAvatar(photo({120, 120}));
+  driver().tap(detail->girlButton());
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] { return !KRToast::current() || KRToast::current()->kind != KRToast::Kind::Status; }));
+  settle();
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signup/")).empty());
+  EXPECT_EQ(nav_->topViewController(), detail);
+  // Next again, with the store back: the account is made.
+  driver().tap(detail->nextButton());
+  ASSERT_TRUE(waitFor([&] {
+    return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
+  }));
+  EXPECT_EQ(received(QStringLiteral("/api/v2/account/signup/")).size(), 1u);
+}
+
+}  // namespace
