@@ -1,14 +1,21 @@
 #include "tests/Classes/account/AccountScreenFixture.h"
 
+#include "Classes/account/KRAccountPages.h"
+#include "Classes/account/KRInvitation.h"
 #include "Classes/account/KRLoveDateViewController.h"
+#include "Classes/account/KRRegisterInviteViewController.h"
+#include "Classes/shell/KRShareActionSheet.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Input/DatePicker.h"
 #include "Platform/UI/Input/TextField.h"
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Label.h"
 
 #include <QColor>
 
@@ -164,6 +171,255 @@ TEST_F(LoveDateTest, Screenshot) {
   bool dark = false;
   for (int x = 2; x < 80 && !dark; ++x) dark = at(page->lovedateField(), x, 18).lightness() < 140;
   EXPECT_TRUE(dark);
+}
+
+// The invitation overlay over a parent screen, as the switch to the main interface shows it.
+class InviteOverlayTest : public AccountScreens {
+ protected:
+  void SetUp() override {
+    AccountScreens::SetUp();
+    parent = std::make_shared<KRSecondViewController>();
+    mount(parent);
+    overlay = std::make_shared<KRRegisterInviteViewController>();
+    overlay->showInParent(parent);
+    settle();
+  }
+  void TearDown() override {
+    KRAccountPages::setInfoCompletionMaker({});
+    AccountScreens::TearDown();
+  }
+
+  // Taps invite and waits for the share sheet to rise.
+  KRShareActionSheet::Ptr openSheet() {
+    driver().tap(overlay->inviteButton());
+    settle(0.5);
+    auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
+        driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+    return sheet;
+  }
+  void choose(const QString& key) {
+    auto sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    for (const auto& item : sheet->itemButtons()) {
+      if (item->key() == key) driver().tap(item);
+    }
+    settle(0.1);
+  }
+  [[nodiscard]] bool overlayGone() const { return overlay->parentViewController() == nullptr; }
+  [[nodiscard]] QString expectedMessage() const {
+    return QStringLiteral("亲爱的，我刚下载了“云笺集”，我们可以用它共同记录我们的恋爱时光，还可以聊天～我们共同的账号是") +
+           email_ + QStringLiteral("，密码你自己猜。云笺集下载地址>http://") + standin_->hostAndPort() +
+           QStringLiteral("/xiazai");
+  }
+
+  std::shared_ptr<KRSecondViewController> parent;
+  std::shared_ptr<KRRegisterInviteViewController> overlay;
+};
+
+TEST_F(InviteOverlayTest, CoversItsParentWithThePanelLaidOutByItsRelations) {
+  const auto bounds = parent->view()->bounds();
+  EXPECT_EQ(overlay->view()->frame(), bounds);
+  EXPECT_DOUBLE_EQ(overlay->view()->alpha(), 1.0);
+  const auto panel = overlay->backgroundView()->frame();
+  EXPECT_EQ(panel.origin.x, 30);
+  EXPECT_EQ(panel.origin.y, 150);
+  EXPECT_EQ(panel.size.width, bounds.width() - 60);
+  const auto title = overlay->inviteTitle()->frame();
+  const auto text = overlay->inviteText()->frame();
+  const auto invite = overlay->inviteButton()->frame();
+  const auto skip = overlay->skipButton()->frame();
+  EXPECT_EQ(title.size.width, 200);
+  EXPECT_EQ(title.origin.x + 100, panel.size.width / 2);
+  EXPECT_GE(title.origin.y, 20);
+  EXPECT_LE(title.origin.y, 50);
+  EXPECT_GE(text.origin.y - (title.origin.y + title.size.height), 10);
+  EXPECT_LE(text.origin.y - (title.origin.y + title.size.height), 30);
+  EXPECT_EQ(skip.origin.x, 30);
+  EXPECT_EQ(invite.size.width, skip.size.width);
+  EXPECT_EQ(invite.size.height, 40);
+  EXPECT_EQ(skip.size.height, 40);
+  EXPECT_GE(invite.origin.y, text.origin.y + text.size.height + 20);
+  EXPECT_EQ(skip.origin.y, invite.origin.y + 60);
+  EXPECT_LE(skip.origin.y + 40 + 20, panel.size.height);
+  EXPECT_EQ(overlay->inviteTitle()->text(), QStringLiteral("注册成功，快邀请你的另一半共同使用云笺集！"));
+
+  // Its dimmed cover swallows taps meant for the parent.
+  EXPECT_EQ(window()->hitTest(ui::Point(10, 600), nullptr), overlay->view());
+}
+
+TEST_F(InviteOverlayTest, CancellingTheSheetKeepsTheOverlayAndSkipClosesIt) {
+  auto sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->title(), QStringLiteral("邀请另一半和你共同使用"));
+  EXPECT_EQ(sheet->items(), (QStringList{KRShareSMSKey, KRShareQQKey, KRShareWeixinSessionKey}));
+  driver().tap(sheet->cancelButton());
+  settle();
+  EXPECT_FALSE(overlayGone());
+  EXPECT_TRUE(events_.isEmpty());
+
+  driver().tap(overlay->skipButton());
+  settle(0.25);
+  EXPECT_FALSE(overlayGone());  // still fading
+  EXPECT_LT(std::get<double>(ui::Animator::shared().presentationValue(*overlay->view()->layer(),
+                                                                      ui::LayerProperty::Opacity)),
+            1.0);
+  settle();
+  EXPECT_TRUE(overlayGone());
+  EXPECT_EQ(overlay->view()->superview(), nullptr);
+  EXPECT_EQ(events_, QStringList{QStringLiteral("4_start_register_invate_none|")});
+}
+
+TEST_F(InviteOverlayTest, TextMessageOutcomes) {
+  const struct {
+    bool canSend;
+    std::optional<ui::MessageComposeResult> answer;
+    QStringList events;
+    bool errorAlert;
+    bool failToast;
+  } rows[] = {
+      {false, std::nullopt, {"4_start_register_invate_way|短信"}, true, false},
+      {true, ui::MessageComposeResult::Cancelled, {"4_start_register_invate_way|短信"}, false, false},
+      {true,
+       ui::MessageComposeResult::Sent,
+       {"4_start_register_invate_way|短信", "4_start_register_invate_none|", "4_start_register_invate_ok|短信"},
+       false,
+       false},
+      {true, ui::MessageComposeResult::Failed, {"4_start_register_invate_way|短信"}, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.events.join(", ").toStdString() + (row.canSend ? " can send" : " cannot send"));
+    TearDown();
+    SetUp();
+    events_.clear();
+    ui::MessageComposeViewController::setCanSendText(row.canSend);
+    if (row.answer) ui::MessageComposeViewController::queueAnswer(*row.answer);
+    choose(KRShareSMSKey);
+    settle(2.0);
+    EXPECT_TRUE(overlayGone());
+    EXPECT_EQ(events_.join(", ").toStdString(), row.events.join(", ").toStdString());
+    const auto alert = topAlert();
+    EXPECT_EQ(alert != nullptr, row.errorAlert);
+    if (alert) {
+      EXPECT_EQ(alert->title(), QStringLiteral("Error"));
+      EXPECT_EQ(alert->message(), QStringLiteral("Your device doesn't support SMS!"));
+      EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("OK"));
+    }
+    EXPECT_EQ(toastShown(QStringLiteral("发送失败,请检查你的手机通讯是否畅通")), row.failToast);
+    if (row.canSend) {
+      ASSERT_EQ(ui::MessageComposeViewController::records().size(), 1u);
+      // The message names the account's e-mail and the download page, never the password.
+      EXPECT_EQ(ui::MessageComposeViewController::records()[0].body, expectedMessage());
+      EXPECT_FALSE(ui::MessageComposeViewController::records()[0].body.contains(password_));
+      EXPECT_EQ(parent->presentedViewController(), nullptr);
+    }
+  }
+}
+
+TEST_F(InviteOverlayTest, ChatSharesLogOnlyWhatThePlatformAccepted) {
+  const struct {
+    QString key;
+    QString platform;
+    int code;
+    QStringList events;
+  } rows[] = {
+      {KRShareQQKey,
+       clients::kSocialPlatformQQ,
+       200,
+       {"4_start_register_invate_way|QQ", "4_start_register_invate_ok|QQ", "4_start_register_invate_none|"}},
+      {KRShareWeixinSessionKey,
+       clients::kSocialPlatformWechatSession,
+       200,
+       {"4_start_register_invate_way|微信", "4_start_register_invate_ok|微信", "4_start_register_invate_none|"}},
+      {KRShareQQKey, clients::kSocialPlatformQQ, clients::kSocialResponseCancelled, {"4_start_register_invate_way|QQ"}},
+      {KRShareWeixinSessionKey,
+       clients::kSocialPlatformWechatSession,
+       clients::kSocialResponseNotInstalled,
+       {"4_start_register_invate_way|微信"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.platform.toStdString() + " " + std::to_string(row.code));
+    TearDown();
+    SetUp();
+    events_.clear();
+    auto& social = clients::SocialClient::shared();
+    social.setInstalled(clients::SocialApp::QQ, true);
+    social.setInstalled(clients::SocialApp::WeChat, row.code != clients::kSocialResponseNotInstalled);
+    if (row.code != clients::kSocialResponseNotInstalled) {
+      social.queueAnswer(clients::SocialOperation::Share, row.platform, row.code);
+    }
+    choose(row.key);
+    settle(2.0);
+    EXPECT_TRUE(overlayGone());
+    EXPECT_EQ(events_.join(", ").toStdString(), row.events.join(", ").toStdString());
+    ASSERT_EQ(social.requests().size(), 1u);
+    EXPECT_EQ(social.requests()[0].operation, clients::SocialOperation::Share);
+    EXPECT_EQ(social.requests()[0].platform, row.platform);
+    EXPECT_EQ(social.requests()[0].text, expectedMessage());
+    EXPECT_FALSE(social.requests()[0].hasImage);
+  }
+}
+
+TEST_F(InviteOverlayTest, WithoutAnEmailItOffersBindingAndTheNextInviteNamesTheBoundAddress) {
+  KRUserInfo::shareInfo()->me()->setEmail(QJsonValue());
+  std::shared_ptr<KRSecondViewController> completion;
+  KRAccountPages::setInfoCompletionMaker([&completion] {
+    completion = std::make_shared<KRSecondViewController>();
+    return completion;
+  });
+  EXPECT_EQ(openSheet(), nullptr);
+  auto offer = topSheet();
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->title(), QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"));
+  // "取消" keeps the overlay and opens nothing.
+  EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("取消")));
+  settle();
+  EXPECT_EQ(completion, nullptr);
+  EXPECT_FALSE(overlayGone());
+
+  driver().tap(overlay->inviteButton());
+  settle();
+  EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("绑定邮箱")));
+  settle();
+  ASSERT_NE(completion, nullptr);
+  ASSERT_NE(completion->navigationController(), nullptr);
+  EXPECT_EQ(overlay->presentedViewController(), completion->navigationController());
+  // The binding page sets the e-mail; its back item closes it.
+  KRUserInfo::shareInfo()->me()->setEmail(QStringLiteral("bound@korrin.test"));
+  auto back = completion->navigationItem()->leftBarButtonItem();
+  ASSERT_NE(back, nullptr);
+  driver().tap(back->customView());
+  settle();
+  EXPECT_EQ(overlay->presentedViewController(), nullptr);
+
+  ui::MessageComposeViewController::setCanSendText(true);
+  ui::MessageComposeViewController::queueAnswer(ui::MessageComposeResult::Cancelled);
+  choose(KRShareSMSKey);
+  settle(2.0);
+  ASSERT_EQ(ui::MessageComposeViewController::records().size(), 1u);
+  EXPECT_TRUE(ui::MessageComposeViewController::records()[0].body.contains(QStringLiteral("账号是bound@korrin.test，")));
+}
+
+TEST_F(InviteOverlayTest, Screenshot) {
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("invite.png")));
+  ASSERT_FALSE(shot.isNull());
+  const double s = shot.width() / 375.0;
+  const auto at = [&](const ui::View::Ptr& v, double dx, double dy) {
+    const auto p = v->convertPointToView(ui::Point(dx, dy), nullptr);
+    return QColor(shot.pixel(int(p.x * s), int(p.y * s)));
+  };
+  // The cover dims the parent's light background; the buttons stay white at their rounded middles' edges.
+  const QColor dimmed = at(overlay->view(), 5, 100);
+  EXPECT_LT(dimmed.lightness(), 120);
+  EXPECT_EQ(at(overlay->inviteButton(), 25, 20), QColor(Qt::white));
+  EXPECT_EQ(at(overlay->skipButton(), overlay->skipButton()->bounds().width() - 25, 20), QColor(Qt::white));
+  // The skip title's blue shows in the middle of its button.
+  bool blue = false;
+  const auto b = overlay->skipButton();
+  for (int x = 40; x < int(b->bounds().width()) - 40 && !blue; ++x) {
+    const QColor c = at(b, x, 20);
+    blue = c.blue() > 200 && c.red() < 120;
+  }
+  EXPECT_TRUE(blue);
 }
 
 }  // namespace
