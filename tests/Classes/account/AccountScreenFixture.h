@@ -61,6 +61,14 @@ class AccountScreens : public ServiceRoad {
     const auto sheets = ui::ActionSheet::visibleSheets();
     return sheets.empty() ? nullptr : sheets.back();
   }
+  // The analytics events the pages logged, without the service road's own.
+  [[nodiscard]] QStringList pageEvents() const {
+    QStringList out;
+    for (const QString& e : events_) {
+      if (!e.startsWith(QStringLiteral("4_api_"))) out << e;
+    }
+    return out;
+  }
   [[nodiscard]] bool toastShown(const QString& text) const { return toastTexts().contains(text); }
 
   [[nodiscard]] QString tempPath(const QString& name) const { return QDir(sandboxRoot()).filePath(name); }
