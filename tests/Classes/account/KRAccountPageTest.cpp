@@ -454,6 +454,7 @@ TEST_F(AccountReSyncTest, ReplacesARunningSyncKeepsDraftsAndTellsTheOtherScreens
   auto page = open();
 
   // A synchronisation is already on its way (its first answer is slow).
+  standin_->service().clearCalls();
   standin_->service().injectFault(standin::Fault::delay(QStringLiteral("/api/v2/sync/state/"), 1.5));
   KRDataSyncManager::shareManager()->syncData();
   standin_test::spin(100);
@@ -469,6 +470,10 @@ TEST_F(AccountReSyncTest, ReplacesARunningSyncKeepsDraftsAndTellsTheOtherScreens
   tapRow(*page, 1, 2);
   pressAlert(1);
   waitForToast(QStringLiteral("同步成功"));
+  // The re-sync asked anew rather than riding on the running one.
+  int stateRequests = 0;
+  for (const auto& c : standin_->service().calls()) stateRequests += c.path == QStringLiteral("/api/v2/sync/state/");
+  EXPECT_EQ(stateRequests, 2);
   center.removeObserver(albumId);
   center.removeObserver(memoryId);
   EXPECT_EQ(KRToast::history().first().kind, KRToast::Kind::Progress);
