@@ -18,6 +18,9 @@
 #include "Platform/UI/Views/Label.h"
 
 #include <QColor>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace {
 
@@ -420,6 +423,126 @@ TEST_F(InviteOverlayTest, Screenshot) {
     blue = c.blue() > 200 && c.red() < 120;
   }
   EXPECT_TRUE(blue);
+}
+
+// Two phones against one service: the first signs up and invites, the second signs in with the address from the
+// message, the password its owner knows and the other gender; both are then the two sides of one couple.
+class PairingTest : public AccountScreens {
+ protected:
+  // What a phone keeps of its account.
+  struct Phone {
+    std::shared_ptr<KRRestUser> me;
+    std::shared_ptr<KRRestUser> other;
+    std::shared_ptr<KRRestLover> lover;
+    QString accessToken;
+    QString refreshToken;
+  };
+
+  // The account state as the sign-in screens leave it after a sign-up or sign-in reply.
+  static Phone phoneFromReply(const QJsonObject& data, const QString& email) {
+    const QJsonObject user = data.value("user").toObject();
+    const bool male = user.value("gender").toInt() == 1;
+    const QJsonValue maleId = user.value("male_id");
+    const QJsonValue femaleId = user.value("female_id");
+    Phone p;
+    p.me = std::make_shared<KRRestUser>(
+        QJsonObject{{"id", male ? maleId : femaleId}, {"email", email}, {"gender", male ? 1 : 2}});
+    p.other = std::make_shared<KRRestUser>(
+        QJsonObject{{"id", male ? femaleId : maleId}, {"email", email}, {"gender", male ? 2 : 1}});
+    p.lover = std::make_shared<KRRestLover>(QJsonObject{{"id", user.value("lovers_id")}});
+    p.accessToken = data.value("token").toObject().value("access_token").toString();
+    p.refreshToken = data.value("token").toObject().value("refresh_token").toString();
+    return p;
+  }
+  static void use(const Phone& p) {
+    auto info = KRUserInfo::shareInfo();
+    info->setMe(p.me);
+    info->setOther(p.other);
+    info->setLover(p.lover);
+    info->setAccess_token(p.accessToken);
+    info->setRefresh_token(p.refreshToken);
+    info->setPassword(QString());
+    info->setSessionStatus(KRSessionStatus::SignedIn);
+  }
+};
+
+TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
+  const QString email = QStringLiteral("pair%1@korrin.test").arg(couple_.maleId);
+  const QString password = standin_test::md5(QStringLiteral("our secret"));
+
+  // Phone A signs up as the man.
+  auto signup = call(KRHttpApi::apiSignUpWithData({{"email", email}, {"password", password}, {"gender", 1}}));
+  ASSERT_EQ(signup->successes, 1);
+  const Phone a = phoneFromReply(signup->data.toObject(), email);
+  use(a);
+
+  // It invites the partner by text message.
+  auto parent = std::make_shared<KRSecondViewController>();
+  mount(parent);
+  auto overlay = std::make_shared<KRRegisterInviteViewController>();
+  overlay->showInParent(parent);
+  settle();
+  ui::MessageComposeViewController::setCanSendText(true);
+  ui::MessageComposeViewController::queueAnswer(ui::MessageComposeResult::Sent);
+  driver().tap(overlay->inviteButton());
+  settle(0.5);
+  auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
+      driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+  ASSERT_NE(sheet, nullptr);
+  driver().tap(sheet->itemButtons()[0]);
+  settle(2.0);
+  ASSERT_EQ(ui::MessageComposeViewController::records().size(), 1u);
+  const QString message = ui::MessageComposeViewController::records()[0].body;
+  const int at = message.indexOf(QStringLiteral("账号是")) + 3;
+  const QString named = message.mid(at, message.indexOf(QStringLiteral("，"), at) - at);
+  EXPECT_EQ(named, email);
+  EXPECT_FALSE(message.contains(password));
+
+  // The link in the message opens the download page.
+  const QString link = message.mid(message.indexOf(QStringLiteral("http://")));
+  EXPECT_EQ(link, KRInvitation::downloadPageURL());
+  QNetworkAccessManager manager;
+  std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(link))));
+  ASSERT_TRUE(standin_test::waitUntil([&] { return reply->isFinished(); }));
+  EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+  EXPECT_TRUE(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("云笺集")));
+
+  // Phone B signs in with that address, the shared password and the other gender.
+  auto info = KRUserInfo::shareInfo();
+  info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"email", named}, {"gender", 2}}));
+  info->setOther(nullptr);
+  info->setLover(nullptr);
+  info->setAccess_token(QString());
+  info->setPassword(password);
+  auto signin = call(KRHttpApi::apiAuth());
+  ASSERT_EQ(signin->successes, 1);
+  const Phone b = phoneFromReply(signin->data.toObject(), named);
+  use(b);
+
+  EXPECT_EQ(b.me->gender().toInt(), 2);
+  EXPECT_EQ(a.me->gender().toInt(), 1);
+  EXPECT_EQ(b.me->id(), a.other->id());
+  EXPECT_EQ(b.other->id(), a.me->id());
+  EXPECT_EQ(b.lover->id(), a.lover->id());
+  EXPECT_NE(b.accessToken, a.accessToken);
+
+  // Each token speaks for its own side: the bindings list answers for me and refuses the partner's id.
+  EXPECT_EQ(call(KRHttpApi::apiThirdAccountsList())->successes, 1);
+  info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", a.me->id()}}));
+  EXPECT_EQ(call(KRHttpApi::apiThirdAccountsList(), true)->failures, 1);
+  use(b);
+
+  // B sets the couple's first day; A sees it.
+  auto page = std::make_shared<KRLoveDateViewController>();
+  nav_->pushViewController(page, false);
+  settle();
+  page->datePicker()->spinToDate(*NSDate_Extension::dateFromDateString(QStringLiteral("2013-05-20")));
+  driver().tap(page->doneButton());
+  ASSERT_TRUE(waitFor([&] { return toastShown(QStringLiteral("修改成功")); }));
+  use(a);
+  const auto lover = call(KRHttpApi::apiLoverWithData({}, QStringLiteral("GET")));
+  ASSERT_EQ(lover->successes, 1);
+  EXPECT_EQ(lover->data.toObject().value("fell_in_love_date").toString(), QStringLiteral("2013-05-20"));
 }
 
 }  // namespace
