@@ -45,7 +45,6 @@ constexpr int kPasswordSection = 1;
 constexpr int kSocialSection = 2;
 constexpr int kLogoutSection = 3;
 constexpr double kRowHeight = 44;
-constexpr double kBarsHeight = 64;
 constexpr double kStripHeight = 20;
 constexpr double kStateIconSide = 16;
 
@@ -119,9 +118,6 @@ void KRAccountInfoViewController::viewDidLoad() {
         if (auto s = weak.lock()) s->invateLover();
       }));
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::SingleLine);
-  // The table runs under the status and navigation bars; its rows start below them.
-  tableView()->setContentInset(ui::EdgeInsets(kBarsHeight, 0, 0, 0));
-  tableView()->setContentOffset(ui::Point(0, -kBarsHeight));
   dataArray_ = {
       {row(QStringLiteral("邮箱"))},
       {row(QStringLiteral("更改密码")), row(QStringLiteral("忘记密码了")), row(QStringLiteral("重新同步数据"))},
