@@ -144,6 +144,14 @@ void KRDataSyncManager::syncData() {
   onMain([](KRDataSyncManager& self) { self.startOnMain(); });
 }
 
+void KRDataSyncManager::endSync() {
+  generation_.fetch_add(1);
+  // A page in its transaction sees the new generation and rolls back; wait for it so the caller may replace
+  // the store.
+  writeQueue_->sync([] {});
+  state_.store(0);
+}
+
 void KRDataSyncManager::startOnMain() {
   // The delegate is a screen: it is asked on the main thread.
   const auto d = delegate_.lock();

@@ -52,6 +52,9 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
 
   // Starts a synchronisation and returns at once.
   void syncData();
+  // Ends a running synchronisation now: a page it is writing is rolled back, nothing more of it reaches the
+  // store, and the next syncData is not refused. Main thread.
+  void endSync();
   void syncTips();
   void tipBegin();
   void syncReportPercent(float percent);

@@ -225,10 +225,12 @@ void registerAccountRoutes(CoupleService& couple) {
           return forbidden();
         }
         QJsonArray list;
-        for (const auto& row : db.query("SELECT platform, uid, nickname FROM third_accounts WHERE user_id = ?", {me})) {
+        for (const auto& row : db.query(
+                 "SELECT CAST(platform AS INTEGER) AS platform, uid, nickname FROM third_accounts WHERE user_id = ?",
+                 {me})) {
           list.append(row);
         }
-        return Reply::ok(list);
+        return Reply::ok(QJsonObject{{QStringLiteral("accounts"), list}});
       }));
 }
 

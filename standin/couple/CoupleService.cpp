@@ -109,6 +109,7 @@ void CoupleService::registerRoutes() {
   registerAccountRoutes(*this);
   registerContentRoutes(*this);
   registerMiscRoutes(*this);
+  registerPairingRoutes(*this);
 }
 
 CoupleService::Couple CoupleService::createCouple(const QString& email, const QString& passwordMD5) {

@@ -96,5 +96,6 @@ class CoupleService final {
 void registerAccountRoutes(CoupleService& couple);
 void registerContentRoutes(CoupleService& couple);
 void registerMiscRoutes(CoupleService& couple);
+void registerPairingRoutes(CoupleService& couple);
 
 }  // namespace standin
