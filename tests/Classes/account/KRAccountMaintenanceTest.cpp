@@ -1,0 +1,283 @@
+#include "tests/Classes/Http/ServiceRoadFixture.h"
+#include "tests/support/KeyboardDriver.h"
+#include "tests/support/UIDriver.h"
+
+#include "Classes/account/KRChangePasswordViewController.h"
+#include "Classes/account/KREmailFixup.h"
+#include "Classes/account/KRForgetPasswordViewController.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/Tools.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "standin/couple/MailOutbox.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace {
+
+using standin::MailOutbox;
+
+class RootPage : public KRSecondViewController {};
+
+// The account screens against the loopback couple service, in a window driven by real touches.
+class AccountScreens : public ServiceRoad {
+ protected:
+  void SetUp() override {
+    ServiceRoad::SetUp();
+    korrintest::resetUIState();
+    window_ = std::make_shared<ui::Window>();
+    window_->makeKeyAndVisible();
+    driver_ = std::make_unique<korrintest::UIDriver>(window_);
+    keyboard_ = std::make_unique<korrintest::KeyboardDriver>(window_);
+    root_ = std::make_shared<RootPage>();
+    nav_ = KRNavManager::shareInstance()->createNavControllerWithRootController(root_);
+    window_->setRootViewController(nav_);
+    settle();
+  }
+  void TearDown() override {
+    keyboard_.reset();
+    driver_.reset();
+    window_.reset();
+    korrintest::resetUIState();
+    ServiceRoad::TearDown();
+  }
+
+  // Virtual time moves on while the loop also takes the service's replies.
+  bool settleUntil(const std::function<bool()>& condition, double realSeconds = 10) {
+    QDeadlineTimer deadline(static_cast<qint64>(realSeconds * 1000));
+    while (!condition()) {
+      if (deadline.hasExpired()) return false;
+      // Virtual time runs about ten times faster than real time: animations finish, replies still beat the
+      // service road's 30 s time-out.
+      advance(0.02);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(2);
+    }
+    return true;
+  }
+  void settle(double seconds = 1.0) {
+    QDeadlineTimer deadline(static_cast<qint64>(seconds * 300));
+    settleUntil([&] { return deadline.hasExpired(); });
+  }
+
+  void push(const ui::ViewController::Ptr& screen) {
+    nav_->pushViewController(screen, false);
+    settle();
+  }
+  // The screen as the root of a navigation controller of its own, presented over the root page.
+  std::shared_ptr<ui::NavigationController> present(const ui::ViewController::Ptr& screen) {
+    auto presented = KRNavManager::shareInstance()->createNavControllerWithRootController(screen);
+    nav_->presentViewController(presented, false);
+    settle();
+    return presented;
+  }
+
+  void typeInto(const std::shared_ptr<ui::TextField>& field, const QString& text) {
+    driver_->tap(field);
+    settle(0.3);
+    ASSERT_TRUE(field->isFirstResponder());
+    keyboard_->type(text);
+  }
+
+  [[nodiscard]] int callsTo(const QString& path) const {
+    int n = 0;
+    for (const auto& c : standin_->service().calls()) n += c.path == path ? 1 : 0;
+    return n;
+  }
+  [[nodiscard]] QString lastToast() const {
+    const auto shown = KRToast::history();
+    return shown.isEmpty() ? QString() : shown.back().text;
+  }
+  [[nodiscard]] QString storedPassword() {
+    return standin_->database()
+        .queryOne("SELECT password FROM lovers WHERE id = ?", {couple_.loversId})
+        ->value("password")
+        .toString();
+  }
+  void activate() { standin_->database().change("UPDATE lovers SET activated = 1 WHERE id = ?", {couple_.loversId}); }
+
+  QColor pixel(const QImage& shot, double x, double y) const {
+    return shot.pixelColor(static_cast<int>(x * 2), static_cast<int>(y * 2));
+  }
+
+  std::shared_ptr<ui::Window> window_;
+  std::unique_ptr<korrintest::UIDriver> driver_;
+  std::unique_ptr<korrintest::KeyboardDriver> keyboard_;
+  std::shared_ptr<RootPage> root_;
+  std::shared_ptr<ui::NavigationController> nav_;
+};
+
+// ---- Password change ----
+
+class ChangePassword : public AccountScreens {
+ protected:
+  void SetUp() override {
+    AccountScreens::SetUp();
+    page_ = std::make_shared<KRChangePasswordViewController>();
+    push(page_);
+  }
+  void tapConfirm(bool wait = true) {
+    driver_->tap(page_->navigationItem()->rightBarButtonItem()->customView());
+    if (wait) settle(0.3);
+  }
+  std::shared_ptr<KRChangePasswordViewController> page_;
+};
+
+TEST_F(ChangePassword, FormRefusesBadInputWithItsMessageAndSendsNothing) {
+  struct Case {
+    QString old;
+    QString fresh;
+    QString confirm;
+    QString message;
+  };
+  const QString twenty(20, QLatin1Char('a'));
+  const QString twentyOne(21, QLatin1Char('b'));
+  const Case cases[] = {
+      {"", "abcdef", "abcdef", "还没填完!"},
+      {"oldpass", "", "abcdef", "还没填完!"},
+      {"oldpass", "abcdef", "", "还没填完!"},
+      {"oldpass", "abcdef", "abcdeg", "两次新密码不一致!"},
+      {"samepass", "samepass", "samepass", "新密码和旧密码一样!"},
+      {"oldpass", "abcde", "abcde", "新密码长度应在6到20位之间!"},
+      {"oldpass", twentyOne, twentyOne, "新密码长度应在6到20位之间!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString() + " / " + c.fresh.toStdString());
+    page_->oldPSWField()->setText(c.old);
+    page_->PSWField()->setText(c.fresh);
+    page_->confirmPSWField()->setText(c.confirm);
+    tapConfirm();
+    EXPECT_EQ(lastToast(), c.message);
+    EXPECT_FALSE(page_->isBusying());
+  }
+  EXPECT_EQ(callsTo("/api/v2/account/change_password/"), 0);
+  // The fields hide what is typed.
+  for (const auto& field : {page_->oldPSWField(), page_->PSWField(), page_->confirmPSWField()}) {
+    EXPECT_TRUE(field->isSecureTextEntry());
+  }
+  (void)twenty;
+}
+
+TEST_F(ChangePassword, TypedChangeSendsOneRequestKeepsTheNewTokensAndReturns) {
+  EXPECT_TRUE(page_->oldPSWField()->isFirstResponder());  // takes the keyboard on appearing
+  const QString oldToken = KRUserInfo::shareInfo()->access_token();
+  // An old password of one character passes the form; the service decides. Return moves field to field.
+  standin_->database().change("UPDATE lovers SET password = ? WHERE id = ?", {standin_test::md5("x"), couple_.loversId});
+  keyboard_->type("x");
+  keyboard_->pressReturn();
+  EXPECT_TRUE(page_->PSWField()->isFirstResponder());
+  const QString fresh(20, QLatin1Char('n'));
+  keyboard_->type(fresh);
+  keyboard_->pressReturn();
+  keyboard_->type(fresh);
+  tapConfirm(false);
+  tapConfirm(false);  // a second tap before the reply changes nothing
+  ASSERT_TRUE(settleUntil([&] { return nav_->topViewController() == root_; }));
+  EXPECT_EQ(callsTo("/api/v2/account/change_password/"), 1);
+  const auto sent = standin_->service().calls();
+  EXPECT_EQ(storedPassword(), standin_test::md5(fresh));
+  const auto info = KRUserInfo::shareInfo();
+  EXPECT_NE(info->access_token(), oldToken);
+  EXPECT_FALSE(info->refresh_token().isEmpty());
+  KRUserInfo restored;
+  ASSERT_TRUE(restored.unarchiveFromDisk());
+  EXPECT_EQ(restored.access_token(), info->access_token());
+  EXPECT_TRUE(events_.contains("4_person_change_password|"));
+  EXPECT_FALSE(page_->isBusying());
+  // No password or its hash reaches the log.
+  for (const QString& line : logLines_) {
+    EXPECT_FALSE(line.contains(standin_test::md5(fresh))) << line.toStdString();
+  }
+}
+
+TEST_F(ChangePassword, WrongOldPasswordShowsTheServicesMessageAndKeepsTheTokens) {
+  const QString oldToken = KRUserInfo::shareInfo()->access_token();
+  page_->oldPSWField()->setText("not-it");
+  page_->PSWField()->setText("abcdef");
+  page_->confirmPSWField()->setText("abcdef");
+  tapConfirm();
+  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("原密码错误"); })) << toastTexts().join('|').toStdString();
+  EXPECT_FALSE(page_->isBusying());
+  EXPECT_EQ(nav_->topViewController(), page_);
+  EXPECT_EQ(KRUserInfo::shareInfo()->access_token(), oldToken);
+}
+
+// ---- Password reset ----
+
+TEST_F(AccountScreens, ResetFromTheAccountPageMailsALinkAndReturns) {
+  auto page = KRForgetPasswordViewController::initFromEmail(email_);
+  push(page);
+  EXPECT_EQ(page->usernameField()->text(), email_);
+  EXPECT_TRUE(page->usernameField()->isFirstResponder());
+
+  // Not yet activated: the service refuses, the page stays.
+  driver_->tap(page->doneButton());
+  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("该邮箱尚未激活，无法找回密码"); }));
+  EXPECT_EQ(nav_->topViewController(), page);
+
+  activate();
+  driver_->tap(page->doneButton());
+  ASSERT_TRUE(settleUntil([&] { return nav_->topViewController() == root_; }));
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("发送中...")));
+  EXPECT_EQ(lastToast(), QStringLiteral("重置链接已经飞到你的邮箱啦"));
+  EXPECT_TRUE(MailOutbox::latest(standin_->database(), email_, MailOutbox::kResetPassword).has_value());
+}
+
+TEST_F(AccountScreens, ResetFromTheLogInScreenShowsWhatWasTypedEvenEmptyAndClosesAfterSending) {
+  auto page = KRForgetPasswordViewController::initFromEmail(QString());
+  present(page);
+  EXPECT_TRUE(page->usernameField()->text().isEmpty());
+  driver_->tap(page->doneButton());
+  settle(0.3);
+  EXPECT_EQ(lastToast(), QStringLiteral("输入邮箱!"));
+  EXPECT_EQ(callsTo("/api/v2/account/send_forget_email/"), 0);
+
+  activate();
+  typeInto(page->usernameField(), email_);
+  keyboard_->pressReturn();  // return submits
+  ASSERT_TRUE(settleUntil([&] { return nav_->presentedViewController() == nullptr; }));
+  EXPECT_EQ(callsTo("/api/v2/account/send_forget_email/"), 1);
+}
+
+TEST_F(AccountScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
+  auto change = std::make_shared<KRChangePasswordViewController>();
+  push(change);
+  const QImage shot = driver_->screenshot(QStringLiteral("%1/change-password.png").arg(sandboxRoot()));
+  EXPECT_EQ(pixel(shot, 200, 64 + 15 + 25).rgb() & 0xFFFFFF, 0xFFFFFFu);  // inside the box
+  EXPECT_EQ(pixel(shot, 200, 64 + 15 + 48).rgb() & 0xFFFFFF, 0xE6E6E6u);  // the line under the old password
+  EXPECT_EQ(pixel(shot, 200, 64 + 250).rgb() & 0xFFFFFF, 0xF2F2F2u);      // below it, the screen's background
+
+  auto reset = KRForgetPasswordViewController::initFromEmail(email_);
+  push(reset);
+  const QImage resetShot = driver_->screenshot(QStringLiteral("%1/forget-password.png").arg(sandboxRoot()));
+  EXPECT_EQ(pixel(resetShot, 300, 84 + 50).rgb() & 0xFFFFFF, 0xF2F2F2u);  // between the box and the button
+  EXPECT_EQ(pixel(resetShot, 200, 84 + 3).rgb() & 0xFFFFFF, 0xFFFFFFu);   // the box, right of the typed address
+}
+
+// ---- E-mail fix-up ----
+
+TEST(KREmailFixupRules, RatingAndMendingOfSuspiciousAddresses) {
+  KRAppConfiguration::reload();
+  struct Case {
+    const char* text;
+    int type;
+    const char* fixed;
+  };
+  const Case cases[] = {
+      {"www.we@163.com", 1, "we@163.com"}, {"www.12345", 1, "12345"},     {"12345", 3, "12345@qq.com"},
+      {"1234567890", 3, "1234567890@qq.com"}, {"1234", 0, "1234"},       {"12345678901", 0, "12345678901"},
+      {"me@qq.con", 2, "me@qq.com"},         {"me@qq.co", 2, "me@qq.com"}, {"me@QQ.CMO", 2, "me@qq.com"},
+      {"me@qq.com", 0, "me@qq.com"},         {"we@163.com", 0, "we@163.com"}, {"我@qq.ocm", 2, "我@qq.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Tools::checkEmailType(QString::fromUtf8(c.text)), c.type);
+    EXPECT_EQ(KREmailFixup::fixedEmail(QString::fromUtf8(c.text), c.type), QString::fromUtf8(c.fixed));
+  }
+  EXPECT_EQ(Tools::checkEmailType(std::nullopt), 0);
+}
+
+}  // namespace
