@@ -2,12 +2,17 @@
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
+#include "Classes/account/KRAccountActivateViewController.h"
+#include "Classes/account/KRChangeEmailViewController.h"
 #include "Classes/account/KRChangePasswordViewController.h"
 #include "Classes/account/KREmailFixup.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/Tools.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "standin/couple/MailOutbox.h"
@@ -255,6 +260,165 @@ TEST_F(AccountScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
   const QImage resetShot = driver_->screenshot(QStringLiteral("%1/forget-password.png").arg(sandboxRoot()));
   EXPECT_EQ(pixel(resetShot, 300, 84 + 50).rgb() & 0xFFFFFF, 0xF2F2F2u);  // between the box and the button
   EXPECT_EQ(pixel(resetShot, 200, 84 + 3).rgb() & 0xFFFFFF, 0xFFFFFFu);   // the box, right of the typed address
+}
+
+
+// ---- E-mail activation and change ----
+
+TEST_F(AccountScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
+  auto page = std::make_shared<KRAccountActivateViewController>();
+  push(page);
+  EXPECT_EQ(page->title(), QStringLiteral("账号未激活"));
+  EXPECT_TRUE(page->stateLabel()->text().contains(email_));
+
+  driver_->tap(page->sendButton());
+  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("邮件发送成功"); }));
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("正在发送")));
+  EXPECT_TRUE(events_.contains("4_activate_email_send|"));
+  const auto mail = MailOutbox::latest(standin_->database(), email_, MailOutbox::kActivate);
+  ASSERT_TRUE(mail.has_value());
+
+  // Once the link was followed the service refuses another mail, with its own message.
+  standin_->database().change("UPDATE lovers SET activated = 1 WHERE id = ?", {couple_.loversId});
+  driver_->tap(page->sendButton());
+  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("该邮箱已激活"); }));
+
+  driver_->tap(page->changeButton());
+  ASSERT_TRUE(settleUntil([&] { return std::dynamic_pointer_cast<KRChangeEmailViewController>(nav_->topViewController()) != nullptr; }));
+}
+
+class ChangeEmail : public AccountScreens {
+ protected:
+  void SetUp() override {
+    AccountScreens::SetUp();
+    push(std::make_shared<KRAccountActivateViewController>());
+    page_ = std::make_shared<KRChangeEmailViewController>();
+    push(page_);
+  }
+  void fill(const QString& email, const QString& password) {
+    page_->emailField()->setText(email);
+    page_->passwordField()->setText(password);
+  }
+  void tapDone() {
+    driver_->tap(page_->doneButton());
+    settle(0.3);
+  }
+  std::shared_ptr<KRChangeEmailViewController> page_;
+};
+
+TEST_F(ChangeEmail, FormRefusesBadInputAndOffersToMendSuspiciousAddresses) {
+  struct Case {
+    QString email;
+    QString password;
+    QString message;
+  };
+  const Case cases[] = {
+      {"", "secret1", "新邮箱不能为空"},
+      {"new@korrin.test", "", "新密码长度应在6到20位之间!"},
+      {"new@korrin.test", "12345", "新密码长度应在6到20位之间!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.email.toStdString() + "/" + c.password.toStdString());
+    fill(c.email, c.password);
+    tapDone();
+    EXPECT_EQ(lastToast(), c.message);
+  }
+  struct Fix {
+    QString typed;
+    QString mended;
+    QString button;
+  };
+  const Fix fixes[] = {
+      {"www.new@korrin.test", "new@korrin.test", "确认修改"},
+      {"12345678", "12345678@qq.com", "确认修改"},
+      {"new@qq.con", "new@qq.com", "我错了"},
+      {"new@qq.cmo", "new@qq.com", "我要更正"},
+  };
+  for (const Fix& f : fixes) {
+    SCOPED_TRACE(f.typed.toStdString());
+    fill(f.typed, "secret1");
+    tapDone();
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(ui::AlertView::visibleAlerts().front()->title(), QStringLiteral("邮箱格式错误"));
+    ASSERT_TRUE(driver_->tapAlertButton(f.button));
+    settle(0.3);
+    EXPECT_EQ(page_->emailField()->text(), f.mended);
+  }
+  EXPECT_EQ(callsTo("/api/v2/account/change_email/"), 0);
+
+  // A current password longer than 20 characters is the account's own and goes to the service (FAULTS 3.109-a).
+  fill("new@korrin.test", QString(21, QLatin1Char('p')));
+  tapDone();
+  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("密码错误"); }));
+  EXPECT_EQ(callsTo("/api/v2/account/change_email/"), 1);
+  EXPECT_EQ(nav_->topViewController(), page_);
+}
+
+TEST_F(ChangeEmail, ChangeUpdatesBothPartnersTellsTheSettingsAndReturnsToTheRoot) {
+  int settingsPosts = 0;
+  fnd::NotificationCenter::defaultCenter().addObserver(kKRRefreshSettingsNotification,
+                                                       [&](const fnd::Notification&) { ++settingsPosts; });
+  fnd::UserDefaults::standardUserDefaults()->setString(email_, QStringLiteral("lastLoginEmail"));
+  // The service keeps the password's MD5; the typed one goes as its hash.
+  standin_->database().change("UPDATE lovers SET password = ? WHERE id = ?",
+                              {standin_test::md5("secret1"), couple_.loversId});
+  const QString fresh = QStringLiteral("moved-%1").arg(email_);
+  typeInto(page_->emailField(), fresh);
+  typeInto(page_->passwordField(), "secret1");
+  tapDone();
+  ASSERT_TRUE(settleUntil([&] { return nav_->topViewController() == root_; }));
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("修改中...")));
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("修改成功")));
+  const auto info = KRUserInfo::shareInfo();
+  EXPECT_EQ(info->me()->email().toString(), fresh);
+  EXPECT_EQ(info->other()->email().toString(), fresh);
+  EXPECT_EQ(fnd::UserDefaults::standardUserDefaults()->stringForKey("lastLoginEmail").value_or(QString()), email_);
+  EXPECT_EQ(settingsPosts, 1);
+  EXPECT_TRUE(events_.contains("4_settigns_email_changed|"));
+  EXPECT_TRUE(MailOutbox::latest(standin_->database(), fresh, MailOutbox::kEmailChanged).has_value());
+}
+
+TEST_F(AccountScreens, ChangePageMovesUpForTheKeyboardOnlyOnShortScreens) {
+  for (const double height : {480.0, 568.0}) {
+    SCOPED_TRACE(height);
+    ui::Screen::mainScreen().configure({320, height}, 2);
+    auto page = std::make_shared<KRChangeEmailViewController>();
+    push(page);
+    driver_->tap(page->emailField());
+    settle(0.5);
+    EXPECT_EQ(page->view()->transform().ty, height <= 480 ? -15.0 : 0.0);
+    page->bgClicked();
+    settle(0.5);
+    EXPECT_EQ(page->view()->transform().ty, 0.0);
+    nav_->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(AccountScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
+  auto page = std::make_shared<KRAccountActivateViewController>();
+  push(page);
+  const QImage shot = driver_->screenshot(QStringLiteral("%1/activate.png").arg(sandboxRoot()));
+  const auto centerOfDot = [&](unsigned color) {
+    for (const auto& sub : page->contentView()->subviews()) {
+      if (sub->frame().size.width == 12 && sub->backgroundColor() == ui::Color::fromHex(color)) {
+        return page->contentView()->convertPointToView(sub->center(), nullptr);
+      }
+    }
+    return ui::Point{-1, -1};
+  };
+  const ui::Point resend = centerOfDot(0xF65770);
+  const ui::Point change = centerOfDot(0x66BEFE);
+  EXPECT_EQ(pixel(shot, resend.x, resend.y).rgb() & 0xFFFFFF, 0xF65770u);
+  EXPECT_EQ(pixel(shot, change.x, change.y).rgb() & 0xFFFFFF, 0x66BEFEu);
+  EXPECT_GT(change.y, resend.y);
+  EXPECT_EQ(pixel(shot, 5, 600).rgb() & 0xFFFFFF, 0xF2F2F2u);
+
+  auto changePage = std::make_shared<KRChangeEmailViewController>();
+  push(changePage);
+  const QImage changeShot = driver_->screenshot(QStringLiteral("%1/change-email.png").arg(sandboxRoot()));
+  EXPECT_EQ(pixel(changeShot, 300, 84 + 60).rgb() & 0xFFFFFF, 0xFFFFFFu);  // the panel
+  EXPECT_EQ(pixel(changeShot, 5, 84 + 40).rgb() & 0xFFFFFF, 0xF2F2F2u);    // left of it
 }
 
 // ---- E-mail fix-up ----
