@@ -3,6 +3,7 @@
 #include "tests/support/UIDriver.h"
 
 #include "Classes/account/KRAccountActivateViewController.h"
+#include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRChangeEmailViewController.h"
 #include "Classes/account/KRChangePasswordViewController.h"
 #include "Classes/account/KREmailFixup.h"
@@ -419,6 +420,189 @@ TEST_F(AccountScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
   const QImage changeShot = driver_->screenshot(QStringLiteral("%1/change-email.png").arg(sandboxRoot()));
   EXPECT_EQ(pixel(changeShot, 300, 84 + 60).rgb() & 0xFFFFFF, 0xFFFFFFu);  // the panel
   EXPECT_EQ(pixel(changeShot, 5, 84 + 40).rgb() & 0xFFFFFF, 0xF2F2F2u);    // left of it
+}
+
+
+// ---- Completing a social account ----
+
+class FakeAccountPage : public KRSecondViewController {};
+class FakeInvitation : public KRSecondViewController {
+ public:
+  QString shownTitle;
+};
+
+class CompleteAccount : public AccountScreens {
+ protected:
+  void SetUp() override {
+    AccountScreens::SetUp();
+    KRAccountInfoCompletionViewController::setAccountPages(
+        {[this](const QString& title, const QString& explanation) {
+           auto page = std::make_shared<FakeAccountPage>();
+           auto overlay = std::make_shared<FakeInvitation>();
+           overlay->shownTitle = title + explanation;
+           made_.push_back(page);
+           return std::pair<ui::ViewController::Ptr, ui::ViewController::Ptr>(page, overlay);
+         },
+         [](const ui::ViewController& screen) { return dynamic_cast<const FakeAccountPage*>(&screen) != nullptr; }});
+    fnd::UserDefaults::standardUserDefaults()->removeObjectForKey("lastLoginEmail");
+  }
+  void TearDown() override {
+    KRAccountInfoCompletionViewController::setAccountPages({});
+    AccountScreens::TearDown();
+  }
+  std::shared_ptr<KRAccountInfoCompletionViewController> open() {
+    auto page = std::make_shared<KRAccountInfoCompletionViewController>();
+    push(page);
+    return page;
+  }
+  void fillAndConfirm(const std::shared_ptr<KRAccountInfoCompletionViewController>& page, const QString& email,
+                      const QString& password) {
+    page->emailField()->setText(email);
+    page->passwordField()->setText(password);
+    driver_->tap(page->nextButton());
+    settle(0.3);
+  }
+  [[nodiscard]] static std::shared_ptr<FakeInvitation> overlayOf(const ui::ViewController::Ptr& page) {
+    return page && !page->childViewControllers().empty()
+               ? std::dynamic_pointer_cast<FakeInvitation>(page->childViewControllers().front())
+               : nullptr;
+  }
+  std::vector<std::shared_ptr<FakeAccountPage>> made_;
+};
+
+TEST_F(CompleteAccount, FormChecksThenAsksWithThePasswordMaskedAndSendsOnlyWhenSure) {
+  auto page = open();
+  EXPECT_EQ(page->title(), QStringLiteral("绑定邮箱"));
+  EXPECT_TRUE(page->passwordField()->isSecureTextEntry());  // FAULTS 3.108-a
+  struct Case {
+    QString email;
+    QString password;
+    QString message;
+  };
+  const Case cases[] = {
+      {"", "abcdef", "用户名不能为空"},
+      {"we@korrin.test", "", "密码不能为空"},
+      {"we@korrin.test", "abcde", "密码不少于6位~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    fillAndConfirm(page, c.email, c.password);
+    EXPECT_EQ(lastToast(), c.message);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  }
+  // An address without an at-sign still reaches the question: the service decides.
+  fillAndConfirm(page, "mistyped", "abcdef");
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+  const auto alert = ui::AlertView::visibleAlerts().front();
+  EXPECT_EQ(alert->title(), QStringLiteral("邮箱与密码是否正确?"));
+  EXPECT_EQ(alert->message(), QStringLiteral("邮箱:mistyped\n密码:••••••"));
+  ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我要修改")));
+  settle(0.3);
+  EXPECT_EQ(callsTo("/api/v2/account/thirdaccount/complete/"), 0);
+
+  fillAndConfirm(page, "mistyped", "abcdef");
+  ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
+  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("邮箱格式不正确"); }));
+  EXPECT_EQ(nav_->topViewController(), page);
+}
+
+TEST_F(CompleteAccount, StartsWithTheLastAddressUnlessItLooksWrongAndItsClearButtonForgetsIt) {
+  auto defaults = fnd::UserDefaults::standardUserDefaults();
+  const struct {
+    const char* last;
+    const char* shown;
+  } cases[] = {{"we@korrin.test", "we@korrin.test"}, {"12345678", ""}, {"www.we@korrin.test", ""}, {"we@qq.con", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    defaults->setString(QString::fromUtf8(c.last), "lastLoginEmail");
+    auto page = open();
+    EXPECT_EQ(page->emailField()->text(), QString::fromUtf8(c.shown));
+    nav_->popViewControllerAnimated(false);
+    settle();
+  }
+  defaults->setString("we@korrin.test", "lastLoginEmail");
+  auto page = open();
+  driver_->tap(page->emailField());
+  settle(0.3);
+  page->emailField()->tapClearButton();
+  EXPECT_TRUE(page->emailField()->text().isEmpty());
+  EXPECT_FALSE(defaults->stringForKey("lastLoginEmail").has_value());
+}
+
+TEST_F(CompleteAccount, FromTheAccountPageSuccessReturnsThereWithoutTheInvitation) {
+  auto account = std::make_shared<FakeAccountPage>();
+  push(account);
+  auto page = open();
+  const QString address = QStringLiteral("bound-%1").arg(email_);
+  fillAndConfirm(page, address, "secret1");
+  ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
+  ASSERT_TRUE(settleUntil([&] { return nav_->topViewController() == account; }));
+  EXPECT_EQ(lastToast(), QStringLiteral("信息已完善~"));
+  EXPECT_TRUE(account->childViewControllers().empty());
+  const auto info = KRUserInfo::shareInfo();
+  EXPECT_EQ(info->me()->email().toString(), address);
+  EXPECT_EQ(info->other()->email().toString(), address);
+  EXPECT_EQ(fnd::UserDefaults::standardUserDefaults()->stringForKey("lastLoginEmail").value_or(QString()), address);
+  const auto row = standin_->database().queryOne("SELECT email, password FROM lovers WHERE id = ?", {couple_.loversId});
+  EXPECT_EQ(row->value("email").toString(), address);
+  EXPECT_EQ(row->value("password").toString(), standin_test::md5("secret1"));
+  EXPECT_TRUE(MailOutbox::latest(standin_->database(), address, MailOutbox::kActivate).has_value());
+
+  // An address the service already holds: its message, the form stays.
+  auto again = open();
+  fillAndConfirm(again, address, "secret1");
+  ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
+  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("该邮箱已被注册"); }));
+  EXPECT_EQ(nav_->topViewController(), again);
+}
+
+TEST_F(CompleteAccount, FromElsewhereSuccessOpensANewAccountPageWithTheInvitation) {
+  auto page = open();
+  fillAndConfirm(page, QStringLiteral("other-%1").arg(email_), "secret1");
+  ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
+  // In place of the form, over the screen that opened it.
+  ASSERT_TRUE(settleUntil([&] {
+    return !made_.empty() && nav_->topViewController() == made_.front() && nav_->viewControllers().size() == 2;
+  }));
+  const auto overlay = overlayOf(made_.front());
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->shownTitle, QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"));
+  settle(1.0);
+  EXPECT_EQ(overlay->view()->alpha(), 1.0);
+  EXPECT_EQ(overlay->view()->frame(), made_.front()->view()->bounds());
+}
+
+TEST_F(CompleteAccount, PresentedFormCancelsOrAfterSuccessPresentsTheAccountPageWithABackButton) {
+  auto form = std::make_shared<KRAccountInfoCompletionViewController>();
+  present(form);
+  ASSERT_NE(form->navigationItem()->leftBarButtonItem(), nullptr);
+  driver_->tapAt({25, 42});  // "取消", the bar's left item
+  ASSERT_TRUE(settleUntil([&] { return nav_->presentedViewController() == nullptr; }));
+
+  form = std::make_shared<KRAccountInfoCompletionViewController>();
+  present(form);
+  fillAndConfirm(form, QStringLiteral("chat-%1").arg(email_), "secret1");
+  ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
+  ASSERT_TRUE(settleUntil([&] {
+    const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController());
+    return shown && !made_.empty() && shown->topViewController() == made_.front();
+  }));
+  EXPECT_NE(overlayOf(made_.front()), nullptr);
+  const auto backItem = made_.front()->navigationItem()->leftBarButtonItem();
+  ASSERT_NE(backItem, nullptr);
+  EXPECT_EQ(backItem->title(), QStringLiteral("返回"));
+  settle();
+  driver_->tapAt({25, 42});
+  ASSERT_TRUE(settleUntil([&] { return nav_->presentedViewController() == nullptr; }));
+}
+
+TEST_F(CompleteAccount, FormDrawsItsWhiteLinesAndButton) {
+  auto page = open();
+  const QImage shot = driver_->screenshot(QStringLiteral("%1/complete.png").arg(sandboxRoot()));
+  const double width = ui::Screen::mainScreen().bounds().size.width;
+  EXPECT_EQ(pixel(shot, width / 2, 165.5).rgb() & 0xFFFFFF, 0xFFFFFFu);  // the line under the e-mail field
+  EXPECT_EQ(pixel(shot, 70, 320).rgb() & 0xFFFFFF, 0xFFFFFFu);           // the confirm button
+  EXPECT_EQ(page->nextButton()->layer()->cornerRadius(), 20.0);
 }
 
 // ---- E-mail fix-up ----
