@@ -120,9 +120,7 @@ void registerAccountRoutes(CoupleService& couple) {
                if (changed != 1) {
                  return Reply::error(400, CoupleService::kRetBadCredentials, QStringLiteral("原密码错误"));
                }
-               // The phone that changed it gets a new pair in place of the one it used.
-               db.change("UPDATE tokens SET revoked = 1 WHERE access_token = ?",
-                         {call.param(QStringLiteral("access_token"))});
+               // The phone that changed it gets a new pair; sessions already signed in stay so.
                const auto tokens = couple.issueTokens(me);
                return Reply::ok(QJsonObject{{QStringLiteral("access_token"), tokens.accessToken},
                                             {QStringLiteral("refresh_token"), tokens.refreshToken}});
