@@ -605,6 +605,77 @@ TEST_F(CompleteAccount, FormDrawsItsWhiteLinesAndButton) {
   EXPECT_EQ(page->nextButton()->layer()->cornerRadius(), 20.0);
 }
 
+
+// ---- Without a network ----
+
+TEST_F(AccountScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline) {
+  net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
+  const QString offline = QStringLiteral("无网络,请检查你的网络");
+  struct Step {
+    const char* name;
+    std::function<ui::ViewController::Ptr()> openAndSubmit;
+  };
+  const Step steps[] = {
+      {"change password",
+       [&] {
+         auto page = std::make_shared<KRChangePasswordViewController>();
+         push(page);
+         page->oldPSWField()->setText("oldpass");
+         page->PSWField()->setText("abcdef");
+         page->confirmPSWField()->setText("abcdef");
+         page->changePSW();
+         return page;
+       }},
+      {"reset",
+       [&] {
+         auto page = KRForgetPasswordViewController::initFromEmail(email_);
+         push(page);
+         driver_->tap(page->doneButton());
+         return page;
+       }},
+      {"resend activation",
+       [&] {
+         auto page = std::make_shared<KRAccountActivateViewController>();
+         push(page);
+         driver_->tap(page->sendButton());
+         return page;
+       }},
+      {"change e-mail",
+       [&] {
+         auto page = std::make_shared<KRChangeEmailViewController>();
+         push(page);
+         page->emailField()->setText("new@korrin.test");
+         page->passwordField()->setText("secret1");
+         driver_->tap(page->doneButton());
+         return page;
+       }},
+      {"complete",
+       [&] {
+         auto page = std::make_shared<KRAccountInfoCompletionViewController>();
+         push(page);
+         page->emailField()->setText("new@korrin.test");
+         page->passwordField()->setText("secret1");
+         driver_->tap(page->nextButton());
+         settle(0.3);
+         driver_->tapAlertButton(QStringLiteral("我很确定"));
+         return page;
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    KRToast::clearHistory();
+    const auto page = step.openAndSubmit();
+    ASSERT_TRUE(settleUntil([&] { return lastToast() == offline; }));
+    EXPECT_EQ(nav_->topViewController(), page);
+    if (auto change = std::dynamic_pointer_cast<KRChangePasswordViewController>(page)) {
+      EXPECT_FALSE(change->isBusying());
+    }
+    nav_->popToRootViewControllerAnimated(false);
+    settle();
+  }
+  EXPECT_TRUE(standin_->service().calls().empty());
+}
+
 // ---- E-mail fix-up ----
 
 TEST(KREmailFixupRules, RatingAndMendingOfSuspiciousAddresses) {
