@@ -74,7 +74,7 @@ void KRAccountInfoCompletionViewController::viewDidLoad() {
   if (last && Tools::checkEmailType(*last) == 0) {
     emailField_->setText(*last);
   }
-  // A secret never shows on screen (FAULTS 3.108-a).
+  // A secret never shows on screen.
   passwordField_ = std::make_shared<ui::TextField>(ui::Rect{40, 200, fieldWidth, 40});
   passwordField_->setLeftView(fieldIcon(QStringLiteral("register_ico_password")));
   passwordField_->setPlaceholder(QStringLiteral("填写密码（至少6位）"));

@@ -112,7 +112,7 @@ void KRChangeEmailViewController::doneClicked() {
     KRToast::showErrorWithString(QStringLiteral("新邮箱不能为空"));
     return;
   }
-  // The current password, not a new one: any length from 6 up (FAULTS 3.109-a).
+  // The current password, not a new one: any length from 6 up.
   if (password.size() < kMinPasswordLength) {
     KRToast::showErrorWithString(QStringLiteral("新密码长度应在6到20位之间!"));
     return;

@@ -85,7 +85,7 @@ void applyUserSettings(KRUserInfo& info, const QJsonValue& value) {
   info.setUser_settings(value.toString());
   const auto settings = NSString_JSON::toDicationary(value.toString());
   if (!settings) {
-    // A damaged text says nothing about the lock or the switches: they stay as they are (FAULTS 3.106-b).
+    // A damaged text says nothing about the lock or the switches: they stay as they are.
     return;
   }
   const QJsonValue passcode = settings->value(QStringLiteral("passcode"));
@@ -110,7 +110,7 @@ void applyUserSettings(KRUserInfo& info, const QJsonValue& value) {
 
 void applyProfileReply(KRUserInfo& info, const QJsonObject& data) {
   const QJsonObject users = data.value(QStringLiteral("user")).toObject();
-  // A record the reply leaves out stays as it was, so its id never drops out of request paths (FAULTS 3.106-a).
+  // A record the reply leaves out stays as it was, so its id never drops out of request paths.
   const QJsonValue male = users.value(QStringLiteral("male"));
   const QJsonValue female = users.value(QStringLiteral("female"));
   const bool iAmMale = info.gender() == 1;

@@ -347,7 +347,7 @@ TEST_F(ChangeEmail, FormRefusesBadInputAndOffersToMendSuspiciousAddresses) {
   }
   EXPECT_EQ(callsTo("/api/v2/account/change_email/"), 0);
 
-  // A current password longer than 20 characters is the account's own and goes to the service (FAULTS 3.109-a).
+  // A current password longer than 20 characters is the account's own and goes to the service.
   fill("new@korrin.test", QString(21, QLatin1Char('p')));
   tapDone();
   ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("密码错误"); }));
@@ -473,7 +473,7 @@ class CompleteAccount : public AccountScreens {
 TEST_F(CompleteAccount, FormChecksThenAsksWithThePasswordMaskedAndSendsOnlyWhenSure) {
   auto page = open();
   EXPECT_EQ(page->title(), QStringLiteral("绑定邮箱"));
-  EXPECT_TRUE(page->passwordField()->isSecureTextEntry());  // FAULTS 3.108-a
+  EXPECT_TRUE(page->passwordField()->isSecureTextEntry());
   struct Case {
     QString email;
     QString password;

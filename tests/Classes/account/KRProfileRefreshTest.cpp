@@ -129,7 +129,7 @@ TEST_F(KRProfileRefreshTest, UserSettingsTextDecidesLockAndSwitches) {
       {"only the quote switch off, lock off", R"({"show_quote":"0"})", "", false, 1},
       {"a number is not a text: switch kept", R"({"show_quote":0,"passcode":"1111"})", "1111", true, 1},
       {"passcode neither text nor absent: kept", R"({"passcode":12,"sunshine":"0"})", "4321", true, 0},
-      {"not JSON: nothing changes (FAULTS 3.106-b)", "{passcode", "4321", true, 1},
+      {"not JSON: nothing changes", "{passcode", "4321", true, 1},
       {"JSON but not an object: nothing changes", "[1,2]", "4321", true, 1},
   };
   for (const Case& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(KRProfileRefreshTest, ServiceWithoutMySettingsGetsThePhonesAndKeepsWhatIt
 }
 
 TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
-  // FAULTS 3.106-a: a missing partner or couple record stays as it was.
+  // A missing partner or couple record stays as it was.
   const auto partner = info_->other();
   const auto lover = info_->lover();
   applyProfileReply(*info_, QJsonObject{{"user", QJsonObject{{"male", QJsonObject{{"id", couple_.maleId},
