@@ -44,7 +44,8 @@ std::shared_ptr<ui::Label> KRAccountActivateViewController::label(const QString&
   ui::AttributedString attributed(text, ui::TextAttributes(font, skinColor(QStringLiteral("kOMTextContentColor"))));
   const auto at = text.indexOf(part);
   if (at >= 0 && !part.isEmpty()) {
-    attributed.addAttributes(ui::TextAttributes(std::nullopt, color), static_cast<int>(at), static_cast<int>(part.size()));
+    attributed.addAttributes(ui::TextAttributes(std::nullopt, color), static_cast<int>(at),
+                             static_cast<int>(part.size()));
   }
   label->setFont(font);
   label->setAttributedText(attributed);
@@ -91,8 +92,8 @@ void KRAccountActivateViewController::viewDidLoad() {
   contentView_->addSubview(resendHint);
   contentView_->addSubview(dot(left, resendHint->frame().minY() + 2, kResendColor));
 
-  auto changeHint = label(QStringLiteral("若注册账号时邮箱填写有误，请点击\"更改注册邮箱\""), QStringLiteral("更改注册邮箱"),
-                          ui::Color::fromHex(kChangeColor));
+  auto changeHint = label(QStringLiteral("若注册账号时邮箱填写有误，请点击\"更改注册邮箱\""),
+                          QStringLiteral("更改注册邮箱"), ui::Color::fromHex(kChangeColor));
   fit(*changeHint, left + 20, resendHint->frame().maxY() + 10, width - 2 * left - 20);
   contentView_->addSubview(changeHint);
   contentView_->addSubview(dot(left, changeHint->frame().minY(), kChangeColor));
@@ -109,7 +110,10 @@ void KRAccountActivateViewController::viewDidLoad() {
     b->setBackgroundImage(skin.imageWithKey(imageKey), ui::ControlStateNormal);
     b->setTitle(title, ui::ControlStateNormal);
     b->addTarget(
-        weak, [weak, action](ui::Control&) { if (auto self = weak.lock()) ((*self).*action)(); },
+        weak,
+        [weak, action](ui::Control&) {
+          if (auto self = weak.lock()) ((*self).*action)();
+        },
         ui::ControlEventTouchUpInside);
     contentView_->addSubview(b);
     return b;

@@ -101,7 +101,11 @@ void KRAccountInfoCompletionViewController::viewDidLoad() {
       ui::ControlStateNormal);
   nextButton_->titleLabel()->setFont(font);
   nextButton_->addTarget(
-      weak, [weak](ui::Control&) { if (auto self = weak.lock()) self->completeInfo(); }, ui::ControlEventTouchUpInside);
+      weak,
+      [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->completeInfo();
+      },
+      ui::ControlEventTouchUpInside);
   view()->addSubview(nextButton_);
 
   auto note = std::make_shared<ui::Label>(ui::Rect{0, 64, width, 20});
@@ -185,9 +189,9 @@ void KRAccountInfoCompletionViewController::completeInfo() {
     KRToast::showErrorWithString(QStringLiteral("密码不少于6位~"));
     return;
   }
-  auto alert = std::make_shared<ui::AlertView>(
-      QStringLiteral("邮箱与密码是否正确?"), QStringLiteral("邮箱:%1\n密码:%2").arg(email, masked(password)),
-      QStringLiteral("我要修改"), QStringList{QStringLiteral("我很确定")});
+  auto alert = std::make_shared<ui::AlertView>(QStringLiteral("邮箱与密码是否正确?"),
+                                               QStringLiteral("邮箱:%1\n密码:%2").arg(email, masked(password)),
+                                               QStringLiteral("我要修改"), QStringList{QStringLiteral("我很确定")});
   std::weak_ptr<KRAccountInfoCompletionViewController> weak =
       std::dynamic_pointer_cast<KRAccountInfoCompletionViewController>(sharedController());
   UIView_Extension::showWithCompletionHandler(alert, [weak, email, password](int index) {

@@ -82,7 +82,11 @@ void KRChangeEmailViewController::viewDidLoad() {
   doneButton_->setBackgroundImage(KRAccountFormStyle::redButtonImage(), ui::ControlStateNormal);
   doneButton_->setTitle(QStringLiteral("确认修改"), ui::ControlStateNormal);
   doneButton_->addTarget(
-      weak, [weak](ui::Control&) { if (auto page = weak.lock()) page->doneClicked(); }, ui::ControlEventTouchUpInside);
+      weak,
+      [weak](ui::Control&) {
+        if (auto page = weak.lock()) page->doneClicked();
+      },
+      ui::ControlEventTouchUpInside);
   view()->addSubview(doneButton_);
 }
 
@@ -125,7 +129,8 @@ void KRChangeEmailViewController::doneClicked() {
     return;
   }
   KRToast::showStatusWithString(QStringLiteral("修改中..."));
-  KRHttpApi::apiChangeEmail({{QStringLiteral("email"), email}, {QStringLiteral("password"), NSString_Encryption::md5(password)}})
+  KRHttpApi::apiChangeEmail(
+      {{QStringLiteral("email"), email}, {QStringLiteral("password"), NSString_Encryption::md5(password)}})
       ->requestWithSuccess(
           [weak, email](const QJsonValue&) {
             KRHttpHooks::event(QStringLiteral("4_settigns_email_changed"), QString());

@@ -33,7 +33,7 @@ void KRChangePasswordViewController::viewDidLoad() {
 }
 
 std::shared_ptr<ui::TextField> KRChangePasswordViewController::passwordField(double y, const QString& placeholder,
-                                                                            ui::ReturnKeyType returnKey) {
+                                                                             ui::ReturnKeyType returnKey) {
   const double width = ui::Screen::mainScreen().bounds().size.width;
   auto field = std::make_shared<ui::TextField>(ui::Rect{10, y, width - 40, 40});
   field->setKeyboardType(ui::KeyboardType::ASCIICapable);
@@ -53,8 +53,8 @@ void KRChangePasswordViewController::viewWillAppear(bool animated) {
   setTitle(QStringLiteral("更改密码"));
   std::weak_ptr<KRChangePasswordViewController> weak =
       std::dynamic_pointer_cast<KRChangePasswordViewController>(sharedController());
-  navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithKey(
-      QStringLiteral("kCommonOkIconImage"), weak, [weak] {
+  navigationItem()->setRightBarButtonItem(
+      KRNavManager::shareInstance()->createBarButtonItemWithKey(QStringLiteral("kCommonOkIconImage"), weak, [weak] {
         if (auto self = weak.lock()) self->changePSW();
       }));
 }

@@ -39,11 +39,12 @@ bool KREmailFixup::offerFix(const QString& text, std::function<void(const QStrin
     alert = std::make_shared<ui::AlertView>(title, QStringLiteral("正确的邮箱中不会包含\"www.\"，系统将自动帮您修改"),
                                             QStringLiteral("确认修改"));
   } else if (type == 3) {
-    alert = std::make_shared<ui::AlertView>(title, message("qq_number_message", "QQ邮箱需要以@%1作为后缀，系统将自动帮您添加"),
-                                            QStringLiteral("确认修改"));
+    alert = std::make_shared<ui::AlertView>(
+        title, message("qq_number_message", "QQ邮箱需要以@%1作为后缀，系统将自动帮您添加"), QStringLiteral("确认修改"));
   } else {
-    alert = std::make_shared<ui::AlertView>(title, message("qq_misspelt_message", "邮箱后缀拼写有误，QQ邮箱应以@%1结尾"),
-                                            QStringLiteral("我错了"), QStringList{QStringLiteral("我要更正")});
+    alert =
+        std::make_shared<ui::AlertView>(title, message("qq_misspelt_message", "邮箱后缀拼写有误，QQ邮箱应以@%1结尾"),
+                                        QStringLiteral("我错了"), QStringList{QStringLiteral("我要更正")});
   }
   const QString fixed = fixedEmail(text, type);
   UIView_Extension::showWithCompletionHandler(alert, [fixed, apply = std::move(apply)](int) {

@@ -52,7 +52,11 @@ void KRForgetPasswordViewController::viewDidLoad() {
   doneButton_->layer()->setCornerRadius(4);
   doneButton_->setClipsToBounds(true);
   doneButton_->addTarget(
-      weak, [weak](ui::Control&) { if (auto self = weak.lock()) self->doneClicked(); }, ui::ControlEventTouchUpInside);
+      weak,
+      [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->doneClicked();
+      },
+      ui::ControlEventTouchUpInside);
   contentView_->addSubview(doneButton_);
 
   noteLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 100, width, 60});
@@ -61,8 +65,10 @@ void KRForgetPasswordViewController::viewDidLoad() {
   noteLabel_->setFont(ui::Font::systemFontOfSize(13));
   noteLabel_->setTextColor(ui::Color::fromHex(0xB5B4B4));
   noteLabel_->setBackgroundColor(ui::Color::clear());
-  noteLabel_->setText(QStringLiteral("密码重置链接将会发送到你的邮箱\n若未收到邮件，请到邮箱的“垃圾邮件”中查找\n或直接联系我们的官方QQ账号") +
-                      KRAppConfiguration::string(QStringLiteral("email"), QStringLiteral("official_qq")));
+  noteLabel_->setText(
+      QStringLiteral(
+          "密码重置链接将会发送到你的邮箱\n若未收到邮件，请到邮箱的“垃圾邮件”中查找\n或直接联系我们的官方QQ账号") +
+      KRAppConfiguration::string(QStringLiteral("email"), QStringLiteral("official_qq")));
   contentView_->addSubview(noteLabel_);
 }
 

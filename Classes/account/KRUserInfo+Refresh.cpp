@@ -23,8 +23,8 @@ std::function<void()>& chatLoginHandler() {
 }
 
 void postProfileRefresh(const QString& name) {
-  fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
-      name, KRRefreshOperationReload, KRRefreshTypeProfile));
+  fnd::NotificationCenter::defaultCenter().post(
+      NSNotification_KRNotification::notificationWithName(name, KRRefreshOperationReload, KRRefreshTypeProfile));
 }
 
 // The leading whole number of a text, as the service's "1"/"0" flags are read; 0 when there is none.
@@ -42,7 +42,9 @@ qint64 leadingInteger(const QString& text) {
   return ok ? value : 0;
 }
 
-QString compact(const QJsonObject& object) { return NSDictionary_JSON::toJSONString(object).value_or(QStringLiteral("{}")); }
+QString compact(const QJsonObject& object) {
+  return NSDictionary_JSON::toJSONString(object).value_or(QStringLiteral("{}"));
+}
 
 QString textOrNothing(const QJsonValue& value) { return value.isString() ? value.toString() : QString(); }
 
@@ -206,8 +208,9 @@ void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key) {
     settings.insert(key, info.declaration());
   }
   const QJsonValue asked = myID(info);
-  KRHttpApi::apiCouldSettingsWithData({{QStringLiteral("settings"), compact(settings)}, {QStringLiteral("change"), key}},
-                                      QStringLiteral("PUT"), QStringLiteral("lover"))
+  KRHttpApi::apiCouldSettingsWithData(
+      {{QStringLiteral("settings"), compact(settings)}, {QStringLiteral("change"), key}}, QStringLiteral("PUT"),
+      QStringLiteral("lover"))
       ->requestWithSuccess(
           [asked](const QJsonValue& data) {
             auto current = KRUserInfo::shareInfo();

@@ -230,7 +230,9 @@ int Tools::checkEmailType(const std::optional<QString>& text) {
     return 1;
   }
   const QString lower = text->toLower();
-  for (const QJsonValue& misspelt : KRAppConfiguration::value(QStringLiteral("email"), QStringLiteral("qq_misspellings")).toArray()) {
+  const QJsonArray misspellings =
+      KRAppConfiguration::value(QStringLiteral("email"), QStringLiteral("qq_misspellings")).toArray();
+  for (const QJsonValue& misspelt : misspellings) {
     if (misspelt.isString() && !misspelt.toString().isEmpty() &&
         lower.endsWith(QLatin1Char('@') + misspelt.toString().toLower())) {
       return 2;

@@ -137,8 +137,8 @@ void registerAccountRoutes(CoupleService& couple) {
     if (lovers->value(QStringLiteral("activated")).toInt() == 0) {
       return Reply::error(400, MailOutbox::kRetNotActivated, QStringLiteral("该邮箱尚未激活，无法找回密码"));
     }
-    MailOutbox::send(db, couple.hostAndPort(), MailOutbox::kResetPassword, lovers->value(QStringLiteral("id")).toInteger(),
-                     email);
+    const qint64 loversId = lovers->value(QStringLiteral("id")).toInteger();
+    MailOutbox::send(db, couple.hostAndPort(), MailOutbox::kResetPassword, loversId, email);
     return Reply::ok();
   });
   s.addRoute("POST", "/api/v2/account/change_email/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
@@ -233,7 +233,8 @@ void registerAccountRoutes(CoupleService& couple) {
         }
         QJsonArray list;
         for (const auto& row : db.query("SELECT platform, uid, nickname FROM third_accounts WHERE user_id = ?", {me})) {
-          list.append(QJsonObject{{QStringLiteral("platform"), row.value(QStringLiteral("platform")).toVariant().toString().toInt()},
+          const int platform = row.value(QStringLiteral("platform")).toVariant().toString().toInt();
+          list.append(QJsonObject{{QStringLiteral("platform"), platform},
                                   {QStringLiteral("uid"), row.value(QStringLiteral("uid"))},
                                   {QStringLiteral("nickname"), row.value(QStringLiteral("nickname"))}});
         }

@@ -56,13 +56,14 @@ std::optional<QJsonObject> liveToken(Database& db, const QString& token, const c
 
 Reply resetForm(const QString& token, const QString& problem) {
   const QString note = problem.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(problem.toHtmlEscaped());
-  return page(problem.isEmpty() ? 200 : 400, QStringLiteral("设置新密码"),
-              note + QStringLiteral("<form method=\"post\" action=\"/account/reset_password/\">"
-                                    "<input type=\"hidden\" name=\"token\" value=\"%1\">"
-                                    "<p><input type=\"password\" name=\"password\" placeholder=\"新密码（6到20位）\"></p>"
-                                    "<p><input type=\"password\" name=\"confirm\" placeholder=\"再次输入新密码\"></p>"
-                                    "<p><button type=\"submit\">提交</button></p></form>")
-                         .arg(token.toHtmlEscaped()));
+  return page(
+      problem.isEmpty() ? 200 : 400, QStringLiteral("设置新密码"),
+      note + QStringLiteral("<form method=\"post\" action=\"/account/reset_password/\">"
+                            "<input type=\"hidden\" name=\"token\" value=\"%1\">"
+                            "<p><input type=\"password\" name=\"password\" placeholder=\"新密码（6到20位）\"></p>"
+                            "<p><input type=\"password\" name=\"confirm\" placeholder=\"再次输入新密码\"></p>"
+                            "<p><button type=\"submit\">提交</button></p></form>")
+                 .arg(token.toHtmlEscaped()));
 }
 
 void registerLinkRoutes(Service& service, Database& db) {
@@ -75,8 +76,9 @@ void registerLinkRoutes(Service& service, Database& db) {
     }
     db.change("UPDATE lovers SET activated = 1 WHERE id = ?", {row->value(QStringLiteral("lovers_id"))});
     db.change("UPDATE mail_tokens SET used = 1 WHERE token = ?", {token});
-    return page(200, QStringLiteral("激活成功"),
-                QStringLiteral("<p>%1 已激活。</p>").arg(row->value(QStringLiteral("email")).toString().toHtmlEscaped()));
+    return page(
+        200, QStringLiteral("激活成功"),
+        QStringLiteral("<p>%1 已激活。</p>").arg(row->value(QStringLiteral("email")).toString().toHtmlEscaped()));
   });
   service.addRoute("GET", "/account/reset_password/", [&db](const Call& call) {
     const QString token = call.param(QStringLiteral("token"));
@@ -153,7 +155,8 @@ MailOutbox::Mail MailOutbox::send(Database& db, const QString& hostAndPort, cons
                   .arg(hostAndPort, reset ? QStringLiteral("reset_password") : QStringLiteral("activate"), token);
   if (reset) {
     mail.subject = QStringLiteral("重置你的云笺集密码");
-    mail.body = QStringLiteral("请在24小时内打开下面的链接，设置新的密码：\n%1\n如果这不是你的操作，请忽略本邮件。").arg(mail.link);
+    mail.body = QStringLiteral("请在24小时内打开下面的链接，设置新的密码：\n%1\n如果这不是你的操作，请忽略本邮件。")
+                    .arg(mail.link);
   } else if (which == QLatin1String(kEmailChanged)) {
     mail.subject = QStringLiteral("你的云笺集注册邮箱已更改");
     mail.body = QStringLiteral("你的账号注册邮箱已更改为 %1。请打开下面的链接激活新邮箱：\n%2").arg(to, mail.link);

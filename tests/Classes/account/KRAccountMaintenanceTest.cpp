@@ -13,9 +13,9 @@
 #include "Classes/shell/Tools.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Views/Screen.h"
 #include "standin/couple/MailOutbox.h"
 
 #include <QCoreApplication>
@@ -171,7 +171,8 @@ TEST_F(ChangePassword, TypedChangeSendsOneRequestKeepsTheNewTokensAndReturns) {
   EXPECT_TRUE(page_->oldPSWField()->isFirstResponder());  // takes the keyboard on appearing
   const QString oldToken = KRUserInfo::shareInfo()->access_token();
   // An old password of one character passes the form; the service decides. Return moves field to field.
-  standin_->database().change("UPDATE lovers SET password = ? WHERE id = ?", {standin_test::md5("x"), couple_.loversId});
+  standin_->database().change("UPDATE lovers SET password = ? WHERE id = ?",
+                              {standin_test::md5("x"), couple_.loversId});
   keyboard_->type("x");
   keyboard_->pressReturn();
   EXPECT_TRUE(page_->PSWField()->isFirstResponder());
@@ -205,7 +206,8 @@ TEST_F(ChangePassword, WrongOldPasswordShowsTheServicesMessageAndKeepsTheTokens)
   page_->PSWField()->setText("abcdef");
   page_->confirmPSWField()->setText("abcdef");
   tapConfirm();
-  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("原密码错误"); })) << toastTexts().join('|').toStdString();
+  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("原密码错误"); }))
+      << toastTexts().join('|').toStdString();
   EXPECT_FALSE(page_->isBusying());
   EXPECT_EQ(nav_->topViewController(), page_);
   EXPECT_EQ(KRUserInfo::shareInfo()->access_token(), oldToken);
@@ -263,7 +265,6 @@ TEST_F(AccountScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
   EXPECT_EQ(pixel(resetShot, 200, 84 + 3).rgb() & 0xFFFFFF, 0xFFFFFFu);   // the box, right of the typed address
 }
 
-
 // ---- E-mail activation and change ----
 
 TEST_F(AccountScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
@@ -285,7 +286,8 @@ TEST_F(AccountScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
   ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("该邮箱已激活"); }));
 
   driver_->tap(page->changeButton());
-  ASSERT_TRUE(settleUntil([&] { return std::dynamic_pointer_cast<KRChangeEmailViewController>(nav_->topViewController()) != nullptr; }));
+  ASSERT_TRUE(settleUntil(
+      [&] { return std::dynamic_pointer_cast<KRChangeEmailViewController>(nav_->topViewController()) != nullptr; }));
 }
 
 class ChangeEmail : public AccountScreens {
@@ -421,7 +423,6 @@ TEST_F(AccountScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
   EXPECT_EQ(pixel(changeShot, 300, 84 + 60).rgb() & 0xFFFFFF, 0xFFFFFFu);  // the panel
   EXPECT_EQ(pixel(changeShot, 5, 84 + 40).rgb() & 0xFFFFFF, 0xF2F2F2u);    // left of it
 }
-
 
 // ---- Completing a social account ----
 
@@ -605,7 +606,6 @@ TEST_F(CompleteAccount, FormDrawsItsWhiteLinesAndButton) {
   EXPECT_EQ(page->nextButton()->layer()->cornerRadius(), 20.0);
 }
 
-
 // ---- Without a network ----
 
 TEST_F(AccountScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline) {
@@ -686,10 +686,18 @@ TEST(KREmailFixupRules, RatingAndMendingOfSuspiciousAddresses) {
     const char* fixed;
   };
   const Case cases[] = {
-      {"www.we@163.com", 1, "we@163.com"}, {"www.12345", 1, "12345"},     {"12345", 3, "12345@qq.com"},
-      {"1234567890", 3, "1234567890@qq.com"}, {"1234", 0, "1234"},       {"12345678901", 0, "12345678901"},
-      {"me@qq.con", 2, "me@qq.com"},         {"me@qq.co", 2, "me@qq.com"}, {"me@QQ.CMO", 2, "me@qq.com"},
-      {"me@qq.com", 0, "me@qq.com"},         {"we@163.com", 0, "we@163.com"}, {"我@qq.ocm", 2, "我@qq.com"},
+      {"www.we@163.com", 1, "we@163.com"},
+      {"www.12345", 1, "12345"},
+      {"12345", 3, "12345@qq.com"},
+      {"1234567890", 3, "1234567890@qq.com"},
+      {"1234", 0, "1234"},
+      {"12345678901", 0, "12345678901"},
+      {"me@qq.con", 2, "me@qq.com"},
+      {"me@qq.co", 2, "me@qq.com"},
+      {"me@QQ.CMO", 2, "me@qq.com"},
+      {"me@qq.com", 0, "me@qq.com"},
+      {"we@163.com", 0, "we@163.com"},
+      {"我@qq.ocm", 2, "我@qq.com"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -59,8 +59,8 @@ class KRProfileRefreshTest : public ServiceRoad {
   }
 
   [[nodiscard]] QJsonObject storedSettings(const char* table, qint64 id) {
-    const auto row = standin_->database().queryOne(
-        std::string("SELECT settings FROM ") + table + " WHERE id = ?", {id});
+    const auto row =
+        standin_->database().queryOne(std::string("SELECT settings FROM ") + table + " WHERE id = ?", {id});
     return NSString_JSON::toDicationary(row->value(QStringLiteral("settings")).toString()).value_or(QJsonObject());
   }
 
@@ -76,7 +76,8 @@ TEST_F(KRProfileRefreshTest, SignedOutSendsNothingAndLeavesTheLastEmail) {
   updateLoverCouldSettingsFor(*info_, QStringLiteral("declaration"));
   runUntil([] { return false; }, 0.3);
   EXPECT_TRUE(standin_->service().calls().empty());
-  EXPECT_EQ(defaults()->stringForKey(QStringLiteral("lastLoginEmail")).value_or(QString()), QStringLiteral("before@korrin.test"));
+  EXPECT_EQ(defaults()->stringForKey(QStringLiteral("lastLoginEmail")).value_or(QString()),
+            QStringLiteral("before@korrin.test"));
   EXPECT_TRUE(posted_.isEmpty());
 }
 
@@ -137,7 +138,8 @@ TEST_F(KRProfileRefreshTest, UserSettingsTextDecidesLockAndSwitches) {
     info_->setPasscode(QStringLiteral("4321"));
     defaults()->setBool(true, QStringLiteral("kQuoteSwitch"));
     defaults()->setInteger(1, QStringLiteral("kSunshineBoySwitch"));
-    applyProfileReply(*info_, QJsonObject{{"user_settings", c.stored}, {"lover", QJsonObject{{"id", couple_.loversId}}}});
+    applyProfileReply(*info_,
+                      QJsonObject{{"user_settings", c.stored}, {"lover", QJsonObject{{"id", couple_.loversId}}}});
     EXPECT_EQ(info_->user_settings(), c.stored);
     EXPECT_EQ(info_->passcode(), c.passcode);
     EXPECT_EQ(info_->quoteEnable(), c.quote);
@@ -167,8 +169,8 @@ TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
   // A missing partner or couple record stays as it was.
   const auto partner = info_->other();
   const auto lover = info_->lover();
-  applyProfileReply(*info_, QJsonObject{{"user", QJsonObject{{"male", QJsonObject{{"id", couple_.maleId},
-                                                                                  {"nickname", "他"}}}}}});
+  applyProfileReply(
+      *info_, QJsonObject{{"user", QJsonObject{{"male", QJsonObject{{"id", couple_.maleId}, {"nickname", "他"}}}}}});
   EXPECT_EQ(info_->me()->nickname().toString(), QStringLiteral("他"));
   EXPECT_EQ(info_->other(), partner);
   EXPECT_EQ(info_->lover(), lover);

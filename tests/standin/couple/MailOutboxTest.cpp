@@ -80,8 +80,8 @@ TEST_F(MailOutboxTest, ActivationMailLinkActivatesOnceAndResetNeedsAnActivatedAd
     std::string password;
     std::string confirm;
   };
-  for (const Case& c : {Case{"12345", "12345"}, Case{std::string(21, 'a'), std::string(21, 'a')},
-                        Case{"abcdef", "abcdeg"}}) {
+  for (const Case& c :
+       {Case{"12345", "12345"}, Case{std::string(21, 'a'), std::string(21, 'a')}, Case{"abcdef", "abcdeg"}}) {
     auto bad = submitReset(reset->link, c.password, c.confirm);
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, 400);
@@ -90,9 +90,9 @@ TEST_F(MailOutboxTest, ActivationMailLinkActivatesOnceAndResetNeedsAnActivatedAd
   auto good = submitReset(reset->link, "新的密码abc", "新的密码abc");
   ASSERT_TRUE(good);
   EXPECT_EQ(good->status, 200);
-  EXPECT_EQ(password(), QString::fromLatin1(QCryptographicHash::hash(QStringLiteral("新的密码abc").toUtf8(),
-                                                                     QCryptographicHash::Md5)
-                                                .toHex()));
+  EXPECT_EQ(password(),
+            QString::fromLatin1(
+                QCryptographicHash::hash(QStringLiteral("新的密码abc").toUtf8(), QCryptographicHash::Md5).toHex()));
   EXPECT_EQ(submitReset(reset->link, "another1", "another1")->status, 400);
   EXPECT_EQ(request("POST", "/api/v2/account/send_forget_email/", {{"email", "nobody@korrin.test"}}, false).ret(),
             standin::CoupleService::kRetNotFound);
@@ -102,9 +102,9 @@ TEST_F(MailOutboxTest, ChangingTheAddressMailsTheNewOneAndRetiresTheOldLink) {
   ASSERT_EQ(request("POST", "/api/v2/account/send_activate_email/", {{"email", "we@korrin.test"}}).ret(), 0);
   const auto old = MailOutbox::latest(service_->database(), "we@korrin.test", MailOutbox::kActivate);
 
-  EXPECT_EQ(request("POST", "/api/v2/account/change_email/", {{"email", "new@korrin.test"}, {"password", md5("no")}})
-                .ret(),
-            standin::CoupleService::kRetBadCredentials);
+  EXPECT_EQ(
+      request("POST", "/api/v2/account/change_email/", {{"email", "new@korrin.test"}, {"password", md5("no")}}).ret(),
+      standin::CoupleService::kRetBadCredentials);
   EXPECT_EQ(request("POST", "/api/v2/account/change_email/", {{"email", "12345"}, {"password", md5("pw")}}).ret(),
             standin::CoupleService::kRetBadParameter);
   ASSERT_EQ(
@@ -123,9 +123,10 @@ TEST_F(MailOutboxTest, ChangingTheAddressMailsTheNewOneAndRetiresTheOldLink) {
 
 TEST_F(MailOutboxTest, PasswordChangeAnswersANewWorkingPair) {
   const QString old = token_;
-  EXPECT_EQ(request("POST", "/api/v2/account/change_password/", {{"old_password", md5("x")}, {"new_password", md5("y")}})
-                .ret(),
-            standin::CoupleService::kRetBadCredentials);
+  EXPECT_EQ(
+      request("POST", "/api/v2/account/change_password/", {{"old_password", md5("x")}, {"new_password", md5("y")}})
+          .ret(),
+      standin::CoupleService::kRetBadCredentials);
   const auto changed =
       request("POST", "/api/v2/account/change_password/", {{"old_password", md5("pw")}, {"new_password", md5("pw2")}});
   ASSERT_EQ(changed.ret(), 0);
