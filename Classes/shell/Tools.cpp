@@ -2,6 +2,7 @@
 
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
 #include "Classes/shell/NSString+Extension.h"
@@ -15,7 +16,9 @@
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Sandbox.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QJsonValue>
 
 #include <atomic>
@@ -217,6 +220,26 @@ std::optional<QString> Tools::translateTimestampToRelativeTime(qint64 timestamp)
     return QString::fromUtf8("三天前");
   }
   return formatInCurrentLocale(fnd::Date(static_cast<double>(timestamp)), "MM-dd");
+}
+
+int Tools::checkEmailType(const std::optional<QString>& text) {
+  if (!text) {
+    return 0;
+  }
+  if (text->startsWith(QLatin1String("www."))) {
+    return 1;
+  }
+  const QString lower = text->toLower();
+  const QJsonArray misspellings =
+      KRAppConfiguration::value(QStringLiteral("email"), QStringLiteral("qq_misspellings")).toArray();
+  for (const QJsonValue& misspelt : misspellings) {
+    if (misspelt.isString() && !misspelt.toString().isEmpty() &&
+        lower.endsWith(QLatin1Char('@') + misspelt.toString().toLower())) {
+      return 2;
+    }
+  }
+  static const QRegularExpression bareNumber(QStringLiteral("^[0-9]{5,10}$"));
+  return bareNumber.match(*text).hasMatch() ? 3 : 0;
 }
 
 bool Tools::createTimeInOneHour(qint64 timestamp) {

@@ -60,6 +60,11 @@ class Tools final {
   [[nodiscard]] static std::optional<QString> translateTimestampToRelativeTime(qint64 timestamp);
   [[nodiscard]] static bool createTimeInOneHour(qint64 timestamp);
 
+  // How a text meant as an e-mail address looks wrong: 1 it begins with "www.", 2 it ends in a known misspelling
+  // of the QQ mail domain after the at-sign, 3 it is a bare number of 5 to 10 digits (a QQ number), 0 none of
+  // these (nothing given included). The domain and its misspellings come from the configuration ("email").
+  [[nodiscard]] static int checkEmailType(const std::optional<QString>& text);
+
   // The community user lives with the community's classes, which install this: the `hashID` of this phone's
   // community user when it has an `id`. An empty text (or no provider) means none, and names fall back to the
   // device.

@@ -1,5 +1,7 @@
-// Sign-up, sign-in and token refresh, and the account's e-mail, password and third-party bindings.
+// Sign-up, sign-in and token refresh, and the account's e-mail, password and third-party bindings. Mails the
+// service would send go to the outbox (MailOutbox.h).
 #include "standin/couple/CoupleService.h"
+#include "standin/couple/MailOutbox.h"
 #include "standin/couple/RouteHelpers.h"
 
 #include <QJsonArray>
@@ -142,26 +144,46 @@ void registerAccountRoutes(CoupleService& couple) {
                return Reply::ok();
              }));
   s.addRoute("POST", "/api/v2/account/change_password/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
-               const qint64 lovers = couple.loversOf(me);
-               if (call.param(QStringLiteral("new_password")).isEmpty()) {
-                 return missing("new_password");
+               for (const char* key : {"old_password", "new_password"}) {
+                 if (call.param(QLatin1String(key)).isEmpty()) {
+                   return missing(key);
+                 }
                }
                const int changed = db.change(
                    "UPDATE lovers SET password = ? WHERE id = ? AND password = ?",
-                   {call.param(QStringLiteral("new_password")), lovers, call.param(QStringLiteral("old_password"))});
-               return changed == 1 ? Reply::ok()
-                                   : Reply::error(400, CoupleService::kRetBadCredentials, QStringLiteral("原密码错误"));
+                   {call.param(QStringLiteral("new_password")), couple.loversOf(me),
+                    call.param(QStringLiteral("old_password"))});
+               if (changed != 1) {
+                 return Reply::error(400, CoupleService::kRetBadCredentials, QStringLiteral("原密码错误"));
+               }
+               // The phone that changed it gets a new pair; sessions already signed in stay so.
+               const auto tokens = couple.issueTokens(me);
+               return Reply::ok(QJsonObject{{QStringLiteral("access_token"), tokens.accessToken},
+                                            {QStringLiteral("refresh_token"), tokens.refreshToken}});
              }));
-  s.addRoute("POST", "/api/v2/account/send_forget_email/", [&db](const Call& call) {
-    if (!db.queryOne("SELECT id FROM lovers WHERE email = ?", {call.param(QStringLiteral("email"))})) {
+  s.addRoute("POST", "/api/v2/account/send_forget_email/", [&couple, &db](const Call& call) {
+    const QString email = call.param(QStringLiteral("email")).trimmed().toLower();
+    if (email.isEmpty()) {
+      return missing("email");
+    }
+    const auto lovers = db.queryOne("SELECT id, activated FROM lovers WHERE email = ?", {email});
+    if (!lovers) {
       return Reply::error(400, CoupleService::kRetNotFound, QStringLiteral("该邮箱尚未注册"));
     }
+    if (lovers->value(QStringLiteral("activated")).toInt() == 0) {
+      return Reply::error(400, MailOutbox::kRetNotActivated, QStringLiteral("该邮箱尚未激活，无法找回密码"));
+    }
+    const qint64 loversId = lovers->value(QStringLiteral("id")).toInteger();
+    MailOutbox::send(db, couple.hostAndPort(), MailOutbox::kResetPassword, loversId, email);
     return Reply::ok();
   });
   s.addRoute("POST", "/api/v2/account/change_email/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
-               const QString email = call.param(QStringLiteral("email"));
-               if (email.isEmpty()) {
-                 return missing("email");
+               const QString email = call.param(QStringLiteral("email")).trimmed().toLower();
+               if (email.isEmpty() || call.param(QStringLiteral("password")).isEmpty()) {
+                 return missing(email.isEmpty() ? "email" : "password");
+               }
+               if (!MailOutbox::deliverable(email)) {
+                 return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("邮箱格式不正确"));
                }
                if (db.queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
                  return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该邮箱已被注册"));
@@ -172,6 +194,7 @@ void registerAccountRoutes(CoupleService& couple) {
                  return Reply::error(400, CoupleService::kRetBadCredentials, QStringLiteral("密码错误"));
                }
                db.change("UPDATE users SET email = ? WHERE lovers_id = ?", {email, lovers});
+               MailOutbox::send(db, couple.hostAndPort(), MailOutbox::kEmailChanged, lovers, email);
                return Reply::ok();
              }));
   s.addRoute("POST", "/api/v2/account/check_email/", [&db](const Call& call) {
@@ -182,9 +205,24 @@ void registerAccountRoutes(CoupleService& couple) {
     const bool taken = db.queryOne("SELECT id FROM lovers WHERE email = ?", {email}).has_value();
     return Reply::ok(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("exist"), taken ? 1 : 0}});
   });
-  s.addRoute("POST", "/api/v2/account/send_activate_email/", [](const Call& call) {
-    return call.param(QStringLiteral("email")).isEmpty() ? missing("email") : Reply::ok();
-  });
+  s.addRoute("POST", "/api/v2/account/send_activate_email/",
+             withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               const QString email = call.param(QStringLiteral("email")).trimmed().toLower();
+               if (email.isEmpty()) {
+                 return missing("email");
+               }
+               const auto lovers =
+                   present(db.queryOne("SELECT id, email, activated FROM lovers WHERE id = ?", {couple.loversOf(me)}));
+               if (lovers.value(QStringLiteral("email")).toString() != email) {
+                 return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("邮箱与账号不符"));
+               }
+               if (lovers.value(QStringLiteral("activated")).toInt() != 0) {
+                 return Reply::error(400, MailOutbox::kRetAlreadyActivated, QStringLiteral("该邮箱已激活"));
+               }
+               MailOutbox::send(db, couple.hostAndPort(), MailOutbox::kActivate,
+                                lovers.value(QStringLiteral("id")).toInteger(), email);
+               return Reply::ok();
+             }));
   s.addRoute("POST", "/api/v2/account/thirdaccount/bind/", withUser(couple, [&db](const Call& call, qint64 me) {
                const QString platform = call.param(QStringLiteral("platform"));
                const QString uid = call.param(QStringLiteral("uid"));
@@ -206,17 +244,22 @@ void registerAccountRoutes(CoupleService& couple) {
              }));
   s.addRoute("POST", "/api/v2/account/thirdaccount/complete/",
              withUser(couple, [&couple, &db](const Call& call, qint64 me) {
-               const QString email = call.param(QStringLiteral("email"));
+               const QString email = call.param(QStringLiteral("email")).trimmed().toLower();
                const QString password = call.param(QStringLiteral("password"));
                if (email.isEmpty() || password.isEmpty()) {
                  return missing(email.isEmpty() ? "email" : "password");
+               }
+               if (!MailOutbox::deliverable(email)) {
+                 return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("邮箱格式不正确"));
                }
                if (db.queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
                  return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该邮箱已被注册"));
                }
                const qint64 lovers = couple.loversOf(me);
-               db.change("UPDATE lovers SET email = ?, password = ? WHERE id = ?", {email, password, lovers});
+               db.change("UPDATE lovers SET email = ?, password = ?, activated = 0 WHERE id = ?",
+                         {email, password, lovers});
                db.change("UPDATE users SET email = ? WHERE lovers_id = ?", {email, lovers});
+               MailOutbox::send(db, couple.hostAndPort(), MailOutbox::kActivate, lovers, email);
                return Reply::ok();
              }));
   s.addRoute(

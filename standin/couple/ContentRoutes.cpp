@@ -123,8 +123,10 @@ void addSingleRoutes(CoupleService& couple, const std::shared_ptr<Records>& reco
              }));
 }
 
-QJsonObject settingsOf(const QJsonObject& row) {
-  return QJsonDocument::fromJson(row.value(QStringLiteral("settings")).toString().toUtf8()).object();
+// Settings travel as the JSON text the phone wrote; settings never written are "".
+QString settingsText(const QJsonObject& row) {
+  const QString text = row.value(QStringLiteral("settings")).toString();
+  return text == QLatin1String("{}") ? QString(QLatin1String("")) : text;
 }
 
 }  // namespace
@@ -151,15 +153,23 @@ void registerContentRoutes(CoupleService& couple) {
         const qint64 femaleId = lovers.value(QStringLiteral("female_id")).toInteger();
         const qint64 partner = me == maleId ? femaleId : maleId;
         const auto partnerRow = couple.userRow(partner).value_or(QJsonObject());
+        // `status` 0 marks an activated e-mail address; both partners share the couple's.
+        const int status = lovers.value(QStringLiteral("activated")).toInt() != 0 ? 0 : 1;
+        const auto user = [&couple, status](qint64 id) {
+          QJsonObject json = couple.userJSON(id);
+          json.insert(QStringLiteral("status"), status);
+          return json;
+        };
         return Reply::ok(QJsonObject{
-            {QStringLiteral("male"), couple.userJSON(maleId)},
-            {QStringLiteral("female"), couple.userJSON(femaleId)},
+            {QStringLiteral("user"), QJsonObject{{QStringLiteral("male"), user(maleId)},
+                                                 {QStringLiteral("female"), user(femaleId)}}},
             {QStringLiteral("lover"),
              QJsonObject{{QStringLiteral("id"), lovers.value(QStringLiteral("id"))},
-                         {QStringLiteral("fell_in_love_date"), lovers.value(QStringLiteral("fell_in_love_date"))},
-                         {QStringLiteral("activated"), lovers.value(QStringLiteral("activated"))}}},
-            {QStringLiteral("user_settings"), settingsOf(meRow)},
-            {QStringLiteral("lover_settings"), settingsOf(lovers)},
+                         {QStringLiteral("male_user_id"), maleId},
+                         {QStringLiteral("female_user_id"), femaleId},
+                         {QStringLiteral("fell_in_love_date"), lovers.value(QStringLiteral("fell_in_love_date"))}}},
+            {QStringLiteral("user_settings"), settingsText(meRow)},
+            {QStringLiteral("lover_settings"), settingsText(lovers)},
             {QStringLiteral("im"), QJsonObject{{QStringLiteral("username"), QString::number(me)},
                                                {QStringLiteral("pwd"), meRow.value(QStringLiteral("im_pwd"))}}},
             {QStringLiteral("lover_location"), partnerRow.value(QStringLiteral("location"))},

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Classes/shell/KREmailAutocompleteTextField.h"
+#include "Classes/shell/KRSkinViewController.h"
+
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Input/TextField.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+// "绑定邮箱": binds an e-mail address and a password to a couple account made through a social platform, so that
+// the partner can log in with them. Pushed (account page, settings, profile, feed cover) or presented as the
+// root of its own navigation controller (invitation overlay, chat). After success it leads to the account page
+// with the invitation on top.
+class KRAccountInfoCompletionViewController final : public KRSecondViewController, public ui::TextFieldDelegate {
+ public:
+  static constexpr int kMinPasswordLength = 6;
+
+  // The account page and the invitation overlay live with their own screens, which install how to make them:
+  // the maker answers a new account page and a new overlay showing `title` and `explanation`; the test tells
+  // an account page from other screens.
+  struct AccountPages {
+    std::function<std::pair<ui::ViewController::Ptr, ui::ViewController::Ptr>(const QString& title,
+                                                                              const QString& explanation)>
+        makeWithInvitation;
+    std::function<bool(const ui::ViewController&)> isAccountPage;
+  };
+  static void setAccountPages(AccountPages pages);
+
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // The confirm button's action.
+  void completeInfo();
+  // The presented form's left bar button.
+  void cancel();
+  // The way out after success: to the account page with the invitation.
+  void back();
+  void bgClicked();
+
+  bool textFieldShouldClear(ui::TextField& textField) override;
+  bool textFieldShouldReturn(ui::TextField& textField) override;
+
+  [[nodiscard]] const KREmailAutocompleteTextField::Ptr& emailField() const { return emailField_; }
+  [[nodiscard]] const std::shared_ptr<ui::TextField>& passwordField() const { return passwordField_; }
+  [[nodiscard]] const std::shared_ptr<ui::Button>& nextButton() const { return nextButton_; }
+
+ private:
+  void sendCompletion(const QString& email, const QString& password);
+
+  KREmailAutocompleteTextField::Ptr emailField_;
+  std::shared_ptr<ui::TextField> passwordField_;
+  std::shared_ptr<ui::Button> nextButton_;
+};

@@ -1,0 +1,230 @@
+#include "Classes/account/KRUserInfo+Refresh.h"
+
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/Location/KRLocationManager.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
+#include "Classes/shell/NSDictionary+JSON.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/NSString+JSON.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QStringList>
+
+namespace KRUserInfo_Refresh {
+namespace {
+
+std::function<void()>& chatLoginHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+void postProfileRefresh(const QString& name) {
+  fnd::NotificationCenter::defaultCenter().post(
+      NSNotification_KRNotification::notificationWithName(name, KRRefreshOperationReload, KRRefreshTypeProfile));
+}
+
+// The leading whole number of a text, as the service's "1"/"0" flags are read; 0 when there is none.
+qint64 leadingInteger(const QString& text) {
+  const QString trimmed = text.trimmed();
+  qsizetype end = 0;
+  if (end < trimmed.size() && (trimmed[end] == QLatin1Char('-') || trimmed[end] == QLatin1Char('+'))) {
+    ++end;
+  }
+  while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 128) {
+    ++end;
+  }
+  bool ok = false;
+  const qint64 value = trimmed.left(end).toLongLong(&ok);
+  return ok ? value : 0;
+}
+
+QString compact(const QJsonObject& object) {
+  return NSDictionary_JSON::toJSONString(object).value_or(QStringLiteral("{}"));
+}
+
+QString textOrNothing(const QJsonValue& value) { return value.isString() ? value.toString() : QString(); }
+
+void applyPartnerPlace(KRUserInfo& info) {
+  auto location = KRLocationManager::shareManager();
+  const QStringList position = info.lover_location().isNull() ? QStringList() : info.lover_location().split(':');
+  if (position.size() == 2) {
+    location->setOtherCoordinate2D({position[0].toFloat(), position[1].toFloat()});
+  } else {
+    info.setOtherWeather(nullptr);
+    info.archiveToDisk();
+  }
+  const QStringList city = info.lover_city().isNull() ? QStringList() : info.lover_city().split(':');
+  if (city.size() == 2) {
+    location->setOtherProvince(city[0]);
+    location->setOtherCity(city[1]);
+  }
+}
+
+void applyLoverSettings(KRUserInfo& info, const QJsonValue& value) {
+  if (!value.isString() || value.toString().isEmpty()) {
+    return;
+  }
+  info.setLover_settings(value.toString());
+  const QJsonObject settings = NSString_JSON::toDicationary(value.toString()).value_or(QJsonObject());
+  if (settings.value(QStringLiteral("group_photo")).isString()) {
+    info.setGroup_photo(settings.value(QStringLiteral("group_photo")).toString());
+  }
+  if (settings.value(QStringLiteral("declaration")).isString()) {
+    info.setDeclaration(settings.value(QStringLiteral("declaration")).toString());
+  }
+}
+
+void applyUserSettings(KRUserInfo& info, const QJsonValue& value) {
+  if (!value.isString() || value.toString().isEmpty()) {
+    // The service holds nothing for me yet: it gets what this phone has.
+    updateUserCouldSettings(info);
+    return;
+  }
+  info.setUser_settings(value.toString());
+  const auto settings = NSString_JSON::toDicationary(value.toString());
+  if (!settings) {
+    // A damaged text says nothing about the lock or the switches: they stay as they are.
+    return;
+  }
+  const QJsonValue passcode = settings->value(QStringLiteral("passcode"));
+  if (passcode.isUndefined()) {
+    info.setPasscode(QStringLiteral(""));
+  } else if (passcode.isString()) {
+    info.setPasscode(passcode.toString());
+  }
+  const QJsonValue quote = settings->value(QStringLiteral("show_quote"));
+  if (quote.isString()) {
+    info.setQuoteEnable(leadingInteger(quote.toString()) != 0);
+  }
+  const QJsonValue sunshine = settings->value(QStringLiteral("sunshine"));
+  if (sunshine.isString()) {
+    info.setSunshineBoyEnable(leadingInteger(sunshine.toString()));
+  }
+  info.archiveToDisk();
+  fnd::UserDefaults::standardUserDefaults()->synchronize();
+}
+
+}  // namespace
+
+void applyProfileReply(KRUserInfo& info, const QJsonObject& data) {
+  const QJsonObject users = data.value(QStringLiteral("user")).toObject();
+  // A record the reply leaves out stays as it was, so its id never drops out of request paths.
+  const QJsonValue male = users.value(QStringLiteral("male"));
+  const QJsonValue female = users.value(QStringLiteral("female"));
+  const bool iAmMale = info.gender() == 1;
+  auto maleUser = male.isObject() ? std::make_shared<KRRestUser>(male) : nullptr;
+  auto femaleUser = female.isObject() ? std::make_shared<KRRestUser>(female) : nullptr;
+  auto& mine = iAmMale ? maleUser : femaleUser;
+  auto& partners = iAmMale ? femaleUser : maleUser;
+  if (mine) {
+    info.setMe(mine);
+  }
+  if (partners) {
+    info.setOther(partners);
+  }
+  if (data.value(QStringLiteral("lover")).isObject()) {
+    info.setLover(std::make_shared<KRRestLover>(data.value(QStringLiteral("lover"))));
+  }
+  info.setLover_city(textOrNothing(data.value(QStringLiteral("lover_city"))));
+  info.setLover_location(textOrNothing(data.value(QStringLiteral("lover_location"))));
+  applyPartnerPlace(info);
+  info.setIm_pwd(textOrNothing(data.value(QStringLiteral("im")).toObject().value(QStringLiteral("pwd"))));
+  applyLoverSettings(info, data.value(QStringLiteral("lover_settings")));
+  applyUserSettings(info, data.value(QStringLiteral("user_settings")));
+  info.archiveToDisk();
+  postProfileRefresh(kKRRefreshFeedNotification);
+  postProfileRefresh(kKRRefreshSettingsNotification);
+  if (!info.im_pwd().isEmpty() && chatLoginHandler()) {
+    chatLoginHandler()();
+  }
+}
+
+namespace {
+
+QJsonValue myID(const KRUserInfo& info) { return info.me() ? info.me()->id() : QJsonValue(); }
+
+}  // namespace
+
+void setChatLoginHandler(std::function<void()> handler) { chatLoginHandler() = std::move(handler); }
+
+void refreshInfoFromNetWork() {
+  auto info = KRUserInfo::shareInfo();
+  if (!info->isValidity()) {
+    return;
+  }
+  auto defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults->setString(info->email(), QStringLiteral("lastLoginEmail"));
+  defaults->synchronize();
+  const QJsonValue asked = myID(*info);
+  KRHttpApi::apiUserProfileWithData({}, QStringLiteral("GET"))
+      ->requestWithSuccess(
+          [asked](const QJsonValue& data) {
+            auto current = KRUserInfo::shareInfo();
+            // A reply about an account this phone has since left must not land in the one it holds now.
+            if (!current->isValidity() || myID(*current) != asked) {
+              return;
+            }
+            applyProfileReply(*current, data.toObject());
+          },
+          {});
+}
+
+void updateUserCouldSettings(KRUserInfo& info) {
+  if (!info.isValidity()) {
+    return;
+  }
+  QJsonObject settings = NSString_JSON::toDicationary(info.user_settings()).value_or(QJsonObject());
+  settings.insert(QStringLiteral("passcode"), info.passcode().isNull() ? QStringLiteral("") : info.passcode());
+  settings.insert(QStringLiteral("show_quote"), info.quoteEnable() ? QStringLiteral("1") : QStringLiteral("0"));
+  settings.insert(QStringLiteral("sound_effect"), info.soundEffectEnable() ? QStringLiteral("1") : QStringLiteral("0"));
+  settings.insert(QStringLiteral("sunshine"), QString::number(info.sunshineBoyEnable()));
+  const QJsonValue asked = myID(info);
+  KRHttpApi::apiCouldSettingsWithData({{QStringLiteral("settings"), compact(settings)}}, QStringLiteral("PUT"),
+                                      QStringLiteral("user"))
+      ->requestWithSuccess(
+          [asked](const QJsonValue& data) {
+            auto current = KRUserInfo::shareInfo();
+            const QJsonValue text = data.toObject().value(QStringLiteral("settings"));
+            if (text.isString() && myID(*current) == asked) {
+              current->setUser_settings(text.toString());
+              current->archiveToDisk();
+            }
+          },
+          {});
+}
+
+void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key) {
+  if (!info.isValidity()) {
+    return;
+  }
+  QJsonObject settings = NSString_JSON::toDicationary(info.lover_settings()).value_or(QJsonObject());
+  if (key == QLatin1String("group_photo") && !info.group_photo().isNull()) {
+    settings.insert(key, info.group_photo());
+  } else if (key == QLatin1String("declaration") && !info.declaration().isNull()) {
+    settings.insert(key, info.declaration());
+  }
+  const QJsonValue asked = myID(info);
+  KRHttpApi::apiCouldSettingsWithData(
+      {{QStringLiteral("settings"), compact(settings)}, {QStringLiteral("change"), key}}, QStringLiteral("PUT"),
+      QStringLiteral("lover"))
+      ->requestWithSuccess(
+          [asked](const QJsonValue& data) {
+            auto current = KRUserInfo::shareInfo();
+            const QJsonValue text = data.toObject().value(QStringLiteral("settings"));
+            if (!text.isString() || myID(*current) != asked) {
+              return;
+            }
+            current->setLover_settings(text.toString());
+            current->archiveToDisk();
+            postProfileRefresh(kKRRefreshFeedNotification);
+          },
+          [](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            postProfileRefresh(kKRRefreshFeedNotification);
+          });
+}
+
+}  // namespace KRUserInfo_Refresh
