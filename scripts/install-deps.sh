@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   libicu-dev libsqlite3-dev sqlite3 libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libclang-rt-14-dev libcpp-httplib-dev libssl-dev prosody libstrophe-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libopencore-amrnb-dev
   fonts-noto-cjk fonts-noto-color-emoji qt6-image-formats-plugins
 )
 
