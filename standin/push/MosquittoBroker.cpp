@@ -1,55 +1,15 @@
 #include "standin/push/MosquittoBroker.h"
 
+#include "standin/common/ChildProcess.h"
+
 #include <QDir>
 #include <QFile>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <string>
-#include <thread>
 
 namespace standin {
-namespace {
-
-// Binding port 0 lets the kernel choose; the broker then takes the same number.
-quint16 pickLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    return 0;
-  }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-  ::close(fd);
-  return ok ? ntohs(addr.sin_port) : 0;
-}
-
-bool canConnect(quint16 port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    return false;
-  }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return ok;
-}
-
-}  // namespace
 
 MosquittoBroker::MosquittoBroker(QString folder) : folder_(std::move(folder)) {}
 
@@ -63,7 +23,7 @@ bool MosquittoBroker::prepare() {
   if (port_ != 0) {
     return true;
   }
-  port_ = pickLoopbackPort();
+  port_ = ChildProcess::pickLoopbackPort();
   if (port_ == 0 || !QDir(folder_).mkpath(QStringLiteral("store"))) {
     port_ = 0;
     return false;
@@ -105,29 +65,11 @@ bool MosquittoBroker::start() {
     return false;
   }
   const auto began = std::chrono::steady_clock::now();
-  const std::string config = configPath().toStdString();
-  const QByteArray console = QFile::encodeName(folder_ + QStringLiteral("/console.log"));
-  const pid_t parent = ::getpid();
-  // Only async-signal-safe calls after the fork: everything the child needs is made before it.
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) {
-      ::_exit(127);
-    }
-    const int out = ::open(console.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (out >= 0) {
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(out, STDERR_FILENO);
-    }
-    ::execlp("mosquitto", "mosquitto", "-c", config.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  if (pid < 0) {
+  pid_ = ChildProcess::spawn({"mosquitto", "-c", configPath().toStdString()}, folder_ + QStringLiteral("/console.log"));
+  if (pid_ < 0) {
     return false;
   }
-  pid_ = pid;
-  if (!waitUntilAccepting(10000)) {
+  if (!ChildProcess::waitUntilAccepting(pid_, port_, 10000)) {
     stop();
     return false;
   }
@@ -135,36 +77,8 @@ bool MosquittoBroker::start() {
   return true;
 }
 
-bool MosquittoBroker::waitUntilAccepting(int timeoutMs) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      return false;  // it exited: a bad configuration or a taken port
-    }
-    if (canConnect(port_)) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 void MosquittoBroker::stop() {
-  if (pid_ <= 0) {
-    return;
-  }
-  ::kill(pid_, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ChildProcess::stop(pid_);
   pid_ = -1;
 }
 

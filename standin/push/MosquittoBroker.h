@@ -35,7 +35,6 @@ class MosquittoBroker final {
 
  private:
   bool prepare();
-  bool waitUntilAccepting(int timeoutMs) const;
 
   QString folder_;
   quint16 port_ = 0;
