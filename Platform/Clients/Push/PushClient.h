@@ -52,7 +52,9 @@ enum class PushErrorCode {
 // for its keepalive, every receiver call a run-loop entry). A persistent session (the installation's client id,
 // clean session off) and QoS 1 subscriptions make the broker keep what is published while the phone is away and
 // hand it over when the client comes back; a payload id already handed over is dropped, also across restarts.
-// A lost connection is taken up again on fnd::Clock after 0, 1, 2, 4 ... 30 s. Main thread only.
+// A lost connection is taken up again on fnd::Clock after 0, 1, 2, 4 ... 30 s. The TCP connect itself is the
+// library's blocking one, so the host should be an address (or a name the resolver answers at once). Main thread
+// only.
 class PushClient final : public std::enable_shared_from_this<PushClient> {
  public:
   static inline const QString kErrorDomain = QStringLiteral("clients.push");

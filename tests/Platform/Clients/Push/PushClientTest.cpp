@@ -74,6 +74,16 @@ class PushClientTest : public korrintest::TestCase {
     return client;
   }
 
+  // An installation bound to the alias whose client has stopped again: the broker keeps its session.
+  void boundThenStopped(const QString& alias) {
+    auto r = std::make_shared<Recorder>();
+    auto client = started(r);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->bindAlias(alias));
+    ASSERT_TRUE(settled(client));
+    client->destroy();
+  }
+
   static bool settled(const std::shared_ptr<PushClient>& c) {
     return runUntil([&] { return !c->hasPendingChanges(); });
   }
@@ -167,13 +177,7 @@ TEST_F(PushClientTest, TagsReplaceEachOtherAndBadNamesAreRefused) {
 }
 
 TEST_F(PushClientTest, PayloadsPublishedWhileStoppedArriveOnceAfterTheNextStart) {
-  auto r = std::make_shared<Recorder>();
-  auto client = started(r);
-  ASSERT_TRUE(client);
-  ASSERT_TRUE(client->bindAlias(QStringLiteral("777")));
-  ASSERT_TRUE(settled(client));
-  client->destroy();
-  client.reset();
+  boundThenStopped(QStringLiteral("777"));
 
   ASSERT_TRUE(publisher_->publishToAlias(QStringLiteral("777"), "{\"t\":1,\"id\":1}", QStringLiteral("away-1")));
   ASSERT_TRUE(publisher_->publishToAlias(QStringLiteral("777"), "{\"t\":2,\"id\":2,\"nid\":1}", QStringLiteral("away-2")));
@@ -224,12 +228,7 @@ TEST_F(PushClientTest, FramesParseOnlyWithAValidIdAndATextPayload) {
 }
 
 TEST_F(PushClientTest, ABrokerRestartKeepsTheSessionAndWhatWasQueued) {
-  auto r = std::make_shared<Recorder>();
-  auto client = started(r);
-  ASSERT_TRUE(client);
-  ASSERT_TRUE(client->bindAlias(QStringLiteral("9001")));
-  ASSERT_TRUE(settled(client));
-  client->destroy();
+  boundThenStopped(QStringLiteral("9001"));
   ASSERT_TRUE(publisher_->publishToAlias(QStringLiteral("9001"), "{\"t\":9}", QStringLiteral("kept")));
 
   broker_->stop();
