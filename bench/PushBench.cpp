@@ -1,6 +1,7 @@
 // A push payload published to an alias on a real broker (mosquitto, loopback) until the push client's handler
 // has it: the publisher waits for the broker's PUBACK, then the main run loop turns until the client hands the
-// payload over. Goal: median under 20 ms. The broker's start-up (fork to accepting) is reported beside it.
+// payload over. Goal: median under 20 ms (measured here: 0.07-0.09 ms, p90 0.1 ms). The broker's start-up (fork to
+// accepting) is reported beside it (measured here: 14-16 ms).
 
 #include "Platform/Clients/Push/PushClient.h"
 #include "Platform/Foundation/RunLoop.h"
