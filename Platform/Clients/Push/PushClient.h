@@ -20,7 +20,6 @@ struct PushSettings {
   QString appId;
   QString appKey;
   QString appSecret;
-  QString appVersion;
   // Holds the installation's client id, its alias and tags, and the ids of payloads already handed over.
   // Empty: Library/Push in the sandbox.
   QString stateFolder;

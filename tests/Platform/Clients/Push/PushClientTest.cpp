@@ -57,7 +57,6 @@ class PushClientTest : public korrintest::TestCase {
     s.appId = kAppId;
     s.appKey = QStringLiteral("key123");
     s.appSecret = QStringLiteral("secret456");
-    s.appVersion = QStringLiteral("1.0.4");
     s.stateFolder = stateFolder;
     return s;
   }
@@ -122,6 +121,20 @@ TEST_F(PushClientTest, RegistersWithOneClientIdPerInstallationAndHandsPayloadsOv
   auto again = started(r2);
   ASSERT_TRUE(again);
   EXPECT_EQ(r2->registered, QStringList{id});
+}
+
+TEST_F(PushClientTest, AnAliasAndTagsSetBeforeTheBrokerAnsweredTakeEffectOnConnecting) {
+  auto r = std::make_shared<Recorder>();
+  auto client = PushClient::create(settings(state_->path()), r);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(client->status(), PushClientStatus::Started);
+  ASSERT_TRUE(client->bindAlias(QStringLiteral("4242")));
+  ASSERT_TRUE(client->setTags({QStringLiteral("1.0.4")}));
+  ASSERT_TRUE(settled(client));
+  ASSERT_TRUE(publisher_->publishToAlias(QStringLiteral("4242"), "{\"t\":9}", QStringLiteral("early-alias")));
+  ASSERT_TRUE(publisher_->publishToTag(QStringLiteral("1.0.4"), "{\"t\":10}", QStringLiteral("early-tag")));
+  ASSERT_TRUE(runUntil([&] { return r->payloadIds.size() == 2; }));
+  EXPECT_EQ(r->registered.size(), 1);
 }
 
 TEST_F(PushClientTest, RebindingMovesTheInstallationToTheNewAliasAndUnbindingStopsIt) {
