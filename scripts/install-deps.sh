@@ -6,7 +6,8 @@ packages=(
   build-essential cmake ninja-build ccache clang pkg-config git python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   libicu-dev libsqlite3-dev sqlite3 libminizip-dev zlib1g-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libclang-rt-14-dev libcpp-httplib-dev libssl-dev prosody libstrophe-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libclang-rt-14-dev libcpp-httplib-dev libssl-dev
+  prosody libstrophe-dev mosquitto libmosquitto-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libopencore-amrnb-dev
   fonts-noto-cjk fonts-noto-color-emoji qt6-image-formats-plugins
 )
