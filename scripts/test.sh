@@ -21,15 +21,36 @@ chmod 700 "$runtime_dir"
 export XDG_RUNTIME_DIR="$runtime_dir"
 trap 'rm -rf "$runtime_dir"' EXIT
 
-# A short fixed fuzz run per target over its seed corpus; new inputs go to a scratch folder, not the repository.
+# A short fixed fuzz run per target over its seed corpus, as many at once as there are cores; new inputs go to a
+# scratch folder, not the repository. A target's output is shown only when it fails.
+fuzz_dir=$(mktemp -d)
 for fuzzer in build/asan-ubsan/fuzz/korrin_fuzz_*; do
   [ -x "$fuzzer" ] || continue
   name=${fuzzer##*/korrin_fuzz_}
-  scratch=$(mktemp -d)
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
-    "$fuzzer" -runs=20000 -max_len=4096 -max_total_time=40 "$scratch" "fuzz/corpus/$name"
-  rm -rf "$scratch"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  (
+    mkdir -p "$fuzz_dir/$name"
+    status=0
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+      "$fuzzer" -runs=20000 -max_len=4096 -max_total_time=40 "$fuzz_dir/$name" "fuzz/corpus/$name" \
+      >"$fuzz_dir/$name.log" 2>&1 || status=$?
+    echo "$status" >"$fuzz_dir/$name.status"
+  ) &
 done
+wait
+fuzz_status=0
+for result in "$fuzz_dir"/*.status; do
+  [ -e "$result" ] || continue
+  name=$(basename "$result" .status)
+  if [ "$(cat "$result")" -ne 0 ]; then
+    fuzz_status=1
+    echo "fuzz target $name failed:"
+    tail -n 60 "$fuzz_dir/$name.log"
+  else
+    echo "fuzz target $name: $(grep -Eo 'Done [0-9]+ runs in [0-9]+ second\(s\)' "$fuzz_dir/$name.log" | tail -1)"
+  fi
+done
+rm -rf "$fuzz_dir"
 
 console_log=build/ctest-console.log
 : >"$console_log"
@@ -53,6 +74,6 @@ if [ -f scripts/check_console_secrets.sh ]; then
 fi
 # ---- end of the console secrets check ----
 
-if [ "$tsan_status" -ne 0 ] || [ "$main_status" -ne 0 ] || [ "$secrets_status" -ne 0 ]; then
+if [ "$fuzz_status" -ne 0 ] || [ "$tsan_status" -ne 0 ] || [ "$main_status" -ne 0 ] || [ "$secrets_status" -ne 0 ]; then
   exit 1
 fi
