@@ -231,7 +231,9 @@ TEST_F(KRChatExtensionTest, DatingCommandsAreReadOnlyWhenEveryValueHasItsType) {
     SCOPED_TRACE(c.name);
     const auto answer = ext::datingCommandOf(*c.message);
     EXPECT_EQ(answer ? std::optional<QString>(answer->messageid) : std::nullopt, c.id);
-    if (answer) EXPECT_EQ(answer->status, c.status);
+    if (answer) {
+      EXPECT_EQ(answer->status, c.status);
+    }
   }
 }
 
@@ -442,7 +444,9 @@ TEST_F(KRChatWireTest, AnAnswerChangesOnlyThePartnersOwnInvitationByExactId) {
     ASSERT_TRUE(command);
     const auto changed = IMConversation_Extension::applyDatingCommand(*conversation, *command, inviter->client);
     EXPECT_EQ(bool(changed), s.applied);
-    if (changed) EXPECT_EQ(changed->messageId(), invitation->messageId());
+    if (changed) {
+      EXPECT_EQ(changed->messageId(), invitation->messageId());
+    }
     EXPECT_EQ(storedStatus(), s.status);
   }
   // Nothing is pending any more.
