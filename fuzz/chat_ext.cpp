@@ -105,7 +105,7 @@ void readers(World& w, const std::optional<QJsonObject>& e, const QString& id) {
   }
 }
 
-void statements(World& w, const QByteArray& raw, const QString& shortId) {
+void statements(World& w, const QByteArray& raw, const QString& shortId, const std::optional<QJsonObject>& e) {
   const QString extText = QString::fromUtf8(raw);
   const QString ids[] = {QStringLiteral("1_") + shortId, shortId, QStringLiteral("9_x") + shortId, extText.left(20)};
   qint64 ts = 0;
@@ -123,6 +123,13 @@ void statements(World& w, const QByteArray& raw, const QString& shortId) {
   if (const auto pending = IMConversation_Extension::loadLastUnhandleDatingMessage(w.conversation)) {
     if (ext::messageCustomType(*pending) != 2 || ext::datingStatus(*pending) != ext::Pending) std::abort();
   }
+  clients::IMMessage changed(kMe, {std::make_shared<clients::IMTextMessageBody>()});
+  changed.setMessageId(ids[0]);
+  changed.setFrom(kPartner);
+  changed.setExt(e);
+  if (const auto earlier = IMConversation_Extension::replacedInvitationOf(w.conversation, changed)) {
+    if (earlier->messageId() == changed.messageId() || earlier->from() != kPartner) std::abort();
+  }
   (void)IMConversation_Extension::indexOfLastUnhandleDatingMessage(w.conversation);
   IMConversation_Extension::handleTimeoutDatingMessages(w.conversation);
   (void)IMConversation_Extension::markAllMessagesAsRead_ByDB(w.conversation, true);
@@ -139,6 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString shortId = e && e->value("messageid").isString() ? e->value("messageid").toString()
                                                                 : QString::fromUtf8(raw.left(8));
   readers(world, e, shortId);
-  statements(world, raw, shortId);
+  statements(world, raw, shortId, e);
   return 0;
 }

@@ -185,4 +185,21 @@ std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversa
   return IMMessage_Extension::updateDatingMessageStatus(*invitation, answer->status, client) ? invitation : nullptr;
 }
 
+std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,
+                                                         const clients::IMMessage& message) {
+  if (!message.ext() || message.from() != conversation.chatter() || message.isGroup() ||
+      IMMessage_Extension::messageCustomType(message) != 2) {
+    return nullptr;
+  }
+  const QJsonValue replaced = message.ext()->value(QStringLiteral("replacedId"));
+  if (!replaced.isString()) return nullptr;
+  auto earlier = loadMessageWithFuzzyId(conversation, replaced.toString());
+  // The new invitation is already stored: naming itself must not remove it.
+  if (!earlier || earlier->messageId() == message.messageId() || earlier->from() != conversation.chatter() ||
+      IMMessage_Extension::messageCustomType(*earlier) != 2) {
+    return nullptr;
+  }
+  return earlier;
+}
+
 }  // namespace IMConversation_Extension

@@ -36,4 +36,9 @@ std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversa
                                                        const clients::IMMessage& command,
                                                        const std::shared_ptr<clients::IMClient>& client = nullptr);
 
+// The earlier invitation a changed one replaces ("replacedId"), for the caller to remove: only when both come
+// from the partner in this conversation and the earlier one is another invitation; nil otherwise.
+std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,
+                                                         const clients::IMMessage& message);
+
 }  // namespace IMConversation_Extension

@@ -6,7 +6,6 @@
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Clients/IM/IMFileMessageBody.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
-#include "Platform/Clients/IM/IMVideoMessageBody.h"
 #include "Platform/Foundation/Clock.h"
 
 #include <QRegularExpression>

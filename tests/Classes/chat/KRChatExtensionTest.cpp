@@ -483,4 +483,61 @@ TEST_F(KRChatWireTest, ChangesToAReceivedMessageAreSavedInTheClientsStore) {
   EXPECT_EQ(store->message(late->messageId())->ext(), (QJsonObject{{"marker", 1}}));
 }
 
+TEST_F(KRChatWireTest, AChangedInvitationReplacesOnlyThePartnersEarlierOne) {
+  auto partner = online();
+  auto me = online();
+  auto stranger = online();
+  session(*me, *partner);
+  const auto conversation = me->client->conversationForChatter(partner->user);
+  ASSERT_TRUE(conversation);
+  const auto send = [&](Party& from, Party& to, QJsonObject e, const QString& id = {}) {
+    auto m = std::make_shared<IMMessage>(to.user, IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>()});
+    m->setMessageId(id);
+    m->setExt(std::move(e));
+    return sendAndReceive(from.client->asyncSendMessage(m), to);
+  };
+  const auto replacing = [](const QJsonValue& replacedId) {
+    QJsonObject e = invitationExt(1, kNow + 3600);
+    e.insert("replacedId", replacedId);
+    return e;
+  };
+  const auto first = send(*partner, *me, invitationExt(1, kNow + 3600));
+  ASSERT_TRUE(first);
+  const QString firstId = *ext::briefMessageid(*first);
+  const auto mine = send(*me, *partner, invitationExt(1, kNow + 3600));
+  ASSERT_TRUE(mine);
+  const auto tip = send(*partner, *me, {{"type", 3}, {"content", "x"}});
+  ASSERT_TRUE(tip);
+
+  struct Case {
+    const char* name;
+    Party* from;
+    QJsonObject ext;
+    QString id;
+    QString replaced;  // empty: nothing to remove
+  };
+  const Case cases[] = {
+      {"the partner changes their invitation", partner.get(), replacing(firstId), {}, first->messageId()},
+      {"a stranger names it", stranger.get(), replacing(firstId), {}, {}},
+      {"it names my own invitation", partner.get(), replacing(*ext::briefMessageid(*mine)), {}, {}},
+      {"it names a tip", partner.get(), replacing(*ext::briefMessageid(*tip)), {}, {}},
+      {"it names itself", partner.get(), replacing("987654321"), "1700000000000_987654321", {}},
+      {"wildcard", partner.get(), replacing("%"), {}, {}},
+      {"id as a number", partner.get(), replacing(firstId.toLongLong()), {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto arrived = send(*c.from, *me, c.ext, c.id);
+    ASSERT_TRUE(arrived);
+    const auto conv = me->client->conversationForChatter(c.from->user);
+    const auto earlier = IMConversation_Extension::replacedInvitationOf(*conv, *arrived);
+    EXPECT_EQ(earlier ? earlier->messageId() : QString(), c.replaced);
+  }
+  // Not an invitation: a text naming one replaces nothing.
+  QJsonObject plain{{"replacedId", firstId}};
+  const auto text = send(*partner, *me, plain);
+  ASSERT_TRUE(text);
+  EXPECT_FALSE(IMConversation_Extension::replacedInvitationOf(*conversation, *text));
+}
+
 }  // namespace
