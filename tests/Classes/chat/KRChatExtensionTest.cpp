@@ -325,6 +325,13 @@ class KRChatWireTest : public KRChatExtensionTest {
     KRUserInfo::shareInfo()->me()->setId(QJsonValue(me.user.toLongLong()));
     KRUserInfo::shareInfo()->other()->setId(QJsonValue(other.user.toLongLong()));
   }
+  // The program signed in as `me`, and its conversation with the partner.
+  static std::shared_ptr<clients::IMConversation> conversationOf(const Party& me, const Party& other) {
+    session(me, other);
+    auto conversation = me.client->conversationForChatter(other.user);
+    EXPECT_TRUE(conversation);
+    return conversation;
+  }
   static std::shared_ptr<IMMessage> sendAndReceive(const std::shared_ptr<IMMessage>& sent, Party& to) {
     const size_t before = to.received.size() + to.commands.size();
     EXPECT_TRUE(sent);
@@ -401,8 +408,7 @@ TEST_F(KRChatWireTest, AnAnswerChangesOnlyThePartnersOwnInvitationByExactId) {
   auto inviter = online();
   auto invitee = online();
   auto stranger = online();
-  session(*inviter, *invitee);
-  const auto conversation = inviter->client->conversationForChatter(invitee->user);
+  const auto conversation = conversationOf(*inviter, *invitee);
   ASSERT_TRUE(conversation);
 
   const auto invitation = KRChatSendHelper::sendTextMessageWithString(QString(), invitee->user, false, false,
@@ -487,8 +493,7 @@ TEST_F(KRChatWireTest, AChangedInvitationReplacesOnlyThePartnersEarlierOne) {
   auto partner = online();
   auto me = online();
   auto stranger = online();
-  session(*me, *partner);
-  const auto conversation = me->client->conversationForChatter(partner->user);
+  const auto conversation = conversationOf(*me, *partner);
   ASSERT_TRUE(conversation);
   const auto send = [&](Party& from, Party& to, QJsonObject e, const QString& id = {}) {
     auto m = std::make_shared<IMMessage>(to.user, IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>()});
