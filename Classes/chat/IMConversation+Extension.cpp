@@ -125,7 +125,7 @@ int indexOfLastUnhandleDatingMessage(const clients::IMConversation& conversation
 }
 
 bool insertMessageToDB(const clients::IMConversation& conversation, const clients::IMMessage& message) {
-  (void)conversation;
+  if (message.conversationChatter() != conversation.chatter()) return false;
   const auto db = openStore();
   if (!db) return false;
   const auto body = message.firstBody();

@@ -24,6 +24,7 @@ namespace IMConversation_Extension {
     const clients::IMConversation& conversation);
 // How many messages of the conversation are newer than that invitation; 0 without one.
 [[nodiscard]] int indexOfLastUnhandleDatingMessage(const clients::IMConversation& conversation);
+// Adds a message of this conversation (a local tip); false for another conversation's or an id already stored.
 bool insertMessageToDB(const clients::IMConversation& conversation, const clients::IMMessage& message);
 bool markAllMessagesAsRead_ByDB(const clients::IMConversation& conversation, bool read);
 // Pending invitations whose date time has passed become expired (4).

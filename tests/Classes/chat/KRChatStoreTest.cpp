@@ -168,6 +168,8 @@ TEST_F(KRChatStoreTest, LocalTipIsStoredAsOneEmptyTextWithItsExt) {
 
   ASSERT_TRUE(conv::insertMessageToDB(partner_, *tip));
   EXPECT_FALSE(conv::insertMessageToDB(partner_, *tip));  // one row per id
+  EXPECT_FALSE(conv::insertMessageToDB(IMConversation(QStringLiteral("300"), {}),
+                                       *IMMessage_Extension::generateLocalSystemMessageWithText(text)));
   EXPECT_NE(IMMessage_Extension::generateLocalSystemMessageWithText(text)->messageId(), tip->messageId());
 
   fnd::SqliteDatabase db(conv::filePath());
