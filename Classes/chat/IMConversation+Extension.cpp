@@ -1,0 +1,205 @@
+#include "Classes/chat/IMConversation+Extension.h"
+
+#include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/MessageModelManager.h"
+#include "Platform/Clients/IM/IMMessageCodec.h"
+#include "Platform/Clients/IM/IMMessageStore.h"
+#include "Platform/Clients/IM/IMTextMessageBody.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/SqliteDatabase.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace IMConversation_Extension {
+namespace {
+
+// The client writes the same file: a statement that meets its lock waits this long before giving up.
+constexpr int kBusyTimeoutMs = 3000;
+
+// Rows that can hold an invitation's status at all; the parsed ext decides (the stored text's key order is
+// the writer's, so no pattern over it can).
+const QString kStatusCandidates = QStringLiteral(
+    "SELECT * FROM Message WHERE conversationChatter = ? AND ext LIKE '%\"status\"%' ORDER BY mtimestamp DESC");
+
+std::unique_ptr<fnd::SqliteDatabase> openStore() {
+  const QString path = filePath();
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return nullptr;
+  auto db = std::make_unique<fnd::SqliteDatabase>(path);
+  if (!db->open()) return nullptr;
+  db->setBusyTimeoutMs(kBusyTimeoutMs);
+  return db;
+}
+
+QJsonObject firstBodyOf(const fnd::SqliteResultSet& row) {
+  const QJsonDocument bodies = QJsonDocument::fromJson(row.stringValue(QStringLiteral("messageBodies")).toUtf8());
+  return bodies.isArray() && !bodies.array().isEmpty() ? bodies.array().at(0).toObject() : QJsonObject();
+}
+
+// The row as a message with one text body: callers use only its id, ext and flags.
+std::shared_ptr<clients::IMMessage> messageOf(const fnd::SqliteResultSet& row) {
+  const QJsonValue text = firstBodyOf(row).value(QStringLiteral("text"));
+  auto m = std::make_shared<clients::IMMessage>(
+      row.stringValue(QStringLiteral("conversationChatter")),
+      clients::IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>(text.toString())});
+  m->setMessageId(row.stringValue(QStringLiteral("messageId")));
+  m->setFrom(row.stringValue(QStringLiteral("mfrom")));
+  m->setTo(row.stringValue(QStringLiteral("mto")));
+  m->setIsGroup(row.int64Value(QStringLiteral("isGroup")) != 0);
+  m->setRequireEncryption(row.int64Value(QStringLiteral("requireBeforeSend")) != 0);
+  m->setIsEncryptedOnServer(row.int64Value(QStringLiteral("requireOnServer")) != 0);
+  const qint64 state = row.int64Value(QStringLiteral("deliveryState"));
+  m->setDeliveryState(state >= 1 && state <= 3 ? clients::IMDeliveryState(state) : clients::IMDeliveryState::Failed);
+  m->setExt(clients::IMMessageCodec::extFromText(row.stringValue(QStringLiteral("ext")).toUtf8()));
+  m->setTimestamp(row.int64Value(QStringLiteral("mtimestamp")));
+  m->setIsRead(row.int64Value(QStringLiteral("isRead")) != 0);
+  m->setIsReadAcked(row.int64Value(QStringLiteral("isReadAcked")) != 0);
+  m->setIsDeliveredAcked(row.int64Value(QStringLiteral("isDeliveredAcked")) != 0);
+  m->setIsAnonymous(row.int64Value(QStringLiteral("isAnonymous")) != 0);
+  return m;
+}
+
+bool isPendingInvitation(const fnd::SqliteResultSet& row, const clients::IMMessage& m) {
+  return firstBodyOf(row).value(QStringLiteral("messageBodyType")).toInt() == 1 &&
+         IMMessage_Extension::messageCustomType(m) == 2 &&
+         IMMessage_Extension::datingStatus(m) == IMMessage_Extension::Pending;
+}
+
+std::shared_ptr<clients::IMMessage> lastPending(fnd::SqliteDatabase& db, const QString& chatter) {
+  auto rows = db.executeQuery(kStatusCandidates, {chatter});
+  while (rows && rows->next()) {
+    auto m = messageOf(*rows);
+    if (isPendingInvitation(*rows, *m)) return m;
+  }
+  return nullptr;
+}
+
+QString likeLiteral(const QString& text) {
+  QString out;
+  for (const QChar c : text) {
+    if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+QString filePath() { return clients::IMMessageStore::filePath(MessageModelManager::ownUserId()); }
+
+std::shared_ptr<clients::IMMessage> loadMessageWithFuzzyId(const clients::IMConversation& conversation,
+                                                           const QString& shortId) {
+  if (shortId.isEmpty()) return nullptr;
+  const auto db = openStore();
+  if (!db) return nullptr;
+  auto rows = db->executeQuery(
+      QStringLiteral("SELECT * FROM Message WHERE conversationChatter = ? AND (messageId = ? OR messageId LIKE ? "
+                     "ESCAPE '\\') ORDER BY mtimestamp DESC"),
+      {conversation.chatter(), shortId, QStringLiteral("%\\_") + likeLiteral(shortId)});
+  const QString suffix = QStringLiteral("_") + shortId;
+  while (rows && rows->next()) {
+    const QString id = rows->stringValue(QStringLiteral("messageId"));
+    // LIKE ignores ASCII case; ids are compared exactly.
+    if (id == shortId || id.endsWith(suffix)) return messageOf(*rows);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<clients::IMMessage> loadLastUnhandleDatingMessage(const clients::IMConversation& conversation) {
+  const auto db = openStore();
+  return db ? lastPending(*db, conversation.chatter()) : nullptr;
+}
+
+int indexOfLastUnhandleDatingMessage(const clients::IMConversation& conversation) {
+  const auto db = openStore();
+  if (!db) return 0;
+  const auto pending = lastPending(*db, conversation.chatter());
+  if (!pending) return 0;
+  auto rows = db->executeQuery(
+      QStringLiteral("SELECT count(*) FROM Message WHERE conversationChatter = ? AND mtimestamp > ?"),
+      {conversation.chatter(), static_cast<long long>(pending->timestamp())});
+  return rows && rows->next() ? int(rows->int64Value(0)) : 0;
+}
+
+bool insertMessageToDB(const clients::IMConversation& conversation, const clients::IMMessage& message) {
+  if (message.conversationChatter() != conversation.chatter()) return false;
+  const auto db = openStore();
+  if (!db) return false;
+  const auto body = message.firstBody();
+  const QString text = body && body->messageBodyType() == clients::IMMessageBodyType::Text
+                           ? static_cast<const clients::IMTextMessageBody&>(*body).text()
+                           : QString();
+  const QJsonArray bodies{QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("messageBodyType"), 1}}};
+  return db->executeUpdate(
+      QStringLiteral("INSERT INTO Message (messageId, conversationChatter, mfrom, mto, isGroup, groupSenderName, "
+                     "requireBeforeSend, requireOnServer, deliveryState, messageBodies, ext, mtimestamp, isRead, "
+                     "isReadAcked, isDeliveredAcked, isAnonymous) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      {message.messageId(), message.conversationChatter(), message.from(), message.to(), message.isGroup(), QString(),
+       message.requireEncryption(), message.isEncryptedOnServer(), int(message.deliveryState()),
+       QString::fromUtf8(QJsonDocument(bodies).toJson(QJsonDocument::Compact)),
+       QString::fromUtf8(clients::IMMessageCodec::extToText(message.ext())), static_cast<long long>(message.timestamp()),
+       message.isRead(), message.isReadAcked(), message.isDeliveredAcked(), message.isAnonymous()});
+}
+
+bool markAllMessagesAsRead_ByDB(const clients::IMConversation& conversation, bool read) {
+  const auto db = openStore();
+  return db && db->executeUpdate(QStringLiteral("UPDATE Message SET isRead = ? WHERE conversationChatter = ?"),
+                                 {read ? 1 : 0, conversation.chatter()});
+}
+
+void handleTimeoutDatingMessages(const clients::IMConversation& conversation) {
+  const auto db = openStore();
+  if (!db) return;
+  std::vector<std::shared_ptr<clients::IMMessage>> expired;
+  const double now = std::floor(fnd::Clock::now());
+  {
+    auto rows = db->executeQuery(kStatusCandidates, {conversation.chatter()});
+    while (rows && rows->next()) {
+      auto m = messageOf(*rows);
+      if (!isPendingInvitation(*rows, *m)) continue;
+      const auto content = MessageModelManager::contentOf(*m);
+      const qint64 time = MessageModelManager::numberOf(content->value(QStringLiteral("time"))).value_or(0);
+      if (double(time) < now) expired.push_back(std::move(m));
+    }
+  }
+  for (const auto& m : expired) {
+    QJsonObject ext = *m->ext();
+    QJsonObject content = ext.value(QStringLiteral("content")).toObject();
+    content.insert(QStringLiteral("status"), int(IMMessage_Extension::Expired));
+    ext.insert(QStringLiteral("content"), content);
+    (void)db->executeUpdate(QStringLiteral("UPDATE Message SET ext = ? WHERE messageId = ?"),
+                            {QString::fromUtf8(clients::IMMessageCodec::extToText(ext)), m->messageId()});
+  }
+}
+
+std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversation& conversation,
+                                                       const clients::IMMessage& command,
+                                                       const std::shared_ptr<clients::IMClient>& client) {
+  const auto answer = IMMessage_Extension::datingCommandOf(command);
+  if (!answer || command.from() != conversation.chatter() || command.isGroup()) return nullptr;
+  auto invitation = loadMessageWithFuzzyId(conversation, answer->messageid);
+  if (!invitation || IMMessage_Extension::messageCustomType(*invitation) != 2) return nullptr;
+  return IMMessage_Extension::updateDatingMessageStatus(*invitation, answer->status, client) ? invitation : nullptr;
+}
+
+std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,
+                                                         const clients::IMMessage& message) {
+  if (!message.ext() || message.from() != conversation.chatter() || message.isGroup() ||
+      IMMessage_Extension::messageCustomType(message) != 2) {
+    return nullptr;
+  }
+  const QJsonValue replaced = message.ext()->value(QStringLiteral("replacedId"));
+  if (!replaced.isString()) return nullptr;
+  auto earlier = loadMessageWithFuzzyId(conversation, replaced.toString());
+  // The new invitation is already stored: naming itself must not remove it.
+  if (!earlier || earlier->messageId() == message.messageId() || earlier->from() != conversation.chatter() ||
+      IMMessage_Extension::messageCustomType(*earlier) != 2) {
+    return nullptr;
+  }
+  return earlier;
+}
+
+}  // namespace IMConversation_Extension

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Platform/Clients/IM/IMClient.h"
+#include "Platform/Clients/IM/IMMessage.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The chat's own format on a message: custom kinds in ext (1 sticker, 2 date invitation, 3 local tip), the
+// commands both phones follow, invitation statuses and their tips, notification texts and the attachment's
+// local file and cloud-store key. Operations that save take the client to save through; without one, the
+// program's own.
+namespace IMMessage_Extension {
+
+inline const QString kHeartCommand = QStringLiteral("heartCommand");
+inline const QString kLogoutCommand = QStringLiteral("logoutCommand");
+inline const QString kDatingCommand = QStringLiteral("datingCommand");
+
+// Invitation statuses.
+enum DatingStatus { Pending = 1, Accepted = 2, Refused = 3, Expired = 4, Withdrawn = 5 };
+
+// A "datingCommand" as it arrived: the short id of the invitation it answers and the new status.
+struct DatingCommand {
+  QString messageid;
+  int status = 0;
+};
+
+[[nodiscard]] int messageCustomType(const clients::IMMessage& message);
+// Nothing for a message without id.
+[[nodiscard]] std::optional<QString> briefMessageid(const clients::IMMessage& message);
+// The invitation's current status; nothing when the message carries none (or not a number).
+[[nodiscard]] std::optional<int> datingStatus(const clients::IMMessage& message);
+// Only a pending invitation changes, and only to an answer (2 to 5); the new ext is saved, nothing is sent.
+// False when nothing changed.
+bool updateDatingMessageStatus(clients::IMMessage& message, int status,
+                               const std::shared_ptr<clients::IMClient>& client = nullptr);
+// Expires a received invitation whose date time has passed.
+void messagePreHandle(clients::IMMessage& message, const std::shared_ptr<clients::IMClient>& client = nullptr);
+// A local tip from the partner to the user, read and delivered, with an id of its own; neither stored nor sent.
+[[nodiscard]] std::shared_ptr<clients::IMMessage> generateLocalSystemMessageWithText(const QString& text);
+[[nodiscard]] QString messageStatus(qint64 status);
+// The partner's nickname followed by the status's tip.
+[[nodiscard]] QString messageOfDatingStatusTips(qint64 status);
+// "<name>:<text>" for a local or pushed notification; nothing for kinds without a text.
+[[nodiscard]] std::optional<QString> notificationText(const clients::IMMessage& message,
+                                                      const std::shared_ptr<clients::IMClient>& client = nullptr);
+[[nodiscard]] std::optional<QString> localResourcePath(const clients::IMMessage& message);
+[[nodiscard]] std::optional<QString> cloudResouceKey(const clients::IMMessage& message);
+
+// A command message's action; empty for any other message.
+[[nodiscard]] QString commandAction(const clients::IMMessage& message);
+// The answer a "datingCommand" carries; nothing unless its "messageid" is a non-empty text and its "status" a
+// number (or numeric text) in int range.
+[[nodiscard]] std::optional<DatingCommand> datingCommandOf(const clients::IMMessage& message);
+
+}  // namespace IMMessage_Extension
