@@ -432,13 +432,10 @@ void KRChatManager::applyDatingCommand(const Message& command) {
   const auto answer = IMMessage_Extension::datingCommandOf(*command);
   const auto partner = partnerId();
   const auto conversation = partner ? client()->conversationForChatter(*partner) : nullptr;
-  if (!answer || !conversation) {
+  if (!answer || !conversation || !IMConversation_Extension::applyDatingCommand(*conversation, *command, client())) {
     return;
   }
-  const auto invitation = IMConversation_Extension::loadMessageWithFuzzyId(*conversation, answer->messageid);
-  if (!invitation || !IMMessage_Extension::updateDatingMessageStatus(*invitation, answer->status, client())) {
-    return;
-  }
+  // Shown, and counted unread, when the chat opens next.
   const auto tip = IMMessage_Extension::generateLocalSystemMessageWithText(
       IMMessage_Extension::messageOfDatingStatusTips(answer->status));
   tip->setIsRead(false);

@@ -8,6 +8,7 @@
 #include "Classes/shell/KRRefreshNames.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -17,6 +18,18 @@
 #include "tests/support/TestCase.h"
 
 #include <QTemporaryDir>
+
+// What the message format decides (replaced invitations, date answers, send reports by kind) comes with the
+// chat's extension files.
+#if __has_include("Classes/chat/IMMessage+Extension.h")
+#define KR_CHAT_EXTENSIONS 1
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/chat/IMConversation+Extension.h"
+#include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/KRChatSendHelper.h"
+#else
+#define KR_CHAT_EXTENSIONS 0
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -490,5 +503,84 @@ TEST_F(KRChatManagerTest, AccountLostWhileAwayLogsInAfreshOnTheNextTicks) {
   ticks(1);
   EXPECT_TRUE(IMClient::sharedClient()->isLoggedIn());
 }
+
+#if KR_CHAT_EXTENSIONS
+
+QJsonObject invitation(qint64 time, const QString& replacedId = {}) {
+  QJsonObject ext{{"type", 2},
+                  {"content", QJsonObject{{"theme", "1,2"}, {"time", time}, {"place", "电影院"}, {"content", "看电影"}, {"status", 1}}}};
+  if (!replacedId.isEmpty()) {
+    ext.insert("replacedId", replacedId);
+  }
+  return ext;
+}
+
+TEST_F(KRChatManagerTest, AChangedInvitationReplacesTheEarlierOneBeforeTheScreenHearsOfIt) {
+  auto partner = partnerPhone();
+  login();
+  auto screen = std::make_shared<Screen>();
+  manager_->setDelegate(screen);
+  const qint64 later = static_cast<qint64>(fnd::Clock::now()) + 86400;
+  const auto first = KRChatSendHelper::sendTextMessageWithString(QString(), me_, false, false, invitation(later),
+                                                                 clientOf(partner));
+  ASSERT_TRUE(runUntil([&] { return screen->received.size() == 1; }));
+  KRChatSendHelper::sendTextMessageWithString(
+      QString(), me_, false, false, invitation(later, *IMMessage_Extension::briefMessageid(*first)), clientOf(partner));
+  ASSERT_TRUE(runUntil([&] { return screen->received.size() == 2; }));
+  ASSERT_NE(screen->received[1].second, nullptr);
+  EXPECT_EQ(screen->received[1].second->messageId(), first->messageId());
+  EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(first->messageId()), nullptr);
+  // An invitation whose time has passed arrives expired.
+  advance(1);
+  const auto past = KRChatSendHelper::sendTextMessageWithString(
+      QString(), me_, false, false, invitation(static_cast<qint64>(fnd::Clock::now()) - 1), clientOf(partner));
+  ASSERT_TRUE(runUntil([&] { return screen->received.size() == 3; }));
+  EXPECT_EQ(IMMessage_Extension::datingStatus(*screen->received[2].first), 4);
+}
+
+TEST_F(KRChatManagerTest, ADateAnswerWithTheChatClosedIsWrittenWithOneUnreadTip) {
+  auto partner = partnerPhone();
+  login();
+  const qint64 later = static_cast<qint64>(fnd::Clock::now()) + 86400;
+  const auto mine = KRChatSendHelper::sendTextMessageWithString(QString(), partner_, false, false, invitation(later));
+  ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }));
+  const QJsonObject answer{{"messageid", *IMMessage_Extension::briefMessageid(*mine)}, {"status", 2}};
+  for (int i = 0; i < 2; ++i) {
+    KRChatSendHelper::sendCustom(std::make_shared<clients::IMCommandMessageBody>(KRChatManager::kDatingCommand), me_,
+                                 false, false, answer, clientOf(partner));
+    ASSERT_TRUE(runUntil([&] { return fnd::SystemSound::playedSounds().size() == i + 1; }));
+  }
+  const auto stored = IMClient::sharedClient()->messageStore()->message(mine->messageId());
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(IMMessage_Extension::datingStatus(*stored), 2);
+  // The repeated answer changed nothing, so one tip.
+  EXPECT_EQ(manager_->unreadMessageCount(), 1);
+  const auto rows = manager_->conversation()->loadNumbersOfMessages(10, 0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows.back()->ext()->value("type"), QJsonValue(3));
+  EXPECT_EQ(rows.back()->ext()->value("content"), QJsonValue(QStringLiteral("她接受了约会邀请")));
+}
+
+TEST_F(KRChatManagerTest, SendReportsCountByKind) {
+  QStringList events;
+  KRHttpHooks::setAnalyticsSink([&](const QString& event, const QString& label) { events.append(event + '|' + label); });
+  auto partner = partnerPhone();
+  login();
+  auto screen = std::make_shared<Screen>();
+  manager_->setDelegate(screen);
+  const int before = screen->sent;  // the login's heartbeat
+  KRChatSendHelper::sendTextMessageWithString(QStringLiteral("晚安"), partner_, false, false, std::nullopt);
+  KRChatSendHelper::sendTextMessageWithString(
+      QString(), partner_, false, false,
+      QJsonObject{{"type", 1}, {"content", QJsonObject{{"package", "p1"}, {"name", "a.gif"}}}});
+  KRChatSendHelper::sendTextMessageWithString(QString(), partner_, false, false, invitation(1900000000));
+  manager_->willBecomeLogout();
+  ASSERT_TRUE(runUntil([&] { return screen->sent == before + 4; }));
+  KRHttpHooks::setAnalyticsSink({});
+  EXPECT_EQ(events, (QStringList{"4_chat_send_text_ok|", "4_chat_send_express_ok|", "4_chat_send_date_ok|"}));
+  ASSERT_TRUE(runUntil([&] { return partner->count(KRChatManager::kLogoutCommand) == 1; }));
+}
+
+#endif
 
 }  // namespace
