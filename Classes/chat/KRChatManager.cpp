@@ -221,7 +221,10 @@ bool KRChatManager::isFromPartner(const Message& message) const {
     return false;
   }
   const auto partner = partnerId();
-  if (partner && message->from() == *partner && message->conversationChatter() == *partner && !message->isGroup()) {
+  if (!partner) {
+    return false;
+  }
+  if (message->from() == *partner && message->conversationChatter() == *partner && !message->isGroup()) {
     return true;
   }
   // Someone who is not the partner wrote to this account: nothing of it is kept or shown.

@@ -95,7 +95,8 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   [[nodiscard]] static int nowSeconds();
   [[nodiscard]] static std::optional<QString> myId();
   [[nodiscard]] static std::optional<QString> partnerId();
-  // Only the partner's messages are ours to apply; anything else is removed from the store.
+  // Only the partner's messages are ours to apply; anyone else's are removed from the store (kept while no
+  // partner is known).
   [[nodiscard]] bool isFromPartner(const Message& message) const;
   void loginFinished(const OptionalError& error);
   void scheduleOnlineCheck();
