@@ -544,11 +544,26 @@ TEST_F(KRChatManagerTest, ADateAnswerWithTheChatClosedIsWrittenWithOneUnreadTip)
   const qint64 later = static_cast<qint64>(fnd::Clock::now()) + 86400;
   const auto mine = KRChatSendHelper::sendTextMessageWithString(QString(), partner_, false, false, invitation(later));
   ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }));
-  const QJsonObject answer{{"messageid", *IMMessage_Extension::briefMessageid(*mine)}, {"status", 2}};
-  for (int i = 0; i < 2; ++i) {
+  const QString brief = *IMMessage_Extension::briefMessageid(*mine);
+  const QJsonObject answer{{"messageid", brief}, {"status", 2}};
+  // Crafted answers first: wildcards or a bare tail for an id, a status no invitation has, an object for an id.
+  const QJsonObject answers[] = {{{"messageid", "%"}, {"status", 2}},
+                                 {{"messageid", "_"}, {"status", 2}},
+                                 {{"messageid", brief.right(3)}, {"status", 2}},
+                                 {{"messageid", brief}, {"status", 9}},
+                                 {{"messageid", QJsonObject{{"x", 1}}}, {"status", 2}},
+                                 answer,
+                                 answer};
+  int i = 0;
+  for (const auto& a : answers) {
     KRChatSendHelper::sendCustom(std::make_shared<clients::IMCommandMessageBody>(KRChatManager::kDatingCommand), me_,
-                                 false, false, answer, clientOf(partner));
-    ASSERT_TRUE(runUntil([&] { return fnd::SystemSound::playedSounds().size() == i + 1; }));
+                                 false, false, a, clientOf(partner));
+    ++i;
+    ASSERT_TRUE(runUntil([&] { return fnd::SystemSound::playedSounds().size() == i; }));
+    if (i == 5) {
+      EXPECT_EQ(manager_->unreadMessageCount(), 0);
+      EXPECT_EQ(IMMessage_Extension::datingStatus(*IMClient::sharedClient()->messageStore()->message(mine->messageId())), 1);
+    }
   }
   const auto stored = IMClient::sharedClient()->messageStore()->message(mine->messageId());
   ASSERT_NE(stored, nullptr);
