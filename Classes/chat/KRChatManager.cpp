@@ -416,14 +416,11 @@ void KRChatManager::reportSend(const Message& message) {
 KRChatManager::Message KRChatManager::preHandle(const Message& message) {
   Message replaced;
 #if KR_CHAT_EXTENSIONS
-  const auto ext = message->ext();
-  const QJsonValue replacedId = ext ? ext->value(QStringLiteral("replacedId")) : QJsonValue();
   const auto conversation = client()->conversationForChatter(message->conversationChatter());
-  if (replacedId.isString() && conversation) {
-    replaced = IMConversation_Extension::loadMessageWithFuzzyId(*conversation, replacedId.toString());
-    if (replaced) {
-      conversation->removeMessage(replaced->messageId());
-    }
+  // Only the partner's own earlier invitation goes: a "replacedId" naming anything else removes nothing.
+  replaced = conversation ? IMConversation_Extension::replacedInvitationOf(*conversation, *message) : nullptr;
+  if (replaced) {
+    conversation->removeMessage(replaced->messageId());
   }
   IMMessage_Extension::messagePreHandle(*message, client());
 #endif

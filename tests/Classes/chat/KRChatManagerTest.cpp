@@ -530,12 +530,20 @@ TEST_F(KRChatManagerTest, AChangedInvitationReplacesTheEarlierOneBeforeTheScreen
   ASSERT_NE(screen->received[1].second, nullptr);
   EXPECT_EQ(screen->received[1].second->messageId(), first->messageId());
   EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(first->messageId()), nullptr);
+  // A "replacedId" naming one of my own messages removes nothing.
+  const auto mine = KRChatSendHelper::sendTextMessageWithString(QStringLiteral("我的"), partner_, false, false, std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }));
+  KRChatSendHelper::sendTextMessageWithString(
+      QString(), me_, false, false, invitation(later, *IMMessage_Extension::briefMessageid(*mine)), clientOf(partner));
+  ASSERT_TRUE(runUntil([&] { return screen->received.size() == 3; }));
+  EXPECT_EQ(screen->received[2].second, nullptr);
+  EXPECT_NE(IMClient::sharedClient()->messageStore()->message(mine->messageId()), nullptr);
   // An invitation whose time has passed arrives expired.
   advance(1);
-  const auto past = KRChatSendHelper::sendTextMessageWithString(
+  KRChatSendHelper::sendTextMessageWithString(
       QString(), me_, false, false, invitation(static_cast<qint64>(fnd::Clock::now()) - 1), clientOf(partner));
-  ASSERT_TRUE(runUntil([&] { return screen->received.size() == 3; }));
-  EXPECT_EQ(IMMessage_Extension::datingStatus(*screen->received[2].first), 4);
+  ASSERT_TRUE(runUntil([&] { return screen->received.size() == 4; }));
+  EXPECT_EQ(IMMessage_Extension::datingStatus(*screen->received[3].first), 4);
 }
 
 TEST_F(KRChatManagerTest, ADateAnswerWithTheChatClosedIsWrittenWithOneUnreadTip) {
