@@ -1,4 +1,5 @@
 // The couple service stand-in as a program of its own, for the demo run and for poking at by hand.
+#include "standin/chat/ProsodyServer.h"
 #include "standin/couple/CoupleService.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -25,7 +27,7 @@ void usage() {
   std::printf(
       "usage: korrin-standin [--port N] [--db FILE] [--config FILE] [--client-id ID] [--client-secret SECRET]\n"
       "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--write-config FILE]\n"
-      "                      [--control] [--quiet]\n"
+      "                      [--chat FOLDER] [--control] [--quiet]\n"
       "Serves the couple service on 127.0.0.1. --port 0 (the default) picks a free port; the first line\n"
       "printed is \"listening 127.0.0.1:PORT\". The OAuth client comes from the application's configuration\n"
       "(--config, default Resources/config/korrin.json) unless given. --seed signs up a couple (password in\n"
@@ -33,7 +35,9 @@ void usage() {
       "--write-config writes a configuration override that points the application's couple-service hosts\n"
       "here; run the application with KORRIN_CONFIG=FILE. --control accepts fault orders on\n"
       "POST /__standin/faults (JSON: kind status|delay|malformed|ret, path_prefix, method, count, status, ret,\n"
-      "msg, delay) and clears them on DELETE /__standin/faults.\n");
+      "msg, delay) and clears them on DELETE /__standin/faults.\n"
+      "--chat runs the chat server (prosody) from FOLDER on a free loopback port, before the seed, and makes\n"
+      "every user's chat account there; the second line printed is then \"chat 127.0.0.1:PORT\".\n");
 }
 
 }  // namespace
@@ -47,6 +51,7 @@ int main(int argc, char** argv) {
   QString seed;
   QString config = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
   QString writeConfig;
+  QString chatFolder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto next = [&]() -> std::string {
@@ -72,6 +77,8 @@ int main(int argc, char** argv) {
       seed = QString::fromStdString(next());
     } else if (arg == "--write-config") {
       writeConfig = QString::fromStdString(next());
+    } else if (arg == "--chat") {
+      chatFolder = QString::fromStdString(next());
     } else if (arg == "--control") {
       control = true;
     } else if (arg == "--quiet") {
@@ -100,6 +107,17 @@ int main(int argc, char** argv) {
   }
 
   standin::CoupleService couple(options);
+  std::unique_ptr<standin::ProsodyServer> chat;
+  if (!chatFolder.isEmpty()) {
+    chat = std::make_unique<standin::ProsodyServer>(chatFolder);
+    if (!chat->start()) {
+      std::fprintf(stderr, "korrin-standin: the chat server did not start (see %s)\n",
+                   chat->logPath().toLocal8Bit().constData());
+      return 1;
+    }
+    couple.setChatAccountMaker(
+        [server = chat.get()](const QString& user, const QString& password) { return server->registerAccount(user, password); });
+  }
   if (!seed.isEmpty()) {
     const auto colon = seed.indexOf(QLatin1Char(':'));
     const QString email = seed.left(colon);
@@ -136,6 +154,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("listening %s\n", couple.hostAndPort().toUtf8().constData());
+  if (chat) {
+    std::printf("chat %s:%d\n", standin::ProsodyServer::host().toUtf8().constData(), chat->port());
+  }
   std::fflush(stdout);
 
   while (stopRequested == 0) {
@@ -143,5 +164,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   couple.stop();
+  if (chat) {
+    chat->stop();
+  }
   return 0;
 }

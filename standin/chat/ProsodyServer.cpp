@@ -230,12 +230,20 @@ void ProsodyServer::stop() {
 }
 
 bool ProsodyServer::registerAccount(const QString& user, const QString& password) {
+  return runProsodyctl({"register", user.toStdString(), domain_.toStdString(), password.toStdString()});
+}
+
+bool ProsodyServer::removeAccount(const QString& user) {
+  return runProsodyctl({"deluser", (user + u'@' + domain_).toStdString()});
+}
+
+bool ProsodyServer::runProsodyctl(const std::vector<std::string>& args) {
   if (!prepare()) {
     return false;
   }
-  const pid_t pid = spawn({"prosodyctl", "--config", configPath().toStdString(), "register", user.toStdString(),
-                           domain_.toStdString(), password.toStdString()},
-                          folder_ + QStringLiteral("/prosodyctl.log"), true);
+  std::vector<std::string> argv{"prosodyctl", "--config", configPath().toStdString()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = spawn(argv, folder_ + QStringLiteral("/prosodyctl.log"), true);
   if (pid < 0) {
     return false;
   }

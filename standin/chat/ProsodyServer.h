@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 namespace standin {
 
 // A real chat server (prosody) run as a child process from a folder of its own, listening on free loopback
@@ -27,8 +30,11 @@ class ProsodyServer final {
   void stop();
   [[nodiscard]] bool isRunning() const { return pid_ > 0; }
 
-  // Adds an account through prosodyctl; false when it failed. Works whether or not the server runs.
+  // Adds an account through prosodyctl, or sets a new password for one that exists; false when it failed.
+  // Works whether or not the server runs; once it was started, from any thread.
   bool registerAccount(const QString& user, const QString& password);
+  // Deletes the account (a lost account, for tests); false when it failed.
+  bool removeAccount(const QString& user);
 
   [[nodiscard]] const QString& domain() const { return domain_; }
   [[nodiscard]] static QString host() { return QStringLiteral("127.0.0.1"); }
@@ -44,6 +50,7 @@ class ProsodyServer final {
   bool prepare();
   bool writeConfig();
   bool waitUntilAccepting(int timeoutMs) const;
+  bool runProsodyctl(const std::vector<std::string>& args);
 
   QString folder_;
   QString domain_;

@@ -125,7 +125,34 @@ CoupleService::Couple CoupleService::createCouple(const QString& email, const QS
                {couple.maleId, couple.femaleId, couple.loversId});
     return true;
   });
+  createChatAccount(couple.maleId);
+  createChatAccount(couple.femaleId);
   return couple;
+}
+
+void CoupleService::setChatAccountMaker(ChatAccountMaker maker) {
+  const std::lock_guard lock(chatMutex_);
+  chatAccountMaker_ = std::move(maker);
+}
+
+QString CoupleService::chatLoginPassword(const QString& imPwd) {
+  return QString::fromLatin1(QCryptographicHash::hash(imPwd.toUtf8(), QCryptographicHash::Md5).toHex().left(16));
+}
+
+bool CoupleService::createChatAccount(qint64 userId) {
+  ChatAccountMaker maker;
+  {
+    const std::lock_guard lock(chatMutex_);
+    maker = chatAccountMaker_;
+  }
+  if (!maker) {
+    return true;
+  }
+  const auto row = userRow(userId);
+  if (!row) {
+    return false;
+  }
+  return maker(QString::number(userId), chatLoginPassword(row->value(QStringLiteral("im_pwd")).toString()));
 }
 
 CoupleService::Couple CoupleService::seedCouple(const QString& email, const QString& passwordMD5) {

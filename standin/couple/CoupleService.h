@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -71,6 +73,16 @@ class CoupleService final {
   void expireAccessTokens();
   [[nodiscard]] int refreshGrantCount() const { return refreshGrants_.load(); }
 
+  // Chat accounts: each user the service creates gets one on the chat server, named by the user id, with the
+  // password the application derives from the user's chat password; the account-retry call makes it again.
+  // Without a maker (no chat server in this run) nothing is made.
+  using ChatAccountMaker = std::function<bool(const QString& user, const QString& password)>;
+  void setChatAccountMaker(ChatAccountMaker maker);
+  // False when there is no such user or the chat server refused; true without a maker (nothing to make).
+  bool createChatAccount(qint64 userId);
+  // The chat password the application logs in with: the first 16 hex digits of the MD5 of the chat password.
+  [[nodiscard]] static QString chatLoginPassword(const QString& imPwd);
+
   // For the route files.
   [[nodiscard]] std::optional<qint64> authenticate(const Call& call, Reply& refusal);
   [[nodiscard]] bool checkClient(const Call& call) const;
@@ -90,6 +102,8 @@ class CoupleService final {
   Database db_;
   Service service_{"couple"};
   std::atomic<int> refreshGrants_{0};
+  std::mutex chatMutex_;
+  ChatAccountMaker chatAccountMaker_;
 };
 
 // Route groups, one file each.

@@ -125,6 +125,9 @@ void registerMiscRoutes(CoupleService& couple) {
                  return forbidden();
                }
                const auto row = couple.userRow(me).value_or(QJsonObject());
+               if (!couple.createChatAccount(me)) {
+                 return Reply::error(500, CoupleService::kRetInternal, QStringLiteral("聊天账号创建失败"));
+               }
                return Reply::ok(QJsonObject{{QStringLiteral("username"), QString::number(me)},
                                             {QStringLiteral("pwd"), row.value(QStringLiteral("im_pwd"))}});
              }));

@@ -1,0 +1,446 @@
+#include "Classes/chat/KRChatManager.h"
+
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/NSString+Extension.h"
+#include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/SystemSound.h"
+#include "Platform/Foundation/WeakGuard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+// The message format, the store lookups and the sending helper come with the chat's extension files; until
+// they are in the tree, commands go straight to the client and nothing of an invitation is changed here.
+#if __has_include("Classes/chat/IMMessage+Extension.h") && __has_include("Classes/chat/IMConversation+Extension.h") && \
+    __has_include("Classes/chat/KRChatSendHelper.h")
+#define KR_CHAT_EXTENSIONS 1
+#include "Classes/chat/IMConversation+Extension.h"
+#include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/KRChatSendHelper.h"
+#else
+#define KR_CHAT_EXTENSIONS 0
+#endif
+
+namespace {
+
+std::mutex& sharedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<KRChatManager>& sharedSlot() {
+  static std::shared_ptr<KRChatManager> manager;
+  return manager;
+}
+
+void post(const QString& name) { fnd::NotificationCenter::defaultCenter().postNotificationName(name); }
+
+QString commandAction(const clients::IMMessage& message) {
+  const auto body = std::dynamic_pointer_cast<clients::IMCommandMessageBody>(message.firstBody());
+  return body ? body->action() : QString();
+}
+
+}  // namespace
+
+std::shared_ptr<KRChatManager> KRChatManager::shareInstance() {
+  const std::lock_guard lock(sharedMutex());
+  auto& slot = sharedSlot();
+  if (!slot) {
+    slot = make();
+  }
+  return slot;
+}
+
+void KRChatManager::resetSharedInstanceForTests() {
+  std::shared_ptr<KRChatManager> old;
+  {
+    const std::lock_guard lock(sharedMutex());
+    old = std::exchange(sharedSlot(), nullptr);
+  }
+  if (old) {
+    client()->removeDelegate(old);
+  }
+}
+
+std::shared_ptr<KRChatManager> KRChatManager::make() {
+  auto manager = std::make_shared<KRChatManager>(Passkey{});
+  // The run loop holds a scheduled timer; the manager's own pointer keeps it for pausing and resuming.
+  manager->heartTimer_ = fnd::Timer::scheduledTimer(
+      kHeartInterval, manager, true, [raw = manager.get()](fnd::Timer&) { raw->checkNetworkStatus(); });
+  manager->lastReceviceTime_ = nowSeconds();
+  return manager;
+}
+
+KRChatManager::~KRChatManager() {
+  if (heartTimer_) {
+    heartTimer_->invalidate();
+  }
+}
+
+std::shared_ptr<clients::IMClient> KRChatManager::client() { return clients::IMClient::sharedClient(); }
+
+int KRChatManager::nowSeconds() { return static_cast<int>(std::floor(fnd::Clock::now())); }
+
+std::optional<QString> KRChatManager::myId() {
+  const auto& me = KRUserInfo::shareInfo()->me();
+  return me ? NSString_Extension::decimalID(me->id()) : std::nullopt;
+}
+
+std::optional<QString> KRChatManager::partnerId() {
+  const auto& other = KRUserInfo::shareInfo()->other();
+  return other ? NSString_Extension::decimalID(other->id()) : std::nullopt;
+}
+
+// ---- session
+
+void KRChatManager::run() {
+  auto c = client();
+  c->addDelegate(shared_from_this());
+  c->setIsDeliveryNotificationEnabled(true);
+  isOtherLogin_ = false;
+  const auto partner = partnerId();
+  conversation_ = partner ? c->conversationForChatter(*partner) : nullptr;
+}
+
+void KRChatManager::loginUser() {
+  const auto info = KRUserInfo::shareInfo();
+  if (!info->isValidity() || info->im_pwd().isEmpty() || client()->isAutoLoginEnabled() || isLogging_) {
+    return;
+  }
+  const auto me = myId();
+  if (!me) {
+    return;
+  }
+  // Made when needed and never kept: the service's chat password stands for the account.
+  const QString password = NSString_Encryption::md5(info->im_pwd()).left(16);
+  isLogging_ = true;
+  client()->login(*me, password, fnd::weakGuard(weak_from_this(), [this](const OptionalError& error) {
+                    loginFinished(error);
+                  }));
+}
+
+void KRChatManager::loginFinished(const OptionalError& error) {
+  isLogging_ = false;
+  if (!error) {
+    nextRegisterTime_ = 0;
+    registerGap_ = kFirstRegisterGap;
+    client()->setIsAutoLoginEnabled(true);
+    if (const auto partner = partnerId()) {
+      conversation_ = client()->conversationForChatter(*partner);
+    }
+    post(kKRChatConnectedNotification);
+    if (heartTimer_ && heartTimer_->isValid()) {
+      heartTimer_->setFireDate(fnd::Date(fnd::Clock::now()));
+    }
+    return;
+  }
+  if (error->domain == clients::IMClient::kErrorDomain &&
+      error->code == static_cast<int>(clients::IMErrorCode::AuthenticationFailure)) {
+    // Every tick retries the login; the service is asked again only after a growing pause.
+    const double now = fnd::Clock::now();
+    if (now >= nextRegisterTime_) {
+      registerUser();
+      nextRegisterTime_ = now + registerGap_;
+      registerGap_ = std::min(registerGap_ * 2, kMaxRegisterGap);
+    }
+  }
+}
+
+void KRChatManager::registerUser() {
+  const auto me = myId();
+  if (!me) {
+    return;
+  }
+  KRHttpApi::apiRetryImRegisterWithID(*me)->requestWithSuccess(
+      [](const QJsonValue&) {}, [](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+        *handled = true;
+      });
+}
+
+void KRChatManager::logoutUser() {
+  if (heartTimer_ && heartTimer_->isValid()) {
+    heartTimer_->setFireDate(fnd::Timer::distantFuture());
+  }
+  auto c = client();
+  c->logoff(false, [](const OptionalError&) {});
+  // Otherwise the next account's login would wait for a client that never logs in by itself.
+  c->setIsAutoLoginEnabled(false);
+  c->removeDelegate(shared_from_this());
+  conversation_ = nullptr;
+  isOtherLogin_ = false;
+  nextRegisterTime_ = 0;
+  registerGap_ = kFirstRegisterGap;
+}
+
+// ---- heartbeat
+
+void KRChatManager::checkNetworkStatus() {
+  if (!client()->isLoggedIn()) {
+    post(kKRChatDisconnectedNotification);
+    loginUser();
+    // Nothing to tell the partner before we are in; the heartbeat starts with the login.
+    return;
+  }
+  post(kKRChatConnectedNotification);
+  if (heartCount_ % kHeartEveryTicks == 0 && nowSeconds() - lastSendTime_ > kQuietSeconds) {
+    sendCommandMessage(kHeartCommand, std::nullopt);
+    scheduleOnlineCheck();
+  }
+  ++heartCount_;
+}
+
+void KRChatManager::scheduleOnlineCheck() {
+  fnd::RunLoop::main().postAfter(kQuietSeconds, fnd::weakGuard(weak_from_this(), [this] {
+                                   if (nowSeconds() - lastReceviceTime_ > kQuietSeconds) {
+                                     isOtherLogin_ = false;
+                                   }
+                                 }));
+}
+
+int KRChatManager::unreadMessageCount() const {
+  const auto partner = partnerId();
+  const auto conversation = partner ? client()->conversationForChatter(*partner) : nullptr;
+  return conversation ? conversation->unreadMessagesCount() : 0;
+}
+
+void KRChatManager::willBecomeLogout() { sendCommandMessage(kLogoutCommand, std::nullopt); }
+
+// ---- events
+
+bool KRChatManager::isFromPartner(const Message& message) const {
+  if (!message) {
+    return false;
+  }
+  const auto partner = partnerId();
+  if (!partner) {
+    return false;
+  }
+  if (message->from() == *partner && message->conversationChatter() == *partner && !message->isGroup()) {
+    return true;
+  }
+  // Someone who is not the partner wrote to this account: nothing of it is kept or shown.
+  if (const auto stranger = client()->conversationForChatter(message->conversationChatter())) {
+    stranger->removeMessage(message->messageId());
+  }
+  return false;
+}
+
+void KRChatManager::didConnectionStateChanged(clients::IMConnectionState state) {
+  if (state == clients::IMConnectionState::Disconnected) {
+    post(kKRChatDisconnectedNotification);
+  }
+}
+
+void KRChatManager::willAutoReconnect() { post(kKRChatReconnectNotification); }
+
+void KRChatManager::didAutoReconnectFinished(const OptionalError& error) {
+  if (!error) {
+    post(kKRChatConnectedNotification);
+    return;
+  }
+  post(kKRChatDisconnectedNotification);
+  // The client gave the session up (the account or its password changed): only a new login brings it back,
+  // and the next tick makes it.
+  if (!client()->isLoggedIn()) {
+    client()->setIsAutoLoginEnabled(false);
+  }
+}
+
+void KRChatManager::didSendMessage(const Message& message, const OptionalError& error) {
+  reportSend(message);
+  if (const auto d = delegate()) {
+    d->didSendMessage(message, error);
+  }
+  lastSendTime_ = nowSeconds();
+}
+
+void KRChatManager::didMessageAttachmentsStatusChanged(const Message& message, const OptionalError& error) {
+  if (const auto d = delegate()) {
+    d->didMessageAttachmentsStatusChanged(message, error);
+  }
+}
+
+void KRChatManager::didFetchingMessageAttachments(const Message&, double progress) {
+  fnd::Console::log(QStringLiteral("didFetchingMessageAttachment: %1").arg(progress, 0, 'f', 6));
+}
+
+void KRChatManager::didReceiveMessage(const Message& message) {
+  if (!isFromPartner(message)) {
+    return;
+  }
+  isOtherLogin_ = true;
+  lastReceviceTime_ = nowSeconds();
+  const Message replaced = preHandle(message);
+  if (const auto d = delegate()) {
+    d->didReceiveMessage(message, replaced);
+  } else {
+    fnd::SystemSound::vibrate();
+  }
+}
+
+void KRChatManager::didReceiveCmdMessage(const Message& message) {
+  if (!isFromPartner(message)) {
+    return;
+  }
+  const QString action = commandAction(*message);
+  if (action == kHeartCommand) {
+    isOtherLogin_ = true;
+    lastReceviceTime_ = nowSeconds();
+    return;
+  }
+  if (action == kLogoutCommand) {
+    isOtherLogin_ = false;
+    return;
+  }
+  if (const auto d = delegate()) {
+    d->didReceiveCmdMessage(message);
+    return;
+  }
+  fnd::SystemSound::vibrate();
+  if (action == kDatingCommand) {
+    applyDatingCommand(message);
+  }
+}
+
+void KRChatManager::willReceiveOfflineMessages() {
+  if (const auto d = delegate()) {
+    d->willReceiveOfflineMessages();
+  }
+}
+
+void KRChatManager::didFinishedReceiveOfflineMessages(const Messages& messages) {
+  Messages mine;
+  for (const auto& m : messages) {
+    if (isFromPartner(m)) {
+      preHandle(m);
+      mine.push_back(m);
+    }
+  }
+  if (const auto d = delegate()) {
+    d->didFinishedReceiveOfflineMessages(mine);
+  }
+}
+
+void KRChatManager::didFinishedReceiveOfflineCmdMessages(const Messages& messages) {
+  Messages mine;
+  for (const auto& m : messages) {
+    if (isFromPartner(m)) {
+      mine.push_back(m);
+    }
+  }
+  if (const auto d = delegate()) {
+    d->didFinishedReceiveOfflineCmdMessages(mine);
+    return;
+  }
+  for (const auto& m : mine) {
+    if (commandAction(*m) == kDatingCommand) {
+      applyDatingCommand(m);
+    }
+  }
+}
+
+void KRChatManager::didReceiveHasReadResponse(const clients::IMReceipt& receipt) {
+  if (const auto d = delegate()) {
+    d->didReceiveHasReadResponse(receipt);
+  }
+}
+
+void KRChatManager::didReceiveHasDeliveredResponse(const clients::IMReceipt& receipt) {
+  if (const auto d = delegate()) {
+    d->didReceiveHasDeliveredResponse(receipt);
+  }
+}
+
+// ---- what the chat's message format decides
+
+void KRChatManager::sendCommandMessage(const QString& action, const std::optional<QJsonObject>& ext) {
+  const auto partner = partnerId();
+  if (!partner) {
+    return;
+  }
+  auto body = std::make_shared<clients::IMCommandMessageBody>(action);
+#if KR_CHAT_EXTENSIONS
+  KRChatSendHelper::sendCustom(body, *partner, false, false, ext);
+#else
+  auto message = std::make_shared<clients::IMMessage>(*partner, clients::IMMessage::Bodies{body});
+  message->setExt(ext);
+  client()->asyncSendMessage(message);
+#endif
+}
+
+void KRChatManager::reportSend(const Message& message) {
+  const auto body = message ? message->firstBody() : nullptr;
+  if (!body) {
+    return;
+  }
+  QString event;
+#if KR_CHAT_EXTENSIONS
+  const int custom = IMMessage_Extension::messageCustomType(*message);
+#else
+  const int custom = 0;
+#endif
+  if (custom == 1) {
+    event = QStringLiteral("4_chat_send_express_ok");
+  } else if (custom == 2) {
+    event = QStringLiteral("4_chat_send_date_ok");
+  } else {
+    switch (body->messageBodyType()) {
+      case clients::IMMessageBodyType::Text:
+        event = QStringLiteral("4_chat_send_text_ok");
+        break;
+      case clients::IMMessageBodyType::Image:
+        event = QStringLiteral("4_chat_send_image_ok");
+        break;
+      case clients::IMMessageBodyType::Video:
+        event = QStringLiteral("4_chat_send_video_ok");
+        break;
+      case clients::IMMessageBodyType::Voice:
+        event = QStringLiteral("4_chat_send_voice_ok");
+        break;
+      default:
+        return;
+    }
+  }
+  KRHttpHooks::event(event, QString());
+}
+
+KRChatManager::Message KRChatManager::preHandle(const Message& message) {
+  Message replaced;
+#if KR_CHAT_EXTENSIONS
+  const auto conversation = client()->conversationForChatter(message->conversationChatter());
+  // Only the partner's own earlier invitation goes: a "replacedId" naming anything else removes nothing.
+  replaced = conversation ? IMConversation_Extension::replacedInvitationOf(*conversation, *message) : nullptr;
+  if (replaced) {
+    conversation->removeMessage(replaced->messageId());
+  }
+  IMMessage_Extension::messagePreHandle(*message, client());
+#endif
+  return replaced;
+}
+
+void KRChatManager::applyDatingCommand(const Message& command) {
+#if KR_CHAT_EXTENSIONS
+  const auto answer = IMMessage_Extension::datingCommandOf(*command);
+  const auto partner = partnerId();
+  const auto conversation = partner ? client()->conversationForChatter(*partner) : nullptr;
+  if (!answer || !conversation || !IMConversation_Extension::applyDatingCommand(*conversation, *command, client())) {
+    return;
+  }
+  // Shown, and counted unread, when the chat opens next.
+  const auto tip = IMMessage_Extension::generateLocalSystemMessageWithText(
+      IMMessage_Extension::messageOfDatingStatusTips(answer->status));
+  tip->setIsRead(false);
+  IMConversation_Extension::insertMessageToDB(*conversation, *tip);
+#else
+  (void)command;
+#endif
+}

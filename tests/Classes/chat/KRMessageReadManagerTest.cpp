@@ -1,0 +1,150 @@
+// Which voice message plays, and the played mark saved in the signed-in user's message store.
+
+#include "Classes/chat/MessageReadManager.h"
+
+// The row models' playing marks come with the chat's extension files.
+#if __has_include("Classes/chat/IMMessage+Extension.h")
+
+#include "Classes/chat/MessageModelManager.h"
+#include "Platform/Clients/IM/IMClient.h"
+#include "Platform/Clients/IM/IMImageMessageBody.h"
+#include "Platform/Clients/IM/IMMessageStore.h"
+#include "Platform/Clients/IM/IMVoiceMessageBody.h"
+#include "standin/chat/ProsodyServer.h"
+#include "tests/support/TestCase.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using clients::IMClient;
+using clients::IMMessage;
+using Model = MessageReadManager::Model;
+
+class KRMessageReadManagerTest : public korrintest::TestCase {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new QTemporaryDir();
+    server_ = new standin::ProsodyServer(folder_->path());
+    ASSERT_TRUE(server_->start()) << server_->logPath().toStdString();
+    ASSERT_TRUE(server_->registerAccount(QStringLiteral("501"), QStringLiteral("pw")));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  void SetUp() override {
+    TestCase::SetUp();
+    IMClient::Server s;
+    s.host = standin::ProsodyServer::host();
+    s.port = server_->port();
+    s.domain = server_->domain();
+    s.requireTls = false;
+    client_ = IMClient::create(s);
+    bool done = false;
+    client_->login(QStringLiteral("501"), QStringLiteral("pw"), [&](const auto&) { done = true; });
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    ASSERT_TRUE(client_->isLoggedIn());
+    manager_ = std::make_shared<MessageReadManager>();
+  }
+  void TearDown() override {
+    bool done = false;
+    client_->logoff(false, [&](const auto&) { done = true; });
+    EXPECT_TRUE(runUntil([&] { return done; }));
+    TestCase::TearDown();
+  }
+
+  // A received message of the partner's, as the store holds it, and its row model.
+  Model received(const std::shared_ptr<clients::IMMessageBody>& body) {
+    auto m = std::make_shared<IMMessage>(QStringLiteral("501"), IMMessage::Bodies{body});
+    m->setMessageId(IMClient::makeMessageId());
+    m->setFrom(QStringLiteral("502"));
+    m->setConversationChatter(QStringLiteral("502"));
+    m->setTimestamp(1700000000000);
+    EXPECT_TRUE(client_->messageStore()->insert(*m));
+    return MessageModelManager::modelWithMessage(m, client_);
+  }
+  Model voice() {
+    auto body = std::make_shared<clients::IMVoiceMessageBody>();
+    body->setDisplayName(QStringLiteral("voice.amr"));
+    body->setDuration(3);
+    return received(body);
+  }
+  QJsonValue storedPlayed(const Model& model) const {
+    const auto stored = client_->messageStore()->message(model->messageId());
+    return stored && stored->ext() ? stored->ext()->value(QStringLiteral("isPlayed")) : QJsonValue();
+  }
+
+  // Each call's completion, as (previous, current).
+  std::vector<std::pair<Model, Model>> updates_;
+  bool tap(const Model& model) {
+    return manager_->prepareMessageAudioModel(
+        model, [this](const Model& previous, const Model& current) { updates_.emplace_back(previous, current); },
+        client_);
+  }
+
+  static QTemporaryDir* folder_;
+  static standin::ProsodyServer* server_;
+  std::shared_ptr<IMClient> client_;
+  std::shared_ptr<MessageReadManager> manager_;
+};
+
+QTemporaryDir* KRMessageReadManagerTest::folder_ = nullptr;
+standin::ProsodyServer* KRMessageReadManagerTest::server_ = nullptr;
+
+TEST_F(KRMessageReadManagerTest, StartingOneVoiceUnmarksTheOtherAndTappingThePlayingOneStopsIt) {
+  const Model a = voice();
+  const Model b = voice();
+  EXPECT_TRUE(tap(a));
+  EXPECT_TRUE(tap(b));
+  EXPECT_FALSE(a->isPlaying());
+  EXPECT_TRUE(b->isPlaying());
+  EXPECT_FALSE(tap(b));
+  EXPECT_FALSE(b->isPlaying());
+  EXPECT_EQ(manager_->audioMessageModel(), nullptr);
+  const std::vector<std::pair<Model, Model>> expected{{nullptr, a}, {a, b}, {b, nullptr}};
+  EXPECT_EQ(updates_, expected);
+}
+
+TEST_F(KRMessageReadManagerTest, TheFirstPlayIsSavedOnceAndOnlyVoiceCounts) {
+  const Model a = voice();
+  // The row model gave the received voice its unplayed mark.
+  EXPECT_EQ(storedPlayed(a), QJsonValue(false));
+  ASSERT_TRUE(tap(a));
+  EXPECT_TRUE(a->isPlayed());
+  EXPECT_EQ(storedPlayed(a), QJsonValue(true));
+  EXPECT_EQ(a->message()->ext()->value(QStringLiteral("isPlayed")), QJsonValue(true));
+  // A second play writes nothing, whatever the row holds meanwhile.
+  ASSERT_TRUE(client_->messageStore()->setExt(a->messageId(), QJsonObject{{QStringLiteral("isPlayed"), false}}));
+  EXPECT_FALSE(tap(a));
+  EXPECT_TRUE(tap(a));
+  EXPECT_EQ(storedPlayed(a), QJsonValue(false));
+
+  // A picture neither plays nor reports.
+  updates_.clear();
+  const Model picture = received(std::make_shared<clients::IMImageMessageBody>());
+  EXPECT_FALSE(tap(picture));
+  EXPECT_TRUE(updates_.empty());
+  EXPECT_EQ(manager_->audioMessageModel(), a);
+}
+
+TEST_F(KRMessageReadManagerTest, StopAnswersOnlyAVoiceThatIsPlaying) {
+  EXPECT_EQ(manager_->stopMessageAudioModel(), nullptr);
+  const Model a = voice();
+  ASSERT_TRUE(tap(a));
+  EXPECT_EQ(manager_->stopMessageAudioModel(), a);
+  EXPECT_FALSE(a->isPlaying());
+  EXPECT_EQ(manager_->audioMessageModel(), nullptr);
+  EXPECT_EQ(manager_->stopMessageAudioModel(), nullptr);
+  // A marked voice that no longer plays is cleared without being answered.
+  manager_->setAudioMessageModel(a);
+  EXPECT_EQ(manager_->stopMessageAudioModel(), nullptr);
+  EXPECT_EQ(manager_->audioMessageModel(), nullptr);
+}
+
+}  // namespace
+
+#endif
