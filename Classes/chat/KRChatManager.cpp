@@ -18,17 +18,9 @@
 #include <cmath>
 #include <mutex>
 
-// The message format, the store lookups and the sending helper come with the chat's extension files; until
-// they are in the tree, commands go straight to the client and nothing of an invitation is changed here.
-#if __has_include("Classes/chat/IMMessage+Extension.h") && __has_include("Classes/chat/IMConversation+Extension.h") && \
-    __has_include("Classes/chat/KRChatSendHelper.h")
-#define KR_CHAT_EXTENSIONS 1
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
-#else
-#define KR_CHAT_EXTENSIONS 0
-#endif
 
 namespace {
 
@@ -192,7 +184,7 @@ void KRChatManager::checkNetworkStatus() {
   }
   post(kKRChatConnectedNotification);
   if (heartCount_ % kHeartEveryTicks == 0 && nowSeconds() - lastSendTime_ > kQuietSeconds) {
-    sendCommandMessage(kHeartCommand, std::nullopt);
+    sendCommandMessage(IMMessage_Extension::kHeartCommand, std::nullopt);
     scheduleOnlineCheck();
   }
   ++heartCount_;
@@ -212,7 +204,7 @@ int KRChatManager::unreadMessageCount() const {
   return conversation ? conversation->unreadMessagesCount() : 0;
 }
 
-void KRChatManager::willBecomeLogout() { sendCommandMessage(kLogoutCommand, std::nullopt); }
+void KRChatManager::willBecomeLogout() { sendCommandMessage(IMMessage_Extension::kLogoutCommand, std::nullopt); }
 
 // ---- events
 
@@ -292,12 +284,12 @@ void KRChatManager::didReceiveCmdMessage(const Message& message) {
     return;
   }
   const QString action = commandAction(*message);
-  if (action == kHeartCommand) {
+  if (action == IMMessage_Extension::kHeartCommand) {
     isOtherLogin_ = true;
     lastReceviceTime_ = nowSeconds();
     return;
   }
-  if (action == kLogoutCommand) {
+  if (action == IMMessage_Extension::kLogoutCommand) {
     isOtherLogin_ = false;
     return;
   }
@@ -306,7 +298,7 @@ void KRChatManager::didReceiveCmdMessage(const Message& message) {
     return;
   }
   fnd::SystemSound::vibrate();
-  if (action == kDatingCommand) {
+  if (action == IMMessage_Extension::kDatingCommand) {
     applyDatingCommand(message);
   }
 }
@@ -342,7 +334,7 @@ void KRChatManager::didFinishedReceiveOfflineCmdMessages(const Messages& message
     return;
   }
   for (const auto& m : mine) {
-    if (commandAction(*m) == kDatingCommand) {
+    if (commandAction(*m) == IMMessage_Extension::kDatingCommand) {
       applyDatingCommand(m);
     }
   }
@@ -368,13 +360,7 @@ void KRChatManager::sendCommandMessage(const QString& action, const std::optiona
     return;
   }
   auto body = std::make_shared<clients::IMCommandMessageBody>(action);
-#if KR_CHAT_EXTENSIONS
   KRChatSendHelper::sendCustom(body, *partner, false, false, ext);
-#else
-  auto message = std::make_shared<clients::IMMessage>(*partner, clients::IMMessage::Bodies{body});
-  message->setExt(ext);
-  client()->asyncSendMessage(message);
-#endif
 }
 
 void KRChatManager::reportSend(const Message& message) {
@@ -383,11 +369,7 @@ void KRChatManager::reportSend(const Message& message) {
     return;
   }
   QString event;
-#if KR_CHAT_EXTENSIONS
   const int custom = IMMessage_Extension::messageCustomType(*message);
-#else
-  const int custom = 0;
-#endif
   if (custom == 1) {
     event = QStringLiteral("4_chat_send_express_ok");
   } else if (custom == 2) {
@@ -415,7 +397,6 @@ void KRChatManager::reportSend(const Message& message) {
 
 KRChatManager::Message KRChatManager::preHandle(const Message& message) {
   Message replaced;
-#if KR_CHAT_EXTENSIONS
   const auto conversation = client()->conversationForChatter(message->conversationChatter());
   // Only the partner's own earlier invitation goes: a "replacedId" naming anything else removes nothing.
   replaced = conversation ? IMConversation_Extension::replacedInvitationOf(*conversation, *message) : nullptr;
@@ -423,12 +404,10 @@ KRChatManager::Message KRChatManager::preHandle(const Message& message) {
     conversation->removeMessage(replaced->messageId());
   }
   IMMessage_Extension::messagePreHandle(*message, client());
-#endif
   return replaced;
 }
 
 void KRChatManager::applyDatingCommand(const Message& command) {
-#if KR_CHAT_EXTENSIONS
   const auto answer = IMMessage_Extension::datingCommandOf(*command);
   const auto partner = partnerId();
   const auto conversation = partner ? client()->conversationForChatter(*partner) : nullptr;
@@ -440,7 +419,4 @@ void KRChatManager::applyDatingCommand(const Message& command) {
       IMMessage_Extension::messageOfDatingStatusTips(answer->status));
   tip->setIsRead(false);
   IMConversation_Extension::insertMessageToDB(*conversation, *tip);
-#else
-  (void)command;
-#endif
 }

@@ -35,10 +35,6 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   static constexpr double kFirstRegisterGap = 20;
   static constexpr double kMaxRegisterGap = 640;
 
-  static inline const QString kHeartCommand = QStringLiteral("heartCommand");
-  static inline const QString kLogoutCommand = QStringLiteral("logoutCommand");
-  static inline const QString kDatingCommand = QStringLiteral("datingCommand");
-
   [[nodiscard]] static std::shared_ptr<KRChatManager> shareInstance();
   // Drops the shared instance (its timer stops); the next shareInstance() makes a new one.
   static void resetSharedInstanceForTests();

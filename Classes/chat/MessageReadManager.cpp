@@ -4,20 +4,11 @@
 
 #include <mutex>
 
-// The row model's playing and played marks come with the chat's extension files.
-#if __has_include("Classes/chat/IMMessage+Extension.h")
-#define KR_CHAT_ROW_MARKS 1
-#else
-#define KR_CHAT_ROW_MARKS 0
-#endif
-
-#if KR_CHAT_ROW_MARKS
 namespace {
 
 constexpr int kVoiceType = static_cast<int>(clients::IMMessageBodyType::Voice);
 
 }  // namespace
-#endif
 
 std::shared_ptr<MessageReadManager> MessageReadManager::defaultManager() {
   static std::once_flag once;
@@ -28,7 +19,6 @@ std::shared_ptr<MessageReadManager> MessageReadManager::defaultManager() {
 
 bool MessageReadManager::prepareMessageAudioModel(const Model& model, const UpdateViewCompletion& updateViewCompletion,
                                                   const std::shared_ptr<clients::IMClient>& client) {
-#if KR_CHAT_ROW_MARKS
   if (!model || model->type() != kVoiceType) {
     return false;
   }
@@ -61,16 +51,9 @@ bool MessageReadManager::prepareMessageAudioModel(const Model& model, const Upda
     updateViewCompletion(previous, current);
   }
   return play;
-#else
-  (void)model;
-  (void)updateViewCompletion;
-  (void)client;
-  return false;
-#endif
 }
 
 MessageReadManager::Model MessageReadManager::stopMessageAudioModel() {
-#if KR_CHAT_ROW_MARKS
   if (!audioMessageModel_ || audioMessageModel_->type() != kVoiceType) {
     return nullptr;
   }
@@ -78,7 +61,4 @@ MessageReadManager::Model MessageReadManager::stopMessageAudioModel() {
   audioMessageModel_->setIsPlaying(false);
   audioMessageModel_ = nullptr;
   return playing;
-#else
-  return nullptr;
-#endif
 }

@@ -19,17 +19,10 @@
 
 #include <QTemporaryDir>
 
-// What the message format decides (replaced invitations, date answers, send reports by kind) comes with the
-// chat's extension files.
-#if __has_include("Classes/chat/IMMessage+Extension.h")
-#define KR_CHAT_EXTENSIONS 1
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
-#else
-#define KR_CHAT_EXTENSIONS 0
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -236,7 +229,7 @@ TEST_F(KRChatManagerTest, LogsInWithTheAccountTheServiceMadeAndResumesTheHeartbe
   EXPECT_TRUE(IMClient::sharedClient()->isAutoLoginEnabled());
   EXPECT_EQ(posted_.value(0), QStringLiteral("connected"));
   // The timer was resumed to fire now: the first tick already sent the heartbeat, long before 10 s.
-  ASSERT_TRUE(runUntil([&] { return partner->count(KRChatManager::kHeartCommand) == 1; }));
+  ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) == 1; }));
   EXPECT_EQ(manager_->heartCount(), 1);
   ASSERT_NE(manager_->conversation(), nullptr);
   EXPECT_EQ(manager_->conversation()->chatter(), partner_);
@@ -287,7 +280,7 @@ TEST_F(KRChatManagerTest, NoHeartbeatBeforeLoginAndTicksRetryTheLogin) {
   // With the password back, the next tick logs in; the resumed timer's tick sends the first heartbeat.
   KRUserInfo::shareInfo()->setIm_pwd(imPwd(couple_.maleId));
   ticks(1);
-  ASSERT_TRUE(runUntil([&] { return partner->count(KRChatManager::kHeartCommand) == 1; }));
+  ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) == 1; }));
   EXPECT_TRUE(IMClient::sharedClient()->isLoggedIn());
   EXPECT_EQ(posted_.mid(2), (QStringList{"disconnected", "connected", "connected"}));
 }
@@ -307,7 +300,7 @@ TEST_F(KRChatManagerTest, HeartbeatGoesEveryFourthTickOnlyAfterThirtyQuietSecond
     SCOPED_TRACE(c.name);
     auto partner = partnerPhone();
     login();
-    ASSERT_TRUE(runUntil([&] { return partner->count(KRChatManager::kHeartCommand) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) == 1; }));
     if (c.textAt >= 0) {
       advance(c.textAt);
       bool done = false;
@@ -324,7 +317,7 @@ TEST_F(KRChatManagerTest, HeartbeatGoesEveryFourthTickOnlyAfterThirtyQuietSecond
       ticks(8);
     }
     EXPECT_EQ(manager_->heartCount(), 9);
-    EXPECT_EQ(partner->count(KRChatManager::kHeartCommand), c.heartbeats);
+    EXPECT_EQ(partner->count(IMMessage_Extension::kHeartCommand), c.heartbeats);
     manager_->logoutUser();
     ASSERT_TRUE(runUntil([&] { return !IMClient::sharedClient()->isLoggedIn(); }));
     bool done = false;
@@ -341,7 +334,7 @@ TEST_F(KRChatManagerTest, PartnerOnlineFollowsTheirSignsOfLife) {
   login();
   EXPECT_FALSE(manager_->isOtherLogin());
   advance(1);
-  sendCommand(partner, KRChatManager::kHeartCommand);
+  sendCommand(partner, IMMessage_Extension::kHeartCommand);
   ASSERT_TRUE(runUntil([&] { return manager_->isOtherLogin(); }));
   EXPECT_EQ(manager_->lastReceviceTime(), static_cast<int>(fnd::Clock::now()));
   // Our heartbeat went at login; 30 s later the partner's sign is 29 s old: still online.
@@ -355,7 +348,7 @@ TEST_F(KRChatManagerTest, PartnerOnlineFollowsTheirSignsOfLife) {
   // A message is a sign of life too; a log-out command ends it at once.
   send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("在吗")));
   ASSERT_TRUE(runUntil([&] { return manager_->isOtherLogin(); }));
-  sendCommand(partner, KRChatManager::kLogoutCommand);
+  sendCommand(partner, IMMessage_Extension::kLogoutCommand);
   ASSERT_TRUE(runUntil([&] { return !manager_->isOtherLogin(); }));
   // Neither command buzzes the phone; the message did, with no chat screen open.
   EXPECT_EQ(fnd::SystemSound::playedSounds(), (QList<int>{fnd::SystemSound::kVibrate}));
@@ -371,8 +364,8 @@ TEST_F(KRChatManagerTest, OnlyThePartnersMessagesAndCommandsCount) {
   manager_->setDelegate(screen);
 
   send(stranger, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("hello from nobody")));
-  sendCommand(stranger, KRChatManager::kHeartCommand);
-  sendCommand(stranger, KRChatManager::kDatingCommand);
+  sendCommand(stranger, IMMessage_Extension::kHeartCommand);
+  sendCommand(stranger, IMMessage_Extension::kDatingCommand);
   standin_test::spin(100);
   EXPECT_TRUE(screen->received.empty());
   EXPECT_TRUE(screen->commands.empty());
@@ -383,7 +376,7 @@ TEST_F(KRChatManagerTest, OnlyThePartnersMessagesAndCommandsCount) {
   EXPECT_TRUE(strangerChat->loadNumbersOfMessages(10, 0).empty());
 
   send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("是我")));
-  sendCommand(partner, KRChatManager::kDatingCommand);
+  sendCommand(partner, IMMessage_Extension::kDatingCommand);
   ASSERT_TRUE(runUntil([&] { return screen->received.size() == 1 && screen->commands.size() == 1; }));
   EXPECT_EQ(screen->received[0].second, nullptr);
   EXPECT_TRUE(manager_->isOtherLogin());
@@ -451,7 +444,7 @@ TEST_F(KRChatManagerTest, AWrongChatPasswordIsNotReRegisteredOnEveryTick) {
 TEST_F(KRChatManagerTest, LogoutPausesTheHeartbeatAndClearsAutomaticLogin) {
   auto partner = partnerPhone();
   login();
-  ASSERT_TRUE(runUntil([&] { return partner->count(KRChatManager::kHeartCommand) == 1; }));
+  ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) == 1; }));
   manager_->logoutUser();
   EXPECT_FALSE(IMClient::sharedClient()->isAutoLoginEnabled());
   EXPECT_EQ(manager_->heartTimer()->fireDate(), fnd::Timer::distantFuture());
@@ -504,7 +497,6 @@ TEST_F(KRChatManagerTest, AccountLostWhileAwayLogsInAfreshOnTheNextTicks) {
   EXPECT_TRUE(IMClient::sharedClient()->isLoggedIn());
 }
 
-#if KR_CHAT_EXTENSIONS
 
 QJsonObject invitation(qint64 time, const QString& replacedId = {}) {
   QJsonObject ext{{"type", 2},
@@ -564,7 +556,7 @@ TEST_F(KRChatManagerTest, ADateAnswerWithTheChatClosedIsWrittenWithOneUnreadTip)
                                  answer};
   int i = 0;
   for (const auto& a : answers) {
-    KRChatSendHelper::sendCustom(std::make_shared<clients::IMCommandMessageBody>(KRChatManager::kDatingCommand), me_,
+    KRChatSendHelper::sendCustom(std::make_shared<clients::IMCommandMessageBody>(IMMessage_Extension::kDatingCommand), me_,
                                  false, false, a, clientOf(partner));
     ++i;
     ASSERT_TRUE(runUntil([&] { return fnd::SystemSound::playedSounds().size() == i; }));
@@ -601,9 +593,8 @@ TEST_F(KRChatManagerTest, SendReportsCountByKind) {
   ASSERT_TRUE(runUntil([&] { return screen->sent == before + 4; }));
   KRHttpHooks::setAnalyticsSink({});
   EXPECT_EQ(events, (QStringList{"4_chat_send_text_ok|", "4_chat_send_express_ok|", "4_chat_send_date_ok|"}));
-  ASSERT_TRUE(runUntil([&] { return partner->count(KRChatManager::kLogoutCommand) == 1; }));
+  ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kLogoutCommand) == 1; }));
 }
 
-#endif
 
 }  // namespace

@@ -2,9 +2,6 @@
 
 #include "Classes/chat/MessageReadManager.h"
 
-// The row models' playing marks come with the chat's extension files.
-#if __has_include("Classes/chat/IMMessage+Extension.h")
-
 #include "Classes/chat/MessageModelManager.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMImageMessageBody.h"
@@ -146,5 +143,3 @@ TEST_F(KRMessageReadManagerTest, StopAnswersOnlyAVoiceThatIsPlaying) {
 }
 
 }  // namespace
-
-#endif
