@@ -1,45 +1,20 @@
 #include "standin/chat/ProsodyServer.h"
 
+#include "standin/common/ChildProcess.h"
+
 #include <QDir>
 #include <QFile>
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace standin {
 namespace {
 
 constexpr int kUploadSizeLimit = 16 * 1024 * 1024;
-
-quint16 freeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) {
-    return 0;
-  }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  quint16 port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 // A Lua string literal: the folder comes from the caller and may hold anything.
 QString luaString(const QString& text) {
@@ -55,39 +30,6 @@ QString luaString(const QString& text) {
     }
   }
   return out + u'"';
-}
-
-// Forks and executes argv with stdout and stderr appended to the log; everything the child needs is made
-// before the fork, since only async-signal-safe calls may follow it in a threaded process.
-pid_t spawn(const std::vector<std::string>& args, const QString& logPath, bool dieWithParent) {
-  std::vector<char*> argv;
-  for (const auto& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  const QByteArray log = QFile::encodeName(logPath);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid != 0) {
-    return pid;
-  }
-  if (dieWithParent) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) {
-      ::_exit(127);
-    }
-  }
-  const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-  }
-  const int null = ::open("/dev/null", O_RDONLY);
-  if (null >= 0) {
-    ::dup2(null, STDIN_FILENO);
-  }
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
 }
 
 }  // namespace
@@ -155,10 +97,10 @@ bool ProsodyServer::prepare() {
   if (port_ != 0) {
     return true;
   }
-  const quint16 chat = freeLoopbackPort();
-  quint16 http = freeLoopbackPort();
+  const quint16 chat = ChildProcess::pickLoopbackPort();
+  quint16 http = ChildProcess::pickLoopbackPort();
   for (int i = 0; i < 8 && http == chat; ++i) {
-    http = freeLoopbackPort();
+    http = ChildProcess::pickLoopbackPort();
   }
   if (chat == 0 || http == 0 || http == chat) {
     return false;
@@ -175,7 +117,7 @@ bool ProsodyServer::start() {
   if (!prepare()) {
     return false;
   }
-  pid_ = spawn({"prosody", "--config", configPath().toStdString(), "-F"}, folder_ + QStringLiteral("/console.log"),
+  pid_ = ChildProcess::spawn({"prosody", "--config", configPath().toStdString(), "-F"}, folder_ + QStringLiteral("/console.log"),
                true);
   if (pid_ < 0) {
     return false;
@@ -188,44 +130,14 @@ bool ProsodyServer::start() {
 }
 
 bool ProsodyServer::waitUntilAccepting(int timeoutMs) const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      return false;  // it exited: a bad configuration or a taken port
-    }
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port_);
-    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0) {
-      ::close(fd);
-    }
-    if (ok) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  return ChildProcess::waitUntilAccepting(pid_, port_, timeoutMs);
 }
 
 void ProsodyServer::stop() {
   if (pid_ <= 0) {
     return;
   }
-  ::kill(pid_, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ChildProcess::stop(pid_);
   pid_ = -1;
 }
 
@@ -243,7 +155,7 @@ bool ProsodyServer::runProsodyctl(const std::vector<std::string>& args) {
   }
   std::vector<std::string> argv{"prosodyctl", "--config", configPath().toStdString()};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = spawn(argv, folder_ + QStringLiteral("/prosodyctl.log"), true);
+  const pid_t pid = ChildProcess::spawn(argv, folder_ + QStringLiteral("/prosodyctl.log"), true);
   if (pid < 0) {
     return false;
   }
