@@ -69,7 +69,6 @@ fnd::Error storeError(const fnd::SqliteDatabase& db) {
                     {{fnd::kLocalizedDescriptionKey, db.lastErrorMessage()}}};
 }
 
-
 }  // namespace
 
 std::shared_ptr<KRDataSyncManager> KRDataSyncManager::shareManager() {
@@ -86,6 +85,7 @@ struct KRDataSyncManager::PreparedChunk {
   QJsonObject chunk;
   qint64 kind = 0;
   std::shared_ptr<KRDBModel> row;   // a creation or a change
+  KRStoreInsert insert;             // its insert, made with the row
   std::optional<qint64> deletedId;  // a deletion
 };
 
@@ -252,7 +252,7 @@ void KRDataSyncManager::requestNextBlock(quint64 generation) {
   if (!isCurrent(generation)) {
     return;
   }
-  // The finish step waits for the writer (pageWritten), not only for the answers.
+  // The finish step waits for the writer (pagesWritten), not only for the answers.
   const int index = requestPageIndex_.load();
   for (int p = index; p < index + kPagesInFlight; ++p) {
     requestPage(generation, p);
@@ -303,6 +303,7 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
                 if (operation == 1 || operation == 3) {
                   item.row = item.kind == kChunkNote ? std::shared_ptr<KRDBModel>(std::make_shared<KRNote>(content))
                                                      : std::make_shared<KRFavorite>(content);
+                  item.insert = KRStoreEngine::prepareInsert(*item.row, true);
                 } else if (operation == 4) {
                   item.deletedId = recordId(content.value(QStringLiteral("id")));
                   if (!item.deletedId) {
@@ -348,23 +349,16 @@ void KRDataSyncManager::handlePage(quint64 generation, int page, std::shared_ptr
                                ? endUpdateCount_.load()
                                : startUpdateCount_.load() + static_cast<qint64>(kPageSize) * (nextPageToWrite_ + 1);
     ++nextPageToWrite_;
+    {
+      std::lock_guard lock(waitingMutex_);
+      waitingPages_.push_back(WaitingPage{generation, std::move(next), pageEnd});
+    }
+    // One turn per page; a turn takes every page waiting by then, so later turns may find none.
     std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
-    writeQueue_->async([weak, generation, next = std::move(next), pageEnd]() mutable {
-      auto self = weak.lock();
-      if (!self) {
-        return;
+    writeQueue_->async([weak] {
+      if (auto self = weak.lock()) {
+        self->writeWaitingPages();
       }
-      fnd::Error failure;
-      std::optional<fnd::Error> outcome;
-      if (!self->writePage(generation, *next, pageEnd, failure)) {
-        outcome = failure;
-      }
-      // The page's rows are let go on the work queue: the writer goes straight on to the next page.
-      self->workQueue_->async([weak, generation, outcome, done = std::move(next)] {
-        if (auto me = weak.lock()) {
-          me->pageWritten(generation, outcome);
-        }
-      });
     });
   }
   const int answered = requestPageIndex_.fetch_add(1) + 1;
@@ -374,36 +368,79 @@ void KRDataSyncManager::handlePage(quint64 generation, int page, std::shared_ptr
   }
 }
 
-void KRDataSyncManager::pageWritten(quint64 generation, const std::optional<fnd::Error>& failure) {
+void KRDataSyncManager::writeWaitingPages() {
+  std::vector<WaitingPage> batch;
+  {
+    std::lock_guard lock(waitingMutex_);
+    // Only pages of one synchronisation share a transaction.
+    while (!waitingPages_.empty() && (batch.empty() || waitingPages_.front().generation == batch.front().generation)) {
+      batch.push_back(std::move(waitingPages_.front()));
+      waitingPages_.pop_front();
+    }
+  }
+  if (batch.empty()) {
+    return;
+  }
+  const quint64 generation = batch.front().generation;
+  // Pages that were waiting together commit together: one commit (and one sync of the log to disk) for all of
+  // them. Should one fail, the pages before it are written again on their own, so they stay stored as they would
+  // have one page per transaction.
+  size_t count = batch.size();
+  size_t written = 0;
+  std::optional<fnd::Error> outcome;
+  while (count > 0) {
+    fnd::Error failure;
+    size_t failedPage = count;
+    if (writePages(generation, batch, count, failure, failedPage)) {
+      written = count;
+      break;
+    }
+    if (!outcome) {
+      outcome = failure;
+    }
+    if (!isCurrent(generation)) {
+      break;
+    }
+    count = std::min(failedPage, count - 1);
+  }
+  // The pages' rows are let go on the work queue: the writer goes straight on to the next pages.
+  std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+  workQueue_->async([weak, generation, outcome, written, done = std::move(batch)] {
+    if (auto me = weak.lock()) {
+      me->pagesWritten(generation, static_cast<int>(written), outcome);
+    }
+  });
+}
+
+void KRDataSyncManager::pagesWritten(quint64 generation, int written, const std::optional<fnd::Error>& failure) {
   if (!isCurrent(generation)) {
     return;
   }
+  pagesWritten_ += written;
   if (failure) {
     syncDidEndWith(generation, failure);
     return;
   }
-  if (++pagesWritten_ == requestPagesCount_.load()) {
+  if (pagesWritten_ == requestPagesCount_.load()) {
     syncToPages(generation);
     return;
   }
   requestNextBlockWhenDue(generation);
 }
 
-bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, qint64 endCount,
-                                  fnd::Error& failure) {
+bool KRDataSyncManager::writePages(quint64 generation, const std::vector<WaitingPage>& pages, size_t count,
+                                   fnd::Error& failure, size_t& failedPage) {
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) {
     failure = fnd::Error{kStoreErrorDomain, SQLITE_CANTOPEN, {}};
+    failedPage = 0;
     return false;
   }
-  const int total = std::max(1, syncDataCount_.load());
-  // One report per item, handed to the main thread once per page.
-  std::vector<float> percents;
-  percents.reserve(rows.size());
-  // Which items reached the store (the memories hear only of those).
-  std::vector<size_t> stored;
+  // Which items of which page reached the store (the memories hear only of those).
+  std::vector<std::pair<size_t, size_t>> stored;
   std::optional<fnd::Error> storeFailure;
-  // The page's rows and the position past it commit together: the position never passes an unwritten change.
+  // The pages' rows and the position past the last of them commit together: the position never passes an
+  // unwritten change.
   const bool committed = engine->inTransaction([&](fnd::SqliteDatabase& db) {
     if (!isCurrent(generation)) {
       return false;
@@ -417,26 +454,30 @@ bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, 
       storeFailure = storeError(db);
       return true;
     };
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const PreparedChunk& item = rows[i];
-      if (item.row) {
-        if (engine->insertModel(db, *item.row, true)) {
-          stored.push_back(i);
-        } else if (rowFailed(QStringLiteral("row"))) {
-          return false;
-        }
-      } else if (item.deletedId) {
-        const QJsonValue id(*item.deletedId);
-        if (item.kind == kChunkNote ? engine->deleteModel<KRNote>(db, KRStoreCatalogue::noteById(id))
-                                    : engine->deleteModel<KRFavorite>(db, KRStoreCatalogue::favoriteById(id))) {
-          stored.push_back(i);
-        } else if (rowFailed(QStringLiteral("deletion"))) {
-          return false;
+    for (size_t p = 0; p < count; ++p) {
+      const PreparedPage& rows = *pages[p].rows;
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const PreparedChunk& item = rows[i];
+        if (item.row) {
+          if (engine->insertModel(db, item.insert, *item.row)) {
+            stored.emplace_back(p, i);
+          } else if (rowFailed(QStringLiteral("row"))) {
+            failedPage = p;
+            return false;
+          }
+        } else if (item.deletedId) {
+          const QJsonValue id(*item.deletedId);
+          if (item.kind == kChunkNote ? engine->deleteModel<KRNote>(db, KRStoreCatalogue::noteById(id))
+                                      : engine->deleteModel<KRFavorite>(db, KRStoreCatalogue::favoriteById(id))) {
+            stored.emplace_back(p, i);
+          } else if (rowFailed(QStringLiteral("deletion"))) {
+            failedPage = p;
+            return false;
+          }
         }
       }
-      const int done = insertIndex_.fetch_add(1) + 1;
-      percents.push_back(0.1f + 0.84f * static_cast<float>(done) / static_cast<float>(total));
     }
+    failedPage = count - 1;
     bool failed = false;
     const auto infos = engine->selectModel<KRInfo>(db, KRStoreCatalogue::infoRow(), &failed);
     if (failed) {
@@ -444,14 +485,31 @@ bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, 
       return false;
     }
     const std::shared_ptr<KRInfo> info = infos ? infos->front() : KRStoreEngine::freshInfo();
-    info->setLast_update_count(endCount);
+    info->setLast_update_count(pages[count - 1].endCount);
     if (!engine->insertModel(db, *info, true)) {
       storeFailure = storeError(db);
       return false;
     }
     return isCurrent(generation);
   });
-  if (!percents.empty()) {
+  if (!committed) {
+    // Beginning or committing the transaction failed, or the block stopped it.
+    failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
+    return false;
+  }
+  // One report per item, handed to the main thread once per batch.
+  size_t items = 0;
+  for (size_t p = 0; p < count; ++p) {
+    items += pages[p].rows->size();
+  }
+  if (items > 0) {
+    const int total = std::max(1, syncDataCount_.load());
+    const int first = insertIndex_.fetch_add(static_cast<int>(items));
+    std::vector<float> percents;
+    percents.reserve(items);
+    for (size_t k = 1; k <= items; ++k) {
+      percents.push_back(0.1f + 0.84f * static_cast<float>(first + static_cast<int>(k)) / static_cast<float>(total));
+    }
     state_.store(1);
     toDelegate([percents = std::move(percents)](KRDataSyncDelegate& d) {
       for (const float percent : percents) {
@@ -459,16 +517,11 @@ bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, 
       }
     });
   }
-  if (!committed) {
-    // Beginning or committing the transaction failed, or the block stopped it.
-    failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
-    return false;
-  }
   // Only rows that reached the store are told to the memories (also when the synchronisation has just ended).
   if (generation == generation_.load() && type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
     std::lock_guard lock(storedMutex_);
-    for (const size_t i : stored) {
-      returnDateArray_.append(rows[i].chunk);
+    for (const auto& [p, i] : stored) {
+      returnDateArray_.append((*pages[p].rows)[i].chunk);
     }
   }
   return true;
@@ -544,8 +597,7 @@ void KRDataSyncManager::announce(const QJsonArray& chunks) {
         notificationWithName(kKRRefreshMemoryNotification, 2, 3, {{QStringLiteral("ids"), deletedFavorites}}));
   }
   if (!deletedNotes.isEmpty()) {
-    posts.push_back(
-        notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
+    posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
   }
   // Screens observe these: they are posted on the main thread, in this order.
   onMain([posts](KRDataSyncManager&) {

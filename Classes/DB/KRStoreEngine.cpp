@@ -23,7 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -197,37 +199,76 @@ bool KRStoreEngine::inTransaction(const std::function<bool(fnd::SqliteDatabase&)
 
 // ---- rows
 
-bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId) {
+const QString& KRStoreEngine::insertValues(const KRDBModel& row, bool upsert, bool utf8, KRStoreValues& values,
+                                           QJsonValue* id) {
   // Which columns are set picks the statement; its text is made once per shape and kept, so bulk writes
   // only bind values.
   const fnd::ClassInfo& cls = row.classInfo();
   const std::vector<fnd::FieldInfo>& fields = cls.fields();
   quint64 present = 0;
+  values.reserve(fields.size());
+  QJsonValue rowId(QJsonValue::Undefined);
+  const auto take = [&](size_t i, const QJsonValue& value) {
+    if (value.isUndefined()) {
+      return;
+    }
+    present |= quint64{1} << i;
+    values.push_back(utf8 ? fnd::SqliteValue::fromJsonAsUtf8(value) : fnd::SqliteValue::fromJson(value));
+    if (fields[i].name == QLatin1StringView("id")) {
+      rowId = value;
+    }
+  };
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    if (fields[i].json != nullptr) {
+      take(i, *fields[i].json(row));
+    } else if (const fnd::FieldValue v = fields[i].get(row); const auto* json = std::get_if<QJsonValue>(&v)) {
+      take(i, *json);
+    }
+  }
+  const bool withUpsert = upsert && rowId.isDouble();
+  if (id != nullptr) {
+    *id = rowId;
+  }
+
+  using Key = std::tuple<const fnd::ClassInfo*, quint64, bool>;
+  static std::mutex mutex;
+  static std::map<Key, QString> statements;
+  std::lock_guard lock(mutex);
+  const Key key{&cls, present, withUpsert};
+  if (const auto it = statements.find(key); it != statements.end()) {
+    return it->second;
+  }
+  QStringList columns;
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    if ((present & (quint64{1} << i)) != 0) {
+      columns << QString(fields[i].name);
+    }
+  }
+  // Map nodes stay put: the returned text outlives later insertions.
+  return statements.emplace(key, KRDBStatements::insert(KRDBStatements::tableOf(cls), columns, withUpsert))
+      .first->second;
+}
+
+bool KRStoreEngine::runInsert(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values,
+                              const KRDBModel& row) {
+  if (!db.executeUpdate(sql, values)) {
+    KRLOG(4, "DB", QStringLiteral("%1"),
+          QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
+    return false;
+  }
+  return true;
+}
+
+bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId) {
   // One buffer per writing thread: bulk writes would otherwise allocate it for every row.
   thread_local KRStoreValues values;
   values.clear();
-  values.reserve(fields.size());
-  QJsonValue id(QJsonValue::Undefined);
-  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
-    const fnd::FieldValue v = fields[i].get(row);
-    const auto* json = std::get_if<QJsonValue>(&v);
-    if (json == nullptr || json->isUndefined()) {
-      continue;
-    }
-    present |= quint64{1} << i;
-    values.emplace_back(*json);
-    if (fields[i].name == QLatin1StringView("id")) {
-      id = *json;
-    }
-  }
-  const bool withUpsert = upsert && id.isDouble();
-  const QString& sql = insertStatement(cls, present, withUpsert);
-  const bool ran = db.executeUpdate(sql, values);
+  QJsonValue id;
+  const QString& sql = insertValues(row, upsert, false, values, &id);
+  const bool ran = runInsert(db, sql, values, row);
   // The row's texts are not kept past the statement.
   values.clear();
   if (!ran) {
-    KRLOG(4, "DB", QStringLiteral("%1"),
-          QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
     return false;
   }
   if (newId != nullptr && (id.isUndefined() || id.isNull())) {
@@ -236,21 +277,14 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, b
   return true;
 }
 
-const QString& KRStoreEngine::insertStatement(const fnd::ClassInfo& cls, quint64 present, bool upsert) {
-  std::lock_guard lock(statementsMutex_);
-  const StatementKey key{&cls, present, upsert};
-  if (const auto it = insertStatements_.find(key); it != insertStatements_.end()) {
-    return it->second;
-  }
-  QStringList columns;
-  const std::vector<fnd::FieldInfo>& fields = cls.fields();
-  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
-    if ((present & (quint64{1} << i)) != 0) {
-      columns << QString(fields[i].name);
-    }
-  }
-  return insertStatements_.emplace(key, KRDBStatements::insert(KRDBStatements::tableOf(cls), columns, upsert))
-      .first->second;
+KRStoreInsert KRStoreEngine::prepareInsert(const KRDBModel& row, bool upsert) {
+  KRStoreInsert insert;
+  insert.sql = &insertValues(row, upsert, true, insert.values, nullptr);
+  return insert;
+}
+
+bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert, const KRDBModel& row) {
+  return insert.sql != nullptr && runInsert(db, *insert.sql, insert.values, row);
 }
 
 bool KRStoreEngine::updateModel(fnd::SqliteDatabase& db, const KRDBModel& row) {

@@ -10,6 +10,11 @@ namespace {
 // Enough for every statement shape the store uses; beyond it the cache starts over.
 constexpr size_t kStatementCacheLimit = 128;
 
+// SQLite keeps allocation statistics under one process-wide mutex, taken for every allocation, and bulk writes
+// allocate dozens of times a row; nothing here reads them. The setting only takes before SQLite starts, hence at
+// load time (later it is refused and changes nothing).
+[[maybe_unused]] const int kNoAllocationStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(QString path) : path_(std::move(path)), errors_(std::make_shared<SqliteErrorState>()) {}

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <map>
 #include <thread>
 
 namespace {
@@ -120,6 +121,47 @@ TEST_F(StoreEngineTest, InsertModelIsAnUpsertAndRowsWithoutIdLearnTheirNewId) {
   EXPECT_GT(anonymous->id().toInteger(), 0);
   EXPECT_EQ(engine->selectCountModel<KRDraft>(), 1);
   EXPECT_FALSE(engine->insertModel(nullptr));
+}
+
+// The synchronisation makes its inserts on other threads, before the store is even open, and runs them later.
+TEST_F(StoreEngineTest, InsertsMadeAheadOnAnotherThreadWriteLikeInsertModel) {
+  ASSERT_TRUE(openEngine()->insertModel(note(5, QStringLiteral("first"), 100)));
+  auto changed = std::make_shared<KRNote>();
+  changed->setId(5);
+  changed->setContent(QStringLiteral("second 你好 🎂"));
+  const std::vector<std::shared_ptr<KRNote>> rows{changed, note(6, QStringLiteral("x'); delete from note; --"), 7),
+                                                  note(7, QString(), 8)};
+  std::vector<KRStoreInsert> inserts;
+  std::thread([&] {
+    for (const auto& row : rows) {
+      inserts.push_back(KRStoreEngine::prepareInsert(*row, true));
+    }
+  }).join();
+  openEngine()->closeDB();
+
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine->inTransaction([&](fnd::SqliteDatabase& db) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!engine->insertModel(db, inserts[i], *rows[i])) {
+        return false;
+      }
+    }
+    return true;
+  }));
+  const auto stored = engine->selectModel<KRNote>();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 3u);
+  std::map<qint64, std::shared_ptr<KRNote>> byId;
+  for (const auto& n : *stored) {
+    byId[n->id().toInteger()] = n;
+  }
+  // Same id: only the columns the row carries change.
+  EXPECT_EQ(byId[5]->content().toString(), QStringLiteral("second 你好 🎂"));
+  EXPECT_EQ(byId[5]->event_happen_datetime().toInteger(), 100);
+  EXPECT_EQ(byId[6]->content().toString(), QStringLiteral("x'); delete from note; --"));
+  EXPECT_TRUE(byId[7]->content().isString());  // an empty text stays a text
+  EXPECT_EQ(byId[7]->content().toString(), QString());
 }
 
 TEST_F(StoreEngineTest, InsertModelsIsPlainAndKeepsStoredRowsWhileWritingTheOthers) {

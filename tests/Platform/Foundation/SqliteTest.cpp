@@ -100,6 +100,27 @@ TEST(SqliteValueTest, JsonNumbersBindAsIntegersOrReals) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SqliteValue::fromJson(c.json), c.expected) << c.json.toVariant().toString().toStdString();
+    // Values made ahead of a statement differ only in how a text is held.
+    if (!c.json.isString()) {
+      EXPECT_EQ(SqliteValue::fromJsonAsUtf8(c.json), c.expected) << c.json.toVariant().toString().toStdString();
+    }
+  }
+}
+
+// A text held as UTF-8 reads like the same text held as a QString.
+TEST(SqliteValueTest, TextsHeldAsUtf8ReadAsTheirText) {
+  for (const QString& text : {QString(), QStringLiteral(" 42 "), QStringLiteral("2.5"), QStringLiteral("你好 🎂")}) {
+    const SqliteValue utf8 = SqliteValue::fromJsonAsUtf8(QJsonValue(text));
+    const SqliteValue plain(text);
+    EXPECT_EQ(utf8.type(), SqliteValue::Type::Text);
+    ASSERT_NE(utf8.utf8(), nullptr);
+    EXPECT_EQ(*utf8.utf8(), text.toUtf8());
+    EXPECT_EQ(utf8.toString(), text);
+    EXPECT_EQ(utf8.toJson(), plain.toJson());
+    EXPECT_EQ(utf8.toVariant(), plain.toVariant());
+    EXPECT_EQ(utf8.toInt64(), plain.toInt64());
+    EXPECT_DOUBLE_EQ(utf8.toDouble(), plain.toDouble());
+    EXPECT_EQ(utf8.toBlob(), plain.toBlob());
   }
 }
 
@@ -110,16 +131,21 @@ TEST_F(SqliteTest, BoundTextsLastUntilTheStatementIsReset) {
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.executeStatements(QStringLiteral("create table t (id integer primary key, a, b)")));
   const QString insert = QStringLiteral("insert into t (a, b) values (?, ?)");
+  // Every third row's texts come as UTF-8 bytes made ahead, the others as QStrings.
+  const auto text = [](int i, const QString& t) {
+    return i % 3 == 0 ? SqliteValue::fromUtf8(t.toUtf8()) : SqliteValue(t);
+  };
   for (int i = 0; i < 50; ++i) {
-    const QString a = QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1);
-    ASSERT_TRUE(
-        db.executeUpdate(insert, SqlitePositionalParameters{a, i % 2 == 0 ? SqliteValue(QString()) : SqliteValue(i)}));
+    const QString a = QStringLiteral("first %1 é ").arg(i).repeated(i % 7 + 1);
+    ASSERT_TRUE(db.executeUpdate(
+        insert, SqlitePositionalParameters{text(i, a), i % 2 == 0 ? text(i, QString()) : SqliteValue(i)}));
   }
   for (int i = 0; i < 50; ++i) {
-    auto rs = db.executeQuery(QStringLiteral("select a, typeof(b), b from t where a = ?"),
-                              SqlitePositionalParameters{QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1)});
+    auto rs = db.executeQuery(
+        QStringLiteral("select a, typeof(b), b from t where a = ?"),
+        SqlitePositionalParameters{text(i + 1, QStringLiteral("first %1 é ").arg(i).repeated(i % 7 + 1))});
     ASSERT_TRUE(rs && rs->next()) << i;
-    EXPECT_EQ(rs->stringValue(0), QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1));
+    EXPECT_EQ(rs->stringValue(0), QStringLiteral("first %1 é ").arg(i).repeated(i % 7 + 1));
     // An empty text stays a text, not null.
     EXPECT_EQ(rs->stringValue(1), i % 2 == 0 ? QStringLiteral("text") : QStringLiteral("integer"));
     EXPECT_FALSE(rs->next());
