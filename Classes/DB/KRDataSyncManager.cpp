@@ -65,7 +65,8 @@ bool isRefusedRow(int code) {
 }
 
 fnd::Error storeError(const fnd::SqliteDatabase& db) {
-  return fnd::Error{kStoreErrorDomain, db.lastErrorCode() != 0 ? db.lastErrorCode() : SQLITE_ERROR,
+  return fnd::Error{kStoreErrorDomain,
+                    db.lastErrorCode() != 0 ? db.lastErrorCode() : SQLITE_ERROR,
                     {{fnd::kLocalizedDescriptionKey, db.lastErrorMessage()}}};
 }
 
@@ -454,17 +455,48 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
       storeFailure = storeError(db);
       return true;
     };
+    std::vector<const KRStoreInsert*> run;
+    run.reserve(KRStoreEngine::kRowsPerStatement);
     for (size_t p = 0; p < count; ++p) {
       const PreparedPage& rows = *pages[p].rows;
       for (size_t i = 0; i < rows.size(); ++i) {
         const PreparedChunk& item = rows[i];
         if (item.row) {
-          if (engine->insertModel(db, item.insert, *item.row)) {
-            stored.emplace_back(p, i);
-          } else if (rowFailed(QStringLiteral("row"))) {
-            failedPage = p;
-            return false;
+          // Rows that follow each other with one shape go in one statement.
+          size_t end = i + 1;
+          while (end < rows.size() && end - i < KRStoreEngine::kRowsPerStatement && rows[end].row &&
+                 rows[end].insert.shape == item.insert.shape) {
+            ++end;
           }
+          if (end - i > 1) {
+            run.clear();
+            for (size_t k = i; k < end; ++k) {
+              run.push_back(&rows[k].insert);
+            }
+            if (engine->insertModels(db, run.data(), run.size())) {
+              for (size_t k = i; k < end; ++k) {
+                stored.emplace_back(p, k);
+              }
+              i = end - 1;
+              continue;
+            }
+            if (!db.inTransaction()) {
+              // The store ended the transaction itself: nothing more may be written in it.
+              storeFailure = storeError(db);
+              failedPage = p;
+              return false;
+            }
+            // The statement left nothing behind; row by row, only what the store refuses is left out.
+          }
+          for (size_t k = i; k < end; ++k) {
+            if (engine->insertModel(db, rows[k].insert, *rows[k].row)) {
+              stored.emplace_back(p, k);
+            } else if (rowFailed(QStringLiteral("row"))) {
+              failedPage = p;
+              return false;
+            }
+          }
+          i = end - 1;
         } else if (item.deletedId) {
           const QJsonValue id(*item.deletedId);
           if (item.kind == kChunkNote ? engine->deleteModel<KRNote>(db, KRStoreCatalogue::noteById(id))

@@ -199,8 +199,26 @@ bool KRStoreEngine::inTransaction(const std::function<bool(fnd::SqliteDatabase&)
 
 // ---- rows
 
-const QString& KRStoreEngine::insertValues(const KRDBModel& row, bool upsert, bool utf8, KRStoreValues& values,
-                                           QJsonValue* id) {
+struct KRStoreInsertShape {
+  QString table;
+  QStringList columns;
+  bool upsert = false;
+  QString sql;
+  // Texts for several rows at once, by row count; under the shapes' lock.
+  mutable std::map<size_t, QString> rowsSql;
+};
+
+namespace {
+
+std::mutex& shapesMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+const KRStoreInsertShape& KRStoreEngine::insertValues(const KRDBModel& row, bool upsert, bool utf8,
+                                                      KRStoreValues& values, QJsonValue* id) {
   // Which columns are set picks the statement; its text is made once per shape and kept, so bulk writes
   // only bind values.
   const fnd::ClassInfo& cls = row.classInfo();
@@ -231,22 +249,23 @@ const QString& KRStoreEngine::insertValues(const KRDBModel& row, bool upsert, bo
   }
 
   using Key = std::tuple<const fnd::ClassInfo*, quint64, bool>;
-  static std::mutex mutex;
-  static std::map<Key, QString> statements;
-  std::lock_guard lock(mutex);
+  // Map nodes stay put: a shape outlives later insertions.
+  static std::map<Key, KRStoreInsertShape> shapes;
+  std::lock_guard lock(shapesMutex());
   const Key key{&cls, present, withUpsert};
-  if (const auto it = statements.find(key); it != statements.end()) {
+  if (const auto it = shapes.find(key); it != shapes.end()) {
     return it->second;
   }
-  QStringList columns;
+  KRStoreInsertShape shape;
+  shape.table = KRDBStatements::tableOf(cls);
   for (size_t i = 0; i < fields.size() && i < 64; ++i) {
     if ((present & (quint64{1} << i)) != 0) {
-      columns << QString(fields[i].name);
+      shape.columns << QString(fields[i].name);
     }
   }
-  // Map nodes stay put: the returned text outlives later insertions.
-  return statements.emplace(key, KRDBStatements::insert(KRDBStatements::tableOf(cls), columns, withUpsert))
-      .first->second;
+  shape.upsert = withUpsert;
+  shape.sql = KRDBStatements::insert(shape.table, shape.columns, withUpsert);
+  return shapes.emplace(key, std::move(shape)).first->second;
 }
 
 bool KRStoreEngine::runInsert(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values,
@@ -264,8 +283,7 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, b
   thread_local KRStoreValues values;
   values.clear();
   QJsonValue id;
-  const QString& sql = insertValues(row, upsert, false, values, &id);
-  const bool ran = runInsert(db, sql, values, row);
+  const bool ran = runInsert(db, insertValues(row, upsert, false, values, &id).sql, values, row);
   // The row's texts are not kept past the statement.
   values.clear();
   if (!ran) {
@@ -279,12 +297,49 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, b
 
 KRStoreInsert KRStoreEngine::prepareInsert(const KRDBModel& row, bool upsert) {
   KRStoreInsert insert;
-  insert.sql = &insertValues(row, upsert, true, insert.values, nullptr);
+  insert.shape = &insertValues(row, upsert, true, insert.values, nullptr);
   return insert;
 }
 
 bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert, const KRDBModel& row) {
-  return insert.sql != nullptr && runInsert(db, *insert.sql, insert.values, row);
+  return insert.shape != nullptr && runInsert(db, insert.shape->sql, insert.values, row);
+}
+
+bool KRStoreEngine::insertModels(fnd::SqliteDatabase& db, const KRStoreInsert* const* inserts, size_t count) {
+  if (count == 0) {
+    return true;
+  }
+  const KRStoreInsertShape* shape = inserts[0]->shape;
+  const size_t columns = inserts[0]->values.size();
+  if (shape == nullptr || columns == 0 || count > kRowsPerStatement) {
+    return false;
+  }
+  const QString* sql = nullptr;
+  {
+    std::lock_guard lock(shapesMutex());
+    auto it = shape->rowsSql.find(count);
+    if (it == shape->rowsSql.end()) {
+      it = shape->rowsSql
+               .emplace(count, KRDBStatements::insertRows(shape->table, shape->columns, shape->upsert,
+                                                          static_cast<int>(count)))
+               .first;
+    }
+    sql = &it->second;
+  }
+  // One buffer per writing thread; the values are shared copies (texts are not copied).
+  thread_local KRStoreValues values;
+  values.clear();
+  values.reserve(columns * count);
+  for (size_t i = 0; i < count; ++i) {
+    if (inserts[i]->shape != shape) {
+      values.clear();
+      return false;
+    }
+    values.insert(values.end(), inserts[i]->values.begin(), inserts[i]->values.end());
+  }
+  const bool ran = db.executeUpdate(*sql, values);
+  values.clear();
+  return ran;
 }
 
 bool KRStoreEngine::updateModel(fnd::SqliteDatabase& db, const KRDBModel& row) {

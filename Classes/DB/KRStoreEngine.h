@@ -22,10 +22,14 @@ class KRQuote;
 using KRStoreValues = fnd::SqlitePositionalParameters;
 using KRStoreRows = std::vector<std::shared_ptr<KRDBModel>>;
 
-// A row's insert made ahead of the store's queue (on any thread): its statement and its values, texts already in
-// the UTF-8 form the statement binds, so the writer only binds and steps.
+// Which columns an insert sets, of which row class, and whether it upserts: inserts of one shape share their
+// statements. Made once per shape and kept for the program's life.
+struct KRStoreInsertShape;
+
+// A row's insert made ahead of the store's queue (on any thread): its shape and its values, texts already in the
+// UTF-8 form the statement binds, so the writer only binds and steps.
 struct KRStoreInsert {
-  const QString* sql = nullptr;
+  const KRStoreInsertShape* shape = nullptr;
   KRStoreValues values;
 };
 
@@ -113,6 +117,10 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // The same insert in two steps: made anywhere, run inside the block; `row` only names it in the log.
   [[nodiscard]] static KRStoreInsert prepareInsert(const KRDBModel& row, bool upsert);
   bool insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert, const KRDBModel& row);
+  // Up to kRowsPerStatement inserts of one shape as one statement, for bulk writes: a statement costs more than
+  // a row. All of them or, when the store refuses one, none; the failure is left to the caller (it is not logged).
+  static constexpr size_t kRowsPerStatement = 32;
+  bool insertModels(fnd::SqliteDatabase& db, const KRStoreInsert* const* inserts, size_t count);
   bool updateModel(fnd::SqliteDatabase& db, const KRDBModel& row);
   template <typename Row>
   [[nodiscard]] std::optional<std::vector<std::shared_ptr<Row>>> selectModel(fnd::SqliteDatabase& db,
@@ -165,10 +173,9 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // Runs one statement; a failure is logged as "<sql> <what> failed".
   static bool runLogged(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values, const char* what);
 
-  // The row's set columns into `values` (texts as UTF-8 when asked) and the insert text of that shape. Texts
-  // are made once per row class, set columns and upsert, and kept for the program's life.
-  static const QString& insertValues(const KRDBModel& row, bool upsert, bool utf8, KRStoreValues& values,
-                                     QJsonValue* id);
+  // The row's set columns into `values` (texts as UTF-8 when asked) and the shape of its insert.
+  static const KRStoreInsertShape& insertValues(const KRDBModel& row, bool upsert, bool utf8, KRStoreValues& values,
+                                                QJsonValue* id);
   static bool runInsert(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values, const KRDBModel& row);
 
   QString dbFilePath_;

@@ -164,6 +164,47 @@ TEST_F(StoreEngineTest, InsertsMadeAheadOnAnotherThreadWriteLikeInsertModel) {
   EXPECT_EQ(byId[7]->content().toString(), QString());
 }
 
+// Bulk writes put rows of one shape in one statement: later rows win over earlier ones with the same id, as row by
+// row, and a statement the store refuses leaves none of its rows behind.
+TEST_F(StoreEngineTest, SeveralInsertsInOneStatementUpsertInOrderOrLeaveNothing) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine->insertModel(note(1, QStringLiteral("stored"), 100)));
+  const auto run = [&](const std::vector<std::shared_ptr<KRNote>>& rows) {
+    std::vector<KRStoreInsert> inserts;
+    std::vector<const KRStoreInsert*> pointers;
+    inserts.reserve(rows.size());
+    for (const auto& row : rows) {
+      pointers.push_back(&inserts.emplace_back(KRStoreEngine::prepareInsert(*row, true)));
+    }
+    // The transaction commits whatever the statement left.
+    bool ran = false;
+    EXPECT_TRUE(engine->inTransaction([&](fnd::SqliteDatabase& db) {
+      ran = engine->insertModels(db, pointers.data(), pointers.size());
+      return true;
+    }));
+    return ran;
+  };
+  EXPECT_TRUE(run({note(1, QStringLiteral("changed"), 101), note(2, QStringLiteral("first"), 102),
+                   note(2, QStringLiteral("second"), 103), note(3, QStringLiteral("it's; --"), 104)}));
+  const auto content = [&](qint64 id) {
+    const auto row = engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(id));
+    return row ? row->content().toString() : QStringLiteral("<none>");
+  };
+  EXPECT_EQ(content(1), QStringLiteral("changed"));
+  EXPECT_EQ(content(2), QStringLiteral("second"));
+  EXPECT_EQ(content(3), QStringLiteral("it's; --"));
+
+  ASSERT_TRUE(engine->inTransaction([](fnd::SqliteDatabase& db) {
+    return db.executeStatements(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON note WHEN NEW.content = 'refused' BEGIN SELECT RAISE(ABORT, 'no'); "
+        "END;"));
+  }));
+  EXPECT_FALSE(run({note(4, QStringLiteral("kept?"), 105), note(5, QStringLiteral("refused"), 106)}));
+  EXPECT_EQ(content(4), QStringLiteral("<none>"));
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 3);
+}
+
 TEST_F(StoreEngineTest, InsertModelsIsPlainAndKeepsStoredRowsWhileWritingTheOthers) {
   auto engine = openEngine();
   ASSERT_TRUE(engine);
