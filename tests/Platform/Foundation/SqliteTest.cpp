@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonValue>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -323,6 +326,39 @@ TEST_F(SqliteTest, WriteAheadLogAndDataSurviveReopen) {
     s = rs && rs->next() ? rs->stringValue(0) : QString();
   });
   EXPECT_EQ(s, QStringLiteral("kept"));
+}
+
+// The log is copied into the file by a connection of its own beside the writer: the file takes the data while
+// the queue is open, a reader of another connection sees every commit, and closing leaves no log behind.
+TEST_F(SqliteTest, TheLogReachesTheFileBesideTheWriterAndIsGoneAfterClose) {
+  auto queue = SqliteDatabaseQueue::open(path_);
+  ASSERT_TRUE(queue);
+  ASSERT_TRUE(queue->inDatabase(
+      [](SqliteDatabase& db) { ASSERT_TRUE(db.executeStatements(QStringLiteral("create table t (b blob)"))); }));
+  const qint64 empty = QFileInfo(path_).size();
+  // About 3000 pages of log in 30 commits, past SQLite's usual checkpoint size several times.
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(queue->inTransaction([](SqliteDatabase& db, bool&) {
+      for (int k = 0; k < 25; ++k) {
+        ASSERT_TRUE(db.executeUpdate(QStringLiteral("insert into t values (randomblob(16000))")));
+      }
+    }));
+  }
+  const QDeadlineTimer deadline(30000);
+  while (QFileInfo(path_).size() < empty + 8'000'000 && !deadline.hasExpired()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(QFileInfo(path_).size(), empty + 8'000'000);
+  SqliteDatabase reader(path_);
+  ASSERT_TRUE(reader.open());
+  EXPECT_EQ(countRows(reader, QStringLiteral("t")), 750);
+  reader.close();
+
+  queue->close();
+  EXPECT_FALSE(QFileInfo::exists(path_ + QStringLiteral("-wal")));
+  SqliteDatabase again(path_);
+  ASSERT_TRUE(again.open());
+  EXPECT_EQ(countRows(again, QStringLiteral("t")), 750);
 }
 
 TEST_F(SqliteTest, FreshConnectionPerCallKeepsDataButNotConnectionState) {
