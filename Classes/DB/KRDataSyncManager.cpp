@@ -173,6 +173,7 @@ void KRDataSyncManager::begin(quint64 generation) {
   nextPageToWrite_ = 0;
   pagesWritten_ = 0;
   blockAnswered_ = false;
+  pagesReplied_ = 0;
   {
     std::lock_guard lock(storedMutex_);
     returnDateArray_ = QJsonArray();
@@ -253,16 +254,16 @@ void KRDataSyncManager::requestNextBlock(quint64 generation) {
   if (!isCurrent(generation)) {
     return;
   }
-  // The finish step waits for the writer (pagesWritten), not only for the answers.
-  const int index = requestPageIndex_.load();
+  // The finish step waits for the writer (pagesWritten), not only for the answers. Blocks are asked whole, so the
+  // replies so far are the pages asked so far.
+  const int index = pagesReplied_;
   for (int p = index; p < index + kPagesInFlight; ++p) {
     requestPage(generation, p);
   }
 }
 
 void KRDataSyncManager::requestNextBlockWhenDue(quint64 generation) {
-  const int answered = requestPageIndex_.load();
-  if (!blockAnswered_ || answered >= requestPagesCount_.load() || answered - pagesWritten_ > kPagesInFlight) {
+  if (!blockAnswered_ || pagesReplied_ >= requestPagesCount_.load() || pagesReplied_ - pagesWritten_ > kPagesInFlight) {
     return;
   }
   blockAnswered_ = false;
@@ -290,6 +291,14 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
     api->requestWithSuccess(
         [weak, generation, page](const QJsonValue& data) {
           const QJsonArray chunks = data.toObject().value(QStringLiteral("chunks")).toArray();
+          // The next block may be asked for while this page's rows are still being made.
+          if (auto self = weak.lock()) {
+            self->workQueue_->async([weak, generation] {
+              if (auto me = weak.lock()) {
+                me->pageReplied(generation);
+              }
+            });
+          }
           // Rows are made off the work queue, several pages at once, so the writer only binds and steps.
           fnd::DispatchQueue::globalQueue()->async([weak, generation, page, chunks] {
             auto rows = std::make_shared<PreparedPage>();
@@ -362,8 +371,15 @@ void KRDataSyncManager::handlePage(quint64 generation, int page, std::shared_ptr
       }
     });
   }
-  const int answered = requestPageIndex_.fetch_add(1) + 1;
-  if (answered % kPagesInFlight == 0 || answered == requestPagesCount_.load()) {
+  requestPageIndex_.fetch_add(1);
+}
+
+void KRDataSyncManager::pageReplied(quint64 generation) {
+  if (!isCurrent(generation)) {
+    return;
+  }
+  ++pagesReplied_;
+  if (pagesReplied_ % kPagesInFlight == 0 || pagesReplied_ == requestPagesCount_.load()) {
     blockAnswered_ = true;
     requestNextBlockWhenDue(generation);
   }

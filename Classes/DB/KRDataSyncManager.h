@@ -70,9 +70,11 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   using PreparedPage = std::vector<PreparedChunk>;
 
   void requestNextBlock(quint64 generation);
-  // Asks for the next block once the last one was answered and the writer is not more than a block behind.
+  // Asks for the next block once the last one's replies are in and the writer is not more than a block behind.
   void requestNextBlockWhenDue(quint64 generation);
   void requestPage(quint64 generation, int page);
+  // A page's reply arrived (its rows are still to be made): counts towards asking for the next block.
+  void pageReplied(quint64 generation);
   void handlePage(quint64 generation, int page, std::shared_ptr<const PreparedPage> rows);
   // A page in update-count order, waiting for the writer.
   struct WaitingPage {
@@ -91,9 +93,7 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   // Tells the memories about the rows of a later delta synchronisation that reached the store.
   void announce(const QJsonArray& chunks);
   void syncDidEndWith(quint64 generation, const std::optional<fnd::Error>& error);
-  [[nodiscard]] bool isCurrent(quint64 generation) const {
-    return generation == generation_.load() && !ended_.load();
-  }
+  [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == generation_.load() && !ended_.load(); }
   void onMain(std::function<void(KRDataSyncManager&)> work);
   void toDelegate(std::function<void(KRDataSyncDelegate&)> call);
 
@@ -119,6 +119,7 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   int nextPageToWrite_ = 0;
   int pagesWritten_ = 0;
   bool blockAnswered_ = false;
+  int pagesReplied_ = 0;
   std::map<int, std::shared_ptr<const PreparedPage>> answeredPages_;
 
   // Pages handed to the writer and not yet taken by it.
