@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kPageSize = 1000;
 constexpr int kPagesInFlight = 5;
+// How many answered blocks may wait for the writer before the next is asked for.
+constexpr int kBlocksAheadOfWriter = 2;
 constexpr double kPageTimeout = 1000;
 constexpr int kChunkNote = 1;
 constexpr int kChunkFavorite = 2;
@@ -263,7 +265,8 @@ void KRDataSyncManager::requestNextBlock(quint64 generation) {
 }
 
 void KRDataSyncManager::requestNextBlockWhenDue(quint64 generation) {
-  if (!blockAnswered_ || pagesReplied_ >= requestPagesCount_.load() || pagesReplied_ - pagesWritten_ > kPagesInFlight) {
+  if (!blockAnswered_ || pagesReplied_ >= requestPagesCount_.load() ||
+      pagesReplied_ - pagesWritten_ > kBlocksAheadOfWriter * kPagesInFlight) {
     return;
   }
   blockAnswered_ = false;

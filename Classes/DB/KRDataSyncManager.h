@@ -23,11 +23,11 @@ class KRRestSyncState;
 // Brings the store's notes and anniversaries level with the couple service: asks for the service's state,
 // fetches the changes since the store's position in pages of 1000 update counts (five in flight) and writes
 // them. The serial work queue keeps the bookkeeping; rows and their inserts are made from a reply off it, and one
-// writer queue writes pages in update-count order while the next block is fetched (at most one answered block
-// waits for the writer). The pages waiting for the writer go in one transaction that also moves the position
-// past the last of them; when one fails, those before it are committed on their own, as one page per transaction
-// would. A reply of a synchronisation that ended or was replaced changes nothing. The delegate, the tips and the
-// notifications get their calls on the main thread, in order.
+// writer queue writes pages in update-count order while the next blocks are fetched (at most two answered blocks
+// wait for the writer, so that a slow commit does not stall the fetching). The pages waiting for the writer go in one
+// transaction that also moves the position past the last of them; when one fails, those before it are committed on
+// their own, as one page per transaction would. A reply of a synchronisation that ended or was replaced changes
+// nothing. The delegate, the tips and the notifications get their calls on the main thread, in order.
 class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncManager> {
  public:
   [[nodiscard]] static std::shared_ptr<KRDataSyncManager> shareManager();
@@ -70,7 +70,7 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   using PreparedPage = std::vector<PreparedChunk>;
 
   void requestNextBlock(quint64 generation);
-  // Asks for the next block once the last one's replies are in and the writer is not more than a block behind.
+  // Asks for the next block once the last one's replies are in and the writer is not more than two blocks behind.
   void requestNextBlockWhenDue(quint64 generation);
   void requestPage(quint64 generation, int page);
   // A page's reply arrived (its rows are still to be made): counts towards asking for the next block.
