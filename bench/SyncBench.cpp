@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -150,9 +151,9 @@ void BM_ServePages(benchmark::State& state) {
     for (int p = 0; p < pages; ++p) {
       const qint64 first = static_cast<qint64>(p) * 1000 + 1;
       const qint64 last = p == pages - 1 ? end : first + 999;
-      const auto reply = client.Get("/api/v3/sync/full/?access_token=" + token +
-                                    "&start_update_count=" + std::to_string(first) +
-                                    "&end_update_count=" + std::to_string(last));
+      const auto reply =
+          client.Get("/api/v3/sync/full/?access_token=" + token + "&start_update_count=" + std::to_string(first) +
+                     "&end_update_count=" + std::to_string(last));
       if (!reply || reply->status != 200) {
         state.SkipWithError("page refused");
         break;
@@ -166,9 +167,17 @@ BENCHMARK(BM_ServePages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 
 void BM_FullSync(benchmark::State& state) {
   World& w = world();
+  // Closing the previous store copies what is left of its write-ahead log into the file: work of the previous
+  // synchronisation that falls outside its timing, shown beside it.
+  double closeMs = 0;
+  int closes = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    const auto closing = std::chrono::steady_clock::now();
     World::removeStore();
+    if (closes++ > 0) {
+      closeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing).count();
+    }
     state.ResumeTiming();
     if (!w.sync()) {
       state.SkipWithError("sync failed");
@@ -176,6 +185,9 @@ void BM_FullSync(benchmark::State& state) {
   }
   if (KRStoreEngine::shareInstance()->selectCountModel<KRNote>() < kChanges) {
     state.SkipWithError("notes missing");
+  }
+  if (closes > 1) {
+    state.counters["close_ms"] = closeMs / (closes - 1);
   }
 }
 BENCHMARK(BM_FullSync)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);

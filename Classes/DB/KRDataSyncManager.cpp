@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kPageSize = 1000;
 constexpr int kPagesInFlight = 5;
+// How many answered blocks may wait for the writer before the next is asked for.
+constexpr int kBlocksAheadOfWriter = 2;
 constexpr double kPageTimeout = 1000;
 constexpr int kChunkNote = 1;
 constexpr int kChunkFavorite = 2;
@@ -65,10 +67,10 @@ bool isRefusedRow(int code) {
 }
 
 fnd::Error storeError(const fnd::SqliteDatabase& db) {
-  return fnd::Error{kStoreErrorDomain, db.lastErrorCode() != 0 ? db.lastErrorCode() : SQLITE_ERROR,
+  return fnd::Error{kStoreErrorDomain,
+                    db.lastErrorCode() != 0 ? db.lastErrorCode() : SQLITE_ERROR,
                     {{fnd::kLocalizedDescriptionKey, db.lastErrorMessage()}}};
 }
-
 
 }  // namespace
 
@@ -86,6 +88,7 @@ struct KRDataSyncManager::PreparedChunk {
   QJsonObject chunk;
   qint64 kind = 0;
   std::shared_ptr<KRDBModel> row;   // a creation or a change
+  KRStoreInsert insert;             // its insert, made with the row
   std::optional<qint64> deletedId;  // a deletion
 };
 
@@ -180,6 +183,7 @@ void KRDataSyncManager::begin(quint64 generation) {
   nextPageToWrite_ = 0;
   pagesWritten_ = 0;
   blockAnswered_ = false;
+  pagesReplied_ = 0;
   {
     std::lock_guard lock(storedMutex_);
     returnDateArray_ = QJsonArray();
@@ -260,16 +264,17 @@ void KRDataSyncManager::requestNextBlock(quint64 generation) {
   if (!isCurrent(generation)) {
     return;
   }
-  // The finish step waits for the writer (pageWritten), not only for the answers.
-  const int index = requestPageIndex_.load();
+  // The finish step waits for the writer (pagesWritten), not only for the answers. Blocks are asked whole, so the
+  // replies so far are the pages asked so far.
+  const int index = pagesReplied_;
   for (int p = index; p < index + kPagesInFlight; ++p) {
     requestPage(generation, p);
   }
 }
 
 void KRDataSyncManager::requestNextBlockWhenDue(quint64 generation) {
-  const int answered = requestPageIndex_.load();
-  if (!blockAnswered_ || answered >= requestPagesCount_.load() || answered - pagesWritten_ > kPagesInFlight) {
+  if (!blockAnswered_ || pagesReplied_ >= requestPagesCount_.load() ||
+      pagesReplied_ - pagesWritten_ > kBlocksAheadOfWriter * kPagesInFlight) {
     return;
   }
   blockAnswered_ = false;
@@ -297,6 +302,14 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
     api->requestWithSuccess(
         [weak, generation, page](const QJsonValue& data) {
           const QJsonArray chunks = data.toObject().value(QStringLiteral("chunks")).toArray();
+          // The next block may be asked for while this page's rows are still being made.
+          if (auto self = weak.lock()) {
+            self->workQueue_->async([weak, generation] {
+              if (auto me = weak.lock()) {
+                me->pageReplied(generation);
+              }
+            });
+          }
           // Rows are made off the work queue, several pages at once, so the writer only binds and steps.
           fnd::DispatchQueue::globalQueue()->async([weak, generation, page, chunks] {
             auto rows = std::make_shared<PreparedPage>();
@@ -311,6 +324,7 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
                 if (operation == 1 || operation == 3) {
                   item.row = item.kind == kChunkNote ? std::shared_ptr<KRDBModel>(std::make_shared<KRNote>(content))
                                                      : std::make_shared<KRFavorite>(content);
+                  item.insert = KRStoreEngine::prepareInsert(*item.row, true);
                 } else if (operation == 4) {
                   item.deletedId = recordId(content.value(QStringLiteral("id")));
                   if (!item.deletedId) {
@@ -356,62 +370,105 @@ void KRDataSyncManager::handlePage(quint64 generation, int page, std::shared_ptr
                                ? endUpdateCount_.load()
                                : startUpdateCount_.load() + static_cast<qint64>(kPageSize) * (nextPageToWrite_ + 1);
     ++nextPageToWrite_;
+    {
+      std::lock_guard lock(waitingMutex_);
+      waitingPages_.push_back(WaitingPage{generation, std::move(next), pageEnd});
+    }
+    // One turn per page; a turn takes every page waiting by then, so later turns may find none.
     std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
-    writeQueue_->async([weak, generation, next = std::move(next), pageEnd]() mutable {
-      auto self = weak.lock();
-      if (!self) {
-        return;
+    writeQueue_->async([weak] {
+      if (auto self = weak.lock()) {
+        self->writeWaitingPages();
       }
-      fnd::Error failure;
-      std::optional<fnd::Error> outcome;
-      if (!self->writePage(generation, *next, pageEnd, failure)) {
-        outcome = failure;
-      }
-      // The page's rows are let go on the work queue: the writer goes straight on to the next page.
-      self->workQueue_->async([weak, generation, outcome, done = std::move(next)] {
-        if (auto me = weak.lock()) {
-          me->pageWritten(generation, outcome);
-        }
-      });
     });
   }
-  const int answered = requestPageIndex_.fetch_add(1) + 1;
-  if (answered % kPagesInFlight == 0 || answered == requestPagesCount_.load()) {
+  requestPageIndex_.fetch_add(1);
+}
+
+void KRDataSyncManager::pageReplied(quint64 generation) {
+  if (!isCurrent(generation)) {
+    return;
+  }
+  ++pagesReplied_;
+  if (pagesReplied_ % kPagesInFlight == 0 || pagesReplied_ == requestPagesCount_.load()) {
     blockAnswered_ = true;
     requestNextBlockWhenDue(generation);
   }
 }
 
-void KRDataSyncManager::pageWritten(quint64 generation, const std::optional<fnd::Error>& failure) {
+void KRDataSyncManager::writeWaitingPages() {
+  std::vector<WaitingPage> batch;
+  {
+    std::lock_guard lock(waitingMutex_);
+    // Only pages of one synchronisation share a transaction.
+    while (!waitingPages_.empty() && (batch.empty() || waitingPages_.front().generation == batch.front().generation)) {
+      batch.push_back(std::move(waitingPages_.front()));
+      waitingPages_.pop_front();
+    }
+  }
+  if (batch.empty()) {
+    return;
+  }
+  const quint64 generation = batch.front().generation;
+  // Pages that were waiting together commit together: one commit (and one sync of the log to disk) for all of
+  // them. Should one fail, the pages before it are written again on their own, so they stay stored as they would
+  // have one page per transaction.
+  size_t count = batch.size();
+  size_t written = 0;
+  std::optional<fnd::Error> outcome;
+  while (count > 0) {
+    fnd::Error failure;
+    size_t failedPage = count;
+    if (writePages(generation, batch, count, failure, failedPage)) {
+      written = count;
+      break;
+    }
+    if (!outcome) {
+      outcome = failure;
+    }
+    if (!isCurrent(generation)) {
+      break;
+    }
+    count = std::min(failedPage, count - 1);
+  }
+  // The pages' rows are let go on the work queue: the writer goes straight on to the next pages.
+  std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
+  workQueue_->async([weak, generation, outcome, written, done = std::move(batch)] {
+    if (auto me = weak.lock()) {
+      me->pagesWritten(generation, static_cast<int>(written), outcome);
+    }
+  });
+}
+
+void KRDataSyncManager::pagesWritten(quint64 generation, int written, const std::optional<fnd::Error>& failure) {
   if (!isCurrent(generation)) {
     return;
   }
+  pagesWritten_ += written;
   if (failure) {
     syncDidEndWith(generation, failure);
     return;
   }
-  if (++pagesWritten_ == requestPagesCount_.load()) {
+  if (pagesWritten_ == requestPagesCount_.load()) {
     syncToPages(generation);
     return;
   }
   requestNextBlockWhenDue(generation);
 }
 
-bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, qint64 endCount,
-                                  fnd::Error& failure) {
+bool KRDataSyncManager::writePages(quint64 generation, const std::vector<WaitingPage>& pages, size_t count,
+                                   fnd::Error& failure, size_t& failedPage) {
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) {
     failure = fnd::Error{kStoreErrorDomain, SQLITE_CANTOPEN, {}};
+    failedPage = 0;
     return false;
   }
-  const int total = std::max(1, syncDataCount_.load());
-  // One report per item, handed to the main thread once per page.
-  std::vector<float> percents;
-  percents.reserve(rows.size());
-  // Which items reached the store (the memories hear only of those).
-  std::vector<size_t> stored;
+  // Which items of which page reached the store (the memories hear only of those).
+  std::vector<std::pair<size_t, size_t>> stored;
   std::optional<fnd::Error> storeFailure;
-  // The page's rows and the position past it commit together: the position never passes an unwritten change.
+  // The pages' rows and the position past the last of them commit together: the position never passes an
+  // unwritten change.
   const bool committed = engine->inTransaction([&](fnd::SqliteDatabase& db) {
     if (!isCurrent(generation)) {
       return false;
@@ -425,26 +482,61 @@ bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, 
       storeFailure = storeError(db);
       return true;
     };
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const PreparedChunk& item = rows[i];
-      if (item.row) {
-        if (engine->insertModel(db, *item.row, true)) {
-          stored.push_back(i);
-        } else if (rowFailed(QStringLiteral("row"))) {
-          return false;
-        }
-      } else if (item.deletedId) {
-        const QJsonValue id(*item.deletedId);
-        if (item.kind == kChunkNote ? engine->deleteModel<KRNote>(db, KRStoreCatalogue::noteById(id))
-                                    : engine->deleteModel<KRFavorite>(db, KRStoreCatalogue::favoriteById(id))) {
-          stored.push_back(i);
-        } else if (rowFailed(QStringLiteral("deletion"))) {
-          return false;
+    std::vector<const KRStoreInsert*> run;
+    run.reserve(KRStoreEngine::kRowsPerStatement);
+    for (size_t p = 0; p < count; ++p) {
+      const PreparedPage& rows = *pages[p].rows;
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const PreparedChunk& item = rows[i];
+        if (item.row) {
+          // Rows that follow each other with one shape go in one statement.
+          size_t end = i + 1;
+          while (end < rows.size() && end - i < KRStoreEngine::kRowsPerStatement && rows[end].row &&
+                 rows[end].insert.shape == item.insert.shape) {
+            ++end;
+          }
+          if (end - i > 1) {
+            run.clear();
+            for (size_t k = i; k < end; ++k) {
+              run.push_back(&rows[k].insert);
+            }
+            if (engine->insertModels(db, run.data(), run.size())) {
+              for (size_t k = i; k < end; ++k) {
+                stored.emplace_back(p, k);
+              }
+              i = end - 1;
+              continue;
+            }
+            if (!db.inTransaction()) {
+              // The store ended the transaction itself: nothing more may be written in it.
+              storeFailure = storeError(db);
+              failedPage = p;
+              return false;
+            }
+            // The statement left nothing behind; row by row, only what the store refuses is left out.
+          }
+          for (size_t k = i; k < end; ++k) {
+            if (engine->insertModel(db, rows[k].insert, *rows[k].row)) {
+              stored.emplace_back(p, k);
+            } else if (rowFailed(QStringLiteral("row"))) {
+              failedPage = p;
+              return false;
+            }
+          }
+          i = end - 1;
+        } else if (item.deletedId) {
+          const QJsonValue id(*item.deletedId);
+          if (item.kind == kChunkNote ? engine->deleteModel<KRNote>(db, KRStoreCatalogue::noteById(id))
+                                      : engine->deleteModel<KRFavorite>(db, KRStoreCatalogue::favoriteById(id))) {
+            stored.emplace_back(p, i);
+          } else if (rowFailed(QStringLiteral("deletion"))) {
+            failedPage = p;
+            return false;
+          }
         }
       }
-      const int done = insertIndex_.fetch_add(1) + 1;
-      percents.push_back(0.1f + 0.84f * static_cast<float>(done) / static_cast<float>(total));
     }
+    failedPage = count - 1;
     bool failed = false;
     const auto infos = engine->selectModel<KRInfo>(db, KRStoreCatalogue::infoRow(), &failed);
     if (failed) {
@@ -452,14 +544,31 @@ bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, 
       return false;
     }
     const std::shared_ptr<KRInfo> info = infos ? infos->front() : KRStoreEngine::freshInfo();
-    info->setLast_update_count(endCount);
+    info->setLast_update_count(pages[count - 1].endCount);
     if (!engine->insertModel(db, *info, true)) {
       storeFailure = storeError(db);
       return false;
     }
     return isCurrent(generation);
   });
-  if (!percents.empty()) {
+  if (!committed) {
+    // Beginning or committing the transaction failed, or the block stopped it.
+    failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
+    return false;
+  }
+  // One report per item, handed to the main thread once per batch.
+  size_t items = 0;
+  for (size_t p = 0; p < count; ++p) {
+    items += pages[p].rows->size();
+  }
+  if (items > 0) {
+    const int total = std::max(1, syncDataCount_.load());
+    const int first = insertIndex_.fetch_add(static_cast<int>(items));
+    std::vector<float> percents;
+    percents.reserve(items);
+    for (size_t k = 1; k <= items; ++k) {
+      percents.push_back(0.1f + 0.84f * static_cast<float>(first + static_cast<int>(k)) / static_cast<float>(total));
+    }
     state_.store(1);
     toDelegate([percents = std::move(percents)](KRDataSyncDelegate& d) {
       for (const float percent : percents) {
@@ -467,16 +576,11 @@ bool KRDataSyncManager::writePage(quint64 generation, const PreparedPage& rows, 
       }
     });
   }
-  if (!committed) {
-    // Beginning or committing the transaction failed, or the block stopped it.
-    failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
-    return false;
-  }
   // Only rows that reached the store are told to the memories (also when the synchronisation has just ended).
   if (generation == generation_.load() && type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
     std::lock_guard lock(storedMutex_);
-    for (const size_t i : stored) {
-      returnDateArray_.append(rows[i].chunk);
+    for (const auto& [p, i] : stored) {
+      returnDateArray_.append((*pages[p].rows)[i].chunk);
     }
   }
   return true;
@@ -552,8 +656,7 @@ void KRDataSyncManager::announce(const QJsonArray& chunks) {
         notificationWithName(kKRRefreshMemoryNotification, 2, 3, {{QStringLiteral("ids"), deletedFavorites}}));
   }
   if (!deletedNotes.isEmpty()) {
-    posts.push_back(
-        notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
+    posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
   }
   // Screens observe these: they are posted on the main thread, in this order.
   onMain([posts](KRDataSyncManager&) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,11 +22,12 @@ class KRRestSyncState;
 
 // Brings the store's notes and anniversaries level with the couple service: asks for the service's state,
 // fetches the changes since the store's position in pages of 1000 update counts (five in flight) and writes
-// them. The serial work queue keeps the bookkeeping; rows are made from a reply off it, and one writer queue
-// writes pages in update-count order, each in one transaction that also moves the position past it, while the
-// next block is fetched (at most one answered block waits for the writer). A reply of a synchronisation that
-// ended or was replaced changes nothing. The delegate, the tips and the notifications get their calls on the
-// main thread, in order.
+// them. The serial work queue keeps the bookkeeping; rows and their inserts are made from a reply off it, and one
+// writer queue writes pages in update-count order while the next blocks are fetched (at most two answered blocks
+// wait for the writer, so that a slow commit does not stall the fetching). The pages waiting for the writer go in one
+// transaction that also moves the position past the last of them; when one fails, those before it are committed on
+// their own, as one page per transaction would. A reply of a synchronisation that ended or was replaced changes
+// nothing. The delegate, the tips and the notifications get their calls on the main thread, in order.
 class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncManager> {
  public:
   [[nodiscard]] static std::shared_ptr<KRDataSyncManager> shareManager();
@@ -71,21 +73,30 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   using PreparedPage = std::vector<PreparedChunk>;
 
   void requestNextBlock(quint64 generation);
-  // Asks for the next block once the last one was answered and the writer is not more than a block behind.
+  // Asks for the next block once the last one's replies are in and the writer is not more than two blocks behind.
   void requestNextBlockWhenDue(quint64 generation);
   void requestPage(quint64 generation, int page);
+  // A page's reply arrived (its rows are still to be made): counts towards asking for the next block.
+  void pageReplied(quint64 generation);
   void handlePage(quint64 generation, int page, std::shared_ptr<const PreparedPage> rows);
-  void pageWritten(quint64 generation, const std::optional<fnd::Error>& failure);
-  // On the writer queue. False, with the store's failure, when the page could not be written; the position then
-  // stays before it.
-  bool writePage(quint64 generation, const PreparedPage& rows, qint64 endCount, fnd::Error& failure);
+  // A page in update-count order, waiting for the writer.
+  struct WaitingPage {
+    quint64 generation = 0;
+    std::shared_ptr<const PreparedPage> rows;
+    qint64 endCount = 0;
+  };
+  // On the writer queue: writes every page waiting by now.
+  void writeWaitingPages();
+  void pagesWritten(quint64 generation, int written, const std::optional<fnd::Error>& failure);
+  // On the writer queue: the first `count` pages in one transaction. False, with the store's failure and the page
+  // it came from, when they could not be written; the position then stays before them.
+  bool writePages(quint64 generation, const std::vector<WaitingPage>& pages, size_t count, fnd::Error& failure,
+                  size_t& failedPage);
   void syncToPages(quint64 generation);
   // Tells the memories about the rows of a later delta synchronisation that reached the store.
   void announce(const QJsonArray& chunks);
   void syncDidEndWith(quint64 generation, const std::optional<fnd::Error>& error);
-  [[nodiscard]] bool isCurrent(quint64 generation) const {
-    return generation == generation_.load() && !ended_.load();
-  }
+  [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == generation_.load() && !ended_.load(); }
   void onMain(std::function<void(KRDataSyncManager&)> work);
   void toDelegate(std::function<void(KRDataSyncDelegate&)> call);
 
@@ -111,7 +122,12 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   int nextPageToWrite_ = 0;
   int pagesWritten_ = 0;
   bool blockAnswered_ = false;
+  int pagesReplied_ = 0;
   std::map<int, std::shared_ptr<const PreparedPage>> answeredPages_;
+
+  // Pages handed to the writer and not yet taken by it.
+  std::mutex waitingMutex_;
+  std::deque<WaitingPage> waitingPages_;
 
   // The chunks that reached the store, for the memories; the writer adds to them.
   std::mutex storedMutex_;

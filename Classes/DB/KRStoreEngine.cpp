@@ -23,7 +23,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -197,37 +199,94 @@ bool KRStoreEngine::inTransaction(const std::function<bool(fnd::SqliteDatabase&)
 
 // ---- rows
 
-bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId) {
+struct KRStoreInsertShape {
+  QString table;
+  QStringList columns;
+  bool upsert = false;
+  QString sql;
+  // Texts for several rows at once, by row count; under the shapes' lock.
+  mutable std::map<size_t, QString> rowsSql;
+};
+
+namespace {
+
+std::mutex& shapesMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+const KRStoreInsertShape& KRStoreEngine::insertValues(const KRDBModel& row, bool upsert, bool utf8,
+                                                      KRStoreValues& values, QJsonValue* id) {
   // Which columns are set picks the statement; its text is made once per shape and kept, so bulk writes
   // only bind values.
   const fnd::ClassInfo& cls = row.classInfo();
   const std::vector<fnd::FieldInfo>& fields = cls.fields();
   quint64 present = 0;
+  values.reserve(fields.size());
+  QJsonValue rowId(QJsonValue::Undefined);
+  const auto take = [&](size_t i, const QJsonValue& value) {
+    if (value.isUndefined()) {
+      return;
+    }
+    present |= quint64{1} << i;
+    values.push_back(utf8 ? fnd::SqliteValue::fromJsonAsUtf8(value) : fnd::SqliteValue::fromJson(value));
+    if (fields[i].name == QLatin1StringView("id")) {
+      rowId = value;
+    }
+  };
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    if (fields[i].json != nullptr) {
+      take(i, *fields[i].json(row));
+    } else if (const fnd::FieldValue v = fields[i].get(row); const auto* json = std::get_if<QJsonValue>(&v)) {
+      take(i, *json);
+    }
+  }
+  const bool withUpsert = upsert && rowId.isDouble();
+  if (id != nullptr) {
+    *id = rowId;
+  }
+
+  using Key = std::tuple<const fnd::ClassInfo*, quint64, bool>;
+  // Map nodes stay put: a shape outlives later insertions.
+  static std::map<Key, KRStoreInsertShape> shapes;
+  std::lock_guard lock(shapesMutex());
+  const Key key{&cls, present, withUpsert};
+  if (const auto it = shapes.find(key); it != shapes.end()) {
+    return it->second;
+  }
+  KRStoreInsertShape shape;
+  shape.table = KRDBStatements::tableOf(cls);
+  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
+    if ((present & (quint64{1} << i)) != 0) {
+      shape.columns << QString(fields[i].name);
+    }
+  }
+  shape.upsert = withUpsert;
+  shape.sql = KRDBStatements::insert(shape.table, shape.columns, withUpsert);
+  return shapes.emplace(key, std::move(shape)).first->second;
+}
+
+bool KRStoreEngine::runInsert(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values,
+                              const KRDBModel& row) {
+  if (!db.executeUpdate(sql, values)) {
+    KRLOG(4, "DB", QStringLiteral("%1"),
+          QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
+    return false;
+  }
+  return true;
+}
+
+bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId) {
   // One buffer per writing thread: bulk writes would otherwise allocate it for every row.
   thread_local KRStoreValues values;
   values.clear();
-  values.reserve(fields.size());
-  QJsonValue id(QJsonValue::Undefined);
-  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
-    const fnd::FieldValue v = fields[i].get(row);
-    const auto* json = std::get_if<QJsonValue>(&v);
-    if (json == nullptr || json->isUndefined()) {
-      continue;
-    }
-    present |= quint64{1} << i;
-    values.emplace_back(*json);
-    if (fields[i].name == QLatin1StringView("id")) {
-      id = *json;
-    }
-  }
-  const bool withUpsert = upsert && id.isDouble();
-  const QString& sql = insertStatement(cls, present, withUpsert);
-  const bool ran = db.executeUpdate(sql, values);
+  QJsonValue id;
+  const bool ran = runInsert(db, insertValues(row, upsert, false, values, &id).sql, values, row);
   // The row's texts are not kept past the statement.
   values.clear();
   if (!ran) {
-    KRLOG(4, "DB", QStringLiteral("%1"),
-          QStringLiteral("%1 select failed %2 \n %3").arg(sql, describe(&row), errorText(db)));
     return false;
   }
   if (newId != nullptr && (id.isUndefined() || id.isNull())) {
@@ -236,21 +295,51 @@ bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, b
   return true;
 }
 
-const QString& KRStoreEngine::insertStatement(const fnd::ClassInfo& cls, quint64 present, bool upsert) {
-  std::lock_guard lock(statementsMutex_);
-  const StatementKey key{&cls, present, upsert};
-  if (const auto it = insertStatements_.find(key); it != insertStatements_.end()) {
-    return it->second;
+KRStoreInsert KRStoreEngine::prepareInsert(const KRDBModel& row, bool upsert) {
+  KRStoreInsert insert;
+  insert.shape = &insertValues(row, upsert, true, insert.values, nullptr);
+  return insert;
+}
+
+bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert, const KRDBModel& row) {
+  return insert.shape != nullptr && runInsert(db, insert.shape->sql, insert.values, row);
+}
+
+bool KRStoreEngine::insertModels(fnd::SqliteDatabase& db, const KRStoreInsert* const* inserts, size_t count) {
+  if (count == 0) {
+    return true;
   }
-  QStringList columns;
-  const std::vector<fnd::FieldInfo>& fields = cls.fields();
-  for (size_t i = 0; i < fields.size() && i < 64; ++i) {
-    if ((present & (quint64{1} << i)) != 0) {
-      columns << QString(fields[i].name);
+  const KRStoreInsertShape* shape = inserts[0]->shape;
+  const size_t columns = inserts[0]->values.size();
+  if (shape == nullptr || columns == 0 || count > kRowsPerStatement) {
+    return false;
+  }
+  const QString* sql = nullptr;
+  {
+    std::lock_guard lock(shapesMutex());
+    auto it = shape->rowsSql.find(count);
+    if (it == shape->rowsSql.end()) {
+      it = shape->rowsSql
+               .emplace(count, KRDBStatements::insertRows(shape->table, shape->columns, shape->upsert,
+                                                          static_cast<int>(count)))
+               .first;
     }
+    sql = &it->second;
   }
-  return insertStatements_.emplace(key, KRDBStatements::insert(KRDBStatements::tableOf(cls), columns, upsert))
-      .first->second;
+  // One buffer per writing thread; the values are shared copies (texts are not copied).
+  thread_local KRStoreValues values;
+  values.clear();
+  values.reserve(columns * count);
+  for (size_t i = 0; i < count; ++i) {
+    if (inserts[i]->shape != shape) {
+      values.clear();
+      return false;
+    }
+    values.insert(values.end(), inserts[i]->values.begin(), inserts[i]->values.end());
+  }
+  const bool ran = db.executeUpdate(*sql, values);
+  values.clear();
+  return ran;
 }
 
 bool KRStoreEngine::updateModel(fnd::SqliteDatabase& db, const KRDBModel& row) {

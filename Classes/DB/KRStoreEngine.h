@@ -11,11 +11,8 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 class KRInfo;
@@ -24,6 +21,17 @@ class KRQuote;
 // Values for the "?" placeholders of a constraint, in order. Outside values only ever travel this way.
 using KRStoreValues = fnd::SqlitePositionalParameters;
 using KRStoreRows = std::vector<std::shared_ptr<KRDBModel>>;
+
+// Which columns an insert sets, of which row class, and whether it upserts: inserts of one shape share their
+// statements. Made once per shape and kept for the program's life.
+struct KRStoreInsertShape;
+
+// A row's insert made ahead of the store's queue (on any thread): its shape and its values, texts already in the
+// UTF-8 form the statement binds, so the writer only binds and steps.
+struct KRStoreInsert {
+  const KRStoreInsertShape* shape = nullptr;
+  KRStoreValues values;
+};
 
 // The couple's local database: one SQLite file per signed-in account. Every statement runs on the file's
 // serial queue, on the caller's thread. Failures are logged and answered with false, empty or 0.
@@ -106,6 +114,13 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // the operations below that take the connection may be used: the queue is not re-entrant.
   bool inTransaction(const std::function<bool(fnd::SqliteDatabase&)>& block);
   bool insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId = nullptr);
+  // The same insert in two steps: made anywhere, run inside the block; `row` only names it in the log.
+  [[nodiscard]] static KRStoreInsert prepareInsert(const KRDBModel& row, bool upsert);
+  bool insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert, const KRDBModel& row);
+  // Up to kRowsPerStatement inserts of one shape as one statement, for bulk writes: a statement costs more than
+  // a row. All of them or, when the store refuses one, none; the failure is left to the caller (it is not logged).
+  static constexpr size_t kRowsPerStatement = 32;
+  bool insertModels(fnd::SqliteDatabase& db, const KRStoreInsert* const* inserts, size_t count);
   bool updateModel(fnd::SqliteDatabase& db, const KRDBModel& row);
   template <typename Row>
   [[nodiscard]] std::optional<std::vector<std::shared_ptr<Row>>> selectModel(fnd::SqliteDatabase& db,
@@ -158,12 +173,11 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // Runs one statement; a failure is logged as "<sql> <what> failed".
   static bool runLogged(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values, const char* what);
 
-  // Insert texts by row class, set columns and upsert; kept for the engine's life.
-  const QString& insertStatement(const fnd::ClassInfo& cls, quint64 present, bool upsert);
-  using StatementKey = std::tuple<const fnd::ClassInfo*, quint64, bool>;
+  // The row's set columns into `values` (texts as UTF-8 when asked) and the shape of its insert.
+  static const KRStoreInsertShape& insertValues(const KRDBModel& row, bool upsert, bool utf8, KRStoreValues& values,
+                                                QJsonValue* id);
+  static bool runInsert(fnd::SqliteDatabase& db, const QString& sql, const KRStoreValues& values, const KRDBModel& row);
 
   QString dbFilePath_;
   std::shared_ptr<fnd::SqliteDatabaseQueue> dbQueue_;
-  std::mutex statementsMutex_;
-  std::map<StatementKey, QString> insertStatements_;
 };

@@ -17,6 +17,8 @@ namespace KRDBStatements {
 // "insert into <table> (<columns>) values(:<column>, ...)"; with upsertById a row whose id is stored gets the
 // given columns instead. No columns still makes a new row.
 [[nodiscard]] QString insert(const QString& table, const QStringList& columns, bool upsertById = false);
+// The same for `rows` rows in one statement, each "(?, ...)" in column order; columns must not be empty.
+[[nodiscard]] QString insertRows(const QString& table, const QStringList& columns, bool upsertById, int rows);
 // "update <table> set <column>=:<column>, ... where id=:id"; an "id" among the columns is left out of the set.
 [[nodiscard]] QString updateById(const QString& table, const QStringList& columns);
 

@@ -44,6 +44,8 @@ struct FieldInfo {
   QLatin1StringView jsonKey;  // empty: not read from or written to JSON
   FieldKind kind = FieldKind::Json;
   FieldValue (*get)(const ModelObject&) = nullptr;
+  // The stored value of a JSON field in place, without the copy `get` makes; null for the other kinds.
+  const QJsonValue* (*json)(const ModelObject&) = nullptr;
   bool (*set)(ModelObject&, const FieldValue&) = nullptr;
   void (*copy)(ModelObject& to, const ModelObject& from) = nullptr;
   void (*readJson)(ModelObject&, const QJsonValue&) = nullptr;
@@ -141,6 +143,7 @@ FieldInfo jsonField(QLatin1StringView name, QLatin1StringView jsonKey) {
   f.jsonKey = jsonKey;
   f.kind = FieldKind::Json;
   f.get = [](const ModelObject& o) -> FieldValue { return static_cast<const C&>(o).*Member; };
+  f.json = [](const ModelObject& o) -> const QJsonValue* { return &(static_cast<const C&>(o).*Member); };
   f.set = [](ModelObject& o, const FieldValue& v) {
     if (const auto* j = std::get_if<QJsonValue>(&v)) {
       static_cast<C&>(o).*Member = *j;

@@ -10,6 +10,14 @@ namespace {
 // Enough for every statement shape the store uses; beyond it the cache starts over.
 constexpr size_t kStatementCacheLimit = 128;
 
+// SQLite's own size, in pages of the log, for checkpointing at commit.
+constexpr int kCheckpointPages = 1000;
+
+// SQLite keeps allocation statistics under one process-wide mutex, taken for every allocation, and bulk writes
+// allocate dozens of times a row; nothing here reads them. The setting only takes before SQLite starts, hence at
+// load time (later it is refused and changes nothing).
+[[maybe_unused]] const int kNoAllocationStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(QString path) : path_(std::move(path)), errors_(std::make_shared<SqliteErrorState>()) {}
@@ -209,6 +217,35 @@ bool SqliteDatabase::enableWriteAheadLog() {
     return false;
   }
   return rs->stringValue(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+void SqliteDatabase::handOffCheckpoints(std::function<void()> due) {
+  checkpointDue_ = std::move(due);
+  if (db_ == nullptr) {
+    return;
+  }
+  // Replaces SQLite's own hook, which would checkpoint here at the same size.
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int pages) {
+        if (pages >= kCheckpointPages) {
+          static_cast<SqliteDatabase*>(self)->checkpointDue_();
+        }
+        return SQLITE_OK;
+      },
+      this);
+}
+
+bool SqliteDatabase::checkpointPassive() {
+  if (db_ == nullptr) {
+    return false;
+  }
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    errors_->setFromConnection(db_, rc);
+    return false;
+  }
+  return true;
 }
 
 void SqliteDatabase::setBusyTimeoutMs(int ms) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,13 @@ class SqliteDatabase final {
   bool enableWriteAheadLog();
   void setBusyTimeoutMs(int ms);
 
+  // The connection stops copying its write-ahead log into the file itself at commit once the log has grown to
+  // SQLite's usual threshold; it calls `due` instead (on the committing thread, right after the commit), so that
+  // another connection can do it beside the writer. Commits stay as durable as before.
+  void handOffCheckpoints(std::function<void()> due);
+  // Copies as much of the log into the file as it can without waiting for readers or writers.
+  bool checkpointPassive();
+
  private:
   std::shared_ptr<SqliteStatement> prepare(const QString& sql);
   template <typename Params>
@@ -67,6 +75,7 @@ class SqliteDatabase final {
   sqlite3* db_ = nullptr;
   std::shared_ptr<SqliteErrorState> errors_;
   QHash<QString, std::shared_ptr<SqliteStatement>> cache_;
+  std::function<void()> checkpointDue_;
   // The statement handed out last: bulk writes repeat one text, often the very same string, which then needs
   // no hashing.
   std::shared_ptr<SqliteStatement> last_;

@@ -24,7 +24,8 @@ std::unique_ptr<SqliteDatabase> openConnection(const QString& path, bool wal) {
 SqliteDatabaseQueue::SqliteDatabaseQueue(QString path, Options options)
     : path_(std::move(path)),
       options_(options),
-      queue_(DispatchQueue::createSerial(QStringLiteral("fnd.sqlite.") + path_)) {}
+      queue_(DispatchQueue::createSerial(QStringLiteral("fnd.sqlite.") + path_)),
+      checkpointQueue_(DispatchQueue::createSerial(QStringLiteral("fnd.sqlite.checkpoint.") + path_)) {}
 
 SqliteDatabaseQueue::~SqliteDatabaseQueue() { close(); }
 
@@ -43,7 +44,34 @@ std::shared_ptr<SqliteDatabaseQueue> SqliteDatabaseQueue::open(const QString& pa
   if (!queue->db_) {
     return nullptr;
   }
+  if (options.writeAheadLog) {
+    // The queue outlives its connection's commits: close() closes the connection first.
+    SqliteDatabaseQueue* self = queue.get();
+    queue->db_->handOffCheckpoints([self] { self->checkpointSoon(); });
+  }
   return queue;
+}
+
+void SqliteDatabaseQueue::checkpointSoon() {
+  if (checkpointWaiting_.exchange(true)) {
+    return;
+  }
+  checkpointQueue_->async([this] {
+    checkpointWaiting_.store(false);
+    if (closing_.load()) {
+      return;
+    }
+    if (!checkpointer_) {
+      checkpointer_ = openConnection(path_, false);
+      // A connection that has not read the file yet has no log open, and its checkpoints do nothing.
+      if (!checkpointer_ || !checkpointer_->executeStatements(QStringLiteral("PRAGMA schema_version"))) {
+        checkpointer_.reset();
+        return;
+      }
+    }
+    // A checkpoint that cannot finish now (a reader still needs old pages) is taken up again by the next one.
+    checkpointer_->checkpointPassive();
+  });
 }
 
 bool SqliteDatabaseQueue::isOpen() const { return !closed_.load(); }
@@ -106,6 +134,7 @@ void SqliteDatabaseQueue::close() {
     qCritical("database queue: close from inside a block of %s refused", qUtf8Printable(path_));
     return;
   }
+  closing_.store(true);
   // Waits for the running block; later blocks find the queue closed.
   queue_->sync([this] {
     closed_.store(true);
@@ -114,6 +143,8 @@ void SqliteDatabaseQueue::close() {
       db_.reset();
     }
   });
+  // No commit is left to ask for a checkpoint; the last connection to close copies the rest of the log.
+  checkpointQueue_->sync([this] { checkpointer_.reset(); });
 }
 
 }  // namespace fnd

@@ -14,7 +14,9 @@ namespace fnd {
 
 // The serial database queue: every block runs alone, on the caller's thread, while callers on other threads
 // wait their turn in order (a serial dispatch queue run synchronously). It is not re-entrant: a block that
-// calls into its own queue is refused (and reported), where waiting would deadlock.
+// calls into its own queue is refused (and reported), where waiting would deadlock. With write-ahead logging on
+// one connection, the log is copied into the file by a second connection on a queue of its own, beside the writer,
+// rather than by the commit that lets it grow past SQLite's usual size.
 class SqliteDatabaseQueue final {
  public:
   struct Options {
@@ -50,6 +52,8 @@ class SqliteDatabaseQueue final {
  private:
   SqliteDatabaseQueue(QString path, Options options);
   bool run(const std::function<void(SqliteDatabase&)>& block);
+  // From a commit on queue_: a checkpoint on checkpointQueue_, unless one is already waiting.
+  void checkpointSoon();
 
   QString path_;
   Options options_;
@@ -58,6 +62,11 @@ class SqliteDatabaseQueue final {
   std::unique_ptr<SqliteDatabase> db_;
   std::atomic<bool> closed_{false};
   std::atomic<std::thread::id> owner_{};
+  std::shared_ptr<DispatchQueue> checkpointQueue_;
+  // Touched only by work on checkpointQueue_.
+  std::unique_ptr<SqliteDatabase> checkpointer_;
+  std::atomic<bool> checkpointWaiting_{false};
+  std::atomic<bool> closing_{false};
 };
 
 }  // namespace fnd

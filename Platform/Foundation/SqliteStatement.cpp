@@ -19,8 +19,10 @@ int SqliteStatement::bindValue(int index, const SqliteValue& value) {
     case SqliteValue::Type::Real:
       return sqlite3_bind_double(stmt_, index, value.toDouble());
     case SqliteValue::Type::Text: {
-      // Kept here rather than copied by SQLite: bulk writes bind several texts a row.
-      const QByteArray& utf8 = boundTexts_.emplace_back(value.text()->toUtf8());
+      // Kept here rather than copied by SQLite: bulk writes bind several texts a row. Bytes made ahead are
+      // shared, not copied.
+      const QByteArray& utf8 =
+          boundTexts_.emplace_back(value.utf8() != nullptr ? *value.utf8() : value.text()->toUtf8());
       // An empty text must stay a text, not become null.
       return sqlite3_bind_text64(stmt_, index, utf8.isEmpty() ? "" : utf8.constData(),
                                  static_cast<sqlite3_uint64>(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);

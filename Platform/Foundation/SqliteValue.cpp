@@ -67,6 +67,19 @@ SqliteValue SqliteValue::fromJson(const QJsonValue& v) {
   return {};
 }
 
+SqliteValue SqliteValue::fromUtf8(QByteArray utf8) {
+  SqliteValue value;
+  value.value_ = Utf8{std::move(utf8)};
+  return value;
+}
+
+SqliteValue SqliteValue::fromJsonAsUtf8(const QJsonValue& v) {
+  if (v.isString()) {
+    return fromUtf8(v.toString().toUtf8());
+  }
+  return fromJson(v);
+}
+
 std::int64_t SqliteValue::toInt64() const {
   switch (type()) {
     case Type::Null:
@@ -87,7 +100,7 @@ std::int64_t SqliteValue::toInt64() const {
       return static_cast<std::int64_t>(d);
     }
     case Type::Text: {
-      const QString t = std::get<QString>(value_).trimmed();
+      const QString t = toString().trimmed();
       bool ok = false;
       const qlonglong n = t.toLongLong(&ok);
       if (ok) {
@@ -111,7 +124,7 @@ double SqliteValue::toDouble() const {
     case Type::Real:
       return std::get<double>(value_);
     case Type::Text:
-      return std::get<QString>(value_).trimmed().toDouble();
+      return toString().trimmed().toDouble();
     case Type::Blob:
       return QString::fromUtf8(std::get<QByteArray>(value_)).trimmed().toDouble();
   }
@@ -127,7 +140,7 @@ QString SqliteValue::toString() const {
     case Type::Real:
       return QString::number(std::get<double>(value_), 'g', 17);
     case Type::Text:
-      return std::get<QString>(value_);
+      return text() != nullptr ? *text() : QString::fromUtf8(*utf8());
     case Type::Blob:
       return QString::fromUtf8(std::get<QByteArray>(value_));
   }
@@ -154,7 +167,7 @@ QVariant SqliteValue::toVariant() const {
     case Type::Real:
       return QVariant(std::get<double>(value_));
     case Type::Text:
-      return QVariant(std::get<QString>(value_));
+      return QVariant(toString());
     case Type::Blob:
       return QVariant(std::get<QByteArray>(value_));
   }
@@ -170,7 +183,7 @@ QJsonValue SqliteValue::toJson() const {
     case Type::Real:
       return QJsonValue(std::get<double>(value_));
     case Type::Text:
-      return QJsonValue(std::get<QString>(value_));
+      return QJsonValue(toString());
     case Type::Blob:
       return QJsonValue(QString::fromUtf8(std::get<QByteArray>(value_)));
   }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
 #include <cstdint>
 #include <variant>
 
@@ -34,8 +35,15 @@ class SqliteValue final {
   [[nodiscard]] static SqliteValue fromVariant(const QVariant& v);
   // JSON null and undefined bind as SQL null; whole numbers as integers.
   [[nodiscard]] static SqliteValue fromJson(const QJsonValue& v);
+  // A text held as the UTF-8 bytes a statement binds, so a value made ahead of the statement (on another thread)
+  // costs the statement no conversion. It compares equal only to texts made the same way.
+  [[nodiscard]] static SqliteValue fromUtf8(QByteArray utf8);
+  // fromJson, with a text in that UTF-8 form.
+  [[nodiscard]] static SqliteValue fromJsonAsUtf8(const QJsonValue& v);
 
-  [[nodiscard]] Type type() const { return static_cast<Type>(value_.index()); }
+  [[nodiscard]] Type type() const {
+    return value_.index() == kUtf8Index ? Type::Text : static_cast<Type>(value_.index());
+  }
   [[nodiscard]] bool isNull() const { return type() == Type::Null; }
 
   // Conversions follow SQLite's own: text that reads as a number gives that number, null gives 0 or "".
@@ -48,14 +56,23 @@ class SqliteValue final {
   [[nodiscard]] QVariant toVariant() const;
   [[nodiscard]] QJsonValue toJson() const;
 
-  // The text or blob held, without a copy; null for any other type.
+  // The text or blob held, without a copy; null for any other type. A text made from UTF-8 answers only utf8().
   [[nodiscard]] const QString* text() const { return std::get_if<QString>(&value_); }
+  [[nodiscard]] const QByteArray* utf8() const {
+    const auto* held = std::get_if<Utf8>(&value_);
+    return held != nullptr ? &held->bytes : nullptr;
+  }
   [[nodiscard]] const QByteArray* blob() const { return std::get_if<QByteArray>(&value_); }
 
   bool operator==(const SqliteValue&) const = default;
 
  private:
-  std::variant<std::monostate, std::int64_t, double, QString, QByteArray> value_;
+  struct Utf8 {
+    QByteArray bytes;
+    bool operator==(const Utf8&) const = default;
+  };
+  static constexpr std::size_t kUtf8Index = 5;
+  std::variant<std::monostate, std::int64_t, double, QString, QByteArray, Utf8> value_;
 };
 
 }  // namespace fnd

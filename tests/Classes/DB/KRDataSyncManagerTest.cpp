@@ -18,8 +18,11 @@
 
 #include <QJsonDocument>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -27,7 +30,12 @@ namespace {
 class Recorder final : public KRDataSyncDelegate {
  public:
   void dataSyncStateDidBegin() override { calls.push_back(QStringLiteral("state")); }
-  void dataSyncDidBegin() override { calls.push_back(QStringLiteral("begin")); }
+  void dataSyncDidBegin() override {
+    calls.push_back(QStringLiteral("begin"));
+    if (onBegin) {
+      onBegin();
+    }
+  }
   void dataSyncWithPercent(float percent) override {
     EXPECT_TRUE(fnd::DispatchQueue::mainQueue()->isCurrent());
     percents.push_back(percent);
@@ -49,6 +57,7 @@ class Recorder final : public KRDataSyncDelegate {
   std::vector<QString> calls;
   std::vector<float> percents;
   std::function<void()> onPercent;
+  std::function<void()> onBegin;
   std::optional<fnd::Error> lastError;
   int ends = 0;
   std::optional<bool> shouldBegin;
@@ -592,6 +601,76 @@ TEST_F(KRDataSyncManagerTest, AFailingStoreEndsTheSynchronisationAfterTheLastSto
   expectLevel();
   ASSERT_EQ(memories.kinds(), (std::vector<std::pair<int, int>>{{1, 1}}));
   EXPECT_EQ(memories.posts[0].models, 1500u);
+}
+
+// Pages that wait for the writer together go in one transaction; when one of them fails, the pages before it are
+// still committed, with the position past them, as they would be one page per transaction.
+TEST_F(KRDataSyncManagerTest, PagesWaitingTogetherCommitTogetherAndThoseBeforeAFailedOneStay) {
+  createNote(QStringLiteral("first"));
+  ASSERT_TRUE(sync());
+  const qint64 before = storedPosition();
+  db().exec("BEGIN");
+  for (int i = 0; i < 3500; ++i) {  // four pages; the filler is in the last
+    createNote(i == 3200 ? QStringLiteral("fill") : QStringLiteral("n%1").arg(i));
+  }
+  db().exec("COMMIT");
+  onStore(QStringLiteral(
+      "CREATE TABLE filler(b BLOB); CREATE TRIGGER fill AFTER INSERT ON note WHEN NEW.content = 'fill' BEGIN "
+      "INSERT INTO filler VALUES(zeroblob(16000000)); END; CREATE TABLE positions(n INTEGER); CREATE TRIGGER moved "
+      "AFTER UPDATE ON info BEGIN INSERT INTO positions VALUES(NEW.last_update_count); END;"));
+  qint64 pages = 0;
+  ASSERT_TRUE(openEngine()->inTransaction([&](fnd::SqliteDatabase& store) {
+    auto rs = store.executeQuery(QStringLiteral("PRAGMA page_count"));
+    pages = rs && rs->next() ? rs->int64Value(0) : 0;
+    return pages > 0;
+  }));
+  onStore(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 512));
+  MemoryPosts memories;
+
+  // The store is held from before the pages are asked for until all four have been answered, so they all wait.
+  std::atomic<bool> holding{false};
+  std::atomic<bool> release{false};
+  std::thread holder;
+  recorder->onBegin = [&] {
+    holder = std::thread([&, engine = openEngine()] {
+      engine->inTransaction([&](fnd::SqliteDatabase&) {
+        holding.store(true);
+        while (!release.load()) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+      });
+    });
+    while (!holding.load()) {
+      std::this_thread::yield();
+    }
+  };
+  const int ends = recorder->ends;
+  manager->syncData();
+  // Answered pages are counted once their rows are made and they are handed to the writer.
+  EXPECT_TRUE(waitFor([&] { return manager->requestPageIndex() == 4; }));
+  release.store(true);
+  EXPECT_TRUE(waitFor([&] { return recorder->ends > ends; }));
+  holder.join();
+  drainMainQueue();
+
+  ASSERT_TRUE(recorder->lastError.has_value());
+  EXPECT_EQ(recorder->lastError->code, 13);  // SQLITE_FULL
+  EXPECT_EQ(storedPosition(), before + 3000);
+  // Fewer commits than pages moved the position past the three good pages.
+  std::vector<qint64> moves;
+  ASSERT_TRUE(openEngine()->inTransaction([&](fnd::SqliteDatabase& store) {
+    auto rs = store.executeQuery(QStringLiteral("SELECT n FROM positions"));
+    while (rs && rs->next()) {
+      moves.push_back(rs->int64Value(0));
+    }
+    return true;
+  }));
+  ASSERT_FALSE(moves.empty());
+  EXPECT_LT(moves.size(), 3u);
+  EXPECT_EQ(moves.back(), before + 3000);
+  ASSERT_EQ(memories.kinds(), (std::vector<std::pair<int, int>>{{1, 1}}));
+  EXPECT_EQ(memories.posts[0].models, 3000u);
 }
 
 TEST_F(KRDataSyncManagerTest, DeletedIdsOfOtherChunkKindsAreNotToldAsAnniversaries) {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <map>
 #include <thread>
 
 namespace {
@@ -120,6 +121,88 @@ TEST_F(StoreEngineTest, InsertModelIsAnUpsertAndRowsWithoutIdLearnTheirNewId) {
   EXPECT_GT(anonymous->id().toInteger(), 0);
   EXPECT_EQ(engine->selectCountModel<KRDraft>(), 1);
   EXPECT_FALSE(engine->insertModel(nullptr));
+}
+
+// The synchronisation makes its inserts on other threads, before the store is even open, and runs them later.
+TEST_F(StoreEngineTest, InsertsMadeAheadOnAnotherThreadWriteLikeInsertModel) {
+  ASSERT_TRUE(openEngine()->insertModel(note(5, QStringLiteral("first"), 100)));
+  auto changed = std::make_shared<KRNote>();
+  changed->setId(5);
+  changed->setContent(QStringLiteral("second 你好 🎂"));
+  const std::vector<std::shared_ptr<KRNote>> rows{changed, note(6, QStringLiteral("x'); delete from note; --"), 7),
+                                                  note(7, QString(), 8)};
+  std::vector<KRStoreInsert> inserts;
+  std::thread([&] {
+    for (const auto& row : rows) {
+      inserts.push_back(KRStoreEngine::prepareInsert(*row, true));
+    }
+  }).join();
+  openEngine()->closeDB();
+
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine->inTransaction([&](fnd::SqliteDatabase& db) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!engine->insertModel(db, inserts[i], *rows[i])) {
+        return false;
+      }
+    }
+    return true;
+  }));
+  const auto stored = engine->selectModel<KRNote>();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 3u);
+  std::map<qint64, std::shared_ptr<KRNote>> byId;
+  for (const auto& n : *stored) {
+    byId[n->id().toInteger()] = n;
+  }
+  // Same id: only the columns the row carries change.
+  EXPECT_EQ(byId[5]->content().toString(), QStringLiteral("second 你好 🎂"));
+  EXPECT_EQ(byId[5]->event_happen_datetime().toInteger(), 100);
+  EXPECT_EQ(byId[6]->content().toString(), QStringLiteral("x'); delete from note; --"));
+  EXPECT_TRUE(byId[7]->content().isString());  // an empty text stays a text
+  EXPECT_EQ(byId[7]->content().toString(), QString());
+}
+
+// Bulk writes put rows of one shape in one statement: later rows win over earlier ones with the same id, as row by
+// row, and a statement the store refuses leaves none of its rows behind.
+TEST_F(StoreEngineTest, SeveralInsertsInOneStatementUpsertInOrderOrLeaveNothing) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  ASSERT_TRUE(engine->insertModel(note(1, QStringLiteral("stored"), 100)));
+  const auto run = [&](const std::vector<std::shared_ptr<KRNote>>& rows) {
+    std::vector<KRStoreInsert> inserts;
+    std::vector<const KRStoreInsert*> pointers;
+    inserts.reserve(rows.size());
+    for (const auto& row : rows) {
+      pointers.push_back(&inserts.emplace_back(KRStoreEngine::prepareInsert(*row, true)));
+    }
+    // The transaction commits whatever the statement left.
+    bool ran = false;
+    EXPECT_TRUE(engine->inTransaction([&](fnd::SqliteDatabase& db) {
+      ran = engine->insertModels(db, pointers.data(), pointers.size());
+      return true;
+    }));
+    return ran;
+  };
+  EXPECT_TRUE(run({note(1, QStringLiteral("changed"), 101), note(2, QStringLiteral("first"), 102),
+                   note(2, QStringLiteral("second"), 103), note(3, QStringLiteral("it's; --"), 104)}));
+  const auto content = [&](qint64 id) {
+    const auto row = engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(id));
+    return row ? row->content().toString() : QStringLiteral("<none>");
+  };
+  EXPECT_EQ(content(1), QStringLiteral("changed"));
+  EXPECT_EQ(content(2), QStringLiteral("second"));
+  EXPECT_EQ(content(3), QStringLiteral("it's; --"));
+
+  ASSERT_TRUE(engine->inTransaction([](fnd::SqliteDatabase& db) {
+    return db.executeStatements(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON note WHEN NEW.content = 'refused' BEGIN SELECT RAISE(ABORT, 'no'); "
+        "END;"));
+  }));
+  EXPECT_FALSE(run({note(4, QStringLiteral("kept?"), 105), note(5, QStringLiteral("refused"), 106)}));
+  EXPECT_EQ(content(4), QStringLiteral("<none>"));
+  EXPECT_EQ(engine->selectCountModel<KRNote>(), 3);
 }
 
 TEST_F(StoreEngineTest, InsertModelsIsPlainAndKeepsStoredRowsWhileWritingTheOthers) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonValue>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -100,6 +103,27 @@ TEST(SqliteValueTest, JsonNumbersBindAsIntegersOrReals) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SqliteValue::fromJson(c.json), c.expected) << c.json.toVariant().toString().toStdString();
+    // Values made ahead of a statement differ only in how a text is held.
+    if (!c.json.isString()) {
+      EXPECT_EQ(SqliteValue::fromJsonAsUtf8(c.json), c.expected) << c.json.toVariant().toString().toStdString();
+    }
+  }
+}
+
+// A text held as UTF-8 reads like the same text held as a QString.
+TEST(SqliteValueTest, TextsHeldAsUtf8ReadAsTheirText) {
+  for (const QString& text : {QString(), QStringLiteral(" 42 "), QStringLiteral("2.5"), QStringLiteral("你好 🎂")}) {
+    const SqliteValue utf8 = SqliteValue::fromJsonAsUtf8(QJsonValue(text));
+    const SqliteValue plain(text);
+    EXPECT_EQ(utf8.type(), SqliteValue::Type::Text);
+    ASSERT_NE(utf8.utf8(), nullptr);
+    EXPECT_EQ(*utf8.utf8(), text.toUtf8());
+    EXPECT_EQ(utf8.toString(), text);
+    EXPECT_EQ(utf8.toJson(), plain.toJson());
+    EXPECT_EQ(utf8.toVariant(), plain.toVariant());
+    EXPECT_EQ(utf8.toInt64(), plain.toInt64());
+    EXPECT_DOUBLE_EQ(utf8.toDouble(), plain.toDouble());
+    EXPECT_EQ(utf8.toBlob(), plain.toBlob());
   }
 }
 
@@ -110,16 +134,21 @@ TEST_F(SqliteTest, BoundTextsLastUntilTheStatementIsReset) {
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.executeStatements(QStringLiteral("create table t (id integer primary key, a, b)")));
   const QString insert = QStringLiteral("insert into t (a, b) values (?, ?)");
+  // Every third row's texts come as UTF-8 bytes made ahead, the others as QStrings.
+  const auto text = [](int i, const QString& t) {
+    return i % 3 == 0 ? SqliteValue::fromUtf8(t.toUtf8()) : SqliteValue(t);
+  };
   for (int i = 0; i < 50; ++i) {
-    const QString a = QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1);
-    ASSERT_TRUE(
-        db.executeUpdate(insert, SqlitePositionalParameters{a, i % 2 == 0 ? SqliteValue(QString()) : SqliteValue(i)}));
+    const QString a = QStringLiteral("first %1 é ").arg(i).repeated(i % 7 + 1);
+    ASSERT_TRUE(db.executeUpdate(
+        insert, SqlitePositionalParameters{text(i, a), i % 2 == 0 ? text(i, QString()) : SqliteValue(i)}));
   }
   for (int i = 0; i < 50; ++i) {
-    auto rs = db.executeQuery(QStringLiteral("select a, typeof(b), b from t where a = ?"),
-                              SqlitePositionalParameters{QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1)});
+    auto rs = db.executeQuery(
+        QStringLiteral("select a, typeof(b), b from t where a = ?"),
+        SqlitePositionalParameters{text(i + 1, QStringLiteral("first %1 é ").arg(i).repeated(i % 7 + 1))});
     ASSERT_TRUE(rs && rs->next()) << i;
-    EXPECT_EQ(rs->stringValue(0), QStringLiteral("first %1 ").arg(i).repeated(i % 7 + 1));
+    EXPECT_EQ(rs->stringValue(0), QStringLiteral("first %1 é ").arg(i).repeated(i % 7 + 1));
     // An empty text stays a text, not null.
     EXPECT_EQ(rs->stringValue(1), i % 2 == 0 ? QStringLiteral("text") : QStringLiteral("integer"));
     EXPECT_FALSE(rs->next());
@@ -297,6 +326,39 @@ TEST_F(SqliteTest, WriteAheadLogAndDataSurviveReopen) {
     s = rs && rs->next() ? rs->stringValue(0) : QString();
   });
   EXPECT_EQ(s, QStringLiteral("kept"));
+}
+
+// The log is copied into the file by a connection of its own beside the writer: the file takes the data while
+// the queue is open, a reader of another connection sees every commit, and closing leaves no log behind.
+TEST_F(SqliteTest, TheLogReachesTheFileBesideTheWriterAndIsGoneAfterClose) {
+  auto queue = SqliteDatabaseQueue::open(path_);
+  ASSERT_TRUE(queue);
+  ASSERT_TRUE(queue->inDatabase(
+      [](SqliteDatabase& db) { ASSERT_TRUE(db.executeStatements(QStringLiteral("create table t (b blob)"))); }));
+  const qint64 empty = QFileInfo(path_).size();
+  // About 3000 pages of log in 30 commits, past SQLite's usual checkpoint size several times.
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(queue->inTransaction([](SqliteDatabase& db, bool&) {
+      for (int k = 0; k < 25; ++k) {
+        ASSERT_TRUE(db.executeUpdate(QStringLiteral("insert into t values (randomblob(16000))")));
+      }
+    }));
+  }
+  const QDeadlineTimer deadline(30000);
+  while (QFileInfo(path_).size() < empty + 8'000'000 && !deadline.hasExpired()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(QFileInfo(path_).size(), empty + 8'000'000);
+  SqliteDatabase reader(path_);
+  ASSERT_TRUE(reader.open());
+  EXPECT_EQ(countRows(reader, QStringLiteral("t")), 750);
+  reader.close();
+
+  queue->close();
+  EXPECT_FALSE(QFileInfo::exists(path_ + QStringLiteral("-wal")));
+  SqliteDatabase again(path_);
+  ASSERT_TRUE(again.open());
+  EXPECT_EQ(countRows(again, QStringLiteral("t")), 750);
 }
 
 TEST_F(SqliteTest, FreshConnectionPerCallKeepsDataButNotConnectionState) {
