@@ -317,6 +317,10 @@ TEST_F(KRChatManagerTest, HeartbeatGoesEveryFourthTickOnlyAfterThirtyQuietSecond
       ticks(8);
     }
     EXPECT_EQ(manager_->heartCount(), 9);
+    // Delivery to the partner takes real time on a loaded machine; wait for what should come, then make sure
+    // nothing more does.
+    EXPECT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) >= c.heartbeats; }));
+    standin_test::spin(50);
     EXPECT_EQ(partner->count(IMMessage_Extension::kHeartCommand), c.heartbeats);
     manager_->logoutUser();
     ASSERT_TRUE(runUntil([&] { return !IMClient::sharedClient()->isLoggedIn(); }));
@@ -583,14 +587,15 @@ TEST_F(KRChatManagerTest, SendReportsCountByKind) {
   login();
   auto screen = std::make_shared<Screen>();
   manager_->setDelegate(screen);
-  const int before = screen->sent;  // the login's heartbeat
+  const int before = screen->sent;
   KRChatSendHelper::sendTextMessageWithString(QStringLiteral("晚安"), partner_, false, false, std::nullopt);
   KRChatSendHelper::sendTextMessageWithString(
       QString(), partner_, false, false,
       QJsonObject{{"type", 1}, {"content", QJsonObject{{"package", "p1"}, {"name", "a.gif"}}}});
   KRChatSendHelper::sendTextMessageWithString(QString(), partner_, false, false, invitation(1900000000));
   manager_->willBecomeLogout();
-  ASSERT_TRUE(runUntil([&] { return screen->sent == before + 4; }));
+  // The login's heartbeat may report before or after `before` was read, so wait for the reports themselves.
+  ASSERT_TRUE(runUntil([&] { return events.size() == 3 && screen->sent >= before + 4; }));
   KRHttpHooks::setAnalyticsSink({});
   EXPECT_EQ(events, (QStringList{"4_chat_send_text_ok|", "4_chat_send_express_ok|", "4_chat_send_date_ok|"}));
   ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kLogoutCommand) == 1; }));
