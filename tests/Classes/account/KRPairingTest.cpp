@@ -470,10 +470,20 @@ TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
   const QString email = QStringLiteral("pair%1@korrin.test").arg(couple_.maleId);
   const QString password = standin_test::md5(QStringLiteral("our secret"));
 
-  // Phone A signs up as the man.
+  // Phone A signs up as the man; the sign-up names the couple's ids, and the sign-in after it brings the tokens.
   auto signup = call(KRHttpApi::apiSignUpWithData({{"email", email}, {"password", password}, {"gender", 1}}));
   ASSERT_EQ(signup->successes, 1);
-  const Phone a = phoneFromReply(signup->data.toObject(), email);
+  const QJsonObject created = signup->data.toObject();
+  auto info = KRUserInfo::shareInfo();
+  info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"email", email}, {"gender", 1}}));
+  info->setAccess_token(QString());
+  info->setPassword(password);
+  auto first = call(KRHttpApi::apiAuth());
+  ASSERT_EQ(first->successes, 1);
+  const Phone a = phoneFromReply(first->data.toObject(), email);
+  EXPECT_EQ(a.me->id(), created.value("male_id"));
+  EXPECT_EQ(a.other->id(), created.value("female_id"));
+  EXPECT_EQ(a.lover->id(), created.value("lovers_id"));
   use(a);
 
   // It invites the partner by text message.
@@ -508,7 +518,6 @@ TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
   EXPECT_TRUE(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("云笺集")));
 
   // Phone B signs in with that address, the shared password and the other gender.
-  auto info = KRUserInfo::shareInfo();
   info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"email", named}, {"gender", 2}}));
   info->setOther(nullptr);
   info->setLover(nullptr);
