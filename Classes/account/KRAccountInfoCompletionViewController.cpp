@@ -3,6 +3,8 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountFormStyle.h"
+#include "Classes/account/KRAccountInfoViewController.h"
+#include "Classes/account/KRRegisterInviteViewController.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
@@ -10,7 +12,6 @@
 #include "Classes/shell/Tools.h"
 #include "Classes/shell/UIView+Extension.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
@@ -21,11 +22,6 @@
 #include <QImage>
 
 namespace {
-
-KRAccountInfoCompletionViewController::AccountPages& accountPages() {
-  static KRAccountInfoCompletionViewController::AccountPages pages;
-  return pages;
-}
 
 const QString kLastLoginEmail = QStringLiteral("lastLoginEmail");
 
@@ -51,8 +47,6 @@ bool isFirstOfItsStack(const ui::ViewController& screen) {
 }
 
 }  // namespace
-
-void KRAccountInfoCompletionViewController::setAccountPages(AccountPages pages) { accountPages() = std::move(pages); }
 
 void KRAccountInfoCompletionViewController::viewDidLoad() {
   KRSecondViewController::viewDidLoad();
@@ -225,25 +219,15 @@ void KRAccountInfoCompletionViewController::back() {
   if (!nav) {
     return;
   }
-  ui::ViewController::Ptr accountPage;
-  if (accountPages().makeWithInvitation) {
-    auto [page, overlay] = accountPages().makeWithInvitation(
-        QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"), QString());
-    accountPage = page;
-    if (page && overlay) {
-      page->addChildViewController(overlay);
-      const auto overlayView = overlay->view();
-      overlayView->setFrame(page->view()->bounds());
-      overlayView->setAlpha(0);
-      page->view()->addSubview(overlayView);
-      overlay->didMoveToParentViewController(page);
-      ui::ViewAnimation::animateWithDuration(0.5, [overlayView] { overlayView->setAlpha(1); });
-    }
-  }
+  const ui::ViewController::Ptr accountPage = std::make_shared<KRAccountInfoViewController>();
+  auto overlay = std::make_shared<KRRegisterInviteViewController>();
+  overlay->inviteTitle()->setText(QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"));
+  overlay->inviteText()->setText(QString());
+  overlay->showInParent(accountPage);
   if (isFirstOfItsStack(*this) && nav->presentingViewController()) {
     const auto presenter = nav->presentingViewController();
     nav->dismissViewControllerAnimated(true, [presenter, accountPage] {
-      if (!accountPage || !presenter) return;
+      if (!presenter) return;
       auto shown = KRNavManager::shareInstance()->createNavControllerWithRootController(accountPage);
       std::weak_ptr<ui::ViewController> weakPage = accountPage;
       accountPage->navigationItem()->setLeftBarButtonItem(
@@ -258,8 +242,8 @@ void KRAccountInfoCompletionViewController::back() {
   auto stack = nav->viewControllers();
   stack.pop_back();
   const bool accountPageBelow =
-      !stack.empty() && accountPages().isAccountPage && accountPages().isAccountPage(*stack.back());
-  if (accountPageBelow || !accountPage) {
+      !stack.empty() && dynamic_cast<const KRAccountInfoViewController*>(stack.back().get()) != nullptr;
+  if (accountPageBelow) {
     nav->popViewControllerAnimated(true);
     return;
   }

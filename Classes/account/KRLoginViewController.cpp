@@ -3,15 +3,16 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
-#include "Classes/account/KREmailCheck.h"
+#include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRSocialSignIn.h"
-#include "Classes/account/KRStartHooks.h"
 #include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
+#include "Classes/shell/Tools.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -60,7 +61,7 @@ void KRLoginViewController::viewDidLoad() {
   usernameField_->setDelegate(delegate);
   passwordField_->setDelegate(delegate);
   const QString stored = KRAccountSignIn::lastLoginEmail();
-  if (KREmailCheck::checkEmailType(stored) == KREmailCheck::Ordinary) usernameField_->setText(stored);
+  if (Tools::checkEmailType(stored) == 0) usernameField_->setText(stored);
 
   const double containerWidth = 2 * kGenderSide + 50;
   buttonContainerView_ =
@@ -127,7 +128,7 @@ void KRLoginViewController::viewWillAppear(bool animated) {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true);
 }
 
-void KRLoginViewController::back() { KRStartHooks::switchToIndex(0); }
+void KRLoginViewController::back() { KRAccountHooks::switchToIndex(0); }
 
 void KRLoginViewController::login(const ui::Button& sender) {
   const int tag = sender.tag();
@@ -161,7 +162,7 @@ void KRLoginViewController::login(const ui::Button& sender) {
         info->archiveToDisk();
         KRAccountSignIn::rememberEmail(info->email());
         KRToast::dismiss();
-        KRStartHooks::switchToMain(false);
+        KRAccountHooks::switchToMain(false);
         KRHttpHooks::event(QStringLiteral("4_start_login_success"), label);
       },
       [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
@@ -179,13 +180,13 @@ void KRLoginViewController::registerClicked() {
 void KRLoginViewController::feedbackClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_login_clicked_feedback"), QStringLiteral("2"));
   bgClicked();
-  presentWithBackItem(KRStartHooks::makeFeedbackScreen());
+  presentWithBackItem(KRAccountHooks::makeFeedbackScreen());
 }
 
 void KRLoginViewController::forgetPasswordClicked() {
   bgClicked();
   KRHttpHooks::event(QStringLiteral("4_start_login_clicked_forget"), QStringLiteral("1"));
-  presentWithBackItem(KRStartHooks::makeForgetPasswordScreen(usernameField_->text()));
+  presentWithBackItem(KRForgetPasswordViewController::initFromEmail(usernameField_->text()));
 }
 
 void KRLoginViewController::presentWithBackItem(const ui::ViewController::Ptr& screen) {

@@ -5,9 +5,9 @@
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KRSocialPlatform.h"
-#include "Classes/account/KRStartHooks.h"
 #include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
@@ -256,7 +256,7 @@ void KRRegisterDetailInfoViewController::signupWithData(const QJsonObject& data)
                 state->archiveToDisk();
                 KRAccountSignIn::rememberEmail(state->email());
                 KRToast::dismiss();
-                KRStartHooks::switchToMain(true);
+                KRAccountHooks::switchToMain(true);
               },
               [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
                 KRAccountSignIn::failed(error, kSigningInText);
@@ -302,8 +302,8 @@ void KRRegisterDetailInfoViewController::signUpWithThirdAccountWithData(const QJ
                       KRAccountSignIn::takeTokens(signIn);
                       KRUserInfo::shareInfo()->archiveToDisk();
                       KRToast::dismiss();
-                      KRStartHooks::switchToMain(true);
-                      if (code == 1) KRStartHooks::followOfficalWeiboWithPost(true);
+                      KRAccountHooks::switchToMain(true);
+                      if (code == 1) KRAccountHooks::followOfficalWeiboWithPost(true);
                       KRHttpHooks::event(socialEvent(code), QString());
                     },
                     [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {

@@ -2,10 +2,10 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
-#include "Classes/account/KREmailCheck.h"
+#include "Classes/account/KREmailFixup.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
-#include "Classes/account/KRStartHooks.h"
 #include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRSkinManager.h"
@@ -131,7 +131,7 @@ void KRRegisterViewController::back() {
   KRHttpHooks::event(QStringLiteral("4_start_register_back_to_welcome"), QString());
   auto nav = navigationController();
   if (!nav || (!nav->viewControllers().empty() && nav->viewControllers().front().get() == this)) {
-    KRStartHooks::switchToIndex(0);
+    KRAccountHooks::switchToIndex(0);
   } else {
     nav->popViewControllerAnimated(true);
   }
@@ -142,18 +142,11 @@ void KRRegisterViewController::nextStep() {
     KRToast::showErrorWithString(QStringLiteral("用户名不能为空"));
     return;
   }
-  const auto type = KREmailCheck::checkEmailType(usernameField_->text());
-  if (type != KREmailCheck::Ordinary) {
-    const auto offer = KREmailCheck::offerFor(type);
-    auto alert = std::make_shared<ui::AlertView>(offer.title, offer.message, offer.cancel, offer.others);
-    const std::weak_ptr<KRRegisterViewController> weak =
-        std::static_pointer_cast<KRRegisterViewController>(sharedController());
-    // Every button of the offer takes the fix.
-    UIView_Extension::showWithCompletionHandler(alert, [weak, type](int) {
-      if (auto self = weak.lock()) {
-        self->usernameField_->setText(KREmailCheck::fixed(self->usernameField_->text(), type));
-      }
-    });
+  const std::weak_ptr<KRRegisterViewController> weakPage =
+      std::static_pointer_cast<KRRegisterViewController>(sharedController());
+  if (KREmailFixup::offerFix(usernameField_->text(), [weakPage](const QString& fixed) {
+        if (auto self = weakPage.lock()) self->usernameField_->setText(fixed);
+      })) {
     return;
   }
   if (passwordField_->text().size() < 6) {

@@ -1,8 +1,8 @@
 #include "Classes/account/KRStartViewController.h"
 
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRSocialSignIn.h"
-#include "Classes/account/KRStartHooks.h"
 #include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRSkinManager.h"
 
@@ -73,12 +73,12 @@ void KRStartViewController::viewDidAppear(bool animated) {
 
 void KRStartViewController::registerButtonClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_click_register"), QString());
-  KRStartHooks::switchToIndex(2);
+  KRAccountHooks::switchToIndex(2);
 }
 
 void KRStartViewController::loginButtonClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_click_login"), QString());
-  KRStartHooks::switchToIndex(1);
+  KRAccountHooks::switchToIndex(1);
 }
 
 void KRStartViewController::weixinLogin() { loginWithPlatform(clients::kSocialPlatformWechatSession); }

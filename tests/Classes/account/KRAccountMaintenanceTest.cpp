@@ -1,13 +1,16 @@
 #include "tests/Classes/Http/ServiceRoadFixture.h"
+#include "tests/Classes/account/ConfigurationScope.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
 #include "Classes/account/KRAccountActivateViewController.h"
 #include "Classes/account/KRAccountInfoCompletionViewController.h"
+#include "Classes/account/KRAccountInfoViewController.h"
 #include "Classes/account/KRChangeEmailViewController.h"
 #include "Classes/account/KRChangePasswordViewController.h"
 #include "Classes/account/KREmailFixup.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
+#include "Classes/account/KRRegisterInviteViewController.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/Tools.h"
@@ -426,30 +429,11 @@ TEST_F(AccountScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
 
 // ---- Completing a social account ----
 
-class FakeAccountPage : public KRSecondViewController {};
-class FakeInvitation : public KRSecondViewController {
- public:
-  QString shownTitle;
-};
-
 class CompleteAccount : public AccountScreens {
  protected:
   void SetUp() override {
     AccountScreens::SetUp();
-    KRAccountInfoCompletionViewController::setAccountPages(
-        {[this](const QString& title, const QString& explanation) {
-           auto page = std::make_shared<FakeAccountPage>();
-           auto overlay = std::make_shared<FakeInvitation>();
-           overlay->shownTitle = title + explanation;
-           made_.push_back(page);
-           return std::pair<ui::ViewController::Ptr, ui::ViewController::Ptr>(page, overlay);
-         },
-         [](const ui::ViewController& screen) { return dynamic_cast<const FakeAccountPage*>(&screen) != nullptr; }});
     fnd::UserDefaults::standardUserDefaults()->removeObjectForKey("lastLoginEmail");
-  }
-  void TearDown() override {
-    KRAccountInfoCompletionViewController::setAccountPages({});
-    AccountScreens::TearDown();
   }
   std::shared_ptr<KRAccountInfoCompletionViewController> open() {
     auto page = std::make_shared<KRAccountInfoCompletionViewController>();
@@ -463,12 +447,14 @@ class CompleteAccount : public AccountScreens {
     driver_->tap(page->nextButton());
     settle(0.3);
   }
-  [[nodiscard]] static std::shared_ptr<FakeInvitation> overlayOf(const ui::ViewController::Ptr& page) {
+  [[nodiscard]] static std::shared_ptr<KRRegisterInviteViewController> overlayOf(const ui::ViewController::Ptr& page) {
     return page && !page->childViewControllers().empty()
-               ? std::dynamic_pointer_cast<FakeInvitation>(page->childViewControllers().front())
+               ? std::dynamic_pointer_cast<KRRegisterInviteViewController>(page->childViewControllers().front())
                : nullptr;
   }
-  std::vector<std::shared_ptr<FakeAccountPage>> made_;
+  [[nodiscard]] static std::shared_ptr<KRAccountInfoViewController> accountPage(const ui::ViewController::Ptr& top) {
+    return std::dynamic_pointer_cast<KRAccountInfoViewController>(top);
+  }
 };
 
 TEST_F(CompleteAccount, FormChecksThenAsksWithThePasswordMaskedAndSendsOnlyWhenSure) {
@@ -531,7 +517,7 @@ TEST_F(CompleteAccount, StartsWithTheLastAddressUnlessItLooksWrongAndItsClearBut
 }
 
 TEST_F(CompleteAccount, FromTheAccountPageSuccessReturnsThereWithoutTheInvitation) {
-  auto account = std::make_shared<FakeAccountPage>();
+  auto account = std::make_shared<KRAccountInfoViewController>();
   push(account);
   auto page = open();
   const QString address = QStringLiteral("bound-%1").arg(email_);
@@ -562,15 +548,16 @@ TEST_F(CompleteAccount, FromElsewhereSuccessOpensANewAccountPageWithTheInvitatio
   fillAndConfirm(page, QStringLiteral("other-%1").arg(email_), "secret1");
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
   // In place of the form, over the screen that opened it.
-  ASSERT_TRUE(settleUntil([&] {
-    return !made_.empty() && nav_->topViewController() == made_.front() && nav_->viewControllers().size() == 2;
-  }));
-  const auto overlay = overlayOf(made_.front());
+  ASSERT_TRUE(settleUntil(
+      [&] { return accountPage(nav_->topViewController()) != nullptr && nav_->viewControllers().size() == 2; }));
+  const auto account = nav_->topViewController();
+  const auto overlay = overlayOf(account);
   ASSERT_NE(overlay, nullptr);
-  EXPECT_EQ(overlay->shownTitle, QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"));
+  EXPECT_EQ(overlay->inviteTitle()->text(), QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"));
+  EXPECT_TRUE(overlay->inviteText()->text().isEmpty());
   settle(1.0);
   EXPECT_EQ(overlay->view()->alpha(), 1.0);
-  EXPECT_EQ(overlay->view()->frame(), made_.front()->view()->bounds());
+  EXPECT_EQ(overlay->view()->frame(), account->view()->bounds());
 }
 
 TEST_F(CompleteAccount, PresentedFormCancelsOrAfterSuccessPresentsTheAccountPageWithABackButton) {
@@ -586,10 +573,12 @@ TEST_F(CompleteAccount, PresentedFormCancelsOrAfterSuccessPresentsTheAccountPage
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
   ASSERT_TRUE(settleUntil([&] {
     const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController());
-    return shown && !made_.empty() && shown->topViewController() == made_.front();
+    return shown && accountPage(shown->topViewController()) != nullptr;
   }));
-  EXPECT_NE(overlayOf(made_.front()), nullptr);
-  const auto backItem = made_.front()->navigationItem()->leftBarButtonItem();
+  const auto account =
+      std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController())->topViewController();
+  EXPECT_NE(overlayOf(account), nullptr);
+  const auto backItem = account->navigationItem()->leftBarButtonItem();
   ASSERT_NE(backItem, nullptr);
   EXPECT_EQ(backItem->title(), QStringLiteral("返回"));
   settle();
@@ -679,25 +668,20 @@ TEST_F(AccountScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline) {
 // ---- E-mail fix-up ----
 
 TEST(KREmailFixupRules, RatingAndMendingOfSuspiciousAddresses) {
-  KRAppConfiguration::reload();
   struct Case {
     const char* text;
     int type;
     const char* fixed;
   };
   const Case cases[] = {
-      {"www.we@163.com", 1, "we@163.com"},
-      {"www.12345", 1, "12345"},
-      {"12345", 3, "12345@qq.com"},
-      {"1234567890", 3, "1234567890@qq.com"},
-      {"1234", 0, "1234"},
-      {"12345678901", 0, "12345678901"},
-      {"me@qq.con", 2, "me@qq.com"},
-      {"me@qq.co", 2, "me@qq.com"},
-      {"me@QQ.CMO", 2, "me@qq.com"},
-      {"me@qq.com", 0, "me@qq.com"},
-      {"we@163.com", 0, "we@163.com"},
-      {"我@qq.ocm", 2, "我@qq.com"},
+      {"www.we@163.com", 1, "we@163.com"},    {"www.12345", 1, "12345"},
+      {"www.a.www.b@x.cn", 1, "a.b@x.cn"},    {"12345", 3, "12345@qq.com"},
+      {"1234567890", 3, "1234567890@qq.com"}, {"1234", 0, "1234"},
+      {"12345678901", 0, "12345678901"},      {"me@qq.con", 2, "me@qq.com"},
+      {"me@qq.co", 2, "me@qq.com"},           {"me@QQ.CMO", 2, "me@qq.com"},
+      {"a@b@qq.cm", 2, "a@qq.com"},           {"我@qq.ocm", 2, "我@qq.com"},
+      {"me@qq.com", 0, "me@qq.com"},          {"me@qq.con.cn", 0, "me@qq.con.cn"},
+      {"we@163.com", 0, "we@163.com"},        {"", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -705,6 +689,16 @@ TEST(KREmailFixupRules, RatingAndMendingOfSuspiciousAddresses) {
     EXPECT_EQ(KREmailFixup::fixedEmail(QString::fromUtf8(c.text), c.type), QString::fromUtf8(c.fixed));
   }
   EXPECT_EQ(Tools::checkEmailType(std::nullopt), 0);
+
+  // The domain and its misspellings are configuration, and the mending follows them.
+  ConfigurationScope configuration;
+  configuration.set(QStringLiteral("email"),
+                    {{QStringLiteral("qq_domain"), QStringLiteral("foxmail.com")},
+                     {QStringLiteral("qq_misspellings"), QJsonArray{QStringLiteral("fox.cm")}}});
+  EXPECT_EQ(Tools::checkEmailType(QStringLiteral("me@qq.con")), 0);
+  EXPECT_EQ(Tools::checkEmailType(QStringLiteral("me@fox.cm")), 2);
+  EXPECT_EQ(KREmailFixup::fixedEmail(QStringLiteral("me@fox.cm"), 2), QStringLiteral("me@foxmail.com"));
+  EXPECT_EQ(KREmailFixup::fixedEmail(QStringLiteral("12345"), 3), QStringLiteral("12345@foxmail.com"));
 }
 
 }  // namespace
