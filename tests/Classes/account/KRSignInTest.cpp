@@ -370,7 +370,7 @@ TEST_F(StartPages, WelcomeAndLoginPagesDrawTheirPanelsAndButtons) {
   SocialClient::shared().setInstalled(SocialApp::QQ, true);
   auto welcome = show<KRStartViewController>();
   QImage shot = driver().screenshot(tempPath("welcome.png"));
-  EXPECT_EQ(at(shot, 2, 2), QColor(0xF2, 0xF2, 0xF2));
+  EXPECT_EQ(at(shot, 2, 2), QColor(0x5D, 0xD2, 0xFF));  // the top of the start picture
   const ui::Rect login = welcome->loginButton()->frame();
   EXPECT_EQ(at(shot, login.origin.x + 12, login.origin.y + login.size.height / 2 - 8), QColor(Qt::white));
 
