@@ -25,13 +25,6 @@ namespace {
 
 const QString kLastLoginEmail = QStringLiteral("lastLoginEmail");
 
-std::shared_ptr<ui::ImageView> fieldIcon(const QString& name) {
-  auto icon = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 40, 40});
-  icon->setImage(KRSkinManager::shareInstance()->loadImageWithName(name));
-  icon->setContentMode(ui::ContentMode::Center);
-  return icon;
-}
-
 ui::Image::Ptr clearImage() {
   QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
   clear.fill(Qt::transparent);
@@ -60,7 +53,8 @@ void KRAccountInfoCompletionViewController::viewDidLoad() {
   const double fieldWidth = width - 80;
   const ui::Font font = ui::Font::systemFontOfSize(16);
   emailField_ = std::make_shared<KREmailAutocompleteTextField>(ui::Rect{40, 120, fieldWidth, 40});
-  emailField_->setLeftView(fieldIcon(QStringLiteral("register_ico_mail")));
+  emailField_->setLeftView(KRAccountFormStyle::fieldIcon(
+      KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_ico_mail"))));
   emailField_->setPlaceholder(QStringLiteral("填写常用邮箱"));
   emailField_->setKeyboardType(ui::KeyboardType::EmailAddress);
   emailField_->setCompletionColor(ui::Color::colorWithWhite(0.8));
@@ -70,7 +64,8 @@ void KRAccountInfoCompletionViewController::viewDidLoad() {
   }
   // A secret never shows on screen.
   passwordField_ = std::make_shared<ui::TextField>(ui::Rect{40, 200, fieldWidth, 40});
-  passwordField_->setLeftView(fieldIcon(QStringLiteral("register_ico_password")));
+  passwordField_->setLeftView(KRAccountFormStyle::fieldIcon(
+      KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_ico_password"))));
   passwordField_->setPlaceholder(QStringLiteral("填写密码（至少6位）"));
   passwordField_->setSecureTextEntry(true);
   for (const std::shared_ptr<ui::TextField>& field : {std::shared_ptr<ui::TextField>(emailField_), passwordField_}) {

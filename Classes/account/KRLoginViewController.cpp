@@ -3,12 +3,12 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountFormStyle.h"
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRSocialSignIn.h"
-#include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
@@ -38,7 +38,7 @@ void KRLoginViewController::viewDidLoad() {
   root->setBackgroundColor(skin.colorWithKey(QStringLiteral("kMainBackgroundColor")).value_or(ui::Color::clear()));
 
   const std::weak_ptr<KRLoginViewController> weak = std::static_pointer_cast<KRLoginViewController>(sharedController());
-  root->addGestureRecognizer(KRStartPageStyle::makeBackgroundTap([weak] {
+  root->addGestureRecognizer(KRAccountFormStyle::makeBackgroundTap([weak] {
     if (auto self = weak.lock()) self->bgClicked();
   }));
 
@@ -49,12 +49,12 @@ void KRLoginViewController::viewDidLoad() {
 
   const double fieldX = 30;
   const double fieldWidth = width - 2 * fieldX;
-  auto panel = KRStartPageStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
+  auto panel = KRAccountFormStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
   root->addSubview(panel);
   usernameField_ =
-      KRStartPageStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("输入帐号（邮箱）"));
-  passwordField_ =
-      KRStartPageStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight}, QStringLiteral("输入密码"));
+      KRAccountFormStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("输入帐号（邮箱）"));
+  passwordField_ = KRAccountFormStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight},
+                                                         QStringLiteral("输入密码"));
   panel->addSubview(usernameField_);
   panel->addSubview(passwordField_);
   const std::shared_ptr<ui::TextFieldDelegate> delegate = weak.lock();
@@ -84,14 +84,14 @@ void KRLoginViewController::viewDidLoad() {
 
   const double linkTop = 340;
   const double linkWidth = (width - 2 * fieldX) / 3;
-  registerButton_ = KRStartPageStyle::makeTextButton({fieldX, linkTop, linkWidth, 30}, QStringLiteral("注册"));
+  registerButton_ = KRAccountFormStyle::makeTextButton({fieldX, linkTop, linkWidth, 30}, QStringLiteral("注册"));
   forgetButton_ =
-      KRStartPageStyle::makeTextButton({fieldX + linkWidth, linkTop, linkWidth, 30}, QStringLiteral("忘记密码"));
+      KRAccountFormStyle::makeTextButton({fieldX + linkWidth, linkTop, linkWidth, 30}, QStringLiteral("忘记密码"));
   feedbackButton_ =
-      KRStartPageStyle::makeTextButton({fieldX + 2 * linkWidth, linkTop, linkWidth, 30}, QStringLiteral("意见反馈"));
+      KRAccountFormStyle::makeTextButton({fieldX + 2 * linkWidth, linkTop, linkWidth, 30}, QStringLiteral("意见反馈"));
   for (const auto& button : {registerButton_, forgetButton_, feedbackButton_}) root->addSubview(button);
 
-  auto row = KRStartPageStyle::addSocialRow(*root, width, bounds.size.height - 110);
+  auto row = KRAccountFormStyle::addSocialRow(*root, width, bounds.size.height - 110);
   textLabel_ = row.caption;
   weixinButton_ = row.weixin;
   qqButton_ = row.qq;

@@ -5,10 +5,10 @@
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountFormStyle.h"
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KRSocialPlatform.h"
-#include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSString+Encryption.h"
@@ -84,7 +84,7 @@ void KRRegisterDetailInfoViewController::viewDidLoad() {
   root->addSubview(boyButton_);
   root->addSubview(girlButton_);
 
-  nextButton_ = KRStartPageStyle::makeRoundButton({30, 320, width - 60, 44}, QStringLiteral("完成"));
+  nextButton_ = KRAccountFormStyle::makeRoundButton({30, 320, width - 60, 44}, QStringLiteral("完成"));
   root->addSubview(nextButton_);
 
   const auto weak = weakSelf();

@@ -2,11 +2,11 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/account/KRAccountFormStyle.h"
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KREmailFixup.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
-#include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
@@ -50,7 +50,7 @@ void KRRegisterViewController::viewDidLoad() {
 
   const std::weak_ptr<KRRegisterViewController> weak =
       std::static_pointer_cast<KRRegisterViewController>(sharedController());
-  root->addGestureRecognizer(KRStartPageStyle::makeBackgroundTap([weak] {
+  root->addGestureRecognizer(KRAccountFormStyle::makeBackgroundTap([weak] {
     if (auto self = weak.lock()) self->bgClicked();
   }));
 
@@ -67,11 +67,11 @@ void KRRegisterViewController::viewDidLoad() {
 
   const double fieldX = 30;
   const double fieldWidth = width - 2 * fieldX;
-  auto panel = KRStartPageStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
+  auto panel = KRAccountFormStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
   root->addSubview(panel);
-  usernameField_ = KRStartPageStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("填写常用邮箱"));
-  passwordField_ = KRStartPageStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight},
-                                                       QStringLiteral("输入密码（至少6位）"));
+  usernameField_ = KRAccountFormStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("填写常用邮箱"));
+  passwordField_ = KRAccountFormStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight},
+                                                         QStringLiteral("输入密码（至少6位）"));
   passwordField_->setReturnKeyType(ui::ReturnKeyType::Next);
   panel->addSubview(usernameField_);
   panel->addSubview(passwordField_);
@@ -79,7 +79,7 @@ void KRRegisterViewController::viewDidLoad() {
   usernameField_->setDelegate(delegate);
   passwordField_->setDelegate(delegate);
 
-  nextButton_ = KRStartPageStyle::makeRoundButton({fieldX, 240, fieldWidth, kFieldHeight}, QStringLiteral("下一步"));
+  nextButton_ = KRAccountFormStyle::makeRoundButton({fieldX, 240, fieldWidth, kFieldHeight}, QStringLiteral("下一步"));
   root->addSubview(nextButton_);
 
   protocolLabel_ = std::make_shared<ui::Label>(ui::Rect{fieldX, 300, fieldWidth, 24});

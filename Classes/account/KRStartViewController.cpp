@@ -1,9 +1,9 @@
 #include "Classes/account/KRStartViewController.h"
 
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/account/KRAccountFormStyle.h"
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRSocialSignIn.h"
-#include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRSkinManager.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
@@ -32,13 +32,13 @@ void KRStartViewController::viewDidLoad() {
 
   const double x = (width - kButtonWidth) / 2;
   const double top = bounds.size.height * 0.55;
-  registerButton_ = KRStartPageStyle::makeRoundButton({x, top, kButtonWidth, kButtonHeight}, QStringLiteral("注册"));
-  loginButton_ = KRStartPageStyle::makeRoundButton({x, top + kButtonHeight + 16, kButtonWidth, kButtonHeight},
-                                                   QStringLiteral("登录"));
+  registerButton_ = KRAccountFormStyle::makeRoundButton({x, top, kButtonWidth, kButtonHeight}, QStringLiteral("注册"));
+  loginButton_ = KRAccountFormStyle::makeRoundButton({x, top + kButtonHeight + 16, kButtonWidth, kButtonHeight},
+                                                     QStringLiteral("登录"));
   root->addSubview(registerButton_);
   root->addSubview(loginButton_);
 
-  auto row = KRStartPageStyle::addSocialRow(*root, width, bounds.size.height - 110);
+  auto row = KRAccountFormStyle::addSocialRow(*root, width, bounds.size.height - 110);
   textLabel_ = row.caption;
   weixinButton_ = row.weixin;
   qqButton_ = row.qq;
