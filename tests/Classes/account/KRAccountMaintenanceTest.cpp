@@ -1,4 +1,4 @@
-#include "tests/Classes/Http/ServiceRoadFixture.h"
+#include "tests/Classes/account/AccountScreenFixture.h"
 #include "tests/Classes/account/ConfigurationScope.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
@@ -31,15 +31,11 @@ using standin::MailOutbox;
 
 class RootPage : public KRSecondViewController {};
 
-// The account screens against the loopback couple service, in a window driven by real touches.
-class AccountScreens : public ServiceRoad {
+// The account maintenance forms pushed over a root page, typed into through the keyboard.
+class MaintenanceScreens : public AccountScreens {
  protected:
   void SetUp() override {
-    ServiceRoad::SetUp();
-    korrintest::resetUIState();
-    window_ = std::make_shared<ui::Window>();
-    window_->makeKeyAndVisible();
-    driver_ = std::make_unique<korrintest::UIDriver>(window_);
+    AccountScreens::SetUp();
     keyboard_ = std::make_unique<korrintest::KeyboardDriver>(window_);
     root_ = std::make_shared<RootPage>();
     nav_ = KRNavManager::shareInstance()->createNavControllerWithRootController(root_);
@@ -48,10 +44,7 @@ class AccountScreens : public ServiceRoad {
   }
   void TearDown() override {
     keyboard_.reset();
-    driver_.reset();
-    window_.reset();
-    korrintest::resetUIState();
-    ServiceRoad::TearDown();
+    AccountScreens::TearDown();
   }
 
   // Virtual time moves on while the loop also takes the service's replies.
@@ -112,19 +105,16 @@ class AccountScreens : public ServiceRoad {
     return shot.pixelColor(static_cast<int>(x * 2), static_cast<int>(y * 2));
   }
 
-  std::shared_ptr<ui::Window> window_;
-  std::unique_ptr<korrintest::UIDriver> driver_;
   std::unique_ptr<korrintest::KeyboardDriver> keyboard_;
   std::shared_ptr<RootPage> root_;
-  std::shared_ptr<ui::NavigationController> nav_;
 };
 
 // ---- Password change ----
 
-class ChangePassword : public AccountScreens {
+class ChangePassword : public MaintenanceScreens {
  protected:
   void SetUp() override {
-    AccountScreens::SetUp();
+    MaintenanceScreens::SetUp();
     page_ = std::make_shared<KRChangePasswordViewController>();
     push(page_);
   }
@@ -218,7 +208,7 @@ TEST_F(ChangePassword, WrongOldPasswordShowsTheServicesMessageAndKeepsTheTokens)
 
 // ---- Password reset ----
 
-TEST_F(AccountScreens, ResetFromTheAccountPageMailsALinkAndReturns) {
+TEST_F(MaintenanceScreens, ResetFromTheAccountPageMailsALinkAndReturns) {
   auto page = KRForgetPasswordViewController::initFromEmail(email_);
   push(page);
   EXPECT_EQ(page->usernameField()->text(), email_);
@@ -237,7 +227,7 @@ TEST_F(AccountScreens, ResetFromTheAccountPageMailsALinkAndReturns) {
   EXPECT_TRUE(MailOutbox::latest(standin_->database(), email_, MailOutbox::kResetPassword).has_value());
 }
 
-TEST_F(AccountScreens, ResetFromTheLogInScreenShowsWhatWasTypedEvenEmptyAndClosesAfterSending) {
+TEST_F(MaintenanceScreens, ResetFromTheLogInScreenShowsWhatWasTypedEvenEmptyAndClosesAfterSending) {
   auto page = KRForgetPasswordViewController::initFromEmail(QString());
   present(page);
   EXPECT_TRUE(page->usernameField()->text().isEmpty());
@@ -253,7 +243,7 @@ TEST_F(AccountScreens, ResetFromTheLogInScreenShowsWhatWasTypedEvenEmptyAndClose
   EXPECT_EQ(callsTo("/api/v2/account/send_forget_email/"), 1);
 }
 
-TEST_F(AccountScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
+TEST_F(MaintenanceScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
   auto change = std::make_shared<KRChangePasswordViewController>();
   push(change);
   const QImage shot = driver_->screenshot(QStringLiteral("%1/change-password.png").arg(sandboxRoot()));
@@ -270,7 +260,7 @@ TEST_F(AccountScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
 
 // ---- E-mail activation and change ----
 
-TEST_F(AccountScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
+TEST_F(MaintenanceScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
   auto page = std::make_shared<KRAccountActivateViewController>();
   push(page);
   EXPECT_EQ(page->title(), QStringLiteral("账号未激活"));
@@ -293,10 +283,10 @@ TEST_F(AccountScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
       [&] { return std::dynamic_pointer_cast<KRChangeEmailViewController>(nav_->topViewController()) != nullptr; }));
 }
 
-class ChangeEmail : public AccountScreens {
+class ChangeEmail : public MaintenanceScreens {
  protected:
   void SetUp() override {
-    AccountScreens::SetUp();
+    MaintenanceScreens::SetUp();
     push(std::make_shared<KRAccountActivateViewController>());
     page_ = std::make_shared<KRChangeEmailViewController>();
     push(page_);
@@ -384,7 +374,7 @@ TEST_F(ChangeEmail, ChangeUpdatesBothPartnersTellsTheSettingsAndReturnsToTheRoot
   EXPECT_TRUE(MailOutbox::latest(standin_->database(), fresh, MailOutbox::kEmailChanged).has_value());
 }
 
-TEST_F(AccountScreens, ChangePageMovesUpForTheKeyboardOnlyOnShortScreens) {
+TEST_F(MaintenanceScreens, ChangePageMovesUpForTheKeyboardOnlyOnShortScreens) {
   for (const double height : {480.0, 568.0}) {
     SCOPED_TRACE(height);
     ui::Screen::mainScreen().configure({320, height}, 2);
@@ -401,7 +391,7 @@ TEST_F(AccountScreens, ChangePageMovesUpForTheKeyboardOnlyOnShortScreens) {
   }
 }
 
-TEST_F(AccountScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
+TEST_F(MaintenanceScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
   auto page = std::make_shared<KRAccountActivateViewController>();
   push(page);
   const QImage shot = driver_->screenshot(QStringLiteral("%1/activate.png").arg(sandboxRoot()));
@@ -429,10 +419,10 @@ TEST_F(AccountScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
 
 // ---- Completing a social account ----
 
-class CompleteAccount : public AccountScreens {
+class CompleteAccount : public MaintenanceScreens {
  protected:
   void SetUp() override {
-    AccountScreens::SetUp();
+    MaintenanceScreens::SetUp();
     fnd::UserDefaults::standardUserDefaults()->removeObjectForKey("lastLoginEmail");
   }
   std::shared_ptr<KRAccountInfoCompletionViewController> open() {
@@ -597,7 +587,7 @@ TEST_F(CompleteAccount, FormDrawsItsWhiteLinesAndButton) {
 
 // ---- Without a network ----
 
-TEST_F(AccountScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline) {
+TEST_F(MaintenanceScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline) {
   net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
   const QString offline = QStringLiteral("无网络,请检查你的网络");
   struct Step {

@@ -386,6 +386,13 @@ TEST_F(StartPages, WelcomeAndLoginPagesDrawTheirPanelsAndButtons) {
 
 // ---- Social sign-in ----
 
+// Social keys that offer the official Weibo account for following.
+clients::SocialKeys keysFollowing(const QString& weiboAccount) {
+  clients::SocialKeys keys;
+  keys.followAccounts.insert(QStringLiteral("sina"), weiboAccount);
+  return keys;
+}
+
 TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
   struct Row {
     QString identifier;
@@ -396,7 +403,7 @@ TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
   const Row rows[] = {{QStringLiteral("qq"), 2, 2, QStringLiteral("4_login_with_qq|")},
                       {QStringLiteral("wxsession"), 3, 1, QStringLiteral("4_login_with_weixin|")},
                       {QStringLiteral("sina"), 1, 1, QStringLiteral("4_login_with_weibo|")}};
-  SocialClient::shared().setKeys({.followAccounts = {{QStringLiteral("sina"), QStringLiteral("official")}}});
+  SocialClient::shared().setKeys(keysFollowing(QStringLiteral("official")));
   for (const auto& row : rows) {
     SCOPED_TRACE(row.identifier.toStdString());
     SocialClient::shared().setInstalled(SocialApp::WeChat, true);
@@ -433,7 +440,7 @@ TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
     EXPECT_EQ(follows, row.code == 1 ? 1 : 0);
     EXPECT_EQ(shares, 0);
     SocialClient::shared().resetForTests();
-    SocialClient::shared().setKeys({.followAccounts = {{QStringLiteral("sina"), QStringLiteral("official")}}});
+    SocialClient::shared().setKeys(keysFollowing(QStringLiteral("official")));
   }
 }
 
