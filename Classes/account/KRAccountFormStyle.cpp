@@ -92,6 +92,14 @@ std::shared_ptr<ui::Button> makeRoundButton(const ui::Rect& frame, const QString
   return button;
 }
 
+std::shared_ptr<ui::Button> makeBackButton() {
+  const auto& skin = *KRSkinManager::shareInstance();
+  auto button = std::make_shared<ui::Button>(ui::Rect{10, 28, 36, 36});
+  button->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackButton")), ui::ControlStateNormal);
+  button->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackSelectedButton")), ui::ControlStateHighlighted);
+  return button;
+}
+
 std::shared_ptr<ui::Button> makeTextButton(const ui::Rect& frame, const QString& title) {
   auto button = std::make_shared<ui::Button>(frame);
   button->setTitle(title, ui::ControlStateNormal);

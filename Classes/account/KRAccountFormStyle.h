@@ -34,8 +34,21 @@ void styleField(ui::TextField& field, const ui::Image::Ptr& icon, const QString&
 [[nodiscard]] ui::View::Ptr makeFieldPanel(const ui::Rect& frame);
 // A white button with fully rounded ends and a dark title.
 [[nodiscard]] std::shared_ptr<ui::Button> makeRoundButton(const ui::Rect& frame, const QString& title);
+// The start pages' round back button at the top left, in the skin's two states.
+[[nodiscard]] std::shared_ptr<ui::Button> makeBackButton();
 // A plain text button in the flag colour.
 [[nodiscard]] std::shared_ptr<ui::Button> makeTextButton(const ui::Rect& frame, const QString& title);
+
+// A tap on the button runs the page's action while the page lives.
+template <class Page>
+void onTap(const std::shared_ptr<ui::Button>& button, const std::weak_ptr<Page>& page, void (Page::*action)()) {
+  button->addTarget(
+      page,
+      [page, action](ui::Control&) {
+        if (auto self = page.lock()) ((*self).*action)();
+      },
+      ui::ControlEventTouchUpInside);
+}
 
 // A tap on the page's background; touches that land on a control (buttons, text fields) are left to it.
 [[nodiscard]] std::shared_ptr<ui::TapGestureRecognizer> makeBackgroundTap(std::function<void()> action);

@@ -42,9 +42,7 @@ void KRLoginViewController::viewDidLoad() {
     if (auto self = weak.lock()) self->bgClicked();
   }));
 
-  backButton_ = std::make_shared<ui::Button>(ui::Rect{10, 28, 36, 36});
-  backButton_->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackButton")), ui::ControlStateNormal);
-  backButton_->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackSelectedButton")), ui::ControlStateHighlighted);
+  backButton_ = KRAccountFormStyle::makeBackButton();
   root->addSubview(backButton_);
 
   const double fieldX = 30;
@@ -98,21 +96,13 @@ void KRLoginViewController::viewDidLoad() {
   sinaButton_ = row.sina;
   KRSocialSignIn::applyButtonVisibility(*weixinButton_, *qqButton_, *sinaButton_, *textLabel_);
 
-  const auto on = [&weak](const std::shared_ptr<ui::Button>& button, void (KRLoginViewController::*action)()) {
-    button->addTarget(
-        weak,
-        [weak, action](ui::Control&) {
-          if (auto self = weak.lock()) ((*self).*action)();
-        },
-        ui::ControlEventTouchUpInside);
-  };
-  on(backButton_, &KRLoginViewController::back);
-  on(registerButton_, &KRLoginViewController::registerClicked);
-  on(forgetButton_, &KRLoginViewController::forgetPasswordClicked);
-  on(feedbackButton_, &KRLoginViewController::feedbackClicked);
-  on(weixinButton_, &KRLoginViewController::wechatLogin);
-  on(qqButton_, &KRLoginViewController::qqlogin);
-  on(sinaButton_, &KRLoginViewController::weiboLogin);
+  KRAccountFormStyle::onTap(backButton_, weak, &KRLoginViewController::back);
+  KRAccountFormStyle::onTap(registerButton_, weak, &KRLoginViewController::registerClicked);
+  KRAccountFormStyle::onTap(forgetButton_, weak, &KRLoginViewController::forgetPasswordClicked);
+  KRAccountFormStyle::onTap(feedbackButton_, weak, &KRLoginViewController::feedbackClicked);
+  KRAccountFormStyle::onTap(weixinButton_, weak, &KRLoginViewController::wechatLogin);
+  KRAccountFormStyle::onTap(qqButton_, weak, &KRLoginViewController::qqlogin);
+  KRAccountFormStyle::onTap(sinaButton_, weak, &KRLoginViewController::weiboLogin);
   for (const auto& button : {boyButton_, girlButton_}) {
     button->addTarget(
         weak,

@@ -88,20 +88,11 @@ void KRRegisterDetailInfoViewController::viewDidLoad() {
   root->addSubview(nextButton_);
 
   const auto weak = weakSelf();
-  const auto on = [&weak](const std::shared_ptr<ui::Button>& button,
-                          void (KRRegisterDetailInfoViewController::*action)()) {
-    button->addTarget(
-        weak,
-        [weak, action](ui::Control&) {
-          if (auto self = weak.lock()) ((*self).*action)();
-        },
-        ui::ControlEventTouchUpInside);
-  };
-  on(backButton_, &KRRegisterDetailInfoViewController::back);
-  on(headButton_, &KRRegisterDetailInfoViewController::headButtonClicked);
-  on(boyButton_, &KRRegisterDetailInfoViewController::boyButtonClicked);
-  on(girlButton_, &KRRegisterDetailInfoViewController::girlButtonClicked);
-  on(nextButton_, &KRRegisterDetailInfoViewController::nextStep);
+  KRAccountFormStyle::onTap(backButton_, weak, &KRRegisterDetailInfoViewController::back);
+  KRAccountFormStyle::onTap(headButton_, weak, &KRRegisterDetailInfoViewController::headButtonClicked);
+  KRAccountFormStyle::onTap(boyButton_, weak, &KRRegisterDetailInfoViewController::boyButtonClicked);
+  KRAccountFormStyle::onTap(girlButton_, weak, &KRRegisterDetailInfoViewController::girlButtonClicked);
+  KRAccountFormStyle::onTap(nextButton_, weak, &KRRegisterDetailInfoViewController::nextStep);
 
   // Social mode starts from the platform user's own picture.
   const QString identifier = KRSocialPlatform::identifierForCode(tag());

@@ -54,9 +54,7 @@ void KRRegisterViewController::viewDidLoad() {
     if (auto self = weak.lock()) self->bgClicked();
   }));
 
-  backButton_ = std::make_shared<ui::Button>(ui::Rect{10, 28, 36, 36});
-  backButton_->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackButton")), ui::ControlStateNormal);
-  backButton_->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackSelectedButton")), ui::ControlStateHighlighted);
+  backButton_ = KRAccountFormStyle::makeBackButton();
   root->addSubview(backButton_);
   titleLabel_ = std::make_shared<ui::Label>(ui::Rect{60, 30, width - 120, 32});
   titleLabel_->setText(QStringLiteral("注册"));
@@ -103,18 +101,8 @@ void KRRegisterViewController::viewDidLoad() {
   }));
   root->addSubview(protocolLabel_);
 
-  backButton_->addTarget(
-      weak,
-      [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->back();
-      },
-      ui::ControlEventTouchUpInside);
-  nextButton_->addTarget(
-      weak,
-      [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->nextStep();
-      },
-      ui::ControlEventTouchUpInside);
+  KRAccountFormStyle::onTap(backButton_, weak, &KRRegisterViewController::back);
+  KRAccountFormStyle::onTap(nextButton_, weak, &KRRegisterViewController::nextStep);
 }
 
 void KRRegisterViewController::viewWillAppear(bool animated) {

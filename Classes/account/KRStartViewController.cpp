@@ -46,19 +46,11 @@ void KRStartViewController::viewDidLoad() {
   KRSocialSignIn::applyButtonVisibility(*weixinButton_, *qqButton_, *sinaButton_, *textLabel_);
 
   const std::weak_ptr<KRStartViewController> weak = std::static_pointer_cast<KRStartViewController>(sharedController());
-  const auto on = [&weak](const std::shared_ptr<ui::Button>& button, void (KRStartViewController::*action)()) {
-    button->addTarget(
-        weak,
-        [weak, action](ui::Control&) {
-          if (auto self = weak.lock()) ((*self).*action)();
-        },
-        ui::ControlEventTouchUpInside);
-  };
-  on(registerButton_, &KRStartViewController::registerButtonClicked);
-  on(loginButton_, &KRStartViewController::loginButtonClicked);
-  on(weixinButton_, &KRStartViewController::weixinLogin);
-  on(qqButton_, &KRStartViewController::qqLogin);
-  on(sinaButton_, &KRStartViewController::weiboLogin);
+  KRAccountFormStyle::onTap(registerButton_, weak, &KRStartViewController::registerButtonClicked);
+  KRAccountFormStyle::onTap(loginButton_, weak, &KRStartViewController::loginButtonClicked);
+  KRAccountFormStyle::onTap(weixinButton_, weak, &KRStartViewController::weixinLogin);
+  KRAccountFormStyle::onTap(qqButton_, weak, &KRStartViewController::qqLogin);
+  KRAccountFormStyle::onTap(sinaButton_, weak, &KRStartViewController::weiboLogin);
 }
 
 void KRStartViewController::viewWillAppear(bool animated) {
