@@ -45,6 +45,7 @@ PATTERNS = {
     "theme_cover_%1": lambda root: list(THEMES),
     "theme_cover_": lambda root: list(THEMES),
     "emoticons/": facemap_values,
+    "settings_icon_": lambda root: ["qq", "wechat", "weibo"],
 }
 
 STRING = r'"((?:[^"\\\n]|\\.)*)"'

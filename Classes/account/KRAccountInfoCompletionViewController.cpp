@@ -3,6 +3,8 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountFormStyle.h"
+#include "Classes/account/KRAccountInfoViewController.h"
+#include "Classes/account/KRRegisterInviteViewController.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
@@ -10,7 +12,6 @@
 #include "Classes/shell/Tools.h"
 #include "Classes/shell/UIView+Extension.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
@@ -22,19 +23,7 @@
 
 namespace {
 
-KRAccountInfoCompletionViewController::AccountPages& accountPages() {
-  static KRAccountInfoCompletionViewController::AccountPages pages;
-  return pages;
-}
-
 const QString kLastLoginEmail = QStringLiteral("lastLoginEmail");
-
-std::shared_ptr<ui::ImageView> fieldIcon(const QString& name) {
-  auto icon = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 40, 40});
-  icon->setImage(KRSkinManager::shareInstance()->loadImageWithName(name));
-  icon->setContentMode(ui::ContentMode::Center);
-  return icon;
-}
 
 ui::Image::Ptr clearImage() {
   QImage clear(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -52,8 +41,6 @@ bool isFirstOfItsStack(const ui::ViewController& screen) {
 
 }  // namespace
 
-void KRAccountInfoCompletionViewController::setAccountPages(AccountPages pages) { accountPages() = std::move(pages); }
-
 void KRAccountInfoCompletionViewController::viewDidLoad() {
   KRSecondViewController::viewDidLoad();
   setTitle(QStringLiteral("绑定邮箱"));
@@ -66,7 +53,8 @@ void KRAccountInfoCompletionViewController::viewDidLoad() {
   const double fieldWidth = width - 80;
   const ui::Font font = ui::Font::systemFontOfSize(16);
   emailField_ = std::make_shared<KREmailAutocompleteTextField>(ui::Rect{40, 120, fieldWidth, 40});
-  emailField_->setLeftView(fieldIcon(QStringLiteral("register_ico_mail")));
+  emailField_->setLeftView(KRAccountFormStyle::fieldIcon(
+      KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_ico_mail"))));
   emailField_->setPlaceholder(QStringLiteral("填写常用邮箱"));
   emailField_->setKeyboardType(ui::KeyboardType::EmailAddress);
   emailField_->setCompletionColor(ui::Color::colorWithWhite(0.8));
@@ -76,7 +64,8 @@ void KRAccountInfoCompletionViewController::viewDidLoad() {
   }
   // A secret never shows on screen.
   passwordField_ = std::make_shared<ui::TextField>(ui::Rect{40, 200, fieldWidth, 40});
-  passwordField_->setLeftView(fieldIcon(QStringLiteral("register_ico_password")));
+  passwordField_->setLeftView(KRAccountFormStyle::fieldIcon(
+      KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_ico_password"))));
   passwordField_->setPlaceholder(QStringLiteral("填写密码（至少6位）"));
   passwordField_->setSecureTextEntry(true);
   for (const std::shared_ptr<ui::TextField>& field : {std::shared_ptr<ui::TextField>(emailField_), passwordField_}) {
@@ -225,25 +214,15 @@ void KRAccountInfoCompletionViewController::back() {
   if (!nav) {
     return;
   }
-  ui::ViewController::Ptr accountPage;
-  if (accountPages().makeWithInvitation) {
-    auto [page, overlay] = accountPages().makeWithInvitation(
-        QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"), QString());
-    accountPage = page;
-    if (page && overlay) {
-      page->addChildViewController(overlay);
-      const auto overlayView = overlay->view();
-      overlayView->setFrame(page->view()->bounds());
-      overlayView->setAlpha(0);
-      page->view()->addSubview(overlayView);
-      overlay->didMoveToParentViewController(page);
-      ui::ViewAnimation::animateWithDuration(0.5, [overlayView] { overlayView->setAlpha(1); });
-    }
-  }
+  const ui::ViewController::Ptr accountPage = std::make_shared<KRAccountInfoViewController>();
+  auto overlay = std::make_shared<KRRegisterInviteViewController>();
+  overlay->inviteTitle()->setText(QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"));
+  overlay->inviteText()->setText(QString());
+  overlay->showInParent(accountPage);
   if (isFirstOfItsStack(*this) && nav->presentingViewController()) {
     const auto presenter = nav->presentingViewController();
     nav->dismissViewControllerAnimated(true, [presenter, accountPage] {
-      if (!accountPage || !presenter) return;
+      if (!presenter) return;
       auto shown = KRNavManager::shareInstance()->createNavControllerWithRootController(accountPage);
       std::weak_ptr<ui::ViewController> weakPage = accountPage;
       accountPage->navigationItem()->setLeftBarButtonItem(
@@ -258,8 +237,8 @@ void KRAccountInfoCompletionViewController::back() {
   auto stack = nav->viewControllers();
   stack.pop_back();
   const bool accountPageBelow =
-      !stack.empty() && accountPages().isAccountPage && accountPages().isAccountPage(*stack.back());
-  if (accountPageBelow || !accountPage) {
+      !stack.empty() && dynamic_cast<const KRAccountInfoViewController*>(stack.back().get()) != nullptr;
+  if (accountPageBelow) {
     nav->popViewControllerAnimated(true);
     return;
   }

@@ -18,17 +18,6 @@ class KRAccountInfoCompletionViewController final : public KRSecondViewControlle
  public:
   static constexpr int kMinPasswordLength = 6;
 
-  // The account page and the invitation overlay live with their own screens, which install how to make them:
-  // the maker answers a new account page and a new overlay showing `title` and `explanation`; the test tells
-  // an account page from other screens.
-  struct AccountPages {
-    std::function<std::pair<ui::ViewController::Ptr, ui::ViewController::Ptr>(const QString& title,
-                                                                              const QString& explanation)>
-        makeWithInvitation;
-    std::function<bool(const ui::ViewController&)> isAccountPage;
-  };
-  static void setAccountPages(AccountPages pages);
-
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;

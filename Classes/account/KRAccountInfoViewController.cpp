@@ -6,7 +6,10 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/account/KRAccountPages.h"
+#include "Classes/account/KRAccountActivateViewController.h"
+#include "Classes/account/KRAccountInfoCompletionViewController.h"
+#include "Classes/account/KRChangePasswordViewController.h"
+#include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/account/KRInvitation.h"
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/shell/KRNavManager.h"
@@ -35,8 +38,8 @@
 namespace {
 
 const QString kTitle = QStringLiteral("title");
+// A social row's picture, "settings_icon_<platform>" in its "_normal" and "_down" (bound) states.
 const QString kImage = QStringLiteral("image");
-const QString kHighlightImage = QStringLiteral("highlightImage");
 const QString kAccountCellIdentifier = QStringLiteral("AccountInfoCellIdentifier");
 const QString kLogoutCellIdentifier = QStringLiteral("LogoutCell");
 
@@ -61,10 +64,9 @@ QString displayName(const QString& name) {
   return QStringLiteral("微博");
 }
 
-QVariantMap row(const QString& title, const QString& image = {}, const QString& highlight = {}) {
+QVariantMap row(const QString& title, const QString& image = {}) {
   QVariantMap map{{kTitle, title}};
   if (!image.isNull()) map.insert(kImage, image);
-  if (!highlight.isNull()) map.insert(kHighlightImage, highlight);
   return map;
 }
 
@@ -121,11 +123,8 @@ void KRAccountInfoViewController::viewDidLoad() {
   dataArray_ = {
       {row(QStringLiteral("邮箱"))},
       {row(QStringLiteral("更改密码")), row(QStringLiteral("忘记密码了")), row(QStringLiteral("重新同步数据"))},
-      {row(QStringLiteral("QQ"), QStringLiteral("settings_icon_qq_normal"), QStringLiteral("settings_icon_qq_down")),
-       row(QStringLiteral("微信"), QStringLiteral("settings_icon_wechat_normal"),
-           QStringLiteral("settings_icon_wechat_down")),
-       row(QStringLiteral("微博"), QStringLiteral("settings_icon_weibo_normal"),
-           QStringLiteral("settings_icon_weibo_down"))},
+      {row(QStringLiteral("QQ"), QStringLiteral("qq")), row(QStringLiteral("微信"), QStringLiteral("wechat")),
+       row(QStringLiteral("微博"), QStringLiteral("weibo"))},
       {row(QStringLiteral("退出登录"), QStringLiteral(""))},
   };
   refreshThirdAccounts();
@@ -227,8 +226,9 @@ ui::TableViewCell::Ptr KRAccountInfoViewController::cellForRowAtIndexPath(ui::Ta
     label->sizeToFit();
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->setAccessoryView(label);
-    cell->imageView()->setImage(
-        KRSkinManager::shareInstance()->loadImageWithName(data.value(bound ? kHighlightImage : kImage).toString()));
+    cell->imageView()->setImage(KRSkinManager::shareInstance()->loadImageWithName(
+        QStringLiteral("settings_icon_") + data.value(kImage).toString(),
+        bound ? QStringLiteral("_down") : QStringLiteral("_normal")));
   }
   return cell;
 }
@@ -262,7 +262,7 @@ void KRAccountInfoViewController::didSelectRowAtIndexPath(ui::TableView& table, 
         tipForIncompleteInfo();
       } else if (!emailActivated()) {
         KRHttpHooks::event(QStringLiteral("4_person_click_email"), QString());
-        pushPage(KRAccountPages::activation());
+        pushPage(std::make_shared<KRAccountActivateViewController>());
       }
       return;
     case kPasswordSection:
@@ -272,10 +272,10 @@ void KRAccountInfoViewController::didSelectRowAtIndexPath(ui::TableView& table, 
         tipForIncompleteInfo();
       } else if (indexPath.row == 0) {
         KRHttpHooks::event(QStringLiteral("4_person_click_password"), QString());
-        pushPage(KRAccountPages::changePassword());
+        pushPage(std::make_shared<KRChangePasswordViewController>());
       } else {
         KRHttpHooks::event(QStringLiteral("4_person_click_forget"), QString());
-        pushPage(KRAccountPages::resetPassword(myEmail()));
+        pushPage(std::make_shared<KRForgetPasswordViewController>(myEmail()));
       }
       return;
     case kSocialSection: {
@@ -296,12 +296,14 @@ void KRAccountInfoViewController::didSelectRowAtIndexPath(ui::TableView& table, 
 }
 
 void KRAccountInfoViewController::tipForIncompleteInfo() {
-  auto sheet = std::make_shared<ui::ActionSheet>(QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"),
-                                                 QStringLiteral("取消"), QString(), QStringList{QStringLiteral("绑定邮箱")});
+  auto sheet =
+      std::make_shared<ui::ActionSheet>(QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"), QStringLiteral("取消"),
+                                        QString(), QStringList{QStringLiteral("绑定邮箱")});
   std::weak_ptr<KRAccountInfoViewController> weak = self();
   const int bindIndex = sheet->firstOtherButtonIndex();
   UIView_Extension::showWithCompletionHandler(sheet, [weak, bindIndex](int index) {
-    if (auto s = weak.lock(); s && index == bindIndex) s->pushPage(KRAccountPages::infoCompletion());
+    if (auto s = weak.lock(); s && index == bindIndex)
+      s->pushPage(std::make_shared<KRAccountInfoCompletionViewController>());
   });
 }
 
@@ -414,30 +416,32 @@ void KRAccountInfoViewController::unbind(const QString& name) {
   }
   std::weak_ptr<KRAccountInfoViewController> weak = self();
   // The cancel button (index 0) is the one that goes on.
-  showAlert(QString(), QStringLiteral("确定要解绑%1账号?").arg(displayName(name)), QStringLiteral("解绑"),
-            {QStringLiteral("确定")}, [weak, name](int index) {
-              auto s = weak.lock();
-              if (!s || index != 0) return;
-              if (!myEmail().isEmpty() || s->thirdAccounts_.size() != 1) {
-                s->unbindPlatform(name);
-                return;
-              }
-              // The only way into an account without an e-mail: warn before it goes.
-              auto sheet = std::make_shared<ui::ActionSheet>(
-                  QStringLiteral("您还未完善帐号信息，如果此时立即解绑则该帐号及帐号中的记录就再找不回来了！建议您先完善帐号信息哦~"),
-                  QStringLiteral("取消"), QStringLiteral("立即解绑"), QStringList{QStringLiteral("完善信息")});
-              const int destructive = sheet->destructiveButtonIndex();
-              const int complete = sheet->firstOtherButtonIndex();
-              UIView_Extension::showWithCompletionHandler(sheet, [weak, name, destructive, complete](int pressed) {
-                auto inner = weak.lock();
-                if (!inner) return;
-                if (pressed == destructive) {
-                  inner->unbindPlatform(name);
-                } else if (pressed == complete) {
-                  inner->pushPage(KRAccountPages::infoCompletion());
-                }
-              });
-            });
+  showAlert(
+      QString(), QStringLiteral("确定要解绑%1账号?").arg(displayName(name)), QStringLiteral("解绑"),
+      {QStringLiteral("确定")}, [weak, name](int index) {
+        auto s = weak.lock();
+        if (!s || index != 0) return;
+        if (!myEmail().isEmpty() || s->thirdAccounts_.size() != 1) {
+          s->unbindPlatform(name);
+          return;
+        }
+        // The only way into an account without an e-mail: warn before it goes.
+        auto sheet = std::make_shared<ui::ActionSheet>(
+            QStringLiteral(
+                "您还未完善帐号信息，如果此时立即解绑则该帐号及帐号中的记录就再找不回来了！建议您先完善帐号信息哦~"),
+            QStringLiteral("取消"), QStringLiteral("立即解绑"), QStringList{QStringLiteral("完善信息")});
+        const int destructive = sheet->destructiveButtonIndex();
+        const int complete = sheet->firstOtherButtonIndex();
+        UIView_Extension::showWithCompletionHandler(sheet, [weak, name, destructive, complete](int pressed) {
+          auto inner = weak.lock();
+          if (!inner) return;
+          if (pressed == destructive) {
+            inner->unbindPlatform(name);
+          } else if (pressed == complete) {
+            inner->pushPage(std::make_shared<KRAccountInfoCompletionViewController>());
+          }
+        });
+      });
 }
 
 void KRAccountInfoViewController::unbindPlatform(const QString& name) {
@@ -505,8 +509,8 @@ void KRAccountInfoViewController::logout() {
 // ---- re-sync
 
 void KRAccountInfoViewController::askReSync() {
-  const bool wifi = net::Reachability::statusText(net::Reachability::currentReachabilityStatus()) ==
-                    QLatin1String("WiFi");
+  const bool wifi =
+      net::Reachability::statusText(net::Reachability::currentReachabilityStatus()) == QLatin1String("WiFi");
   const QString message = wifi ? QStringLiteral("同步全部的数据到手机上,此过程需要一定的时间完成")
                                : QStringLiteral("恋爱点滴较多时建议在wifi下同步，是否现在开始同步？");
   std::weak_ptr<KRAccountInfoViewController> weak = self();
@@ -554,8 +558,8 @@ void KRAccountInfoViewController::dataSyncDidEndWithError(const std::optional<fn
   KRToast::showSuccessWithString(QStringLiteral("同步成功"));
   KRHttpHooks::event(QStringLiteral("4_person_click_sync"), QStringLiteral("success"));
   auto& center = fnd::NotificationCenter::defaultCenter();
-  center.post(NSNotification_KRNotification::notificationWithName(kKRRefreshAlbumNotification,
-                                                                  KRRefreshOperationReload, std::nullopt));
+  center.post(NSNotification_KRNotification::notificationWithName(kKRRefreshAlbumNotification, KRRefreshOperationReload,
+                                                                  std::nullopt));
   center.post(NSNotification_KRNotification::notificationWithName(kKRRefreshMemoryNotification,
                                                                   KRRefreshOperationReload, std::nullopt));
 }

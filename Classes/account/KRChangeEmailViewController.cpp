@@ -16,16 +16,7 @@
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Screen.h"
 
-namespace {
-
-std::shared_ptr<ui::ImageView> fieldIcon(const QString& name) {
-  auto icon = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 26, 10});
-  icon->setImage(KRSkinManager::shareInstance()->loadImageWithName(name));
-  icon->setContentMode(ui::ContentMode::Center);
-  return icon;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 KRChangeEmailViewController::~KRChangeEmailViewController() {
   fnd::NotificationCenter::defaultCenter().removeObserver(this);
@@ -64,8 +55,10 @@ void KRChangeEmailViewController::viewDidLoad() {
   passwordField_->setSecureTextEntry(true);
   passwordField_->setKeyboardType(ui::KeyboardType::ASCIICapable);
   passwordField_->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
-  emailField_->setLeftView(fieldIcon(QStringLiteral("register_ico_mail")));
-  passwordField_->setLeftView(fieldIcon(QStringLiteral("register_ico_password")));
+  emailField_->setLeftView(KRAccountFormStyle::fieldIcon(
+      KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_ico_mail")), {26, 10}));
+  passwordField_->setLeftView(KRAccountFormStyle::fieldIcon(
+      KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_ico_password")), {26, 10}));
   for (const std::shared_ptr<ui::TextField>& field : {std::shared_ptr<ui::TextField>(emailField_), passwordField_}) {
     field->setLeftViewMode(ui::TextFieldViewMode::Always);
     field->setDelegate(weak);

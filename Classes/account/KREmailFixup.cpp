@@ -4,10 +4,13 @@
 #include "Classes/shell/Tools.h"
 #include "Classes/shell/UIView+Extension.h"
 
-QString KREmailFixup::qqDomain() {
-  const QString configured = KRAppConfiguration::string(QStringLiteral("email"), QStringLiteral("qq_domain"));
-  return configured.isEmpty() ? QStringLiteral("qq.com") : configured;
-}
+namespace {
+
+const QString kSection = QStringLiteral("email");
+
+}  // namespace
+
+QString KREmailFixup::qqDomain() { return KRAppConfiguration::string(kSection, QStringLiteral("qq_domain")); }
 
 QString KREmailFixup::fixedEmail(const QString& text, int type) {
   switch (type) {
@@ -29,9 +32,8 @@ bool KREmailFixup::offerFix(const QString& text, std::function<void(const QStrin
   if (type < 1 || type > 3) {
     return false;
   }
-  const auto message = [](const char* key, const char* fallback) {
-    const QString configured = KRAppConfiguration::string(QStringLiteral("email"), QLatin1String(key));
-    return (configured.isEmpty() ? QString::fromUtf8(fallback) : configured).arg(qqDomain());
+  const auto message = [](const char* key) {
+    return KRAppConfiguration::string(kSection, QLatin1String(key)).arg(qqDomain());
   };
   std::shared_ptr<ui::AlertView> alert;
   const QString title = QStringLiteral("邮箱格式错误");
@@ -39,12 +41,10 @@ bool KREmailFixup::offerFix(const QString& text, std::function<void(const QStrin
     alert = std::make_shared<ui::AlertView>(title, QStringLiteral("正确的邮箱中不会包含\"www.\"，系统将自动帮您修改"),
                                             QStringLiteral("确认修改"));
   } else if (type == 3) {
-    alert = std::make_shared<ui::AlertView>(
-        title, message("qq_number_message", "QQ邮箱需要以@%1作为后缀，系统将自动帮您添加"), QStringLiteral("确认修改"));
+    alert = std::make_shared<ui::AlertView>(title, message("qq_number_message"), QStringLiteral("确认修改"));
   } else {
-    alert =
-        std::make_shared<ui::AlertView>(title, message("qq_misspelt_message", "邮箱后缀拼写有误，QQ邮箱应以@%1结尾"),
-                                        QStringLiteral("我错了"), QStringList{QStringLiteral("我要更正")});
+    alert = std::make_shared<ui::AlertView>(title, message("qq_misspelt_message"), QStringLiteral("我错了"),
+                                            QStringList{QStringLiteral("我要更正")});
   }
   const QString fixed = fixedEmail(text, type);
   UIView_Extension::showWithCompletionHandler(alert, [fixed, apply = std::move(apply)](int) {

@@ -32,8 +32,9 @@ QString downloadPageURL() {
 }
 
 QString message(const QString& email) {
-  return QStringLiteral("亲爱的，我刚下载了“云笺集”，我们可以用它共同记录我们的恋爱时光，还可以聊天～我们共同的账号是%1，"
-                        "密码你自己猜。云笺集下载地址>")
+  return QStringLiteral(
+             "亲爱的，我刚下载了“云笺集”，我们可以用它共同记录我们的恋爱时光，还可以聊天～我们共同的账号是%1，"
+             "密码你自己猜。云笺集下载地址>")
              .arg(email) +
          downloadPageURL();
 }
@@ -41,8 +42,8 @@ QString message(const QString& email) {
 bool sendSMS(const std::shared_ptr<ui::ViewController>& presenter,
              const std::weak_ptr<ui::MessageComposeViewControllerDelegate>& delegate, const QString& body) {
   if (!ui::MessageComposeViewController::canSendText() || !presenter) {
-    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("Error"), QStringLiteral("Your device doesn't support SMS!"),
-                                                 QStringLiteral("OK"));
+    auto alert = std::make_shared<ui::AlertView>(
+        QStringLiteral("Error"), QStringLiteral("Your device doesn't support SMS!"), QStringLiteral("OK"));
     alert->show();
     return false;
   }

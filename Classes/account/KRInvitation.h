@@ -18,8 +18,8 @@ namespace KRInvitation {
 // "短信", "QQ" or "微信" for a share key; empty for any other key.
 [[nodiscard]] QString labelForKey(const QString& key);
 
-// The download page: the configured host ("couple_service"/"download_page_host", else the service's own host)
-// with the path "/xiazai".
+// The download page: the configured host ("couple_service"/"download_page_host"; empty or absent, the service's own
+// host) with the path "/xiazai".
 [[nodiscard]] QString downloadPageURL();
 // The message naming the account's e-mail; never the password.
 [[nodiscard]] QString message(const QString& email);

@@ -3,15 +3,16 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountFormStyle.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
-#include "Classes/account/KREmailCheck.h"
+#include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRSocialSignIn.h"
-#include "Classes/account/KRStartHooks.h"
-#include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
+#include "Classes/shell/Tools.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -37,30 +38,28 @@ void KRLoginViewController::viewDidLoad() {
   root->setBackgroundColor(skin.colorWithKey(QStringLiteral("kMainBackgroundColor")).value_or(ui::Color::clear()));
 
   const std::weak_ptr<KRLoginViewController> weak = std::static_pointer_cast<KRLoginViewController>(sharedController());
-  root->addGestureRecognizer(KRStartPageStyle::makeBackgroundTap([weak] {
+  root->addGestureRecognizer(KRAccountFormStyle::makeBackgroundTap([weak] {
     if (auto self = weak.lock()) self->bgClicked();
   }));
 
-  backButton_ = std::make_shared<ui::Button>(ui::Rect{10, 28, 36, 36});
-  backButton_->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackButton")), ui::ControlStateNormal);
-  backButton_->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackSelectedButton")), ui::ControlStateHighlighted);
+  backButton_ = KRAccountFormStyle::makeBackButton();
   root->addSubview(backButton_);
 
   const double fieldX = 30;
   const double fieldWidth = width - 2 * fieldX;
-  auto panel = KRStartPageStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
+  auto panel = KRAccountFormStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
   root->addSubview(panel);
   usernameField_ =
-      KRStartPageStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("输入帐号（邮箱）"));
-  passwordField_ =
-      KRStartPageStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight}, QStringLiteral("输入密码"));
+      KRAccountFormStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("输入帐号（邮箱）"));
+  passwordField_ = KRAccountFormStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight},
+                                                         QStringLiteral("输入密码"));
   panel->addSubview(usernameField_);
   panel->addSubview(passwordField_);
   const std::shared_ptr<ui::TextFieldDelegate> delegate = weak.lock();
   usernameField_->setDelegate(delegate);
   passwordField_->setDelegate(delegate);
   const QString stored = KRAccountSignIn::lastLoginEmail();
-  if (KREmailCheck::checkEmailType(stored) == KREmailCheck::Ordinary) usernameField_->setText(stored);
+  if (Tools::checkEmailType(stored) == 0) usernameField_->setText(stored);
 
   const double containerWidth = 2 * kGenderSide + 50;
   buttonContainerView_ =
@@ -83,35 +82,27 @@ void KRLoginViewController::viewDidLoad() {
 
   const double linkTop = 340;
   const double linkWidth = (width - 2 * fieldX) / 3;
-  registerButton_ = KRStartPageStyle::makeTextButton({fieldX, linkTop, linkWidth, 30}, QStringLiteral("注册"));
+  registerButton_ = KRAccountFormStyle::makeTextButton({fieldX, linkTop, linkWidth, 30}, QStringLiteral("注册"));
   forgetButton_ =
-      KRStartPageStyle::makeTextButton({fieldX + linkWidth, linkTop, linkWidth, 30}, QStringLiteral("忘记密码"));
+      KRAccountFormStyle::makeTextButton({fieldX + linkWidth, linkTop, linkWidth, 30}, QStringLiteral("忘记密码"));
   feedbackButton_ =
-      KRStartPageStyle::makeTextButton({fieldX + 2 * linkWidth, linkTop, linkWidth, 30}, QStringLiteral("意见反馈"));
+      KRAccountFormStyle::makeTextButton({fieldX + 2 * linkWidth, linkTop, linkWidth, 30}, QStringLiteral("意见反馈"));
   for (const auto& button : {registerButton_, forgetButton_, feedbackButton_}) root->addSubview(button);
 
-  auto row = KRStartPageStyle::addSocialRow(*root, width, bounds.size.height - 110);
+  auto row = KRAccountFormStyle::addSocialRow(*root, width, bounds.size.height - 110);
   textLabel_ = row.caption;
   weixinButton_ = row.weixin;
   qqButton_ = row.qq;
   sinaButton_ = row.sina;
   KRSocialSignIn::applyButtonVisibility(*weixinButton_, *qqButton_, *sinaButton_, *textLabel_);
 
-  const auto on = [&weak](const std::shared_ptr<ui::Button>& button, void (KRLoginViewController::*action)()) {
-    button->addTarget(
-        weak,
-        [weak, action](ui::Control&) {
-          if (auto self = weak.lock()) ((*self).*action)();
-        },
-        ui::ControlEventTouchUpInside);
-  };
-  on(backButton_, &KRLoginViewController::back);
-  on(registerButton_, &KRLoginViewController::registerClicked);
-  on(forgetButton_, &KRLoginViewController::forgetPasswordClicked);
-  on(feedbackButton_, &KRLoginViewController::feedbackClicked);
-  on(weixinButton_, &KRLoginViewController::wechatLogin);
-  on(qqButton_, &KRLoginViewController::qqlogin);
-  on(sinaButton_, &KRLoginViewController::weiboLogin);
+  KRAccountFormStyle::onTap(backButton_, weak, &KRLoginViewController::back);
+  KRAccountFormStyle::onTap(registerButton_, weak, &KRLoginViewController::registerClicked);
+  KRAccountFormStyle::onTap(forgetButton_, weak, &KRLoginViewController::forgetPasswordClicked);
+  KRAccountFormStyle::onTap(feedbackButton_, weak, &KRLoginViewController::feedbackClicked);
+  KRAccountFormStyle::onTap(weixinButton_, weak, &KRLoginViewController::wechatLogin);
+  KRAccountFormStyle::onTap(qqButton_, weak, &KRLoginViewController::qqlogin);
+  KRAccountFormStyle::onTap(sinaButton_, weak, &KRLoginViewController::weiboLogin);
   for (const auto& button : {boyButton_, girlButton_}) {
     button->addTarget(
         weak,
@@ -127,7 +118,7 @@ void KRLoginViewController::viewWillAppear(bool animated) {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true);
 }
 
-void KRLoginViewController::back() { KRStartHooks::switchToIndex(0); }
+void KRLoginViewController::back() { KRAccountHooks::switchToIndex(0); }
 
 void KRLoginViewController::login(const ui::Button& sender) {
   const int tag = sender.tag();
@@ -161,7 +152,7 @@ void KRLoginViewController::login(const ui::Button& sender) {
         info->archiveToDisk();
         KRAccountSignIn::rememberEmail(info->email());
         KRToast::dismiss();
-        KRStartHooks::switchToMain(false);
+        KRAccountHooks::switchToMain(false);
         KRHttpHooks::event(QStringLiteral("4_start_login_success"), label);
       },
       [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
@@ -179,13 +170,13 @@ void KRLoginViewController::registerClicked() {
 void KRLoginViewController::feedbackClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_login_clicked_feedback"), QStringLiteral("2"));
   bgClicked();
-  presentWithBackItem(KRStartHooks::makeFeedbackScreen());
+  presentWithBackItem(KRAccountHooks::makeFeedbackScreen());
 }
 
 void KRLoginViewController::forgetPasswordClicked() {
   bgClicked();
   KRHttpHooks::event(QStringLiteral("4_start_login_clicked_forget"), QStringLiteral("1"));
-  presentWithBackItem(KRStartHooks::makeForgetPasswordScreen(usernameField_->text()));
+  presentWithBackItem(KRForgetPasswordViewController::initFromEmail(usernameField_->text()));
 }
 
 void KRLoginViewController::presentWithBackItem(const ui::ViewController::Ptr& screen) {

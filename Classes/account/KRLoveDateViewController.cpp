@@ -114,8 +114,8 @@ void KRLoveDateViewController::viewWillAppear(bool animated) {
 void KRLoveDateViewController::setDate(const fnd::Date& date) {
   date_ = date;
   if (lovedateField_) {
-    lovedateField_->setText(QStringLiteral("%1  %2").arg(NSDate_Extension::getDateString(date),
-                                                          NSDate_Extension::toLunar(date)));
+    lovedateField_->setText(
+        QStringLiteral("%1  %2").arg(NSDate_Extension::getDateString(date), NSDate_Extension::toLunar(date)));
   }
 }
 

@@ -5,10 +5,10 @@
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountFormStyle.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KRSocialPlatform.h"
-#include "Classes/account/KRStartHooks.h"
-#include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSString+Encryption.h"
@@ -84,24 +84,15 @@ void KRRegisterDetailInfoViewController::viewDidLoad() {
   root->addSubview(boyButton_);
   root->addSubview(girlButton_);
 
-  nextButton_ = KRStartPageStyle::makeRoundButton({30, 320, width - 60, 44}, QStringLiteral("完成"));
+  nextButton_ = KRAccountFormStyle::makeRoundButton({30, 320, width - 60, 44}, QStringLiteral("完成"));
   root->addSubview(nextButton_);
 
   const auto weak = weakSelf();
-  const auto on = [&weak](const std::shared_ptr<ui::Button>& button,
-                          void (KRRegisterDetailInfoViewController::*action)()) {
-    button->addTarget(
-        weak,
-        [weak, action](ui::Control&) {
-          if (auto self = weak.lock()) ((*self).*action)();
-        },
-        ui::ControlEventTouchUpInside);
-  };
-  on(backButton_, &KRRegisterDetailInfoViewController::back);
-  on(headButton_, &KRRegisterDetailInfoViewController::headButtonClicked);
-  on(boyButton_, &KRRegisterDetailInfoViewController::boyButtonClicked);
-  on(girlButton_, &KRRegisterDetailInfoViewController::girlButtonClicked);
-  on(nextButton_, &KRRegisterDetailInfoViewController::nextStep);
+  KRAccountFormStyle::onTap(backButton_, weak, &KRRegisterDetailInfoViewController::back);
+  KRAccountFormStyle::onTap(headButton_, weak, &KRRegisterDetailInfoViewController::headButtonClicked);
+  KRAccountFormStyle::onTap(boyButton_, weak, &KRRegisterDetailInfoViewController::boyButtonClicked);
+  KRAccountFormStyle::onTap(girlButton_, weak, &KRRegisterDetailInfoViewController::girlButtonClicked);
+  KRAccountFormStyle::onTap(nextButton_, weak, &KRRegisterDetailInfoViewController::nextStep);
 
   // Social mode starts from the platform user's own picture.
   const QString identifier = KRSocialPlatform::identifierForCode(tag());
@@ -256,7 +247,7 @@ void KRRegisterDetailInfoViewController::signupWithData(const QJsonObject& data)
                 state->archiveToDisk();
                 KRAccountSignIn::rememberEmail(state->email());
                 KRToast::dismiss();
-                KRStartHooks::switchToMain(true);
+                KRAccountHooks::switchToMain(true);
               },
               [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
                 KRAccountSignIn::failed(error, kSigningInText);
@@ -302,8 +293,8 @@ void KRRegisterDetailInfoViewController::signUpWithThirdAccountWithData(const QJ
                       KRAccountSignIn::takeTokens(signIn);
                       KRUserInfo::shareInfo()->archiveToDisk();
                       KRToast::dismiss();
-                      KRStartHooks::switchToMain(true);
-                      if (code == 1) KRStartHooks::followOfficalWeiboWithPost(true);
+                      KRAccountHooks::switchToMain(true);
+                      if (code == 1) KRAccountHooks::followOfficalWeiboWithPost(true);
                       KRHttpHooks::event(socialEvent(code), QString());
                     },
                     [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {

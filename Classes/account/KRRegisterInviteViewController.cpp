@@ -2,7 +2,7 @@
 
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/account/KRAccountPages.h"
+#include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRInvitation.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRShareActionSheet.h"
@@ -50,8 +50,8 @@ std::shared_ptr<ui::Button> roundButton(const QString& title, unsigned color) {
 }  // namespace
 
 KRRegisterInviteViewController::KRRegisterInviteViewController() {
-  backgroundView_ =
-      std::make_shared<ui::ImageView>(KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_welcome_bg")));
+  backgroundView_ = std::make_shared<ui::ImageView>(
+      KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("register_welcome_bg")));
   backgroundView_->setBackgroundColor(ui::Color::clear());
   backgroundView_->setUserInteractionEnabled(true);
 
@@ -200,16 +200,16 @@ void KRRegisterInviteViewController::skipButtonClicked() {
 }
 
 void KRRegisterInviteViewController::tipForIncompleteInfo() {
-  auto sheet = std::make_shared<ui::ActionSheet>(QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"),
-                                                 QStringLiteral("取消"), QString(), QStringList{QStringLiteral("绑定邮箱")});
+  auto sheet =
+      std::make_shared<ui::ActionSheet>(QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"), QStringLiteral("取消"),
+                                        QString(), QStringList{QStringLiteral("绑定邮箱")});
   std::weak_ptr<KRRegisterInviteViewController> weak =
       std::static_pointer_cast<KRRegisterInviteViewController>(sharedController());
   UIView_Extension::showWithCompletionHandler(sheet, [weak, sheet = std::weak_ptr<ui::ActionSheet>(sheet)](int index) {
     auto self = weak.lock();
     auto s = sheet.lock();
     if (!self || !s || index != s->firstOtherButtonIndex()) return;
-    auto completion = KRAccountPages::infoCompletion();
-    if (!completion) return;
+    auto completion = std::make_shared<KRAccountInfoCompletionViewController>();
     auto nav = KRNavManager::shareInstance()->createNavControllerWithRootController(completion);
     std::weak_ptr<KRRegisterInviteViewController> inner = self;
     completion->navigationItem()->setLeftBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWitImage(

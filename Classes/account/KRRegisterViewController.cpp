@@ -2,11 +2,11 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/account/KRAccountFormStyle.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
-#include "Classes/account/KREmailCheck.h"
+#include "Classes/account/KREmailFixup.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
-#include "Classes/account/KRStartHooks.h"
-#include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
@@ -50,13 +50,11 @@ void KRRegisterViewController::viewDidLoad() {
 
   const std::weak_ptr<KRRegisterViewController> weak =
       std::static_pointer_cast<KRRegisterViewController>(sharedController());
-  root->addGestureRecognizer(KRStartPageStyle::makeBackgroundTap([weak] {
+  root->addGestureRecognizer(KRAccountFormStyle::makeBackgroundTap([weak] {
     if (auto self = weak.lock()) self->bgClicked();
   }));
 
-  backButton_ = std::make_shared<ui::Button>(ui::Rect{10, 28, 36, 36});
-  backButton_->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackButton")), ui::ControlStateNormal);
-  backButton_->setImage(skin.imageWithKey(QStringLiteral("kRegisterBackSelectedButton")), ui::ControlStateHighlighted);
+  backButton_ = KRAccountFormStyle::makeBackButton();
   root->addSubview(backButton_);
   titleLabel_ = std::make_shared<ui::Label>(ui::Rect{60, 30, width - 120, 32});
   titleLabel_->setText(QStringLiteral("注册"));
@@ -67,11 +65,11 @@ void KRRegisterViewController::viewDidLoad() {
 
   const double fieldX = 30;
   const double fieldWidth = width - 2 * fieldX;
-  auto panel = KRStartPageStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
+  auto panel = KRAccountFormStyle::makeFieldPanel({fieldX, 110, fieldWidth, 2 * kFieldHeight + 1});
   root->addSubview(panel);
-  usernameField_ = KRStartPageStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("填写常用邮箱"));
-  passwordField_ = KRStartPageStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight},
-                                                       QStringLiteral("输入密码（至少6位）"));
+  usernameField_ = KRAccountFormStyle::makeEmailField({0, 0, fieldWidth, kFieldHeight}, QStringLiteral("填写常用邮箱"));
+  passwordField_ = KRAccountFormStyle::makePasswordField({0, kFieldHeight + 1, fieldWidth, kFieldHeight},
+                                                         QStringLiteral("输入密码（至少6位）"));
   passwordField_->setReturnKeyType(ui::ReturnKeyType::Next);
   panel->addSubview(usernameField_);
   panel->addSubview(passwordField_);
@@ -79,7 +77,7 @@ void KRRegisterViewController::viewDidLoad() {
   usernameField_->setDelegate(delegate);
   passwordField_->setDelegate(delegate);
 
-  nextButton_ = KRStartPageStyle::makeRoundButton({fieldX, 240, fieldWidth, kFieldHeight}, QStringLiteral("下一步"));
+  nextButton_ = KRAccountFormStyle::makeRoundButton({fieldX, 240, fieldWidth, kFieldHeight}, QStringLiteral("下一步"));
   root->addSubview(nextButton_);
 
   protocolLabel_ = std::make_shared<ui::Label>(ui::Rect{fieldX, 300, fieldWidth, 24});
@@ -103,18 +101,8 @@ void KRRegisterViewController::viewDidLoad() {
   }));
   root->addSubview(protocolLabel_);
 
-  backButton_->addTarget(
-      weak,
-      [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->back();
-      },
-      ui::ControlEventTouchUpInside);
-  nextButton_->addTarget(
-      weak,
-      [weak](ui::Control&) {
-        if (auto self = weak.lock()) self->nextStep();
-      },
-      ui::ControlEventTouchUpInside);
+  KRAccountFormStyle::onTap(backButton_, weak, &KRRegisterViewController::back);
+  KRAccountFormStyle::onTap(nextButton_, weak, &KRRegisterViewController::nextStep);
 }
 
 void KRRegisterViewController::viewWillAppear(bool animated) {
@@ -131,7 +119,7 @@ void KRRegisterViewController::back() {
   KRHttpHooks::event(QStringLiteral("4_start_register_back_to_welcome"), QString());
   auto nav = navigationController();
   if (!nav || (!nav->viewControllers().empty() && nav->viewControllers().front().get() == this)) {
-    KRStartHooks::switchToIndex(0);
+    KRAccountHooks::switchToIndex(0);
   } else {
     nav->popViewControllerAnimated(true);
   }
@@ -142,18 +130,11 @@ void KRRegisterViewController::nextStep() {
     KRToast::showErrorWithString(QStringLiteral("用户名不能为空"));
     return;
   }
-  const auto type = KREmailCheck::checkEmailType(usernameField_->text());
-  if (type != KREmailCheck::Ordinary) {
-    const auto offer = KREmailCheck::offerFor(type);
-    auto alert = std::make_shared<ui::AlertView>(offer.title, offer.message, offer.cancel, offer.others);
-    const std::weak_ptr<KRRegisterViewController> weak =
-        std::static_pointer_cast<KRRegisterViewController>(sharedController());
-    // Every button of the offer takes the fix.
-    UIView_Extension::showWithCompletionHandler(alert, [weak, type](int) {
-      if (auto self = weak.lock()) {
-        self->usernameField_->setText(KREmailCheck::fixed(self->usernameField_->text(), type));
-      }
-    });
+  const std::weak_ptr<KRRegisterViewController> weakPage =
+      std::static_pointer_cast<KRRegisterViewController>(sharedController());
+  if (KREmailFixup::offerFix(usernameField_->text(), [weakPage](const QString& fixed) {
+        if (auto self = weakPage.lock()) self->usernameField_->setText(fixed);
+      })) {
     return;
   }
   if (passwordField_->text().size() < 6) {

@@ -14,10 +14,14 @@ int codeForIdentifier(const QString& identifier) {
 
 QString identifierForCode(int code) {
   switch (code) {
-    case 1: return QStringLiteral("sina");
-    case 2: return QStringLiteral("qq");
-    case 3: return QStringLiteral("wxsession");
-    default: return {};
+    case 1:
+      return QStringLiteral("sina");
+    case 2:
+      return QStringLiteral("qq");
+    case 3:
+      return QStringLiteral("wxsession");
+    default:
+      return {};
   }
 }
 

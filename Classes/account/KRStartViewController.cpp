@@ -1,9 +1,9 @@
 #include "Classes/account/KRStartViewController.h"
 
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/account/KRAccountFormStyle.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRSocialSignIn.h"
-#include "Classes/account/KRStartHooks.h"
-#include "Classes/account/KRStartPageStyle.h"
 #include "Classes/shell/KRSkinManager.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
@@ -32,13 +32,13 @@ void KRStartViewController::viewDidLoad() {
 
   const double x = (width - kButtonWidth) / 2;
   const double top = bounds.size.height * 0.55;
-  registerButton_ = KRStartPageStyle::makeRoundButton({x, top, kButtonWidth, kButtonHeight}, QStringLiteral("注册"));
-  loginButton_ = KRStartPageStyle::makeRoundButton({x, top + kButtonHeight + 16, kButtonWidth, kButtonHeight},
-                                                   QStringLiteral("登录"));
+  registerButton_ = KRAccountFormStyle::makeRoundButton({x, top, kButtonWidth, kButtonHeight}, QStringLiteral("注册"));
+  loginButton_ = KRAccountFormStyle::makeRoundButton({x, top + kButtonHeight + 16, kButtonWidth, kButtonHeight},
+                                                     QStringLiteral("登录"));
   root->addSubview(registerButton_);
   root->addSubview(loginButton_);
 
-  auto row = KRStartPageStyle::addSocialRow(*root, width, bounds.size.height - 110);
+  auto row = KRAccountFormStyle::addSocialRow(*root, width, bounds.size.height - 110);
   textLabel_ = row.caption;
   weixinButton_ = row.weixin;
   qqButton_ = row.qq;
@@ -46,19 +46,11 @@ void KRStartViewController::viewDidLoad() {
   KRSocialSignIn::applyButtonVisibility(*weixinButton_, *qqButton_, *sinaButton_, *textLabel_);
 
   const std::weak_ptr<KRStartViewController> weak = std::static_pointer_cast<KRStartViewController>(sharedController());
-  const auto on = [&weak](const std::shared_ptr<ui::Button>& button, void (KRStartViewController::*action)()) {
-    button->addTarget(
-        weak,
-        [weak, action](ui::Control&) {
-          if (auto self = weak.lock()) ((*self).*action)();
-        },
-        ui::ControlEventTouchUpInside);
-  };
-  on(registerButton_, &KRStartViewController::registerButtonClicked);
-  on(loginButton_, &KRStartViewController::loginButtonClicked);
-  on(weixinButton_, &KRStartViewController::weixinLogin);
-  on(qqButton_, &KRStartViewController::qqLogin);
-  on(sinaButton_, &KRStartViewController::weiboLogin);
+  KRAccountFormStyle::onTap(registerButton_, weak, &KRStartViewController::registerButtonClicked);
+  KRAccountFormStyle::onTap(loginButton_, weak, &KRStartViewController::loginButtonClicked);
+  KRAccountFormStyle::onTap(weixinButton_, weak, &KRStartViewController::weixinLogin);
+  KRAccountFormStyle::onTap(qqButton_, weak, &KRStartViewController::qqLogin);
+  KRAccountFormStyle::onTap(sinaButton_, weak, &KRStartViewController::weiboLogin);
 }
 
 void KRStartViewController::viewWillAppear(bool animated) {
@@ -73,12 +65,12 @@ void KRStartViewController::viewDidAppear(bool animated) {
 
 void KRStartViewController::registerButtonClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_click_register"), QString());
-  KRStartHooks::switchToIndex(2);
+  KRAccountHooks::switchToIndex(2);
 }
 
 void KRStartViewController::loginButtonClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_click_login"), QString());
-  KRStartHooks::switchToIndex(1);
+  KRAccountHooks::switchToIndex(1);
 }
 
 void KRStartViewController::weixinLogin() { loginWithPlatform(clients::kSocialPlatformWechatSession); }

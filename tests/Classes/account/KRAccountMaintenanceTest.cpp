@@ -1,13 +1,16 @@
-#include "tests/Classes/Http/ServiceRoadFixture.h"
+#include "tests/Classes/account/AccountScreenFixture.h"
+#include "tests/Classes/account/ConfigurationScope.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
 #include "Classes/account/KRAccountActivateViewController.h"
 #include "Classes/account/KRAccountInfoCompletionViewController.h"
+#include "Classes/account/KRAccountInfoViewController.h"
 #include "Classes/account/KRChangeEmailViewController.h"
 #include "Classes/account/KRChangePasswordViewController.h"
 #include "Classes/account/KREmailFixup.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
+#include "Classes/account/KRRegisterInviteViewController.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/Tools.h"
@@ -28,15 +31,11 @@ using standin::MailOutbox;
 
 class RootPage : public KRSecondViewController {};
 
-// The account screens against the loopback couple service, in a window driven by real touches.
-class AccountScreens : public ServiceRoad {
+// The account maintenance forms pushed over a root page, typed into through the keyboard.
+class MaintenanceScreens : public AccountScreens {
  protected:
   void SetUp() override {
-    ServiceRoad::SetUp();
-    korrintest::resetUIState();
-    window_ = std::make_shared<ui::Window>();
-    window_->makeKeyAndVisible();
-    driver_ = std::make_unique<korrintest::UIDriver>(window_);
+    AccountScreens::SetUp();
     keyboard_ = std::make_unique<korrintest::KeyboardDriver>(window_);
     root_ = std::make_shared<RootPage>();
     nav_ = KRNavManager::shareInstance()->createNavControllerWithRootController(root_);
@@ -45,10 +44,7 @@ class AccountScreens : public ServiceRoad {
   }
   void TearDown() override {
     keyboard_.reset();
-    driver_.reset();
-    window_.reset();
-    korrintest::resetUIState();
-    ServiceRoad::TearDown();
+    AccountScreens::TearDown();
   }
 
   // Virtual time moves on while the loop also takes the service's replies.
@@ -109,19 +105,16 @@ class AccountScreens : public ServiceRoad {
     return shot.pixelColor(static_cast<int>(x * 2), static_cast<int>(y * 2));
   }
 
-  std::shared_ptr<ui::Window> window_;
-  std::unique_ptr<korrintest::UIDriver> driver_;
   std::unique_ptr<korrintest::KeyboardDriver> keyboard_;
   std::shared_ptr<RootPage> root_;
-  std::shared_ptr<ui::NavigationController> nav_;
 };
 
 // ---- Password change ----
 
-class ChangePassword : public AccountScreens {
+class ChangePassword : public MaintenanceScreens {
  protected:
   void SetUp() override {
-    AccountScreens::SetUp();
+    MaintenanceScreens::SetUp();
     page_ = std::make_shared<KRChangePasswordViewController>();
     push(page_);
   }
@@ -215,7 +208,7 @@ TEST_F(ChangePassword, WrongOldPasswordShowsTheServicesMessageAndKeepsTheTokens)
 
 // ---- Password reset ----
 
-TEST_F(AccountScreens, ResetFromTheAccountPageMailsALinkAndReturns) {
+TEST_F(MaintenanceScreens, ResetFromTheAccountPageMailsALinkAndReturns) {
   auto page = KRForgetPasswordViewController::initFromEmail(email_);
   push(page);
   EXPECT_EQ(page->usernameField()->text(), email_);
@@ -234,7 +227,7 @@ TEST_F(AccountScreens, ResetFromTheAccountPageMailsALinkAndReturns) {
   EXPECT_TRUE(MailOutbox::latest(standin_->database(), email_, MailOutbox::kResetPassword).has_value());
 }
 
-TEST_F(AccountScreens, ResetFromTheLogInScreenShowsWhatWasTypedEvenEmptyAndClosesAfterSending) {
+TEST_F(MaintenanceScreens, ResetFromTheLogInScreenShowsWhatWasTypedEvenEmptyAndClosesAfterSending) {
   auto page = KRForgetPasswordViewController::initFromEmail(QString());
   present(page);
   EXPECT_TRUE(page->usernameField()->text().isEmpty());
@@ -250,7 +243,7 @@ TEST_F(AccountScreens, ResetFromTheLogInScreenShowsWhatWasTypedEvenEmptyAndClose
   EXPECT_EQ(callsTo("/api/v2/account/send_forget_email/"), 1);
 }
 
-TEST_F(AccountScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
+TEST_F(MaintenanceScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
   auto change = std::make_shared<KRChangePasswordViewController>();
   push(change);
   const QImage shot = driver_->screenshot(QStringLiteral("%1/change-password.png").arg(sandboxRoot()));
@@ -267,7 +260,7 @@ TEST_F(AccountScreens, PasswordPagesDrawTheirWhiteBoxesOnTheMainBackground) {
 
 // ---- E-mail activation and change ----
 
-TEST_F(AccountScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
+TEST_F(MaintenanceScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
   auto page = std::make_shared<KRAccountActivateViewController>();
   push(page);
   EXPECT_EQ(page->title(), QStringLiteral("账号未激活"));
@@ -290,10 +283,10 @@ TEST_F(AccountScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
       [&] { return std::dynamic_pointer_cast<KRChangeEmailViewController>(nav_->topViewController()) != nullptr; }));
 }
 
-class ChangeEmail : public AccountScreens {
+class ChangeEmail : public MaintenanceScreens {
  protected:
   void SetUp() override {
-    AccountScreens::SetUp();
+    MaintenanceScreens::SetUp();
     push(std::make_shared<KRAccountActivateViewController>());
     page_ = std::make_shared<KRChangeEmailViewController>();
     push(page_);
@@ -381,7 +374,7 @@ TEST_F(ChangeEmail, ChangeUpdatesBothPartnersTellsTheSettingsAndReturnsToTheRoot
   EXPECT_TRUE(MailOutbox::latest(standin_->database(), fresh, MailOutbox::kEmailChanged).has_value());
 }
 
-TEST_F(AccountScreens, ChangePageMovesUpForTheKeyboardOnlyOnShortScreens) {
+TEST_F(MaintenanceScreens, ChangePageMovesUpForTheKeyboardOnlyOnShortScreens) {
   for (const double height : {480.0, 568.0}) {
     SCOPED_TRACE(height);
     ui::Screen::mainScreen().configure({320, height}, 2);
@@ -398,7 +391,7 @@ TEST_F(AccountScreens, ChangePageMovesUpForTheKeyboardOnlyOnShortScreens) {
   }
 }
 
-TEST_F(AccountScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
+TEST_F(MaintenanceScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
   auto page = std::make_shared<KRAccountActivateViewController>();
   push(page);
   const QImage shot = driver_->screenshot(QStringLiteral("%1/activate.png").arg(sandboxRoot()));
@@ -426,30 +419,11 @@ TEST_F(AccountScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
 
 // ---- Completing a social account ----
 
-class FakeAccountPage : public KRSecondViewController {};
-class FakeInvitation : public KRSecondViewController {
- public:
-  QString shownTitle;
-};
-
-class CompleteAccount : public AccountScreens {
+class CompleteAccount : public MaintenanceScreens {
  protected:
   void SetUp() override {
-    AccountScreens::SetUp();
-    KRAccountInfoCompletionViewController::setAccountPages(
-        {[this](const QString& title, const QString& explanation) {
-           auto page = std::make_shared<FakeAccountPage>();
-           auto overlay = std::make_shared<FakeInvitation>();
-           overlay->shownTitle = title + explanation;
-           made_.push_back(page);
-           return std::pair<ui::ViewController::Ptr, ui::ViewController::Ptr>(page, overlay);
-         },
-         [](const ui::ViewController& screen) { return dynamic_cast<const FakeAccountPage*>(&screen) != nullptr; }});
+    MaintenanceScreens::SetUp();
     fnd::UserDefaults::standardUserDefaults()->removeObjectForKey("lastLoginEmail");
-  }
-  void TearDown() override {
-    KRAccountInfoCompletionViewController::setAccountPages({});
-    AccountScreens::TearDown();
   }
   std::shared_ptr<KRAccountInfoCompletionViewController> open() {
     auto page = std::make_shared<KRAccountInfoCompletionViewController>();
@@ -463,12 +437,14 @@ class CompleteAccount : public AccountScreens {
     driver_->tap(page->nextButton());
     settle(0.3);
   }
-  [[nodiscard]] static std::shared_ptr<FakeInvitation> overlayOf(const ui::ViewController::Ptr& page) {
+  [[nodiscard]] static std::shared_ptr<KRRegisterInviteViewController> overlayOf(const ui::ViewController::Ptr& page) {
     return page && !page->childViewControllers().empty()
-               ? std::dynamic_pointer_cast<FakeInvitation>(page->childViewControllers().front())
+               ? std::dynamic_pointer_cast<KRRegisterInviteViewController>(page->childViewControllers().front())
                : nullptr;
   }
-  std::vector<std::shared_ptr<FakeAccountPage>> made_;
+  [[nodiscard]] static std::shared_ptr<KRAccountInfoViewController> accountPage(const ui::ViewController::Ptr& top) {
+    return std::dynamic_pointer_cast<KRAccountInfoViewController>(top);
+  }
 };
 
 TEST_F(CompleteAccount, FormChecksThenAsksWithThePasswordMaskedAndSendsOnlyWhenSure) {
@@ -531,7 +507,7 @@ TEST_F(CompleteAccount, StartsWithTheLastAddressUnlessItLooksWrongAndItsClearBut
 }
 
 TEST_F(CompleteAccount, FromTheAccountPageSuccessReturnsThereWithoutTheInvitation) {
-  auto account = std::make_shared<FakeAccountPage>();
+  auto account = std::make_shared<KRAccountInfoViewController>();
   push(account);
   auto page = open();
   const QString address = QStringLiteral("bound-%1").arg(email_);
@@ -562,15 +538,16 @@ TEST_F(CompleteAccount, FromElsewhereSuccessOpensANewAccountPageWithTheInvitatio
   fillAndConfirm(page, QStringLiteral("other-%1").arg(email_), "secret1");
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
   // In place of the form, over the screen that opened it.
-  ASSERT_TRUE(settleUntil([&] {
-    return !made_.empty() && nav_->topViewController() == made_.front() && nav_->viewControllers().size() == 2;
-  }));
-  const auto overlay = overlayOf(made_.front());
+  ASSERT_TRUE(settleUntil(
+      [&] { return accountPage(nav_->topViewController()) != nullptr && nav_->viewControllers().size() == 2; }));
+  const auto account = nav_->topViewController();
+  const auto overlay = overlayOf(account);
   ASSERT_NE(overlay, nullptr);
-  EXPECT_EQ(overlay->shownTitle, QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"));
+  EXPECT_EQ(overlay->inviteTitle()->text(), QStringLiteral("你已成功绑定邮箱，快邀请你的另一半共同使用云笺集吧～"));
+  EXPECT_TRUE(overlay->inviteText()->text().isEmpty());
   settle(1.0);
   EXPECT_EQ(overlay->view()->alpha(), 1.0);
-  EXPECT_EQ(overlay->view()->frame(), made_.front()->view()->bounds());
+  EXPECT_EQ(overlay->view()->frame(), account->view()->bounds());
 }
 
 TEST_F(CompleteAccount, PresentedFormCancelsOrAfterSuccessPresentsTheAccountPageWithABackButton) {
@@ -586,10 +563,12 @@ TEST_F(CompleteAccount, PresentedFormCancelsOrAfterSuccessPresentsTheAccountPage
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
   ASSERT_TRUE(settleUntil([&] {
     const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController());
-    return shown && !made_.empty() && shown->topViewController() == made_.front();
+    return shown && accountPage(shown->topViewController()) != nullptr;
   }));
-  EXPECT_NE(overlayOf(made_.front()), nullptr);
-  const auto backItem = made_.front()->navigationItem()->leftBarButtonItem();
+  const auto account =
+      std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController())->topViewController();
+  EXPECT_NE(overlayOf(account), nullptr);
+  const auto backItem = account->navigationItem()->leftBarButtonItem();
   ASSERT_NE(backItem, nullptr);
   EXPECT_EQ(backItem->title(), QStringLiteral("返回"));
   settle();
@@ -608,7 +587,7 @@ TEST_F(CompleteAccount, FormDrawsItsWhiteLinesAndButton) {
 
 // ---- Without a network ----
 
-TEST_F(AccountScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline) {
+TEST_F(MaintenanceScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline) {
   net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
   const QString offline = QStringLiteral("无网络,请检查你的网络");
   struct Step {
@@ -679,25 +658,20 @@ TEST_F(AccountScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline) {
 // ---- E-mail fix-up ----
 
 TEST(KREmailFixupRules, RatingAndMendingOfSuspiciousAddresses) {
-  KRAppConfiguration::reload();
   struct Case {
     const char* text;
     int type;
     const char* fixed;
   };
   const Case cases[] = {
-      {"www.we@163.com", 1, "we@163.com"},
-      {"www.12345", 1, "12345"},
-      {"12345", 3, "12345@qq.com"},
-      {"1234567890", 3, "1234567890@qq.com"},
-      {"1234", 0, "1234"},
-      {"12345678901", 0, "12345678901"},
-      {"me@qq.con", 2, "me@qq.com"},
-      {"me@qq.co", 2, "me@qq.com"},
-      {"me@QQ.CMO", 2, "me@qq.com"},
-      {"me@qq.com", 0, "me@qq.com"},
-      {"we@163.com", 0, "we@163.com"},
-      {"我@qq.ocm", 2, "我@qq.com"},
+      {"www.we@163.com", 1, "we@163.com"},    {"www.12345", 1, "12345"},
+      {"www.a.www.b@x.cn", 1, "a.b@x.cn"},    {"12345", 3, "12345@qq.com"},
+      {"1234567890", 3, "1234567890@qq.com"}, {"1234", 0, "1234"},
+      {"12345678901", 0, "12345678901"},      {"me@qq.con", 2, "me@qq.com"},
+      {"me@qq.co", 2, "me@qq.com"},           {"me@QQ.CMO", 2, "me@qq.com"},
+      {"a@b@qq.cm", 2, "a@qq.com"},           {"我@qq.ocm", 2, "我@qq.com"},
+      {"me@qq.com", 0, "me@qq.com"},          {"me@qq.con.cn", 0, "me@qq.con.cn"},
+      {"we@163.com", 0, "we@163.com"},        {"", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -705,6 +679,16 @@ TEST(KREmailFixupRules, RatingAndMendingOfSuspiciousAddresses) {
     EXPECT_EQ(KREmailFixup::fixedEmail(QString::fromUtf8(c.text), c.type), QString::fromUtf8(c.fixed));
   }
   EXPECT_EQ(Tools::checkEmailType(std::nullopt), 0);
+
+  // The domain and its misspellings are configuration, and the mending follows them.
+  ConfigurationScope configuration;
+  configuration.set(QStringLiteral("email"),
+                    {{QStringLiteral("qq_domain"), QStringLiteral("foxmail.com")},
+                     {QStringLiteral("qq_misspellings"), QJsonArray{QStringLiteral("fox.cm")}}});
+  EXPECT_EQ(Tools::checkEmailType(QStringLiteral("me@qq.con")), 0);
+  EXPECT_EQ(Tools::checkEmailType(QStringLiteral("me@fox.cm")), 2);
+  EXPECT_EQ(KREmailFixup::fixedEmail(QStringLiteral("me@fox.cm"), 2), QStringLiteral("me@foxmail.com"));
+  EXPECT_EQ(KREmailFixup::fixedEmail(QStringLiteral("12345"), 3), QStringLiteral("12345@foxmail.com"));
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/KRStoreHooks.h"
+#include "Classes/account/KRAccountActivateViewController.h"
+#include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRAccountInfoViewController.h"
-#include "Classes/account/KRAccountPages.h"
+#include "Classes/account/KRChangePasswordViewController.h"
+#include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRShareActionSheet.h"
@@ -15,9 +18,9 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/UI/Controls/BarButtonItem.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Controls/BarButtonItem.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
@@ -25,12 +28,6 @@
 #include <QColor>
 
 namespace {
-
-class Page : public KRSecondViewController {
- public:
-  explicit Page(QString name) : name_(std::move(name)) {}
-  QString name_;
-};
 
 class AccountPageTest : public AccountScreens {
  protected:
@@ -41,18 +38,6 @@ class AccountPageTest : public AccountScreens {
     social.setInstalled(clients::SocialApp::WeChat, true);
     social.setInstalled(clients::SocialApp::Weibo, true);
     fnd::Application::sharedApplication()->addInstalledScheme(QStringLiteral("sinaweibo"));
-    KRAccountPages::setInfoCompletionMaker([] { return std::make_shared<Page>(QStringLiteral("completion")); });
-    KRAccountPages::setActivationMaker([] { return std::make_shared<Page>(QStringLiteral("activation")); });
-    KRAccountPages::setChangePasswordMaker([] { return std::make_shared<Page>(QStringLiteral("change")); });
-    KRAccountPages::setResetPasswordMaker(
-        [](const QString& email) { return std::make_shared<Page>(QStringLiteral("reset ") + email); });
-  }
-  void TearDown() override {
-    KRAccountPages::setInfoCompletionMaker({});
-    KRAccountPages::setActivationMaker({});
-    KRAccountPages::setChangePasswordMaker({});
-    KRAccountPages::setResetPasswordMaker({});
-    AccountScreens::TearDown();
   }
 
   // The page as the settings tab pushes it, once its bindings reply is in.
@@ -109,9 +94,16 @@ class AccountPageTest : public AccountScreens {
     }
     return {texts, icon};
   }
+  // The sibling page the account page opened, by kind.
   [[nodiscard]] QString topPageName() const {
-    auto page = std::dynamic_pointer_cast<Page>(nav_->topViewController());
-    return page ? page->name_ : QString();
+    const auto top = nav_->topViewController();
+    if (std::dynamic_pointer_cast<KRAccountInfoCompletionViewController>(top)) return QStringLiteral("completion");
+    if (std::dynamic_pointer_cast<KRAccountActivateViewController>(top)) return QStringLiteral("activation");
+    if (std::dynamic_pointer_cast<KRChangePasswordViewController>(top)) return QStringLiteral("change");
+    if (auto reset = std::dynamic_pointer_cast<KRForgetPasswordViewController>(top)) {
+      return QStringLiteral("reset ") + reset->email();
+    }
+    return QString();
   }
   void setEmail(const QJsonValue& email) { KRUserInfo::shareInfo()->me()->setEmail(email); }
   void setStatus(const QJsonValue& status) { KRUserInfo::shareInfo()->me()->setStatus(status); }
@@ -119,7 +111,9 @@ class AccountPageTest : public AccountScreens {
     ASSERT_TRUE(driver().pressAlertButton(index));
     settle(0.1);
   }
-  void waitForToast(const QString& text) { EXPECT_TRUE(waitFor([&] { return toastShown(text); })) << text.toStdString(); }
+  void waitForToast(const QString& text) {
+    EXPECT_TRUE(waitFor([&] { return toastShown(text); })) << text.toStdString();
+  }
 };
 
 TEST_F(AccountPageTest, RowsTitlesAndHeights) {
@@ -127,7 +121,8 @@ TEST_F(AccountPageTest, RowsTitlesAndHeights) {
   EXPECT_EQ(page->title(), QStringLiteral("账号信息"));
   auto& table = *page->tableView();
   ASSERT_EQ(page->numberOfSectionsInTableView(table), 4);
-  const QList<QStringList> titles{{"邮箱"}, {"更改密码", "忘记密码了", "重新同步数据"}, {"QQ", "微信", "微博"}, {"退出登录"}};
+  const QList<QStringList> titles{
+      {"邮箱"}, {"更改密码", "忘记密码了", "重新同步数据"}, {"QQ", "微信", "微博"}, {"退出登录"}};
   for (int s = 0; s < 4; ++s) {
     ASSERT_EQ(page->numberOfRowsInSection(table, s), titles[s].size());
     for (int r = 0; r < titles[s].size(); ++r) {
@@ -277,7 +272,8 @@ TEST_F(AccountPageTest, AMissingClientCannotBindOrUnbind) {
 
 TEST_F(AccountPageTest, UnbindingAsksFirstAndSendsTheCheckValue) {
   auto& social = clients::SocialClient::shared();
-  social.setIdentity(clients::kSocialPlatformWechatSession, {uid("wx-9"), QStringLiteral("微微"), QStringLiteral("t"), {}});
+  social.setIdentity(clients::kSocialPlatformWechatSession,
+                     {uid("wx-9"), QStringLiteral("微微"), QStringLiteral("t"), {}});
   seedBinding(3, uid("wx-9"), QStringLiteral("微微"));
   auto page = open();
   ASSERT_EQ(accessoryText(*page, 2, 1), QStringLiteral("微微"));
@@ -327,8 +323,8 @@ TEST_F(AccountPageTest, WithoutAnEmailTheLastBindingIsGuardedAndItsRemovalSignsO
   EXPECT_EQ(bindings(), 1);
 
   // "立即解绑": unbound, then signed out to the start, the sign-out's failure unseen.
-  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/account/signout/"), 500, 500,
-                                                             QStringLiteral("忙")));
+  standin_->service().injectFault(
+      standin::Fault::httpStatus(QStringLiteral("/api/v2/account/signout/"), 500, 500, QStringLiteral("忙")));
   tapRow(*page, 2, 2);
   pressAlert(0);
   EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("立即解绑")));

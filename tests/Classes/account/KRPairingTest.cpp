@@ -1,11 +1,11 @@
 #include "tests/Classes/account/AccountScreenFixture.h"
 
-#include "Classes/account/KRAccountPages.h"
+#include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRInvitation.h"
 #include "Classes/account/KRLoveDateViewController.h"
 #include "Classes/account/KRRegisterInviteViewController.h"
-#include "Classes/shell/KRShareActionSheet.h"
 #include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRShareActionSheet.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
 #include "Platform/Foundation/Clock.h"
@@ -27,8 +27,8 @@ namespace {
 // Every refresh notification posted while it lives, as "name op type".
 struct RefreshPosts {
   RefreshPosts() {
-    for (const QString& name : {kKRRefreshProfileNotification, kKRRefreshFeedNotification,
-                                kKRRefreshMemoryNotification, kKRRefreshAlbumNotification}) {
+    for (const QString& name : {kKRRefreshProfileNotification, kKRRefreshFeedNotification, kKRRefreshMemoryNotification,
+                                kKRRefreshAlbumNotification}) {
       ids.push_back(fnd::NotificationCenter::defaultCenter().addObserver(name, [this](const fnd::Notification& n) {
         posts.append(QStringLiteral("%1 %2 %3")
                          .arg(n.name())
@@ -57,9 +57,7 @@ class LoveDateTest : public AccountScreens {
     standin_->service().clearCalls();
     return page;
   }
-  void storeDate(const QString& text) {
-    KRUserInfo::shareInfo()->lover()->setFell_in_love_date(text);
-  }
+  void storeDate(const QString& text) { KRUserInfo::shareInfo()->lover()->setFell_in_love_date(text); }
   [[nodiscard]] int loverPuts() const {
     int n = 0;
     for (const auto& c : standin_->service().calls()) n += c.method == "PUT" && c.path.startsWith("/api/v2/lover/");
@@ -139,8 +137,8 @@ TEST_F(LoveDateTest, TheStoredDayAndTheEpochAreAnsweredWithoutARequest) {
 TEST_F(LoveDateTest, AFailedSaveStoresNothingAndStays) {
   storeDate(QStringLiteral("2014-02-14"));
   auto page = open();
-  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/lover/"), 500, 500,
-                                                             QStringLiteral("服务器繁忙")));
+  standin_->service().injectFault(
+      standin::Fault::httpStatus(QStringLiteral("/api/v2/lover/"), 500, 500, QStringLiteral("服务器繁忙")));
   RefreshPosts posts;
   page->datePicker()->spinToDate(*NSDate_Extension::dateFromDateString(QStringLiteral("2015-05-20")));
   driver().tap(page->doneButton());
@@ -187,11 +185,6 @@ class InviteOverlayTest : public AccountScreens {
     overlay->showInParent(parent);
     settle();
   }
-  void TearDown() override {
-    KRAccountPages::setInfoCompletionMaker({});
-    AccountScreens::TearDown();
-  }
-
   // Taps invite and waits for the share sheet to rise.
   KRShareActionSheet::Ptr openSheet() {
     driver().tap(overlay->inviteButton());
@@ -210,7 +203,8 @@ class InviteOverlayTest : public AccountScreens {
   }
   [[nodiscard]] bool overlayGone() const { return overlay->parentViewController() == nullptr; }
   [[nodiscard]] QString expectedMessage() const {
-    return QStringLiteral("亲爱的，我刚下载了“云笺集”，我们可以用它共同记录我们的恋爱时光，还可以聊天～我们共同的账号是") +
+    return QStringLiteral(
+               "亲爱的，我刚下载了“云笺集”，我们可以用它共同记录我们的恋爱时光，还可以聊天～我们共同的账号是") +
            email_ + QStringLiteral("，密码你自己猜。云笺集下载地址>http://") + standin_->hostAndPort() +
            QStringLiteral("/xiazai");
   }
@@ -263,9 +257,9 @@ TEST_F(InviteOverlayTest, CancellingTheSheetKeepsTheOverlayAndSkipClosesIt) {
   driver().tap(overlay->skipButton());
   settle(0.25);
   EXPECT_FALSE(overlayGone());  // still fading
-  EXPECT_LT(std::get<double>(ui::Animator::shared().presentationValue(*overlay->view()->layer(),
-                                                                      ui::LayerProperty::Opacity)),
-            1.0);
+  EXPECT_LT(
+      std::get<double>(ui::Animator::shared().presentationValue(*overlay->view()->layer(), ui::LayerProperty::Opacity)),
+      1.0);
   settle();
   EXPECT_TRUE(overlayGone());
   EXPECT_EQ(overlay->view()->superview(), nullptr);
@@ -364,11 +358,6 @@ TEST_F(InviteOverlayTest, ChatSharesLogOnlyWhatThePlatformAccepted) {
 
 TEST_F(InviteOverlayTest, WithoutAnEmailItOffersBindingAndTheNextInviteNamesTheBoundAddress) {
   KRUserInfo::shareInfo()->me()->setEmail(QJsonValue());
-  std::shared_ptr<KRSecondViewController> completion;
-  KRAccountPages::setInfoCompletionMaker([&completion] {
-    completion = std::make_shared<KRSecondViewController>();
-    return completion;
-  });
   EXPECT_EQ(openSheet(), nullptr);
   auto offer = topSheet();
   ASSERT_NE(offer, nullptr);
@@ -376,21 +365,24 @@ TEST_F(InviteOverlayTest, WithoutAnEmailItOffersBindingAndTheNextInviteNamesTheB
   // "取消" keeps the overlay and opens nothing.
   EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("取消")));
   settle();
-  EXPECT_EQ(completion, nullptr);
+  EXPECT_EQ(overlay->presentedViewController(), nullptr);
   EXPECT_FALSE(overlayGone());
 
   driver().tap(overlay->inviteButton());
   settle();
   EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("绑定邮箱")));
   settle();
+  auto presented = std::dynamic_pointer_cast<ui::NavigationController>(overlay->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  auto completion = std::dynamic_pointer_cast<KRAccountInfoCompletionViewController>(presented->topViewController());
   ASSERT_NE(completion, nullptr);
-  ASSERT_NE(completion->navigationController(), nullptr);
-  EXPECT_EQ(overlay->presentedViewController(), completion->navigationController());
-  // The binding page sets the e-mail; its back item closes it.
+  // The binding page sets the e-mail; its left bar item, the form's own "取消" as the first screen of its stack,
+  // closes it.
   KRUserInfo::shareInfo()->me()->setEmail(QStringLiteral("bound@korrin.test"));
   auto back = completion->navigationItem()->leftBarButtonItem();
   ASSERT_NE(back, nullptr);
-  driver().tap(back->customView());
+  EXPECT_EQ(back->title(), QStringLiteral("取消"));
+  driver().tapAt({25, 42});
   settle();
   EXPECT_EQ(overlay->presentedViewController(), nullptr);
 
@@ -399,7 +391,8 @@ TEST_F(InviteOverlayTest, WithoutAnEmailItOffersBindingAndTheNextInviteNamesTheB
   choose(KRShareSMSKey);
   settle(2.0);
   ASSERT_EQ(ui::MessageComposeViewController::records().size(), 1u);
-  EXPECT_TRUE(ui::MessageComposeViewController::records()[0].body.contains(QStringLiteral("账号是bound@korrin.test，")));
+  EXPECT_TRUE(
+      ui::MessageComposeViewController::records()[0].body.contains(QStringLiteral("账号是bound@korrin.test，")));
 }
 
 TEST_F(InviteOverlayTest, Screenshot) {
@@ -470,10 +463,20 @@ TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
   const QString email = QStringLiteral("pair%1@korrin.test").arg(couple_.maleId);
   const QString password = standin_test::md5(QStringLiteral("our secret"));
 
-  // Phone A signs up as the man.
+  // Phone A signs up as the man; the sign-up names the couple's ids, and the sign-in after it brings the tokens.
   auto signup = call(KRHttpApi::apiSignUpWithData({{"email", email}, {"password", password}, {"gender", 1}}));
   ASSERT_EQ(signup->successes, 1);
-  const Phone a = phoneFromReply(signup->data.toObject(), email);
+  const QJsonObject created = signup->data.toObject();
+  auto info = KRUserInfo::shareInfo();
+  info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"email", email}, {"gender", 1}}));
+  info->setAccess_token(QString());
+  info->setPassword(password);
+  auto first = call(KRHttpApi::apiAuth());
+  ASSERT_EQ(first->successes, 1);
+  const Phone a = phoneFromReply(first->data.toObject(), email);
+  EXPECT_EQ(a.me->id(), created.value("male_id"));
+  EXPECT_EQ(a.other->id(), created.value("female_id"));
+  EXPECT_EQ(a.lover->id(), created.value("lovers_id"));
   use(a);
 
   // It invites the partner by text message.
@@ -508,7 +511,6 @@ TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
   EXPECT_TRUE(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("云笺集")));
 
   // Phone B signs in with that address, the shared password and the other gender.
-  auto info = KRUserInfo::shareInfo();
   info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"email", named}, {"gender", 2}}));
   info->setOther(nullptr);
   info->setLover(nullptr);

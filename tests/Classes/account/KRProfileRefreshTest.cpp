@@ -178,6 +178,17 @@ TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
   // No chat password in the reply: cleared, and no chat login.
   EXPECT_TRUE(info_->im_pwd().isEmpty());
   EXPECT_EQ(chatLogins_, 0);
+  // Nor any settings of mine: the phone's own go up, and their write is answered before the test ends.
+  const QString settingsPath = QStringLiteral("/api/v2/user/%1/settings/").arg(couple_.maleId);
+  ASSERT_TRUE(runUntil(
+      [&] {
+        for (const auto& recorded : standin_->service().calls()) {
+          if (recorded.path == settingsPath && recorded.method == QLatin1String("PUT")) return true;
+        }
+        return false;
+      },
+      10));
+  runUntil([] { return false; }, 0.2);
 }
 
 TEST_F(KRProfileRefreshTest, PartnerPlaceTextsOfEveryShape) {

@@ -3,19 +3,20 @@
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
-#include "Classes/account/KREmailCheck.h"
+#include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/account/KRLoginViewController.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRSocialPlatform.h"
-#include "Classes/account/KRStartHooks.h"
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinViewController.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
+#include "tests/Classes/account/ConfigurationScope.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -64,9 +65,9 @@ class StartPages : public korrintest::UITestCase {
     KRToast::clearHistory();
     KRHttpHooks::setAnalyticsSink(
         [this](const QString& event, const QString& label) { events_.append(event + QLatin1Char('|') + label); });
-    KRStartHooks::reset();
-    KRStartHooks::setSwitchToIndex([this](int index) { pageSwitches_.append(index); });
-    KRStartHooks::setSwitchToMain([this](bool invitation) { mainSwitches_.append(invitation); });
+    KRAccountHooks::reset();
+    KRAccountHooks::setSwitchToIndex([this](int index) { pageSwitches_.append(index); });
+    KRAccountHooks::setSwitchToMain([this](bool invitation) { mainSwitches_.append(invitation); });
     Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
       links_.append(target.url.toString());
       return true;
@@ -78,7 +79,7 @@ class StartPages : public korrintest::UITestCase {
   }
 
   void TearDown() override {
-    KRStartHooks::reset();
+    KRAccountHooks::reset();
     KRRegisterDetailInfoViewController::setAvatarSource({});
     Tools::setLinkScreenOpener({});
     KRHttpHooks::setAnalyticsSink({});
@@ -148,47 +149,6 @@ class StartPages : public korrintest::UITestCase {
 
 QColor at(const QImage& shot, double x, double y) {
   return shot.pixelColor(static_cast<int>(std::floor(x * 2)), static_cast<int>(std::floor(y * 2)));
-}
-
-// ---- E-mail rating and fixes ----
-
-TEST(KREmailCheck, RatesAndFixesAsTyped) {
-  KRAppConfiguration::reload();
-  struct Row {
-    const char* text;
-    KREmailCheck::Type type;
-    const char* fixed;
-  };
-  const Row rows[] = {
-      {"www.ann@example.com", KREmailCheck::WwwPrefix, "ann@example.com"},
-      {"www.12345", KREmailCheck::WwwPrefix, "12345"},
-      {"www.a.www.b@x.cn", KREmailCheck::WwwPrefix, "a.b@x.cn"},
-      {"12345", KREmailCheck::QQNumber, "12345@qq.com"},
-      {"1234567890", KREmailCheck::QQNumber, "1234567890@qq.com"},
-      {"1234", KREmailCheck::Ordinary, "1234"},
-      {"12345678901", KREmailCheck::Ordinary, "12345678901"},
-      {"ann@qq.con", KREmailCheck::MisspeltQQDomain, "ann@qq.com"},
-      {"ann@qq.co", KREmailCheck::MisspeltQQDomain, "ann@qq.com"},
-      {"a@b@qq.cm", KREmailCheck::MisspeltQQDomain, "a@qq.com"},
-      {"ann@qq.com", KREmailCheck::Ordinary, "ann@qq.com"},
-      {"ann@qq.con.cn", KREmailCheck::Ordinary, "ann@qq.con.cn"},
-      {"", KREmailCheck::Ordinary, ""},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.text);
-    const auto type = KREmailCheck::checkEmailType(QString::fromUtf8(row.text));
-    EXPECT_EQ(type, row.type);
-    EXPECT_EQ(KREmailCheck::fixed(QString::fromUtf8(row.text), type), QString::fromUtf8(row.fixed));
-  }
-  // The domain and its misspellings are configuration.
-  KRAppConfiguration::overrideSection(QStringLiteral("account"),
-                                      {{QStringLiteral("qq_mail_domain"), QStringLiteral("foxmail.com")},
-                                       {QStringLiteral("qq_mail_misspellings"), QJsonArray{QStringLiteral("fox.cm")}}});
-  EXPECT_EQ(KREmailCheck::checkEmailType(QStringLiteral("ann@qq.con")), KREmailCheck::Ordinary);
-  EXPECT_EQ(KREmailCheck::fixed(QStringLiteral("ann@fox.cm"), KREmailCheck::checkEmailType("ann@fox.cm")),
-            QStringLiteral("ann@foxmail.com"));
-  EXPECT_TRUE(KREmailCheck::offerFor(KREmailCheck::QQNumber).message.contains(QStringLiteral("@foxmail.com")));
-  KRAppConfiguration::reload();
 }
 
 // ---- Welcome page ----
@@ -370,11 +330,7 @@ TEST_F(StartPages, StoredEmailPrefillsOnlyWhenOrdinaryAndClearingForgetsIt) {
 
 TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
   QStringList resetEmails;
-  KRStartHooks::setFeedbackScreen([] { return std::make_shared<KRSecondViewController>(); });
-  KRStartHooks::setForgetPasswordScreen([&resetEmails](const QString& email) {
-    resetEmails.append(email);
-    return std::make_shared<KRSecondViewController>();
-  });
+  KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRSecondViewController>(); });
   auto page = show<KRLoginViewController>();
 
   driver().tap(page->registerButton());
@@ -391,6 +347,9 @@ TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
     settle();
     auto presented = std::dynamic_pointer_cast<ui::NavigationController>(page->presentedViewController());
     ASSERT_NE(presented, nullptr);
+    if (auto reset = std::dynamic_pointer_cast<KRForgetPasswordViewController>(presented->topViewController())) {
+      resetEmails.append(reset->email());
+    }
     auto back = presented->topViewController()->navigationItem()->leftBarButtonItem();
     ASSERT_NE(back, nullptr);
     driver().tap(back->customView());
@@ -411,7 +370,7 @@ TEST_F(StartPages, WelcomeAndLoginPagesDrawTheirPanelsAndButtons) {
   SocialClient::shared().setInstalled(SocialApp::QQ, true);
   auto welcome = show<KRStartViewController>();
   QImage shot = driver().screenshot(tempPath("welcome.png"));
-  EXPECT_EQ(at(shot, 2, 2), QColor(0xF2, 0xF2, 0xF2));
+  EXPECT_EQ(at(shot, 2, 2), QColor(0x5D, 0xD2, 0xFF));  // the top of the start picture
   const ui::Rect login = welcome->loginButton()->frame();
   EXPECT_EQ(at(shot, login.origin.x + 12, login.origin.y + login.size.height / 2 - 8), QColor(Qt::white));
 
@@ -427,6 +386,13 @@ TEST_F(StartPages, WelcomeAndLoginPagesDrawTheirPanelsAndButtons) {
 
 // ---- Social sign-in ----
 
+// Social keys that offer the official Weibo account for following.
+clients::SocialKeys keysFollowing(const QString& weiboAccount) {
+  clients::SocialKeys keys;
+  keys.followAccounts.insert(QStringLiteral("sina"), weiboAccount);
+  return keys;
+}
+
 TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
   struct Row {
     QString identifier;
@@ -437,7 +403,7 @@ TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
   const Row rows[] = {{QStringLiteral("qq"), 2, 2, QStringLiteral("4_login_with_qq|")},
                       {QStringLiteral("wxsession"), 3, 1, QStringLiteral("4_login_with_weixin|")},
                       {QStringLiteral("sina"), 1, 1, QStringLiteral("4_login_with_weibo|")}};
-  SocialClient::shared().setKeys({.followAccounts = {{QStringLiteral("sina"), QStringLiteral("official")}}});
+  SocialClient::shared().setKeys(keysFollowing(QStringLiteral("official")));
   for (const auto& row : rows) {
     SCOPED_TRACE(row.identifier.toStdString());
     SocialClient::shared().setInstalled(SocialApp::WeChat, true);
@@ -474,7 +440,7 @@ TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
     EXPECT_EQ(follows, row.code == 1 ? 1 : 0);
     EXPECT_EQ(shares, 0);
     SocialClient::shared().resetForTests();
-    SocialClient::shared().setKeys({.followAccounts = {{QStringLiteral("sina"), QStringLiteral("official")}}});
+    SocialClient::shared().setKeys(keysFollowing(QStringLiteral("official")));
   }
 }
 
@@ -747,7 +713,7 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
   const Row rows[] = {{QStringLiteral("qq"), 2, true, true, QStringLiteral("4_reg_with_qq|")},
                       {QStringLiteral("sina"), 1, false, false, QStringLiteral("4_reg_with_weibo|")}};
   QList<bool> follows;
-  KRStartHooks::setFollowOfficialWeibo([&follows](bool post) { follows.append(post); });
+  KRAccountHooks::setFollowOfficialWeibo([&follows](bool post) { follows.append(post); });
   const QString iconKey = QStringLiteral("icon-") + email_;
   cloud_->putObject(standin::CloudStore::kNoteBucket, iconKey, photo({100, 100})->jpegData(0.9),
                     QStringLiteral("image/jpeg"));
@@ -808,15 +774,15 @@ TEST_F(SignUpPages, SocialSignUpWithoutThePlatformUserStopsWithAToast) {
 }
 
 TEST_F(SignUpPages, BackLeavesByTheWayInAndTheAgreementOpensThroughTheLinkRouter) {
-  KRAppConfiguration::overrideSection(QStringLiteral("account"),
-                                      {{QStringLiteral("static_web_host"), QStringLiteral("static.korrin.test")}});
+  ConfigurationScope configuration;
+  configuration.set(QStringLiteral("account"),
+                    {{QStringLiteral("static_web_host"), QStringLiteral("static.korrin.test")}});
   auto page = show<KRRegisterViewController>();
   driver().tap(page->protocolLabel());
   EXPECT_EQ(links_, QStringList{QStringLiteral("http://static.korrin.test/protocal.html")});
   driver().tap(page->backButton());
   EXPECT_EQ(pageSwitches_, QList<int>{0});
   EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_back_to_welcome|")));
-  KRAppConfiguration::reload();
 }
 
 TEST_F(SignUpPages, SignUpPagesDrawTheirPanelAndButtons) {

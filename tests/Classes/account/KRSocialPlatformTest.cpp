@@ -1,4 +1,5 @@
 #include "Classes/account/KRSocialPlatform.h"
+#include "tests/Classes/account/ConfigurationScope.h"
 
 #include "Classes/shell/KRAppConfiguration.h"
 
@@ -25,13 +26,12 @@ TEST(KRSocialPlatform, CodesAndIdentifiersMapBothWays) {
 }
 
 TEST(KRSocialPlatform, CheckValueDependsOnUserAndPlatformAndFollowsTheConfiguredSalt) {
-  KRAppConfiguration::reload();
   EXPECT_EQ(KRSocialPlatform::ukey(QStringLiteral("1234567"), 2), QStringLiteral("a0b8e4dddb"));
   EXPECT_EQ(KRSocialPlatform::ukey(QStringLiteral("1234567"), 3), QStringLiteral("881f438020"));
   EXPECT_EQ(KRSocialPlatform::ukey(QStringLiteral("oX_9"), 1), QStringLiteral("3cfa5dd34d"));
-  KRAppConfiguration::overrideSection(QStringLiteral("social"), {{QStringLiteral("ukey_salt"), QStringLiteral("x")}});
+  ConfigurationScope configuration;
+  configuration.set(QStringLiteral("social"), {{QStringLiteral("ukey_salt"), QStringLiteral("x")}});
   EXPECT_NE(KRSocialPlatform::ukey(QStringLiteral("1234567"), 2), QStringLiteral("a0b8e4dddb"));
-  KRAppConfiguration::reload();
 }
 
 }  // namespace
