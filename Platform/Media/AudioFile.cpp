@@ -383,6 +383,23 @@ std::optional<OpenedStream> openAudio(const QString& path, const InputLimits& li
 
 }  // namespace
 
+std::optional<AudioPcm> AudioFile::resample(const AudioPcm& pcm, int sampleRate, int channels, fnd::Error* error) {
+  if (pcm.sampleRate == sampleRate && pcm.channels == channels) {
+    return pcm;
+  }
+  AudioPcm out{sampleRate, channels, {}};
+  if (pcm.frameCount() == 0) {
+    return out;
+  }
+  const auto converted = convert(pcm, sampleRate, channels, AV_SAMPLE_FMT_FLT, error);
+  if (!converted) {
+    return std::nullopt;
+  }
+  const auto* data = reinterpret_cast<const float*>(converted->planes[0].data());
+  out.samples.assign(data, data + static_cast<std::size_t>(converted->frames) * channels);
+  return out;
+}
+
 std::vector<int> AudioFile::aacSampleRates() {
   // The rates of the MPEG-4 audio sampling frequency table, which is what the AAC encoder accepts.
   return {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};

@@ -64,6 +64,10 @@ class AudioFile final {
   static std::optional<AudioEncodeResult> write(const QString& path, const AudioPcm& pcm,
                                                 const AudioEncodeSettings& settings, fnd::Error* error = nullptr);
 
+  // The samples at another rate and channel count.
+  [[nodiscard]] static std::optional<AudioPcm> resample(const AudioPcm& pcm, int sampleRate, int channels,
+                                                        fnd::Error* error = nullptr);
+
   // The rates the AAC encoder accepts, and the one nearest an asked rate (4000 Hz, below the lowest, gives
   // 7350 Hz).
   [[nodiscard]] static std::vector<int> aacSampleRates();
