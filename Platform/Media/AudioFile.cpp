@@ -627,6 +627,11 @@ std::optional<AudioPcm> AudioFile::decode(const QString& path, fnd::Error* error
     if (pcm.duration() + std::max(0.25, declared * 0.05) < declared) {
       return fail(makeError(kErrorDecode, QStringLiteral("truncated audio in %1").arg(path)));
     }
+    // The encoder's padding after the last sample is not part of the sound.
+    const auto frames = static_cast<long long>(std::llround(declared * pcm.sampleRate));
+    if (frames > 0 && frames < pcm.frameCount()) {
+      pcm.samples.resize(static_cast<std::size_t>(frames * pcm.channels));
+    }
   }
   return pcm;
 }

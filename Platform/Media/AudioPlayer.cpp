@@ -158,7 +158,7 @@ void AudioPlayer::render() {
   if (!playing_ || !output_ || play_ < 0) {
     return;
   }
-  const long long upTo = std::min(pcm_.frameCount(), static_cast<long long>(std::floor(currentTime() * pcm_.sampleRate + 1e-6)));
+  const long long upTo = std::min(pcm_.frameCount(), static_cast<long long>(std::llround(currentTime() * pcm_.sampleRate)));
   if (upTo > renderedFrame_) {
     output_->write(play_, pcm_.samples.data() + renderedFrame_ * pcm_.channels, upTo - renderedFrame_);
     renderedFrame_ = upTo;

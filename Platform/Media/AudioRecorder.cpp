@@ -88,7 +88,8 @@ void AudioRecorder::capture() {
   if (!recording_) {
     return;
   }
-  const auto due = static_cast<long long>(std::floor(currentTime() * settings_.sampleRate + 1e-6));
+  // The nearest frame: the clock's seconds since 1970 carry rounding of about 1e-7 s per step.
+  const auto due = std::llround(currentTime() * settings_.sampleRate);
   const long long have = pcm_.frameCount();
   if (due > have) {
     pcm_.samples.resize(static_cast<std::size_t>(due));

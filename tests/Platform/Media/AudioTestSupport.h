@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Platform/Foundation/Sandbox.h"
 #include "Platform/Media/AudioFile.h"
+#include "Platform/Media/AudioOutput.h"
+#include "Platform/Media/AudioSession.h"
+#include "Platform/Media/Microphone.h"
+#include "tests/support/TestCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,5 +62,31 @@ inline double dominantFrequency(const media::AudioPcm& pcm) {
   const double coarse = scan(50, std::min(2000.0, pcm.sampleRate / 2.0 - 10), 5);
   return scan(coarse - 5, coarse + 5, 0.5);
 }
+
+// The platform fixture plus the media layer's own process-wide state put back to its start.
+class AudioTestCase : public korrintest::TestCase {
+ protected:
+  void SetUp() override {
+    TestCase::SetUp();
+    media::AudioSession::shared().resetForTests();
+    media::Microphone::shared().resetForTests();
+    output_ = std::make_shared<media::ScriptedAudioOutput>();
+    media::AudioOutput::setCurrent(output_);
+  }
+  void TearDown() override {
+    media::AudioOutput::setCurrent(nullptr);
+    media::AudioSession::shared().resetForTests();
+    media::Microphone::shared().resetForTests();
+    TestCase::TearDown();
+  }
+  static QString tmp(const QString& name) { return fnd::Sandbox::temporaryPath() + QLatin1Char('/') + name; }
+  static void startRecordingSession() {
+    ASSERT_TRUE(media::AudioSession::shared().setCategory(media::AudioCategory::Record));
+    ASSERT_TRUE(media::AudioSession::shared().setActive(true));
+  }
+  static std::string text(const fnd::Error& error) { return error.localizedDescription().toStdString(); }
+
+  std::shared_ptr<media::ScriptedAudioOutput> output_;
+};
 
 }  // namespace korrintest::audio
