@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Device.h"
 
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <QFile>
@@ -22,6 +23,8 @@ struct DeviceSettings {
   QString systemVersion = QStringLiteral("9.3");
   QString advertisingIdentifier;
   bool cameraAvailable = true;
+  bool proximityMonitoring = false;
+  bool proximityNear = false;
 };
 
 std::mutex& deviceMutex() {
@@ -162,6 +165,42 @@ QString Device::advertisingIdentifier() {
 void Device::setAdvertisingIdentifier(const QString& identifier) {
   std::lock_guard lock(deviceMutex());
   settings().advertisingIdentifier = identifier;
+}
+
+bool Device::isProximityMonitoringEnabled() {
+  std::lock_guard lock(deviceMutex());
+  return settings().proximityMonitoring;
+}
+
+bool Device::proximityState() {
+  std::lock_guard lock(deviceMutex());
+  return settings().proximityMonitoring && settings().proximityNear;
+}
+
+// Posts outside the lock: observers read the state back.
+void Device::setProximityMonitoringEnabled(bool enabled) {
+  bool changed = false;
+  {
+    std::lock_guard lock(deviceMutex());
+    changed = settings().proximityMonitoring != enabled && settings().proximityNear;
+    settings().proximityMonitoring = enabled;
+  }
+  // The reported state changes when monitoring switches while something is near.
+  if (changed) {
+    NotificationCenter::defaultCenter().postNotificationName(kProximityStateDidChangeNotification);
+  }
+}
+
+void Device::setProximityNear(bool near) {
+  bool post = false;
+  {
+    std::lock_guard lock(deviceMutex());
+    post = settings().proximityMonitoring && settings().proximityNear != near;
+    settings().proximityNear = near;
+  }
+  if (post) {
+    NotificationCenter::defaultCenter().postNotificationName(kProximityStateDidChangeNotification);
+  }
 }
 
 bool Device::isCameraAvailable() {

@@ -36,6 +36,16 @@ class Device final {
   [[nodiscard]] static QString advertisingIdentifier();
   static void setAdvertisingIdentifier(const QString& identifier);
 
+  // The proximity sensor. While monitoring is off the state reads "not near" and nothing is posted; while it is
+  // on, every change of the reported state posts kProximityStateDidChangeNotification (on the caller's thread).
+  static inline const QString kProximityStateDidChangeNotification =
+      QStringLiteral("UIDeviceProximityStateDidChangeNotification");
+  [[nodiscard]] static bool isProximityMonitoringEnabled();
+  static void setProximityMonitoringEnabled(bool enabled);
+  [[nodiscard]] static bool proximityState();
+  // Test hook: what the sensor senses (an ear close by or not).
+  static void setProximityNear(bool near);
+
   [[nodiscard]] static bool isCameraAvailable();
   static void setCameraAvailable(bool available);
 
