@@ -11,6 +11,9 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/SystemSound.h"
 #include "Platform/Foundation/TimeZone.h"
+#include "Platform/Media/AudioOutput.h"
+#include "Platform/Media/AudioSession.h"
+#include "Platform/Media/Microphone.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
 
 #include <QCoreApplication>
@@ -35,6 +38,9 @@ void resetPlatformState() {
   fnd::Pasteboard::generalPasteboard()->resetForTests();
   fnd::SystemSound::resetForTests();
   ui::AssetsLibrary::resetForTests();
+  media::AudioSession::shared().resetForTests();
+  media::Microphone::shared().resetForTests();
+  media::AudioOutput::setCurrent(nullptr);
   fnd::Console::setCaptureSink({});
 }
 
