@@ -8,12 +8,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -95,6 +97,12 @@ int streamRotation(const AVStream* stream) {
   return quarter * 90;
 }
 
+// The library's own log would print every complaint about a hostile file; failures reach callers as errors.
+void quietLibraryLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
 }  // namespace
 
 struct VideoFrameReader::State {
@@ -140,12 +148,17 @@ struct VideoFrameReader::State {
   }
 
   bool openContainer(const char* url, fnd::Error* error) {
+    quietLibraryLog();
     format = avformat_alloc_context();
     if (!format) {
       setError(error, VideoErrorCode::NotAMovie, QStringLiteral("out of memory"));
       return false;
     }
     format->interrupt_callback = {&State::interrupt, this};
+    // Only the MPEG-4 family, from a plain file: a mislabeled picture or a playlist pointing elsewhere is
+    // not a movie here.
+    format->format_whitelist = av_strdup("mov");
+    format->protocol_whitelist = av_strdup("file");
     format->probesize = 5 * 1024 * 1024;
     format->max_analyze_duration = 5 * AV_TIME_BASE;
     if (memory) {

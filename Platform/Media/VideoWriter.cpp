@@ -9,11 +9,13 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace media {
@@ -30,6 +32,12 @@ QString ffmpegText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return QString::fromUtf8(text);
+}
+
+// The library's own log would print every complaint about a hostile file; failures reach callers as errors.
+void quietLibraryLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 }  // namespace
@@ -126,6 +134,7 @@ qint64 VideoWriter::framesWritten() const { return d_->videoFrames; }
 
 std::unique_ptr<VideoWriter> VideoWriter::create(const QString& path, const VideoWriterSettings& requested,
                                                  fnd::Error* error) {
+  quietLibraryLog();
   auto s = std::make_unique<State>();
   s->path = path;
   s->settings = requested;
@@ -179,7 +188,8 @@ std::unique_ptr<VideoWriter> VideoWriter::create(const QString& path, const Vide
     auto* matrix = reinterpret_cast<int32_t*>(
         av_stream_new_side_data(s->videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
     if (matrix) {
-      av_display_rotation_set(matrix, -settings.rotation);
+      // The reading side's angle comes back negated: this gives a matrix that reads as `rotation` clockwise.
+      av_display_rotation_set(matrix, settings.rotation);
     }
   }
   s->picture->format = video->pix_fmt;
