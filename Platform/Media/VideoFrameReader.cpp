@@ -281,8 +281,11 @@ struct VideoFrameReader::State {
     return image;
   }
 
-  std::optional<Frame> next(fnd::Error* error) {
-    armDeadline();
+  // `arm` false: the caller's deadline covers several frames.
+  std::optional<Frame> next(fnd::Error* error, bool arm = true) {
+    if (arm) {
+      armDeadline();
+    }
     int packetsWithoutFrame = 0;
     while (true) {
       const int received = avcodec_receive_frame(codec, frame);
@@ -401,9 +404,11 @@ std::optional<VideoFrameReader::Frame> VideoFrameReader::frameAt(double seconds,
   // Within half a frame counts as "at": timestamps are rounded to the track's time base.
   const double slack = d_->info.frameRate > 0 ? 0.5 / d_->info.frameRate : 0.001;
   std::optional<Frame> shown;
+  // One deadline for the whole walk: frames that never pass the time (all stamped 0) must not run on.
+  d_->armDeadline();
   while (true) {
     fnd::Error failure;
-    auto frame = nextFrame(&failure);
+    auto frame = d_->next(&failure, false);
     if (!frame) {
       if (!failure.domain.isEmpty() && !shown) {
         if (error) {
