@@ -15,9 +15,9 @@ struct VideoExportSettings {
   double start = 0;
   double maxDuration = 15;
   // In the upright picture's pixels; empty: the whole picture.
-  QRect crop;
+  QRect crop{};
   // Empty: the crop's size.
-  QSize renderSize;
+  QSize renderSize{};
   int frameRate = 15;
   int videoBitRate = 500000;
   int keyFrameInterval = 15;
