@@ -370,7 +370,9 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const QString& path, fn
   }
   auto state = std::make_unique<State>();
   state->limits = limits;
-  if (!state->openContainer(QFile::encodeName(path).constData(), error) || !state->describe(error) ||
+  // Named through the file protocol, so a colon in the name is never read as another protocol.
+  const QByteArray url = "file:" + QFile::encodeName(file.absoluteFilePath());
+  if (!state->openContainer(url.constData(), error) || !state->describe(error) ||
       !state->openDecoder(error)) {
     return nullptr;
   }

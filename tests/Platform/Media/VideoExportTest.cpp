@@ -58,6 +58,10 @@ TEST_F(VideoExportTest, ThumbnailsAreUprightAndFollowTheTime) {
   auto beyond = media::VideoThumbnail::imageAtTime(clip, 60, &error);
   ASSERT_TRUE(beyond);
   EXPECT_EQ(quadrantColours(beyond->cgImage()), quadrantColours(later->cgImage()));
+  // A colon in the name is part of the name.
+  const QString colon = path("take:2.mp4");
+  ASSERT_TRUE(QFile::copy(clip, colon));
+  EXPECT_TRUE(media::VideoThumbnail::imageAtTime(colon, 0, &error)) << error.localizedDescription().toStdString();
   QFile file(clip);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QImage fromBytes = media::VideoThumbnail::bitmapAtTime(file.readAll(), 0, &error);
