@@ -1,5 +1,7 @@
 #include "standin/cloudstore/CloudStore.h"
 
+#include "Platform/Media/VideoThumbnail.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -86,6 +88,69 @@ std::optional<QImage> processImage(const QImage& source, const QString& command)
     return source.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   return std::nullopt;
+}
+
+// The still of a stored video: "vframe/<jpg|png>/offset/<seconds>[/w/<width>][/h/<height>]". Both sides give a
+// centred cover crop, one side keeps the proportions, none the video's own size.
+struct VideoStill {
+  QByteArray bytes;
+  const char* contentType = "";
+  int status = 200;
+};
+
+VideoStill videoFrame(const QByteArray& movie, const QString& command) {
+  constexpr int kMaxStillWidth = 3840;
+  constexpr int kMaxStillHeight = 2160;
+  constexpr double kMaxOffset = 24 * 3600.0;
+  const QStringList parts = command.split(QLatin1Char('/'));
+  if (parts.size() < 4 || parts.size() % 2 != 0 || parts[0] != QLatin1String("vframe") ||
+      (parts[1] != QLatin1String("jpg") && parts[1] != QLatin1String("png"))) {
+    return {{}, "", 400};
+  }
+  std::optional<double> offset;
+  int width = 0;
+  int height = 0;
+  for (int i = 2; i + 1 < parts.size(); i += 2) {
+    bool ok = false;
+    if (parts[i] == QLatin1String("offset")) {
+      const double seconds = parts[i + 1].toDouble(&ok);
+      if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxOffset) {
+        return {{}, "", 400};
+      }
+      offset = seconds;
+    } else if (parts[i] == QLatin1String("w") || parts[i] == QLatin1String("h")) {
+      const bool isWidth = parts[i] == QLatin1String("w");
+      const qlonglong side = parts[i + 1].toLongLong(&ok, 10);
+      if (!ok || side <= 0 || side > (isWidth ? kMaxStillWidth : kMaxStillHeight)) {
+        return {{}, "", 400};
+      }
+      (isWidth ? width : height) = static_cast<int>(side);
+    } else {
+      return {{}, "", 400};
+    }
+  }
+  if (!offset) {
+    return {{}, "", 400};
+  }
+  fnd::Error error;
+  QImage still = media::VideoThumbnail::bitmapAtTime(movie, *offset, &error);
+  if (still.isNull()) {
+    return {{}, "", 400};
+  }
+  if (width > 0 && height > 0) {
+    const QImage cover = still.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    still = cover.copy((cover.width() - width) / 2, (cover.height() - height) / 2, width, height);
+  } else if (width > 0 || height > 0) {
+    still = still.scaled(width > 0 ? width : 1 << 20, height > 0 ? height : 1 << 20, Qt::KeepAspectRatio,
+                         Qt::SmoothTransformation);
+  }
+  VideoStill answer;
+  QBuffer buffer(&answer.bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const bool jpeg = parts[1] == QLatin1String("jpg");
+  still.save(&buffer, jpeg ? "JPEG" : "PNG", jpeg ? 85 : -1);
+  answer.contentType = jpeg ? "image/jpeg" : "image/png";
+  return answer;
 }
 
 }  // namespace
@@ -243,8 +308,12 @@ Reply CloudStore::handleDownload(const QString& bucket, const Call& call) const 
     processed->save(&buffer, "JPEG", 85);
     reply.contentType = "image/jpeg";
   } else if (command.startsWith(QLatin1String("vframe/"))) {
-    // Video frames need a decoder the stand-in does not carry.
-    return refusal(501, QStringLiteral("video frames are not served here"));
+    VideoStill still = videoFrame(found->data, command);
+    if (still.status != 200) {
+      return refusal(still.status, QStringLiteral("bad video processing"));
+    }
+    reply.body = std::move(still.bytes);
+    reply.contentType = still.contentType;
   }
   return reply;
 }

@@ -1,10 +1,13 @@
 #include "standin/cloudstore/CloudStore.h"
 
+#include "tests/Platform/Media/VideoFixtures.h"
+
 #include <httplib.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,40 @@ TEST_F(CloudStoreThumbnails, ImageSuffixesScaleAndCrop) {
   }
 }
 
+TEST_F(CloudStoreThumbnails, VideoFirstFrameSuffixServesTheFrameAsAPicture) {
+  QTemporaryDir folder;
+  const QString clip = folder.filePath("clip.mp4");
+  korrintest::video::writeClip(clip, {.size = {320, 240}, .seconds = 1.0});
+  QFile file(clip);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  store_.putObject("yunjianji", "clip.mp4", file.readAll(), "video/mp4");
+
+  struct Case {
+    std::string target;
+    QSize size;
+    const char* contentType;
+  };
+  for (const Case& c : {Case{"/clip.mp4?vframe/jpg/offset/0/w/480/h/480", {480, 480}, "image/jpeg"},
+                        Case{"/clip.mp4?vframe/jpg/offset/0/w/150/h/150", {150, 150}, "image/jpeg"},
+                        Case{"/clip.mp4?vframe/jpg/offset/0/w/160", {160, 120}, "image/jpeg"},
+                        Case{"/clip.mp4?vframe/png/offset/0", {320, 240}, "image/png"}}) {
+    SCOPED_TRACE(c.target);
+    const auto res = get(c.target);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), c.contentType);
+    const QImage still = QImage::fromData(QByteArray::fromStdString(res->body));
+    EXPECT_EQ(still.size(), c.size);
+    // A centred crop keeps the quadrants at the quarter points.
+    EXPECT_EQ(korrintest::video::quadrantColours(still), "red green blue yellow");
+  }
+  for (const char* bad : {"/clip.mp4?vframe/gif/offset/0", "/clip.mp4?vframe/jpg/offset/-1/w/100",
+                          "/clip.mp4?vframe/jpg/offset/0/w/99999", "/clip.mp4?vframe/jpg/w/100",
+                          "/clip.mp4?vframe/jpg/offset/nan", "/clip.mp4?vframe/jpg/offset/0/x/1"}) {
+    EXPECT_EQ(get(bad)->status, 400) << bad;
+  }
+}
+
 TEST_F(CloudStoreThumbnails, UnknownKeysAndUnprocessableObjectsAreRefused) {
   EXPECT_EQ(get("/missing.jpg")->status, 404);
   EXPECT_EQ(get("/v.mp4?imageView2/1/w/150/h/150")->status, 400);
@@ -59,7 +96,7 @@ TEST_F(CloudStoreThumbnails, UnknownKeysAndUnprocessableObjectsAreRefused) {
                            "/p.jpg?imageView2/1/w/-5", "/p.jpg?imageView2/1/w/12abc", "/p.jpg?imageView2/2/w/0/h/0"}) {
     EXPECT_EQ(get(path)->status, 400) << path;
   }
-  EXPECT_EQ(get("/v.mp4?vframe/jpg/offset/0/w/480/h/480")->status, 501);
+  EXPECT_EQ(get("/v.mp4?vframe/jpg/offset/0/w/480/h/480")->status, 400);
   httplib::Client client("127.0.0.1", store_.downloadService("yunjianji").port());
   const auto head = client.Head("/p.jpg");
   ASSERT_TRUE(head);
