@@ -25,9 +25,13 @@ fnd::Error ffmpegError(int averror, int fallbackCode, const QString& what) {
   if (averror == AVERROR_EXIT) {
     return makeError(kErrorTimedOut, what + QStringLiteral(": took too long"));
   }
+  return makeError(fallbackCode, what + QStringLiteral(": ") + ffmpegText(averror));
+}
+
+QString ffmpegText(int averror) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(averror, text, sizeof text);
-  return makeError(fallbackCode, what + QStringLiteral(": ") + QString::fromUtf8(text));
+  return QString::fromUtf8(text);
 }
 
 InputFile::InputFile(QString path, const InputLimits& limits)

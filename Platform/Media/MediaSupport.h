@@ -35,6 +35,8 @@ enum ErrorCode : int {
 // An FFmpeg return value as our error: `what` says which step failed; AVERROR_EXIT from the interrupt callback
 // becomes kErrorTimedOut, others `fallbackCode` with FFmpeg's text appended.
 [[nodiscard]] fnd::Error ffmpegError(int averror, int fallbackCode, const QString& what);
+// FFmpeg's own text for a return value.
+[[nodiscard]] QString ffmpegText(int averror);
 
 // Limits on reading outside input, so a huge or hostile file ends in an error instead of a hang.
 struct InputLimits {

@@ -1,5 +1,7 @@
 #include "Platform/Media/VideoFrameReader.h"
 
+#include "Platform/Media/MediaSupport.h"
+
 #include <QFileInfo>
 #include <QTransform>
 
@@ -32,12 +34,6 @@ void setError(fnd::Error* error, VideoErrorCode code, const QString& message) {
   if (error) {
     *error = videoError(code, message);
   }
-}
-
-QString ffmpegText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromUtf8(text);
 }
 
 // Bytes in memory behind an AVIOContext.
@@ -97,12 +93,6 @@ int streamRotation(const AVStream* stream) {
   return quarter * 90;
 }
 
-// The library's own log would print every complaint about a hostile file; failures reach callers as errors.
-void quietLibraryLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
 }  // namespace
 
 struct VideoFrameReader::State {
@@ -148,7 +138,7 @@ struct VideoFrameReader::State {
   }
 
   bool openContainer(const char* url, fnd::Error* error) {
-    quietLibraryLog();
+    quietFfmpegLogs();
     format = avformat_alloc_context();
     if (!format) {
       setError(error, VideoErrorCode::NotAMovie, QStringLiteral("out of memory"));

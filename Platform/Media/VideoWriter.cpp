@@ -1,5 +1,6 @@
 #include "Platform/Media/VideoWriter.h"
 
+#include "Platform/Media/MediaSupport.h"
 #include "Platform/Media/VideoProbe.h"
 
 #include <QFile>
@@ -26,18 +27,6 @@ void setError(fnd::Error* error, VideoErrorCode code, const QString& message) {
   if (error) {
     *error = videoError(code, message);
   }
-}
-
-QString ffmpegText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromUtf8(text);
-}
-
-// The library's own log would print every complaint about a hostile file; failures reach callers as errors.
-void quietLibraryLog() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 }  // namespace
@@ -134,7 +123,7 @@ qint64 VideoWriter::framesWritten() const { return d_->videoFrames; }
 
 std::unique_ptr<VideoWriter> VideoWriter::create(const QString& path, const VideoWriterSettings& requested,
                                                  fnd::Error* error) {
-  quietLibraryLog();
+  quietFfmpegLogs();
   auto s = std::make_unique<State>();
   s->path = path;
   s->settings = requested;
