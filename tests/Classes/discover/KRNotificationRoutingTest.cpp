@@ -174,7 +174,6 @@ TEST_F(KRNotificationRoutingTest, APayloadTakesEffectOnceAndNeedsAValidAccount) 
       fnd::Notification(kKRPasscodeDismissNotification, nullptr, map({{"t", 9}})));
   advance(2);
   EXPECT_TRUE(events_.isEmpty());
-  KRLogger::instance()->setLevel(level);
 }
 
 TEST_F(KRNotificationRoutingTest, ACommentWaitsForTheLockWhenOneIsDue) {
