@@ -32,9 +32,10 @@
 
 namespace {
 
+// Never destroyed: the shared object must outlive the notification centre it observes, also at exit.
 std::shared_ptr<KRMessageCenter>& sharedSlot() {
-  static std::shared_ptr<KRMessageCenter> center;
-  return center;
+  static auto* center = new std::shared_ptr<KRMessageCenter>();
+  return *center;
 }
 
 KRMessageCenterHooks& hookSlot() {

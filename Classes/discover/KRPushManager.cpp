@@ -20,9 +20,10 @@ namespace {
 
 const QString kSection = QStringLiteral("push");
 
+// Never destroyed: the shared object must outlive the notification centre it observes, also at exit.
 std::shared_ptr<KRPushManager>& sharedSlot() {
-  static std::shared_ptr<KRPushManager> manager;
-  return manager;
+  static auto* manager = new std::shared_ptr<KRPushManager>();
+  return *manager;
 }
 
 std::optional<QString> myId() {
