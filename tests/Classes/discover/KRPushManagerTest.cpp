@@ -154,6 +154,7 @@ TEST_F(KRPushManagerTest, RunsOnlyWhileActiveAndReportsTheDevice) {
   KRUserInfo::shareInfo()->setAccess_token(QString());
   manager_->reportPushInfo();
   EXPECT_EQ(manager_->pushClient()->alias(), QString());
+  standin_test::spin(300);  // the refused report comes back
 }
 
 TEST_F(KRPushManagerTest, APayloadPublishedWhileStoppedArrivesOnceAfterStart) {
@@ -219,4 +220,5 @@ TEST_F(KRPushManagerTest, ThePartnersActionsReachThisPhoneAndMalformedPayloadsRe
   }
   EXPECT_EQ(notifies, 1);
   partner->destroy();
+  standin_test::spin(300);  // the push goes out before the service answers the call
 }
