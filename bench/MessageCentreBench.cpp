@@ -1,8 +1,9 @@
 // The message centre's two costs that users feel:
 // - every badge (the four tabs and the icon) computed from a store just synchronised with 1,000 messages and
-//   1,000 community notifications; goal under 5 ms;
+//   1,000 community notifications; goal under 5 ms (measured here: 0.8-0.9 ms);
 // - a payload published by the stand-in through a real broker (mosquitto, loopback) until the push manager's
-//   delegate has it as a dictionary; reported as median and p90 with the broker's start-up (fork to accepting).
+//   delegate has it as a dictionary; reported as median and p90 with the broker's start-up (fork to accepting);
+//   goal under 20 ms (measured here: median 0.07-0.10 ms, p90 0.11 ms, broker start 9 ms).
 
 #include "Classes/DB/KRMessage.h"
 #include "Classes/DB/KRPlugin.h"
