@@ -162,6 +162,9 @@ KRStoreConstraint newestBirdOfType(int type) {
   return make("where type = ? order by create_timestamp desc limit 1", {type});
 }
 KRStoreConstraint birdById(const QJsonValue& birdId) { return make("where id = ?", {birdId}); }
+KRStoreConstraint sameBird(const QJsonValue& type, const QJsonValue& time, const QJsonValue& content) {
+  return make("where type = ? and create_timestamp = ? and content = ?", {type, time, content});
+}
 KRStoreConstraint markBirdsRead(KRBirdList list) {
   return {QStringLiteral("set is_read = 1 where %1").arg(birdTypes(list)), {}};
 }

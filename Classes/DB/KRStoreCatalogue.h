@@ -74,6 +74,8 @@ enum class KRBirdList { Buds, Replies, Notices };
 [[nodiscard]] KRStoreConstraint unreadBirdsAll();
 [[nodiscard]] KRStoreConstraint newestBirdOfType(int type);
 [[nodiscard]] KRStoreConstraint birdById(const QJsonValue& birdId);
+// The same notification fetched again: same type, time and content.
+[[nodiscard]] KRStoreConstraint sameBird(const QJsonValue& type, const QJsonValue& time, const QJsonValue& content);
 [[nodiscard]] KRStoreConstraint markBirdsRead(KRBirdList list);
 [[nodiscard]] KRStoreConstraint markBirdRead(const QJsonValue& birdId);
 [[nodiscard]] KRStoreConstraint markRepliesAboutTargetRead(const QJsonValue& targetId);

@@ -248,7 +248,9 @@ void registerContentRoutes(CoupleService& couple) {
                if (!mine(call, me)) {
                  return forbidden();
                }
-               return Reply::ok(records->create(QStringLiteral("note"), couple.loversOf(me), me, 0, payload(call)));
+               const QJsonObject note = records->create(QStringLiteral("note"), couple.loversOf(me), me, 0, payload(call));
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 1}, {QStringLiteral("id"), note.value(QStringLiteral("id"))}});
+               return Reply::ok(note);
              }));
   addSingleRoutes(couple, records, "/api/v2/note/(\\d+)/", QStringLiteral("note"));
   s.addRoute("GET", "/api/v2/lover/(\\d+)/note/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
@@ -282,6 +284,7 @@ void registerContentRoutes(CoupleService& couple) {
                                              {QStringLiteral("note_id"), note->value(QStringLiteral("id"))},
                                              {QStringLiteral("content"), call.param(QStringLiteral("content"))}});
                }
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 2}, {QStringLiteral("id"), comment.value(QStringLiteral("id"))}, {QStringLiteral("nid"), note->value(QStringLiteral("id"))}});
                return Reply::ok(comment);
              }));
   s.addRoute("GET", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&db, records](const Call& call, qint64 me) {
@@ -336,6 +339,7 @@ void registerContentRoutes(CoupleService& couple) {
                if (call.param(QStringLiteral("date")).isEmpty()) {
                  return missing("date");
                }
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 3}});
                return Reply::ok(records->create(QStringLiteral("favorite"), couple.loversOf(me), me, 0, payload(call)));
              }));
   addSingleRoutes(couple, records, "/api/v2/favorite/(\\d+)/", QStringLiteral("favorite"));
@@ -424,9 +428,14 @@ void registerContentRoutes(CoupleService& couple) {
                for (const auto& row : rows) {
                  QJsonObject item = recordJSON(row);
                  item.insert(QStringLiteral("timestamp"), row.value(QStringLiteral("create_timestamp")));
+                 if (item.contains(QStringLiteral("note_id"))) {
+                   item.insert(QStringLiteral("msg_to_content"),
+                               QJsonObject{{QStringLiteral("id"), item.value(QStringLiteral("note_id"))}});
+                 }
                  list.append(item);
                }
-               return Reply::ok(list);
+               // The service's shape: replies under "messages", the system's notices (none here) under "notices".
+               return Reply::ok(QJsonObject{{QStringLiteral("messages"), list}, {QStringLiteral("notices"), QJsonArray()}});
              }));
 
   // Cloud settings of a user or of the couple, kept as JSON text.

@@ -1,6 +1,7 @@
 #include "standin/couple/CoupleService.h"
 
 #include "standin/common/RouteExtension.h"
+#include "standin/push/PushPublisher.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -8,6 +9,8 @@
 #include <QRandomGenerator>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -17,6 +20,10 @@ QString randomToken() {
   QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
   return QString::fromLatin1(bytes.toHex());
 }
+
+// Pushes a request asked for, sent once its transaction has been committed.
+thread_local std::vector<std::pair<qint64, QByteArray>> pendingPushes;
+thread_local bool inRequest = false;
 
 double nowReal() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
@@ -30,10 +37,19 @@ CoupleService::CoupleService(Options options) : options_(std::move(options)), db
   service_.setLimits(limits);
   service_.setRouteScope([this](const Call&, const std::function<Reply()>& route) {
     Reply reply;
+    pendingPushes.clear();
+    inRequest = true;
     db_.transaction([&] {
       reply = route();
       return reply.status < 400;
     });
+    inRequest = false;
+    auto pushes = std::exchange(pendingPushes, {});
+    if (reply.status < 400) {
+      for (const auto& [user, payload] : pushes) {
+        publishPush(user, payload);
+      }
+    }
     return reply;
   });
   service_.setRefuser([](Refusal why) {
@@ -195,6 +211,45 @@ std::optional<qint64> CoupleService::authenticate(const Call& call, Reply& refus
 
 std::optional<QJsonObject> CoupleService::userRow(qint64 userId) {
   return db_.queryOne("SELECT * FROM users WHERE id = ?", {userId});
+}
+
+void CoupleService::setPushPublisher(std::shared_ptr<PushPublisher> publisher) {
+  std::lock_guard lock(pushMutex_);
+  pushPublisher_ = std::move(publisher);
+}
+
+void CoupleService::pushToUser(qint64 userId, const QJsonObject& payload) {
+  if (userId <= 0) {
+    return;
+  }
+  QByteArray bytes = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+  if (inRequest) {
+    pendingPushes.emplace_back(userId, std::move(bytes));
+  } else {
+    publishPush(userId, bytes);
+  }
+}
+
+void CoupleService::publishPush(qint64 userId, const QByteArray& payload) {
+  std::shared_ptr<PushPublisher> publisher;
+  {
+    std::lock_guard lock(pushMutex_);
+    publisher = pushPublisher_;
+  }
+  if (publisher) {
+    publisher->publishToAlias(QString::number(userId), payload);
+  }
+}
+
+void CoupleService::pushToPartnerOf(qint64 userId, const QJsonObject& payload) { pushToUser(partnerOf(userId), payload); }
+
+qint64 CoupleService::partnerOf(qint64 userId) {
+  const auto row = db_.queryOne("SELECT male_id, female_id FROM lovers WHERE id = ?", {loversOf(userId)});
+  if (!row) {
+    return 0;
+  }
+  const qint64 male = row->value(QStringLiteral("male_id")).toInteger();
+  return male == userId ? row->value(QStringLiteral("female_id")).toInteger() : male;
 }
 
 qint64 CoupleService::loversOf(qint64 userId) {

@@ -8,11 +8,14 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 namespace standin {
+
+class PushPublisher;
 
 // The couple service on loopback: accounts of couples (one e-mail and password, a male and a female user),
 // OAuth-style sign-in and refresh with expiring tokens, and the couple's notes, comments, anniversaries,
@@ -83,6 +86,14 @@ class CoupleService final {
   // The chat password the application logs in with: the first 16 hex digits of the MD5 of the chat password.
   [[nodiscard]] static QString chatLoginPassword(const QString& imPwd);
 
+  // Pushes to the partner's phone, as the real service does through the push vendor: the payload goes to the
+  // alias of the user's id once the request that caused it has been committed (a refused request pushes
+  // nothing). Without a publisher (no broker in this run) nothing is sent.
+  void setPushPublisher(std::shared_ptr<PushPublisher> publisher);
+  void pushToUser(qint64 userId, const QJsonObject& payload);
+  void pushToPartnerOf(qint64 userId, const QJsonObject& payload);
+  [[nodiscard]] qint64 partnerOf(qint64 userId);
+
   // For the route files.
   [[nodiscard]] std::optional<qint64> authenticate(const Call& call, Reply& refusal);
   [[nodiscard]] bool checkClient(const Call& call) const;
@@ -96,6 +107,7 @@ class CoupleService final {
 
  private:
   void createSchema();
+  void publishPush(qint64 userId, const QByteArray& payload);
   void registerRoutes();
 
   Options options_;
@@ -104,6 +116,8 @@ class CoupleService final {
   std::atomic<int> refreshGrants_{0};
   std::mutex chatMutex_;
   ChatAccountMaker chatAccountMaker_;
+  std::mutex pushMutex_;
+  std::shared_ptr<PushPublisher> pushPublisher_;
 };
 
 // Route groups, one file each.

@@ -132,8 +132,12 @@ void registerMiscRoutes(CoupleService& couple) {
                                             {QStringLiteral("pwd"), row.value(QStringLiteral("im_pwd"))}});
              }));
 
-  s.addRoute("POST", "/api/v2/device/notify/", withUser(couple, [](const Call& call, qint64) {
-               return call.param(QStringLiteral("content")).isEmpty() ? missing("content") : Reply::ok();
+  s.addRoute("POST", "/api/v2/device/notify/", withUser(couple, [&couple](const Call& call, qint64 me) {
+               if (call.param(QStringLiteral("content")).isEmpty()) {
+                 return missing("content");
+               }
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 9}, {QStringLiteral("c"), call.param(QStringLiteral("content"))}});
+               return Reply::ok();
              }));
 }
 

@@ -103,8 +103,8 @@ TEST_F(CoupleStandin, TheCouplesDataBehavesLikeTheService) {
   ASSERT_EQ(request("POST", notePath, {{"content", "我也是"}, {"comment_to_comment_id", "0"}}).ret(), 0);
   token_ = hisToken;
   const auto messages = request("GET", "/api/v3/user/" + me + "/message/", {{"count", "10"}});
-  ASSERT_EQ(messages.data().toArray().size(), 1);
-  EXPECT_EQ(messages.data()[0]["type"].toInt(), 2);
+  ASSERT_EQ(messages.data()["messages"].toArray().size(), 1);
+  EXPECT_EQ(messages.data()["messages"][0]["type"].toInt(), 2);
   EXPECT_EQ(request("GET", notePath, {{"page", "1"}, {"limit", "10"}}).data().toArray().size(), 1);
 
   // Settings round trip, and a note of someone else's couple stays out of reach.

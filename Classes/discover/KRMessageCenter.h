@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Classes/discover/KRMessageCenterHooks.h"
+#include "Classes/discover/KRPushPayload.h"
+
+#include "Platform/Foundation/Notification.h"
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace clients {
+class IMMessage;
+}
+
+// The one message centre of the process: every unread count the interface shows (the four tab badges and the
+// application icon), the couple's and the community's message fetches into the store, the birthday reminder
+// rows, the two local reminders, the feedback flag, and the routing of push and local-notification payloads to
+// their screens. Main thread only.
+class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCenter> {
+ public:
+  static constexpr double kFiveDayReminder = 432000;
+  static constexpr double kChatNotificationDelay = 2;
+  static constexpr int kAlertSound = 4095;
+  static inline const QString kLocalKey = QStringLiteral("LocalKey");
+  static inline const QString kLocalNoticeName = QStringLiteral("LocalNoticeName");
+
+  [[nodiscard]] static std::shared_ptr<KRMessageCenter> shareCenter();
+  // Drops the shared centre and its observers; the next shareCenter() makes a new one.
+  static void resetSharedCenterForTests();
+  static void setHooks(KRMessageCenterHooks hooks);
+  [[nodiscard]] static const KRMessageCenterHooks& hooks();
+
+  ~KRMessageCenter();
+  KRMessageCenter(const KRMessageCenter&) = delete;
+  KRMessageCenter& operator=(const KRMessageCenter&) = delete;
+
+  // Badge of a main tab (0 feed, 1 community, 2 discover, 3 settings): a count, -1 for a dot, 0 for nothing.
+  [[nodiscard]] int menuMessageCount(int index);
+  // The application icon: tabs 0 and 1, plus 1 while the chat has anything unread.
+  [[nodiscard]] int messageCount();
+  [[nodiscard]] int getKRMessageCount();
+  [[nodiscard]] int getOMMessageCount();
+  void clearNewComment() { newCommentCount_ = 0; }
+  [[nodiscard]] int newCommentCount() const { return newCommentCount_; }
+
+  void fetchMessages();
+  // Stores what the service has that the store lacks: a message already stored (same kind and id) is not
+  // stored again, and the cursor is the newest message of any service kind, so nothing is skipped.
+  void fetchKRMessages();
+  void fetchOMMessages();
+  [[nodiscard]] bool isFetchingKRMessages() const { return fetchingKR_; }
+  [[nodiscard]] bool isFetchingOMMessages() const { return fetchingOM_; }
+
+  // Writes the birthday reminder rows due today (three days ahead and on the day, for both partners).
+  void checkBirthday();
+  void insertMessageToDBWithContent(const QString& content, bool isMe, bool isFoward);
+
+  // Replaces the scheduled five-day reminder.
+  void registerLocalNotification();
+  // Schedules the chat notification for one message received in the background.
+  void addLocalNotificationFromMessage(const clients::IMMessage& message);
+
+  // The feedback client's check-finished notification.
+  void umCheck(const fnd::Notification& notification);
+
+  [[nodiscard]] bool hasNewActivity() const { return hasNewActivity_; }
+  void setHasNewActivity(bool v) { hasNewActivity_ = v; }
+  [[nodiscard]] bool hasNewNote() const { return hasNewNote_; }
+  void setHasNewNote(bool v) { hasNewNote_ = v; }
+  [[nodiscard]] bool hasNewFeedBack() const { return hasNewFeedBack_; }
+  void setHasNewFeedBack(bool v) { hasNewFeedBack_ = v; }
+
+  // Routing (KRMessageCenter+Routing.cpp). The entry point routes only for a valid account and with no passcode
+  // screen on top; the passcode screen's dismissal brings the held payload back through recevicedNotification.
+  void handleRemoteNotification(const QVariantMap& payload);
+  void recevicedNotification(const fnd::Notification& notification);
+  void handleOpenVC(const QVariantMap& payload, bool viaPasscode);
+
+ private:
+  KRMessageCenter() = default;
+  void observe();
+
+  void handleSystemNotice(const KRPushPayload& p);
+  void handleOmelaMessage(const KRPushPayload& p);
+  void handleNote(const KRPushPayload& p, const QVariantMap& payload);
+  void handleComment(const KRPushPayload& p, const QVariantMap& payload);
+  void handleFavorite(const QVariantMap& payload);
+  void handleBirthday();
+  void handleAnniversary(const KRPushPayload& p, const QVariantMap& payload);
+  void handleCreateNote(const KRPushPayload& p);
+  [[nodiscard]] bool topScreenShows(const QString& url) const;
+
+  void storeKRMessages(const QJsonValue& data);
+  void storeOMMessages(const QJsonValue& data);
+  void refreshBadge();
+
+  QSet<QString> notePushIndexSet_;
+  QSet<QString> commentPushIndexSet_;
+  QSet<QString> anniversaryPushIndexSet_;
+  int newCommentCount_ = 0;
+  bool fetchingKR_ = false;
+  bool fetchingOM_ = false;
+  bool hasNewActivity_ = false;
+  bool hasNewNote_ = false;
+  bool hasNewFeedBack_ = false;
+};
