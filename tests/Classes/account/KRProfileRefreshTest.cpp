@@ -163,6 +163,8 @@ TEST_F(KRProfileRefreshTest, ServiceWithoutMySettingsGetsThePhonesAndKeepsWhatIt
   updateUserCouldSettings(*info_);
   ASSERT_TRUE(runUntil([&] { return storedSettings("users", couple_.maleId).contains("theme"); }, 10));
   EXPECT_EQ(storedSettings("users", couple_.maleId).value("passcode").toString(), QStringLiteral(""));
+  // The service has it; let its answer reach the phone before the test ends.
+  runUntil([] { return false; }, 0.2);
 }
 
 TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
