@@ -296,7 +296,7 @@ void KRAppDelegate::applicationWillEnterForeground(fnd::Application& application
                  fnd::UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("kThemeName")).value_or(QString()));
   if (hookStore().refreshRemoteData) hookStore().refreshRemoteData();
   if (KRUserInfo::shareInfo()->isValidity()) {
-    postRefresh(kKRRefreshFeedNotification, KRRefreshTypeNote);
+    postRefresh(kKRRefreshFeedNotification, KRRefreshTypeFeedCache);
     postRefresh(kKRRefreshMemoryNotification, KRRefreshTypeMemory);
   }
 }
@@ -554,6 +554,6 @@ void KRAppDelegate::switchToMainWith(bool invite) {
             ui::ViewAnimation::animateWithDuration(kRootSwitchDuration, [overlay] { overlay->view()->setAlpha(1); });
           }
         }
-        postRefresh(kKRRefreshFeedNotification, KRRefreshTypeNote);
+        postRefresh(kKRRefreshFeedNotification, KRRefreshTypeFeedCache);
       });
 }
