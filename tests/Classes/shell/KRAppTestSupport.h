@@ -4,6 +4,7 @@
 
 #include "Classes/account/KRStartHooks.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -11,6 +12,7 @@
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
 #include "Classes/shell/KRStartSwitch.h"
+#include "Classes/shell/KRToast.h"
 
 #include "Platform/Foundation/Application.h"
 
@@ -47,6 +49,10 @@ class AppLaunchTestCase : public UITestCase {
   }
 
   void TearDown() override {
+    // Calls the roads started (profile refresh, sign-out) end here, not in a later test.
+    advance(KRHttpApi::kTimeoutInterval + 1);
+    KRToast::dismiss();
+    advance(1);
     if (delegate_ && delegate_->window()) delegate_->window()->setRootViewController(nullptr);
     delegate_.reset();
     fnd::Application::sharedApplication()->resetForTests();
