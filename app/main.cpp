@@ -1,5 +1,6 @@
 // Korrin. With a display the application runs in a desktop window; without one it runs offscreen, and
-// `--screenshot PATH` writes what the window shows once start-up has settled, then exits.
+// `--screenshot PATH` writes what the window shows once start-up has settled (past the first-run intro), then
+// exits.
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRLogger.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
 
   if (!screenshot.isEmpty() || !ui::DesktopRunner::displayAvailable()) {
     ui::OffscreenRunner runner(delegate->window());
+    // The shot shows the screen the intro leads to, as after its last page's button.
+    if (const auto intro = delegate->intro()) intro->hideWithFadeOutDuration(0);
     runner.runFor(0.5);
     if (screenshot.isEmpty()) return 0;
     const bool saved = runner.saveScreenshot(screenshot);

@@ -26,6 +26,7 @@
 #include "Classes/shell/KRStartSwitch.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/NSString+Encryption.h"
 #include "Classes/shell/NSString+Extension.h"
 #include "Classes/shell/NSString+JSON.h"
 #include "Classes/shell/UIView+Extension.h"
@@ -36,13 +37,19 @@
 #include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Zip.h"
+#include "Platform/Net/ImageCache.h"
+#include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
 #include "Platform/UI/Controllers/AlertView.h"
@@ -140,11 +147,15 @@ bool KRAppDelegate::didFinishLaunchingWithOptions(fnd::Application& application,
     window_->setRootViewController(launchMainUIWithOptions(launchOptions));
     const QVariant payload = launchOptions.value(fnd::Application::kLaunchOptionsRemoteNotificationKey);
     if (payload.isValid()) didReceiveRemoteNotification(application, payload.toMap());
+    showStartup();
+    showIntro();
   } else {
     user->setSessionStatus(KRSessionStatus::SignedOut);
     KRChatManager::shareInstance()->logoutUser();
     if (hookStore().clearCommunityUser) hookStore().clearCommunityUser();
     window_->setRootViewController(launchStartUIWithOptions(launchOptions));
+    showStartup();
+    showIntro();
   }
   return true;
 }
@@ -267,6 +278,150 @@ ui::ViewController::Ptr KRAppDelegate::launchStartUIWithOptions(const QVariantMa
   start->setRealViewControllers(std::move(navs));
   ui::StatusBar::shared().setStyle(ui::StatusBarStyle::Default, true);
   return start->startViewController();
+}
+
+// Start-up picture and intro.
+
+namespace {
+
+const QString kAdImageKey = QStringLiteral("adimage");
+const QString kIntroSeenKey = QStringLiteral("everShowIntroPage");
+
+// Only web addresses are fetched: the record comes from the service.
+std::optional<QUrl> webAddress(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    return std::nullopt;
+  }
+  return url;
+}
+
+void refreshStartupRecord() {
+  KRHttpApi::apiAdImageWithData({})->requestWithSuccess(
+      [](const QJsonValue& data) {
+        const QJsonObject startup = data.toObject().value(QStringLiteral("startup")).toObject();
+        const QString address = startup.value(QStringLiteral("image")).toString();
+        const auto keep = [startup, address](const ui::Image::Ptr& image) {
+          const auto defaults = fnd::UserDefaults::standardUserDefaults();
+          if (image) {
+            net::ImageCache::sharedImageCache()->storeImage(image, std::nullopt, NSString_Encryption::md5(address));
+            defaults->setObject(startup.toVariantMap(), kAdImageKey);
+          } else {
+            // No stale picture at the next launch.
+            defaults->removeObjectForKey(kAdImageKey);
+          }
+          defaults->synchronize();
+        };
+        const auto url = webAddress(address);
+        if (!url) {
+          keep(nullptr);
+          return;
+        }
+        net::ImageDownloader::sharedDownloader()->downloadImageWithURL(
+            *url, 0, {},
+            [keep](const ui::Image::Ptr& image, const std::optional<fnd::Error>&, net::ImageCacheType) { keep(image); });
+      },
+      // A failed refresh is silent: the central error handler stays out of it.
+      [](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+        if (handled) *handled = true;
+      });
+}
+
+}  // namespace
+
+std::shared_ptr<KRToturialView> KRToturialView::toturialViewWithFrame(const ui::Rect& frame, int index) {
+  auto page = std::shared_ptr<KRToturialView>(new KRToturialView(frame));
+  page->setBackgroundColor(ui::Color::white());
+  const double w = frame.size.width;
+  const double h = frame.size.height;
+  const auto content = std::make_shared<ui::ImageView>(ui::Rect(0, 0, w, 1.5 * w));
+  content->setImage(ui::Image::named(QStringLiteral("toturial_contnet_%1").arg(index)));
+  page->addSubview(content);
+  const auto progressImage = ui::Image::named(QStringLiteral("toturial_progress_%1").arg(index));
+  const ui::Size s = progressImage ? progressImage->size() : ui::Size{};
+  const auto progress = std::make_shared<ui::ImageView>(ui::Rect((w - s.width) / 2, h - s.height - 50, s.width, s.height));
+  progress->setImage(progressImage);
+  page->addSubview(progress);
+  if (index == kPageCount) {
+    page->doneButton_ = std::make_shared<ui::Button>(ui::Rect((w - 140) / 2, h - 114, 140, 34));
+    page->doneButton_->setImage(ui::Image::named(QStringLiteral("toturial_btn_start_normal")), ui::ControlStateNormal);
+    page->doneButton_->setImage(ui::Image::named(QStringLiteral("toturial_btn_start_down")),
+                                ui::ControlStateHighlighted);
+    page->addSubview(page->doneButton_);
+  }
+  return page;
+}
+
+void KRAppDelegate::showStartup() {
+  const auto record = fnd::UserDefaults::standardUserDefaults()->dictionaryForKey(kAdImageKey);
+  const auto root = window_ ? window_->rootViewController() : nullptr;
+  if (record && root && record->contains(QStringLiteral("image")) && record->contains(QStringLiteral("expires")) &&
+      record->value(QStringLiteral("expires")).toLongLong() > static_cast<qint64>(fnd::Clock::now())) {
+    const auto host = root->view();
+    const QString address = record->value(QStringLiteral("image")).toString();
+    auto picture = std::make_shared<ui::ImageView>(host->bounds());
+    picture->setUserInteractionEnabled(true);
+    // A picture no longer in the cache still holds its place for the moment.
+    picture->setImage(net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(NSString_Encryption::md5(address)));
+    picture->setContentMode(ui::ContentMode::ScaleAspectFill);
+    host->addSubview(picture);
+    std::weak_ptr<ui::ImageView> weak = picture;
+    const QString link = record->value(QStringLiteral("url")).toString();
+    picture->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak, link](ui::GestureRecognizer&) {
+      if (auto shown = weak.lock()) shown->removeFromSuperview();
+      Tools::jumpToURL(fnd::URL::URLWithString(link));
+    }));
+    fnd::RunLoop::main().postAfter(kStartupPictureSeconds, [weak] {
+      if (!weak.lock()) return;
+      ui::ViewAnimation::animateWithDuration(
+          kStartupPictureFadeSeconds,
+          [weak] {
+            if (auto shown = weak.lock()) {
+              shown->setAlpha(0);
+              shown->setTransform(ui::AffineTransform::makeScale(1.5, 1.5));
+            }
+          },
+          [weak](bool) {
+            if (auto shown = weak.lock()) shown->removeFromSuperview();
+          });
+    });
+  }
+  refreshStartupRecord();
+}
+
+void KRAppDelegate::showIntro() {
+  const auto root = window_ ? window_->rootViewController() : nullptr;
+  if (!root || fnd::UserDefaults::standardUserDefaults()->boolForKey(kIntroSeenKey)) return;
+  const auto host = root->view();
+  std::vector<ui::View::Ptr> pages;
+  std::shared_ptr<ui::Button> done;
+  for (int index = 1; index <= KRToturialView::kPageCount; ++index) {
+    auto page = KRToturialView::toturialViewWithFrame(host->bounds(), index);
+    if (page->doneButton()) done = page->doneButton();
+    pages.push_back(std::move(page));
+  }
+  intro_ = std::make_shared<ui::IntroPager>(host->bounds(), std::move(pages));
+  intro_->setMotionEffectsEnabled(true);
+  intro_->setShowsSkipButtonOnlyOnLastPage(true);
+  intro_->pageControl()->setHidden(true);
+  intro_->skipButton()->setHidden(true);
+  std::weak_ptr<ui::IntroPager> weakIntro = intro_;
+  done->addTarget(
+      [weakIntro](ui::Control&) {
+        if (auto intro = weakIntro.lock()) intro->hideWithFadeOutDuration(kIntroFadeSeconds);
+      },
+      ui::ControlEventTouchUpInside);
+  intro_->setDelegate(std::static_pointer_cast<ui::IntroPagerDelegate>(shared_from_this()));
+  intro_->showInView(host, 0);
+}
+
+void KRAppDelegate::introDidFinish(ui::IntroPager& intro) {
+  (void)intro;
+  const auto defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults->setObject(true, kIntroSeenKey);
+  defaults->synchronize();
+  intro_.reset();
 }
 
 // Life cycle.
@@ -417,6 +572,8 @@ void KRAppDelegate::passcodeEntered() {
     // The launch notification waited behind the lock.
     if (!pushUserInfo_.isEmpty()) handleRemoteNotification(pushUserInfo_);
     pushUserInfo_.clear();
+    showStartup();
+    showIntro();
     return;
   }
   auto top = window_ ? window_->rootViewController() : nullptr;

@@ -3,7 +3,9 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/ApplicationDelegate.h"
 #include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Views/Window.h"
+#include "Platform/UI/Widgets/IntroPager.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,9 +51,26 @@ struct KRAppHooks {
 // The application delegate: brings the program up in a fixed order, chooses the first interface (unlock
 // screen, main tab interface or start container), follows the life cycle, routes notifications and inbound
 // links, and owns the two roads between the start container and the main interface. Main thread only.
-class KRAppDelegate final : public fnd::ApplicationDelegate, public std::enable_shared_from_this<KRAppDelegate> {
+// One page of the first-run intro; page 4 carries the button that closes it.
+class KRToturialView final : public ui::View {
+ public:
+  static constexpr int kPageCount = 4;
+  [[nodiscard]] static std::shared_ptr<KRToturialView> toturialViewWithFrame(const ui::Rect& frame, int index);
+  [[nodiscard]] const std::shared_ptr<ui::Button>& doneButton() const { return doneButton_; }
+
+ private:
+  using ui::View::View;
+  std::shared_ptr<ui::Button> doneButton_;
+};
+
+class KRAppDelegate final : public fnd::ApplicationDelegate,
+                            public ui::IntroPagerDelegate,
+                            public std::enable_shared_from_this<KRAppDelegate> {
  public:
   static constexpr int kLoggerLevel = 6;
+  static constexpr double kStartupPictureSeconds = 1.5;
+  static constexpr double kStartupPictureFadeSeconds = 0.5;
+  static constexpr double kIntroFadeSeconds = 0.3;
   static constexpr double kRootSwitchDuration = 0.5;
   static constexpr int kMaxAttemptsBeforeSilentLogout = 4;
 
@@ -82,6 +101,13 @@ class KRAppDelegate final : public fnd::ApplicationDelegate, public std::enable_
   // The two interfaces, each built once until its manager is reset.
   ui::ViewController::Ptr launchMainUIWithOptions(const QVariantMap& options);
   ui::ViewController::Ptr launchStartUIWithOptions(const QVariantMap& options);
+
+  // The start-up picture while its record is current, and the record's refresh.
+  void showStartup();
+  // The intro, until it has been closed once.
+  void showIntro();
+  void introDidFinish(ui::IntroPager& intro) override;
+  [[nodiscard]] const ui::IntroPager::Ptr& intro() const { return intro_; }
 
   void handleRemoteNotification(const QVariantMap& payload);
   // A push client message: routed when there is one.
@@ -119,5 +145,6 @@ class KRAppDelegate final : public fnd::ApplicationDelegate, public std::enable_
 
   std::shared_ptr<ui::Window> window_;
   ui::ViewController::Ptr unlockRoot_;
+  ui::IntroPager::Ptr intro_;
   QVariantMap pushUserInfo_;
 };

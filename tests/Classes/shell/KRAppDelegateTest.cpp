@@ -4,9 +4,11 @@
 #include "Classes/shell/NSNotification+KRNotification.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Views/ImageView.h"
 
 #include <QString>
 
@@ -46,7 +48,7 @@ TEST_F(KRAppDelegateTest, WithoutAnAccountTheWelcomePageShowsAndTheDefaultsAreRe
   const auto defaults = fnd::UserDefaults::standardUserDefaults();
   EXPECT_EQ(defaults->stringForKey(QStringLiteral("kThemeName")), QStringLiteral("default"));
   EXPECT_TRUE(defaults->boolForKey(QStringLiteral("kQuoteSwitch")));
-  EXPECT_FALSE(defaults->boolForKey(QStringLiteral("everShowIntroPage")));
+  EXPECT_EQ(registered.value(QStringLiteral("everShowIntroPage")), false);
   EXPECT_EQ(defaults->stringForKey(QStringLiteral("kCreateNoteTips")), QStringLiteral("在这里记录我们的点点滴滴"));
   // Registered values are defaults only: what the user stored stays.
   defaults->setObject(QStringLiteral("cat"), QStringLiteral("kThemeName"));
@@ -213,6 +215,78 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutAsksFirstUntilFiveFailures) {
   EXPECT_TRUE(korrintest::UIDriver::runUntil([this] { return startIsRoot(); }, 60));
   EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
+}
+
+TEST_F(KRAppDelegateTest, TheIntroShowsUntilItsLastPageIsClosed) {
+  const auto defaults = [] { return fnd::UserDefaults::standardUserDefaults(); };
+  defaults()->removeObjectForKey(QStringLiteral("everShowIntroPage"));
+  launch();
+  const auto intro = delegate_->intro();
+  ASSERT_NE(intro, nullptr);
+  EXPECT_EQ(intro->superview(), root()->view());
+  ASSERT_EQ(intro->pages().size(), 4u);
+  const auto last = std::dynamic_pointer_cast<KRToturialView>(intro->pages().back());
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<KRToturialView>(intro->pages().front())->doneButton(), nullptr);
+  EXPECT_EQ(last->doneButton()->frame(), ui::Rect((375 - 140) / 2.0, 667 - 114, 140, 34));
+
+  intro->setCurrentPageIndex(3, false);
+  advance(0.1);
+  driver().tap(last->doneButton());
+  advance(1);
+  EXPECT_EQ(intro->superview(), nullptr);
+  EXPECT_TRUE(defaults()->boolForKey(QStringLiteral("everShowIntroPage")));
+
+  // Never again.
+  TearDown();
+  SetUp();
+  defaults()->setObject(true, QStringLiteral("everShowIntroPage"));
+  launch();
+  EXPECT_EQ(delegate_->intro(), nullptr);
+}
+
+TEST_F(KRAppDelegateTest, TheStartupPictureShowsWhileItsRecordIsCurrentAndItsTapOpensTheLink) {
+  const auto defaults = [] { return fnd::UserDefaults::standardUserDefaults(); };
+  const auto now = static_cast<qint64>(fnd::Clock::now());
+  const auto pictureOnTop = [this]() -> std::shared_ptr<ui::ImageView> {
+    const auto& subviews = root()->view()->subviews();
+    return subviews.empty() ? nullptr : std::dynamic_pointer_cast<ui::ImageView>(subviews.back());
+  };
+  const QVariantMap record{{QStringLiteral("image"), QStringLiteral("https://cdn.example/a.jpg")},
+                           {QStringLiteral("url"), QStringLiteral("https://example.com/offer")}};
+
+  // Expiring this very second: no picture.
+  auto expiring = record;
+  expiring.insert(QStringLiteral("expires"), now);
+  defaults()->setObject(expiring, QStringLiteral("adimage"));
+  launch();
+  EXPECT_EQ(pictureOnTop(), nullptr);
+
+  TearDown();
+  SetUp();
+  auto current = record;
+  current.insert(QStringLiteral("expires"), now + 60);
+  defaults()->setObject(current, QStringLiteral("adimage"));
+  launch();
+  const auto picture = pictureOnTop();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->frame(), root()->view()->bounds());
+  advance(1.0);
+  driver().tap(picture);
+  advance(0.1);
+  EXPECT_EQ(picture->superview(), nullptr);
+  EXPECT_EQ(fnd::Application::sharedApplication()->openedURLs(),
+            QList<QUrl>{QUrl(QStringLiteral("https://example.com/offer"))});
+
+  // Untouched, it fades out after its moment.
+  TearDown();
+  SetUp();
+  defaults()->setObject(current, QStringLiteral("adimage"));
+  launch();
+  const auto fading = pictureOnTop();
+  ASSERT_NE(fading, nullptr);
+  advance(1.5 + 0.6);
+  EXPECT_EQ(fading->superview(), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Classes/shell/KRToast.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -46,6 +47,8 @@ class AppLaunchTestCase : public UITestCase {
     hooks.registerLocalNotification = [this] { calls_ << QStringLiteral("registerLocalNotification"); };
     hooks.refreshRemoteData = [this] { calls_ << QStringLiteral("refreshRemoteData"); };
     KRAppDelegate::setHooks(std::move(hooks));
+    // Seen already: only the intro's own tests bring it back.
+    fnd::UserDefaults::standardUserDefaults()->setObject(true, QStringLiteral("everShowIntroPage"));
   }
 
   void TearDown() override {
