@@ -135,4 +135,16 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
   fnd::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
+TEST(KRMicrophoneCheckTest, DeniedOnlyWhenTheUserRefused) {
+  using Permission = Tools::MicrophonePermission;
+  EXPECT_FALSE(Tools::AVAudioSessionAuthorizationStatusDenied());  // nothing installed: undecided
+  for (const auto& [permission, denied] : {std::pair{Permission::Undetermined, false},
+                                           std::pair{Permission::Denied, true},
+                                           std::pair{Permission::Granted, false}}) {
+    Tools::setMicrophonePermissionProvider([p = permission] { return p; });
+    EXPECT_EQ(Tools::AVAudioSessionAuthorizationStatusDenied(), denied);
+  }
+  Tools::setMicrophonePermissionProvider({});
+}
+
 }  // namespace
