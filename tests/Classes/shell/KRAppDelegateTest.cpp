@@ -96,7 +96,9 @@ TEST_F(KRAppDelegateTest, RootChoiceForEachAccountAndLockState) {
       advance(0.1);
       EXPECT_TRUE(mainIsRoot());
       ASSERT_EQ(static_cast<int>(routed_.size()), c.withPayload ? 1 : 0);
-      if (c.withPayload) EXPECT_EQ(routed_[0], kPayload);
+      if (c.withPayload) {
+        EXPECT_EQ(routed_[0], kPayload);
+      }
       EXPECT_TRUE(delegate_->pushUserInfo().isEmpty());
       delegate_->passcodeEntered();
       advance(1);
