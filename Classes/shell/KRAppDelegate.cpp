@@ -649,7 +649,12 @@ ui::ViewController::Ptr KRAppDelegate::topVC() {
 
 void KRAppDelegate::switchToStart() {
   const auto self = current();
-  if (!self || !self->window_) return;
+  if (!self || !self->window_) {
+    // No interface to switch: the account state still ends here.
+    KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::SignedOut);
+    KRUserInfo::shareInfo()->clear();
+    return;
+  }
   const auto window = self->window_;
   const auto start = self->launchStartUIWithOptions({});
   if (window->rootViewController() == start) return;
