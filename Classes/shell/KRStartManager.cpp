@@ -33,10 +33,18 @@ void KRStartManager::switchToIndex(std::size_t index, bool animated) {
   target->view()->setFrame(content_->view()->bounds());
   const double duration = animated ? kSwitchDuration : 0;
   const unsigned options = animated ? ui::ViewAnimationOptionTransitionCrossDissolve : 0u;
+  std::weak_ptr<KRStartManager> weakSelf = weak_from_this();
   std::weak_ptr<ui::ViewController> weakTarget = target;
-  content_->transitionFromViewController(current_, target, duration, options, {}, [this, weakTarget](bool) {
-    if (auto shown = weakTarget.lock()) current_ = shown;
-  });
+  std::weak_ptr<ui::ViewController> weakContent = content_;
+  content_->transitionFromViewController(current_, target, duration, options, {},
+                                         [weakSelf, weakTarget, weakContent](bool) {
+                                           const auto self = weakSelf.lock();
+                                           const auto shown = weakTarget.lock();
+                                           // A reset during the transition leaves nothing to update.
+                                           if (self && shown && self->content_ && self->content_ == weakContent.lock()) {
+                                             self->current_ = shown;
+                                           }
+                                         });
 }
 
 void KRStartManager::reset() {

@@ -9,7 +9,7 @@
 // The start container: one plain screen that hosts the start pages (0 welcome, 1 log-in, 2 registration, each
 // in its own navigation controller) and shows one at a time. Emptied once the user reaches the main interface.
 // Main thread only.
-class KRStartManager final {
+class KRStartManager final : public std::enable_shared_from_this<KRStartManager> {
  public:
   static constexpr double kSwitchDuration = 0.5;
 
