@@ -2,9 +2,9 @@
 
 #include <functional>
 
-// The road back to the start screens after a sign-out. The shell's `Tools` owns the real switch
-// (`switchToStart`, `switchToStartWithDelay:`); until it installs it here, the switch does the part that
-// needs no screens: the session becomes "signed out" and the account state is cleared.
+// The road back to the start screens after a sign-out, for the layers below the screens. The application
+// delegate installs the real switch at start-up; until then the switch does the part that needs no screens:
+// the session becomes "signed out" and the account state is cleared.
 class KRStartSwitch final {
  public:
   static void switchToStart();

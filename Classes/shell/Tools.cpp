@@ -357,3 +357,31 @@ void Tools::setLinkScreenOpener(LinkScreenOpener opener) {
   std::lock_guard lock(linkScreens().mutex);
   linkScreens().opener = std::move(opener);
 }
+
+namespace {
+
+struct MicrophoneSource {
+  std::mutex mutex;
+  std::function<Tools::MicrophonePermission()> provider;
+};
+
+MicrophoneSource& microphoneSource() {
+  static MicrophoneSource instance;
+  return instance;
+}
+
+}  // namespace
+
+bool Tools::AVAudioSessionAuthorizationStatusDenied() {
+  std::function<MicrophonePermission()> provider;
+  {
+    std::lock_guard lock(microphoneSource().mutex);
+    provider = microphoneSource().provider;
+  }
+  return provider && provider() == MicrophonePermission::Denied;
+}
+
+void Tools::setMicrophonePermissionProvider(std::function<MicrophonePermission()> provider) {
+  std::lock_guard lock(microphoneSource().mutex);
+  microphoneSource().provider = std::move(provider);
+}

@@ -70,6 +70,13 @@ class Tools final {
   // device.
   static void setCommunityUserHashIDProvider(std::function<QString()> provider);
 
+  // The microphone permission as the platform reports it; the recorder asks the user while it is undecided.
+  enum class MicrophonePermission { Undetermined, Denied, Granted };
+  // Denied only when the user refused: an undecided permission is not denied, so the recorder gets to ask.
+  [[nodiscard]] static bool AVAudioSessionAuthorizationStatusDenied();
+  // The media layer installs where the permission comes from; without it the permission is undecided.
+  static void setMicrophonePermissionProvider(std::function<MicrophonePermission()> provider);
+
   // Routes an in-app link; true when it was handled. Web links open the in-app browser, "browser" links the
   // system browser, anything an installed application claims goes to it, then the movie and community
   // schemes open their screens. Nothing, an empty link or an unknown one answers false.

@@ -1,0 +1,721 @@
+#include "Classes/shell/KRAppDelegate.h"
+
+#include "Classes/account/KRLoginViewController.h"
+#include "Classes/account/KRRegisterViewController.h"
+#include "Classes/account/KRStartHooks.h"
+#include "Classes/account/KRStartViewController.h"
+#include "Classes/account/KRUserInfo+Refresh.h"
+#include "Classes/chat/KRChatManager.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/Http/KRApiError.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/KRHttpClient.h"
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/notes/KREmotionManager.h"
+#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRDrawerManager.h"
+#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
+#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/KRStartManager.h"
+#include "Classes/shell/KRStartSwitch.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/NSString+Extension.h"
+#include "Classes/shell/NSString+JSON.h"
+#include "Classes/shell/UIView+Extension.h"
+#include "Classes/shell/Tools.h"
+
+#include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "Libraries/NavProgress/UINavigationController+NavProgress.h"
+#include "Platform/Clients/Analytics/AnalyticsClient.h"
+#include "Platform/Clients/Social/SocialClient.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Pasteboard.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Zip.h"
+#include "Platform/Net/ImageCache.h"
+#include "Platform/Net/ImageDownloader.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/StatusBar.h"
+#include "Platform/UI/Controllers/AlertView.h"
+
+#include <QJsonObject>
+#include <QUrlQuery>
+
+namespace {
+
+KRAppHooks& hookStore() {
+  static KRAppHooks hooks;
+  return hooks;
+}
+
+void analyticsEvent(const QString& name, const QString& label = {}) {
+  clients::AnalyticsClient::shared().event(name, label);
+}
+
+QString configured(const QString& section, const QString& key) { return KRAppConfiguration::string(section, key); }
+
+void postRefresh(const QString& name, int type) {
+  fnd::NotificationCenter::defaultCenter().post(
+      NSNotification_KRNotification::notificationWithName(name, KRRefreshOperationReload, type));
+}
+
+bool isUnlockScreen(const ui::ViewController::Ptr& controller) {
+  const auto& hooks = hookStore();
+  return controller && hooks.isUnlockScreen && hooks.isUnlockScreen(controller);
+}
+
+// The least unlock screen: a blank page, left only through the delegate's two answers.
+class KRLockPage final : public KRBaseViewController {};
+
+}  // namespace
+
+void KRAppDelegate::setHooks(KRAppHooks hooks) { hookStore() = std::move(hooks); }
+
+const KRAppHooks& KRAppDelegate::hooks() { return hookStore(); }
+
+std::shared_ptr<KRAppDelegate> KRAppDelegate::current() {
+  return std::dynamic_pointer_cast<KRAppDelegate>(fnd::Application::sharedApplication()->delegate());
+}
+
+QVariantMap KRAppDelegate::registeredDefaults() {
+  const QStringList coupleHosts = KRHttpClient::domainArray();
+  const QStringList communityHosts = KRAppConfiguration::value(QStringLiteral("community_service"), QStringLiteral("hosts"))
+                                         .toVariant()
+                                         .toStringList();
+  return {
+      {QStringLiteral("everFullImageViewerLoadData"), false},
+      {QStringLiteral("everOmelaGrovePlantTree"), false},
+      {QStringLiteral("everVedioRecordLoadLocalData"), false},
+      {QStringLiteral("everCompeleteVideoRec"), false},
+      {QStringLiteral("everShowIntroPage"), false},
+      {QStringLiteral("everCreateChatDating"), false},
+      {QStringLiteral("everNoteCreateTips"), false},
+      {QStringLiteral("lastLoginEmail"), QString()},
+      {QStringLiteral("kQuoteSwitch"), true},
+      {QStringLiteral("kSoundEffectSwitch"), true},
+      {QStringLiteral("kSunshineBoySwitch"), true},
+      {QStringLiteral("kBackgroundURL"), QString()},
+      {QStringLiteral("kKRServiceEnvironment"), coupleHosts.value(0)},
+      {QStringLiteral("kOMServiceEnvironment"), communityHosts.value(0)},
+      {QStringLiteral("kCreateNoteTips"), QStringLiteral("在这里记录我们的点点滴滴")},
+      {QStringLiteral("kThemeName"), QStringLiteral("default")},
+  };
+}
+
+// Launch road.
+
+bool KRAppDelegate::didFinishLaunchingWithOptions(fnd::Application& application, const QVariantMap& launchOptions) {
+  launchLogger();
+  const auto user = KRUserInfo::shareInfo();
+  user->unarchiveFromDisk();
+  KRLOG(8, "UI", "login user %1", user->description().value_or(QString()));
+  if (hookStore().restoreCommunityUser) hookStore().restoreCommunityUser();
+  KRLOG(8, "UI", "login omela user restored");
+  analyticsEvent(QStringLiteral("4_app_opened"));
+  launchEnv(application, launchOptions);
+
+  if (!window_) window_ = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
+  window_->makeKeyAndVisible();
+
+  if (user->isValidity()) {
+    user->setSessionStatus(KRSessionStatus::SignedIn);
+    KRChatManager::shareInstance()->loginUser();
+    if (user->shouldBeLocked()) {
+      // The notification the user opened is routed once the right passcode is in.
+      const QVariant payload = launchOptions.value(fnd::Application::kLaunchOptionsRemoteNotificationKey);
+      if (payload.isValid()) pushUserInfo_ = payload.toMap();
+      unlockRoot_ = KRNavManager::shareInstance()->createNavControllerWithRootController(makeUnlockScreen());
+      window_->setRootViewController(unlockRoot_);
+      return true;
+    }
+    window_->setRootViewController(launchMainUIWithOptions(launchOptions));
+    const QVariant payload = launchOptions.value(fnd::Application::kLaunchOptionsRemoteNotificationKey);
+    if (payload.isValid()) didReceiveRemoteNotification(application, payload.toMap());
+    showStartup();
+    showIntro();
+  } else {
+    user->setSessionStatus(KRSessionStatus::SignedOut);
+    KRChatManager::shareInstance()->logoutUser();
+    if (hookStore().clearCommunityUser) hookStore().clearCommunityUser();
+    window_->setRootViewController(launchStartUIWithOptions(launchOptions));
+    showStartup();
+    showIntro();
+  }
+  return true;
+}
+
+void KRAppDelegate::launchLogger() {
+  const auto logger = KRLogger::instance();
+  logger->setLevel(kLoggerLevel);
+  logger->openExceptionCatch();
+  logger->uploadLog();
+}
+
+void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& options) {
+  (void)options;
+  // The chat client has no vendor registration: its manager, made here, signs in with the account's own keys.
+  (void)KRChatManager::shareInstance();
+  launchNetwork();
+  launchPush(application);
+  launchDataAnalyze();
+  launchExpression();
+
+  const auto defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults->registerDefaults(registeredDefaults());
+  defaults->synchronize();
+  ui::StatusBar::shared().setStyle(ui::StatusBarStyle::Default);
+  ui::StatusBar::shared().setHidden(false);
+
+  // What earlier pieces of the shell left for start-up.
+  UINavigationController_NavProgress::setDefaultTintColorProvider([] {
+    return KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderReverseColor")).value_or(ui::Color());
+  });
+  UINavigationController_NavProgress::forgetTemporaryTitle();
+  KRStartSwitch::setSwitchHandler([] { switchToStart(); });
+  KRStartHooks::setSwitchToMain([](bool invite) { switchToMainWith(invite); });
+  KRStartHooks::setSwitchToIndex([](int index) {
+    if (index >= 0) KRStartManager::shareManager()->switchToIndex(static_cast<std::size_t>(index));
+  });
+}
+
+void KRAppDelegate::launchNetwork() {
+  KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
+  KRHttpHooks::setAnalyticsSink([](const QString& event, const QString& label) { analyticsEvent(event, label); });
+}
+
+void KRAppDelegate::launchPush(fnd::Application& application) {
+  application.registerForRemoteNotificationTypes(fnd::RemoteNotificationTypeBadge | fnd::RemoteNotificationTypeSound |
+                                                 fnd::RemoteNotificationTypeAlert);
+  if (hookStore().startPush) hookStore().startPush();
+}
+
+void KRAppDelegate::launchDataAnalyze() {
+  const QString social = QStringLiteral("social");
+  clients::AnalyticsSettings settings;
+  settings.appKey = configured(QStringLiteral("analytics"), QStringLiteral("app_key"));
+  auto& analytics = clients::AnalyticsClient::shared();
+  analytics.start(settings, 0, {});
+
+  clients::SocialKeys keys;
+  keys.appKey = settings.appKey;
+  keys.wechatAppId = configured(social, QStringLiteral("wechat_app_id"));
+  keys.wechatAppSecret = configured(social, QStringLiteral("wechat_app_secret"));
+  keys.wechatURL = configured(social, QStringLiteral("site_url"));
+  keys.qqAppId = configured(social, QStringLiteral("qq_app_id"));
+  keys.qqAppKey = configured(social, QStringLiteral("qq_app_key"));
+  keys.qqURL = keys.wechatURL;
+  keys.qqWebLogin = true;
+  keys.weiboRedirectURL = configured(social, QStringLiteral("weibo_redirect_url"));
+  const QString official = configured(social, QStringLiteral("official_weibo"));
+  if (!official.isEmpty()) keys.followAccounts.insert(QStringLiteral("sina"), official);
+  clients::SocialClient::shared().setKeys(std::move(keys));
+
+  analytics.setAppVersion(Tools::appVersion());
+  analytics.updateOnlineConfig();
+}
+
+void KRAppDelegate::launchExpression() {
+  const QString root = Tools::expressionPath();
+  const auto bundle = fnd::Bundle::mainBundle();
+  for (const QString& package : KREmotionManager::shareManager()->getExpressionPackage()) {
+    const QString folder = root + u'/' + package;
+    if (fnd::FileManager::fileExists(folder + QStringLiteral("/conf.json"))) continue;
+    // A package that does not unpack stays without conf.json and is tried again at the next launch.
+    if (const auto archive = bundle.pathForResource(package, QStringLiteral("zip"))) {
+      fnd::Zip::unzipFile(*archive, folder);
+    }
+  }
+}
+
+// The two interfaces.
+
+ui::ViewController::Ptr KRAppDelegate::launchMainUIWithOptions(const QVariantMap& options) {
+  const auto drawer = KRDrawerManager::shareManager();
+  if (!drawer->realViewControllers().empty()) return drawer->menuViewController();
+  std::vector<ui::ViewController::Ptr> roots;
+  if (hookStore().makeTabRoots) roots = hookStore().makeTabRoots();
+  if (roots.empty()) {
+    for (int i = 0; i < 4; ++i) roots.push_back(std::make_shared<KRFirstViewController>());
+  }
+  drawer->setRealViewControllers(std::move(roots));
+  ui::StatusBar::shared().setStyle(ui::StatusBarStyle::LightContent, true);
+  if (options.contains(fnd::Application::kLaunchOptionsRemoteNotificationKey)) {
+    fnd::Application::sharedApplication()->cancelAllLocalNotifications();
+  }
+  KRChatManager::shareInstance()->run();
+  return drawer->menuViewController();
+}
+
+ui::ViewController::Ptr KRAppDelegate::launchStartUIWithOptions(const QVariantMap& options) {
+  (void)options;
+  const auto start = KRStartManager::shareManager();
+  if (!start->realViewControllers().empty()) return start->startViewController();
+  std::vector<ui::ViewController::Ptr> pages;
+  if (hookStore().makeStartPages) {
+    pages = hookStore().makeStartPages();
+  } else {
+    pages = {std::make_shared<KRStartViewController>(), std::make_shared<KRLoginViewController>(),
+             std::make_shared<KRRegisterViewController>()};
+  }
+  std::vector<ui::ViewController::Ptr> navs;
+  for (const auto& page : pages) navs.push_back(KRNavManager::shareInstance()->createNavControllerWithRootController(page));
+  start->setRealViewControllers(std::move(navs));
+  ui::StatusBar::shared().setStyle(ui::StatusBarStyle::Default, true);
+  return start->startViewController();
+}
+
+// Start-up picture and intro.
+
+namespace {
+
+const QString kAdImageKey = QStringLiteral("adimage");
+const QString kIntroSeenKey = QStringLiteral("everShowIntroPage");
+
+// Only web addresses are fetched: the record comes from the service.
+std::optional<QUrl> webAddress(const QString& text) {
+  const QUrl url(text, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    return std::nullopt;
+  }
+  return url;
+}
+
+void refreshStartupRecord() {
+  KRHttpApi::apiAdImageWithData({})->requestWithSuccess(
+      [](const QJsonValue& data) {
+        const QJsonObject startup = data.toObject().value(QStringLiteral("startup")).toObject();
+        const QString address = startup.value(QStringLiteral("image")).toString();
+        const auto keep = [startup, address](const ui::Image::Ptr& image) {
+          const auto defaults = fnd::UserDefaults::standardUserDefaults();
+          if (image) {
+            net::ImageCache::sharedImageCache()->storeImage(image, std::nullopt, NSString_Encryption::md5(address));
+            defaults->setObject(startup.toVariantMap(), kAdImageKey);
+          } else {
+            // No stale picture at the next launch.
+            defaults->removeObjectForKey(kAdImageKey);
+          }
+          defaults->synchronize();
+        };
+        const auto url = webAddress(address);
+        if (!url) {
+          keep(nullptr);
+          return;
+        }
+        net::ImageDownloader::sharedDownloader()->downloadImageWithURL(
+            *url, 0, {},
+            [keep](const ui::Image::Ptr& image, const std::optional<fnd::Error>&, net::ImageCacheType) { keep(image); });
+      },
+      // A failed refresh is silent: the central error handler stays out of it.
+      [](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+        if (handled) *handled = true;
+      });
+}
+
+}  // namespace
+
+std::shared_ptr<KRToturialView> KRToturialView::toturialViewWithFrame(const ui::Rect& frame, int index) {
+  auto page = std::shared_ptr<KRToturialView>(new KRToturialView(frame));
+  page->setBackgroundColor(ui::Color::white());
+  const double w = frame.size.width;
+  const double h = frame.size.height;
+  const auto content = std::make_shared<ui::ImageView>(ui::Rect(0, 0, w, 1.5 * w));
+  content->setImage(ui::Image::named(QStringLiteral("toturial_contnet_%1").arg(index)));
+  page->addSubview(content);
+  const auto progressImage = ui::Image::named(QStringLiteral("toturial_progress_%1").arg(index));
+  const ui::Size s = progressImage ? progressImage->size() : ui::Size{};
+  const auto progress = std::make_shared<ui::ImageView>(ui::Rect((w - s.width) / 2, h - s.height - 50, s.width, s.height));
+  progress->setImage(progressImage);
+  page->addSubview(progress);
+  if (index == kPageCount) {
+    page->doneButton_ = std::make_shared<ui::Button>(ui::Rect((w - 140) / 2, h - 114, 140, 34));
+    page->doneButton_->setImage(ui::Image::named(QStringLiteral("toturial_btn_start_normal")), ui::ControlStateNormal);
+    page->doneButton_->setImage(ui::Image::named(QStringLiteral("toturial_btn_start_down")),
+                                ui::ControlStateHighlighted);
+    page->addSubview(page->doneButton_);
+  }
+  return page;
+}
+
+void KRAppDelegate::showStartup() {
+  const auto record = fnd::UserDefaults::standardUserDefaults()->dictionaryForKey(kAdImageKey);
+  const auto root = window_ ? window_->rootViewController() : nullptr;
+  if (record && root && record->contains(QStringLiteral("image")) && record->contains(QStringLiteral("expires")) &&
+      record->value(QStringLiteral("expires")).toLongLong() > static_cast<qint64>(fnd::Clock::now())) {
+    const auto host = root->view();
+    const QString address = record->value(QStringLiteral("image")).toString();
+    auto picture = std::make_shared<ui::ImageView>(host->bounds());
+    picture->setUserInteractionEnabled(true);
+    // A picture no longer in the cache still holds its place for the moment.
+    picture->setImage(net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(NSString_Encryption::md5(address)));
+    picture->setContentMode(ui::ContentMode::ScaleAspectFill);
+    host->addSubview(picture);
+    std::weak_ptr<ui::ImageView> weak = picture;
+    const QString link = record->value(QStringLiteral("url")).toString();
+    picture->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak, link](ui::GestureRecognizer&) {
+      if (auto shown = weak.lock()) shown->removeFromSuperview();
+      Tools::jumpToURL(fnd::URL::URLWithString(link));
+    }));
+    fnd::RunLoop::main().postAfter(kStartupPictureSeconds, [weak] {
+      if (!weak.lock()) return;
+      ui::ViewAnimation::animateWithDuration(
+          kStartupPictureFadeSeconds,
+          [weak] {
+            if (auto shown = weak.lock()) {
+              shown->setAlpha(0);
+              shown->setTransform(ui::AffineTransform::makeScale(1.5, 1.5));
+            }
+          },
+          [weak](bool) {
+            if (auto shown = weak.lock()) shown->removeFromSuperview();
+          });
+    });
+  }
+  refreshStartupRecord();
+}
+
+void KRAppDelegate::showIntro() {
+  const auto root = window_ ? window_->rootViewController() : nullptr;
+  if (!root || fnd::UserDefaults::standardUserDefaults()->boolForKey(kIntroSeenKey)) return;
+  const auto host = root->view();
+  std::vector<ui::View::Ptr> pages;
+  std::shared_ptr<ui::Button> done;
+  for (int index = 1; index <= KRToturialView::kPageCount; ++index) {
+    auto page = KRToturialView::toturialViewWithFrame(host->bounds(), index);
+    if (page->doneButton()) done = page->doneButton();
+    pages.push_back(std::move(page));
+  }
+  intro_ = std::make_shared<ui::IntroPager>(host->bounds(), std::move(pages));
+  intro_->setMotionEffectsEnabled(true);
+  intro_->setShowsSkipButtonOnlyOnLastPage(true);
+  intro_->pageControl()->setHidden(true);
+  intro_->skipButton()->setHidden(true);
+  std::weak_ptr<ui::IntroPager> weakIntro = intro_;
+  done->addTarget(
+      [weakIntro](ui::Control&) {
+        if (auto intro = weakIntro.lock()) intro->hideWithFadeOutDuration(kIntroFadeSeconds);
+      },
+      ui::ControlEventTouchUpInside);
+  intro_->setDelegate(std::static_pointer_cast<ui::IntroPagerDelegate>(shared_from_this()));
+  intro_->showInView(host, 0);
+}
+
+void KRAppDelegate::introDidFinish(ui::IntroPager& intro) {
+  (void)intro;
+  const auto defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults->setObject(true, kIntroSeenKey);
+  defaults->synchronize();
+  intro_.reset();
+}
+
+// Life cycle.
+
+void KRAppDelegate::applicationDidEnterBackground(fnd::Application& application) {
+  if (hookStore().messageCount) application.setApplicationIconBadgeNumber(hookStore().messageCount());
+  if (hookStore().registerLocalNotification) hookStore().registerLocalNotification();
+}
+
+void KRAppDelegate::applicationWillResignActive(fnd::Application& application) {
+  (void)application;
+  if (!window_ || !window_->rootViewController()) return;
+  auto top = window_->rootViewController();
+  while (auto presented = top->presentedViewController()) top = presented;
+  if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top)) {
+    const auto shown = nav->topViewController();
+    if (isUnlockScreen(shown) || std::dynamic_pointer_cast<KRLockPage>(shown) || nav == unlockRoot_) return;
+  }
+  if (!KRUserInfo::shareInfo()->shouldBeLocked()) return;
+  top->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(makeUnlockScreen()),
+                             false);
+}
+
+void KRAppDelegate::applicationWillEnterForeground(fnd::Application& application) {
+  (void)application;
+  analyticsEvent(QStringLiteral("4_theme_showing"),
+                 fnd::UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("kThemeName")).value_or(QString()));
+  if (hookStore().refreshRemoteData) hookStore().refreshRemoteData();
+  if (KRUserInfo::shareInfo()->isValidity()) {
+    postRefresh(kKRRefreshFeedNotification, KRRefreshTypeFeedCache);
+    postRefresh(kKRRefreshMemoryNotification, KRRefreshTypeMemory);
+  }
+}
+
+void KRAppDelegate::applicationDidBecomeActive(fnd::Application& application) {
+  (void)application;
+  KRUserInfo_Refresh::refreshInfoFromNetWork();
+  refreshPushAlias();
+  analyticsEvent(QStringLiteral("4_app_enter_foreground"));
+}
+
+void KRAppDelegate::applicationWillTerminate(fnd::Application& application) {
+  (void)application;
+  KRChatManager::shareInstance()->willBecomeLogout();
+  if (hookStore().registerLocalNotification) hookStore().registerLocalNotification();
+}
+
+// Push.
+
+void KRAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(fnd::Application& application,
+                                                                     const QByteArray& deviceToken) {
+  (void)application;
+  const QString token = QString::fromLatin1(deviceToken.toHex());
+  KRLOG(8, "UI", "deviceToken received");
+  if (hookStore().setDeviceToken) hookStore().setDeviceToken(token);
+}
+
+void KRAppDelegate::didFailToRegisterForRemoteNotificationsWithError(fnd::Application& application,
+                                                                     const fnd::Error& error) {
+  (void)application;
+  KRLOG(8, "UI", "did Fail To Register For Remote Notifications With Error: %1", error.localizedDescription());
+  if (hookStore().setDeviceToken) hookStore().setDeviceToken(QString());
+}
+
+void KRAppDelegate::didReceiveRemoteNotification(fnd::Application& application, const QVariantMap& userInfo) {
+  if (application.applicationState() != fnd::ApplicationState::Active) {
+    analyticsEvent(QStringLiteral("4_app_opened_by_notification"), QStringLiteral("remote"));
+  }
+  const QVariant inner = userInfo.value(QStringLiteral("payload"));
+  if (inner.isValid()) {
+    // A payload text that does not parse routes nothing rather than an empty record.
+    if (const auto parsed = NSString_JSON::toDicationary(inner.toString())) {
+      handleRemoteNotification(parsed->toVariantMap());
+    }
+    return;
+  }
+  handleRemoteNotification(userInfo);
+}
+
+void KRAppDelegate::didReceiveLocalNotification(fnd::Application& application,
+                                                const fnd::LocalNotification& notification) {
+  if (application.applicationState() != fnd::ApplicationState::Active) {
+    analyticsEvent(QStringLiteral("4_app_opened_by_notification"), QStringLiteral("local"));
+  }
+  handleRemoteNotification(notification.userInfo);
+}
+
+void KRAppDelegate::pushManagerDidRecevied(const std::optional<QVariantMap>& payload) {
+  if (payload) handleRemoteNotification(*payload);
+}
+
+void KRAppDelegate::handleRemoteNotification(const QVariantMap& payload) {
+  pushUserInfo_ = payload;
+  if (hookStore().handleRemoteNotification) hookStore().handleRemoteNotification(payload);
+}
+
+void KRAppDelegate::refreshPushAlias() {
+  if (hookStore().reportPushInfo) hookStore().reportPushInfo();
+}
+
+// Inbound links.
+
+bool KRAppDelegate::openURL(fnd::Application& application, const QUrl& url, const QString& sourceApplication,
+                            const QVariant& annotation) {
+  (void)application;
+  (void)sourceApplication;
+  (void)annotation;
+  analyticsEvent(QStringLiteral("4_open_from_thirdpart"), url.scheme() + url.host() + url.path());
+  if (url.host() != QLatin1String("create")) return clients::SocialClient::shared().handleOpenURL(url);
+  routeCreateLink(url);
+  return true;
+}
+
+void KRAppDelegate::routeCreateLink(const QUrl& url) {
+  const QString query = url.query(QUrl::FullyEncoded);
+  for (const QString& part : query.split(u'&')) {
+    const QStringList pieces = part.split(u'=');
+    if (pieces.size() != 2 || pieces[0] != QLatin1String("text")) continue;
+    // A value whose escapes do not decode is skipped like a malformed part.
+    const auto text = NSString_Extension::decodeFromPercentEscapeString(pieces[1]);
+    if (!text) continue;
+    const auto& hooks = hookStore();
+    const auto top = topVC();
+    if (KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn && hooks.isFeed && hooks.isFeed(top) &&
+        hooks.openCreation) {
+      hooks.openCreation(1, {{QStringLiteral("text"), *text}});
+    } else {
+      fnd::Pasteboard::generalPasteboard()->setString(*text);
+      KRToast::showSuccessWithString(QStringLiteral("文字已复制"));
+    }
+  }
+}
+
+// The unlock screen.
+
+ui::ViewController::Ptr KRAppDelegate::makeUnlockScreen() {
+  const QString passcode = KRUserInfo::shareInfo()->passcode();
+  if (hookStore().makeUnlockScreen) {
+    if (auto screen = hookStore().makeUnlockScreen(passcode)) return screen;
+  }
+  return std::make_shared<KRLockPage>();
+}
+
+void KRAppDelegate::passcodeEntered() {
+  if (window_ && unlockRoot_ && window_->rootViewController() == unlockRoot_) {
+    unlockRoot_.reset();
+    window_->setRootViewController(launchMainUIWithOptions({}));
+    // The launch notification waited behind the lock.
+    if (!pushUserInfo_.isEmpty()) handleRemoteNotification(pushUserInfo_);
+    pushUserInfo_.clear();
+    showStartup();
+    showIntro();
+    return;
+  }
+  auto top = window_ ? window_->rootViewController() : nullptr;
+  if (!top) return;
+  while (auto presented = top->presentedViewController()) {
+    if (!presented->presentedViewController()) break;
+    top = presented;
+  }
+  std::weak_ptr<KRAppDelegate> weak = weak_from_this();
+  top->dismissViewControllerAnimated(true, [weak] {
+    const auto self = weak.lock();
+    if (!self) return;
+    const QVariantMap payload = self->pushUserInfo_;
+    self->pushUserInfo_.clear();
+    fnd::NotificationCenter::defaultCenter().postNotificationName(kKRPasscodeDismissNotification, {}, payload);
+  });
+}
+
+void KRAppDelegate::passcodeCancelled(int failedAttempts) {
+  if (failedAttempts > kMaxAttemptsBeforeSilentLogout) {
+    logout();
+    return;
+  }
+  std::weak_ptr<KRAppDelegate> weak = weak_from_this();
+  auto alert = std::make_shared<ui::AlertView>(QStringLiteral("注销"),
+                                               QStringLiteral("注销后,您将不再收到推送信息.密码锁也将自动取消."),
+                                               QStringLiteral("取消"), QStringList{QStringLiteral("确定")});
+  UIView_Extension::showWithCompletionHandler(alert, [weak](int index) {
+    if (index == 1) {
+      if (auto self = weak.lock()) self->logout();
+    } else {
+      analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("cancel"));
+    }
+  });
+}
+
+void KRAppDelegate::logout() {
+  const auto user = KRUserInfo::shareInfo();
+  user->setPasscode(QString());
+  KRToast::showStatusWithString(QStringLiteral("正在注销"));
+  std::weak_ptr<KRAppDelegate> weak = weak_from_this();
+  KRHttpApi::apiSignOut()->requestWithSuccess(
+      [weak](const QJsonValue&) {
+        if (auto self = weak.lock()) self->refreshPushAlias();
+        analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("success"));
+        switchToStart();
+        KRToast::dismiss();
+      },
+      [](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+        analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("failed"));
+        switchToStart();
+        KRToast::dismiss();
+        if (handled) *handled = true;
+      });
+}
+
+// Root switching.
+
+ui::ViewController::Ptr KRAppDelegate::topVC() {
+  const auto window = ui::Window::keyWindow();
+  if (!window) return nullptr;
+  auto top = window->rootViewController();
+  if (!top) return nullptr;
+  while (auto presented = top->presentedViewController()) top = presented;
+  if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top)) return nav->topViewController();
+  if (std::dynamic_pointer_cast<KRTabBarController>(top)) {
+    const auto current = KRDrawerManager::shareManager()->currentViewController();
+    if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(current)) return nav->topViewController();
+    return current;
+  }
+  return top;
+}
+
+void KRAppDelegate::switchToStart() {
+  const auto self = current();
+  if (!self || !self->window_) {
+    // No interface to switch: the account state still ends here.
+    KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::SignedOut);
+    KRUserInfo::shareInfo()->clear();
+    return;
+  }
+  const auto window = self->window_;
+  const auto start = self->launchStartUIWithOptions({});
+  if (window->rootViewController() == start) return;
+  const auto user = KRUserInfo::shareInfo();
+  user->setSessionStatus(KRSessionStatus::SignedOut);
+  KRChatManager::shareInstance()->logoutUser();
+  KRStartManager::shareManager()->switchToIndex(1, false);
+  start->view()->setFrame(window->bounds());
+  const auto from = window->rootViewController() ? window->rootViewController()->view() : nullptr;
+  std::weak_ptr<KRAppDelegate> weak = self;
+  auto finish = [weak, start] {
+    const auto me = weak.lock();
+    if (!me || !me->window_) return;
+    me->window_->setRootViewController(start);
+    KRDrawerManager::shareManager()->reset();
+    KRStoreEngine::shareInstance()->closeDB();
+    KRUserInfo::shareInfo()->clear();
+    if (hookStore().clearCommunityUser) hookStore().clearCommunityUser();
+    me->refreshPushAlias();
+    KRToast::dismiss();
+  };
+  if (!from) {
+    finish();
+    return;
+  }
+  ui::ViewAnimation::transitionFromView(
+      from, start->view(), kRootSwitchDuration,
+      ui::ViewAnimationOptionTransitionCrossDissolve | ui::ViewAnimationOptionCurveLinear,
+      [finish](bool) { finish(); });
+}
+
+void KRAppDelegate::switchToMainWith(bool invite) {
+  const auto self = current();
+  if (!self || !self->window_) return;
+  const auto window = self->window_;
+  const auto start = self->launchStartUIWithOptions({});
+  if (window->rootViewController() != start) return;
+  KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::SignedIn);
+  KRChatManager::shareInstance()->loginUser();
+  const auto main = self->launchMainUIWithOptions({});
+  main->view()->setFrame(window->bounds());
+  std::weak_ptr<KRAppDelegate> weak = self;
+  ui::ViewAnimation::transitionFromView(
+      start->view(), main->view(), kRootSwitchDuration,
+      ui::ViewAnimationOptionTransitionCurlUp | ui::ViewAnimationOptionCurveLinear, [weak, main, invite](bool) {
+        const auto me = weak.lock();
+        if (!me || !me->window_) return;
+        me->window_->setRootViewController(main);
+        KRStartManager::shareManager()->reset();
+        me->refreshPushAlias();
+        KRUserInfo_Refresh::refreshInfoFromNetWork();
+        if (invite && hookStore().makeInviteScreen) {
+          if (auto overlay = hookStore().makeInviteScreen()) {
+            main->addChildViewController(overlay);
+            overlay->view()->setFrame(main->view()->bounds());
+            overlay->view()->setAlpha(0);
+            main->view()->addSubview(overlay->view());
+            overlay->didMoveToParentViewController(main);
+            ui::ViewAnimation::animateWithDuration(kRootSwitchDuration, [overlay] { overlay->view()->setAlpha(1); });
+          }
+        }
+        postRefresh(kKRRefreshFeedNotification, KRRefreshTypeFeedCache);
+      });
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/ApplicationDelegate.h"
+#include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Views/Window.h"
+#include "Platform/UI/Widgets/IntroPager.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What the start-up and the life cycle hand to neighbours that install themselves here: the push manager, the
+// message centre, the unlock screen, the tab roots, the composer and the community user. A missing hook is
+// skipped; the least forms are named beside each.
+struct KRAppHooks {
+  // Push manager: startSdk, reportPushInfo, setDeviceToken.
+  std::function<void()> startPush;
+  std::function<void()> reportPushInfo;
+  std::function<void(const QString& token)> setDeviceToken;
+  // Message centre: routing a payload, the unread count for the badge, the reminder of unread messages.
+  std::function<void(const QVariantMap& payload)> handleRemoteNotification;
+  std::function<int()> messageCount;
+  std::function<void()> registerLocalNotification;
+  // The unlock screen, told where to answer. Without it the lock is a blank page that only the two answers
+  // (`passcodeEntered`, `passcodeCancelled`) leave.
+  std::function<ui::ViewController::Ptr(const QString& passcode)> makeUnlockScreen;
+  // True when the controller is an unlock screen (so a second one is never stacked on it).
+  std::function<bool(const ui::ViewController::Ptr&)> isUnlockScreen;
+  // The four tab roots in tab order (feed, community, discover, settings); plain pages without it.
+  std::function<std::vector<ui::ViewController::Ptr>()> makeTabRoots;
+  // Start pages (welcome, log-in, registration); the account pages without it.
+  std::function<std::vector<ui::ViewController::Ptr>()> makeStartPages;
+  // The composer over the feed with {"text": ...}, and whether the feed is the top screen.
+  std::function<void(int type, const QVariantMap& userInfo)> openCreation;
+  std::function<bool(const ui::ViewController::Ptr& top)> isFeed;
+  // The community user: restored at start, cleared with the couple's account.
+  std::function<void()> restoreCommunityUser;
+  std::function<void()> clearCommunityUser;
+  // The tab bar's remote data (badges), refreshed on entering the foreground.
+  std::function<void()> refreshRemoteData;
+  // The partner-invitation screen laid over the main interface after a sign-up.
+  std::function<ui::ViewController::Ptr()> makeInviteScreen;
+};
+
+// The application delegate: brings the program up in a fixed order, chooses the first interface (unlock
+// screen, main tab interface or start container), follows the life cycle, routes notifications and inbound
+// links, and owns the two roads between the start container and the main interface. Main thread only.
+// One page of the first-run intro; page 4 carries the button that closes it.
+class KRToturialView final : public ui::View {
+ public:
+  static constexpr int kPageCount = 4;
+  [[nodiscard]] static std::shared_ptr<KRToturialView> toturialViewWithFrame(const ui::Rect& frame, int index);
+  [[nodiscard]] const std::shared_ptr<ui::Button>& doneButton() const { return doneButton_; }
+
+ private:
+  using ui::View::View;
+  std::shared_ptr<ui::Button> doneButton_;
+};
+
+class KRAppDelegate final : public fnd::ApplicationDelegate,
+                            public ui::IntroPagerDelegate,
+                            public std::enable_shared_from_this<KRAppDelegate> {
+ public:
+  static constexpr int kLoggerLevel = 6;
+  static constexpr double kStartupPictureSeconds = 1.5;
+  static constexpr double kStartupPictureFadeSeconds = 0.5;
+  static constexpr double kIntroFadeSeconds = 0.3;
+  static constexpr double kRootSwitchDuration = 0.5;
+  static constexpr int kMaxAttemptsBeforeSilentLogout = 4;
+
+  static void setHooks(KRAppHooks hooks);
+  [[nodiscard]] static const KRAppHooks& hooks();
+  // The delegate of the shared application, when it is this class.
+  [[nodiscard]] static std::shared_ptr<KRAppDelegate> current();
+
+  // The sixteen values registered as defaults at every launch.
+  [[nodiscard]] static QVariantMap registeredDefaults();
+
+  bool didFinishLaunchingWithOptions(fnd::Application& application, const QVariantMap& launchOptions) override;
+  void applicationWillResignActive(fnd::Application& application) override;
+  void applicationDidEnterBackground(fnd::Application& application) override;
+  void applicationWillEnterForeground(fnd::Application& application) override;
+  void applicationDidBecomeActive(fnd::Application& application) override;
+  void applicationWillTerminate(fnd::Application& application) override;
+  void didRegisterForRemoteNotificationsWithDeviceToken(fnd::Application& application,
+                                                        const QByteArray& deviceToken) override;
+  void didFailToRegisterForRemoteNotificationsWithError(fnd::Application& application,
+                                                        const fnd::Error& error) override;
+  void didReceiveRemoteNotification(fnd::Application& application, const QVariantMap& userInfo) override;
+  void didReceiveLocalNotification(fnd::Application& application,
+                                   const fnd::LocalNotification& notification) override;
+  bool openURL(fnd::Application& application, const QUrl& url, const QString& sourceApplication,
+               const QVariant& annotation) override;
+
+  // The two interfaces, each built once until its manager is reset.
+  ui::ViewController::Ptr launchMainUIWithOptions(const QVariantMap& options);
+  ui::ViewController::Ptr launchStartUIWithOptions(const QVariantMap& options);
+
+  // The start-up picture while its record is current, and the record's refresh.
+  void showStartup();
+  // The intro, until it has been closed once.
+  void showIntro();
+  void introDidFinish(ui::IntroPager& intro) override;
+  [[nodiscard]] const ui::IntroPager::Ptr& intro() const { return intro_; }
+
+  void handleRemoteNotification(const QVariantMap& payload);
+  // A push client message: routed when there is one.
+  void pushManagerDidRecevied(const std::optional<QVariantMap>& payload);
+  void refreshPushAlias();
+
+  // The unlock screen's answers: the right passcode, and its log-out button after that many failed attempts.
+  void passcodeEntered();
+  void passcodeCancelled(int failedAttempts);
+  void logout();
+
+  // Sign-out road (start container at its log-in page) and sign-in road (main interface, with the partner
+  // invitation over it when asked). Each does nothing while its target is already the root.
+  static void switchToStart();
+  static void switchToMainWith(bool invite);
+
+  // The screen on top: through presented screens, navigation tops and the current tab.
+  [[nodiscard]] static ui::ViewController::Ptr topVC();
+
+  [[nodiscard]] const std::shared_ptr<ui::Window>& window() const { return window_; }
+  [[nodiscard]] const QVariantMap& pushUserInfo() const { return pushUserInfo_; }
+  // Starts windows hidden from the platform's screen (tests); the window is still key.
+  void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
+
+ private:
+  void launchLogger();
+  void launchEnv(fnd::Application& application, const QVariantMap& options);
+  void launchNetwork();
+  void launchPush(fnd::Application& application);
+  void launchDataAnalyze();
+  void launchExpression();
+  ui::ViewController::Ptr makeUnlockScreen();
+  void showMainAfterUnlock();
+  void routeCreateLink(const QUrl& url);
+
+  std::shared_ptr<ui::Window> window_;
+  ui::ViewController::Ptr unlockRoot_;
+  ui::IntroPager::Ptr intro_;
+  QVariantMap pushUserInfo_;
+};
