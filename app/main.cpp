@@ -1,6 +1,8 @@
 // Korrin. With a display the application runs in a desktop window; without one it runs offscreen, and
 // `--screenshot PATH` writes what the window shows once start-up has settled (past the first-run intro), then
 // exits.
+#include "Classes/discover/KRMessageCenter.h"
+#include "Classes/discover/KRPushManager.h"
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRLogger.h"
 
@@ -13,6 +15,41 @@
 #include <QTextStream>
 
 #include <cstdlib>
+
+namespace {
+
+// The push manager hands payloads to the application delegate, which routes them once it is unlocked.
+class PushToDelegate final : public KRPushManagerDelegate {
+ public:
+  explicit PushToDelegate(std::weak_ptr<KRAppDelegate> delegate) : delegate_(std::move(delegate)) {}
+  void pushManagerDidRecevied(const std::optional<QVariantMap>& payload) override {
+    if (const auto delegate = delegate_.lock()) delegate->pushManagerDidRecevied(payload);
+  }
+
+ private:
+  std::weak_ptr<KRAppDelegate> delegate_;
+};
+
+// The neighbours the start-up and the life cycle hand work to.
+void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate) {
+  auto hooks = KRAppDelegate::hooks();
+  auto pushDelegate = std::make_shared<PushToDelegate>(delegate);
+  hooks.startPush = [pushDelegate] {
+    const auto manager = KRPushManager::shareInstance();
+    manager->setDelegate(pushDelegate);
+    manager->startSdk();
+  };
+  hooks.reportPushInfo = [] { KRPushManager::shareInstance()->reportPushInfo(); };
+  hooks.setDeviceToken = [](const QString& token) { KRPushManager::shareInstance()->setDeviceToken(token); };
+  hooks.handleRemoteNotification = [](const QVariantMap& payload) {
+    KRMessageCenter::shareCenter()->handleRemoteNotification(payload);
+  };
+  hooks.messageCount = [] { return KRMessageCenter::shareCenter()->messageCount(); };
+  hooks.registerLocalNotification = [] { KRMessageCenter::shareCenter()->registerLocalNotification(); };
+  KRAppDelegate::setHooks(std::move(hooks));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
@@ -33,6 +70,7 @@ int main(int argc, char** argv) {
 
   const auto application = fnd::Application::sharedApplication();
   auto delegate = std::make_shared<KRAppDelegate>();
+  installAppHooks(delegate);
   if (!application->launch(delegate)) return 1;
 
   if (!screenshot.isEmpty() || !ui::DesktopRunner::displayAvailable()) {

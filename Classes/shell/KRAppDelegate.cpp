@@ -2,7 +2,7 @@
 
 #include "Classes/account/KRLoginViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
-#include "Classes/account/KRStartHooks.h"
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
@@ -188,8 +188,8 @@ void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& 
   });
   UINavigationController_NavProgress::forgetTemporaryTitle();
   KRStartSwitch::setSwitchHandler([] { switchToStart(); });
-  KRStartHooks::setSwitchToMain([](bool invite) { switchToMainWith(invite); });
-  KRStartHooks::setSwitchToIndex([](int index) {
+  KRAccountHooks::setSwitchToMain([](bool invite) { switchToMainWith(invite); });
+  KRAccountHooks::setSwitchToIndex([](int index) {
     if (index >= 0) KRStartManager::shareManager()->switchToIndex(static_cast<std::size_t>(index));
   });
 }
