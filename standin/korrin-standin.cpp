@@ -152,12 +152,12 @@ int main(int argc, char** argv) {
          QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
                      {QStringLiteral("hosts"), QJsonArray{couple.hostAndPort(), configured.at(1), configured.at(2)}}}},
         {QStringLiteral("community_service"),
-         QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
-                     {QStringLiteral("hosts"),
-                      QJsonArray{community.hostAndPort(), communitySection["hosts"].toArray().at(1),
-                                 communitySection["hosts"].toArray().at(2)}},
-                     {QStringLiteral("request_salt"), communityOptions.requestSalt},
-                     {QStringLiteral("user_id_salt"), communitySection["user_id_salt"]}}}};
+         QJsonObject{
+             {QStringLiteral("scheme"), QStringLiteral("http")},
+             {QStringLiteral("hosts"), QJsonArray{community.hostAndPort(), communitySection["hosts"].toArray().at(1),
+                                                  communitySection["hosts"].toArray().at(2)}},
+             {QStringLiteral("request_salt"), communityOptions.requestSalt},
+             {QStringLiteral("user_id_salt"), communitySection["user_id_salt"]}}}};
     QFile out(writeConfig);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(overrides).toJson()) < 0) {
       std::fprintf(stderr, "korrin-standin: cannot write %s\n", writeConfig.toLocal8Bit().constData());

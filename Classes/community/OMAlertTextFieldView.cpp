@@ -137,9 +137,12 @@ void OMAlertTextFieldView::buildDialog() {
     b->titleLabel()->setFont(ui::Font::boldSystemFontOfSize(16));
     b->layer()->setCornerRadius(5);
     b->setTag(tag);
-    b->addTarget(weak, [weak, tag](ui::Control&) {
-      if (auto self = weak.lock()) self->buttonTapped(tag);
-    }, ui::ControlEventTouchUpInside);
+    b->addTarget(
+        weak,
+        [weak, tag](ui::Control&) {
+          if (auto self = weak.lock()) self->buttonTapped(tag);
+        },
+        ui::ControlEventTouchUpInside);
     dialogView_->addSubview(b);
     return b;
   };

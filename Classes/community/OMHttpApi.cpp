@@ -33,7 +33,9 @@ KRServiceRoad OMHttpApi::road() {
   return {kOMServerErrorDomain, kTimeoutInterval, [] { return OMHttpClient::client_API()->errorHandlerClass(); }};
 }
 
-std::shared_ptr<KRHttpApi> OMHttpApi::apiBanner() { return build(kGET, QStringLiteral("/api/v3/banner/homepage/"), {}); }
+std::shared_ptr<KRHttpApi> OMHttpApi::apiBanner() {
+  return build(kGET, QStringLiteral("/api/v3/banner/homepage/"), {});
+}
 
 std::shared_ptr<KRHttpApi> OMHttpApi::apiGroveCollection() { return build(kGET, QStringLiteral("/api/v3/block/"), {}); }
 

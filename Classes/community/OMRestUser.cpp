@@ -22,9 +22,7 @@ OMRestUser::OMRestUser(const QJsonValue& dictionary) {
   }
 }
 
-QString OMRestUser::fullUsername() const {
-  return QStringLiteral("%1·%2").arg(half(prefix()), half(suffix()));
-}
+QString OMRestUser::fullUsername() const { return QStringLiteral("%1·%2").arg(half(prefix()), half(suffix())); }
 
 bool OMRestUser::isMale() const { return fnd::integerValueOf(gender()) == 1; }
 

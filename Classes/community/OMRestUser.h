@@ -9,12 +9,12 @@
 #include <optional>
 
 // The avatar travels as the service's object ("host", "path", "width", "height", "id") and is archived as such.
-#define OMRestUser_FIELDS(F)                                     \
-  F(JSON, QJsonValue, id, setId, "id")                           \
-  F(JSON, QJsonValue, gender, setGender, "gender")               \
-  F(JSON, QJsonValue, avatar, setAvatar, "avatar")               \
-  F(JSON, QJsonValue, prefix, setPrefix, "pre")                  \
-  F(JSON, QJsonValue, suffix, setSuffix, "suf")                  \
+#define OMRestUser_FIELDS(F)                       \
+  F(JSON, QJsonValue, id, setId, "id")             \
+  F(JSON, QJsonValue, gender, setGender, "gender") \
+  F(JSON, QJsonValue, avatar, setAvatar, "avatar") \
+  F(JSON, QJsonValue, prefix, setPrefix, "pre")    \
+  F(JSON, QJsonValue, suffix, setSuffix, "suf")    \
   F(JSON, QJsonValue, tarno_lover_id, setTarno_lover_id, "tarno_lover_id")
 
 // A community user: the nickname's two halves, gender, avatar and the couple record it belongs to.
@@ -41,9 +41,9 @@ class OMRestUser final : public KRRestfulModel {
   void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 };
 
-#define OMRestStatInfo_FIELDS(F)                                        \
-  F(JSON, QJsonValue, tree_count, setTree_count, "post_count")          \
-  F(JSON, QJsonValue, bud_count, setBud_count, "comment_count")         \
+#define OMRestStatInfo_FIELDS(F)                                             \
+  F(JSON, QJsonValue, tree_count, setTree_count, "post_count")               \
+  F(JSON, QJsonValue, bud_count, setBud_count, "comment_count")              \
   F(JSON, QJsonValue, favorite_count, setFavorite_count, "collection_count") \
   F(JSON, QJsonValue, credit, setCredit, "credit")
 

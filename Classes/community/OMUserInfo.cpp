@@ -43,9 +43,13 @@ int OMUserInfo::gender() const {
 
 QString OMUserInfo::fullUsername() const { return user_ ? user_->fullUsername() : QString(); }
 
-QString OMUserInfo::prefix() const { return user_ && user_->prefix().isString() ? user_->prefix().toString() : QString(); }
+QString OMUserInfo::prefix() const {
+  return user_ && user_->prefix().isString() ? user_->prefix().toString() : QString();
+}
 
-QString OMUserInfo::suffix() const { return user_ && user_->suffix().isString() ? user_->suffix().toString() : QString(); }
+QString OMUserInfo::suffix() const {
+  return user_ && user_->suffix().isString() ? user_->suffix().toString() : QString();
+}
 
 QString OMUserInfo::archivePath() { return QDir(Tools::getDocumentPath()).filePath(QStringLiteral("omela")); }
 

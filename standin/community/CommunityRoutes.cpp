@@ -269,7 +269,8 @@ void groveRoutes(CommunityService& c) {
       return notFound();
     }
     const auto top = c.database().query(
-        "SELECT * FROM trees WHERE block_id = ? AND deleted = 0 AND top = 1 ORDER BY create_timestamp DESC LIMIT 3", {id});
+        "SELECT * FROM trees WHERE block_id = ? AND deleted = 0 AND top = 1 ORDER BY create_timestamp DESC LIMIT 3",
+        {id});
     return Reply::ok(QJsonObject{{"block", grove}, {"top_posts", trees(c, top, me.userId)}});
   });
 }
@@ -329,11 +330,10 @@ void treeRoutes(CommunityService& c) {
       q.add(QStringLiteral("t.user_id = ?"), number(call, "owner_user_id", 0));
     }
     // Cursors and orders by name: only these columns ever reach the statement.
-    const std::pair<const char*, const char*> cursors[] = {
-        {"last_reply_timestamp_lt", "t.last_reply_timestamp < ?"},
-        {"recommend_timestamp_lt", "t.recommend_timestamp < ?"},
-        {"create_timestamp_lte", "t.create_timestamp <= ?"},
-        {"id_lt", "t.id < ?"}};
+    const std::pair<const char*, const char*> cursors[] = {{"last_reply_timestamp_lt", "t.last_reply_timestamp < ?"},
+                                                           {"recommend_timestamp_lt", "t.recommend_timestamp < ?"},
+                                                           {"create_timestamp_lte", "t.create_timestamp <= ?"},
+                                                           {"id_lt", "t.id < ?"}};
     for (const auto& [key, condition] : cursors) {
       if (!call.param(QLatin1String(key)).isEmpty()) {
         q.add(QLatin1String(condition), number(call, key, 0));
@@ -432,7 +432,8 @@ void budRoutes(CommunityService& c) {
              reply(c, 1, me, owner, QJsonObject{{"id", treeId}, {"content", tree.value(QStringLiteral("title"))}},
                    QJsonObject{{"id", id}, {"content", content}}, tree, level));
     }
-    const auto count = c.database().queryOne("SELECT count(*) AS n FROM buds WHERE post_id = ? AND deleted = 0", {treeId});
+    const auto count =
+        c.database().queryOne("SELECT count(*) AS n FROM buds WHERE post_id = ? AND deleted = 0", {treeId});
     return Reply::ok(QJsonObject{{"comment", bud}, {"comments_count", count->value(QStringLiteral("n"))}});
   });
   s.addRoute("GET", R"(/api/v3/comment/(\d+)/)", [&c](const Call& call) {
@@ -478,8 +479,8 @@ void budRoutes(CommunityService& c) {
       return bad(QStringLiteral("order_by"));
     }
     QJsonArray buds;
-    for (const auto& row :
-         c.database().query(q.sql(QStringLiteral("SELECT * FROM buds"), order, limit, offsetOf(call, limit)), q.binds)) {
+    for (const auto& row : c.database().query(
+             q.sql(QStringLiteral("SELECT * FROM buds"), order, limit, offsetOf(call, limit)), q.binds)) {
       buds.append(c.budJSON(row, me.userId, withSubs));
     }
     QJsonObject data{{"comments", buds}};
@@ -509,15 +510,17 @@ void budRoutes(CommunityService& c) {
         {owner, before, owner, before, limit, offsetOf(call, limit)});
     QJsonArray out;
     for (const auto& row : rows) {
-      const auto tree = c.database().queryOne("SELECT title, block_id FROM trees WHERE id = ?",
-                                              {row.value(QStringLiteral("tree_id"))}).value_or(QJsonObject());
+      const auto tree =
+          c.database()
+              .queryOne("SELECT title, block_id FROM trees WHERE id = ?", {row.value(QStringLiteral("tree_id"))})
+              .value_or(QJsonObject());
       QJsonObject item{{"id", row.value(QStringLiteral("id"))},
                        {"create_timestamp", row.value(QStringLiteral("create_timestamp"))},
                        {"content", row.value(QStringLiteral("content"))},
                        {"resource_type", row.value(QStringLiteral("resource_type"))},
                        {"user", c.userJSON(owner)},
-                       {"block_name", c.groveJSON(tree.value(QStringLiteral("block_id")).toInteger()).value(
-                                          QStringLiteral("name"))}};
+                       {"block_name",
+                        c.groveJSON(tree.value(QStringLiteral("block_id")).toInteger()).value(QStringLiteral("name"))}};
       if (row.value(QStringLiteral("to_comment_id")).isNull()) {
         item.insert(QStringLiteral("target"), tree.value(QStringLiteral("title")));
       } else {
@@ -573,7 +576,8 @@ void subBudRoutes(CommunityService& c) {
     if (owner != me) {
       notify(c, owner,
              reply(c, answeredRow ? 3 : 2, me, owner,
-                   QJsonObject{{"id", target.value(QStringLiteral("id"))}, {"content", target.value(QStringLiteral("content"))}},
+                   QJsonObject{{"id", target.value(QStringLiteral("id"))},
+                               {"content", target.value(QStringLiteral("content"))}},
                    QJsonObject{{"id", id}, {"content", content}}, tree, bud.value(QStringLiteral("level"))));
     }
     return Reply::ok(QJsonObject{{"sub_comment", sub}});
@@ -603,10 +607,10 @@ void subBudRoutes(CommunityService& c) {
       q.add(QStringLiteral("id > ?"), number(call, "id_gt", 0));
     }
     QJsonArray subs;
-    for (const auto& row : c.database().query(
-             q.sql(QStringLiteral("SELECT * FROM subbuds"), QStringLiteral("create_timestamp, id"), limit,
-                   offsetOf(call, limit)),
-             q.binds)) {
+    for (const auto& row :
+         c.database().query(q.sql(QStringLiteral("SELECT * FROM subbuds"), QStringLiteral("create_timestamp, id"),
+                                  limit, offsetOf(call, limit)),
+                            q.binds)) {
       subs.append(c.subBudJSON(row));
     }
     return Reply::ok(QJsonObject{{"sub_comments", subs}});
@@ -644,12 +648,11 @@ void userRoutes(CommunityService& c) {
     }
     const QJsonObject stats{
         {"post_count", count("SELECT count(*) AS n FROM trees WHERE user_id = ? AND deleted = 0")},
-        {"comment_count",
-         c.database()
-                 .queryOne("SELECT (SELECT count(*) FROM buds WHERE user_id = ?1 AND deleted = 0) + "
-                           "(SELECT count(*) FROM subbuds WHERE user_id = ?1 AND deleted = 0) AS n",
-                           {me.userId})
-             ->value(QStringLiteral("n"))},
+        {"comment_count", c.database()
+                              .queryOne("SELECT (SELECT count(*) FROM buds WHERE user_id = ?1 AND deleted = 0) + "
+                                        "(SELECT count(*) FROM subbuds WHERE user_id = ?1 AND deleted = 0) AS n",
+                                        {me.userId})
+                              ->value(QStringLiteral("n"))},
         {"collection_count", count("SELECT count(*) AS n FROM collections WHERE user_id = ?")},
         {"credit", credit}};
     return Reply::ok(QJsonObject{{"user", c.userJSON(me.userId)}, {"stats", stats}});
@@ -741,8 +744,8 @@ void messageRoutes(CommunityService& c) {
     // Replies and notices are handed over once; broadcasts newer than the newest the phone holds.
     QJsonArray messages;
     QJsonArray notices;
-    for (const auto& row : c.database().query(
-             "SELECT * FROM messages WHERE to_user_id = ? AND delivered = 0 ORDER BY id", {me.userId})) {
+    for (const auto& row :
+         c.database().query("SELECT * FROM messages WHERE to_user_id = ? AND delivered = 0 ORDER BY id", {me.userId})) {
       const QJsonObject body = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
       (body.value(QStringLiteral("msg_to_type")).toInteger() == 100 ? notices : messages).append(body);
     }

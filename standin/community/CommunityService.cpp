@@ -160,9 +160,10 @@ QString CommunityService::udkeyFor(const QString& udid) const {
 CommunityService::Caller CommunityService::authenticate(const Call& call) {
   // The couple service's tokens, read where that service keeps them.
   const QString token = call.param(QStringLiteral("access_token"));
-  const auto row = token.isEmpty() ? std::nullopt
-                                   : couple_.database().queryOne(
-                                         "SELECT user_id, expires_at, revoked FROM tokens WHERE access_token = ?", {token});
+  const auto row = token.isEmpty()
+                       ? std::nullopt
+                       : couple_.database().queryOne(
+                             "SELECT user_id, expires_at, revoked FROM tokens WHERE access_token = ?", {token});
   if (!row || row->value(QStringLiteral("revoked")).toInt() != 0) {
     throw Refused{Reply::error(401, CoupleService::kRetTokenInvalid, QStringLiteral("登录信息无效,请重新登录"))};
   }
@@ -223,9 +224,9 @@ QJsonObject CommunityService::groveJSON(qint64 groveId) {
     return {};
   }
   QJsonObject grove = *row;
-  const auto today = db_.queryOne(
-      "SELECT count(*) AS n FROM trees WHERE block_id = ? AND deleted = 0 AND create_timestamp >= ?",
-      {groveId, nowSeconds() - nowSeconds() % 86400});
+  const auto today =
+      db_.queryOne("SELECT count(*) AS n FROM trees WHERE block_id = ? AND deleted = 0 AND create_timestamp >= ?",
+                   {groveId, nowSeconds() - nowSeconds() % 86400});
   grove.insert(QStringLiteral("new_post_count"), today ? today->value(QStringLiteral("n")) : QJsonValue(0));
   return grove;
 }
@@ -251,9 +252,10 @@ QJsonObject CommunityService::treeJSON(const QJsonObject& row, qint64 viewerId) 
   }
   const auto count = db_.queryOne("SELECT count(*) AS n FROM buds WHERE post_id = ? AND deleted = 0", {id});
   tree.insert(QStringLiteral("comments_count"), count ? count->value(QStringLiteral("n")) : QJsonValue(0));
-  tree.insert(QStringLiteral("in_collection"),
-              viewerId > 0 &&
-                  db_.queryOne("SELECT 1 FROM collections WHERE user_id = ? AND post_id = ?", {viewerId, id}).has_value());
+  tree.insert(
+      QStringLiteral("in_collection"),
+      viewerId > 0 &&
+          db_.queryOne("SELECT 1 FROM collections WHERE user_id = ? AND post_id = ?", {viewerId, id}).has_value());
   return tree;
 }
 
@@ -269,26 +271,28 @@ QJsonObject CommunityService::budJSON(const QJsonObject& row, qint64 viewerId, b
   const qint64 id = row.value(QStringLiteral("id")).toInteger();
   const qint64 treeId = row.value(QStringLiteral("post_id")).toInteger();
   const auto tree = db_.queryOne("SELECT title, block_id FROM trees WHERE id = ?", {treeId}).value_or(QJsonObject());
-  QJsonObject bud{{"id", id},
-                  {"create_timestamp", row.value(QStringLiteral("create_timestamp"))},
-                  {"content", row.value(QStringLiteral("content"))},
-                  {"level", row.value(QStringLiteral("level"))},
-                  {"resource_type", row.value(QStringLiteral("resource_type"))},
-                  {"to_post_id", treeId},
-                  {"post_title", tree.value(QStringLiteral("title"))},
-                  {"block_name", groveJSON(tree.value(QStringLiteral("block_id")).toInteger()).value(QStringLiteral("name"))},
-                  {"user", userJSON(row.value(QStringLiteral("user_id")).toInteger())}};
+  QJsonObject bud{
+      {"id", id},
+      {"create_timestamp", row.value(QStringLiteral("create_timestamp"))},
+      {"content", row.value(QStringLiteral("content"))},
+      {"level", row.value(QStringLiteral("level"))},
+      {"resource_type", row.value(QStringLiteral("resource_type"))},
+      {"to_post_id", treeId},
+      {"post_title", tree.value(QStringLiteral("title"))},
+      {"block_name", groveJSON(tree.value(QStringLiteral("block_id")).toInteger()).value(QStringLiteral("name"))},
+      {"user", userJSON(row.value(QStringLiteral("user_id")).toInteger())}};
   const QJsonValue resource = parsed(row.value(QStringLiteral("resource")));
   if (resource.isObject()) {
     bud.insert(QStringLiteral("resource"), resource);
   }
   const auto praises = db_.queryOne("SELECT count(*) AS n FROM praises WHERE comment_id = ?", {id});
   bud.insert(QStringLiteral("praise_count"), praises ? praises->value(QStringLiteral("n")) : QJsonValue(0));
-  bud.insert(QStringLiteral("praised"),
-             viewerId > 0 &&
-                 db_.queryOne("SELECT 1 FROM praises WHERE user_id = ? AND comment_id = ?", {viewerId, id}).has_value());
-  const auto subs = db_.query(
-      "SELECT * FROM subbuds WHERE comment_id = ? AND deleted = 0 ORDER BY create_timestamp, id", {id});
+  bud.insert(
+      QStringLiteral("praised"),
+      viewerId > 0 &&
+          db_.queryOne("SELECT 1 FROM praises WHERE user_id = ? AND comment_id = ?", {viewerId, id}).has_value());
+  const auto subs =
+      db_.query("SELECT * FROM subbuds WHERE comment_id = ? AND deleted = 0 ORDER BY create_timestamp, id", {id});
   bud.insert(QStringLiteral("sub_comment_count"), static_cast<qint64>(subs.size()));
   if (withSubs) {
     QJsonArray list;

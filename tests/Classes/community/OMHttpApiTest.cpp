@@ -59,23 +59,26 @@ TEST_F(CommunityCalls, EveryCallSendsItsMethodPathAndParametersAndTheServiceRece
       "INSERT INTO trees(block_id, user_id, title, content, create_timestamp, last_reply_timestamp) "
       "VALUES(2, ?, '我自己的一棵小树', '内容', ?, ?)",
       {me, now, now});
-  const qint64 myBud =
-      db.insert("INSERT INTO buds(post_id, user_id, content, level, create_timestamp) VALUES(1, ?, '我的芽', 9, ?)",
-                {me, now});
-  const qint64 mySub =
-      db.insert("INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(1, ?, '我的小芽', ?)",
-                {me, now});
+  const qint64 myBud = db.insert(
+      "INSERT INTO buds(post_id, user_id, content, level, create_timestamp) VALUES(1, ?, '我的芽', 9, ?)", {me, now});
+  const qint64 mySub = db.insert(
+      "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(1, ?, '我的小芽', ?)", {me, now});
   const QJsonObject nickname{{"lover_mark_prefix", "阿禾"}, {"lover_mark_postfix", "小树"}};
-  const QJsonObject planting{
-      {"title", "一棵新种下的小树苗"}, {"owner_block_id", 1}, {"content", "今天天气很好"}, {"post_resource_type", 2},
-      {"image_hosts", "[\"h\",\"h\"]"}, {"image_paths", "[\"a.jpg\",\"b.jpg\"]"}, {"image_widths", "[640,480]"},
-      {"image_heights", "[480,640]"}};
+  const QJsonObject planting{{"title", "一棵新种下的小树苗"},  {"owner_block_id", 1},
+                             {"content", "今天天气很好"},      {"post_resource_type", 2},
+                             {"image_hosts", "[\"h\",\"h\"]"}, {"image_paths", "[\"a.jpg\",\"b.jpg\"]"},
+                             {"image_widths", "[640,480]"},    {"image_heights", "[480,640]"}};
   const QJsonObject bud{{"to_post_id", 1}, {"content", "写一句回复"}, {"comment_resource_type", 0}, {"at_lover", 0}};
   const std::vector<Row> rows = {
       {"apiBanner", [] { return OMHttpApi::apiBanner(); }, kGET, "/api/v3/banner/homepage/", {}},
       {"apiGroveCollection", [] { return OMHttpApi::apiGroveCollection(); }, kGET, "/api/v3/block/", {}},
-      {"apiMessageWithData", [] { return OMHttpApi::apiMessageWithData({{"timestamp", 1400000000}}); }, kGET,
-       "/api/v3/message/", {{"timestamp", 1400000000}}},
+      {"apiMessageWithData",
+       [] {
+         return OMHttpApi::apiMessageWithData({{"timestamp", 1400000000}});
+       },
+       kGET,
+       "/api/v3/message/",
+       {{"timestamp", 1400000000}}},
       {"apiUserWithData POST", [=] { return OMHttpApi::apiUserWithData(nickname, kPOST); }, kPOST, "/api/v3/user/",
        nickname},
       {"apiUserWithData GET", [] { return OMHttpApi::apiUserWithData({}, kGET); }, kGET, "/api/v3/user/profile/", {}},
@@ -85,17 +88,32 @@ TEST_F(CommunityCalls, EveryCallSendsItsMethodPathAndParametersAndTheServiceRece
          p.insert("id", me);
          return OMHttpApi::apiUserWithData(p, kPUT);
        },
-       kPUT, QStringLiteral("/api/v3/user/%1/").arg(me), QJsonObject{{"id", me}, {"lover_mark_prefix", "阿禾"}, {"lover_mark_postfix", "小树"}}},
+       kPUT, QStringLiteral("/api/v3/user/%1/").arg(me),
+       QJsonObject{{"id", me}, {"lover_mark_prefix", "阿禾"}, {"lover_mark_postfix", "小树"}}},
       {"apiGroveSingleWithData GET",
-       [] { return OMHttpApi::apiGroveSingleWithData({{"id", 1}, {"click", "none"}, {"cindex", 0}}, kGET); }, kGET,
-       "/api/v3/block/1/", {{"id", 1}, {"click", "none"}, {"cindex", 0}}},
-      {"apiGroveSingleWithData POST", [] { return OMHttpApi::apiGroveSingleWithData({{"name", "x"}}, kPOST); }, kPOST,
-       "/api/v3/block/", {{"name", "x"}}, false},
+       [] {
+         return OMHttpApi::apiGroveSingleWithData({{"id", 1}, {"click", "none"}, {"cindex", 0}}, kGET);
+       },
+       kGET,
+       "/api/v3/block/1/",
+       {{"id", 1}, {"click", "none"}, {"cindex", 0}}},
+      {"apiGroveSingleWithData POST",
+       [] {
+         return OMHttpApi::apiGroveSingleWithData({{"name", "x"}}, kPOST);
+       },
+       kPOST,
+       "/api/v3/block/",
+       {{"name", "x"}},
+       false},
       {"apiTreeSingleWithData POST", [=] { return OMHttpApi::apiTreeSingleWithData(planting, kPOST); }, kPOST,
        "/api/v3/post/", planting},
       {"apiTreeSingleWithData GET",
-       [] { return OMHttpApi::apiTreeSingleWithData({{"id", 1}, {"click", "grove"}, {"cindex", 2}}, kGET); }, kGET,
-       "/api/v3/post/1/", {{"id", 1}, {"click", "grove"}, {"cindex", 2}}},
+       [] {
+         return OMHttpApi::apiTreeSingleWithData({{"id", 1}, {"click", "grove"}, {"cindex", 2}}, kGET);
+       },
+       kGET,
+       "/api/v3/post/1/",
+       {{"id", 1}, {"click", "grove"}, {"cindex", 2}}},
       {"apiTreeCollectionWithData",
        [] {
          return OMHttpApi::apiTreeCollectionWithData({{"page", "1"},
@@ -104,71 +122,152 @@ TEST_F(CommunityCalls, EveryCallSendsItsMethodPathAndParametersAndTheServiceRece
                                                       {"owner_block_id", 1},
                                                       {"last_reply_timestamp_lt", 4000000000LL}});
        },
-       kGET, "/api/v3/post/",
-       {{"page", "1"}, {"limit", 10}, {"order_by", "-last_reply_timestamp"}, {"owner_block_id", 1},
+       kGET,
+       "/api/v3/post/",
+       {{"page", "1"},
+        {"limit", 10},
+        {"order_by", "-last_reply_timestamp"},
+        {"owner_block_id", 1},
         {"last_reply_timestamp_lt", 4000000000LL}}},
       {"apiBudSingleWithData POST", [=] { return OMHttpApi::apiBudSingleWithData(bud, kPOST); }, kPOST,
        "/api/v3/comment/", bud},
-      {"apiBudSingleWithData GET", [] { return OMHttpApi::apiBudSingleWithData({{"id", 1}}, kGET); }, kGET,
-       "/api/v3/comment/1/", {{"id", 1}}},
+      {"apiBudSingleWithData GET",
+       [] {
+         return OMHttpApi::apiBudSingleWithData({{"id", 1}}, kGET);
+       },
+       kGET,
+       "/api/v3/comment/1/",
+       {{"id", 1}}},
       {"apiBudCollectionWithData",
        [] {
-         return OMHttpApi::apiBudCollectionWithData({{"page", "1"}, {"limit", "10"}, {"to_post_id", 1},
-                                                     {"with_sub", "1"}, {"order_by", "create_timestamp"},
-                                                     {"with_top", 1}, {"create_timestamp_gte", 0}, {"id_gt", 0}});
+         return OMHttpApi::apiBudCollectionWithData({{"page", "1"},
+                                                     {"limit", "10"},
+                                                     {"to_post_id", 1},
+                                                     {"with_sub", "1"},
+                                                     {"order_by", "create_timestamp"},
+                                                     {"with_top", 1},
+                                                     {"create_timestamp_gte", 0},
+                                                     {"id_gt", 0}});
        },
-       kGET, "/api/v3/comment/",
-       {{"page", "1"}, {"limit", "10"}, {"to_post_id", 1}, {"with_sub", "1"}, {"order_by", "create_timestamp"},
-        {"with_top", 1}, {"create_timestamp_gte", 0}, {"id_gt", 0}}},
+       kGET,
+       "/api/v3/comment/",
+       {{"page", "1"},
+        {"limit", "10"},
+        {"to_post_id", 1},
+        {"with_sub", "1"},
+        {"order_by", "create_timestamp"},
+        {"with_top", 1},
+        {"create_timestamp_gte", 0},
+        {"id_gt", 0}}},
       {"apiSubBudSingleWithData POST",
-       [] { return OMHttpApi::apiSubBudSingleWithData({{"to_comment_id", 1}, {"content", "小芽"}}, kPOST); }, kPOST,
-       "/api/v3/subcomment/", {{"to_comment_id", 1}, {"content", "小芽"}}},
+       [] {
+         return OMHttpApi::apiSubBudSingleWithData({{"to_comment_id", 1}, {"content", "小芽"}}, kPOST);
+       },
+       kPOST,
+       "/api/v3/subcomment/",
+       {{"to_comment_id", 1}, {"content", "小芽"}}},
       {"apiSubBudCollectionWithData",
        [] {
          return OMHttpApi::apiSubBudCollectionWithData(
              {{"page", "1"}, {"limit", 10}, {"to_comment_id", 1}, {"order_by", "create_timestamp"}});
        },
-       kGET, "/api/v3/subcomment/",
+       kGET,
+       "/api/v3/subcomment/",
        {{"page", "1"}, {"limit", 10}, {"to_comment_id", 1}, {"order_by", "create_timestamp"}}},
-      {"apiCollectTreeWithData POST", [] { return OMHttpApi::apiCollectTreeWithData({{"post_id", 1}}, kPOST); },
-       kPOST, "/api/v2/collection/post/", {{"post_id", 1}}},
-      {"apiCollectTreeWithData DELETE", [] { return OMHttpApi::apiCollectTreeWithData({{"post_id", 1}}, kDELETE); },
-       kDELETE, "/api/v2/collection/post/", {{"post_id", 1}}},
+      {"apiCollectTreeWithData POST",
+       [] {
+         return OMHttpApi::apiCollectTreeWithData({{"post_id", 1}}, kPOST);
+       },
+       kPOST,
+       "/api/v2/collection/post/",
+       {{"post_id", 1}}},
+      {"apiCollectTreeWithData DELETE",
+       [] {
+         return OMHttpApi::apiCollectTreeWithData({{"post_id", 1}}, kDELETE);
+       },
+       kDELETE,
+       "/api/v2/collection/post/",
+       {{"post_id", 1}}},
       {"apiReportResourceWithData",
        [] {
          return OMHttpApi::apiReportResourceWithData(
              {{"accused_type", "1"}, {"accused_obj_id", 1}, {"reason", "广告信息"}});
        },
-       kPOST, "/api/v2/accusation/", {{"accused_type", "1"}, {"accused_obj_id", 1}, {"reason", "广告信息"}}},
+       kPOST,
+       "/api/v2/accusation/",
+       {{"accused_type", "1"}, {"accused_obj_id", 1}, {"reason", "广告信息"}}},
       {"apiMyBudWithData",
        [=] {
          return OMHttpApi::apiMyBudWithData(
              {{"page", "1"}, {"limit", 10}, {"order_by", "-create_timestamp"}, {"owner_user_id", me}});
        },
-       kGET, "/api/v3/all_comment/",
+       kGET,
+       "/api/v3/all_comment/",
        {{"page", "1"}, {"limit", 10}, {"order_by", "-create_timestamp"}, {"owner_user_id", me}}},
       {"apiMyScoreWithData", [] { return OMHttpApi::apiMyScoreWithData({}); }, kGET, "/api/v2/credit/", {}},
-      {"apiRankListWithData", [] { return OMHttpApi::apiRankListWithData({{"block_id", 1}}); }, kGET,
-       "/api/v2/rank/credit/block/", {{"block_id", 1}}},
-      {"apiRecommendWithData", [] { return OMHttpApi::apiRecommendWithData({{"limit", 10}}); }, kGET,
-       "/api/v3/post/recommend/", {{"limit", 10}}},
+      {"apiRankListWithData",
+       [] {
+         return OMHttpApi::apiRankListWithData({{"block_id", 1}});
+       },
+       kGET,
+       "/api/v2/rank/credit/block/",
+       {{"block_id", 1}}},
+      {"apiRecommendWithData",
+       [] {
+         return OMHttpApi::apiRecommendWithData({{"limit", 10}});
+       },
+       kGET,
+       "/api/v3/post/recommend/",
+       {{"limit", 10}}},
       {"apiAppealWithData",
-       [] { return OMHttpApi::apiAppealWithData({{"bird_id", "3"}, {"reason", "我没有违规"}}); }, kPOST,
-       "/api/v2/appeal/", {{"bird_id", "3"}, {"reason", "我没有违规"}}},
-      {"apiPraiseWithData POST", [] { return OMHttpApi::apiPraiseWithData({{"comment_id", 1}}, kPOST); }, kPOST,
-       "/api/v2/praise/comment/", {{"comment_id", 1}}},
-      {"apiPraiseWithData DELETE", [] { return OMHttpApi::apiPraiseWithData({{"comment_id", 1}}, kDELETE); },
-       kDELETE, "/api/v2/praise/comment/", {{"comment_id", 1}}},
+       [] {
+         return OMHttpApi::apiAppealWithData({{"bird_id", "3"}, {"reason", "我没有违规"}});
+       },
+       kPOST,
+       "/api/v2/appeal/",
+       {{"bird_id", "3"}, {"reason", "我没有违规"}}},
+      {"apiPraiseWithData POST",
+       [] {
+         return OMHttpApi::apiPraiseWithData({{"comment_id", 1}}, kPOST);
+       },
+       kPOST,
+       "/api/v2/praise/comment/",
+       {{"comment_id", 1}}},
+      {"apiPraiseWithData DELETE",
+       [] {
+         return OMHttpApi::apiPraiseWithData({{"comment_id", 1}}, kDELETE);
+       },
+       kDELETE,
+       "/api/v2/praise/comment/",
+       {{"comment_id", 1}}},
       {"apiTreeSearchWithData",
-       [] { return OMHttpApi::apiTreeSearchWithData({{"key", "见面"}, {"owner_block_id", 1}}); }, kPOST,
-       "/api/v3/post/search/", {{"key", "见面"}, {"owner_block_id", 1}}},
-      {"apiTreeSingleWithData DELETE", [=] { return OMHttpApi::apiTreeSingleWithData({{"id", myTree}}, kDELETE); },
-       kDELETE, QStringLiteral("/api/v3/post/%1/").arg(myTree), {{"id", myTree}}},
-      {"apiBudSingleWithData DELETE", [=] { return OMHttpApi::apiBudSingleWithData({{"id", myBud}}, kDELETE); },
-       kDELETE, QStringLiteral("/api/v3/comment/%1/").arg(myBud), {{"id", myBud}}},
+       [] {
+         return OMHttpApi::apiTreeSearchWithData({{"key", "见面"}, {"owner_block_id", 1}});
+       },
+       kPOST,
+       "/api/v3/post/search/",
+       {{"key", "见面"}, {"owner_block_id", 1}}},
+      {"apiTreeSingleWithData DELETE",
+       [=] {
+         return OMHttpApi::apiTreeSingleWithData({{"id", myTree}}, kDELETE);
+       },
+       kDELETE,
+       QStringLiteral("/api/v3/post/%1/").arg(myTree),
+       {{"id", myTree}}},
+      {"apiBudSingleWithData DELETE",
+       [=] {
+         return OMHttpApi::apiBudSingleWithData({{"id", myBud}}, kDELETE);
+       },
+       kDELETE,
+       QStringLiteral("/api/v3/comment/%1/").arg(myBud),
+       {{"id", myBud}}},
       {"apiSubBudSingleWithData DELETE",
-       [=] { return OMHttpApi::apiSubBudSingleWithData({{"id", mySub}}, kDELETE); }, kDELETE,
-       QStringLiteral("/api/v3/subcomment/%1/").arg(mySub), {{"id", mySub}}},
+       [=] {
+         return OMHttpApi::apiSubBudSingleWithData({{"id", mySub}}, kDELETE);
+       },
+       kDELETE,
+       QStringLiteral("/api/v3/subcomment/%1/").arg(mySub),
+       {{"id", mySub}}},
   };
   const QString token = KRUserInfo::shareInfo()->access_token();
   const QString udid = KRHttpClient::udid();
@@ -241,9 +340,9 @@ TEST_F(CommunityCalls, DecorationFollowsTheMethodAndOnlyTheServicesOwnHosts) {
   const QString host = OMHttpClient::domainArray().value(0);
   EXPECT_EQ(OMHttpClient::domainArray().size(), 3);
   EXPECT_TRUE(OMHttpClient::isLegalDomain(host));
-  for (const QString& near : {QStringLiteral("LAB.OMELA.TEST"), QStringLiteral("lab.omela.test."),
-                              QStringLiteral("http://lab.omela.test"), QStringLiteral("lab.omela.test:80"),
-                              QString()}) {
+  for (const QString& near :
+       {QStringLiteral("LAB.OMELA.TEST"), QStringLiteral("lab.omela.test."), QStringLiteral("http://lab.omela.test"),
+        QStringLiteral("lab.omela.test:80"), QString()}) {
     EXPECT_FALSE(OMHttpClient::isLegalDomain(near)) << near.toStdString();
   }
   EXPECT_TRUE(OMHttpClient::isLegalDomain(QStringLiteral("lab.omela.test")));
@@ -258,9 +357,10 @@ TEST_F(CommunityCalls, AnItemCallWithoutADecimalIdSendsNothingAndFailsOnce) {
     if (!id.isUndefined()) {
       data.insert("id", id);
     }
-    for (const auto& api : {OMHttpApi::apiTreeSingleWithData(data, kDELETE), OMHttpApi::apiBudSingleWithData(data, kGET),
-                            OMHttpApi::apiSubBudSingleWithData(data, kDELETE), OMHttpApi::apiUserWithData(data, kPUT),
-                            OMHttpApi::apiGroveSingleWithData(data, kGET)}) {
+    for (const auto& api :
+         {OMHttpApi::apiTreeSingleWithData(data, kDELETE), OMHttpApi::apiBudSingleWithData(data, kGET),
+          OMHttpApi::apiSubBudSingleWithData(data, kDELETE), OMHttpApi::apiUserWithData(data, kPUT),
+          OMHttpApi::apiGroveSingleWithData(data, kGET)}) {
       EXPECT_FALSE(api->request().has_value());
       const auto out = call(api);
       EXPECT_EQ(out->failures, 1);

@@ -101,8 +101,9 @@ TEST_F(Nickname, TheGateAsksCreatesTheUserWithTrimmedNamesAndThenRunsTheAction) 
   EXPECT_DOUBLE_EQ(box.origin.y, (screen.height() - OMAlertTextFieldView::kKeyboardHeight - box.height()) / 2);
 
   const QImage shot = driver_->screenshot(QDir(sandboxRoot()).filePath("nickname.png"));
-  const auto rgb = [&](double x, double y) { return shot.pixelColor(int(x * shot.width() / screen.width()),
-                                                                        int(y * shot.height() / screen.height())); };
+  const auto rgb = [&](double x, double y) {
+    return shot.pixelColor(int(x * shot.width() / screen.width()), int(y * shot.height() / screen.height()));
+  };
   // Outside the box the white screen is dimmed to 60 %; inside, the grey gradient and white fields.
   const QColor outside = rgb(5, box.origin.y - 20);
   EXPECT_NEAR(outside.lightness(), 153, 6);

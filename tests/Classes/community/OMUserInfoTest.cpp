@@ -60,8 +60,8 @@ TEST_F(CommunityUser, TheArchiveLoadsOnlyWhenWholeAndOfThisPartner) {
   const auto write = [this](qint64 lovers, const QJsonValue& gender) {
     auto info = OMUserInfo::shareInfo();
     info->setUser(userOf(lovers, gender));
-    info->setStats(OMRestStatInfo::fromJSON(QJsonObject{{"post_count", 3}, {"comment_count", 4},
-                                                         {"collection_count", 5}, {"credit", 60}}));
+    info->setStats(OMRestStatInfo::fromJSON(
+        QJsonObject{{"post_count", 3}, {"comment_count", 4}, {"collection_count", 5}, {"credit", 60}}));
     ASSERT_TRUE(info->archiveToDisk());
   };
   const auto patch = [](const std::function<void(QByteArray&)>& change) {
@@ -70,8 +70,8 @@ TEST_F(CommunityUser, TheArchiveLoadsOnlyWhenWholeAndOfThisPartner) {
     QByteArray bytes = file.readAll();
     file.close();
     change(bytes);
-    ASSERT_TRUE(fnd::FileManager::writeAtomically(OMUserInfo::archivePath(), bytes,
-                                                  fnd::FileManager::Protection::OwnerOnly));
+    ASSERT_TRUE(
+        fnd::FileManager::writeAtomically(OMUserInfo::archivePath(), bytes, fnd::FileManager::Protection::OwnerOnly));
   };
   const Case cases[] = {
       {"absent", [] {}, false},
@@ -217,12 +217,19 @@ TEST_F(CommunityUser, NamesValidityAndHash) {
     EXPECT_FALSE(OMRestUser(d).isMale());
   }
   // A copy carries every field.
-  const OMRestUser full(QJsonObject{{"id", 5}, {"gender", 2}, {"pre", "a"}, {"suf", "b"}, {"tarno_lover_id", 8},
+  const OMRestUser full(QJsonObject{{"id", 5},
+                                    {"gender", 2},
+                                    {"pre", "a"},
+                                    {"suf", "b"},
+                                    {"tarno_lover_id", 8},
                                     {"avatar", QJsonObject{{"host", "h.example"}, {"path", "p.jpg"}}}});
   const auto copy = std::static_pointer_cast<OMRestUser>(full.copyWithZone());
-  for (const auto& [a, b] : {std::pair{copy->id(), full.id()}, {copy->gender(), full.gender()},
-                             {copy->prefix(), full.prefix()}, {copy->suffix(), full.suffix()},
-                             {copy->tarno_lover_id(), full.tarno_lover_id()}, {copy->avatar(), full.avatar()}}) {
+  for (const auto& [a, b] : {std::pair{copy->id(), full.id()},
+                             {copy->gender(), full.gender()},
+                             {copy->prefix(), full.prefix()},
+                             {copy->suffix(), full.suffix()},
+                             {copy->tarno_lover_id(), full.tarno_lover_id()},
+                             {copy->avatar(), full.avatar()}}) {
     EXPECT_EQ(a, b);
   }
   EXPECT_EQ(copy->avatarURL(), QUrl("http://h.example/p.jpg"));

@@ -13,7 +13,8 @@ namespace standin_test {
 inline standin::CommunityService& communityStandin() {
   static std::unique_ptr<standin::CommunityService> service = [] {
     standin::CommunityService::Options options;
-    options.requestSalt = KRAppConfiguration::string(QStringLiteral("community_service"), QStringLiteral("request_salt"));
+    options.requestSalt =
+        KRAppConfiguration::string(QStringLiteral("community_service"), QStringLiteral("request_salt"));
     auto s = std::make_unique<standin::CommunityService>(coupleStandin(), options);
     if (!s->start()) {
       std::abort();
@@ -40,7 +41,8 @@ class CommunityRoad : public ServiceRoad {
   }
 
   // The signed-in partner's community user, as a nickname would have made it.
-  qint64 seedCommunityUser(const QString& prefix = QStringLiteral("青禾"), const QString& suffix = QStringLiteral("阿树")) {
+  qint64 seedCommunityUser(const QString& prefix = QStringLiteral("青禾"),
+                           const QString& suffix = QStringLiteral("阿树")) {
     return community_->seedUser(couple_.maleId, couple_.loversId, 1, prefix, suffix);
   }
 

@@ -91,7 +91,11 @@ TEST_F(CommunityStandin, TakesTheCoupleTokenViaAndOnWritesAMatchingUdkey) {
       {"unknown token", "GET", {}, QStringLiteral("nope"), 401, standin::CoupleService::kRetTokenInvalid},
       {"no via", "GET", {{"via", ""}}, him_, 400, Service::kRetMissingParameter},
       {"a read needs no udid", "GET", {}, him_, 200, 0},
-      {"a write with a wrong udkey", "POST", {{"udid", "ios_TEST"}, {"udkey", "000000"}}, him_, 400,
+      {"a write with a wrong udkey",
+       "POST",
+       {{"udid", "ios_TEST"}, {"udkey", "000000"}},
+       him_,
+       400,
        Service::kRetBadUdkey},
       {"a write without udid", "POST", {{"udid", ""}}, him_, 400, Service::kRetBadUdkey},
   };
@@ -100,8 +104,7 @@ TEST_F(CommunityStandin, TakesTheCoupleTokenViaAndOnWritesAMatchingUdkey) {
     QJsonObject params = c.params;
     params.insert("lover_mark_prefix", "青禾");
     params.insert("lover_mark_postfix", "阿树");
-    const auto answer =
-        request(c.method, c.method == "GET" ? "/api/v3/block/" : "/api/v3/user/", params, c.token);
+    const auto answer = request(c.method, c.method == "GET" ? "/api/v3/block/" : "/api/v3/user/", params, c.token);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.ret(), c.ret);
   }
@@ -139,8 +142,11 @@ TEST_F(CommunityStandin, ANicknameMakesTheUserAndBothPartnersShareThePrefix) {
   EXPECT_EQ(him("PUT", QStringLiteral("/api/v3/user/%1/").arg(herId), {{"avatar_path", "x.jpg"}}).status, 403);
   const qint64 myId = me["id"].toInteger();
   const auto avatar = him("PUT", QStringLiteral("/api/v3/user/%1/").arg(myId),
-                          {{"id", myId}, {"avatar_host", "norv-omela.example"}, {"avatar_path", "avatar_a.jpg"},
-                           {"avatar_width", 200}, {"avatar_height", 200}});
+                          {{"id", myId},
+                           {"avatar_host", "norv-omela.example"},
+                           {"avatar_path", "avatar_a.jpg"},
+                           {"avatar_width", 200},
+                           {"avatar_height", 200}});
   EXPECT_EQ(avatar.data()["avatar"]["path"].toString(), "avatar_a.jpg");
 }
 
@@ -166,15 +172,27 @@ TEST_F(CommunityStandin, ItIsSeededWithGrovesBannersAndTrees) {
 
 TEST_F(CommunityStandin, PlantingAndReplyingReachTheListsAndTheAuthorsMessagesOnce) {
   named();
-  const QJsonObject tree{{"title", "第一次一起去看海"}, {"owner_block_id", 3}, {"content", "海边的风好大"},
-                         {"post_resource_type", 2}, {"image_hosts", R"(["norv-omela.example","norv-omela.example"])"},
-                         {"image_paths", R"(["image_a.jpg","image_b.jpg"])"}, {"image_widths", "[640,480]"},
+  const QJsonObject tree{{"title", "第一次一起去看海"},
+                         {"owner_block_id", 3},
+                         {"content", "海边的风好大"},
+                         {"post_resource_type", 2},
+                         {"image_hosts", R"(["norv-omela.example","norv-omela.example"])"},
+                         {"image_paths", R"(["image_a.jpg","image_b.jpg"])"},
+                         {"image_widths", "[640,480]"},
                          {"image_heights", "[480,640]"}};
   ASSERT_EQ(him("POST", "/api/v3/post/", tree).ret(), 0);
-  EXPECT_EQ(him("POST", "/api/v3/post/", {{"title", "短", }, {"owner_block_id", 3}, {"content", "x"}}).ret(),
+  EXPECT_EQ(him("POST", "/api/v3/post/",
+                {{
+                     "title",
+                     "短",
+                 },
+                 {"owner_block_id", 3},
+                 {"content", "x"}})
+                .ret(),
             Service::kRetBadParameter);
-  const QJsonArray list =
-      her("GET", "/api/v3/post/", {{"owner_block_id", 3}, {"order_by", "-last_reply_timestamp"}}).data()["posts"].toArray();
+  const QJsonArray list = her("GET", "/api/v3/post/", {{"owner_block_id", 3}, {"order_by", "-last_reply_timestamp"}})
+                              .data()["posts"]
+                              .toArray();
   // Pinned trees first, then the newest reply.
   QJsonObject planted;
   for (const QJsonValue t : list) {
@@ -217,7 +235,8 @@ TEST_F(CommunityStandin, PlantingAndReplyingReachTheListsAndTheAuthorsMessagesOn
             3);
   const auto subs = him("GET", "/api/v3/subcomment/", {{"to_comment_id", budId}, {"order_by", "create_timestamp"}});
   EXPECT_EQ(subs.data()["sub_comments"].toArray().size(), 2);
-  const auto mine = him("GET", "/api/v3/all_comment/", {{"order_by", "-create_timestamp"}}).data()["comments"].toArray();
+  const auto mine =
+      him("GET", "/api/v3/all_comment/", {{"order_by", "-create_timestamp"}}).data()["comments"].toArray();
   ASSERT_EQ(mine.size(), 1);
   EXPECT_EQ(mine[0]["target"].toString(), "好羡慕");
 
@@ -232,7 +251,8 @@ TEST_F(CommunityStandin, PlantingAndReplyingReachTheListsAndTheAuthorsMessagesOn
 
 TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {
   named();
-  const qint64 hisBud = him("POST", "/api/v3/comment/", {{"to_post_id", 2}, {"content", "顶"}}).data()["comment"]["id"].toInteger();
+  const qint64 hisBud =
+      him("POST", "/api/v3/comment/", {{"to_post_id", 2}, {"content", "顶"}}).data()["comment"]["id"].toInteger();
   EXPECT_EQ(her("DELETE", QStringLiteral("/api/v3/comment/%1/").arg(hisBud), {{"id", hisBud}}).status, 403);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(her("POST", "/api/v2/praise/comment/", {{"comment_id", hisBud}}).ret(), 0);
@@ -248,10 +268,13 @@ TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {
   EXPECT_EQ(him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud)).status, 404);
   EXPECT_EQ(her("DELETE", "/api/v3/post/1/", {{"id", 1}}).status, 403);
   // Reports and appeals need a reason and an existing item.
-  EXPECT_EQ(her("POST", "/api/v2/accusation/", {{"accused_type", "2"}, {"accused_obj_id", hisBud}, {"reason", "广告信息"}}).status,
-            404);
-  EXPECT_EQ(her("POST", "/api/v2/accusation/", {{"accused_type", "1"}, {"accused_obj_id", 1}, {"reason", "广告信息"}}).ret(),
-            0);
+  EXPECT_EQ(
+      her("POST", "/api/v2/accusation/", {{"accused_type", "2"}, {"accused_obj_id", hisBud}, {"reason", "广告信息"}})
+          .status,
+      404);
+  EXPECT_EQ(
+      her("POST", "/api/v2/accusation/", {{"accused_type", "1"}, {"accused_obj_id", 1}, {"reason", "广告信息"}}).ret(),
+      0);
   EXPECT_EQ(her("POST", "/api/v2/appeal/", {{"bird_id", "4"}, {"reason", " "}}).ret(), Service::kRetMissingParameter);
   EXPECT_EQ(her("POST", "/api/v2/appeal/", {{"bird_id", "4"}, {"reason", "误会"}}).ret(), 0);
 }
@@ -268,7 +291,11 @@ TEST_F(CommunityStandin, OutsideTextNeverChangesAStatement) {
   const Case cases[] = {
       {"id text in a filter", "GET", "/api/v3/post/", {{"owner_block_id", "1 or 1=1"}}, 400},
       {"order by a made-up column", "GET", "/api/v3/post/", {{"order_by", "id; DROP TABLE trees"}}, 400},
-      {"a cursor beyond 64 bits", "GET", "/api/v3/comment/", {{"to_post_id", 1}, {"id_lt", "99999999999999999999"}}, 400},
+      {"a cursor beyond 64 bits",
+       "GET",
+       "/api/v3/comment/",
+       {{"to_post_id", 1}, {"id_lt", "99999999999999999999"}},
+       400},
       {"a path id that is not digits", "GET", "/api/v3/post/1%20or%201=1/", {}, 404},
       {"a path that climbs", "GET", "/api/v3/post/1/../2/", {}, 404},
   };
