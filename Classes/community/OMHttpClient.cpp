@@ -1,10 +1,14 @@
 #include "Classes/community/OMHttpClient.h"
 
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Http/NSURLRequest+Extension.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/community/OMHttpApi.h"
 #include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/UIView+Extension.h"
 #include "Platform/Foundation/Clock.h"
 
 #include <QJsonArray>
@@ -98,4 +102,26 @@ void OMHttpClient::registerErrorHandler(ApiErrorHandlerClass handler) {
 ApiErrorHandlerClass OMHttpClient::errorHandlerClass() const {
   QMutexLocker lock(&handlerMutex());
   return errorHandler_;
+}
+
+void OMHttpClient::reportResource(int entityResourceType, const QJsonValue& id, bool withTitle) {
+  const QStringList reasons = {QStringLiteral("广告信息"), QStringLiteral("情色话题"), QStringLiteral("人身攻击"),
+                               QStringLiteral("无关内容")};
+  auto sheet = std::make_shared<ui::ActionSheet>(withTitle ? QStringLiteral("举报树芽，请长按相关树芽") : QString(),
+                                                 QStringLiteral("取消"), QString(), reasons);
+  UIView_Extension::showWithCompletionHandler(sheet, [reasons, entityResourceType, id](int index) {
+    if (index < 0 || index >= reasons.size()) {
+      return;
+    }
+    const QString reason = reasons.at(index);
+    KRHttpHooks::event(QStringLiteral("4_omela_report"), reason);
+    KRToast::showStatusWithString(QStringLiteral("举报中..."));
+    OMHttpApi::apiReportResourceWithData(
+        {{"accused_type", QString::number(entityResourceType)}, {"accused_obj_id", id}, {"reason", reason}})
+        ->requestWithSuccess([](const QJsonValue&) { KRToast::showSuccessWithString(QStringLiteral("举报成功")); },
+                             [](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+                               *handled = true;
+                               KRToast::showErrorWithString(QStringLiteral("举报失败"));
+                             });
+  });
 }

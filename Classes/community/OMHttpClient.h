@@ -25,6 +25,11 @@ class OMHttpClient final : public net::HttpClient {
   [[nodiscard]] net::URLRequest requestWithMethod(const QString& method, const QString& path,
                                                   const std::optional<QJsonObject>& parameters) const override;
 
+  // The report sheet for an item (kind 1 tree, 2 bud, 3 sub-bud, and its id): four reasons and "取消"; a
+  // reason sends the report behind a status toast and answers with its own toast, claiming any failure.
+  // With the title line when opened from a report button, without it from a long-press menu.
+  static void reportResource(int entityResourceType, const QJsonValue& id, bool withTitle = false);
+
   // The first six hex digits of MD5("omela:" + request salt + "_" + udid).
   [[nodiscard]] static QString udkeyForUdid(const QString& udid);
 

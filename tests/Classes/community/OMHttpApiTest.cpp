@@ -1,4 +1,5 @@
 #include "Classes/Http/NSURLRequest+Extension.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
 #include "tests/standin/community/CommunityRoad.h"
 
 #include <QCryptographicHash>
@@ -431,12 +432,64 @@ TEST_F(CommunityCalls, AnExpiredTokenGoesToTheAuthenticationHandlingNotTheToast)
   EXPECT_EQ(out->error.userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 401);
   EXPECT_EQ(out->error.code, standin::CoupleService::kRetTokenExpired);
   EXPECT_TRUE(events_.value(0).startsWith("4_api_success|"));
-  // The refresh ran on the couple service.
+  // The refresh ran on the couple service, and its answer is in before the next test signs in.
   EXPECT_TRUE(runUntil([&] { return standin_->refreshGrantCount() > 0; }, 5));
+  EXPECT_TRUE(runUntil([] { return KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn; }, 5));
 }
 
 TEST_F(CommunityCalls, PathSchemaNamesIdsByPlace) {
   EXPECT_EQ(OMHttpApi::apiUserWithData({}, kGET)->path_schema(), "/api/v3/user/profile/");
   EXPECT_EQ(OMHttpApi::apiTreeSingleWithData({{"id", 12}}, kGET)->path_schema(), "/api/v3/post/id/");
   EXPECT_EQ(OMHttpApi::apiRankListWithData({{"block_id", 5}})->path_schema(), "/api/v2/rank/credit/block/");
+}
+
+class ReportSheet : public CommunityScreen {};
+
+TEST_F(ReportSheet, AReasonSendsTheReportAndCancelSendsNothing) {
+  seedCommunityUser();
+  struct Case {
+    int kind;
+    qint64 id;
+    QString reason;
+    QString toast;
+  };
+  const Case cases[] = {
+      {1, 1, QStringLiteral("广告信息"), QStringLiteral("举报成功")},
+      {2, 1, QStringLiteral("人身攻击"), QStringLiteral("举报成功")},
+      {3, 1, QStringLiteral("无关内容"), QStringLiteral("举报成功")},
+      {2, 999999, QStringLiteral("情色话题"), QStringLiteral("举报失败")},  // gone meanwhile: claimed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason.toStdString());
+    community_->service().clearCalls();
+    KRToast::clearHistory();
+    events_.clear();
+    OMHttpClient::reportResource(c.kind, c.id, true);
+    advance(0.5);
+    ASSERT_EQ(ui::ActionSheet::visibleSheets().size(), 1u);
+    EXPECT_EQ(ui::ActionSheet::visibleSheets()[0]->title(), QStringLiteral("举报树芽，请长按相关树芽"));
+    EXPECT_EQ(ui::ActionSheet::visibleSheets()[0]->cancelButtonIndex(), 4);
+    ASSERT_TRUE(driver_->tapAlertButton(c.reason));
+    ASSERT_TRUE(runUntil([&] { return toastTexts().size() >= 2; }, 10));
+    EXPECT_EQ(toastTexts(), (QStringList{QStringLiteral("举报中..."), c.toast}));
+    EXPECT_TRUE(events_.contains("4_omela_report|" + c.reason));
+    const auto calls = community_->service().calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].body.value("accused_type"), QString::number(c.kind));
+    EXPECT_EQ(calls[0].body.value("accused_obj_id").toInteger(), c.id);
+    EXPECT_EQ(calls[0].body.value("reason"), c.reason);
+  }
+  // Without the title line; cancel sends, logs and shows nothing.
+  community_->service().clearCalls();
+  KRToast::clearHistory();
+  events_.clear();
+  OMHttpClient::reportResource(1, 1);
+  advance(0.5);
+  ASSERT_EQ(ui::ActionSheet::visibleSheets().size(), 1u);
+  EXPECT_TRUE(ui::ActionSheet::visibleSheets()[0]->title().isEmpty());
+  ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("取消")));
+  runUntil([] { return false; }, 0.3);
+  EXPECT_TRUE(community_->service().calls().empty());
+  EXPECT_TRUE(toastTexts().isEmpty());
+  EXPECT_TRUE(events_.isEmpty());
 }

@@ -9,23 +9,16 @@
 #include <QDir>
 #include <QFile>
 
-class Nickname : public CommunityRoad {
+class Nickname : public CommunityScreen {
  protected:
   void SetUp() override {
-    CommunityRoad::SetUp();
-    korrintest::resetUIState();
-    window_ = std::make_shared<ui::Window>();
-    window_->makeKeyAndVisible();
-    driver_ = std::make_unique<korrintest::UIDriver>(window_);
+    CommunityScreen::SetUp();
     OMUserInfo::shareInfo()->setUser(nullptr);
     QFile::remove(OMUserInfo::archivePath());
   }
   void TearDown() override {
     OMUserInfo::shareInfo()->setUser(nullptr);
-    driver_.reset();
-    window_.reset();
-    korrintest::resetUIState();
-    CommunityRoad::TearDown();
+    CommunityScreen::TearDown();
   }
 
   [[nodiscard]] OMAlertTextFieldView::Ptr shownDialog() const {
@@ -38,9 +31,6 @@ class Nickname : public CommunityRoad {
     field->setText(QString());
     field->insertText(text);
   }
-
-  std::shared_ptr<ui::Window> window_;
-  std::unique_ptr<korrintest::UIDriver> driver_;
 };
 
 TEST_F(Nickname, ChecksRunInOrderOnTrimmedHalvesCountingUtf16Units) {

@@ -4,8 +4,10 @@
 // and a signed-in couple whose male partner may have a community user.
 #include "Classes/community/OMHttpApi.h"
 #include "Classes/community/OMHttpClient.h"
+#include "Platform/UI/Views/Window.h"
 #include "standin/community/CommunityService.h"
 #include "tests/Classes/Http/ServiceRoadFixture.h"
+#include "tests/support/UIDriver.h"
 
 namespace standin_test {
 
@@ -47,4 +49,25 @@ class CommunityRoad : public ServiceRoad {
   }
 
   standin::CommunityService* community_ = nullptr;
+};
+
+// The same with a key window and a driver, for the community's dialogs and sheets.
+class CommunityScreen : public CommunityRoad {
+ protected:
+  void SetUp() override {
+    CommunityRoad::SetUp();
+    korrintest::resetUIState();
+    window_ = std::make_shared<ui::Window>();
+    window_->makeKeyAndVisible();
+    driver_ = std::make_unique<korrintest::UIDriver>(window_);
+  }
+  void TearDown() override {
+    driver_.reset();
+    window_.reset();
+    korrintest::resetUIState();
+    CommunityRoad::TearDown();
+  }
+
+  std::shared_ptr<ui::Window> window_;
+  std::unique_ptr<korrintest::UIDriver> driver_;
 };
