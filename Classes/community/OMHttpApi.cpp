@@ -30,7 +30,11 @@ std::shared_ptr<KRHttpApi> single(const QJsonObject& data, const QString& method
 }  // namespace
 
 KRServiceRoad OMHttpApi::road() {
-  return {kOMServerErrorDomain, kTimeoutInterval, [] { return OMHttpClient::client_API()->errorHandlerClass(); }};
+  // The central handler unless another was registered on the client (a test's recorder, say).
+  return {kOMServerErrorDomain, kTimeoutInterval, [] {
+            auto handler = OMHttpClient::client_API()->errorHandlerClass();
+            return handler ? handler : KRApiError::handlerClass();
+          }};
 }
 
 std::shared_ptr<KRHttpApi> OMHttpApi::apiBanner() {

@@ -10,8 +10,8 @@
 // The calls of the community service. Each builder answers a call object of the shared service road
 // (`KRHttpApi`) on the community's own road: its requests come from `OMHttpClient::client_API()`, its server
 // errors are "OMServerErrorDomain" errors, it gives up after 10 seconds, and unclaimed failures go to the
-// handler registered on the community client. A single-item builder whose "id" is missing or not a decimal
-// number answers a call that reports a failure when sent, and sends nothing.
+// handler registered on the community client, else to `KRApiError`. A single-item builder whose "id" is
+// missing or not a decimal number answers a call that reports a failure when sent, and sends nothing.
 class OMHttpApi final {
  public:
   static constexpr double kTimeoutInterval = 10.0;
