@@ -5,6 +5,7 @@
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRRefreshOperation.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/NSString+Extension.h"
 #include "Classes/shell/Tools.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/KeyedArchiver.h"
@@ -28,7 +29,10 @@ void postRefresh(const QString& name) {
 }  // namespace
 
 std::shared_ptr<OMUserInfo> OMUserInfo::shareInfo() {
-  static const std::shared_ptr<OMUserInfo> info = std::make_shared<OMUserInfo>();
+  static const std::shared_ptr<OMUserInfo> info = [] {
+    installHashIDProvider();
+    return std::make_shared<OMUserInfo>();
+  }();
   return info;
 }
 
@@ -127,7 +131,7 @@ void OMUserInfo::refreshInfoFromNetWork() {
 void OMUserInfo::installHashIDProvider() {
   Tools::setCommunityUserHashIDProvider([] {
     const auto info = shareInfo();
-    return info->user() && fnd::integerValueOf(info->user()->id()) != 0 ? info->user()->hashID() : QString();
+    return info->user() && NSString_Extension::decimalID(info->user()->id()) ? info->user()->hashID() : QString();
   });
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/Tools.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "tests/standin/community/CommunityRoad.h"
@@ -207,6 +208,11 @@ TEST_F(CommunityUser, NamesValidityAndHash) {
   const OMRestUser user(QJsonObject{{"id", 12345}});
   EXPECT_EQ(user.hashID(), sha1("12345" + sha1("triveldon")));
   EXPECT_EQ(user.hashID(), OMRestUser(QJsonObject{{"id", "12345"}}).hashID());
+  // Upload names carry it while the user has an id, the device's hash otherwise.
+  info_->setUser(std::make_shared<OMRestUser>(QJsonObject{{"id", 12345}}));
+  EXPECT_TRUE(Tools::getOMResourceNameWith(1, 0).startsWith("image_" + user.hashID()));
+  info_->setUser(std::make_shared<OMRestUser>(QJsonObject{{"pre", "a"}}));
+  EXPECT_FALSE(Tools::getOMResourceNameWith(1, 0).contains(user.hashID()));
   // Gender 1 is male; 2, 0 and none all read as female.
   EXPECT_TRUE(OMRestUser(QJsonObject{{"gender", 1}}).isMale());
   for (const QJsonValue& g : {QJsonValue(2), QJsonValue(0), QJsonValue(QJsonValue::Undefined)}) {
