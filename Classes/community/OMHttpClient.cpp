@@ -2,44 +2,22 @@
 
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/KRHttpHooks.h"
-#include "Classes/Http/NSURLRequest+Extension.h"
-#include "Classes/Model/KRUserInfo.h"
 #include "Classes/community/OMHttpApi.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSString+Encryption.h"
 #include "Classes/shell/UIView+Extension.h"
-#include "Platform/Foundation/Clock.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
 
 const QString kSection = QStringLiteral("community_service");
 
-QMutex& handlerMutex() {
-  static QMutex m;
-  return m;
-}
-
 }  // namespace
 
 OMHttpClient::OMHttpClient(const QString& domain, bool isHttps)
-    : net::HttpClient(
-          QUrl(QStringLiteral("%1%2").arg(isHttps ? QStringLiteral("https://") : QStringLiteral("http://"), domain))),
-      domain_(domain),
-      legal_(isLegalDomain(domain)) {
-  if (legal_) {
-    setDefaultHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
-    setDefaultHeader(QStringLiteral("Content-type"), QStringLiteral("application/json"));
-    setParameterEncoding(net::ParameterEncoding::JSON);
-  } else {
-    setParameterEncoding(net::ParameterEncoding::Form);
-  }
-}
+    : KRServiceClient(domain, isHttps, isLegalDomain(domain)) {}
 
 QStringList OMHttpClient::domainArray() {
   static const QStringList hosts = [] {
@@ -69,39 +47,18 @@ QString OMHttpClient::udkeyForUdid(const QString& udid) {
 
 net::URLRequest OMHttpClient::requestWithMethod(const QString& method, const QString& path,
                                                 const std::optional<QJsonObject>& parameters) const {
-  std::optional<QJsonObject> decorated = parameters;
-  if (legal_) {
-    QJsonObject params = parameters.value_or(QJsonObject());
-    const QString token = KRUserInfo::shareInfo()->access_token();
-    if (!token.isNull()) {
-      params.insert(QStringLiteral("access_token"), token);
-    }
-    params.insert(QStringLiteral("via"), QStringLiteral("korrin"));
-    // Only an exact "POST" is a write here; the service checks udkey on those alone.
-    if (method == QLatin1String("POST")) {
-      const QString udid = KRHttpClient::udid();
-      params.insert(QStringLiteral("udid"), udid);
-      params.insert(QStringLiteral("udkey"), udkeyForUdid(udid));
-    }
-    decorated = params;
+  if (!isLegal()) {
+    return recordedRequest(method, path, parameters);
   }
-  net::URLRequest request = net::HttpClient::requestWithMethod(method, path, decorated);
-  if (decorated) {
-    NSURLRequest_Extension::setParams(request,
-                                      QString::fromUtf8(QJsonDocument(*decorated).toJson(QJsonDocument::Compact)));
+  QJsonObject params = withAccessToken(parameters);
+  params.insert(QStringLiteral("via"), QStringLiteral("korrin"));
+  // Only an exact "POST" is a write here; the service checks udkey on those alone.
+  if (method == QLatin1String("POST")) {
+    const QString udid = KRHttpClient::udid();
+    params.insert(QStringLiteral("udid"), udid);
+    params.insert(QStringLiteral("udkey"), udkeyForUdid(udid));
   }
-  NSURLRequest_Extension::setRequestTime(request, fnd::Clock::now());
-  return request;
-}
-
-void OMHttpClient::registerErrorHandler(ApiErrorHandlerClass handler) {
-  QMutexLocker lock(&handlerMutex());
-  errorHandler_ = std::move(handler);
-}
-
-ApiErrorHandlerClass OMHttpClient::errorHandlerClass() const {
-  QMutexLocker lock(&handlerMutex());
-  return errorHandler_;
+  return recordedRequest(method, path, params);
 }
 
 void OMHttpClient::reportResource(int entityResourceType, const QJsonValue& id, bool withTitle) {

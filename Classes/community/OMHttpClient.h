@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Classes/Http/ApiErrorProtocol.h"
-#include "Platform/Net/HttpClient.h"
+#include "Classes/Http/KRServiceClient.h"
 
 #include <QStringList>
 
@@ -10,7 +9,7 @@
 // The one client of the community service. On the service's own hosts it adds the couple account's token,
 // the client tag `via` and, on POST, the device's udid with its check value, and speaks JSON; any other host
 // gets the caller's parameters untouched as a form.
-class OMHttpClient final : public net::HttpClient {
+class OMHttpClient final : public KRServiceClient {
  public:
   OMHttpClient(const QString& domain, bool isHttps);
 
@@ -21,7 +20,6 @@ class OMHttpClient final : public net::HttpClient {
   // The shared client for the production host.
   [[nodiscard]] static std::shared_ptr<OMHttpClient> client_API();
 
-  [[nodiscard]] const QString& domain() const { return domain_; }
   [[nodiscard]] net::URLRequest requestWithMethod(const QString& method, const QString& path,
                                                   const std::optional<QJsonObject>& parameters) const override;
 
@@ -32,12 +30,4 @@ class OMHttpClient final : public net::HttpClient {
 
   // The first six hex digits of MD5("omela:" + request salt + "_" + udid).
   [[nodiscard]] static QString udkeyForUdid(const QString& udid);
-
-  void registerErrorHandler(ApiErrorHandlerClass handler);
-  [[nodiscard]] ApiErrorHandlerClass errorHandlerClass() const;
-
- private:
-  QString domain_;
-  bool legal_ = false;
-  ApiErrorHandlerClass errorHandler_;
 };
