@@ -40,13 +40,9 @@ CommunityService::CommunityService(CoupleService& couple, Options options)
   registerCommunityRoutes(*this);
 }
 
-CommunityService::~CommunityService() { stop(); }
+CommunityService::~CommunityService() { service_.stop(); }
 
-bool CommunityService::start(int port) { return service_.start(port); }
-
-void CommunityService::stop() { service_.stop(); }
-
-qint64 CommunityService::nowSeconds() { return static_cast<qint64>(nowReal()); }
+qint64 CommunityService::nowSeconds() { return CoupleService::nowSeconds(); }
 
 void CommunityService::createSchema() {
   db_.exec(R"sql(

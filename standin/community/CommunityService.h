@@ -43,8 +43,8 @@ class CommunityService final {
   CommunityService(CoupleService& couple, Options options);
   ~CommunityService();
 
-  bool start(int port = 0);
-  void stop();
+  bool start(int port = 0) { return service_.start(port); }
+  void stop() { service_.stop(); }
   [[nodiscard]] Service& service() { return service_; }
   [[nodiscard]] Database& database() { return db_; }
   [[nodiscard]] QString hostAndPort() const { return service_.hostAndPort(); }

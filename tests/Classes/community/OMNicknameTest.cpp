@@ -26,6 +26,13 @@ class Nickname : public CommunityScreen {
         driver_->findView([](const ui::View& v) { return dynamic_cast<const OMAlertTextFieldView*>(&v) != nullptr; }));
   }
 
+  // A writing action behind the gate; `ran` counts its runs.
+  OMAlertTextFieldView::Ptr openGate(int& ran) {
+    OMUserInfo::checkUserInfoAndGenerateComplete([&ran] { ++ran; });
+    advance(1.0);
+    return shownDialog();
+  }
+
   void type(const std::shared_ptr<ui::TextField>& field, const QString& text) {
     driver_->tap(field);
     field->setText(QString());
@@ -137,9 +144,7 @@ TEST_F(Nickname, TheGateAsksCreatesTheUserWithTrimmedNamesAndThenRunsTheAction) 
 
 TEST_F(Nickname, CancellingDropsTheActionAndTheNextWriteAsksAgain) {
   int ran = 0;
-  OMUserInfo::checkUserInfoAndGenerateComplete([&] { ++ran; });
-  advance(1.0);
-  auto dialog = shownDialog();
+  auto dialog = openGate(ran);
   ASSERT_TRUE(dialog);
   type(dialog->prefixNameField(), QStringLiteral("青禾"));
   driver_->tap(dialog->cancelButton());
@@ -168,9 +173,7 @@ TEST_F(Nickname, AFailedCreationKeepsTheDialogOpenAndTheUserEmpty) {
        QStringLiteral("抽风中..")},
   };
   int ran = 0;
-  OMUserInfo::checkUserInfoAndGenerateComplete([&] { ++ran; });
-  advance(1.0);
-  auto dialog = shownDialog();
+  auto dialog = openGate(ran);
   ASSERT_TRUE(dialog);
   type(dialog->prefixNameField(), QStringLiteral("青禾"));
   type(dialog->suffixNameField(), QStringLiteral("阿树"));
