@@ -36,8 +36,8 @@ void usage() {
       "here; run the application with KORRIN_CONFIG=FILE. --control accepts fault orders on\n"
       "POST /__standin/faults (JSON: kind status|delay|malformed|ret, path_prefix, method, count, status, ret,\n"
       "msg, delay) and clears them on DELETE /__standin/faults.\n"
-      "The community service listens too (--community-port, default a free port; the second line printed is\n"
-      "\"community 127.0.0.1:PORT\"), with seeded groves and trees; --write-config also points the\n"
+      "The community service listens too (--community-port, default a free port; a line \"community\n"
+      "127.0.0.1:PORT\" follows the first), with seeded groves and trees; --write-config also points the\n"
       "application's community hosts there.\n");
 }
 

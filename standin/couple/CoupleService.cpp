@@ -28,7 +28,14 @@ CoupleService::CoupleService(Options options) : options_(std::move(options)), db
   Service::Limits limits;
   limits.maxBodyBytes = kMaxBodyBytes;
   service_.setLimits(limits);
-  service_.setRouteScope(Service::transactionScope(db_));
+  service_.setRouteScope([this](const Call&, const std::function<Reply()>& route) {
+    Reply reply;
+    db_.transaction([&] {
+      reply = route();
+      return reply.status < 400;
+    });
+    return reply;
+  });
   service_.setRefuser(Service::envelopeRefuser({kRetBadParameter, kRetPayloadTooLarge, kRetInternal}));
   createSchema();
   registerRoutes();

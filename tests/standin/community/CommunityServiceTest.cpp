@@ -319,14 +319,19 @@ TEST(CommunityStandinProgram, RunsBesideTheCoupleServiceAndWritesItsHosts) {
   QProcess process;
   process.start(program, {"--quiet", "--client-id", "c", "--client-secret", "s", "--write-config", config});
   ASSERT_TRUE(process.waitForStarted(10000));
-  QString lines;
-  while (lines.count('\n') < 2 && process.waitForReadyRead(20000)) {
-    lines += QString::fromUtf8(process.readAll());
+  // The community's line follows the first (other services may print theirs in between).
+  QString community;
+  QString seen;
+  while (community.isEmpty() && process.waitForReadyRead(20000)) {
+    seen += QString::fromUtf8(process.readAll());
+    for (const QString& line : seen.split('\n')) {
+      if (line.startsWith("community 127.0.0.1:")) {
+        community = line.section(' ', 1).trimmed();
+      }
+    }
   }
-  const QStringList parts = lines.split('\n');
-  ASSERT_GE(parts.size(), 2);
-  ASSERT_TRUE(parts[1].startsWith("community 127.0.0.1:")) << lines.toStdString();
-  const QString community = parts[1].section(' ', 1);
+  ASSERT_FALSE(community.isEmpty()) << seen.toStdString();
+  ASSERT_TRUE(seen.startsWith("listening 127.0.0.1:"));
   QFile file(config);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
