@@ -1,5 +1,7 @@
-// The couple service stand-in as a program of its own, for the demo run and for poking at by hand.
+// The couple service stand-in as a program of its own, for the demo run and for poking at by hand. The
+// community service runs beside it on a port of its own and takes the couple service's tokens.
 #include "standin/chat/ProsodyServer.h"
+#include "standin/community/CommunityService.h"
 #include "standin/couple/CoupleService.h"
 
 #include <QCoreApplication>
@@ -27,7 +29,7 @@ void usage() {
   std::printf(
       "usage: korrin-standin [--port N] [--db FILE] [--config FILE] [--client-id ID] [--client-secret SECRET]\n"
       "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--write-config FILE]\n"
-      "                      [--chat FOLDER] [--control] [--quiet]\n"
+      "                      [--chat FOLDER] [--control] [--quiet] [--community-port N] [--community-db FILE]\n"
       "Serves the couple service on 127.0.0.1. --port 0 (the default) picks a free port; the first line\n"
       "printed is \"listening 127.0.0.1:PORT\". The OAuth client comes from the application's configuration\n"
       "(--config, default Resources/config/korrin.json) unless given. --seed signs up a couple (password in\n"
@@ -36,8 +38,11 @@ void usage() {
       "here; run the application with KORRIN_CONFIG=FILE. --control accepts fault orders on\n"
       "POST /__standin/faults (JSON: kind status|delay|malformed|ret, path_prefix, method, count, status, ret,\n"
       "msg, delay) and clears them on DELETE /__standin/faults.\n"
+      "The community service listens too (--community-port, default a free port; a line \"community\n"
+      "127.0.0.1:PORT\" follows the first), with seeded groves and trees; --write-config also points the\n"
+      "application's community hosts there.\n"
       "--chat runs the chat server (prosody) from FOLDER on a free loopback port, before the seed, and makes\n"
-      "every user's chat account there; the second line printed is then \"chat 127.0.0.1:PORT\".\n");
+      "every user's chat account there; a line \"chat 127.0.0.1:PORT\" then follows the community line.\n");
 }
 
 }  // namespace
@@ -46,6 +51,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   standin::CoupleService::Options options;
   int port = 0;
+  int communityPort = 0;
+  standin::CommunityService::Options communityOptions;
   bool quiet = false;
   bool control = false;
   QString seed;
@@ -81,6 +88,10 @@ int main(int argc, char** argv) {
       chatFolder = QString::fromStdString(next());
     } else if (arg == "--control") {
       control = true;
+    } else if (arg == "--community-port") {
+      communityPort = std::stoi(next());
+    } else if (arg == "--community-db") {
+      communityOptions.databasePath = next();
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -91,8 +102,12 @@ int main(int argc, char** argv) {
 
   QFile file(config);
   QJsonObject section;
+  QJsonObject communitySection;
   if (file.open(QIODevice::ReadOnly)) {
-    section = QJsonDocument::fromJson(file.readAll()).object()["couple_service"].toObject();
+    const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
+    section = all["couple_service"].toObject();
+    communitySection = all["community_service"].toObject();
+    communityOptions.requestSalt = communitySection["request_salt"].toString();
     if (options.clientId.isEmpty()) {
       options.clientId = section["client_id"].toString();
     }
@@ -127,11 +142,14 @@ int main(int argc, char** argv) {
       couple.seedCouple(email, QString::fromLatin1(md5));
     }
   }
+  standin::CommunityService community(couple, communityOptions);
   if (control) {
     couple.service().enableControlRoutes();
+    community.service().enableControlRoutes();
   }
   if (!quiet) {
     couple.service().setTrace([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    community.service().setTrace([](const std::string& line) { std::fprintf(stderr, "community %s\n", line.c_str()); });
   }
   // Before the address is announced, so a caller's stop can never come too early.
   std::signal(SIGINT, onSignal);
@@ -140,13 +158,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korrin-standin: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
+  if (!community.start(communityPort)) {
+    std::fprintf(stderr, "korrin-standin: cannot listen on 127.0.0.1:%d\n", communityPort);
+    return 1;
+  }
   if (!writeConfig.isEmpty()) {
     // The application always talks to the production host; lab and development stay as configured.
     const QJsonArray configured = section["hosts"].toArray();
     const QJsonObject overrides{
         {QStringLiteral("couple_service"),
          QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
-                     {QStringLiteral("hosts"), QJsonArray{couple.hostAndPort(), configured.at(1), configured.at(2)}}}}};
+                     {QStringLiteral("hosts"), QJsonArray{couple.hostAndPort(), configured.at(1), configured.at(2)}}}},
+        {QStringLiteral("community_service"),
+         QJsonObject{
+             {QStringLiteral("scheme"), QStringLiteral("http")},
+             {QStringLiteral("hosts"), QJsonArray{community.hostAndPort(), communitySection["hosts"].toArray().at(1),
+                                                  communitySection["hosts"].toArray().at(2)}},
+             {QStringLiteral("request_salt"), communityOptions.requestSalt},
+             {QStringLiteral("user_id_salt"), communitySection["user_id_salt"]}}}};
     QFile out(writeConfig);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(overrides).toJson()) < 0) {
       std::fprintf(stderr, "korrin-standin: cannot write %s\n", writeConfig.toLocal8Bit().constData());
@@ -154,6 +183,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("listening %s\n", couple.hostAndPort().toUtf8().constData());
+  std::printf("community %s\n", community.hostAndPort().toUtf8().constData());
   if (chat) {
     std::printf("chat %s:%d\n", standin::ProsodyServer::host().toUtf8().constData(), chat->port());
   }
@@ -163,6 +193,7 @@ int main(int argc, char** argv) {
     // A short nap rather than pause(): a signal between the check and the wait would be missed.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  community.stop();
   couple.stop();
   if (chat) {
     chat->stop();

@@ -76,15 +76,23 @@ QString errorText(const fnd::Error& error) {
 
 }  // namespace
 
-KRHttpApi::KRHttpApi(net::URLRequest request) {
-  request.setTimeoutInterval(kTimeoutInterval);
+KRServiceRoad KRHttpApi::coupleRoad() {
+  return {kKRServerErrorDomain, kTimeoutInterval, [] { return KRHttpClient::client_API()->errorHandlerClass(); }};
+}
+
+KRHttpApi::KRHttpApi(net::URLRequest request) : KRHttpApi(std::move(request), coupleRoad()) {}
+
+KRHttpApi::KRHttpApi(net::URLRequest request, KRServiceRoad road) : road_(std::move(road)) {
+  request.setTimeoutInterval(road_.timeoutInterval);
   path_schema_ = pathSchemaForPath(request.url().path(QUrl::FullyEncoded));
   request_ = std::move(request);
 }
 
-std::shared_ptr<KRHttpApi> KRHttpApi::unbuildable(const QString& reason) {
+std::shared_ptr<KRHttpApi> KRHttpApi::unbuildable(const QString& reason) { return unbuildable(reason, coupleRoad()); }
+
+std::shared_ptr<KRHttpApi> KRHttpApi::unbuildable(const QString& reason, KRServiceRoad road) {
   KRLOG(4, "download", QStringLiteral("%1"), reason);
-  auto api = std::shared_ptr<KRHttpApi>(new KRHttpApi());
+  auto api = std::shared_ptr<KRHttpApi>(new KRHttpApi(std::move(road)));
   api->unbuildableReason_ = reason;
   return api;
 }
@@ -107,7 +115,7 @@ std::shared_ptr<net::HttpOperation> KRHttpApi::requestWithSuccess(Success succes
   if (!request_) {
     // Nothing to send; the caller still hears back once, and the central handler stays out of it.
     fnd::Error error;
-    error.domain = kKRServerErrorDomain;
+    error.domain = road_.errorDomain;
     error.code = 0;
     error.userInfo.insert(fnd::kLocalizedDescriptionKey, unbuildableReason_);
     net::HttpOperation::enqueueOnMainThread([self = shared_from_this(), failure = std::move(failure), error] {
@@ -167,7 +175,7 @@ void KRHttpApi::failed(const net::URLRequest& request, const std::optional<net::
   if (response) {
     const QJsonObject reply = json && json->isObject() ? json->toObject() : QJsonObject();
     error = fnd::Error{};
-    error.domain = kKRServerErrorDomain;
+    error.domain = road_.errorDomain;
     error.code = reply.value(QStringLiteral("ret")).toVariant().toLongLong();
     if (reply.value(QStringLiteral("msg")).isString()) {
       error.userInfo.insert(fnd::kLocalizedDescriptionKey, reply.value(QStringLiteral("msg")).toString());
@@ -175,7 +183,7 @@ void KRHttpApi::failed(const net::URLRequest& request, const std::optional<net::
     error.userInfo.insert(fnd::kStringEncodingErrorKey, response->statusCode);
     error.userInfo.insert(fnd::kURLErrorFailingURLErrorKey, request.url());
   }
-  const ApiErrorHandlerClass handler = KRHttpClient::client_API()->errorHandlerClass();
+  const ApiErrorHandlerClass handler = road_.handler ? road_.handler() : nullptr;
   const QString label = request.url().host() + path_schema_;
 
   if (response && response->statusCode == 401) {

@@ -8,9 +8,19 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "Classes/Http/ApiErrorProtocol.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
+
+// The service a call belongs to: the domain its server errors carry, its time-out and the handler it reports
+// unclaimed failures to (read when the failure happens, so a handler registered later is used).
+struct KRServiceRoad {
+  QString errorDomain;
+  double timeoutInterval = 30.0;
+  std::function<ApiErrorHandlerClass()> handler;
+};
 
 // One call of the couple service: a builder below makes it, requestWithSuccess sends it. The reply
 // envelope's `data` goes to the success callback; every failure becomes an error object and reaches the
@@ -24,8 +34,12 @@ class KRHttpApi final : public std::enable_shared_from_this<KRHttpApi> {
   static constexpr double kTimeoutInterval = 30.0;
 
   explicit KRHttpApi(net::URLRequest request);
+  KRHttpApi(net::URLRequest request, KRServiceRoad road);
   // A call that cannot be made (a required id was missing or malformed): sending it reports a failure.
   [[nodiscard]] static std::shared_ptr<KRHttpApi> unbuildable(const QString& reason);
+  [[nodiscard]] static std::shared_ptr<KRHttpApi> unbuildable(const QString& reason, KRServiceRoad road);
+  // The couple service's road.
+  [[nodiscard]] static KRServiceRoad coupleRoad();
 
   // Answers the started operation, or nothing for a call that cannot be made.
   std::shared_ptr<net::HttpOperation> requestWithSuccess(Success success, Failure failure);
@@ -89,7 +103,7 @@ class KRHttpApi final : public std::enable_shared_from_this<KRHttpApi> {
   [[nodiscard]] static std::optional<QString> pathSegment(const QString& value);
 
  private:
-  KRHttpApi() = default;
+  explicit KRHttpApi(KRServiceRoad road) : road_(std::move(road)) {}
   void succeeded(const net::URLRequest& request, const net::URLResponse& response, const QJsonValue& json,
                  const Success& success, const Failure& failure);
   void failed(const net::URLRequest& request, const std::optional<net::URLResponse>& response,
@@ -98,4 +112,5 @@ class KRHttpApi final : public std::enable_shared_from_this<KRHttpApi> {
   std::optional<net::URLRequest> request_;
   QString path_schema_;
   QString unbuildableReason_;
+  KRServiceRoad road_;
 };

@@ -1,37 +1,10 @@
 #include "Classes/Http/KRHttpClient.h"
 
-#include "Classes/Http/NSURLRequest+Extension.h"
-#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRAppConfiguration.h"
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Device.h"
 
-#include <QJsonDocument>
-#include <QMutex>
-#include <QMutexLocker>
-
-namespace {
-
-QMutex& handlerMutex() {
-  static QMutex m;
-  return m;
-}
-
-}  // namespace
-
 KRHttpClient::KRHttpClient(const QString& domain, bool isHttps)
-    : net::HttpClient(
-          QUrl(QStringLiteral("%1%2").arg(isHttps ? QStringLiteral("https://") : QStringLiteral("http://"), domain))),
-      domain_(domain),
-      legal_(isLegalDomain(domain)) {
-  if (legal_) {
-    setDefaultHeader(QStringLiteral("Accept"), QStringLiteral("application/json"));
-    setDefaultHeader(QStringLiteral("Content-type"), QStringLiteral("application/json"));
-    setParameterEncoding(net::ParameterEncoding::JSON);
-  } else {
-    setParameterEncoding(net::ParameterEncoding::Form);
-  }
-}
+    : KRServiceClient(domain, isHttps, isLegalDomain(domain)) {}
 
 QStringList KRHttpClient::domainArray() {
   static const QStringList hosts = KRAppConfiguration::coupleServiceHosts();
@@ -80,31 +53,10 @@ QString KRHttpClient::udid() { return QStringLiteral("ios_%1").arg(fnd::Device::
 
 net::URLRequest KRHttpClient::requestWithMethod(const QString& method, const QString& path,
                                                 const std::optional<QJsonObject>& parameters) const {
-  std::optional<QJsonObject> decorated = parameters;
-  if (legal_) {
-    QJsonObject params = parameters.value_or(QJsonObject());
-    const QString token = KRUserInfo::shareInfo()->access_token();
-    if (!token.isNull()) {
-      params.insert(QStringLiteral("access_token"), token);
-    }
-    params.insert(QStringLiteral("udid"), udid());
-    decorated = params;
+  if (!isLegal()) {
+    return recordedRequest(method, path, parameters);
   }
-  net::URLRequest request = net::HttpClient::requestWithMethod(method, path, decorated);
-  if (decorated) {
-    NSURLRequest_Extension::setParams(request,
-                                      QString::fromUtf8(QJsonDocument(*decorated).toJson(QJsonDocument::Compact)));
-  }
-  NSURLRequest_Extension::setRequestTime(request, fnd::Clock::now());
-  return request;
-}
-
-void KRHttpClient::registerErrorHandler(ApiErrorHandlerClass handler) {
-  QMutexLocker lock(&handlerMutex());
-  errorHandler_ = std::move(handler);
-}
-
-ApiErrorHandlerClass KRHttpClient::errorHandlerClass() const {
-  QMutexLocker lock(&handlerMutex());
-  return errorHandler_;
+  QJsonObject params = withAccessToken(parameters);
+  params.insert(QStringLiteral("udid"), udid());
+  return recordedRequest(method, path, params);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "Classes/Http/ApiErrorProtocol.h"
-#include "Platform/Net/HttpClient.h"
+#include "Classes/Http/KRServiceClient.h"
 
 #include <QStringList>
 
 // The client that builds every request of the couple service. On the service's own (legal) hosts it adds
 // the account's access token and the device's udid and speaks JSON; on other hosts it passes parameters
 // through untouched as a form.
-class KRHttpClient final : public net::HttpClient {
+class KRHttpClient final : public KRServiceClient {
  public:
   KRHttpClient(const QString& domain, bool isHttps);
 
@@ -20,18 +19,9 @@ class KRHttpClient final : public net::HttpClient {
   [[nodiscard]] static std::shared_ptr<KRHttpClient> client_Zib();
   [[nodiscard]] static std::shared_ptr<KRHttpClient> client_Upload();
 
-  [[nodiscard]] const QString& domain() const { return domain_; }
   [[nodiscard]] net::URLRequest requestWithMethod(const QString& method, const QString& path,
                                                   const std::optional<QJsonObject>& parameters) const override;
 
-  void registerErrorHandler(ApiErrorHandlerClass handler);
-  [[nodiscard]] ApiErrorHandlerClass errorHandlerClass() const;
-
   // "ios_" and the device's identifier, the same on every launch.
   [[nodiscard]] static QString udid();
-
- private:
-  QString domain_;
-  bool legal_ = false;
-  ApiErrorHandlerClass errorHandler_;
 };

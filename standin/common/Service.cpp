@@ -1,5 +1,7 @@
 #include "standin/common/Service.h"
 
+#include "standin/common/Database.h"
+
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -740,6 +742,34 @@ Reply Service::dispatch(Call& call) {
     }
   }
   return refuse(pathKnown ? Refusal::MethodNotAllowed : Refusal::NotFound);
+}
+
+Service::RouteScope Service::transactionScope(Database& db) {
+  return [&db](const Call&, const std::function<Reply()>& route) {
+    Reply reply;
+    db.transaction([&] {
+      reply = route();
+      return reply.status < 400;
+    });
+    return reply;
+  };
+}
+
+Service::Refuser Service::envelopeRefuser(RefusalCodes codes) {
+  return [codes](Refusal why) {
+    switch (why) {
+      case Refusal::MalformedBody:
+        return Reply::error(400, codes.badRequest, QStringLiteral("请求体不是有效的 JSON 对象"));
+      case Refusal::BadFraming:
+        return Reply::error(400, codes.badRequest, QStringLiteral("请求格式错误"));
+      case Refusal::PayloadTooLarge:
+        return Reply::error(413, codes.tooLarge, QStringLiteral("请求体过大"));
+      case Refusal::Internal:
+        return Reply::error(500, codes.internal, QStringLiteral("服务器内部错误"));
+      default:
+        return defaultRefusal(why);
+    }
+  };
 }
 
 }  // namespace standin

@@ -20,6 +20,7 @@
 
 namespace standin {
 
+class Database;
 class Listener;
 
 // One loopback HTTP service: routes by method and path pattern, faults on demand, and a record of the
@@ -86,9 +87,19 @@ class Service final {
   void setLimits(const Limits& limits) { limits_ = limits; }
   [[nodiscard]] const Limits& limits() const { return limits_; }
   void setRouteScope(RouteScope scope) { scope_ = std::move(scope); }
+  // Each route call in one transaction of `db`, kept only when the reply is not an error.
+  [[nodiscard]] static RouteScope transactionScope(Database& db);
   void setRefuser(Refuser refuser) { refuser_ = std::move(refuser); }
   // The envelope with the HTTP status as `ret`, used when a service sets no refuser of its own.
   [[nodiscard]] static Reply defaultRefusal(Refusal why);
+  // The envelope with a service's own codes for malformed or badly framed requests, too large bodies and
+  // failed routes; unknown paths and methods keep the plain codes a client tells them apart by.
+  struct RefusalCodes {
+    int badRequest;
+    int tooLarge;
+    int internal;
+  };
+  [[nodiscard]] static Refuser envelopeRefuser(RefusalCodes codes);
 
   // Listens on 127.0.0.1 (port 0: a free one); answers false when it cannot bind.
   bool start(int port = 0);

@@ -52,21 +52,7 @@ CoupleService::CoupleService(Options options) : options_(std::move(options)), db
     }
     return reply;
   });
-  service_.setRefuser([](Refusal why) {
-    switch (why) {
-      case Refusal::MalformedBody:
-        return Reply::error(400, kRetBadParameter, QStringLiteral("请求体不是有效的 JSON 对象"));
-      case Refusal::BadFraming:
-        return Reply::error(400, kRetBadParameter, QStringLiteral("请求格式错误"));
-      case Refusal::PayloadTooLarge:
-        return Reply::error(413, kRetPayloadTooLarge, QStringLiteral("请求体过大"));
-      case Refusal::Internal:
-        return Reply::error(500, kRetInternal, QStringLiteral("服务器内部错误"));
-      default:
-        // Unknown paths and methods keep the plain codes a client uses to tell them from refused content.
-        return Service::defaultRefusal(why);
-    }
-  });
+  service_.setRefuser(Service::envelopeRefuser({kRetBadParameter, kRetPayloadTooLarge, kRetInternal}));
   createSchema();
   registerRoutes();
   RouteExtension::installAll("couple", service_, db_);

@@ -1,0 +1,71 @@
+#include "Classes/community/OMRestUser.h"
+
+#include "Classes/Model/KRRestAvatar.h"
+#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/NSString+Extension.h"
+
+FND_DEFINE_MODEL(OMRestUser, KRRestfulModel, OMRestUser_FIELDS)
+FND_DEFINE_MODEL(OMRestStatInfo, KRRestfulModel, OMRestStatInfo_FIELDS)
+
+namespace {
+
+QString half(const QJsonValue& value) { return value.isString() ? value.toString() : QString(); }
+
+}  // namespace
+
+OMRestUser::OMRestUser(const QJsonValue& dictionary) {
+  readDeclaredFields(staticClassInfo(), dictionary.toObject());
+  if (!avatar_.isObject()) {
+    avatar_ = QJsonValue::Undefined;
+  }
+}
+
+QString OMRestUser::fullUsername() const { return QStringLiteral("%1·%2").arg(half(prefix()), half(suffix())); }
+
+bool OMRestUser::isMale() const { return fnd::integerValueOf(gender()) == 1; }
+
+ui::Image::Ptr OMRestUser::defaultHeadImage() const {
+  return KRSkinManager::shareInstance()->imageWithKey(isMale() ? QStringLiteral("kCommonBoyDefaultHeadImage")
+                                                               : QStringLiteral("kCommonGirlDefaultHeadImage"));
+}
+
+ui::Image::Ptr OMRestUser::ownerIcon() const {
+  return ui::Image::named(isMale() ? QStringLiteral("community_post_host_boy")
+                                   : QStringLiteral("community_post_host_girl"));
+}
+
+std::optional<ui::Color> OMRestUser::userTextColor() const {
+  return KRSkinManager::shareInstance()->colorWithKey(isMale() ? QStringLiteral("kBoyColor")
+                                                               : QStringLiteral("kGirlColor"));
+}
+
+std::optional<QUrl> OMRestUser::avatarURL() const {
+  if (!avatar().isObject()) {
+    return std::nullopt;
+  }
+  return KRRestAvatar(avatar()).getURL();
+}
+
+QString OMRestUser::hashID() const {
+  const QString id = NSString_Extension::decimalID(this->id()).value_or(QString());
+  const QString salt = KRAppConfiguration::string(QStringLiteral("community_service"), QStringLiteral("user_id_salt"));
+  return NSString_Encryption::sha1(id + NSString_Encryption::sha1(salt));
+}
+
+void OMRestUser::encodeWithCoder(fnd::KeyedArchiver& coder) const { encodeDeclaredFields(coder, staticClassInfo()); }
+
+void OMRestUser::initWithCoder(fnd::KeyedUnarchiver& coder) { decodeDeclaredFields(coder, staticClassInfo()); }
+
+OMRestStatInfo::OMRestStatInfo(const QJsonObject& dictionary) { readDeclaredFields(staticClassInfo(), dictionary); }
+
+std::shared_ptr<OMRestStatInfo> OMRestStatInfo::fromJSON(const QJsonValue& value) {
+  return value.isObject() ? std::make_shared<OMRestStatInfo>(value.toObject()) : nullptr;
+}
+
+void OMRestStatInfo::encodeWithCoder(fnd::KeyedArchiver& coder) const {
+  encodeDeclaredFields(coder, staticClassInfo());
+}
+
+void OMRestStatInfo::initWithCoder(fnd::KeyedUnarchiver& coder) { decodeDeclaredFields(coder, staticClassInfo()); }

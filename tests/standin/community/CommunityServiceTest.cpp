@@ -1,0 +1,345 @@
+#include "standin/community/CommunityService.h"
+#include "tests/standin/couple/CoupleStandinFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+using couple_test::Answer;
+using couple_test::answerOf;
+using Service = standin::CommunityService;
+
+const QString kSalt = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+// Both partners of a couple signed in; requests carry what the community client adds.
+class CommunityStandin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    couple_ = std::make_unique<standin::CoupleService>();
+    ASSERT_TRUE(couple_->start());
+    Service::Options options;
+    options.requestSalt = kSalt;
+    community_ = std::make_unique<Service>(*couple_, options);
+    ASSERT_TRUE(community_->start());
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", community_->service().port());
+    lovers_ = couple_->seedCouple(QStringLiteral("we@korrin.test"), couple_test::md5("pw"));
+    him_ = couple_->issueTokens(lovers_.maleId).accessToken;
+    her_ = couple_->issueTokens(lovers_.femaleId).accessToken;
+  }
+
+  Answer request(const std::string& method, const QString& path, QJsonObject params, const QString& token) {
+    if (!token.isEmpty()) {
+      params.insert("access_token", token);
+    }
+    if (!params.contains("via")) {
+      params.insert("via", "korrin");
+    }
+    if (method == "POST" && !params.contains("udid")) {
+      params.insert("udid", "ios_TEST");
+      params.insert("udkey", community_->udkeyFor("ios_TEST"));
+    }
+    if (method == "GET" || method == "DELETE") {
+      QUrlQuery query;
+      for (auto it = params.begin(); it != params.end(); ++it) {
+        query.addQueryItem(it.key(), it.value().toVariant().toString());
+      }
+      const std::string target = (path + '?' + query.toString(QUrl::FullyEncoded)).toStdString();
+      return answerOf(method == "GET" ? client_->Get(target) : client_->Delete(target));
+    }
+    const std::string body = QJsonDocument(params).toJson(QJsonDocument::Compact).toStdString();
+    return answerOf(method == "POST" ? client_->Post(path.toStdString(), body, "application/json")
+                                     : client_->Put(path.toStdString(), body, "application/json"));
+  }
+  Answer him(const std::string& method, const QString& path, const QJsonObject& params = {}) {
+    return request(method, path, params, him_);
+  }
+  Answer her(const std::string& method, const QString& path, const QJsonObject& params = {}) {
+    return request(method, path, params, her_);
+  }
+  // Nicknames for both partners; answers his community user.
+  QJsonObject named() {
+    const auto mine = him("POST", "/api/v3/user/", {{"lover_mark_prefix", "青禾"}, {"lover_mark_postfix", "阿树"}});
+    EXPECT_EQ(mine.ret(), 0);
+    EXPECT_EQ(her("POST", "/api/v3/user/", {{"lover_mark_prefix", "青禾"}, {"lover_mark_postfix", "阿花"}}).ret(), 0);
+    return mine.data().toObject();
+  }
+
+  std::unique_ptr<standin::CoupleService> couple_;
+  std::unique_ptr<Service> community_;
+  std::unique_ptr<httplib::Client> client_;
+  standin::CoupleService::Couple lovers_;
+  QString him_;
+  QString her_;
+};
+
+}  // namespace
+
+TEST_F(CommunityStandin, TakesTheCoupleTokenViaAndOnWritesAMatchingUdkey) {
+  struct Case {
+    const char* name;
+    std::string method;
+    QJsonObject params;
+    QString token;
+    int status;
+    int ret;
+  };
+  const Case cases[] = {
+      {"no token", "GET", {}, {}, 401, standin::CoupleService::kRetTokenInvalid},
+      {"unknown token", "GET", {}, QStringLiteral("nope"), 401, standin::CoupleService::kRetTokenInvalid},
+      {"no via", "GET", {{"via", ""}}, him_, 400, Service::kRetMissingParameter},
+      {"a read needs no udid", "GET", {}, him_, 200, 0},
+      {"a write with a wrong udkey",
+       "POST",
+       {{"udid", "ios_TEST"}, {"udkey", "000000"}},
+       him_,
+       400,
+       Service::kRetBadUdkey},
+      {"a write without udid", "POST", {{"udid", ""}}, him_, 400, Service::kRetBadUdkey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject params = c.params;
+    params.insert("lover_mark_prefix", "青禾");
+    params.insert("lover_mark_postfix", "阿树");
+    const auto answer = request(c.method, c.method == "GET" ? "/api/v3/block/" : "/api/v3/user/", params, c.token);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.ret(), c.ret);
+  }
+  couple_->expireAccessTokens();
+  EXPECT_EQ(him("GET", "/api/v3/block/").ret(), standin::CoupleService::kRetTokenExpired);
+}
+
+TEST_F(CommunityStandin, ANicknameMakesTheUserAndBothPartnersShareThePrefix) {
+  const auto none = him("GET", "/api/v3/user/profile/");
+  EXPECT_EQ(none.status, 404);
+  EXPECT_EQ(none.ret(), Service::kRetNoCommunityUser);
+  // Writing needs a nickname first.
+  EXPECT_EQ(him("POST", "/api/v2/praise/comment/", {{"comment_id", 1}}).ret(), Service::kRetNoCommunityUser);
+
+  for (const auto& [prefix, suffix] : {std::pair{"", "阿树"}, {"   ", "阿树"}, {"一二三四五六七", "阿树"}}) {
+    EXPECT_EQ(him("POST", "/api/v3/user/", {{"lover_mark_prefix", prefix}, {"lover_mark_postfix", suffix}}).ret(),
+              Service::kRetBadNickname);
+  }
+  const QJsonObject me = named();
+  EXPECT_EQ(me["gender"].toInt(), 1);
+  EXPECT_EQ(me["tarno_lover_id"].toInteger(), lovers_.loversId);
+  EXPECT_EQ(me["suf"].toString(), "阿树");
+
+  // She renames the shared prefix: his changes too.
+  const qint64 herId = her("GET", "/api/v3/user/profile/").data()["user"]["id"].toInteger();
+  ASSERT_EQ(her("PUT", QStringLiteral("/api/v3/user/%1/").arg(herId),
+                {{"id", herId}, {"lover_mark_prefix", "小禾"}, {"lover_mark_postfix", "阿花"}})
+                .ret(),
+            0);
+  const auto profile = him("GET", "/api/v3/user/profile/").data().toObject();
+  EXPECT_EQ(profile["user"]["pre"].toString(), "小禾");
+  EXPECT_EQ(profile["stats"]["post_count"].toInt(), 0);
+
+  // Nobody changes another user; an avatar comes back as an object.
+  EXPECT_EQ(him("PUT", QStringLiteral("/api/v3/user/%1/").arg(herId), {{"avatar_path", "x.jpg"}}).status, 403);
+  const qint64 myId = me["id"].toInteger();
+  const auto avatar = him("PUT", QStringLiteral("/api/v3/user/%1/").arg(myId),
+                          {{"id", myId},
+                           {"avatar_host", "norv-omela.example"},
+                           {"avatar_path", "avatar_a.jpg"},
+                           {"avatar_width", 200},
+                           {"avatar_height", 200}});
+  EXPECT_EQ(avatar.data()["avatar"]["path"].toString(), "avatar_a.jpg");
+}
+
+TEST_F(CommunityStandin, ItIsSeededWithGrovesBannersAndTrees) {
+  const QJsonArray groves = him("GET", "/api/v3/block/").data()["blocks"].toArray();
+  ASSERT_EQ(groves.size(), 3);
+  for (const QJsonValue grove : groves) {
+    EXPECT_FALSE(grove["name"].toString().isEmpty());
+    EXPECT_GT(grove["latest_post"]["id"].toInteger(), 0);
+  }
+  const QJsonArray banners = him("GET", "/api/v3/banner/homepage/").data()["banners"].toArray();
+  ASSERT_EQ(banners.size(), 2);
+  EXPECT_EQ(banners[0]["post"]["id"].toInt(), 1);
+  EXPECT_FALSE(him("GET", "/api/v3/post/recommend/", {{"limit", 10}}).data()["posts"].toArray().isEmpty());
+  const auto grove = him("GET", "/api/v3/block/1/", {{"id", 1}, {"click", "none"}}).data().toObject();
+  EXPECT_EQ(grove["block"]["id"].toInt(), 1);
+  EXPECT_EQ(grove["top_posts"].toArray().size(), 1);
+  const auto buds = him("GET", "/api/v3/comment/", {{"to_post_id", 1}, {"with_sub", "1"}}).data()["comments"].toArray();
+  ASSERT_EQ(buds.size(), 2);
+  EXPECT_EQ(buds[0]["level"].toInt(), 1);
+  EXPECT_EQ(buds[0]["sub_comments"].toArray().size(), 1);
+}
+
+TEST_F(CommunityStandin, PlantingAndReplyingReachTheListsAndTheAuthorsMessagesOnce) {
+  named();
+  const QJsonObject tree{{"title", "第一次一起去看海"},
+                         {"owner_block_id", 3},
+                         {"content", "海边的风好大"},
+                         {"post_resource_type", 2},
+                         {"image_hosts", R"(["norv-omela.example","norv-omela.example"])"},
+                         {"image_paths", R"(["image_a.jpg","image_b.jpg"])"},
+                         {"image_widths", "[640,480]"},
+                         {"image_heights", "[480,640]"}};
+  ASSERT_EQ(him("POST", "/api/v3/post/", tree).ret(), 0);
+  EXPECT_EQ(him("POST", "/api/v3/post/",
+                {{
+                     "title",
+                     "短",
+                 },
+                 {"owner_block_id", 3},
+                 {"content", "x"}})
+                .ret(),
+            Service::kRetBadParameter);
+  const QJsonArray list = her("GET", "/api/v3/post/", {{"owner_block_id", 3}, {"order_by", "-last_reply_timestamp"}})
+                              .data()["posts"]
+                              .toArray();
+  // Pinned trees first, then the newest reply.
+  QJsonObject planted;
+  for (const QJsonValue t : list) {
+    if (t["title"] == "第一次一起去看海") planted = t.toObject();
+  }
+  ASSERT_FALSE(planted.isEmpty());
+  const QJsonArray images = planted["resource"].toObject()["images"].toArray();
+  ASSERT_EQ(images.size(), 2);
+  EXPECT_EQ(images[1].toObject()["path"].toString(), "image_b.jpg");
+  const qint64 treeId = planted["id"].toInteger();
+
+  // She answers his tree: he hears of it once.
+  const auto bud = her("POST", "/api/v3/comment/",
+                       {{"to_post_id", treeId}, {"content", "好羡慕"}, {"comment_resource_type", 0}, {"at_lover", 0}});
+  ASSERT_EQ(bud.ret(), 0);
+  EXPECT_EQ(bud.data()["comments_count"].toInt(), 1);
+  EXPECT_EQ(bud.data()["comment"]["level"].toInt(), 1);
+  const qint64 budId = bud.data()["comment"]["id"].toInteger();
+  auto messages = him("GET", "/api/v3/message/", {{"timestamp", 4000000000LL}}).data().toObject();
+  ASSERT_EQ(messages["messages"].toArray().size(), 1);
+  EXPECT_EQ(messages["messages"][0]["msg_to_type"].toInt(), 1);
+  EXPECT_EQ(messages["messages"][0]["msg_content_detail"]["id"].toInteger(), budId);
+  EXPECT_EQ(messages["messages"][0]["post"]["id"].toInteger(), treeId);
+  EXPECT_TRUE(messages["broadcast"].toArray().isEmpty());
+  EXPECT_TRUE(him("GET", "/api/v3/message/", {{"timestamp", 4000000000LL}}).data()["messages"].toArray().isEmpty());
+
+  // He answers her bud (type 2 for her), she answers his sub-bud (type 3 for him).
+  const auto sub = him("POST", "/api/v3/subcomment/", {{"to_comment_id", budId}, {"content", "下次带你去"}});
+  ASSERT_EQ(sub.ret(), 0);
+  const qint64 subId = sub.data()["sub_comment"]["id"].toInteger();
+  ASSERT_EQ(her("POST", "/api/v3/subcomment/",
+                {{"to_comment_id", budId}, {"content", "说好了"}, {"to_sub_comment_id", subId}})
+                .ret(),
+            0);
+  const auto hers = her("GET", "/api/v3/message/", {}).data().toObject();
+  ASSERT_EQ(hers["messages"].toArray().size(), 1);
+  EXPECT_EQ(hers["messages"][0]["msg_to_type"].toInt(), 2);
+  EXPECT_FALSE(hers["broadcast"].toArray().isEmpty());  // the welcome, for a phone that holds none
+  EXPECT_EQ(him("GET", "/api/v3/message/", {{"timestamp", 4000000000LL}}).data()["messages"][0]["msg_to_type"].toInt(),
+            3);
+  const auto subs = him("GET", "/api/v3/subcomment/", {{"to_comment_id", budId}, {"order_by", "create_timestamp"}});
+  EXPECT_EQ(subs.data()["sub_comments"].toArray().size(), 2);
+  const auto mine =
+      him("GET", "/api/v3/all_comment/", {{"order_by", "-create_timestamp"}}).data()["comments"].toArray();
+  ASSERT_EQ(mine.size(), 1);
+  EXPECT_EQ(mine[0]["target"].toString(), "好羡慕");
+
+  // Credit: a tree and a sub-bud in grove 3 this month.
+  const auto rank = him("GET", "/api/v2/rank/credit/block/", {{"block_id", 3}}).data().toObject();
+  EXPECT_EQ(rank["user_rank"]["total_credit"].toInt(), 6);
+  EXPECT_EQ(rank["user_rank"]["full_username"].toString(), "青禾·阿树");
+  const QJsonArray credits = him("GET", "/api/v2/credit/").data()["block_credit"].toArray();
+  ASSERT_EQ(credits.size(), 3);
+  EXPECT_EQ(credits[2]["month_credit"].toInt(), 6);
+}
+
+TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {
+  named();
+  const qint64 hisBud =
+      him("POST", "/api/v3/comment/", {{"to_post_id", 2}, {"content", "顶"}}).data()["comment"]["id"].toInteger();
+  EXPECT_EQ(her("DELETE", QStringLiteral("/api/v3/comment/%1/").arg(hisBud), {{"id", hisBud}}).status, 403);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(her("POST", "/api/v2/praise/comment/", {{"comment_id", hisBud}}).ret(), 0);
+  }
+  EXPECT_EQ(him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud)).data()["praise_count"].toInt(), 1);
+  EXPECT_EQ(her("POST", "/api/v2/collection/post/", {{"post_id", 2}}).data()["in_collection"].toBool(), true);
+  const auto favourites = her("GET", "/api/v3/post/", {{"only_collection", 1}, {"order_by", "-create_timestamp"}});
+  ASSERT_EQ(favourites.data()["posts"].toArray().size(), 1);
+  EXPECT_TRUE(favourites.data()["posts"][0]["in_collection"].toBool());
+  EXPECT_EQ(her("DELETE", "/api/v2/collection/post/", {{"post_id", 2}}).data()["in_collection"].toBool(), false);
+
+  ASSERT_EQ(him("DELETE", QStringLiteral("/api/v3/comment/%1/").arg(hisBud), {{"id", hisBud}}).ret(), 0);
+  EXPECT_EQ(him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud)).status, 404);
+  EXPECT_EQ(her("DELETE", "/api/v3/post/1/", {{"id", 1}}).status, 403);
+  // Reports and appeals need a reason and an existing item.
+  EXPECT_EQ(
+      her("POST", "/api/v2/accusation/", {{"accused_type", "2"}, {"accused_obj_id", hisBud}, {"reason", "广告信息"}})
+          .status,
+      404);
+  EXPECT_EQ(
+      her("POST", "/api/v2/accusation/", {{"accused_type", "1"}, {"accused_obj_id", 1}, {"reason", "广告信息"}}).ret(),
+      0);
+  EXPECT_EQ(her("POST", "/api/v2/appeal/", {{"bird_id", "4"}, {"reason", " "}}).ret(), Service::kRetMissingParameter);
+  EXPECT_EQ(her("POST", "/api/v2/appeal/", {{"bird_id", "4"}, {"reason", "误会"}}).ret(), 0);
+}
+
+TEST_F(CommunityStandin, OutsideTextNeverChangesAStatement) {
+  named();
+  struct Case {
+    const char* name;
+    std::string method;
+    QString path;
+    QJsonObject params;
+    int status;
+  };
+  const Case cases[] = {
+      {"id text in a filter", "GET", "/api/v3/post/", {{"owner_block_id", "1 or 1=1"}}, 400},
+      {"order by a made-up column", "GET", "/api/v3/post/", {{"order_by", "id; DROP TABLE trees"}}, 400},
+      {"a cursor beyond 64 bits",
+       "GET",
+       "/api/v3/comment/",
+       {{"to_post_id", 1}, {"id_lt", "99999999999999999999"}},
+       400},
+      {"a path id that is not digits", "GET", "/api/v3/post/1%20or%201=1/", {}, 404},
+      {"a path that climbs", "GET", "/api/v3/post/1/../2/", {}, 404},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(him(c.method, c.path, c.params).status, c.status);
+  }
+  // Search takes its key literally.
+  EXPECT_TRUE(him("POST", "/api/v3/post/search/", {{"key", "%"}}).data()["posts"].toArray().isEmpty());
+  EXPECT_TRUE(him("POST", "/api/v3/post/search/", {{"key", "_"}}).data()["posts"].toArray().isEmpty());
+  const auto found = him("POST", "/api/v3/post/search/", {{"key", "见面"}}).data()["posts"].toArray();
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0]["id"].toInt(), 1);
+  EXPECT_EQ(community_->database().query("SELECT id FROM trees").size(), 5u);
+}
+
+TEST(CommunityStandinProgram, RunsBesideTheCoupleServiceAndWritesItsHosts) {
+  const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../standin/korrin-standin");
+  QTemporaryDir dir;
+  const QString config = dir.filePath("local.json");
+  QProcess process;
+  process.start(program, {"--quiet", "--client-id", "c", "--client-secret", "s", "--write-config", config});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  // The community's line follows the first (other services may print theirs in between).
+  QString community;
+  QString seen;
+  while (community.isEmpty() && process.waitForReadyRead(20000)) {
+    seen += QString::fromUtf8(process.readAll());
+    for (const QString& line : seen.split('\n')) {
+      if (line.startsWith("community 127.0.0.1:")) {
+        community = line.section(' ', 1).trimmed();
+      }
+    }
+  }
+  ASSERT_FALSE(community.isEmpty()) << seen.toStdString();
+  ASSERT_TRUE(seen.startsWith("listening 127.0.0.1:"));
+  QFile file(config);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject written = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(written["community_service"]["hosts"][0].toString(), community);
+  httplib::Client client("127.0.0.1", community.section(':', 1).toInt());
+  auto reply = client.Get("/api/v3/block/?via=korrin");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 401);
+  process.terminate();
+  EXPECT_TRUE(process.waitForFinished(10000));
+}
