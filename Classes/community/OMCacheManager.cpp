@@ -113,7 +113,7 @@ void OMCacheManager::clearMemory() {
   guard_->sync([this] { budPraiseSet_ = IdSet(); });
 }
 
-QJsonObject OMCacheManager::praiseInfo() const {
+QJsonValue OMCacheManager::currentUserId() const {
   QJsonValue id(0);
   {
     const std::lock_guard<std::mutex> lock(providerMutex_);
@@ -121,10 +121,7 @@ QJsonObject OMCacheManager::praiseInfo() const {
       id = currentUserId_();
     }
   }
-  if (isMissing(id)) {
-    id = QJsonValue(0);
-  }
-  return QJsonObject{{QStringLiteral("id"), id}};
+  return isMissing(id) ? QJsonValue(0) : id;
 }
 
 OMCacheManager::IdSet& OMCacheManager::loadedSet(bool praise) {
@@ -132,7 +129,8 @@ OMCacheManager::IdSet& OMCacheManager::loadedSet(bool praise) {
   if (!set.loaded) {
     set.loaded = true;
     const int type = praise ? OMCacheTypeBudPraise : OMCacheTypeReadTree;
-    set.ids = readFromCacheWithType(type, praise ? praiseInfo() : QJsonObject()).value_or(QJsonArray());
+    set.ids = readFromCacheWithType(type, praise ? QJsonObject{{QStringLiteral("id"), currentUserId()}} : QJsonObject())
+                  .value_or(QJsonArray());
   }
   return set;
 }
@@ -159,7 +157,7 @@ void OMCacheManager::update(bool praise, const QJsonValue& id, bool add) {
       set.ids.removeAt(found);
     }
     const int type = praise ? OMCacheTypeBudPraise : OMCacheTypeReadTree;
-    writeToCache(set.ids, type, praise ? praiseInfo() : QJsonObject());
+    writeToCache(set.ids, type, praise ? QJsonObject{{QStringLiteral("id"), currentUserId()}} : QJsonObject());
   });
 }
 

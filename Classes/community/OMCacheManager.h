@@ -52,6 +52,8 @@ class OMCacheManager final {
   // The id of the community user signed in now (the praise file is per user); 0 when none. The user's owner
   // installs it; it may be asked from the guard's queue.
   void setCurrentUserIdProvider(std::function<QJsonValue()> provider);
+  // The id the provider gives; 0 without one. Cards tell own items from others' by it.
+  [[nodiscard]] QJsonValue currentUserId() const;
 
   // --- list files ---
   [[nodiscard]] QString cacheDirectory() const;
@@ -99,7 +101,6 @@ class OMCacheManager final {
   [[nodiscard]] bool lookup(bool praise, const QJsonValue& id);
   // Runs on the guard's queue.
   IdSet& loadedSet(bool praise);
-  [[nodiscard]] QJsonObject praiseInfo() const;
 
   std::shared_ptr<fnd::DispatchQueue> guard_;
   mutable std::mutex providerMutex_;
