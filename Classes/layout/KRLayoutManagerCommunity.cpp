@@ -394,7 +394,7 @@ void treeRow(const OMRestTree& tree, KRLayoutInfo& info, TreeRowStyle style) {
   title.transformCurrentLine(0, row::kBadgeDrop);
   const bool read = style.groveRow && OMCacheManager::shareManager()->isReadWithTreeId(tree.id());
   title.setString(textOf(tree.title()), ui::Font::systemFontOfSize(row::kFontSize),
-                  read ? ui::Color::lightGray() : ui::Color::black());
+                  read ? ui::Color::lightGray() : ui::Color::darkText());
   title.finish();
   if (style.groveRow) tagTexts(title.layoutList(), tag::kTreeTitle);
   info.addItems(title.layoutList());
@@ -526,7 +526,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithRecommendTreeModel(const OMR
   const bool read = OMCacheManager::shareManager()->isReadWithTreeId(tree.id());
   KRLayoutText title({recommend::kLeft, recommend::kTitleTop, a, 0}, 1);
   title.setString(trimmed(tree.title()), font("kOMTextContentFont"),
-                  read ? ui::Color::lightGray() : ui::Color::black());
+                  read ? ui::Color::lightGray() : ui::Color::darkText());
   title.finish();
   tagTexts(title.layoutList(), tag::kTreeTitle);
   info->addItems(title.layoutList());
