@@ -1,5 +1,6 @@
 // The community's JSON-to-model entry points, and what lists, cards' copies, messages and sending do with them.
 #include "Classes/community/OMBird+Message.h"
+#include "Classes/community/OMRestAvatar.h"
 #include "Classes/community/OMRestBanner.h"
 #include "Classes/community/OMRestBud.h"
 #include "Classes/community/OMRestGeneralBud.h"
@@ -74,7 +75,7 @@ void fromValue(const QJsonValue& value) {
     (void)fnd::KeyedUnarchiver::unarchiveObjectWithData<OMRestLover>(
         fnd::KeyedArchiver::archivedDataWithRootObject(*couple));
   }
-  if (auto image = OMRestImage::initWithDictionary(value)) {
+  if (value.isObject()) {
     auto avatar = std::make_shared<OMRestAvatar>(value);
     const auto back = fnd::KeyedUnarchiver::unarchiveObjectWithData<OMRestAvatar>(
         fnd::KeyedArchiver::archivedDataWithRootObject(*avatar));

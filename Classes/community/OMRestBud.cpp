@@ -7,7 +7,7 @@ FND_DEFINE_MODEL(OMRestBud, KRRestfulModel, OMRestBud_FIELDS)
 OMRestBud::OMRestBud(const QJsonValue& dictionary) {
   const QJsonObject object = dictionary.toObject();
   readDeclaredFields(staticClassInfo(), object);
-  setUser(OMRestUser::initWithDictionary(object.value(QLatin1StringView("user"))));
+  setUser(OMRestAuthorOf(object.value(QLatin1StringView("user"))));
   setResource(OMRestImage::photosOf(object.value(QLatin1StringView("resource")), resource_type()));
   const QJsonValue subs = object.value(QLatin1StringView("sub_comments"));
   if (subs.isArray()) {

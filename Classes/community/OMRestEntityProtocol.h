@@ -32,24 +32,31 @@ class OMRestEntityProtocol {
     const auto u = author();
     return u ? fnd::integerValueOf(u->gender()) : 0;
   }
-  [[nodiscard]] QString defaultHeadImage() const { return authorOrEmpty()->defaultHeadImage(); }
-  [[nodiscard]] QString ownerIcon() const { return authorOrEmpty()->ownerIcon(); }
-  [[nodiscard]] QString userTextColor() const { return authorOrEmpty()->userTextColor(); }
+  [[nodiscard]] bool isMaleAuthor() const { return gender() == 1; }
+  [[nodiscard]] QString defaultHeadImage() const {
+    return isMaleAuthor() ? QStringLiteral("kCommonBoyDefaultHeadImage")
+                          : QStringLiteral("kCommonGirlDefaultHeadImage");
+  }
+  [[nodiscard]] QString ownerIcon() const {
+    return isMaleAuthor() ? QStringLiteral("community_post_host_boy") : QStringLiteral("community_post_host_girl");
+  }
+  [[nodiscard]] QString userTextColor() const {
+    return isMaleAuthor() ? QStringLiteral("kBoyColor") : QStringLiteral("kGirlColor");
+  }
   [[nodiscard]] QString fullUsername() const {
     const auto u = author();
     return u ? u->fullUsername() : QString();
   }
   [[nodiscard]] std::optional<QUrl> avatarURL() const {
     const auto u = author();
-    return u && u->avatar() ? u->avatar()->getURL() : std::nullopt;
-  }
-
- private:
-  [[nodiscard]] std::shared_ptr<OMRestUser> authorOrEmpty() const {
-    auto u = author();
-    return u ? u : std::make_shared<OMRestUser>();
+    return u ? u->avatarURL() : std::nullopt;
   }
 };
+
+// The author of an item: only an object "user" makes one.
+[[nodiscard]] inline std::shared_ptr<OMRestUser> OMRestAuthorOf(const QJsonValue& user) {
+  return user.isObject() ? std::make_shared<OMRestUser>(user) : nullptr;
+}
 
 // The protocol's stored members read from the model's own fields of the same names.
 template <class Model>

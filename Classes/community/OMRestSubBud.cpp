@@ -5,7 +5,7 @@ FND_DEFINE_MODEL(OMRestSubBud, KRRestfulModel, OMRestSubBud_FIELDS)
 OMRestSubBud::OMRestSubBud(const QJsonValue& dictionary) {
   const QJsonObject object = dictionary.toObject();
   readDeclaredFields(staticClassInfo(), object);
-  setUser(OMRestUser::initWithDictionary(object.value(QLatin1StringView("user"))));
+  setUser(OMRestAuthorOf(object.value(QLatin1StringView("user"))));
   if (user()) {
     setOwner_user_id(user()->id());
     setOwner_lover_id(user()->tarno_lover_id());

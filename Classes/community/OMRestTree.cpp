@@ -34,7 +34,7 @@ OMRestTree::OMRestTree(const QJsonValue& dictionary) {
   setIsCollected(truthOf(object.value(QLatin1StringView("in_collection"))));
   setIsNew(truthOf(object.value(QLatin1StringView("is_new"))));
   setBlock(OMRestGrove::initWithDictionary(object.value(QLatin1StringView("block"))));
-  setUser(OMRestUser::initWithDictionary(object.value(QLatin1StringView("user"))));
+  setUser(OMRestAuthorOf(object.value(QLatin1StringView("user"))));
   setResource(OMRestImage::photosOf(object.value(QLatin1StringView("resource")), resource_type()));
   if (user()) {
     setOwner_lover_id(user()->tarno_lover_id());
