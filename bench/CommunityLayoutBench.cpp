@@ -41,8 +41,11 @@ const QStringList& sentences() {
 }
 
 QJsonObject user(int i) {
-  return QJsonObject{{"id", 1000 + i % 40}, {"gender", 1 + i % 2}, {"pre", QString::fromUtf8("甜")},
-                     {"suf", QString::fromUtf8("心%1").arg(i % 40)}, {"tarno_lover_id", 500 + i % 20},
+  return QJsonObject{{"id", 1000 + i % 40},
+                     {"gender", 1 + i % 2},
+                     {"pre", QString::fromUtf8("甜")},
+                     {"suf", QString::fromUtf8("心%1").arg(i % 40)},
+                     {"tarno_lover_id", 500 + i % 20},
                      {"avatar", QJsonObject{{"host", "media.example"}, {"path", QString("a%1.jpg").arg(i % 40)}}}};
 }
 
@@ -54,22 +57,29 @@ std::vector<std::shared_ptr<OMRestBud>> buds() {
     QString text;
     const int parts = 1 + std::rand() % 4;
     for (int p = 0; p < parts; ++p) text += sentences()[std::rand() % sentences().size()];
-    QJsonObject json{{"id", 70000 + i}, {"level", i + 1}, {"content", text}, {"praise_count", i % 9},
-                     {"create_timestamp", 1699990000 - i * 600}, {"to_post_id", 31}, {"user", user(i)}};
+    QJsonObject json{{"id", 70000 + i},
+                     {"level", i + 1},
+                     {"content", text},
+                     {"praise_count", i % 9},
+                     {"create_timestamp", 1699990000 - i * 600},
+                     {"to_post_id", 31},
+                     {"user", user(i)}};
     if (i % 4 == 3) {
       QJsonArray images;
       for (int k = 0; k < 1 + i % 9; ++k) {
-        images.append(QJsonObject{{"host", "media.example"}, {"path", QString("p%1.jpg").arg(k)}, {"width", 640},
-                                  {"height", 480}});
+        images.append(QJsonObject{
+            {"host", "media.example"}, {"path", QString("p%1.jpg").arg(k)}, {"width", 640}, {"height", 480}});
       }
       json.insert("resource_type", images.size() == 1 ? 1 : 2);
       json.insert("resource", images.size() == 1 ? images.first() : QJsonValue(QJsonObject{{"images", images}}));
     }
     QJsonArray subs;
     for (int s = 0; s < i % 5; ++s) {
-      subs.append(QJsonObject{{"id", 900000 + i * 10 + s}, {"content", sentences()[(i + s) % sentences().size()]},
+      subs.append(QJsonObject{{"id", 900000 + i * 10 + s},
+                              {"content", sentences()[(i + s) % sentences().size()]},
                               {"to_sub_comment_id", s > 0 ? 900000 + i * 10 + s - 1 : 0},
-                              {"create_timestamp", 1699990000 - s * 60}, {"user", user(i + s)}});
+                              {"create_timestamp", 1699990000 - s * 60},
+                              {"user", user(i + s)}});
     }
     json.insert("sub_comments", subs);
     json.insert("sub_comment_count", subs.size() + (i % 3));
@@ -107,8 +117,10 @@ void BM_MeasureSameRunsFloor(benchmark::State& state) {
   };
   std::vector<Run> runs;
   for (const auto& bud : buds()) {
-    for (const auto& item : manager->layoutWithBudModel(*bud, true)->items()) {
-      if (const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item)) runs.push_back({text->text(), text->font()});
+    const auto info = manager->layoutWithBudModel(*bud, true);
+    for (const auto& item : info->items()) {
+      if (const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item))
+        runs.push_back({text->text(), text->font()});
     }
   }
   const ui::TextMetrics& metrics = ui::TextMetrics::current();
