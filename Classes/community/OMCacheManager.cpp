@@ -124,23 +124,27 @@ QJsonValue OMCacheManager::currentUserId() const {
   return isMissing(id) ? QJsonValue(0) : id;
 }
 
-OMCacheManager::IdSet& OMCacheManager::loadedSet(bool praise) {
+OMCacheManager::IdSet& OMCacheManager::loadedSet(bool praise, const QJsonObject& info) {
   IdSet& set = praise ? budPraiseSet_ : readTreeSet_;
   if (!set.loaded) {
     set.loaded = true;
-    const int type = praise ? OMCacheTypeBudPraise : OMCacheTypeReadTree;
-    set.ids = readFromCacheWithType(type, praise ? QJsonObject{{QStringLiteral("id"), currentUserId()}} : QJsonObject())
-                  .value_or(QJsonArray());
+    set.ids = readFromCacheWithType(praise ? OMCacheTypeBudPraise : OMCacheTypeReadTree, info).value_or(QJsonArray());
   }
   return set;
+}
+
+QJsonObject OMCacheManager::fileInfo(bool praise) const {
+  return praise ? QJsonObject{{QStringLiteral("id"), currentUserId()}} : QJsonObject();
 }
 
 void OMCacheManager::update(bool praise, const QJsonValue& id, bool add) {
   if (isMissing(id)) {
     return;
   }
-  guard_->async([this, praise, id, add] {
-    IdSet& set = loadedSet(praise);
+  // The user is asked here, never on the guard's queue: its owner may be waiting on that queue under its own lock.
+  const QJsonObject info = fileInfo(praise);
+  guard_->async([this, praise, id, add, info] {
+    IdSet& set = loadedSet(praise, info);
     qsizetype found = -1;
     for (qsizetype i = 0; i < set.ids.size(); ++i) {
       if (sameId(set.ids.at(i), id)) {
@@ -156,8 +160,7 @@ void OMCacheManager::update(bool praise, const QJsonValue& id, bool add) {
     } else if (found >= 0) {
       set.ids.removeAt(found);
     }
-    const int type = praise ? OMCacheTypeBudPraise : OMCacheTypeReadTree;
-    writeToCache(set.ids, type, praise ? QJsonObject{{QStringLiteral("id"), currentUserId()}} : QJsonObject());
+    writeToCache(set.ids, praise ? OMCacheTypeBudPraise : OMCacheTypeReadTree, info);
   });
 }
 
@@ -165,9 +168,10 @@ bool OMCacheManager::lookup(bool praise, const QJsonValue& id) {
   if (isMissing(id)) {
     return false;
   }
+  const QJsonObject info = fileInfo(praise);
   bool held = false;
   guard_->sync([&] {
-    for (const QJsonValue& v : loadedSet(praise).ids) {
+    for (const QJsonValue& v : loadedSet(praise, info).ids) {
       if (sameId(v, id)) {
         held = true;
         return;

@@ -50,7 +50,7 @@ class OMCacheManager final {
   [[nodiscard]] static std::shared_ptr<OMCacheManager> shareManager();
 
   // The id of the community user signed in now (the praise file is per user); 0 when none. The user's owner
-  // installs it; it may be asked from the guard's queue.
+  // installs it; it is asked on the calling thread only.
   void setCurrentUserIdProvider(std::function<QJsonValue()> provider);
   // The id the provider gives; 0 without one. Cards tell own items from others' by it.
   [[nodiscard]] QJsonValue currentUserId() const;
@@ -99,8 +99,9 @@ class OMCacheManager final {
 
   void update(bool praise, const QJsonValue& id, bool add);
   [[nodiscard]] bool lookup(bool praise, const QJsonValue& id);
-  // Runs on the guard's queue.
-  IdSet& loadedSet(bool praise);
+  // Runs on the guard's queue; `info` names the file to load from.
+  IdSet& loadedSet(bool praise, const QJsonObject& info);
+  [[nodiscard]] QJsonObject fileInfo(bool praise) const;
 
   std::shared_ptr<fnd::DispatchQueue> guard_;
   mutable std::mutex providerMutex_;

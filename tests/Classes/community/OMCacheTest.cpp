@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -150,6 +151,24 @@ TEST_F(OMCacheTest, ReadTreeSetOutlivesTheManagerAndClearDisk) {
   cache->markAsReadWithTreeId(QJsonValue(41));
   cache->waitForWrites();
   EXPECT_EQ(cache->readFromCacheWithType(12, {}), (QJsonArray{40, 41}));  // ...and rewrites its file
+}
+
+// Logging out clears the praise set under the user's own lock; queued updates must not wait for that lock.
+TEST_F(OMCacheTest, ClearingUnderTheUsersLockDoesNotWaitForIt) {
+  std::mutex userLock;
+  cache->setCurrentUserIdProvider([&] {
+    const std::lock_guard<std::mutex> lock(userLock);
+    return userId;
+  });
+  for (int id = 0; id < 50; ++id) {
+    cache->writeToPraiseWithBudID(QJsonValue(id));
+  }
+  {
+    const std::lock_guard<std::mutex> lock(userLock);
+    cache->clearMemory();
+  }
+  cache->waitForWrites();
+  EXPECT_EQ(praiseFile(501).value_or(QJsonArray()).size(), 50);
 }
 
 // Cards ask from background queues while screens change the sets: every update lands once and the file holds
