@@ -69,7 +69,7 @@ TEST_F(OMCacheTest, FileNamesByTypeAndId) {
 TEST_F(OMCacheTest, ListsRoundTripAndDamagedFilesReadAsNothing) {
   const QJsonObject grove{{"id", 7}};
   const QJsonArray trees{QJsonObject{{"id", 1}, {"title", "树"}, {"block", QJsonObject{{"id", 7}}}},
-                         QJsonObject{{"id", 9007199254740993LL}}};
+                         QJsonObject{{"id", 9007199254740993LL}, {"summary", QJsonValue::Null}}, QJsonValue::Null};
   EXPECT_TRUE(cache->writeToCache(trees, OMCacheManager::OMCacheTypeNewTree, grove));
   EXPECT_EQ(cache->readFromCacheWithType(OMCacheManager::OMCacheTypeNewTree, grove), trees);
   EXPECT_FALSE(cache->readFromCacheWithType(OMCacheManager::OMCacheTypeNewTree, QJsonObject{{"id", 8}}));
