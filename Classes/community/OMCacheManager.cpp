@@ -58,11 +58,11 @@ const char* nameFormat(int type) {
 
 }  // namespace
 
-OMCacheManager::OMCacheManager() : guard_(fnd::DispatchQueue::createSerial(QStringLiteral("korrin.omela.cache"))) {}
+OMCacheManager::OMCacheManager() : writes_(fnd::DispatchQueue::createSerial(QStringLiteral("korrin.omela.cache"))) {}
 
-// Updates still queued refer to this object.
+// Rewrites still queued finish before the manager goes.
 OMCacheManager::~OMCacheManager() {
-  guard_->sync([] {});
+  writes_->sync([] {});
 }
 
 std::shared_ptr<OMCacheManager> OMCacheManager::shareManager() {
@@ -110,7 +110,8 @@ bool OMCacheManager::removeCacheWithType(int type, const QJsonObject& info) cons
 void OMCacheManager::clearDisk() const { KRCacheManager::shareManager()->clearDisk(); }
 
 void OMCacheManager::clearMemory() {
-  guard_->sync([this] { budPraiseSet_ = IdSet(); });
+  const std::lock_guard<std::mutex> lock(setsMutex_);
+  budPraiseSet_ = IdSet();
 }
 
 QJsonValue OMCacheManager::currentUserId() const {
@@ -141,27 +142,28 @@ void OMCacheManager::update(bool praise, const QJsonValue& id, bool add) {
   if (isMissing(id)) {
     return;
   }
-  // The user is asked here, never on the guard's queue: its owner may be waiting on that queue under its own lock.
+  // The user is asked before the sets' lock: its owner may clear the praise set under its own lock.
   const QJsonObject info = fileInfo(praise);
-  guard_->async([this, praise, id, add, info] {
-    IdSet& set = loadedSet(praise, info);
-    qsizetype found = -1;
-    for (qsizetype i = 0; i < set.ids.size(); ++i) {
-      if (sameId(set.ids.at(i), id)) {
-        found = i;
-        break;
-      }
+  const QString path = cachePathWithType(praise ? OMCacheTypeBudPraise : OMCacheTypeReadTree, info);
+  const std::lock_guard<std::mutex> lock(setsMutex_);
+  IdSet& set = loadedSet(praise, info);
+  qsizetype found = -1;
+  for (qsizetype i = 0; i < set.ids.size(); ++i) {
+    if (sameId(set.ids.at(i), id)) {
+      found = i;
+      break;
     }
-    if (add) {
-      if (found >= 0) {
-        return;
-      }
-      set.ids.append(id);
-    } else if (found >= 0) {
-      set.ids.removeAt(found);
+  }
+  if (add) {
+    if (found >= 0) {
+      return;
     }
-    writeToCache(set.ids, praise ? OMCacheTypeBudPraise : OMCacheTypeReadTree, info);
-  });
+    set.ids.append(id);
+  } else if (found >= 0) {
+    set.ids.removeAt(found);
+  }
+  // Queued while the lock is held, so the files are written in the order the sets changed.
+  writes_->async([path, ids = set.ids] { KRCacheManager::writeArrayAtPath(path, ids); });
 }
 
 bool OMCacheManager::lookup(bool praise, const QJsonValue& id) {
@@ -169,16 +171,13 @@ bool OMCacheManager::lookup(bool praise, const QJsonValue& id) {
     return false;
   }
   const QJsonObject info = fileInfo(praise);
-  bool held = false;
-  guard_->sync([&] {
-    for (const QJsonValue& v : loadedSet(praise, info).ids) {
-      if (sameId(v, id)) {
-        held = true;
-        return;
-      }
+  const std::lock_guard<std::mutex> lock(setsMutex_);
+  for (const QJsonValue& v : loadedSet(praise, info).ids) {
+    if (sameId(v, id)) {
+      return true;
     }
-  });
-  return held;
+  }
+  return false;
 }
 
 void OMCacheManager::writeToPraiseWithBudID(const QJsonValue& budId) { update(true, budId, true); }
@@ -189,7 +188,7 @@ void OMCacheManager::removeReadWithTreeId(const QJsonValue& treeId) { update(fal
 bool OMCacheManager::isReadWithTreeId(const QJsonValue& treeId) { return lookup(false, treeId); }
 
 void OMCacheManager::waitForWrites() {
-  guard_->sync([] {});
+  writes_->sync([] {});
 }
 
 void OMCacheManager::addBudCache(const QJsonArray& buds, const QJsonValue& treeId, bool append) {

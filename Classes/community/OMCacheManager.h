@@ -21,9 +21,9 @@ class DispatchQueue;
 // list as a file in Documents/cache (shared with the couple lists), the buds the user praised, the trees opened on
 // this phone, and in memory the buds and scroll place of the last five trees.
 //
-// The praise and read-tree sets are guarded by one serial queue: updates return at once and run there in call
-// order, each followed by a rewrite of its file; lookups run synchronously on that queue, so they see every
-// update asked for before them. The tree set belongs to the main thread.
+// The praise and read-tree sets are guarded by one lock, held only for a look-up or a change in memory; each
+// change queues a rewrite of its file on a serial queue, so files are written off the caller's thread and in the
+// order the sets changed. The tree set belongs to the main thread.
 class OMCacheManager final {
  public:
   enum OMCacheType : int {
@@ -75,7 +75,7 @@ class OMCacheManager final {
   void markAsReadWithTreeId(const QJsonValue& treeId);
   void removeReadWithTreeId(const QJsonValue& treeId);
   [[nodiscard]] bool isReadWithTreeId(const QJsonValue& treeId);
-  // Waits until every update asked for so far has run and written its file.
+  // Waits until every file rewrite asked for so far is done.
   void waitForWrites();
 
   // --- the last trees visited (main thread) ---
@@ -99,11 +99,12 @@ class OMCacheManager final {
 
   void update(bool praise, const QJsonValue& id, bool add);
   [[nodiscard]] bool lookup(bool praise, const QJsonValue& id);
-  // Runs on the guard's queue; `info` names the file to load from.
+  // Under setsMutex_; `info` names the file to load from.
   IdSet& loadedSet(bool praise, const QJsonObject& info);
   [[nodiscard]] QJsonObject fileInfo(bool praise) const;
 
-  std::shared_ptr<fnd::DispatchQueue> guard_;
+  std::shared_ptr<fnd::DispatchQueue> writes_;
+  std::mutex setsMutex_;
   mutable std::mutex providerMutex_;
   std::function<QJsonValue()> currentUserId_;
   IdSet budPraiseSet_;

@@ -101,11 +101,13 @@ TEST_F(OMCacheTest, PraiseSetKeepsOneOfEachIdPerUser) {
   EXPECT_TRUE(cache->isPraisedWithBudID(QJsonValue("57")));
   EXPECT_FALSE(cache->isPraisedWithBudID(QJsonValue(58)));
   EXPECT_FALSE(cache->isPraisedWithBudID(QJsonValue()));
+  cache->waitForWrites();
   EXPECT_EQ(praiseFile(501), QJsonArray{57});
 
   cache->writeToPraiseWithBudID(QJsonValue(58));
   cache->removePraiseWithBudID(QJsonValue("57"));
   EXPECT_FALSE(cache->isPraisedWithBudID(QJsonValue(57)));
+  cache->waitForWrites();
   EXPECT_EQ(praiseFile(501), QJsonArray{58});
   cache->removePraiseWithBudID(QJsonValue(58));
   cache->waitForWrites();
@@ -124,6 +126,7 @@ TEST_F(OMCacheTest, PraiseSetKeepsOneOfEachIdPerUser) {
   userId = QJsonValue();
   cache->writeToPraiseWithBudID(QJsonValue(1));
   EXPECT_TRUE(cache->isPraisedWithBudID(QJsonValue(1)));
+  cache->waitForWrites();
   EXPECT_EQ(praiseFile(0), QJsonArray{1});
 }
 
