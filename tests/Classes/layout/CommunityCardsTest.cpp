@@ -171,6 +171,19 @@ TEST_P(CommunityCards, RecommendationRowMakesRoomForItsPicture) {
   }
 }
 
+TEST_P(CommunityCards, AnEmptyGroveNameLeavesTheCommentIconAtTheLeftAndTheGroveButtonThirtyWide) {
+  const OMRestTree tree(object(R"({"title": "t", "block": {"name": ""}})"));
+  const auto row = manager->layoutWithRecommendTreeModel(tree);
+  const auto icon = std::find_if(row->items().begin(), row->items().end(), [](const auto& item) {
+    return std::dynamic_pointer_cast<KRDrawItemIcon>(item) && item->rect().size == ui::Size(11, 11);
+  });
+  ASSERT_NE(icon, row->items().end());
+  EXPECT_EQ((*icon)->rect().origin, ui::Point(10, 62));
+  const auto header = manager->layoutWithTreeModel(tree);
+  ASSERT_TRUE(buttonTagged(*header, 104));
+  EXPECT_DOUBLE_EQ(buttonTagged(*header, 104)->rect().size.width, 30);
+}
+
 TEST_P(CommunityCards, TreeHeaderHeightButtonsAndPictures) {
   const QString content = repeated("字", 90);
   OMRestTree tree(QJsonObject{{"title", "标题"},
