@@ -51,9 +51,10 @@ QString KRCacheManager::cachePathWithType(int type, const QJsonObject& info) con
 
 bool KRCacheManager::writeToCache(const QJsonArray& array, int type, const QJsonObject& info) const {
   const QString path = cachePathWithType(type, info);
-  if (path.isEmpty()) {
-    return false;
-  }
+  return !path.isEmpty() && writeArrayAtPath(path, array);
+}
+
+bool KRCacheManager::writeArrayAtPath(const QString& path, const QJsonArray& array) {
   if (array.isEmpty()) {
     fnd::FileManager::removeItem(path);
     return false;
@@ -78,6 +79,10 @@ std::optional<QJsonArray> KRCacheManager::readFromCacheWithType(int type, const 
   if (path.isEmpty()) {
     return std::nullopt;
   }
+  return readArrayAtPath(path);
+}
+
+std::optional<QJsonArray> KRCacheManager::readArrayAtPath(const QString& path) {
   const std::optional<QByteArray> bytes = fnd::FileManager::contentsAtPath(path);
   if (!bytes) {
     return std::nullopt;

@@ -25,6 +25,10 @@ class KRCacheManager final {
   // A text (the feed's JSON list) is kept as UTF-8; a null text answers false and touches nothing.
   bool writeToCache(const QString& text, int type, const QJsonObject& info) const;
   [[nodiscard]] std::optional<QJsonArray> readFromCacheWithType(int type, const QJsonObject& info) const;
+  // The file forms of a list, for the community's cache beside this one: an empty array removes the file and
+  // answers false; a missing or unreadable file, or one that is not an array, reads as nothing.
+  static bool writeArrayAtPath(const QString& path, const QJsonArray& array);
+  [[nodiscard]] static std::optional<QJsonArray> readArrayAtPath(const QString& path);
   // Deletes every entry of the cache directory, the community's included.
   void clearDisk() const;
 };

@@ -22,6 +22,7 @@
 #include "Classes/layout/KRDrawItemImage.h"
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/layout/KRDrawItemText.h"
+#include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/NSDate+Extension.h"
@@ -224,66 +225,13 @@ constexpr double kFeedBulletLeft = 10;
 constexpr double kFeedValueRightMargin = 30;
 }  // namespace dating
 
+using namespace KRLayoutSupport;
+
 constexpr double kBulletSize = 4;
-
-double screenWidth() { return ui::Screen::mainScreen().bounds().size.width; }
-
-// Skin fonts do not change while the program runs, and making one resolves its family: keep each once.
-ui::Font font(const char* key) {
-  static QMutex mutex;
-  static QHash<const char*, ui::Font> cache;
-  QMutexLocker lock(&mutex);
-  if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-  const ui::Font f =
-      KRSkinManager::shareInstance()->fontWithKey(QLatin1String(key)).value_or(ui::Font::systemFontOfSize(15));
-  cache.insert(key, f);
-  return f;
-}
-
-// Colours follow the theme, so they are asked for every time; only the key's text is made once.
-ui::Color color(const char* key) {
-  thread_local QHash<const char*, QString> keys;
-  auto it = keys.constFind(key);
-  if (it == keys.constEnd()) it = keys.insert(key, QLatin1String(key));
-  return KRSkinManager::shareInstance()->colorWithKey(*it).value_or(ui::Color::black());
-}
-
-double fontHeight(const ui::Font& f) { return KRLayoutText::fontHeight(f); }
-
-qint64 integerOf(const QJsonValue& value) {
-  if (value.isString()) return value.toString().trimmed().toLongLong();
-  if (value.isDouble()) return value.toInteger(qint64(value.toDouble()));
-  return 0;
-}
-
-QString textOf(const QJsonValue& value) {
-  if (value.isString()) return value.toString();
-  if (value.isDouble()) return QString::number(value.toInteger(qint64(value.toDouble())));
-  return {};
-}
 
 QString explicitTime(const QJsonValue& timestamp) {
   return Tools::translateTimestampToExplicitTime(integerOf(timestamp)).value_or(QString());
 }
-
-std::shared_ptr<KRDrawItemText> textItem(const QString& text, const ui::Rect& rect, const ui::Font& f,
-                                         const ui::Color& c) {
-  return std::make_shared<KRDrawItemText>(text, rect, f, c);
-}
-
-std::shared_ptr<KRDrawItemIcon> iconItem(const QString& imageName, const ui::Rect& rect) {
-  auto icon = std::make_shared<KRDrawItemIcon>();
-  icon->setOriginImage(ui::Image::named(imageName));
-  icon->setRect(rect);
-  return icon;
-}
-
-// What a text item of the text would measure, without making one.
-ui::Size textSize(const QString& text, const ui::Font& f) {
-  return text.isEmpty() ? ui::Size{0, 0} : ui::StringDrawing::sizeWithFont(text, f);
-}
-
-QUrl urlOr(const std::optional<QUrl>& url) { return url.value_or(QUrl()); }
 
 QUrl localFile(const KRRestResource& resource) { return QUrl::fromLocalFile(textOf(resource.localPath())); }
 
@@ -295,16 +243,6 @@ qsizetype wholeCharacterCut(const QString& text, qsizetype count) {
     cut = b;
   }
   return cut;
-}
-
-// Lays a block of text out at (x, y) in a width and adds its items; answers the layouter for its results.
-KRLayoutText textBlock(KRLayoutInfo& info, const QString& text, const ui::Rect& rect, int maxLine, const ui::Font& f,
-                       const ui::Color& c) {
-  KRLayoutText layouter(rect, maxLine);
-  layouter.setString(text, f, c);
-  layouter.finish();
-  info.addItems(layouter.layoutList());
-  return layouter;
 }
 
 // An empty record stands in for a partner the account state does not hold.

@@ -11,6 +11,12 @@ class KRRestFeed;
 class KRRestNote;
 class KRRestQuote;
 class KRRestResource;
+class OMRestBud;
+class OMRestGeneralBud;
+class OMRestMessage;
+class OMRestRankModel;
+class OMRestSubBud;
+class OMRestTree;
 
 // Turns a record into a laid-out card: one entry per card kind, each building a new layout info from the top
 // down at the main screen's current width. Layouts are built once per row by the screens and not kept here.
@@ -31,6 +37,19 @@ class KRLayoutManager final {
   [[nodiscard]] InfoPtr layoutWithVisibleMediaResourceModel(const KRRestResource& resource) const;
   [[nodiscard]] InfoPtr layoutWithDatingModel(const KRRestDating& dating) const;
   [[nodiscard]] InfoPtr layoutWithDetailDatingModel(const KRRestDating& dating) const;
+
+  // Community cards (their own source file). Each info's model is a copy of the record.
+  [[nodiscard]] InfoPtr layoutWithGroveTreeModel(const OMRestTree& tree) const;
+  [[nodiscard]] InfoPtr layoutWithProfileTreeModel(const OMRestTree& tree) const;
+  [[nodiscard]] InfoPtr layoutWithRecommendTreeModel(const OMRestTree& tree) const;
+  [[nodiscard]] InfoPtr layoutWithTreeModel(const OMRestTree& tree) const;
+  // With sub-buds: a row of the tree screen; without: the head of the bud screen.
+  [[nodiscard]] InfoPtr layoutWithBudModel(const OMRestBud& bud, bool withSubBud) const;
+  [[nodiscard]] InfoPtr layoutWithSubBudModel(const OMRestSubBud& subBud) const;
+  [[nodiscard]] InfoPtr layoutWithMyBudModel(const OMRestGeneralBud& bud) const;
+  [[nodiscard]] InfoPtr layoutWithRankModel(const OMRestRankModel& rank, bool isMe) const;
+  // A reply or a notice; any other message gives an empty info.
+  [[nodiscard]] InfoPtr layoutWithMessageModel(const OMRestMessage& message) const;
 
   // The workers: each fills the info it is given from its cursor down and returns it.
   InfoPtr layoutWithFeedNoteModel(const KRRestNote& note, InfoPtr info) const;

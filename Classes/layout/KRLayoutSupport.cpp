@@ -1,0 +1,74 @@
+#include "Classes/layout/KRLayoutSupport.h"
+
+#include "Classes/shell/KRSkinManager.h"
+#include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace KRLayoutSupport {
+
+double screenWidth() { return ui::Screen::mainScreen().bounds().size.width; }
+
+ui::Font font(const char* key) {
+  static QMutex mutex;
+  static QHash<const char*, ui::Font> cache;
+  QMutexLocker lock(&mutex);
+  if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+  const ui::Font f =
+      KRSkinManager::shareInstance()->fontWithKey(QLatin1String(key)).value_or(ui::Font::systemFontOfSize(15));
+  cache.insert(key, f);
+  return f;
+}
+
+ui::Color color(const char* key) {
+  thread_local QHash<const char*, QString> keys;
+  auto it = keys.constFind(key);
+  if (it == keys.constEnd()) it = keys.insert(key, QLatin1String(key));
+  return KRSkinManager::shareInstance()->colorWithKey(*it).value_or(ui::Color::black());
+}
+
+double fontHeight(const ui::Font& f) { return KRLayoutText::fontHeight(f); }
+
+qint64 integerOf(const QJsonValue& value) {
+  if (value.isString()) return value.toString().trimmed().toLongLong();
+  if (value.isDouble()) return value.toInteger(qint64(value.toDouble()));
+  return 0;
+}
+
+QString textOf(const QJsonValue& value) {
+  if (value.isString()) return value.toString();
+  if (value.isDouble()) return QString::number(value.toInteger(qint64(value.toDouble())));
+  return {};
+}
+
+std::shared_ptr<KRDrawItemText> textItem(const QString& text, const ui::Rect& rect, const ui::Font& f,
+                                         const ui::Color& c) {
+  return std::make_shared<KRDrawItemText>(text, rect, f, c);
+}
+
+std::shared_ptr<KRDrawItemIcon> iconItem(const QString& imageName, const ui::Rect& rect) {
+  auto icon = std::make_shared<KRDrawItemIcon>();
+  icon->setOriginImage(ui::Image::named(imageName));
+  icon->setRect(rect);
+  return icon;
+}
+
+ui::Size textSize(const QString& text, const ui::Font& f) {
+  return text.isEmpty() ? ui::Size{0, 0} : ui::StringDrawing::sizeWithFont(text, f);
+}
+
+QUrl urlOr(const std::optional<QUrl>& url) { return url.value_or(QUrl()); }
+
+KRLayoutText textBlock(KRLayoutInfo& info, const QString& text, const ui::Rect& rect, int maxLine, const ui::Font& f,
+                       const ui::Color& c) {
+  KRLayoutText layouter(rect, maxLine);
+  layouter.setString(text, f, c);
+  layouter.finish();
+  info.addItems(layouter.layoutList());
+  return layouter;
+}
+
+}  // namespace KRLayoutSupport
