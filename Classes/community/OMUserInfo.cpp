@@ -1,6 +1,7 @@
 #include "Classes/community/OMUserInfo.h"
 
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/community/OMCacheManager.h"
 #include "Classes/community/OMHttpApi.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRRefreshOperation.h"
@@ -31,6 +32,11 @@ void postRefresh(const QString& name) {
 std::shared_ptr<OMUserInfo> OMUserInfo::shareInfo() {
   static const std::shared_ptr<OMUserInfo> info = [] {
     installHashIDProvider();
+    // The caches keep the praise file per community user: they ask who is signed in now.
+    OMCacheManager::shareManager()->setCurrentUserIdProvider([] {
+      const auto& user = shareInfo()->user();
+      return user ? user->id() : QJsonValue(0);
+    });
     return std::make_shared<OMUserInfo>();
   }();
   return info;
@@ -88,6 +94,7 @@ bool OMUserInfo::unarchiveFromDisk() {
 void OMUserInfo::clear() {
   user_.reset();
   stats_.reset();
+  OMCacheManager::shareManager()->clearMemory();
   unarchiveFromDisk();
 }
 

@@ -98,7 +98,8 @@ TEST_F(KRStartManagerTest, TheWelcomePagesButtonsOpenTheOtherPages) {
   ASSERT_NE(welcome, nullptr);
 
   const QImage shot = driver().screenshot(tempPath("welcome.png"));
-  EXPECT_EQ(at(shot, 20, 100).rgb() & 0xFFFFFF, 0xF2F2F2u);  // the page's background
+  const QColor ground = at(shot, 20, 100);
+  EXPECT_GT(ground.blue(), ground.red() + 60);  // the start picture's blue top, not a bare background
   const ui::Point inButton = welcome->loginButton()->convertPointToView({20, 10}, nullptr);
   EXPECT_EQ(at(shot, inButton.x, inButton.y).rgb() & 0xFFFFFF, 0xFFFFFFu);  // the white log-in button
 
