@@ -46,6 +46,8 @@ PATTERNS = {
     "theme_cover_": lambda root: list(THEMES),
     "emoticons/": facemap_values,
     "settings_icon_": lambda root: ["qq", "wechat", "weibo"],
+    "toturial_contnet_%1": lambda root: ["1", "2", "3", "4"],
+    "toturial_progress_%1": lambda root: ["1", "2", "3", "4"],
 }
 
 STRING = r'"((?:[^"\\\n]|\\.)*)"'

@@ -18,7 +18,8 @@
 //   {"path": [[x, y], ...], "closed"?, "fill"?, "stroke"?, "width"?}                 round caps and joins
 //   {"glyph": "e88a" (code point), "icon"?: its name, for the reader, "at": [cx, cy], "size": em size, "color"}
 //                                                                                     centred on its outline
-//   {"text": "QQ", "at": [cx, cy], "size": pixel size, "color"}                       centred, from "text_font"
+//   {"text": "QQ", "at": [cx, cy], "size": pixel size, "color", "font"?: font file}   centred, from "text_font"
+//                                                                                     unless "font" names another
 //   {"repeat": [[dx, dy], [nx, ny]], "layers": [...]}                                 a tiled group
 // A colour is "RRGGBB", "RRGGBBAA", a gradient {"top", "bottom"} or {"left", "right"}, or "$var". Any string
 // starting with "$" is replaced from the variant's vars, then the picture's, the group's and the global ones; last
@@ -170,7 +171,8 @@ class Painter {
 
   void drawLayer(QPainter& p, const QJsonObject& layer, const Scopes& scopes, const QSizeF& size) {
     static const QSet<QString> known{"rect", "radius", "fill",  "stroke", "width", "dash", "circle", "ring",   "color",
-                                     "path", "closed", "glyph", "at",     "size",  "text", "repeat", "layers", "icon"};
+                                     "path", "closed", "glyph", "at",     "size",  "text", "repeat", "layers", "icon",
+                                     "font"};
     for (auto it = layer.begin(); it != layer.end(); ++it) {
       if (!known.contains(it.key())) fail(QStringLiteral("unknown layer key \"%1\"").arg(it.key()));
     }
@@ -207,7 +209,10 @@ class Painter {
                     scopes);
     } else if (layer.contains(QLatin1String("text"))) {
       const QString text = resolve(layer.value(QLatin1String("text")), scopes).toString();
-      drawOutlineAt(p, outline(textFontPath_, text, number(layer, "size", scopes, 12)), layer, scopes);
+      const QString fontPath = layer.contains(QLatin1String("font"))
+                                   ? resolve(layer.value(QLatin1String("font")), scopes).toString()
+                                   : textFontPath_;
+      drawOutlineAt(p, outline(fontPath, text, number(layer, "size", scopes, 12)), layer, scopes);
     } else if (layer.contains(QLatin1String("repeat"))) {
       const QJsonArray r = layer.value(QLatin1String("repeat")).toArray();
       if (r.size() != 2) fail(QStringLiteral("repeat is [[dx, dy], [nx, ny]]"));
@@ -403,7 +408,11 @@ bool selfTest() {
       {QJsonObject{{"name", "bad"}, {"size", 4}, {"variants", QJsonArray{QJsonObject{}, QJsonObject{}}}},
        "drawn twice"},
       {QJsonObject{{"name", "bad"}, {"size", 4}, {"layers", QJsonArray{QJsonObject{{"fill", "12345"}}}}},
-       "bad colour"}};
+       "bad colour"},
+      {QJsonObject{{"name", "bad"},
+                   {"size", 4},
+                   {"layers", QJsonArray{QJsonObject{{"text", "a"}, {"font", "/nonexistent/layer.ttf"}}}}},
+       "cannot load font /nonexistent/layer.ttf"}};
   for (const auto& [picture, message] : broken) {
     QString what;
     try {
