@@ -225,6 +225,9 @@ void KRAppDelegate::launchDataAnalyze() {
   const QString official = configured(social, QStringLiteral("official_weibo"));
   if (!official.isEmpty()) keys.followAccounts.insert(QStringLiteral("sina"), official);
   clients::SocialClient::shared().setKeys(std::move(keys));
+  // No vendor application runs here: the configuration says which are "installed" and who signs in through them.
+  const QJsonValue script = KRAppConfiguration::value(social, QStringLiteral("script"));
+  if (script.isObject()) clients::SocialClient::shared().applyScript(script.toObject());
 
   analytics.setAppVersion(Tools::appVersion());
   analytics.updateOnlineConfig();

@@ -4,6 +4,7 @@
 #include "Classes/shell/NSNotification+KRNotification.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -56,6 +57,13 @@ TEST_F(KRAppDelegateTest, WithoutAnAccountTheWelcomePageShowsAndTheDefaultsAreRe
   EXPECT_EQ(defaults->stringForKey(QStringLiteral("kThemeName")), QStringLiteral("cat"));
 
   EXPECT_EQ(fnd::Application::sharedApplication()->remoteNotificationRegistrations(), QList<int>{7});
+
+  // The social applications and their sign-in identity come from the configuration's script.
+  auto& social = clients::SocialClient::shared();
+  for (const auto app : {clients::SocialApp::WeChat, clients::SocialApp::QQ, clients::SocialApp::Weibo}) {
+    EXPECT_TRUE(social.isInstalled(app));
+  }
+  social.resetForTests();
 }
 
 TEST_F(KRAppDelegateTest, RootChoiceForEachAccountAndLockState) {
