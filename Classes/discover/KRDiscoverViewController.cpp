@@ -1,0 +1,6 @@
+#include "Classes/discover/KRDiscoverViewController.h"
+
+void KRDiscoverViewController::viewDidLoad() {
+  KRFirstTableViewController::viewDidLoad();
+  setTitle(QStringLiteral("发现"));
+}
