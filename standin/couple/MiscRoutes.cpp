@@ -50,15 +50,20 @@ void registerMiscRoutes(CoupleService& couple) {
                                                        {QStringLiteral("url"), QStringLiteral("http://127.0.0.1/")}}});
              }));
 
+  // Every plug-in under "plugins"; one the phone did not list in "ids" is marked "new".
   s.addRoute("GET", "/api/v2/plugin/", withUser(couple, [&db](const Call& call, qint64) {
                const QStringList ids = call.param(QStringLiteral("ids")).split(QLatin1Char(','), Qt::SkipEmptyParts);
                QJsonArray list;
                for (const auto& row : db.query("SELECT * FROM plugins ORDER BY id")) {
-                 if (ids.isEmpty() || ids.contains(QString::number(row.value(QStringLiteral("id")).toInteger()))) {
-                   list.append(row);
-                 }
+                 const QString id = QString::number(row.value(QStringLiteral("id")).toInteger());
+                 QJsonObject plugin{{QStringLiteral("id"), row.value(QStringLiteral("id"))},
+                                    {QStringLiteral("title"), row.value(QStringLiteral("name"))},
+                                    {QStringLiteral("icon"), row.value(QStringLiteral("icon"))},
+                                    {QStringLiteral("url"), row.value(QStringLiteral("url"))}};
+                 if (!ids.contains(id)) plugin.insert(QStringLiteral("new"), 1);
+                 list.append(plugin);
                }
-               return Reply::ok(list);
+               return Reply::ok(QJsonObject{{QStringLiteral("plugins"), list}});
              }));
 
   s.addRoute("GET", "/api/v2/startup/", withUser(couple, [](const Call&, qint64) {
