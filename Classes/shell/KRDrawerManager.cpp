@@ -1,10 +1,48 @@
 #include "Classes/shell/KRDrawerManager.h"
 
+#include "Classes/DB/KRDraft.h"
+#include "Classes/DB/KRPlugin.h"
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Http/Upload/KRCloudStoreUtils.h"
+#include "Classes/Http/Upload/KRUploader.h"
+#include "Classes/Model/KRRestPlugin.h"
+#include "Classes/Model/KRRestText.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/chat/KRChatManager.h"
+#include "Classes/community/OMMainViewController.h"
+#include "Classes/discover/KRMessageCenter.h"
 #include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
 #include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/KRTabRootReselect.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/UIImage+Extension.h"
 
+#include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Widgets/ProgressStrip.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -27,7 +65,74 @@ void styleItem(KRTabBarItem& item, const KRSkinManager& skin) {
   item.setNeedsDisplay();
 }
 
+KRDrawerHooks& hookStore() {
+  static KRDrawerHooks hooks;
+  return hooks;
+}
+
+std::function<void(const KRDrawerManager::StripEvent&)>& stripObserver() {
+  static std::function<void(const KRDrawerManager::StripEvent&)> observer;
+  return observer;
+}
+
+void tellStrip(const KRDrawerManager::StripEvent& event) {
+  if (stripObserver()) stripObserver()(event);
+}
+
+void stripMessage(const QString& message) {
+  ui::ProgressStrip::showWithMessage(message);
+  tellStrip({KRDrawerManager::StripEvent::Kind::Message, message, 0});
+}
+
+void stripProgress(double progress) {
+  ui::ProgressStrip::setProgress(progress);
+  tellStrip({KRDrawerManager::StripEvent::Kind::Progress, {}, progress});
+}
+
+void stripHide() {
+  ui::ProgressStrip::hide();
+  tellStrip({KRDrawerManager::StripEvent::Kind::Hidden, {}, 0});
+}
+
+// The analytics label of a controller: its class's name as written.
+QString className(const ui::ViewController& controller) {
+  const char* mangled = typeid(controller).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return QString::fromLatin1(status == 0 && readable ? readable.get() : mangled);
+}
+
+QString signedInAccount() {
+  const auto me = KRUserInfo::shareInfo()->me();
+  return me ? KRAddressPart(me->id()).value_or(QString()) : QString();
+}
+
+// The uploader's media kind for an object name's file kind.
+int mediaTypeOfFileKind(KRResourceFileKind kind) {
+  switch (kind) {
+    case KRResourceFileKindImage:
+    case KRResourceFileKindAvatar:
+      return KRMediaTypeImage;
+    case KRResourceFileKindAudio:
+      return KRMediaTypeAudio;
+    case KRResourceFileKindVideo:
+      return KRMediaTypeVideo;
+    default:
+      return KRMediaTypeOther;
+  }
+}
+
 }  // namespace
+
+// One note on its way to the service. Every answer of its uploads and of its post comes back here; once the
+// post has ended (sent, or kept as a draft) later answers change nothing, so a note becomes at most one draft.
+struct KRDrawerManager::Post {
+  std::shared_ptr<KRRestNote> note;
+  // Whose note it is: after a sign-out its draft must not land in another couple's store.
+  QString account;
+  int finished = 0;
+  bool ended = false;
+};
 
 std::shared_ptr<KRDrawerManager> KRDrawerManager::shareManager() {
   static const auto manager = [] {
@@ -48,6 +153,14 @@ std::shared_ptr<KRDrawerManager> KRDrawerManager::shareManager() {
   return manager;
 }
 
+void KRDrawerManager::setHooks(KRDrawerHooks hooks) { hookStore() = std::move(hooks); }
+
+const KRDrawerHooks& KRDrawerManager::hooks() { return hookStore(); }
+
+void KRDrawerManager::setStripObserver(std::function<void(const StripEvent&)> observer) {
+  stripObserver() = std::move(observer);
+}
+
 const std::vector<QVariantMap>& KRDrawerManager::menuArray() {
   if (menuArray_.empty()) {
     const auto tab = [](const char* image, const char* highlighted, const QString& title) {
@@ -66,14 +179,16 @@ const std::vector<QVariantMap>& KRDrawerManager::menuArray() {
 KRTabBarController::Ptr KRDrawerManager::menuViewController() {
   if (menu_) return menu_;
   navs_.clear();
+  const auto self = shared_from_this();
   for (const auto& root : roots_) {
-    if (auto first = std::dynamic_pointer_cast<KRFirstViewController>(root)) {
-      first->setDelegate(std::static_pointer_cast<KRFirstViewControllerDelegate>(first));
-    }
-    navs_.push_back(KRNavManager::shareInstance()->createNavControllerWithRootController(root));
+    if (auto first = std::dynamic_pointer_cast<KRFirstViewControllerDelegate>(root)) first->setDelegate(first);
+    auto nav = KRNavManager::shareInstance()->createNavControllerWithRootController(root);
+    nav->setDelegate(std::static_pointer_cast<ui::NavigationControllerDelegate>(self));
+    navs_.push_back(std::move(nav));
   }
   current_ = navs_.empty() ? nullptr : navs_.front();
   menu_ = std::make_shared<KRTabBarController>();
+  menu_->setDelegate(std::static_pointer_cast<KRTabBarControllerDelegate>(self));
   menu_->setViewControllers(navs_);
   const auto& bar = menu_->tabBar();
   bar->setHeight(kTabBarHeight);
@@ -81,7 +196,15 @@ KRTabBarController::Ptr KRDrawerManager::menuViewController() {
       std::make_shared<ui::ImageView>(ui::Rect(0, 0, ui::Screen::mainScreen().bounds().width(), kTabBarHeight));
   background->setTag(kTabBarBackgroundTag);
   bar->backgroundView()->addSubview(background);
-  menu_->setCenterItem(std::make_shared<KRTabBarItem>());
+  auto centre = std::make_shared<KRTabBarItem>();
+  std::weak_ptr<KRDrawerManager> weak = self;
+  centre->addTarget(
+      self,
+      [weak](ui::Control&) {
+        if (const auto me = weak.lock()) me->centreButtonClicked();
+      },
+      ui::ControlEventTouchDown);
+  menu_->setCenterItem(centre);
   updateMenuBar();
   return menu_;
 }
@@ -93,6 +216,16 @@ void KRDrawerManager::reset() {
   current_.reset();
   menu_.reset();
   menuArray_.clear();
+  // The next interface starts on its first tab, so its first touch there is a selection, not a second touch.
+  selectedIndex_ = 0;
+}
+
+void KRDrawerManager::setSelectedIndex(int index) {
+  if (index == selectedIndex_) return;
+  selectedIndex_ = index;
+  current_ = index >= 0 && static_cast<std::size_t>(index) < navs_.size() ? navs_[static_cast<std::size_t>(index)]
+                                                                           : nullptr;
+  if (index >= 0) menuViewController()->setSelectedIndex(static_cast<std::size_t>(index));
 }
 
 void KRDrawerManager::updateMenuBar() {
@@ -121,4 +254,369 @@ void KRDrawerManager::updateMenuBar() {
     item.setTitle(tab.value(QStringLiteral("title")).toString());
     styleItem(item, *skin);
   }
+}
+
+// Badges and remote data.
+
+void KRDrawerManager::refreshBadge() {
+  const auto centre = KRMessageCenter::shareCenter();
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (const auto item = UIViewController_KRTabBarControllerItem::rdv_tabBarItem(*roots_[i])) {
+      item->setBadgeValue(QString::number(centre->menuMessageCount(static_cast<int>(i))));
+    }
+  }
+  if (menu_ && menu_->centerItem()) {
+    menu_->centerItem()->setBadgeValue(QString::number(KRChatManager::shareInstance()->unreadMessageCount()));
+  }
+}
+
+void KRDrawerManager::refreshRemoteData() {
+  if (!KRUserInfo::shareInfo()->isValidity() || loadingRemoteData_) return;
+  loadingRemoteData_ = true;
+  // Which plug-ins were new here: they stay new whatever the service says.
+  QHash<QString, bool> wasNew;
+  if (const auto engine = KRStoreEngine::shareInstance()) {
+    if (const auto rows = engine->selectModel<KRPlugin>()) {
+      for (const auto& row : *rows) {
+        if (const auto id = KRAddressPart(row->id())) wasNew.insert(*id, fnd::integerValueOf(row->is_new()) == 1);
+      }
+    }
+  }
+  QStringList ids = wasNew.keys();
+  ids.sort();
+  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  KRHttpApi::apiAppPluginWithData({{QStringLiteral("ids"), ids.join(u',')}})
+      ->requestWithSuccess(
+          [weak, wasNew](const QJsonValue& data) {
+            const auto me = weak.lock();
+            if (!me) return;
+            if (const auto engine = KRStoreEngine::shareInstance()) {
+              engine->deleteModel<KRPlugin>();
+              for (const auto& record : data.toObject().value(QStringLiteral("plugins")).toArray()) {
+                const auto plugin = std::make_shared<KRRestPlugin>(record);
+                const auto id = KRAddressPart(plugin->id());
+                if (id && wasNew.value(*id)) plugin->setIs_new(1);
+                engine->insertModel(plugin->toDBModel());
+              }
+            }
+            me->loadingRemoteData_ = false;
+            me->refreshBadge();
+          },
+          // Not claimed: the central handler reports it.
+          [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            const auto me = weak.lock();
+            if (!me) return;
+            me->loadingRemoteData_ = false;
+            me->refreshBadge();
+          });
+  KRMessageCenter::shareCenter()->fetchMessages();
+}
+
+void KRDrawerManager::centreButtonClicked() {
+  KRHttpHooks::event(QStringLiteral("4_chat_page_opened"), {});
+  if (hookStore().showChat) hookStore().showChat();
+}
+
+// Selection, re-tap and the tab bar's visibility.
+
+void KRDrawerManager::didSelectViewController(KRTabBarController& tabBarController,
+                                              const ui::ViewController::Ptr& viewController) {
+  (void)tabBarController;
+  if (!viewController) return;
+  const ui::ViewController& selected = *viewController;
+  KRHttpHooks::event(QStringLiteral("4_tabbar_click"), className(selected));
+  tapedController(viewController);
+}
+
+void KRDrawerManager::tapedController(const ui::ViewController::Ptr& controller) {
+  const auto found = std::find(navs_.begin(), navs_.end(), controller);
+  if (found == navs_.end()) return;
+  const auto index = static_cast<int>(found - navs_.begin());
+  if (index == selectedIndex_) {
+    const auto& root = roots_.at(static_cast<std::size_t>(index));
+    const auto first = std::dynamic_pointer_cast<KRFirstViewControllerDelegate>(root);
+    const auto answer = first ? std::dynamic_pointer_cast<KRTabRootReselect>(first->delegate()) : nullptr;
+    if (answer && menu_) answer->tabBarControllerDidSelectViewController(*menu_, root);
+    return;
+  }
+  selectedIndex_ = index;
+  current_ = *found;
+}
+
+void KRDrawerManager::willShowViewController(ui::NavigationController& navigationController,
+                                             ui::ViewController& controller, bool animated) {
+  (void)controller;
+  (void)animated;
+  if (menu_ && navigationController.viewControllers().size() >= 2) menu_->setTabBarHidden(true, true);
+}
+
+void KRDrawerManager::didShowViewController(ui::NavigationController& navigationController,
+                                            ui::ViewController& controller, bool animated) {
+  (void)controller;
+  (void)animated;
+  auto stack = navigationController.viewControllers();
+  if (stack.size() <= 1 && !stack.empty() && std::dynamic_pointer_cast<KRFirstViewControllerDelegate>(stack.front())) {
+    // The community's search hides the bar itself.
+    const auto community = std::dynamic_pointer_cast<OMMainViewController>(stack.back());
+    if (community && community->isSearching()) return;
+    if (menu_) menu_->setTabBarHidden(false, true);
+  }
+  const auto& isScanner = hookStore().isScannerScreen;
+  if (!isScanner || stack.size() < 2) return;
+  const auto top = stack.back();
+  const auto kept = std::erase_if(stack, [&](const ui::ViewController::Ptr& c) { return c != top && isScanner(*c); });
+  if (kept > 0) navigationController.setViewControllers(stack, false);
+}
+
+// Note creation.
+
+void KRDrawerManager::openCreationUIWithType(int type, const QVariantMap& userInfo) {
+  if (type == 1) {
+    createWithContent(userInfo.value(QStringLiteral("text")).toString());
+  } else if (type == 2 || type == 5) {
+    createWithPicture();
+  }
+}
+
+void KRDrawerManager::createWithContent(const QString& text) {
+  KRHttpHooks::event(QStringLiteral("4_feed_click_create_from_thirdpart"), {});
+  auto note = std::make_shared<KRRestNote>();
+  auto content = std::make_shared<KRRestText>();
+  content->setContent(text);
+  note->setResource({content});
+  presentComposer(std::make_shared<KRCreateNoteViewController>(note), true);
+}
+
+void KRDrawerManager::createWithPicture() {
+  KRHttpHooks::event(QStringLiteral("4_feed_click_create_camera"), QStringLiteral("photos"));
+  if (!hookStore().makeAssetsPicker) return;
+  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  const auto picker = hookStore().makeAssetsPicker(
+      kMaximumPictures,
+      [weak](const ui::ViewController::Ptr& from, const std::vector<std::shared_ptr<ui::Asset>>& assets) {
+        if (const auto me = weak.lock()) me->assetsPickerControllerDidFinishPickingAssets(from, assets);
+      });
+  if (picker) presentOverMenu(picker, true, {});
+}
+
+void KRDrawerManager::assetsPickerControllerDidFinishPickingAssets(
+    const ui::ViewController::Ptr& picker, const std::vector<std::shared_ptr<ui::Asset>>& assets) {
+  auto composer = std::make_shared<KRCreateNoteViewController>(KRCreateNoteViewController::ModePictures);
+  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  const auto present = [weak, composer, picker, assets] {
+    const auto me = weak.lock();
+    if (!me) return;
+    me->presentComposer(composer, false, [composer, picker, assets] {
+      composer->assetsPickerControllerDidFinishPickingAssets(picker, assets);
+    });
+  };
+  if (picker && picker->presentingViewController()) {
+    picker->dismissViewControllerAnimated(false, present);
+  } else {
+    present();
+  }
+}
+
+void KRDrawerManager::presentComposer(const std::shared_ptr<KRCreateNoteViewController>& composer, bool animated,
+                                      std::function<void()> completion) {
+  composer->setDelegate(std::static_pointer_cast<KRCreateNoteViewControllerDelegate>(shared_from_this()));
+  presentOverMenu(KRNavManager::shareInstance()->createNavControllerWithRootController(composer), animated,
+                  std::move(completion));
+}
+
+void KRDrawerManager::presentOverMenu(const ui::ViewController::Ptr& controller, bool animated,
+                                      std::function<void()> completion) {
+  const auto menu = menuViewController();
+  auto host = std::static_pointer_cast<ui::ViewController>(menu);
+  // Over whatever the interface already shows, as a screen presented on top of it would be.
+  while (const auto presented = host->presentedViewController()) host = presented;
+  host->presentViewController(controller, animated, std::move(completion));
+}
+
+void KRDrawerManager::createNoteViewControllerDismiss(KRCreateNoteViewController& composer) {
+  composer.dismissViewControllerAnimated(true);
+}
+
+void KRDrawerManager::createNoteViewController(KRCreateNoteViewController& composer,
+                                               const std::shared_ptr<KRRestNote>& note) {
+  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  composer.dismissViewControllerAnimated(true, [weak, note] {
+    if (const auto me = weak.lock()) me->postNote(note);
+  });
+}
+
+void KRDrawerManager::postNote(const std::shared_ptr<KRRestNote>& note) {
+  if (!note) return;
+  auto post = std::make_shared<Post>();
+  post->note = note;
+  post->account = signedInAccount();
+  QString label;
+  switch (fnd::integerValueOf(note->resource_type())) {
+    case KRNoteResourceTypeText:
+      stripMessage(kSending);
+      commitNote(post);
+      label = QStringLiteral("text");
+      break;
+    case KRNoteResourceTypeImage:
+      uploadResources(post, KRResourceFileKindImage);
+      label = QStringLiteral("image");
+      break;
+    case KRNoteResourceTypeVideo:
+      uploadResources(post, KRResourceFileKindVideo);
+      label = QStringLiteral("video");
+      break;
+    case KRNoteResourceTypeAudio:
+      uploadResources(post, KRResourceFileKindAudio);
+      label = QStringLiteral("audio");
+      break;
+    case KRNoteResourceTypeMultiImage:
+      uploadResources(post, KRResourceFileKindImage);
+      label = QStringLiteral("multimage");
+      break;
+    default:
+      // Chat records are posted by the chat itself; nothing else is a note of this road.
+      return;
+  }
+  KRHttpHooks::event(QStringLiteral("4_create_click_confirm"), label);
+}
+
+void KRDrawerManager::uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind) {
+  const auto resources = post->note->resource();
+  const int total = static_cast<int>(resources.size());
+  stripMessage(kSending);
+  stripProgress(kUploadStart);
+  if (total == 0) {
+    // Nothing to upload and nothing to post: it ends like a failed post rather than leaving the strip up.
+    saveToDraft(post);
+    return;
+  }
+  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  for (int i = 0; i < total && !post->ended; ++i) {
+    const auto resource = resources[static_cast<std::size_t>(i)];
+    if (!resource->path().isUndefined() && !resource->path().isNull()) {
+      // Already in the cloud (a draft posted again).
+      ++post->finished;
+      stripProgress(static_cast<double>(post->finished) / total);
+      if (post->finished == total) {
+        commitNote(post);
+        return;
+      }
+      continue;
+    }
+    const auto uploader = KRUploader::uploadLocalFile(resource->localPath().toString(),
+                                                      Tools::getKRResourceNameWith(kind, i + 1),
+                                                      mediaTypeOfFileKind(kind));
+    uploader->startWithProgress(
+        [post, total](float fraction, qint64, qint64) {
+          if (post->ended || total != 1) return;
+          stripProgress(fraction * kUploadSpan + kUploadStart);
+        },
+        [weak, post, resource, total](const QString& key) {
+          const auto me = weak.lock();
+          if (!me || post->ended) return;
+          resource->setPath(key);
+          warmCaches(post->note, resource);
+          ++post->finished;
+          if (total > 1) stripProgress(static_cast<double>(post->finished) / total * kUploadSpan + kUploadStart);
+          if (post->finished == total) {
+            stripProgress(1.0);
+            me->commitNote(post);
+          }
+        },
+        // Not claimed: the uploader also reports the failure to the central handler.
+        [weak, post](const fnd::Error&, bool*) {
+          if (const auto me = weak.lock()) me->saveToDraft(post);
+        });
+  }
+}
+
+void KRDrawerManager::warmCaches(const std::shared_ptr<KRRestNote>& note,
+                                 const std::shared_ptr<KRRestResource>& resource) {
+  const auto url = resource->getURL();
+  if (!url) return;
+  const QString address = url->toString();
+  const QString localPath = resource->localPath().toString();
+  const int type = static_cast<int>(fnd::integerValueOf(note->resource_type()));
+  const bool single = note->resource().size() == 1;
+  const double scale = ui::Screen::mainScreen().scale();
+  const QString path = resource->path().toString();
+  const QString host = resource->host().toString();
+  QString copyTo;
+  if (type == KRNoteResourceTypeAudio || type == KRNoteResourceTypeVideo) {
+    copyTo = Tools::resourcePath() + u'/' + NSString_Encryption::md5(address) +
+             (type == KRNoteResourceTypeAudio ? QStringLiteral(".amr") : QStringLiteral(".mp4"));
+  }
+  fnd::DispatchQueue::globalQueue()->async([type, single, scale, address, localPath, path, host, copyTo] {
+    if (!copyTo.isEmpty()) {
+      // The download cache finds the note's own medium here, so it is never fetched back; errors are ignored.
+      fnd::FileManager::copyItem(localPath, copyTo);
+      return;
+    }
+    if (type != KRNoteResourceTypeImage && type != KRNoteResourceTypeMultiImage) return;
+    const auto image = ui::Image::imageWithContentsOfFile(localPath);
+    if (!image) return;
+    const auto cache = net::ImageCache::sharedImageCache();
+    cache->storeImage(image, std::nullopt, address);
+    const ui::Size size = image->size();
+    // A picture without both sides has no thumbnail to derive.
+    if (size.width <= 0 || size.height <= 0) return;
+    const QUrl thumbnail = KRCloudStoreUtils::imageURLWithPath(path, host, single ? 3 : 1);
+    const ui::Size target = single ? ui::Size{kSingleThumbnailWidth * scale,
+                                              kSingleThumbnailWidth * scale * size.height / size.width}
+                                   : ui::Size{kGridThumbnailSide * scale, kGridThumbnailSide * scale};
+    if (const auto cut = UIImage_Extension::cutCenterSize(*image, target)) {
+      cache->storeImage(cut, cut->jpegData(kThumbnailQuality), thumbnail.toString());
+    }
+  });
+}
+
+void KRDrawerManager::commitNote(const std::shared_ptr<Post>& post) {
+  if (post->ended) return;
+  const auto params = post->note->toApiParam();
+  if (!params) {
+    saveToDraft(post);
+    return;
+  }
+  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  KRHttpApi::apiNoteSingleWithData(*params, QStringLiteral("POST"))
+      ->requestWithSuccess(
+          [post](const QJsonValue& data) {
+            if (post->ended) return;
+            post->ended = true;
+            const auto& note = post->note;
+            KRHttpHooks::event(QStringLiteral("4_create_note_success"), note->typeName());
+            if (note->isDraft() && post->account == signedInAccount()) {
+              if (const auto engine = KRStoreEngine::shareInstance()) {
+                engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(note->draft_id()));
+              }
+            }
+            stripMessage(kSent);
+            stripHide();
+            auto& centre = fnd::NotificationCenter::defaultCenter();
+            centre.post(NSNotification_KRNotification::notificationWithName(
+                kKRRefreshFeedNotification, KRRefreshOperationNotePosted, KRRefreshTypeNote,
+                QVariantMap{{QStringLiteral("data"), data.toVariant()}}));
+            if (note->hasVisibleResource()) {
+              centre.post(NSNotification_KRNotification::notificationWithName(
+                  kKRRefreshAlbumNotification, KRRefreshOperationReload, KRRefreshTypeNote));
+            }
+          },
+          // Not claimed: the central handler reports it too.
+          [weak, post](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            if (const auto me = weak.lock()) me->saveToDraft(post);
+          });
+}
+
+void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
+  if (post->ended) return;
+  post->ended = true;
+  if (post->account.isEmpty() || post->account != signedInAccount()) {
+    // Its couple has signed out: nobody is left to tell or to keep it for.
+    stripHide();
+    return;
+  }
+  if (const auto engine = KRStoreEngine::shareInstance()) engine->insertModel(post->note->toDraft());
+  KRToast::showErrorWithString(kKeptAsDraft);
+  stripMessage(kKeptAsDraft);
+  stripHide();
 }

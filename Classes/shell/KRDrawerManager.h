@@ -1,26 +1,74 @@
 #pragma once
 
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/Tools.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Photos/Asset.h"
 
+#include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
-// The owner of the main interface: the tab roots, a navigation controller around each, and the tab bar
-// controller with the centre item between the tabs. So far it holds what a theme change restyles; the tab bar
-// is styled entirely from the skin here, since the tab bar library cannot read it. Main thread only.
-class KRDrawerManager final : public KRSkinProtocol, public std::enable_shared_from_this<KRDrawerManager> {
+// Neighbours of the main interface that sit in subsystems not built here. Each is optional: without the chat
+// opener the centre item only logs its event; without the picker the picture entrances open nothing; without
+// the scanner test no screen counts as the QR scanner.
+struct KRDrawerHooks {
+  // Presents the private chat over the top screen.
+  std::function<void()> showChat;
+  // The photo picker (up to `maximum` pictures, the HD switch shown) that calls `done` with the picked assets.
+  std::function<ui::ViewController::Ptr(
+      int maximum, std::function<void(const ui::ViewController::Ptr& picker,
+                                      const std::vector<std::shared_ptr<ui::Asset>>& assets)> done)>
+      makeAssetsPicker;
+  // True for the QR scanner screen, which never stays below another screen in a tab.
+  std::function<bool(const ui::ViewController&)> isScannerScreen;
+};
+
+// The owner of the main interface: the four tab roots (feed, community, discover, settings), a navigation
+// controller around each, the tab bar controller with the chat's centre item between the tabs, the badges, the
+// discover page's plug-in list, and the road every new note takes from the composer to the couple service.
+// Main thread only.
+class KRDrawerManager final : public KRSkinProtocol,
+                              public KRTabBarControllerDelegate,
+                              public ui::NavigationControllerDelegate,
+                              public KRCreateNoteViewControllerDelegate,
+                              public std::enable_shared_from_this<KRDrawerManager> {
  public:
   static constexpr double kTabBarHeight = 60;
   static constexpr int kTabBarBackgroundTag = 10000;
   static constexpr double kTitleFontSize = 9;
+  static constexpr int kMaximumPictures = 9;
+  static constexpr double kUploadStart = 0.1;
+  static constexpr double kUploadSpan = 0.8;
+  static constexpr double kSingleThumbnailWidth = 250;
+  static constexpr double kGridThumbnailSide = 150;
+  static constexpr double kThumbnailQuality = 0.7;
+  static inline const QString kSending = QStringLiteral("发送中...");
+  static inline const QString kSent = QStringLiteral("发送成功");
+  static inline const QString kKeptAsDraft = QStringLiteral("发送失败,存入草稿箱");
 
   // Made once; it installs itself as what a theme change restyles: the roots, then the tab bar.
   [[nodiscard]] static std::shared_ptr<KRDrawerManager> shareManager();
+  static void setHooks(KRDrawerHooks hooks);
+  [[nodiscard]] static const KRDrawerHooks& hooks();
+
+  // What the top-of-screen strip was told, in order (a message, a progress, or hidden), for whoever watches.
+  struct StripEvent {
+    enum class Kind { Message, Progress, Hidden };
+    Kind kind = Kind::Message;
+    QString message;
+    double progress = 0;
+  };
+  static void setStripObserver(std::function<void(const StripEvent&)> observer);
 
   // The tab roots in tab order, set before the first menuViewController().
   [[nodiscard]] const std::vector<ui::ViewController::Ptr>& realViewControllers() const { return roots_; }
@@ -30,20 +78,71 @@ class KRDrawerManager final : public KRSkinProtocol, public std::enable_shared_f
   [[nodiscard]] const ui::ViewController::Ptr& currentViewController() const { return current_; }
   // Per tab: "image" and "highlightedImage" (skin keys of its icons) and "title".
   [[nodiscard]] const std::vector<QVariantMap>& menuArray();
+  [[nodiscard]] int selectedIndex() const { return selectedIndex_; }
+  // Selects a tab from code; the current index changes nothing.
+  void setSelectedIndex(int index);
+  [[nodiscard]] bool isLoadingRemoteData() const { return loadingRemoteData_; }
 
   // Builds the tab interface around the roots on the first call.
   [[nodiscard]] KRTabBarController::Ptr menuViewController();
-  // Tears the interface down at sign-out.
+  // The interface when it is built; never builds it.
+  [[nodiscard]] const KRTabBarController::Ptr& builtMenuViewController() const { return menu_; }
+  // Tears the interface down at sign-out; the next one starts on its first tab.
   void reset();
 
   // Styles the bar and every item from the current theme; nothing before the interface is built.
   void updateMenuBar();
   void applySkin() override { updateMenuBar(); }
 
+  // Every tab's badge from the message centre, the centre item's from the chat's unread count.
+  void refreshBadge();
+  // The discover page's plug-ins from the service, and the message centre's fetch; one at a time, and only for
+  // a valid account.
+  void refreshRemoteData();
+  // The centre item: the private chat.
+  void centreButtonClicked();
+
+  // Tab bar: a new selection, or a second touch on the selected tab.
+  void didSelectViewController(KRTabBarController& tabBarController,
+                               const ui::ViewController::Ptr& viewController) override;
+  void tapedController(const ui::ViewController::Ptr& controller);
+  // Every tab's navigation controller: the tab bar hides above a root, and the QR scanner leaves the stack.
+  void willShowViewController(ui::NavigationController& navigationController, ui::ViewController& controller,
+                              bool animated) override;
+  void didShowViewController(ui::NavigationController& navigationController, ui::ViewController& controller,
+                             bool animated) override;
+
+  // Note creation: type 1 a text composer prefilled with userInfo "text", 2 or 5 the photo picker; any other
+  // type nothing.
+  void openCreationUIWithType(int type, const QVariantMap& userInfo);
+  void createWithContent(const QString& text);
+  void createWithPicture();
+  void assetsPickerControllerDidFinishPickingAssets(const ui::ViewController::Ptr& picker,
+                                                    const std::vector<std::shared_ptr<ui::Asset>>& assets);
+  // A composer in a navigation controller over the tab bar, posting through this manager.
+  void presentComposer(const std::shared_ptr<KRCreateNoteViewController>& composer, bool animated,
+                       std::function<void()> completion = {});
+
+  // The composer's answers: its note is posted once the composer is gone.
+  void createNoteViewController(KRCreateNoteViewController& composer, const std::shared_ptr<KRRestNote>& note) override;
+  void createNoteViewControllerDismiss(KRCreateNoteViewController& composer) override;
+  // Posts a note as a composer hands it over: uploads, the post, then the feed and album notices; a draft on
+  // failure. Types outside 1 to 5 are dropped.
+  void postNote(const std::shared_ptr<KRRestNote>& note);
+
  private:
+  struct Post;
+  void uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind);
+  void commitNote(const std::shared_ptr<Post>& post);
+  void saveToDraft(const std::shared_ptr<Post>& post);
+  static void warmCaches(const std::shared_ptr<KRRestNote>& note, const std::shared_ptr<KRRestResource>& resource);
+  void presentOverMenu(const ui::ViewController::Ptr& controller, bool animated, std::function<void()> completion);
+
   std::vector<ui::ViewController::Ptr> navs_;
   std::vector<ui::ViewController::Ptr> roots_;
   KRTabBarController::Ptr menu_;
   ui::ViewController::Ptr current_;
   std::vector<QVariantMap> menuArray_;
+  int selectedIndex_ = 0;
+  bool loadingRemoteData_ = false;
 };
