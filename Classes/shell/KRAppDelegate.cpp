@@ -6,6 +6,14 @@
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/community/OMHttpClient.h"
+#include "Classes/community/OMMainViewController.h"
+#include "Classes/discover/KRDiscoverViewController.h"
+#include "Classes/discover/KRMessageCenter.h"
+#include "Classes/discover/KRPasscodeViewController.h"
+#include "Classes/notes/KRFeedViewController.h"
+#include "Classes/settings/KRSettingViewController.h"
+#include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpApi.h"
@@ -29,6 +37,7 @@
 #include "Classes/shell/NSString+Encryption.h"
 #include "Classes/shell/NSString+Extension.h"
 #include "Classes/shell/NSString+JSON.h"
+#include "Classes/shell/NSString+MacString.h"
 #include "Classes/shell/UIView+Extension.h"
 #include "Classes/shell/Tools.h"
 
@@ -44,7 +53,10 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Zip.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/Net/HttpOperation.h"
 #include "Platform/Net/ImageCache.h"
+#include "Platform/Net/URLRequest.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -52,6 +64,7 @@
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
+#include "Platform/UI/Widgets/ProgressStrip.h"
 #include "Platform/UI/Controllers/AlertView.h"
 
 #include <QJsonObject>
@@ -76,12 +89,40 @@ void postRefresh(const QString& name, int type) {
 }
 
 bool isUnlockScreen(const ui::ViewController::Ptr& controller) {
+  if (!controller) return false;
   const auto& hooks = hookStore();
-  return controller && hooks.isUnlockScreen && hooks.isUnlockScreen(controller);
+  if (hooks.isUnlockScreen) return hooks.isUnlockScreen(controller);
+  return std::dynamic_pointer_cast<KRPasscodeViewController>(controller) != nullptr;
 }
 
-// The least unlock screen: a blank page, left only through the delegate's two answers.
-class KRLockPage final : public KRBaseViewController {};
+// What the message centre asks of the main interface; hooks a neighbour installed first are kept.
+void installMessageCenterHooks() {
+  auto hooks = KRMessageCenter::hooks();
+  if (!hooks.refreshBadge) hooks.refreshBadge = [] { KRDrawerManager::shareManager()->refreshBadge(); };
+  if (!hooks.chatUnreadCount) hooks.chatUnreadCount = [] { return KRChatManager::shareInstance()->unreadMessageCount(); };
+  if (!hooks.openComposer) {
+    hooks.openComposer = [](const QString& text) {
+      KRDrawerManager::shareManager()->openCreationUIWithType(1, {{QStringLiteral("text"), text}});
+    };
+  }
+  if (!hooks.topScreen) {
+    hooks.topScreen = [] {
+      KRMessageCenterHooks::TopScreen top;
+      const auto shown = KRAppDelegate::topVC();
+      if (isUnlockScreen(shown)) {
+        top.kind = KRMessageCenterHooks::TopScreen::Kind::Passcode;
+      }
+      return top;
+    };
+  }
+  if (!hooks.showChat) {
+    hooks.showChat = [] {
+      if (const auto& show = KRDrawerManager::hooks().showChat) show();
+    };
+  }
+  KRMessageCenter::setHooks(std::move(hooks));
+}
+
 
 }  // namespace
 
@@ -95,9 +136,7 @@ std::shared_ptr<KRAppDelegate> KRAppDelegate::current() {
 
 QVariantMap KRAppDelegate::registeredDefaults() {
   const QStringList coupleHosts = KRHttpClient::domainArray();
-  const QStringList communityHosts = KRAppConfiguration::value(QStringLiteral("community_service"), QStringLiteral("hosts"))
-                                         .toVariant()
-                                         .toStringList();
+  const QStringList communityHosts = OMHttpClient::domainArray();
   return {
       {QStringLiteral("everFullImageViewerLoadData"), false},
       {QStringLiteral("everOmelaGrovePlantTree"), false},
@@ -187,6 +226,7 @@ void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& 
     return KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderReverseColor")).value_or(ui::Color());
   });
   UINavigationController_NavProgress::forgetTemporaryTitle();
+  installMessageCenterHooks();
   KRStartSwitch::setSwitchHandler([] { switchToStart(); });
   KRAccountHooks::setSwitchToMain([](bool invite) { switchToMainWith(invite); });
   KRAccountHooks::setSwitchToIndex([](int index) {
@@ -231,6 +271,26 @@ void KRAppDelegate::launchDataAnalyze() {
 
   analytics.setAppVersion(Tools::appVersion());
   analytics.updateOnlineConfig();
+  sendInstallTracking(settings.appKey);
+}
+
+void KRAppDelegate::sendInstallTracking(const QString& appKey) {
+  // The vendor's tracking host comes from the configuration; without one nothing is sent.
+  const QString host = configured(QStringLiteral("analytics"), QStringLiteral("tracking_host"));
+  if (host.isEmpty() || appKey.isEmpty()) return;
+  QUrl url;
+  url.setScheme(QStringLiteral("http"));
+  url.setHost(host);
+  url.setPath(QStringLiteral("/ping/%1/").arg(appKey));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("devicename"), QString::fromLatin1(QUrl::toPercentEncoding(fnd::Device::name())));
+  query.addQueryItem(QStringLiteral("mac"), NSString_MacString::macString().value_or(QString()));
+  query.addQueryItem(QStringLiteral("idfa"), NSString_MacString::idfaString());
+  query.addQueryItem(QStringLiteral("idfv"), NSString_MacString::idfvString());
+  url.setQuery(query);
+  if (!url.isValid()) return;
+  // Fire and forget: the answer is not read.
+  net::HttpOperation::make(net::URLRequest(url))->start();
 }
 
 void KRAppDelegate::launchExpression() {
@@ -254,7 +314,8 @@ ui::ViewController::Ptr KRAppDelegate::launchMainUIWithOptions(const QVariantMap
   std::vector<ui::ViewController::Ptr> roots;
   if (hookStore().makeTabRoots) roots = hookStore().makeTabRoots();
   if (roots.empty()) {
-    for (int i = 0; i < 4; ++i) roots.push_back(std::make_shared<KRFirstViewController>());
+    roots = {std::make_shared<KRFeedViewController>(), std::make_shared<OMMainViewController>(),
+             std::make_shared<KRDiscoverViewController>(), std::make_shared<KRSettingViewController>()};
   }
   drawer->setRealViewControllers(std::move(roots));
   ui::StatusBar::shared().setStyle(ui::StatusBarStyle::LightContent, true);
@@ -441,7 +502,7 @@ void KRAppDelegate::applicationWillResignActive(fnd::Application& application) {
   while (auto presented = top->presentedViewController()) top = presented;
   if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top)) {
     const auto shown = nav->topViewController();
-    if (isUnlockScreen(shown) || std::dynamic_pointer_cast<KRLockPage>(shown) || nav == unlockRoot_) return;
+    if (isUnlockScreen(shown) || nav == unlockRoot_) return;
   }
   if (!KRUserInfo::shareInfo()->shouldBeLocked()) return;
   top->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(makeUnlockScreen()),
@@ -452,7 +513,11 @@ void KRAppDelegate::applicationWillEnterForeground(fnd::Application& application
   (void)application;
   analyticsEvent(QStringLiteral("4_theme_showing"),
                  fnd::UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("kThemeName")).value_or(QString()));
-  if (hookStore().refreshRemoteData) hookStore().refreshRemoteData();
+  if (hookStore().refreshRemoteData) {
+    hookStore().refreshRemoteData();
+  } else {
+    KRDrawerManager::shareManager()->refreshRemoteData();
+  }
   if (KRUserInfo::shareInfo()->isValidity()) {
     postRefresh(kKRRefreshFeedNotification, KRRefreshTypeFeedCache);
     postRefresh(kKRRefreshMemoryNotification, KRRefreshTypeMemory);
@@ -548,9 +613,14 @@ void KRAppDelegate::routeCreateLink(const QUrl& url) {
     if (!text) continue;
     const auto& hooks = hookStore();
     const auto top = topVC();
-    if (KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn && hooks.isFeed && hooks.isFeed(top) &&
-        hooks.openCreation) {
-      hooks.openCreation(1, {{QStringLiteral("text"), *text}});
+    const bool feedOnTop = hooks.isFeed ? hooks.isFeed(top) : std::dynamic_pointer_cast<KRFeedViewController>(top) != nullptr;
+    if (KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn && feedOnTop) {
+      const QVariantMap userInfo{{QStringLiteral("text"), *text}};
+      if (hooks.openCreation) {
+        hooks.openCreation(1, userInfo);
+      } else {
+        KRDrawerManager::shareManager()->openCreationUIWithType(1, userInfo);
+      }
     } else {
       fnd::Pasteboard::generalPasteboard()->setString(*text);
       KRToast::showSuccessWithString(QStringLiteral("文字已复制"));
@@ -565,7 +635,19 @@ ui::ViewController::Ptr KRAppDelegate::makeUnlockScreen() {
   if (hookStore().makeUnlockScreen) {
     if (auto screen = hookStore().makeUnlockScreen(passcode)) return screen;
   }
-  return std::make_shared<KRLockPage>();
+  auto screen = std::make_shared<KRPasscodeViewController>(KRPasscodeActionUnlock);
+  screen->setDelegate(std::static_pointer_cast<KRPasscodeViewControllerDelegate>(shared_from_this()));
+  screen->setPasscode(passcode);
+  return screen;
+}
+
+void KRAppDelegate::KRPasscodeViewControllerDidEnterPasscode(KRPasscodeViewController& screen) {
+  (void)screen;
+  passcodeEntered();
+}
+
+void KRAppDelegate::KRPasscodeViewControllerDidCancel(KRPasscodeViewController& screen) {
+  passcodeCancelled(screen.failedAttempts());
 }
 
 void KRAppDelegate::passcodeEntered() {
@@ -673,7 +755,15 @@ void KRAppDelegate::switchToStart() {
     if (!me || !me->window_) return;
     me->window_->setRootViewController(start);
     KRDrawerManager::shareManager()->reset();
-    KRStoreEngine::shareInstance()->closeDB();
+    // Nothing of this couple may reach the next one: a running sync, the message centre's marks, a post's strip.
+    KRDataSyncManager::shareManager()->endSync();
+    const auto centre = KRMessageCenter::shareCenter();
+    centre->clearNewComment();
+    centre->setHasNewFeedBack(false);
+    centre->setHasNewActivity(false);
+    centre->setHasNewNote(false);
+    ui::ProgressStrip::hide();
+    if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
     KRUserInfo::shareInfo()->clear();
     if (hookStore().clearCommunityUser) hookStore().clearCommunityUser();
     me->refreshPushAlias();

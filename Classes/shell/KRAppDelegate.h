@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/discover/KRPasscodeViewController.h"
+
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/ApplicationDelegate.h"
 #include "Platform/UI/Controllers/ViewController.h"
@@ -27,8 +29,7 @@ struct KRAppHooks {
   std::function<void(const QVariantMap& payload)> handleRemoteNotification;
   std::function<int()> messageCount;
   std::function<void()> registerLocalNotification;
-  // The unlock screen, told where to answer. Without it the lock is a blank page that only the two answers
-  // (`passcodeEntered`, `passcodeCancelled`) leave.
+  // The unlock screen, told where to answer. Without it the passcode screen of this program serves.
   std::function<ui::ViewController::Ptr(const QString& passcode)> makeUnlockScreen;
   // True when the controller is an unlock screen (so a second one is never stacked on it).
   std::function<bool(const ui::ViewController::Ptr&)> isUnlockScreen;
@@ -65,6 +66,7 @@ class KRToturialView final : public ui::View {
 
 class KRAppDelegate final : public fnd::ApplicationDelegate,
                             public ui::IntroPagerDelegate,
+                            public KRPasscodeViewControllerDelegate,
                             public std::enable_shared_from_this<KRAppDelegate> {
  public:
   static constexpr int kLoggerLevel = 6;
@@ -117,6 +119,8 @@ class KRAppDelegate final : public fnd::ApplicationDelegate,
   // The unlock screen's answers: the right passcode, and its log-out button after that many failed attempts.
   void passcodeEntered();
   void passcodeCancelled(int failedAttempts);
+  void KRPasscodeViewControllerDidEnterPasscode(KRPasscodeViewController& screen) override;
+  void KRPasscodeViewControllerDidCancel(KRPasscodeViewController& screen) override;
   void logout();
 
   // Sign-out road (start container at its log-in page) and sign-in road (main interface, with the partner
@@ -138,6 +142,7 @@ class KRAppDelegate final : public fnd::ApplicationDelegate,
   void launchNetwork();
   void launchPush(fnd::Application& application);
   void launchDataAnalyze();
+  static void sendInstallTracking(const QString& appKey);
   void launchExpression();
   ui::ViewController::Ptr makeUnlockScreen();
   void showMainAfterUnlock();
