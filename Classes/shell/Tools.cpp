@@ -1,10 +1,15 @@
 #include "Classes/shell/Tools.h"
 
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/OMBird.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSDateFormatter+Category.h"
+#include "Classes/community/OMBird+Message.h"
+#include "Classes/community/OMRestSystemMessage.h"
 #include "Classes/shell/NSString+Extension.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
@@ -15,6 +20,7 @@
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/UI/Controllers/AlertView.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -306,6 +312,15 @@ std::optional<QString> decimalId(const QMap<QString, QString>& query, const QStr
   return it == query.constEnd() ? std::nullopt : NSString_Extension::decimalID(QJsonValue(*it));
 }
 
+// The stored notice the appeal is about says whether one was already sent; a notice not stored has none.
+bool appealAlreadyMade(const QString& birdId) {
+  const auto engine = KRStoreEngine::shareInstance();
+  const auto row = engine ? engine->selectOneModel<OMBird>(KRStoreCatalogue::birdById(birdId)) : nullptr;
+  const auto model = row ? OMBird_Message::toMessageModel(*row) : nullptr;
+  const auto notice = std::dynamic_pointer_cast<OMRestSystemMessage>(model);
+  return notice && notice->is_handled();
+}
+
 bool routeCommunityLink(const fnd::URL& url) {
   const QMap<QString, QString> query = linkQuery(url);
   const QString host = url.host();
@@ -324,7 +339,13 @@ bool routeCommunityLink(const fnd::URL& url) {
   }
   if (host == QLatin1String("appeal")) {
     if (const auto id = decimalId(query, QStringLiteral("bird_id"))) {
-      openScreen({KRLinkTarget::Kind::Appeal, {}, *id, query});
+      if (appealAlreadyMade(*id)) {
+        std::make_shared<ui::AlertView>(QStringLiteral("提示"), QStringLiteral("您已经申诉过了哦~"), QStringLiteral("确定"),
+                                        QStringList{})
+            ->show();
+      } else {
+        openScreen({KRLinkTarget::Kind::Appeal, {}, *id, query});
+      }
     }
     return true;
   }

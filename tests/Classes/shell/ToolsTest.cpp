@@ -14,6 +14,10 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/TimeZone.h"
 #include "tests/support/TestCase.h"
+#include "tests/support/UIDriver.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/OMBird.h"
+#include "Platform/UI/Controllers/AlertView.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -313,6 +317,57 @@ TEST_F(ToolsLinkTest, WithoutScreensWebPagesOpenInTheSystemBrowserAndTheRestOpen
   ASSERT_EQ(fnd::Application::sharedApplication()->openedURLs().size(), 1);
   EXPECT_EQ(fnd::Application::sharedApplication()->openedURLs()[0], QUrl(QStringLiteral("https://example.com/x")));
   EXPECT_FALSE(jump(QStringLiteral("viderodazizi://media.example/a.mp4")));
+}
+
+// An appeal about a notice whose appeal was already sent opens nothing and says so; any other opens the screen.
+class ToolsAppealTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    KRStoreHooks hooks;
+    hooks.account = [] { return KRStoreAccount{QStringLiteral("41"), QStringLiteral("a@korrin.test"), 1}; };
+    KRStoreEngine::setHooks(hooks);
+    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
+      opened_.push_back(target.id);
+      return true;
+    });
+  }
+  void TearDown() override {
+    for (const auto& alert : ui::AlertView::visibleAlerts()) alert->removeFromSuperview();
+    Tools::setLinkScreenOpener(nullptr);
+    if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
+    KRStoreEngine::setHooks({});
+    UITestCase::TearDown();
+  }
+  static void storeNotice(int id, bool appealed) {
+    auto row = std::make_shared<OMBird>();
+    row->setId(id);
+    row->setType(100);
+    row->setIs_read(0);
+    row->setCreate_timestamp(1425953220);
+    row->setContent(QStringLiteral("{\"msg_detail\":{\"content\":\"x\"}}"));
+    if (appealed) row->setMsg_content_id(1);
+    ASSERT_TRUE(KRStoreEngine::shareInstance()->insertModel(row));
+  }
+  QStringList opened_;
+};
+
+TEST_F(ToolsAppealTest, ANoticeAlreadyAppealedIsToldNotOpened) {
+  storeNotice(55, true);
+  storeNotice(56, false);
+  EXPECT_TRUE(Tools::jumpToURL(fnd::URL::URLWithString(QStringLiteral("omeladao://appeal?bird_id=55"))));
+  advance(0.5);
+  EXPECT_TRUE(opened_.isEmpty());
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1U);
+  EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), QStringLiteral("您已经申诉过了哦~"));
+  EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  advance(0.5);
+
+  for (const char* link : {"omeladao://appeal?bird_id=56", "omeladao://appeal?bird_id=57"}) {
+    EXPECT_TRUE(Tools::jumpToURL(fnd::URL::URLWithString(QString::fromLatin1(link))));
+  }
+  EXPECT_EQ(opened_, (QStringList{QStringLiteral("56"), QStringLiteral("57")}));
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
 }  // namespace
