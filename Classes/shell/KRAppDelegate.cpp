@@ -732,6 +732,16 @@ ui::ViewController::Ptr KRAppDelegate::topVC() {
   return top;
 }
 
+void KRAppDelegate::openVC(const ui::ViewController::Ptr& controller) {
+  const auto top = topVC();
+  if (!controller || !top) return;
+  if (const auto nav = top->navigationController()) {
+    nav->pushViewController(controller, true);
+  } else {
+    top->presentViewController(controller, true);
+  }
+}
+
 void KRAppDelegate::switchToStart() {
   const auto self = current();
   if (!self || !self->window_) {

@@ -49,12 +49,29 @@ TEST_F(KRMainRootsTest, ASignedInLaunchShowsTheFourRootsAndACreateLinkFillsTheCo
   ASSERT_TRUE(composer);
   EXPECT_EQ(composer->textView()->text(), QStringLiteral("a b c"));
 
+  // Opening a screen pushes it onto the top screen's stack.
+  const auto page = std::make_shared<KRBaseViewController>();
+  KRAppDelegate::openVC(page);
+  advance(1);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  EXPECT_EQ(KRAppDelegate::topVC(), page);
+
   // With the composer on top the feed is no longer the top screen: the text is copied instead.
   KRToast::clearHistory();
   delegate_->openURL(*fnd::Application::sharedApplication(), QUrl(QStringLiteral("korrin://create?text=x")), {}, {});
   advance(1);
-  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
   EXPECT_EQ(KRToast::history().size(), 1);
+
+  // A top screen outside any navigation stack gets the new screen presented over it.
+  const auto bare = std::make_shared<KRBaseViewController>();
+  page->presentViewController(bare, false);
+  advance(1);
+  EXPECT_EQ(KRAppDelegate::topVC(), bare);
+  const auto over = std::make_shared<KRBaseViewController>();
+  KRAppDelegate::openVC(over);
+  advance(1);
+  EXPECT_EQ(bare->presentedViewController(), over);
 }
 
 TEST_F(KRMainRootsTest, ThePasscodeScreenCountsWrongEntriesAndOpensOnTheRightOne) {

@@ -132,6 +132,16 @@ TEST_F(KRPostingRoadTest, OnePictureShowsByteProgressThenFullAndWarmsTheImageCac
   EXPECT_TRUE(events_.contains(QStringLiteral("4_create_click_confirm|image")));
 }
 
+TEST_F(KRPostingRoadTest, APictureThatDoesNotDecodeIsPostedWithoutCachedThumbnails) {
+  const auto n = note(KRNoteResourceTypeImage, {media<KRRestImage>(bytesFile(QStringLiteral("broken.jpg"), 500))});
+  drawer_->postNote(n);
+  ASSERT_TRUE(waitForEnd());
+  expectPosted(true);
+  const auto& resource = n->resource().front();
+  runUntil([] { return false; }, 0.3);
+  EXPECT_FALSE(net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(resource->getURL()->toString()));
+}
+
 TEST_F(KRPostingRoadTest, SeveralPicturesStepByFilesDoneAndPostAllPaths) {
   const auto n = pictures(3);
   drawer_->postNote(n);
