@@ -539,14 +539,15 @@ void KRDrawerManager::warmCaches(const std::shared_ptr<KRRestNote>& note,
   const int type = static_cast<int>(fnd::integerValueOf(note->resource_type()));
   const bool single = note->resource().size() == 1;
   const double scale = ui::Screen::mainScreen().scale();
-  const QString path = resource->path().toString();
-  const QString host = resource->host().toString();
+  const QString thumbnail =
+      KRCloudStoreUtils::imageURLWithPath(resource->path().toString(), resource->host().toString(), single ? 3 : 1)
+          .toString();
   QString copyTo;
   if (type == KRNoteResourceTypeAudio || type == KRNoteResourceTypeVideo) {
     copyTo = Tools::resourcePath() + u'/' + NSString_Encryption::md5(address) +
              (type == KRNoteResourceTypeAudio ? QStringLiteral(".amr") : QStringLiteral(".mp4"));
   }
-  fnd::DispatchQueue::globalQueue()->async([type, single, scale, address, localPath, path, host, copyTo] {
+  fnd::DispatchQueue::globalQueue()->async([type, single, scale, address, localPath, thumbnail, copyTo] {
     if (!copyTo.isEmpty()) {
       // The download cache finds the note's own medium here, so it is never fetched back; errors are ignored.
       fnd::FileManager::copyItem(localPath, copyTo);
@@ -560,12 +561,11 @@ void KRDrawerManager::warmCaches(const std::shared_ptr<KRRestNote>& note,
     const ui::Size size = image->size();
     // A picture without both sides has no thumbnail to derive.
     if (size.width <= 0 || size.height <= 0) return;
-    const QUrl thumbnail = KRCloudStoreUtils::imageURLWithPath(path, host, single ? 3 : 1);
     const ui::Size target = single ? ui::Size{kSingleThumbnailWidth * scale,
                                               kSingleThumbnailWidth * scale * size.height / size.width}
                                    : ui::Size{kGridThumbnailSide * scale, kGridThumbnailSide * scale};
     if (const auto cut = UIImage_Extension::cutCenterSize(*image, target)) {
-      cache->storeImage(cut, cut->jpegData(kThumbnailQuality), thumbnail.toString());
+      cache->storeImage(cut, cut->jpegData(kThumbnailQuality), thumbnail);
     }
   });
 }

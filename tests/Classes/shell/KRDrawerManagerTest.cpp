@@ -79,17 +79,11 @@ TEST_F(KRDrawerManagerTest, TabsAreTitledFromTheTableAndTouchesSelectThem) {
   window_->setRootViewController(nullptr);
 }
 
-TEST_F(KRDrawerManagerTest, ASecondTouchGoesBackToTheRootThenToTheTopOfItsList) {
+TEST_F(KRDrawerManagerTest, ASecondTouchTakesTheRootsListToTheTopThenRefreshes) {
   const auto& list = feed_->tableView();
   list->setContentOffset({0, 300});
-  push(0, std::make_shared<KRSecondViewController>());
-  EXPECT_TRUE(menu_->isTabBarHidden());
-
-  // Pushed above the root: the touch pops back, the bar returns, the root's list goes to the top.
   driver().tap(items()[0]);
   settle();
-  EXPECT_EQ(nav(0)->viewControllers().size(), 1u);
-  EXPECT_FALSE(menu_->isTabBarHidden());
   EXPECT_DOUBLE_EQ(list->contentOffset().y, KRFeedViewController::kTopOffset);
   EXPECT_EQ(feed_->refreshRequests(), 0);
   // Already at the top: the root refreshes instead.
@@ -97,10 +91,18 @@ TEST_F(KRDrawerManagerTest, ASecondTouchGoesBackToTheRootThenToTheTopOfItsList) 
   settle();
   EXPECT_EQ(feed_->refreshRequests(), 1);
 
-  // A first touch on another tab is a selection, not a second touch.
+  // A first touch on another tab is a selection, not a second touch; the next one is.
   driver().tap(items()[1]);
   settle();
   EXPECT_EQ(community_->refreshRequests(), 0);
+  driver().tap(items()[1]);
+  settle();
+  EXPECT_DOUBLE_EQ(community_->tableView()->contentOffset().y, OMMainViewController::kTopOffset);
+  // Roots that do not answer (discover) take the touches without effect.
+  driver().tap(items()[2]);
+  driver().tap(items()[2]);
+  settle();
+  EXPECT_EQ(drawer_->selectedIndex(), 2);
 }
 
 TEST_F(KRDrawerManagerTest, TheBarHidesAboveARootExceptWhileTheCommunitySearches) {

@@ -89,7 +89,8 @@ TEST_F(KRMainRootsTest, ThePasscodeScreenCountsWrongEntriesAndOpensOnTheRightOne
   EXPECT_EQ(root(), lockNav);
 
   // Its log-out button asks first while fewer than five entries were wrong; "取消" keeps the lock.
-  driver().tap(lock->navigationItem()->leftBarButtonItem()->customView());
+  window()->layoutIfNeeded();
+  driver().tap(lockNav->navigationBar()->leftViews().at(0));
   advance(1);
   ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
   EXPECT_EQ(ui::AlertView::visibleAlerts().front()->title(), QStringLiteral("注销"));

@@ -82,14 +82,16 @@ class KRPostingRoadTest : public MainInterface {
 };
 
 TEST_F(KRPostingRoadTest, ATextNoteFromTheFeedsComposerIsPostedWithoutProgress) {
-  driver().tap(feed_->navigationItem()->rightBarButtonItem()->customView());
+  const auto feedNav = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
+  driver().tap(feedNav->navigationBar()->rightViews().at(0));
   settle();
   auto nav = std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
   ASSERT_TRUE(nav);
   auto composer = std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController());
   ASSERT_TRUE(composer);
   composer->textView()->setText(QStringLiteral("今天一起看了海"));
-  driver().tap(composer->navigationItem()->rightBarButtonItem()->customView());
+  settle();
+  driver().tap(nav->navigationBar()->rightViews().at(0));
   ASSERT_TRUE(waitForEnd());
 
   EXPECT_EQ(menu_->presentedViewController(), nullptr);
@@ -284,7 +286,7 @@ TEST_F(KRPostingRoadTest, CreationEntrancesOpenTheRightComposer) {
   auto composer = std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController());
   ASSERT_TRUE(composer);
   EXPECT_EQ(composer->textView()->text(), QString());
-  driver().tap(composer->navigationItem()->leftBarButtonItem()->customView());
+  driver().tap(nav->navigationBar()->leftViews().at(0));
   settle();
   EXPECT_EQ(menu_->presentedViewController(), nullptr);
 

@@ -89,6 +89,12 @@ class MainInterface : public AccountScreens {
     AccountScreens::TearDown();
   }
 
+  // Time passes and the window lays out, as a frame would, so touches find the views where they are drawn.
+  void settle(double seconds = 1.0) {
+    advance(seconds);
+    window_->layoutIfNeeded();
+  }
+
   [[nodiscard]] static std::shared_ptr<KRStoreEngine> engine() { return KRStoreEngine::shareInstance(); }
   [[nodiscard]] static int draftCount() { return engine()->selectCountModel<KRDraft>(); }
 
@@ -129,9 +135,13 @@ class MainInterface : public AccountScreens {
   [[nodiscard]] int heardCount(const QString& name) const {
     return static_cast<int>(std::count_if(heard_.begin(), heard_.end(), [&](const Heard& h) { return h.name == name; }));
   }
-  // The strip went away: the post ended one way or the other.
+  // The strip went away: the post ended one way or the other. Both clocks move meanwhile: the service answers
+  // over real sockets, and the road's own steps (a dismissal, a retry) wait on the virtual clock.
   bool waitForEnd() {
-    return waitFor([this] { return !strip_.empty() && strip_.back().kind == KRDrawerManager::StripEvent::Kind::Hidden; });
+    return waitFor([this] {
+      advance(0.05);
+      return !strip_.empty() && strip_.back().kind == KRDrawerManager::StripEvent::Kind::Hidden;
+    });
   }
 
   standin::CloudStore* store_ = nullptr;
