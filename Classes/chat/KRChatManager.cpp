@@ -3,15 +3,19 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/discover/KRMessageCenter.h"
+#include "Classes/shell/KRAppDelegate.h"
+#include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/NSString+Encryption.h"
 #include "Classes/shell/NSString+Extension.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Clients/IM/IMDeviceManager.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/Foundation/SystemSound.h"
 #include "Platform/Foundation/WeakGuard.h"
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
+#include "Classes/chat/KRChatViewController.h"
 
 namespace {
 
@@ -269,14 +274,16 @@ void KRChatManager::didReceiveMessage(const Message& message) {
   if (!isFromPartner(message)) {
     return;
   }
+  notifyInBackground(*message);
   isOtherLogin_ = true;
   lastReceviceTime_ = nowSeconds();
   const Message replaced = preHandle(message);
   if (const auto d = delegate()) {
     d->didReceiveMessage(message, replaced);
   } else {
-    fnd::SystemSound::vibrate();
+    vibrate();
   }
+  refreshBadge();
 }
 
 void KRChatManager::didReceiveCmdMessage(const Message& message) {
@@ -293,14 +300,18 @@ void KRChatManager::didReceiveCmdMessage(const Message& message) {
     isOtherLogin_ = false;
     return;
   }
+  if (action == IMMessage_Extension::kDatingCommand) {
+    notifyInBackground(*message);
+  }
   if (const auto d = delegate()) {
     d->didReceiveCmdMessage(message);
-    return;
+  } else {
+    vibrate();
+    if (action == IMMessage_Extension::kDatingCommand) {
+      applyDatingCommand(message);
+    }
   }
-  fnd::SystemSound::vibrate();
-  if (action == IMMessage_Extension::kDatingCommand) {
-    applyDatingCommand(message);
-  }
+  refreshBadge();
 }
 
 void KRChatManager::willReceiveOfflineMessages() {
@@ -320,6 +331,7 @@ void KRChatManager::didFinishedReceiveOfflineMessages(const Messages& messages) 
   if (const auto d = delegate()) {
     d->didFinishedReceiveOfflineMessages(mine);
   }
+  refreshBadge();
 }
 
 void KRChatManager::didFinishedReceiveOfflineCmdMessages(const Messages& messages) {
@@ -331,13 +343,14 @@ void KRChatManager::didFinishedReceiveOfflineCmdMessages(const Messages& message
   }
   if (const auto d = delegate()) {
     d->didFinishedReceiveOfflineCmdMessages(mine);
-    return;
-  }
-  for (const auto& m : mine) {
-    if (commandAction(*m) == IMMessage_Extension::kDatingCommand) {
-      applyDatingCommand(m);
+  } else {
+    for (const auto& m : mine) {
+      if (commandAction(*m) == IMMessage_Extension::kDatingCommand) {
+        applyDatingCommand(m);
+      }
     }
   }
+  refreshBadge();
 }
 
 void KRChatManager::didReceiveHasReadResponse(const clients::IMReceipt& receipt) {
@@ -349,6 +362,46 @@ void KRChatManager::didReceiveHasReadResponse(const clients::IMReceipt& receipt)
 void KRChatManager::didReceiveHasDeliveredResponse(const clients::IMReceipt& receipt) {
   if (const auto d = delegate()) {
     d->didReceiveHasDeliveredResponse(receipt);
+  }
+}
+
+void KRChatManager::didInterruptionRecordAudio() {
+  if (const auto d = delegate()) {
+    d->didInterruptionRecordAudio();
+  }
+}
+
+void KRChatManager::notifyInBackground(const clients::IMMessage& message) {
+  // Inactive (a call, the notification centre pulled down) is not away: the phone is in hand.
+  if (fnd::Application::sharedApplication()->applicationState() == fnd::ApplicationState::Background) {
+    KRMessageCenter::shareCenter()->addLocalNotificationFromMessage(message);
+  }
+}
+
+void KRChatManager::refreshBadge() {
+  if (const auto& refresh = KRMessageCenter::hooks().refreshBadge) {
+    refresh();
+  }
+}
+
+void KRChatManager::vibrate() { client()->deviceManager()->playVibration(); }
+
+// ---- the chat screen
+
+void KRChatManager::showChatVC() {
+  const auto partner = partnerId();
+  const auto top = KRAppDelegate::topVC();
+  if (!partner || !top) {
+    return;
+  }
+  const auto chat = KRChatViewController::initWithChatter(*partner, false);
+  top->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(chat), true);
+}
+
+void KRChatManager::dismissChatVC() {
+  const auto top = KRAppDelegate::topVC();
+  if (std::dynamic_pointer_cast<KRChatViewController>(top)) {
+    top->dismissViewControllerAnimated(true);
   }
 }
 

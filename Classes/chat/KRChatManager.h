@@ -51,6 +51,10 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   [[nodiscard]] int unreadMessageCount() const;
   void sendCommandMessage(const QString& action, const std::optional<QJsonObject>& ext);
   void willBecomeLogout();
+  // Presents the chat with the partner over the top screen, in a navigation controller of its own; closes it
+  // when it is the top screen.
+  void showChatVC();
+  void dismissChatVC();
 
   [[nodiscard]] bool isOtherLogin() const { return isOtherLogin_; }
   void setIsOtherLogin(bool online) { isOtherLogin_ = online; }
@@ -78,6 +82,7 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   void didFinishedReceiveOfflineCmdMessages(const Messages& messages) override;
   void didReceiveHasReadResponse(const clients::IMReceipt& receipt) override;
   void didReceiveHasDeliveredResponse(const clients::IMReceipt& receipt) override;
+  void didInterruptionRecordAudio() override;
 
  private:
   struct Passkey {};
@@ -101,6 +106,11 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   // Writes a date answer that came while no chat screen was open into the invitation, with an unread tip.
   void applyDatingCommand(const Message& command);
   static void reportSend(const Message& message);
+  // A message or date answer that arrives while the application is in the background becomes a local
+  // notification.
+  static void notifyInBackground(const clients::IMMessage& message);
+  static void refreshBadge();
+  static void vibrate();
 
   std::shared_ptr<fnd::Timer> heartTimer_;
   std::shared_ptr<clients::IMConversation> conversation_;

@@ -11,6 +11,9 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRRestMessage.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/chat/KRChatManager.h"
+#include "Classes/chat/KRChatViewController.h"
+#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRRefreshOperation.h"
@@ -123,8 +126,13 @@ void KRMessageCenter::handleOpenVC(const QVariantMap& payload, bool viaPasscode)
       }
       return;
     case KRPushTypeChat:
-      if ((!isActive() || viaPasscode) && topScreen().kind != TopScreen::Kind::Chat && h.showChat) {
-        h.showChat();
+      if ((!isActive() || viaPasscode) && topScreen().kind != TopScreen::Kind::Chat &&
+          !std::dynamic_pointer_cast<KRChatViewController>(KRAppDelegate::topVC())) {
+        if (h.showChat) {
+          h.showChat();
+        } else {
+          KRChatManager::shareInstance()->showChatVC();
+        }
       }
       return;
     default:

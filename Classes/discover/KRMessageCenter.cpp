@@ -10,14 +10,22 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/KRChatManager.h"
+#include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRRefreshOperation.h"
 #include "Classes/shell/KRRefreshType.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSString+Extension.h"
+#include "Classes/shell/UIView+Extension.h"
 
+#include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Clients/Feedback/FeedbackClient.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/WeakGuard.h"
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Clock.h"
@@ -27,6 +35,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <mutex>
 
@@ -114,7 +123,8 @@ int KRMessageCenter::menuMessageCount(int index) {
 }
 
 int KRMessageCenter::messageCount() {
-  const int chat = hooks().chatUnreadCount ? hooks().chatUnreadCount() : 0;
+  const int chat =
+      hooks().chatUnreadCount ? hooks().chatUnreadCount() : KRChatManager::shareInstance()->unreadMessageCount();
   return menuMessageCount(0) + menuMessageCount(1) + (chat > 0 ? 1 : 0);
 }
 
@@ -391,3 +401,57 @@ void KRMessageCenter::umCheck(const fnd::Notification& notification) {
   hasNewFeedBack_ = true;
   fnd::NotificationCenter::defaultCenter().postNotificationName(kKRRefreshSettingsNotification);
 }
+
+void KRMessageCenter::checkFeedBack() {
+  const QUrl url(KRAppConfiguration::string(QStringLiteral("feedback"), QStringLiteral("url")));
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    return;
+  }
+  auto& feedback = clients::FeedbackClient::shared();
+  clients::FeedbackSettings settings;
+  settings.baseURL = url;
+  settings.appKey = KRAppConfiguration::string(QStringLiteral("analytics"), QStringLiteral("app_key"));
+  feedback.setAppKey(settings);
+  feedback.checkNewReplies();
+}
+
+// Update check
+
+void KRMessageCenter::checkUpdateWithTips(bool tips) {
+  clients::AnalyticsClient::shared().checkUpdate(fnd::weakGuard(weak_from_this(), [this, tips](const QJsonObject& info) {
+    if (tips) {
+      appUpdateWithTips(info);
+    } else {
+      appUpdate(info);
+    }
+  }));
+}
+
+void KRMessageCenter::appUpdate(const QJsonObject& info) {
+  updateAppInfo_ = info;
+  fnd::NotificationCenter::defaultCenter().postNotificationName(kKRRefreshSettingsNotification);
+}
+
+void KRMessageCenter::appUpdateWithTips(const QJsonObject& info) {
+  updateAppInfo_ = info;
+  fnd::RunLoop::main().post(fnd::weakGuard(weak_from_this(), [info] {
+    if (info.value(QStringLiteral("update")).toBool()) {
+      const QString path = info.value(QStringLiteral("path")).toString();
+      auto alert = std::make_shared<ui::AlertView>(
+          QStringLiteral("新版本") + info.value(QStringLiteral("version")).toString(),
+          info.value(QStringLiteral("update_log")).toString(), QStringLiteral("跳过"), QStringList{QStringLiteral("去商店")});
+      const int store = alert->firstOtherButtonIndex();
+      UIView_Extension::showWithCompletionHandler(alert, [store, path](int index) {
+        const QUrl url(path);
+        auto app = fnd::Application::sharedApplication();
+        if (index == store && url.isValid() && app->canOpenURL(url)) {
+          app->openURL(url);
+        }
+      });
+      KRToast::dismiss();
+    }
+  }));
+  fnd::NotificationCenter::defaultCenter().postNotificationName(kKRRefreshSettingsNotification);
+}
+
+bool KRMessageCenter::canUpdate() const { return updateAppInfo_.value(QStringLiteral("update")).toBool(); }

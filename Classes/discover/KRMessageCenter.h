@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Notification.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
@@ -68,6 +69,20 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
 
   // The feedback client's check-finished notification.
   void umCheck(const fnd::Notification& notification);
+  // Asks the feedback service for new support replies (the answer comes through umCheck). The service's
+  // address is the configuration's "feedback" "url", the key the analytics key; without an address nothing is
+  // asked.
+  void checkFeedBack();
+
+  // The update check of the analytics client. Its answer ({"update", "version", "update_log", "path"}) is kept
+  // and the settings redraw; with tips, an available update is also offered in an alert whose second button
+  // opens "path".
+  void checkUpdateWithTips(bool tips);
+  void appUpdateWithTips(const QJsonObject& info);
+  void appUpdate(const QJsonObject& info);
+  [[nodiscard]] bool canUpdate() const;
+  [[nodiscard]] const QJsonObject& updateAppInfo() const { return updateAppInfo_; }
+  void setUpdateAppInfo(const QJsonObject& info) { updateAppInfo_ = info; }
 
   [[nodiscard]] bool hasNewActivity() const { return hasNewActivity_; }
   void setHasNewActivity(bool v) { hasNewActivity_ = v; }
@@ -109,4 +124,5 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   bool hasNewActivity_ = false;
   bool hasNewNote_ = false;
   bool hasNewFeedBack_ = false;
+  QJsonObject updateAppInfo_;
 };

@@ -22,7 +22,7 @@ struct KRMessageCenterHooks {
   std::function<TopScreen()> topScreen;
 
   // Screens a payload opens. The openers answer whether the selected tab could take the screen (it has a
-  // navigation controller).
+  // navigation controller). Without showChat the chat session manager presents the chat.
   std::function<void()> showChat;
   std::function<bool()> openDailyCompanion;
   std::function<bool()> openMall;
@@ -30,9 +30,9 @@ struct KRMessageCenterHooks {
   std::function<void(const QString& text)> openComposer;
   // An alert with the notice's text; `withLink` adds the second button. `done` hears whether it was chosen.
   std::function<void(const QString& message, bool withLink, std::function<void(bool openLink)> done)> showNotice;
-  // The tab bar redraws its badges.
+  // The tab bar redraws its badges (the chat session manager and the chat screen ask for it too).
   std::function<void()> refreshBadge;
-  // The chat's unread count with the partner.
+  // The chat's unread count with the partner; without it, the chat session manager's.
   std::function<int()> chatUnreadCount;
 
   // The community: whether its user is signed in, and its message call (GET "/api/v3/message/" with the

@@ -1,6 +1,7 @@
 #include "Platform/Clients/IM/IMClient.h"
 
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Clients/IM/IMDeviceManager.h"
 #include "Platform/Clients/IM/IMFileMessageBody.h"
 #include "Platform/Clients/IM/IMVisualMessageBody.h"
 #include "Platform/Clients/IM/IMMessageCodec.h"
@@ -872,6 +873,10 @@ std::shared_ptr<IMClient> IMClient::sharedClient() {
 std::shared_ptr<IMClient> IMClient::create(Server server) {
   std::shared_ptr<IMClient> client(new IMClient(std::move(server)));
   client->impl_->weakOwner = client;
+  client->deviceManager_ = IMDeviceManager::create();
+  client->deviceManager_->onRecordingInterrupted = fnd::weakGuard(std::weak_ptr<IMClient>(client), [raw = client.get()] {
+    raw->impl_->notify([](IMClientDelegate& d) { d.didInterruptionRecordAudio(); });
+  });
   return client;
 }
 
@@ -1144,6 +1149,24 @@ void IMClient::asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& me
                                   fnd::weakGuard(d.weakOwner, [finish](const auto&, const fnd::Error&) { finish(false); }));
     operation->start();
   }
+}
+
+bool IMClient::fetchMessageAttachments(const std::shared_ptr<IMMessage>& message, fnd::Error* error) {
+  auto outcome = std::make_shared<std::optional<std::optional<fnd::Error>>>();
+  asyncFetchMessageAttachments(message, [outcome](const auto&, const std::optional<fnd::Error>& e) { *outcome = e; });
+  if (!fnd::RunLoop::main().runUntil([outcome] { return outcome->has_value(); }, kSynchronousFetchTimeout)) {
+    if (error) {
+      *error = makeError(IMErrorCode::AttachmentDownloadFailed, QStringLiteral("The attachment took too long"));
+    }
+    return false;
+  }
+  if (const auto& e = **outcome) {
+    if (error) {
+      *error = *e;
+    }
+    return false;
+  }
+  return true;
 }
 
 std::shared_ptr<IMMessage> IMClient::asyncResendMessage(const std::shared_ptr<IMMessage>& message,

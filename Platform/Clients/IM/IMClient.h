@@ -14,6 +14,7 @@
 
 namespace clients {
 
+class IMDeviceManager;
 class IMMessageStore;
 
 // Error codes of the client, in IMClient::kErrorDomain.
@@ -29,6 +30,11 @@ enum class IMErrorCode {
   AttachmentDownloadFailed = 1009,
   // An attachment address outside the file-sharing service, or a body without an attachment.
   AttachmentRefused = 1010,
+  // Voice: the microphone or the file could not be used, a recording under the minimum length, a voice file
+  // that cannot be played.
+  RecordingFailed = 1030,
+  RecordingTooShort = 1031,
+  PlaybackFailed = 1032,
 };
 
 // Where the chat server is.
@@ -100,10 +106,18 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   // Fetches the attachment (and the thumbnail) of a received message into Library/IMAttachments/<user>/,
   // records the local paths and download states in the store and reports the new status to the receivers.
   void asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion = {});
+  // The same fetch, waited for: the main loop keeps turning meanwhile (so the screen stays drawn), for at most
+  // kSynchronousFetchTimeout real seconds. False with the error when it did not end well.
+  static constexpr double kSynchronousFetchTimeout = 60;
+  bool fetchMessageAttachments(const std::shared_ptr<IMMessage>& message, fnd::Error* error = nullptr);
   // Tells the sender that a received message was read; marks it read-acknowledged here.
   void sendReadAckForMessage(const std::shared_ptr<IMMessage>& message);
   // Stores the message's ext as it is now.
   bool updateMessageExtToDB(const IMMessage& message);
+
+  // The device part: voice recording and playback, proximity, route, vibration. A recording the system cuts
+  // off reaches the receivers as didInterruptionRecordAudio.
+  [[nodiscard]] const std::shared_ptr<IMDeviceManager>& deviceManager() const { return deviceManager_; }
 
   // Ids this client makes: "<ms>_<random digits>", so the part after "_" identifies the message on both phones.
   [[nodiscard]] static QString makeMessageId();
@@ -118,6 +132,7 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   bool autoLogin_ = false;
   bool deliveryReceipts_ = true;
   std::shared_ptr<IMMessageStore> store_;
+  std::shared_ptr<IMDeviceManager> deviceManager_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -48,6 +48,8 @@ class IMClientDelegate {
   virtual void didFinishedReceiveOfflineCmdMessages(const Messages& messages) {}
   virtual void didReceiveHasReadResponse(const IMReceipt& receipt) {}
   virtual void didReceiveHasDeliveredResponse(const IMReceipt& receipt) {}
+  // The system cut a voice recording off; it was cancelled.
+  virtual void didInterruptionRecordAudio() {}
 };
 
 }  // namespace clients

@@ -5,6 +5,8 @@
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/discover/KRMessageCenter.h"
+#include "Platform/Foundation/Application.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
@@ -601,5 +603,61 @@ TEST_F(KRChatManagerTest, SendReportsCountByKind) {
   ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kLogoutCommand) == 1; }));
 }
 
+
+TEST_F(KRChatManagerTest, AwayMessagesAndDateAnswersBecomeLocalNotificationsAndEveryChangeRedrawsTheBadges) {
+  int badges = 0;
+  KRMessageCenterHooks hooks;
+  hooks.refreshBadge = [&] { ++badges; };
+  KRMessageCenter::setHooks(hooks);
+  auto partner = partnerPhone();
+  login();
+  const auto app = fnd::Application::sharedApplication();
+  const auto notifications = [&] { return app->scheduledLocalNotifications(); };
+  struct Step {
+    const char* name;
+    std::function<void()> state;
+    std::function<void()> send;
+    int notifications;  // scheduled so far
+    int badges;         // redraws this step adds
+  };
+  const Step steps[] = {
+      {"a text while away", [&] { app->enterBackground(); },
+       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("晚安"))); }, 1, 1},
+      {"a heartbeat while away", [] {}, [&] { sendCommand(partner, IMMessage_Extension::kHeartCommand); }, 1, 0},
+      {"a date answer while away", [] {}, [&] { sendCommand(partner, IMMessage_Extension::kDatingCommand); }, 2, 1},
+      {"a text while inactive", [&] { app->enterForeground(); },
+       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("早"))); }, 2, 1},
+      {"a text while active", [&] { app->becomeActive(); },
+       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("在"))); }, 2, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.state();
+    const auto sounds = fnd::SystemSound::playedSounds().size();
+    const int badgesBefore = badges;
+    const int heard = manager_->lastReceviceTime();
+    advance(2);
+    step.send();
+    // Every step but the heartbeat buzzes; the heartbeat is waited for by its effect on the partner state.
+    if (step.badges > 0) {
+      ASSERT_TRUE(runUntil([&] { return fnd::SystemSound::playedSounds().size() > sounds; }));
+    } else {
+      ASSERT_TRUE(runUntil([&] { return manager_->lastReceviceTime() > heard; }));
+    }
+    EXPECT_EQ(notifications().size(), step.notifications);
+    EXPECT_EQ(badges - badgesBefore, step.badges);
+  }
+  const auto scheduled = notifications();
+  ASSERT_EQ(scheduled.size(), 2);
+  for (const auto& n : scheduled) {
+    EXPECT_EQ(n.userInfo, (QVariantMap{{QStringLiteral("t"), 9}}));
+    EXPECT_EQ(n.soundName, QStringLiteral("sound.caf"));
+  }
+  const auto first = manager_->conversation()->loadNumbersOfMessages(10, 0);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(scheduled[0].alertBody, IMMessage_Extension::notificationText(*first.front()).value_or(QString()));
+  EXPECT_FALSE(scheduled[0].alertBody.isEmpty());
+  KRMessageCenter::setHooks({});
+}
 
 }  // namespace

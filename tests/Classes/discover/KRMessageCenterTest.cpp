@@ -6,7 +6,12 @@
 #include "Classes/DB/KRPlugin.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/OMBird.h"
+#include "Classes/shell/KRAppConfiguration.h"
+#include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Clients/Feedback/FeedbackClient.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Views/Window.h"
+#include "standin/feedback/FeedbackService.h"
 #include "Platform/Clients/IM/IMMessage.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Foundation/Clock.h"
@@ -263,4 +268,85 @@ TEST_F(KRMessageCenterTest, TheFiveDayReminderIsReplacedAndNamesThePartner) {
   ASSERT_EQ(scheduled.size(), 2);
   EXPECT_EQ(scheduled[0].userInfo, QVariantMap({{"t", 9}}));
   EXPECT_EQ(scheduled[0].fireDate.timeIntervalSince1970(), kNow + 2);
+}
+
+TEST_F(KRMessageCenterTest, TheUpdateCheckKeepsItsAnswerAndOffersTheUpdateOnlyWithTips) {
+  auto window = std::make_shared<ui::Window>();
+  window->makeKeyAndVisible();
+  int settingsPosts = 0;
+  fnd::NotificationCenter::defaultCenter().addObserver(kKRRefreshSettingsNotification,
+                                                       [&](const fnd::Notification&) { ++settingsPosts; });
+  auto& analytics = clients::AnalyticsClient::shared();
+  clients::AnalyticsSettings settings;
+  settings.appKey = QStringLiteral("k");
+  settings.updateInfo = QJsonObject{
+      {"update", true}, {"version", "2.0"}, {"update_log", "修复了闪退"}, {"path", "https://korrin.test/app"}};
+  ASSERT_TRUE(analytics.start(settings));
+  EXPECT_FALSE(center_->canUpdate());
+
+  center_->checkUpdateWithTips(false);
+  ASSERT_TRUE(runUntil([&] { return settingsPosts == 1; }));
+  EXPECT_TRUE(center_->canUpdate());
+  EXPECT_EQ(center_->updateAppInfo(), settings.updateInfo);
+  advance(1);
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+  const auto app = fnd::Application::sharedApplication();
+  struct Case {
+    const char* name;
+    bool choose;
+    QList<QUrl> opened;
+  };
+  const Case cases[] = {{"skipped", false, {}}, {"to the store", true, {QUrl("https://korrin.test/app")}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->resetForTests();
+    center_->checkUpdateWithTips(true);
+    ASSERT_TRUE(runUntil([&] { return ui::AlertView::visibleAlerts().size() == 1; }));
+    const auto alert = ui::AlertView::visibleAlerts().front();
+    EXPECT_EQ(alert->title(), QStringLiteral("新版本2.0"));
+    EXPECT_EQ(alert->message(), QStringLiteral("修复了闪退"));
+    alert->dismissWithClickedButtonIndex(c.choose ? alert->firstOtherButtonIndex() : alert->cancelButtonIndex());
+    EXPECT_EQ(app->openedURLs(), c.opened);
+  }
+  EXPECT_EQ(settingsPosts, 3);
+
+  // Nothing newer: the answer is kept, no alert.
+  settings.updateInfo = {};
+  ASSERT_TRUE(analytics.start(settings));
+  center_->checkUpdateWithTips(true);
+  ASSERT_TRUE(runUntil([&] { return settingsPosts == 4; }));
+  advance(1);
+  EXPECT_FALSE(center_->canUpdate());
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  analytics.resetForTests();
+}
+
+TEST_F(KRMessageCenterTest, TheFeedbackCheckRaisesTheSettingsDotForNewSupportReplies) {
+  const QString key = KRAppConfiguration::string(QStringLiteral("analytics"), QStringLiteral("app_key"));
+  standin::FeedbackService service(key);
+  ASSERT_TRUE(service.start());
+  clients::FeedbackClient::shared().resetForTests();
+  // Without a configured service nothing is asked.
+  KRAppConfiguration::overrideSection(QStringLiteral("feedback"), QJsonObject{{"url", ""}});
+  center_->checkFeedBack();
+  advance(1);
+  EXPECT_TRUE(service.service().calls().empty());
+
+  KRAppConfiguration::overrideSection(QStringLiteral("feedback"),
+                                      QJsonObject{{"url", QStringLiteral("http://%1/").arg(service.hostAndPort())}});
+  center_->checkFeedBack();
+  ASSERT_TRUE(runUntil([&] { return !service.service().calls().empty(); }));
+  standin_test::spin(50);
+  EXPECT_FALSE(center_->hasNewFeedBack());
+  const QString uid = service.service().calls().back().path.section(u'/', 4, 4);
+  ASSERT_FALSE(uid.isEmpty());
+  service.addDeveloperReply(uid, QStringLiteral("已经修好了"));
+  center_->checkFeedBack();
+  ASSERT_TRUE(runUntil([&] { return center_->hasNewFeedBack(); }));
+  EXPECT_EQ(center_->menuMessageCount(3), -1);
+
+  KRAppConfiguration::overrideSection(QStringLiteral("feedback"), QJsonObject{{"url", ""}});
+  clients::FeedbackClient::shared().resetForTests();
+  service.stop();
 }

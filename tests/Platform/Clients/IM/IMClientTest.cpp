@@ -8,7 +8,10 @@
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Clients/IM/IMVideoMessageBody.h"
+#include "Platform/Clients/IM/IMDeviceManager.h"
 #include "Platform/Clients/IM/IMVoiceMessageBody.h"
+#include "Platform/Media/AudioOutput.h"
+#include "Platform/Media/Microphone.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "standin/chat/ProsodyServer.h"
@@ -471,6 +474,48 @@ TEST_F(IMClientTest, AttachmentsGoThroughTheFileServiceAndComeBackWhole) {
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->code, static_cast<long long>(IMErrorCode::AttachmentUploadFailed));
   EXPECT_EQ(a.client->messageStore()->message(lost->messageId())->deliveryState(), IMDeliveryState::Failed);
+}
+
+TEST_F(IMClientTest, ARecordedVoiceReachesThePartnerWhoFetchesAndPlaysIt) {
+  auto output = std::make_shared<media::ScriptedAudioOutput>();
+  media::AudioOutput::setCurrent(output);
+  media::Microphone::shared().setSource(media::Microphone::tone(440, 0.5));
+  Party a = online();
+  Party b = online();
+  const auto& recorder = a.client->deviceManager();
+  bool started = false;
+  recorder->asyncStartRecordingAudio([&](const auto& e) { started = !e.has_value(); });
+  ASSERT_TRUE(runUntil([&] { return started; }));
+  advance(2);
+  std::shared_ptr<clients::IMVoiceMessageBody> voice;
+  recorder->asyncStopRecordingAudio([&](const auto& v, const auto&) { voice = v; });
+  ASSERT_TRUE(runUntil([&] { return voice != nullptr; }));
+  ASSERT_FALSE(sendAndWait(a, std::make_shared<IMMessage>(b.user, IMMessage::Bodies{voice})).has_value());
+
+  ASSERT_TRUE(runUntil([&] { return b.recorder->received.size() == 1; }));
+  const auto got = b.recorder->received[0];
+  const auto heard = std::dynamic_pointer_cast<clients::IMVoiceMessageBody>(got->firstBody());
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->duration(), 2);
+  // Fetched while waiting, as when a chat is saved as a note.
+  fnd::Error error;
+  ASSERT_TRUE(b.client->fetchMessageAttachments(got, &error)) << error.localizedDescription().toStdString();
+  EXPECT_EQ(readFile(heard->localPath()), readFile(voice->localPath()));
+
+  std::optional<std::optional<fnd::Error>> played;
+  b.client->deviceManager()->asyncPlayAudio(heard, [&](const auto& e) { played = e; });
+  advance(2.1);
+  ASSERT_TRUE(runUntil([&] { return played.has_value(); }));
+  EXPECT_FALSE(played->has_value());
+  ASSERT_EQ(output->played().size(), 1);
+  EXPECT_NEAR(output->played()[0].duration(), 2.0, 0.05);
+
+  // A voice whose address is not our file service is not fetched, waited for or not.
+  auto stranger = std::make_shared<clients::IMVoiceMessageBody>();
+  stranger->setRemotePath(QStringLiteral("http://127.0.0.1:1/voice.amr"));
+  EXPECT_FALSE(b.client->fetchMessageAttachments(std::make_shared<IMMessage>(b.user, IMMessage::Bodies{stranger}), &error));
+  EXPECT_EQ(error.code, static_cast<long long>(IMErrorCode::AttachmentRefused));
+  media::AudioOutput::setCurrent(nullptr);
 }
 
 // A peer that writes its own stanzas: what a broken or hostile phone could send.
