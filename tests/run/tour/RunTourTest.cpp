@@ -216,7 +216,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   }
 }
 
-TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartner) {
+TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerAndLogsIntoTheChat) {
   const QString phone = path(QStringLiteral("partner-phone"));
   const auto done = runApp({QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json"),
                             QStringLiteral("--tour"), path(QStringLiteral("partner-tour"))});
@@ -231,6 +231,26 @@ TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartner) {
   ASSERT_NE(femaleId, maleId);
   EXPECT_EQ(info->me()->id().toVariant().toString(), femaleId);
   EXPECT_EQ(info->other()->id().toVariant().toString(), maleId);
+
+  // Started again on that phone, she is signed in and logs into the chat server as herself; a stop ends the
+  // program cleanly with its chat connection open.
+  QProcess again;
+  again.setProcessEnvironment(childEnvironment());
+  again.setProcessChannelMode(QProcess::MergedChannels);
+  again.start(kApp, {QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json")});
+  const QString authenticated = QStringLiteral("Authenticated as %1@localhost").arg(femaleId);
+  QFile chatLog(config("chat/prosody.log"));
+  bool loggedIn = false;
+  for (int i = 0; i < 600 && !loggedIn; ++i) {
+    again.waitForFinished(100);
+    loggedIn = chatLog.open(QIODevice::ReadOnly) && QString::fromUtf8(chatLog.readAll()).contains(authenticated);
+    chatLog.close();
+  }
+  EXPECT_TRUE(loggedIn);
+  again.terminate();
+  ASSERT_TRUE(again.waitForFinished(30000));
+  EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(again.exitCode(), 0) << QString::fromUtf8(again.readAll()).right(3000).toStdString();
 }
 
 TEST_F(Run, OpenHandsOnlyCheckedLinksToTheRunningPhone) {
