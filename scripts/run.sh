@@ -69,9 +69,9 @@ phones=("phone korrin.json")
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   for entry in "${phones[@]}"; do
     set -- $entry
-    "$app" --data "$folder/$1" --config "$folder/$2" --title "Korrin ($1)" &
+    "$app" --data "$folder/$1" --config "$folder/$2" --title "Korrin ($1)" 2>"$folder/$1.log" &
     app_pids+=($!)
-    echo "Started the application ($1). Hand it a link with:"
+    echo "Started the application ($1; its log: $folder/$1.log). Hand it a link with:"
     echo "  $app --data $folder/$1 --open 'vuvirazeruded://create?text=hello'"
   done
   # The run ends when the windows are closed (or on Ctrl-C).
@@ -84,8 +84,8 @@ else
     # Each tour starts from a new phone, so it shows the start-up and the sign-in; the services keep their data.
     rm -rf "$folder/tour-$1" "$folder/$1"
     echo "No display: touring the application ($1) offscreen"
-    "$app" --data "$folder/$1" --config "$folder/$2" --tour "$folder/tour-$1" || status=$?
-    echo "Screenshots in $folder/tour-$1"
+    "$app" --data "$folder/$1" --config "$folder/$2" --tour "$folder/tour-$1" 2>"$folder/$1.log" || status=$?
+    echo "Screenshots in $folder/tour-$1 (the application's log: $folder/$1.log)"
   done
   exit "$status"
 fi
