@@ -1,52 +1,93 @@
-// Korrin. With a display the application runs in a desktop window; without one it runs offscreen, and
-// `--screenshot PATH` writes what the window shows once start-up has settled (past the first-run intro), then
-// exits.
-#include "Classes/discover/KRMessageCenter.h"
-#include "Classes/discover/KRPushManager.h"
+// Korrin. With a display the application runs in a desktop window; without one it runs offscreen: `--tour DIR`
+// walks the screens and writes one screenshot per stop, `--screenshot PATH` writes the settled first screen,
+// and otherwise it keeps running headless until stopped. `--open URL` hands a link to the running instance of
+// the same data folder instead of starting one.
+#include "app/AppSetup.h"
+#include "app/LinkRelay.h"
+#include "app/Tour.h"
+
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRLogger.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace {
 
-// The push manager hands payloads to the application delegate, which routes them once it is unlocked.
-class PushToDelegate final : public KRPushManagerDelegate {
- public:
-  explicit PushToDelegate(std::weak_ptr<KRAppDelegate> delegate) : delegate_(std::move(delegate)) {}
-  void pushManagerDidRecevied(const std::optional<QVariantMap>& payload) override {
-    if (const auto delegate = delegate_.lock()) delegate->pushManagerDidRecevied(payload);
-  }
+volatile std::sig_atomic_t stopRequested = 0;
 
- private:
-  std::weak_ptr<KRAppDelegate> delegate_;
+void onSignal(int) { stopRequested = 1; }
+
+const char* const kUsage =
+    "usage: korrin [--data DIR] [--config FILE] [--title TEXT] [--tour DIR | --screenshot PATH | --open URL]\n"
+    "  --data DIR         the phone's own files (default: the user's data folder)\n"
+    "  --config FILE      a configuration laid over the built-in one (as KORRIN_CONFIG)\n"
+    "  --title TEXT       the desktop window's title\n"
+    "  --tour DIR         offscreen: sign in as the configuration's demo partner, visit each screen, write\n"
+    "                     NN-stop.png into DIR, exit 0 (1 when a stop fails)\n"
+    "  --screenshot PATH  offscreen: write the settled first screen and exit\n"
+    "  --open URL         hand a link to the instance running on the same data folder and exit\n"
+    "                     (0 routed, 1 refused, 3 no running instance)\n";
+
+struct CommandLine {
+  QString data;
+  QString config;
+  QString title = QStringLiteral("Korrin");
+  QString tour;
+  QString screenshot;
+  // Present even when empty: an empty link is refused, not a start.
+  std::optional<QString> open;
 };
 
-// The neighbours the start-up and the life cycle hand work to.
-void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate) {
-  auto hooks = KRAppDelegate::hooks();
-  auto pushDelegate = std::make_shared<PushToDelegate>(delegate);
-  hooks.startPush = [pushDelegate] {
-    const auto manager = KRPushManager::shareInstance();
-    manager->setDelegate(pushDelegate);
-    manager->startSdk();
-  };
-  hooks.reportPushInfo = [] { KRPushManager::shareInstance()->reportPushInfo(); };
-  hooks.setDeviceToken = [](const QString& token) { KRPushManager::shareInstance()->setDeviceToken(token); };
-  hooks.handleRemoteNotification = [](const QVariantMap& payload) {
-    KRMessageCenter::shareCenter()->handleRemoteNotification(payload);
-  };
-  hooks.messageCount = [] { return KRMessageCenter::shareCenter()->messageCount(); };
-  hooks.registerLocalNotification = [] { KRMessageCenter::shareCenter()->registerLocalNotification(); };
-  KRAppDelegate::setHooks(std::move(hooks));
+// Empty on a mistake or a request for help (the usage is printed).
+std::optional<CommandLine> parse(const QStringList& args, int* exitCode) {
+  CommandLine line;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    QString* target = arg == QLatin1String("--data")         ? &line.data
+                      : arg == QLatin1String("--config")     ? &line.config
+                      : arg == QLatin1String("--title")      ? &line.title
+                      : arg == QLatin1String("--tour")       ? &line.tour
+                      : arg == QLatin1String("--screenshot") ? &line.screenshot
+                                                             : nullptr;
+    if (arg == QLatin1String("--open") && i + 1 < args.size()) {
+      line.open = args[++i];
+      continue;
+    }
+    if (target == nullptr || i + 1 >= args.size()) {
+      QTextStream(stdout) << kUsage;
+      *exitCode = arg == QLatin1String("--help") || arg == QLatin1String("-h") ? 0 : 2;
+      return std::nullopt;
+    }
+    *target = args[++i];
+  }
+  return line;
+}
+
+// Stops the loop on SIGINT or SIGTERM, so the life cycle's end runs as on any quit.
+void quitOnSignal() {
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, qApp, [] {
+    if (stopRequested != 0) QApplication::quit();
+  });
+  poll->start(100);
 }
 
 }  // namespace
@@ -56,39 +97,72 @@ int main(int argc, char** argv) {
       std::getenv("WAYLAND_DISPLAY") == nullptr) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
+  QStringList rawArgs;
+  for (int i = 0; i < argc; ++i) rawArgs << QString::fromLocal8Bit(argv[i]);
+  int exitCode = 0;
+  const auto line = parse(rawArgs, &exitCode);
+  if (!line) return exitCode;
+  // Read by the configuration on first use, so before anything else runs.
+  if (!line->config.isEmpty()) ::setenv("KORRIN_CONFIG", QDir(line->config).absolutePath().toLocal8Bit().constData(), 1);
+
   // Made first so they outlive the managers and screens that use them while the process ends.
   (void)fnd::RunLoop::main();
   (void)KRLogger::instance();
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korrin"));
+  if (!line->data.isEmpty()) fnd::Sandbox::setRoot(QDir(line->data).absolutePath());
+  const QString socketPath = LinkRelay::socketPathFor(fnd::Sandbox::root());
 
-  QString screenshot;
-  const QStringList args = QApplication::arguments();
-  for (qsizetype i = 1; i < args.size(); ++i) {
-    if (args[i] == QLatin1String("--screenshot") && i + 1 < args.size()) screenshot = args[++i];
+  if (line->open) {
+    QTextStream err(stderr);
+    const auto link = LinkRelay::checkedLink(*line->open);
+    if (!link) {
+      err << "korrin: not a link the application routes\n";
+      return 1;
+    }
+    switch (LinkRelay::send(socketPath, *link)) {
+      case LinkRelay::SendResult::Routed: return 0;
+      case LinkRelay::SendResult::Refused: err << "korrin: the running application did not take the link\n"; return 1;
+      case LinkRelay::SendResult::NoInstance: err << "korrin: no application runs on " << fnd::Sandbox::root() << "\n"; return 3;
+    }
   }
+
+  // The tour runs on the virtual clock, so its frames do not depend on the machine's speed.
+  if (!line->tour.isEmpty()) fnd::Clock::useVirtual(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 
   const auto application = fnd::Application::sharedApplication();
   auto delegate = std::make_shared<KRAppDelegate>();
-  installAppHooks(delegate);
+  AppSetup::installAppHooks(delegate);
+  AppSetup::configureChatServer();
   if (!application->launch(delegate)) return 1;
+  LinkRelay relay;
+  if (!relay.listen(socketPath, &AppSetup::routeLink)) {
+    QTextStream(stderr) << "korrin: links cannot be handed to this instance (" << socketPath << " is taken)\n";
+  }
 
-  if (!screenshot.isEmpty() || !ui::DesktopRunner::displayAvailable()) {
+  int code = 0;
+  if (!line->tour.isEmpty()) {
+    code = Tour(delegate, line->tour).run();
+  } else if (!line->screenshot.isEmpty()) {
     ui::OffscreenRunner runner(delegate->window());
     // The shot shows the screen the intro leads to, as after its last page's button.
     if (const auto intro = delegate->intro()) intro->hideWithFadeOutDuration(0);
     runner.runFor(0.5);
-    if (screenshot.isEmpty()) return 0;
-    const bool saved = runner.saveScreenshot(screenshot);
-    QTextStream(stdout) << (saved ? "wrote " : "could not write ") << screenshot << "\n";
-    application->terminate();
-    return saved ? 0 : 1;
+    const bool saved = runner.saveScreenshot(line->screenshot);
+    QTextStream(stdout) << (saved ? "wrote " : "could not write ") << line->screenshot << "\n";
+    code = saved ? 0 : 1;
+  } else {
+    quitOnSignal();
+    std::unique_ptr<ui::DesktopRunner> runner;
+    if (ui::DesktopRunner::displayAvailable()) {
+      runner = std::make_unique<ui::DesktopRunner>(delegate->window());
+      runner->show(line->title);
+    }
+    // Work queued during start-up had nobody to wake the loop for it.
+    fnd::RunLoop::main().post([] {});
+    code = QApplication::exec();
   }
-  ui::DesktopRunner runner(delegate->window());
-  runner.show();
-  // Work queued during start-up had nobody to wake the loop for it.
-  fnd::RunLoop::main().post([] {});
-  const int code = QApplication::exec();
+  relay.close();
   application->terminate();
   return code;
 }

@@ -1,11 +1,91 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the application and runs it on its embedded defaults.
+# Installs the dependencies, builds the release application and the stand-in services, starts every local
+# service with a demo couple and runs the application against them: in a window when a display exists,
+# otherwise offscreen through the tour, whose screenshots land in the run's folder.
+#
+#   bash scripts/run.sh [--partner] [--folder DIR]
+#
+#   --partner     the partner's phone too: a second window (or a second tour) signed in as the other partner
+#   --folder DIR  where the run keeps its data (default: ~/.local/share/korrin-run); it stays after the run
+#
+# Ctrl-C, closing the windows or the end of the tour stops every service the run started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+partner=0
+folder="${XDG_DATA_HOME:-$HOME/.local/share}/korrin-run"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --partner) partner=1 ;;
+    --folder) [ $# -ge 2 ] || { echo "run.sh: --folder needs a folder" >&2; exit 2; }; folder=$2; shift ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
 
 bash scripts/install-deps.sh
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset release -DKORRIN_BUILD_TESTS=OFF
-cmake --build --preset release --parallel "$(nproc)" --target korrin
-exec ./build/release/korrin "$@"
+cmake --build --preset release --parallel "$(nproc)" --target korrin korrin-standin
+
+mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
+app=./build/release/korrin
+standin_pid=""
+app_pids=()
+
+stop_all() {
+  trap - EXIT INT TERM
+  for pid in "${app_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${app_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "$standin_pid" ]; then
+    kill -TERM "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+  fi
+  echo "The services are stopped; the demo data stays in $folder"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+./build/release/standin/korrin-standin --all "$folder" --quiet >"$folder/standin.out" 2>"$folder/standin.log" &
+standin_pid=$!
+for _ in $(seq 1 300); do
+  grep -qx ready "$folder/standin.out" 2>/dev/null && break
+  if ! kill -0 "$standin_pid" 2>/dev/null; then
+    echo "run.sh: the stand-in services did not start; see $folder/standin.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+grep -qx ready "$folder/standin.out" || { echo "run.sh: the stand-in services did not get ready" >&2; exit 1; }
+echo "Local services (data in $folder):"
+grep -v -x ready "$folder/standin.out" | sed 's/^/  /'
+
+phones=("phone korrin.json")
+[ "$partner" = 1 ] && phones+=("partner-phone partner.json")
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  for entry in "${phones[@]}"; do
+    set -- $entry
+    "$app" --data "$folder/$1" --config "$folder/$2" --title "Korrin ($1)" 2>"$folder/$1.log" &
+    app_pids+=($!)
+    echo "Started the application ($1; its log: $folder/$1.log). Hand it a link with:"
+    echo "  $app --data $folder/$1 --open 'vuvirazeruded://create?text=hello'"
+  done
+  # The run ends when the windows are closed (or on Ctrl-C).
+  for pid in "${app_pids[@]}"; do wait "$pid" || true; done
+  app_pids=()
+else
+  status=0
+  for entry in "${phones[@]}"; do
+    set -- $entry
+    # Each tour starts from a new phone, so it shows the start-up and the sign-in; the services keep their data.
+    rm -rf "$folder/tour-$1" "$folder/$1"
+    echo "No display: touring the application ($1) offscreen"
+    "$app" --data "$folder/$1" --config "$folder/$2" --tour "$folder/tour-$1" 2>"$folder/$1.log" || status=$?
+    echo "Screenshots in $folder/tour-$1 (the application's log: $folder/$1.log)"
+  done
+  exit "$status"
+fi

@@ -1,21 +1,16 @@
-// The couple service stand-in as a program of its own, for the demo run and for poking at by hand. The
-// community service runs beside it on a port of its own and takes the couple service's tokens.
-#include "standin/chat/ProsodyServer.h"
-#include "standin/community/CommunityService.h"
-#include "standin/couple/CoupleService.h"
+// The stand-in services as a program of their own, for the demo run and for poking at by hand: the couple and
+// community services, and with --all every other service the application talks to, with a demo couple.
+#include "standin/demo/StandinSet.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -25,40 +20,50 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void onSignal(int) { stopRequested = 1; }
 
+const char* const kDemoEmail = "demo@korrin.test";
+const char* const kDemoPassword = "korrin520";
+
 void usage() {
   std::printf(
-      "usage: korrin-standin [--port N] [--db FILE] [--config FILE] [--client-id ID] [--client-secret SECRET]\n"
-      "                      [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD] [--write-config FILE]\n"
-      "                      [--chat FOLDER] [--control] [--quiet] [--community-port N] [--community-db FILE]\n"
+      "usage: korrin-standin [--all FOLDER] [--port N] [--db FILE] [--config FILE] [--client-id ID]\n"
+      "                      [--client-secret SECRET] [--token-lifetime SECONDS] [--seed EMAIL:PASSWORD]\n"
+      "                      [--write-config FILE] [--chat FOLDER] [--control] [--quiet] [--community-port N]\n"
+      "                      [--community-db FILE]\n"
       "Serves the couple service on 127.0.0.1. --port 0 (the default) picks a free port; the first line\n"
       "printed is \"listening 127.0.0.1:PORT\". The OAuth client comes from the application's configuration\n"
       "(--config, default Resources/config/korrin.json) unless given. --seed signs up a couple (password in\n"
       "clear, stored as its MD5). --db keeps the data in a file across runs (default: in memory).\n"
-      "--write-config writes a configuration override that points the application's couple-service hosts\n"
-      "here; run the application with KORRIN_CONFIG=FILE. --control accepts fault orders on\n"
+      "--write-config writes a configuration override that points the application at the services that run;\n"
+      "run the application with KORRIN_CONFIG=FILE. --control accepts fault orders on\n"
       "POST /__standin/faults (JSON: kind status|delay|malformed|ret, path_prefix, method, count, status, ret,\n"
       "msg, delay) and clears them on DELETE /__standin/faults.\n"
       "The community service listens too (--community-port, default a free port; a line \"community\n"
-      "127.0.0.1:PORT\" follows the first), with seeded groves and trees; --write-config also points the\n"
-      "application's community hosts there.\n"
+      "127.0.0.1:PORT\" follows the first), with seeded groves and trees.\n"
       "--chat runs the chat server (prosody) from FOLDER on a free loopback port, before the seed, and makes\n"
-      "every user's chat account there; a line \"chat 127.0.0.1:PORT\" then follows the community line.\n");
+      "every user's chat account there; a line \"chat 127.0.0.1:PORT\" then follows.\n"
+      "--all FOLDER runs every service: the two above with their data in FOLDER, the chat server (FOLDER/chat),\n"
+      "the push broker (FOLDER/push), the cloud store, the map and the feedback services; it seeds the demo\n"
+      "couple (--seed names another), writes FOLDER/korrin.json (the man's phone) and FOLDER/partner.json\n"
+      "(the woman's), and prints one \"name host:port\" line per service, the two configuration paths and\n"
+      "\"ready\". Everything stops on SIGINT or SIGTERM; the data stays in FOLDER.\n");
+}
+
+bool makeFolder(const QString& path) {
+  if (!QDir().mkpath(path)) return false;
+  // The run's data and its demo sign-in are the owner's alone.
+  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  standin::CoupleService::Options options;
-  int port = 0;
-  int communityPort = 0;
-  standin::CommunityService::Options communityOptions;
+  standin::StandinSet::Options options;
+  options.appConfigPath = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
   bool quiet = false;
-  bool control = false;
   QString seed;
-  QString config = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
   QString writeConfig;
-  QString chatFolder;
+  QString allFolder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto next = [&]() -> std::string {
@@ -69,29 +74,31 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--port") {
-      port = std::stoi(next());
+      options.couplePort = std::stoi(next());
     } else if (arg == "--db") {
-      options.databasePath = next();
+      options.couple.databasePath = next();
     } else if (arg == "--config") {
-      config = QString::fromStdString(next());
+      options.appConfigPath = QString::fromStdString(next());
     } else if (arg == "--client-id") {
-      options.clientId = QString::fromStdString(next());
+      options.couple.clientId = QString::fromStdString(next());
     } else if (arg == "--client-secret") {
-      options.clientSecret = QString::fromStdString(next());
+      options.couple.clientSecret = QString::fromStdString(next());
     } else if (arg == "--token-lifetime") {
-      options.accessTokenLifetime = std::stod(next());
+      options.couple.accessTokenLifetime = std::stod(next());
     } else if (arg == "--seed") {
       seed = QString::fromStdString(next());
     } else if (arg == "--write-config") {
       writeConfig = QString::fromStdString(next());
     } else if (arg == "--chat") {
-      chatFolder = QString::fromStdString(next());
+      options.chatFolder = QString::fromStdString(next());
+    } else if (arg == "--all") {
+      allFolder = QDir(QString::fromStdString(next())).absolutePath();
     } else if (arg == "--control") {
-      control = true;
+      options.control = true;
     } else if (arg == "--community-port") {
-      communityPort = std::stoi(next());
+      options.communityPort = std::stoi(next());
     } else if (arg == "--community-db") {
-      communityOptions.databasePath = next();
+      options.community.databasePath = next();
     } else if (arg == "--quiet") {
       quiet = true;
     } else {
@@ -100,92 +107,69 @@ int main(int argc, char** argv) {
     }
   }
 
-  QFile file(config);
-  QJsonObject section;
-  QJsonObject communitySection;
-  if (file.open(QIODevice::ReadOnly)) {
-    const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
-    section = all["couple_service"].toObject();
-    communitySection = all["community_service"].toObject();
-    communityOptions.requestSalt = communitySection["request_salt"].toString();
-    if (options.clientId.isEmpty()) {
-      options.clientId = section["client_id"].toString();
+  if (!allFolder.isEmpty()) {
+    for (const QString& folder : {allFolder, allFolder + QStringLiteral("/chat"), allFolder + QStringLiteral("/push")}) {
+      if (!makeFolder(folder)) {
+        std::fprintf(stderr, "korrin-standin: cannot make %s\n", folder.toLocal8Bit().constData());
+        return 1;
+      }
     }
-    if (options.clientSecret.isEmpty()) {
-      options.clientSecret = section["client_secret"].toString();
+    if (options.couple.databasePath == ":memory:") options.couple.databasePath = (allFolder + "/couple.db").toStdString();
+    if (options.community.databasePath == ":memory:") {
+      options.community.databasePath = (allFolder + "/community.db").toStdString();
     }
+    options.chatFolder = allFolder + QStringLiteral("/chat");
+    options.pushFolder = allFolder + QStringLiteral("/push");
+    options.cloudStore = options.map = options.feedback = true;
+    if (seed.isEmpty()) seed = QString::fromLatin1(kDemoEmail) + u':' + QString::fromLatin1(kDemoPassword);
   }
-  if (options.clientId.isEmpty() || options.clientSecret.isEmpty()) {
-    std::fprintf(stderr, "korrin-standin: no client id/secret (configuration %s unreadable?)\n",
-                 config.toLocal8Bit().constData());
-    return 2;
-  }
+  if (!quiet) options.trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 
-  standin::CoupleService couple(options);
-  std::unique_ptr<standin::ProsodyServer> chat;
-  if (!chatFolder.isEmpty()) {
-    chat = std::make_unique<standin::ProsodyServer>(chatFolder);
-    if (!chat->start()) {
-      std::fprintf(stderr, "korrin-standin: the chat server did not start (see %s)\n",
-                   chat->logPath().toLocal8Bit().constData());
-      return 1;
-    }
-    couple.setChatAccountMaker(
-        [server = chat.get()](const QString& user, const QString& password) { return server->registerAccount(user, password); });
-  }
-  if (!seed.isEmpty()) {
-    const auto colon = seed.indexOf(QLatin1Char(':'));
-    const QString email = seed.left(colon);
-    const QString password = colon < 0 ? QString() : seed.mid(colon + 1);
-    const auto md5 = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex();
-    if (!couple.database().queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
-      couple.seedCouple(email, QString::fromLatin1(md5));
-    }
-  }
-  standin::CommunityService community(couple, communityOptions);
-  if (control) {
-    couple.service().enableControlRoutes();
-    community.service().enableControlRoutes();
-  }
-  if (!quiet) {
-    couple.service().setTrace([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-    community.service().setTrace([](const std::string& line) { std::fprintf(stderr, "community %s\n", line.c_str()); });
-  }
-  // Before the address is announced, so a caller's stop can never come too early.
+  standin::StandinSet set(options);
+  // Before anything starts, so a caller's stop can never come too early.
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  if (!couple.start(port)) {
-    std::fprintf(stderr, "korrin-standin: cannot listen on 127.0.0.1:%d\n", port);
+  QString error;
+  if (!set.start(&error)) {
+    std::fprintf(stderr, "korrin-standin: %s\n", error.toLocal8Bit().constData());
     return 1;
   }
-  if (!community.start(communityPort)) {
-    std::fprintf(stderr, "korrin-standin: cannot listen on 127.0.0.1:%d\n", communityPort);
-    return 1;
-  }
-  if (!writeConfig.isEmpty()) {
-    // The application always talks to the production host; lab and development stay as configured.
-    const QJsonArray configured = section["hosts"].toArray();
-    const QJsonObject overrides{
-        {QStringLiteral("couple_service"),
-         QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
-                     {QStringLiteral("hosts"), QJsonArray{couple.hostAndPort(), configured.at(1), configured.at(2)}}}},
-        {QStringLiteral("community_service"),
-         QJsonObject{
-             {QStringLiteral("scheme"), QStringLiteral("http")},
-             {QStringLiteral("hosts"), QJsonArray{community.hostAndPort(), communitySection["hosts"].toArray().at(1),
-                                                  communitySection["hosts"].toArray().at(2)}},
-             {QStringLiteral("request_salt"), communityOptions.requestSalt},
-             {QStringLiteral("user_id_salt"), communitySection["user_id_salt"]}}}};
-    QFile out(writeConfig);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(overrides).toJson()) < 0) {
-      std::fprintf(stderr, "korrin-standin: cannot write %s\n", writeConfig.toLocal8Bit().constData());
-      return 1;
+
+  const auto colon = seed.indexOf(u':');
+  const QString email = seed.left(colon);
+  const QString password = colon < 0 ? QString() : seed.mid(colon + 1);
+  QStringList configs;
+  if (!allFolder.isEmpty()) {
+    set.seedDemo(email, password);
+    // One configuration per phone: the same services, each signing in as its own partner.
+    for (const auto& [name, gender] : {std::pair{QStringLiteral("korrin.json"), 1}, std::pair{QStringLiteral("partner.json"), 2}}) {
+      const QString path = allFolder + u'/' + name;
+      const QJsonObject demo{{QStringLiteral("demo"), QJsonObject{{QStringLiteral("email"), email},
+                                                                  {QStringLiteral("password"), password},
+                                                                  {QStringLiteral("gender"), gender}}}};
+      if (!set.writeConfiguration(path, demo)) {
+        std::fprintf(stderr, "korrin-standin: cannot write %s\n", path.toLocal8Bit().constData());
+        return 1;
+      }
+      configs << path;
     }
+  } else if (!seed.isEmpty()) {
+    set.seedCouple(email, password);
   }
-  std::printf("listening %s\n", couple.hostAndPort().toUtf8().constData());
-  std::printf("community %s\n", community.hostAndPort().toUtf8().constData());
-  if (chat) {
-    std::printf("chat %s:%d\n", standin::ProsodyServer::host().toUtf8().constData(), chat->port());
+  if (!writeConfig.isEmpty() && !set.writeConfiguration(writeConfig)) {
+    std::fprintf(stderr, "korrin-standin: cannot write %s\n", writeConfig.toLocal8Bit().constData());
+    return 1;
+  }
+
+  std::printf("listening %s\n", set.couple().hostAndPort().toUtf8().constData());
+  for (const QString& line : set.addresses()) {
+    if (!line.startsWith(QLatin1String("couple "))) std::printf("%s\n", line.toUtf8().constData());
+  }
+  if (!allFolder.isEmpty()) {
+    std::printf("config %s\npartner-config %s\n", configs.value(0).toUtf8().constData(),
+                configs.value(1).toUtf8().constData());
+    std::printf("demo %s (password %s; the man is one phone, the woman the partner's)\nready\n",
+                email.toUtf8().constData(), password.toUtf8().constData());
   }
   std::fflush(stdout);
 
@@ -193,10 +177,6 @@ int main(int argc, char** argv) {
     // A short nap rather than pause(): a signal between the check and the wait would be missed.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  community.stop();
-  couple.stop();
-  if (chat) {
-    chat->stop();
-  }
+  set.stop();
   return 0;
 }

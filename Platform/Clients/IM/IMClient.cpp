@@ -866,6 +866,8 @@ struct IMClient::Impl {
 };
 
 std::shared_ptr<IMClient> IMClient::sharedClient() {
+  // Made first so it is destroyed last: the shared client still releases its connection at exit.
+  (void)Impl::registry();
   static const std::shared_ptr<IMClient> client = create();
   return client;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Classes/shell/KRAppDelegate.h"
+
+#include <QUrl>
+
+#include <memory>
+
+// What the program wires before launch: the neighbours the start-up and life cycle hand work to, and the
+// clients whose servers come only from configuration.
+namespace AppSetup {
+
+// Push manager and message centre into the delegate's hooks.
+void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate);
+
+// The chat server from the configuration's "chat" section (host, port, domain, upload_service,
+// file_url_prefix); without one the client keeps its defaults. Only a loopback server is spoken to in the
+// clear.
+void configureChatServer();
+
+// A link handed in from outside (see LinkRelay): the application's own scheme goes to the delegate as an
+// inbound link, the in-app schemes to the link routing. Answers whether it was taken.
+bool routeLink(const QUrl& link);
+
+}  // namespace AppSetup

@@ -1,0 +1,260 @@
+#include "standin/demo/StandinSet.h"
+
+#include "standin/chat/ProsodyServer.h"
+#include "standin/cloudstore/CloudStore.h"
+#include "standin/feedback/FeedbackService.h"
+#include "standin/map/MapWebService.h"
+#include "standin/push/MosquittoBroker.h"
+#include "standin/push/PushPublisher.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTimeZone>
+
+namespace standin {
+namespace {
+
+QJsonObject readObject(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString md5Hex(const QString& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString compact(const QJsonObject& object) {
+  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The demo's notes, oldest first: fixed texts and days, so every run and every screenshot shows the same feed.
+struct DemoNote {
+  int gender;
+  const char* day;
+  const char* content;
+  int mood;
+};
+constexpr DemoNote kDemoNotes[] = {
+    {1, "2014-02-14 20:00:00", "第一次一起看电影，她笑得比电影还好看。", 1},
+    {2, "2014-05-20 12:30:00", "他做的番茄炒蛋，咸了一点，可是我全吃完了。", 2},
+    {1, "2014-10-01 09:00:00", "国庆去海边，风很大，我们的照片都是头发乱飞的样子。", 3},
+    {2, "2015-02-14 21:15:00", "一周年快乐！以后的每一年也要一起过。", 1},
+};
+
+// Seconds since 1970 of a "yyyy-MM-dd HH:mm:ss" day in UTC.
+qint64 utcSeconds(const char* text) {
+  QDateTime when = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  when.setTimeZone(QTimeZone::utc());
+  return when.toSecsSinceEpoch();
+}
+
+}  // namespace
+
+StandinSet::StandinSet(Options options) : options_(std::move(options)) {
+  appConfig_ = readObject(options_.appConfigPath);
+  if (options_.couple.clientId.isEmpty()) options_.couple.clientId = configured("couple_service", "client_id");
+  if (options_.couple.clientSecret.isEmpty()) {
+    options_.couple.clientSecret = configured("couple_service", "client_secret");
+  }
+  if (options_.community.requestSalt.isEmpty()) {
+    options_.community.requestSalt = configured("community_service", "request_salt");
+  }
+  couple_ = std::make_unique<CoupleService>(options_.couple);
+  community_ = std::make_unique<CommunityService>(*couple_, options_.community);
+}
+
+StandinSet::~StandinSet() { stop(); }
+
+QString StandinSet::configured(const QString& section, const QString& key) const {
+  return appConfig_.value(section).toObject().value(key).toString();
+}
+
+bool StandinSet::start(QString* error) {
+  const auto fail = [this, error](const QString& why) {
+    if (error) *error = why;
+    stop();
+    return false;
+  };
+  if (options_.couple.clientId.isEmpty() || options_.couple.clientSecret.isEmpty()) {
+    return fail(QStringLiteral("no OAuth client id/secret (configuration %1 unreadable?)").arg(options_.appConfigPath));
+  }
+  started_ = true;
+  // The chat server first: the couple service makes chat accounts as users come.
+  if (!options_.chatFolder.isEmpty()) {
+    chat_ = std::make_unique<ProsodyServer>(options_.chatFolder);
+    if (!chat_->start()) return fail(QStringLiteral("the chat server did not start (see %1)").arg(chat_->logPath()));
+    couple_->setChatAccountMaker(
+        [server = chat_.get()](const QString& user, const QString& password) { return server->registerAccount(user, password); });
+  }
+  if (!options_.pushFolder.isEmpty()) {
+    push_ = std::make_unique<MosquittoBroker>(options_.pushFolder);
+    if (!push_->start()) return fail(QStringLiteral("the push broker did not start (see %1)").arg(push_->logPath()));
+    publisher_ = std::make_shared<PushPublisher>(MosquittoBroker::host(), push_->port(), configured("push", "app_id"));
+    couple_->setPushPublisher(publisher_);
+  }
+  if (options_.trace) {
+    couple_->service().setTrace(options_.trace);
+    community_->service().setTrace([trace = options_.trace](const std::string& line) { trace("community " + line); });
+  }
+  if (options_.control) {
+    couple_->service().enableControlRoutes();
+    community_->service().enableControlRoutes();
+  }
+  if (!couple_->start(options_.couplePort)) {
+    return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options_.couplePort));
+  }
+  if (!community_->start(options_.communityPort)) {
+    return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options_.communityPort));
+  }
+  if (options_.cloudStore) {
+    CloudStore::Options cloud;
+    cloud.accessKey = configured("cloud_store", "access_key");
+    cloud.secretKey = configured("cloud_store", "secret_key");
+    cloud_ = std::make_unique<CloudStore>(cloud);
+    if (!cloud_->start()) return fail(QStringLiteral("the cloud store did not start"));
+  }
+  if (options_.map) {
+    map_ = std::make_unique<MapWebService>(configured("map", "web_service_key"));
+    if (!map_->start()) return fail(QStringLiteral("the map service did not start"));
+  }
+  if (options_.feedback) {
+    feedback_ = std::make_unique<FeedbackService>(configured("analytics", "app_key"));
+    if (!feedback_->start()) return fail(QStringLiteral("the feedback service did not start"));
+  }
+  return true;
+}
+
+void StandinSet::stop() {
+  if (!started_) return;
+  started_ = false;
+  if (feedback_) feedback_->stop();
+  if (map_) map_->stop();
+  if (cloud_) cloud_->stop();
+  community_->stop();
+  couple_->stop();
+  couple_->setPushPublisher(nullptr);
+  couple_->setChatAccountMaker({});
+  publisher_.reset();
+  if (push_) push_->stop();
+  if (chat_) chat_->stop();
+}
+
+CoupleService::Couple StandinSet::seedCouple(const QString& email, const QString& password) {
+  if (const auto row = couple_->database().queryOne("SELECT id, male_id, female_id FROM lovers WHERE email = ?", {email})) {
+    CoupleService::Couple found;
+    found.email = email;
+    found.loversId = row->value(QStringLiteral("id")).toInteger();
+    found.maleId = row->value(QStringLiteral("male_id")).toInteger();
+    found.femaleId = row->value(QStringLiteral("female_id")).toInteger();
+    return found;
+  }
+  return couple_->seedCouple(email, md5Hex(password));
+}
+
+StandinSet::DemoCouple StandinSet::seedDemo(const QString& email, const QString& password) {
+  const bool fresh = !couple_->database().queryOne("SELECT id FROM lovers WHERE email = ?", {email});
+  DemoCouple demo{email, password, seedCouple(email, password)};
+  const auto& ids = demo.ids;
+  if (fresh) {
+    auto& db = couple_->database();
+    db.transaction([&] {
+      db.change("UPDATE lovers SET fell_in_love_date = '2014-02-14', activated = 1 WHERE id = ?", {ids.loversId});
+      db.change("UPDATE users SET nickname = ?, birthday = '1990-05-04', city = ? WHERE id = ?",
+                {QStringLiteral("阿树"), QStringLiteral("上海:上海"), ids.maleId});
+      db.change("UPDATE users SET nickname = ?, birthday = '1991-09-12', city = ? WHERE id = ?",
+                {QStringLiteral("小暖"), QStringLiteral("上海:上海"), ids.femaleId});
+      for (const DemoNote& note : kDemoNotes) {
+        const qint64 owner = note.gender == 1 ? ids.maleId : ids.femaleId;
+        const qint64 when = utcSeconds(note.day);
+        const QJsonObject body{{QStringLiteral("content"), QString::fromUtf8(note.content)},
+                               {QStringLiteral("resource_type"), 1},
+                               {QStringLiteral("type"), 1},
+                               {QStringLiteral("status"), 1},
+                               {QStringLiteral("mood"), note.mood},
+                               {QStringLiteral("owner_user_id"), owner},
+                               {QStringLiteral("event_happen_datetime"), when}};
+        db.insert("INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, "
+                  "last_update_timestamp) VALUES('note', ?, ?, 0, ?, ?, ?)",
+                  {ids.loversId, owner, compact(body), when, when});
+      }
+      return true;
+    });
+    community_->seedUser(ids.maleId, ids.loversId, 1, QStringLiteral("阿树"), QStringLiteral("的树洞"));
+    community_->seedUser(ids.femaleId, ids.loversId, 2, QStringLiteral("小暖"), QStringLiteral("的树洞"));
+  }
+  couple_->createChatAccount(ids.maleId);
+  couple_->createChatAccount(ids.femaleId);
+  return demo;
+}
+
+QJsonObject StandinSet::configurationOverride() const {
+  const QJsonObject couple = appConfig_.value(QStringLiteral("couple_service")).toObject();
+  const QJsonObject community = appConfig_.value(QStringLiteral("community_service")).toObject();
+  // The application talks to the production host; lab and development stay as configured.
+  const auto hosts = [](const QString& first, const QJsonObject& section) {
+    const QJsonArray configured = section.value(QStringLiteral("hosts")).toArray();
+    return QJsonArray{first, configured.at(1), configured.at(2)};
+  };
+  QJsonObject coupleSection{{QStringLiteral("scheme"), QStringLiteral("http")},
+                            {QStringLiteral("hosts"), hosts(couple_->hostAndPort(), couple)}};
+  QJsonObject out{
+      {QStringLiteral("community_service"),
+       QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
+                   {QStringLiteral("hosts"), hosts(community_->hostAndPort(), community)},
+                   {QStringLiteral("request_salt"), options_.community.requestSalt},
+                   {QStringLiteral("user_id_salt"), community.value(QStringLiteral("user_id_salt"))}}}};
+  if (cloud_) {
+    coupleSection.insert(QStringLiteral("upload_host"), cloud_->uploadHost());
+    out.insert(QStringLiteral("cloud_store"),
+               QJsonObject{{QStringLiteral("download_hosts"),
+                            QJsonObject{{CloudStore::kNoteBucket, cloud_->downloadHost(CloudStore::kNoteBucket)},
+                                        {CloudStore::kCommunityBucket, cloud_->downloadHost(CloudStore::kCommunityBucket)}}}});
+  }
+  out.insert(QStringLiteral("couple_service"), coupleSection);
+  if (map_) out.insert(QStringLiteral("map"), QJsonObject{{QStringLiteral("web_service_host"), map_->hostAndPort()}});
+  if (push_) {
+    out.insert(QStringLiteral("push"), QJsonObject{{QStringLiteral("host"), MosquittoBroker::host()},
+                                                   {QStringLiteral("port"), push_->port()}});
+  }
+  if (chat_) {
+    out.insert(QStringLiteral("chat"), QJsonObject{{QStringLiteral("host"), ProsodyServer::host()},
+                                                   {QStringLiteral("port"), chat_->port()},
+                                                   {QStringLiteral("domain"), chat_->domain()},
+                                                   {QStringLiteral("upload_service"), chat_->uploadDomain()},
+                                                   {QStringLiteral("file_url_prefix"), chat_->uploadUrlPrefix()}});
+  }
+  if (feedback_) {
+    out.insert(QStringLiteral("feedback"),
+               QJsonObject{{QStringLiteral("base_url"), QStringLiteral("http://%1/").arg(feedback_->hostAndPort())}});
+  }
+  return out;
+}
+
+bool StandinSet::writeConfiguration(const QString& path, const QJsonObject& extraSections) const {
+  QJsonObject all = configurationOverride();
+  for (auto it = extraSections.begin(); it != extraSections.end(); ++it) all.insert(it.key(), it.value());
+  // Whole or not at all, and for the owner only: a demo sign-in may be in it (the run's folder is the
+  // owner's alone too, so the moment before the mode is set exposes nothing).
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(all).toJson()) < 0 || !out.commit()) return false;
+  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QStringList StandinSet::addresses() const {
+  QStringList lines;
+  lines << QStringLiteral("couple %1").arg(couple_->hostAndPort());
+  lines << QStringLiteral("community %1").arg(community_->hostAndPort());
+  if (chat_) lines << QStringLiteral("chat %1:%2").arg(ProsodyServer::host()).arg(chat_->port());
+  if (push_) lines << QStringLiteral("push %1:%2").arg(MosquittoBroker::host()).arg(push_->port());
+  if (cloud_) lines << QStringLiteral("cloudstore %1").arg(cloud_->uploadHost());
+  if (map_) lines << QStringLiteral("map %1").arg(map_->hostAndPort());
+  if (feedback_) lines << QStringLiteral("feedback %1").arg(feedback_->hostAndPort());
+  return lines;
+}
+
+}  // namespace standin

@@ -1,0 +1,348 @@
+// The run as a person starts it: the stand-in program with every service and the demo couple, and the
+// application program against it, offscreen. Both are the built programs, run as child processes.
+#include "Classes/Model/KRUserInfo.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QColor>
+#include <QImage>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+const QString kApp = QStringLiteral(KORRIN_APP_PATH);
+const QString kStandin = QStringLiteral(KORRIN_STANDIN_PATH);
+constexpr int kStartMs = 60000;
+constexpr int kTourMs = 100000;
+
+QProcessEnvironment childEnvironment() {
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The application is built with the sanitizers too: its leak check reads our suppressions.
+  env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" KORRIN_TESTS_DIR "/lsan.supp"));
+  // The hand-over socket then lives in the phone's folder, where the tests can reach it.
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  return env;
+}
+
+// `korrin-standin --all FOLDER` until its "ready" line, with the lines it printed before.
+class StandinRun {
+ public:
+  explicit StandinRun(const QString& folder) {
+    process_.setProcessEnvironment(childEnvironment());
+    process_.start(kStandin, {QStringLiteral("--all"), folder, QStringLiteral("--quiet")});
+    QByteArray out;
+    while (!out.contains("\nready\n") && process_.waitForReadyRead(kStartMs)) out += process_.readAllStandardOutput();
+    for (const QString& line : QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts)) {
+      const auto space = line.indexOf(u' ');
+      if (space > 0) lines_.insert(line.left(space), line.mid(space + 1));
+    }
+    ready_ = out.contains("\nready\n");
+  }
+  ~StandinRun() { stop(); }
+
+  [[nodiscard]] bool ready() const { return ready_; }
+  [[nodiscard]] QString value(const QString& name) const { return lines_.value(name); }
+  // SIGTERM; the exit code, or -1 when it did not end in time.
+  int stop() {
+    if (process_.state() == QProcess::NotRunning) return process_.exitCode();
+    process_.terminate();
+    if (!process_.waitForFinished(20000)) {
+      process_.kill();
+      process_.waitForFinished();
+      return -1;
+    }
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+
+ private:
+  QProcess process_;
+  QMap<QString, QString> lines_;
+  bool ready_ = false;
+};
+
+struct Finished {
+  int code = -1;
+  QString out;
+  QString err;
+};
+
+Finished runApp(const QStringList& args, int timeoutMs = kTourMs) {
+  QProcess app;
+  app.setProcessEnvironment(childEnvironment());
+  app.start(kApp, args);
+  Finished done;
+  if (!app.waitForFinished(timeoutMs)) {
+    app.kill();
+    app.waitForFinished();
+  } else if (app.exitStatus() == QProcess::NormalExit) {
+    done.code = app.exitCode();
+  }
+  done.out = QString::fromUtf8(app.readAllStandardOutput());
+  done.err = QString::fromUtf8(app.readAllStandardError());
+  return done;
+}
+
+bool near(const QImage& image, int x, int y, const QColor& expected) {
+  const QColor c = image.pixelColor(x, y);
+  return std::abs(c.red() - expected.red()) <= 12 && std::abs(c.green() - expected.green()) <= 12 &&
+         std::abs(c.blue() - expected.blue()) <= 12;
+}
+
+bool accepts(const QString& hostAndPort) {
+  const auto colon = hostAndPort.lastIndexOf(u':');
+  QTcpSocket socket;
+  socket.connectToHost(hostAndPort.left(colon), hostAndPort.mid(colon + 1).toUShort());
+  return socket.waitForConnected(1000);
+}
+
+// The stops the tour reached, in order, with their files.
+QList<QPair<QString, QString>> reachedStops(const QString& out) {
+  QList<QPair<QString, QString>> stops;
+  static const QRegularExpression line(QStringLiteral("^tour: (\\S+) (/\\S+\\.png)$"), QRegularExpression::MultilineOption);
+  for (auto it = line.globalMatch(out); it.hasNext();) {
+    const auto match = it.next();
+    stops.append({match.captured(1), match.captured(2)});
+  }
+  return stops;
+}
+
+qint64 count(const QString& dbPath, const char* sql) {
+  sqlite3* db = nullptr;
+  qint64 n = -1;
+  if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+      n = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// One set of services for the suite: starting prosody and mosquitto is the slow part.
+class Run : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    standin_ = std::make_unique<StandinRun>(folder_->filePath(QStringLiteral("services")));
+  }
+  static void TearDownTestSuite() {
+    standin_.reset();
+    folder_.reset();
+  }
+  void SetUp() override { ASSERT_TRUE(standin_->ready()) << "korrin-standin --all did not get ready"; }
+
+  [[nodiscard]] static QString path(const QString& name) { return folder_->filePath(name); }
+  [[nodiscard]] static QString config(const char* name) { return path(QStringLiteral("services/") + QLatin1String(name)); }
+
+  static std::unique_ptr<QTemporaryDir> folder_;
+  static std::unique_ptr<StandinRun> standin_;
+};
+
+std::unique_ptr<QTemporaryDir> Run::folder_;
+std::unique_ptr<StandinRun> Run::standin_;
+
+TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
+  const auto done = runApp({QStringLiteral("--data"), path(QStringLiteral("phone")), QStringLiteral("--config"),
+                            config("korrin.json"), QStringLiteral("--tour"), path(QStringLiteral("tour"))});
+  ASSERT_EQ(done.code, 0) << done.err.toStdString();
+  EXPECT_TRUE(done.out.contains(QStringLiteral("tour: done")));
+
+  const auto stops = reachedStops(done.out);
+  QStringList names;
+  for (const auto& stop : stops) names << stop.first;
+  // The first launch of a new phone: intro, start pages, sign-in, then every tab of the main interface.
+  const QStringList expected{QStringLiteral("intro"),        QStringLiteral("welcome"),       QStringLiteral("register"),
+                             QStringLiteral("login"),        QStringLiteral("main"),          QStringLiteral("tab-feed"),
+                             QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings")};
+  ASSERT_GE(names.size(), expected.size()) << names.join(u' ').toStdString();
+  EXPECT_EQ(names.mid(0, expected.size()), expected);
+
+  QMap<QString, QImage> shots;
+  for (int i = 0; i < stops.size(); ++i) {
+    const QString expectedFile = QStringLiteral("%1-%2.png").arg(i + 1, 2, 10, QLatin1Char('0')).arg(stops[i].first);
+    EXPECT_EQ(QFileInfo(stops[i].second).fileName(), expectedFile);
+    const QImage image(stops[i].second);
+    ASSERT_FALSE(image.isNull()) << stops[i].second.toStdString();
+    shots.insert(stops[i].first, image);
+  }
+  // Pixel probes at the phone's 2x scale (375 by 667 points).
+  for (const auto& shot : shots) ASSERT_EQ(shot.size(), QSize(750, 1334));
+  const QColor sky(93, 210, 255);
+  const QColor grey(136, 136, 136);
+  // The intro's first page: its dot lit, the second not.
+  EXPECT_TRUE(near(shots["intro"], 333, 1223, QColor(255, 143, 171)));
+  EXPECT_TRUE(near(shots["intro"], 361, 1223, QColor(221, 221, 221)));
+  // The welcome page's gradient runs from sky blue to pink, under the white log-in button.
+  EXPECT_TRUE(near(shots["welcome"], 375, 2, sky));
+  EXPECT_TRUE(near(shots["welcome"], 375, 1330, QColor(254, 174, 197)));
+  EXPECT_TRUE(near(shots["welcome"], 200, 897, Qt::white));
+  // The log-in form's panel, the e-mail typed in white on it.
+  EXPECT_TRUE(near(shots["login"], 660, 300, sky));
+  int typed = 0;
+  for (int x = 140; x < 420; ++x) typed += shots["login"].pixelColor(x, 265).lightness() > 235 ? 1 : 0;
+  EXPECT_GT(typed, 20);
+  // The main interface: the sky bar on top, and in the tab bar the selected tab's icon in sky, the others grey.
+  EXPECT_TRUE(near(shots["main"], 375, 60, sky));
+  const struct {
+    const char* stop;
+    int x;
+    int y;
+  } icons[] = {{"tab-feed", 75, 1245}, {"tab-community", 225, 1262}, {"tab-discover", 525, 1240}, {"tab-settings", 675, 1240}};
+  for (const auto& shot : icons) {
+    for (const auto& icon : icons) {
+      EXPECT_TRUE(near(shots[shot.stop], icon.x, icon.y, icon.stop == shot.stop ? sky : grey))
+          << shot.stop << " at the icon of " << icon.stop;
+    }
+  }
+}
+
+TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerAndLogsIntoTheChat) {
+  const QString phone = path(QStringLiteral("partner-phone"));
+  const auto done = runApp({QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json"),
+                            QStringLiteral("--tour"), path(QStringLiteral("partner-tour"))});
+  ASSERT_EQ(done.code, 0) << done.err.toStdString();
+  EXPECT_TRUE(done.out.contains(QStringLiteral("tour: main ")));
+  // The account archive of that phone holds the woman of the demo couple as "me".
+  const auto info =
+      fnd::KeyedUnarchiver::unarchiveObjectWithFile<KRUserInfo>(phone + QStringLiteral("/Documents/korrin"));
+  ASSERT_TRUE(info && info->me());
+  const QString femaleId = QString::number(count(config("couple.db"), "SELECT female_id FROM lovers WHERE email = 'demo@korrin.test'"));
+  const QString maleId = QString::number(count(config("couple.db"), "SELECT male_id FROM lovers WHERE email = 'demo@korrin.test'"));
+  ASSERT_NE(femaleId, maleId);
+  EXPECT_EQ(info->me()->id().toVariant().toString(), femaleId);
+  EXPECT_EQ(info->other()->id().toVariant().toString(), maleId);
+
+  // Started again on that phone, she is signed in and logs into the chat server as herself; a stop ends the
+  // program cleanly with its chat connection open.
+  QProcess again;
+  again.setProcessEnvironment(childEnvironment());
+  again.setProcessChannelMode(QProcess::MergedChannels);
+  again.start(kApp, {QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json")});
+  const QString authenticated = QStringLiteral("Authenticated as %1@localhost").arg(femaleId);
+  QFile chatLog(config("chat/prosody.log"));
+  bool loggedIn = false;
+  for (int i = 0; i < 600 && !loggedIn; ++i) {
+    again.waitForFinished(100);
+    loggedIn = chatLog.open(QIODevice::ReadOnly) && QString::fromUtf8(chatLog.readAll()).contains(authenticated);
+    chatLog.close();
+  }
+  EXPECT_TRUE(loggedIn);
+  again.terminate();
+  ASSERT_TRUE(again.waitForFinished(30000));
+  EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(again.exitCode(), 0) << QString::fromUtf8(again.readAll()).right(3000).toStdString();
+}
+
+TEST_F(Run, OpenHandsOnlyCheckedLinksToTheRunningPhone) {
+  const QString phone = path(QStringLiteral("headless-phone"));
+  QProcess app;
+  app.setProcessEnvironment(childEnvironment());
+  app.setProcessChannelMode(QProcess::MergedChannels);
+  app.start(kApp, {QStringLiteral("--data"), phone, QStringLiteral("--config"), config("korrin.json")});
+  const QString socketPath = phone + QStringLiteral("/link.socket");
+  ASSERT_TRUE(app.waitForStarted());
+  for (int i = 0; i < 600 && !QFile::exists(socketPath); ++i) app.waitForFinished(100);
+  ASSERT_TRUE(QFile::exists(socketPath)) << QString::fromUtf8(app.readAll()).toStdString();
+
+  struct Row {
+    const char* link;
+    int code;
+  };
+  const Row rows[] = {
+      {"vuvirazeruded://create?text=hello%20there", 0},
+      {"omeladao://open?post_id=12", 0},
+      // Well-formed, but no route takes it.
+      {"omeladao://elsewhere?post_id=12", 1},
+      // Refused before anything is sent.
+      {"vuvirazeruded://create?text=%ZZ", 1},
+      {"file:///etc/passwd", 1},
+      {"javascript://alert(1)", 1},
+      {"vuvirazeruded://create?text=a\nb", 1},
+      {"", 1},
+  };
+  for (const Row& row : rows) {
+    const auto done = runApp({QStringLiteral("--data"), phone, QStringLiteral("--open"), QString::fromUtf8(row.link)}, 30000);
+    EXPECT_EQ(done.code, row.code) << row.link << " " << done.err.toStdString();
+  }
+  const QString tooLong = QStringLiteral("vuvirazeruded://create?text=") + QString(3000, u'a');
+  EXPECT_EQ(runApp({QStringLiteral("--data"), phone, QStringLiteral("--open"), tooLong}, 30000).code, 1);
+
+  // The phone checks again whatever reaches its socket, whoever wrote it.
+  for (const QByteArray& raw : {QByteArray("file:///etc/passwd\n"), QByteArray(3000, 'x'), QByteArray("vuvirazeruded://create?text=%ZZ\n")}) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(raw);
+    QByteArray answer;
+    while (!answer.contains('\n') && socket.waitForReadyRead(5000)) answer += socket.readAll();
+    EXPECT_EQ(answer, QByteArray("refused\n")) << raw.left(40).constData();
+  }
+
+  // A folder no phone runs on.
+  EXPECT_EQ(runApp({QStringLiteral("--data"), path(QStringLiteral("nobody")), QStringLiteral("--open"),
+                    QStringLiteral("vuvirazeruded://create?text=x")}, 30000).code, 3);
+
+  app.terminate();
+  ASSERT_TRUE(app.waitForFinished(30000));
+  EXPECT_EQ(app.exitCode(), 0);
+  const QString log = QString::fromUtf8(app.readAll());
+  // Routed once, and the query never reached the log.
+  EXPECT_EQ(log.count(QStringLiteral("link vuvirazeruded://create routed")), 1) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("hello")));
+}
+
+// Its own services: this one stops and restarts them.
+TEST(RunServices, StopEndsEveryServiceAndARestartKeepsTheDemoData) {
+  QTemporaryDir folder;
+  const QString services = folder.filePath(QStringLiteral("services"));
+  QStringList addresses;
+  {
+    StandinRun first(services);
+    ASSERT_TRUE(first.ready());
+    for (const char* name : {"listening", "community", "chat", "push", "cloudstore", "map", "feedback"}) {
+      const QString address = first.value(QLatin1String(name));
+      ASSERT_FALSE(address.isEmpty()) << name;
+      EXPECT_TRUE(accepts(address)) << name;
+      addresses << address;
+    }
+    EXPECT_EQ(first.value(QStringLiteral("config")), services + QStringLiteral("/korrin.json"));
+    EXPECT_EQ(first.value(QStringLiteral("partner-config")), services + QStringLiteral("/partner.json"));
+    // The demo sign-in is in the configurations: the owner's alone.
+    for (const char* name : {"korrin.json", "partner.json"}) {
+      EXPECT_EQ(QFile::permissions(services + u'/' + QLatin1String(name)) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0) << name;
+    }
+    EXPECT_EQ(first.stop(), 0);
+  }
+  for (const QString& address : addresses) EXPECT_FALSE(accepts(address)) << address.toStdString();
+
+  StandinRun second(services);
+  ASSERT_TRUE(second.ready());
+  EXPECT_EQ(second.stop(), 0);
+  // One demo couple with its four notes, not a second one.
+  const QString db = services + QStringLiteral("/couple.db");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM lovers WHERE email = 'demo@korrin.test'"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM records WHERE kind = 'note'"), 4);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM users WHERE nickname != ''"), 2);
+}
+
+}  // namespace
