@@ -49,13 +49,15 @@ QString convertedFilePath() { return fnd::Sandbox::temporaryPath() + QLatin1Char
 }  // namespace
 
 std::shared_ptr<KRAudioHandler> KRAudioHandler::sharedInstance() {
-  static const std::shared_ptr<KRAudioHandler> instance = [] {
-    auto handler = std::make_shared<KRAudioHandler>(Passkey{});
+  // Lives as long as the process and is never torn down at exit, when the run loop and the notification
+  // centre it works with may already be gone.
+  static const auto* instance = [] {
+    auto* handler = new std::shared_ptr<KRAudioHandler>(std::make_shared<KRAudioHandler>(Passkey{}));
     fnd::Device::setProximityMonitoringEnabled(false);
-    handler->observeProximity();
+    (*handler)->observeProximity();
     return handler;
   }();
-  return instance;
+  return *instance;
 }
 
 KRAudioHandler::~KRAudioHandler() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
