@@ -74,13 +74,13 @@ void RadialProgressView::drawRect(const Rect&) {
   if (counter_ < total_ && (counter_ > 0 || theme_.drawIncompleteArcIfNoProgress)) {
     ctx->setStrokeColor(theme_.incompletedColor);
     ctx->beginPath();
-    ctx->addArc(c.x, c.y, radius, start + sweep, start + 2 * M_PI, false);
+    ctx->addArc(c.x, c.y, radius, start + sweep, start + 2 * M_PI, true);
     ctx->strokePath();
   }
   if (counter_ > 0) {
     ctx->setStrokeColor(theme_.completedColor);
     ctx->beginPath();
-    ctx->addArc(c.x, c.y, radius, start, start + sweep, false);
+    ctx->addArc(c.x, c.y, radius, start, start + sweep, true);
     ctx->strokePath();
   }
   if (!theme_.sliceDividerHidden && total_ > 1) {
