@@ -95,7 +95,11 @@ void KRVideoPlayerView::setUrl(const QUrl& url) {
   }
   if (url.isEmpty()) return;
   remoteLoad_ = true;
-  const QUrl still = KRCloudStoreUtils::videoFirstFrameURLWithPath(url.path(), url.host(), kRemoteStillSize);
+  // The store's own addresses carry the port when it is not the default one.
+  const QString host = url.port() == -1 ? url.host() : url.host() + QStringLiteral(":") + QString::number(url.port());
+  QString path = url.path();
+  if (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+  const QUrl still = KRCloudStoreUtils::videoFirstFrameURLWithPath(path, host, kRemoteStillSize);
   const std::weak_ptr<ui::ImageView> weakView = imageView_;
   UIImageView_Progress::setImageWithURL(
       imageView_, still, nullptr, {},

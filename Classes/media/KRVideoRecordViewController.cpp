@@ -444,7 +444,8 @@ void KRVideoRecordViewController::becomeActive() {
   if (leaving_ || !isViewLoaded() || !view()->window()) return;
   if (auto top = topController()) {
     const ui::ViewController& screen = *top;
-    if (KRPageViews::classNameOf(top.get(), typeid(screen)) == QStringLiteral("KRPasscodeViewController")) return;
+    const QString name = KRPageViews::classNameOf(top.get(), typeid(screen));
+    if (name.section(QStringLiteral("::"), -1) == QStringLiteral("KRPasscodeViewController")) return;
   }
   exit();
 }
