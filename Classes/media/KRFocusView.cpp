@@ -7,8 +7,13 @@ KRFocusView::KRFocusView(const ui::Rect& frame) : ui::View(frame) {
   setContentMode(ui::ContentMode::ScaleToFill);
   setUserInteractionEnabled(false);
   ring_ = std::make_shared<ui::ImageView>(ui::Image::named(QStringLiteral("video_focus")));
-  addSubview(ring_);
   setFrame({frame.origin, ring_->frame().size});
+}
+
+KRFocusView::Ptr KRFocusView::create(const ui::Rect& frame) {
+  Ptr view(new KRFocusView(frame));
+  view->addSubview(view->ring_);
+  return view;
 }
 
 void KRFocusView::startAnimation() {

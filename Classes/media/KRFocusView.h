@@ -11,12 +11,15 @@ class KRFocusView : public ui::View {
  public:
   using Ptr = std::shared_ptr<KRFocusView>;
 
-  explicit KRFocusView(const ui::Rect& frame = {});
+  [[nodiscard]] static Ptr create(const ui::Rect& frame = {});
 
   void startAnimation();
   void stopAnimation();
   [[nodiscard]] bool isPulsing() const { return pulsing_; }
   [[nodiscard]] const std::shared_ptr<ui::ImageView>& focusRingView() const { return ring_; }
+
+ protected:
+  explicit KRFocusView(const ui::Rect& frame);
 
  private:
   std::shared_ptr<ui::ImageView> ring_;

@@ -7,15 +7,20 @@ KRInstructionView::KRInstructionView(const ui::Rect& frame) : ui::View(frame) {
   background_ = std::make_shared<ui::View>(bounds());
   background_->setBackgroundColor(ui::Color::gray());
   background_->setAlpha(0.7);
-  addSubview(background_);
   image_ = std::make_shared<ui::ImageView>(ui::Image::named(QStringLiteral("video_instruction_icon")));
-  addSubview(image_);
   label_ = std::make_shared<ui::Label>();
   label_->setBackgroundColor(ui::Color::clear());
   label_->setTextAlignment(ui::TextAlignment::Center);
   label_->setFont(ui::Font::systemFontOfSize(17));
   label_->setTextColor(ui::Color::white());
-  addSubview(label_);
+}
+
+KRInstructionView::Ptr KRInstructionView::create(const ui::Rect& frame) {
+  Ptr view(new KRInstructionView(frame));
+  view->addSubview(view->background_);
+  view->addSubview(view->image_);
+  view->addSubview(view->label_);
+  return view;
 }
 
 void KRInstructionView::setText(const QString& text) {

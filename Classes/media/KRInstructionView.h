@@ -14,7 +14,7 @@ class KRInstructionView : public ui::View {
  public:
   using Ptr = std::shared_ptr<KRInstructionView>;
 
-  explicit KRInstructionView(const ui::Rect& frame);
+  [[nodiscard]] static Ptr create(const ui::Rect& frame);
 
   void setText(const QString& text);
   void setAttributedText(const ui::AttributedString& text);
@@ -24,6 +24,9 @@ class KRInstructionView : public ui::View {
   [[nodiscard]] const std::shared_ptr<ui::Label>& label() const { return label_; }
 
   void layoutSubviews() override;
+
+ protected:
+  explicit KRInstructionView(const ui::Rect& frame);
 
  private:
   ui::View::Ptr background_;

@@ -78,7 +78,7 @@ void KRVideoPlayerController::viewDidLoad() {
   KRBaseViewController::viewDidLoad();
   view()->setBackgroundColor(ui::Color::black());
   const double width = view()->bounds().width();
-  videoView_ = std::make_shared<KRVideoView>(ui::Rect(0, 44, width, width));
+  videoView_ = KRVideoView::create(ui::Rect(0, 44, width, width));
   videoView_->setVideoFillMode(KRVideoView::FillMode::ResizeAspect);
   videoView_->playerLayer()->setHidden(true);
   view()->addSubview(videoView_);

@@ -9,11 +9,16 @@ KRVideoProgress::KRVideoProgress(const ui::Rect& frame) : ui::View(frame) {
   const double height = bounds().height();
   progressView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 0, height));
   progressView_->setBackgroundColor(ui::Color::white());
-  addSubview(progressView_);
   // Inside the filled part's coordinates, which start at the bar's left edge, so it stays put as it grows.
   markView_ = std::make_shared<ui::View>(ui::Rect(kMarkProgress * bounds().width(), 0, 1, height));
   markView_->setBackgroundColor(ui::Color::white());
   progressView_->addSubview(markView_);
+}
+
+KRVideoProgress::Ptr KRVideoProgress::create(const ui::Rect& frame) {
+  Ptr bar(new KRVideoProgress(frame));
+  bar->addSubview(bar->progressView_);
+  return bar;
 }
 
 void KRVideoProgress::setTintColor(std::optional<ui::Color> color) {

@@ -15,7 +15,7 @@ class KRVideoProgress : public ui::View {
   static constexpr double kMarkProgress = 0.2;
   static constexpr double kAnimationDuration = 0.1;
 
-  explicit KRVideoProgress(const ui::Rect& frame);
+  [[nodiscard]] static Ptr create(const ui::Rect& frame);
 
   [[nodiscard]] float progress() const { return progress_; }
   void setProgress(float progress) { setProgress(progress, false); }
@@ -27,6 +27,9 @@ class KRVideoProgress : public ui::View {
   [[nodiscard]] const ui::View::Ptr& progressView() const { return progressView_; }
   [[nodiscard]] const ui::View::Ptr& markView() const { return markView_; }
   [[nodiscard]] QList<float>& spotsArray() { return spots_; }
+
+ protected:
+  explicit KRVideoProgress(const ui::Rect& frame);
 
  private:
   float progress_ = 0;

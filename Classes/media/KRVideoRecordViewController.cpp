@@ -133,7 +133,7 @@ void KRVideoRecordViewController::viewDidLoad() {
     };
   };
 
-  progressBar_ = std::make_shared<KRVideoProgress>(ui::Rect(0, 1, W, 42));
+  progressBar_ = KRVideoProgress::create(ui::Rect(0, 1, W, 42));
   progressBar_->setTintColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kBoyColor")));
   view()->addSubview(progressBar_);
 
@@ -154,12 +154,12 @@ void KRVideoRecordViewController::viewDidLoad() {
   previewLayer_->setUserInteractionEnabled(false);
   previewView_->addSubview(previewLayer_);
   view()->addSubview(previewView_);
-  focusView_ = std::make_shared<KRFocusView>();
+  focusView_ = KRFocusView::create();
   focusView_->setAlpha(0);
   previewView_->addSubview(focusView_);
 
   if (KRImagePickerViewController::cameraAccessDenied()) {
-    permissionLabel_ = std::make_shared<KRInstructionView>(ui::Rect(10, 20, screenWidth - 20, 50));
+    permissionLabel_ = KRInstructionView::create(ui::Rect(10, 20, screenWidth - 20, 50));
     permissionLabel_->label()->setNumberOfLines(2);
     const QString first = QStringLiteral("阿笺没有权限访问您的相机T_T");
     ui::AttributedString text(first + QStringLiteral("\n") + QStringLiteral("您可以在系统的[设置]-[隐私]-[相机]中开放权限"),
@@ -168,7 +168,7 @@ void KRVideoRecordViewController::viewDidLoad() {
     permissionLabel_->setAttributedText(text);
     previewView_->addSubview(permissionLabel_);
   } else if (!fnd::UserDefaults::standardUserDefaults()->boolForKey(KRVideoPlayerController::kEverCompleteVideoRecKey)) {
-    instructionLabel_ = std::make_shared<KRInstructionView>(ui::Rect(10, 20, screenWidth - 20, 40));
+    instructionLabel_ = KRInstructionView::create(ui::Rect(10, 20, screenWidth - 20, 40));
     previewView_->addSubview(instructionLabel_);
   }
 

@@ -5,7 +5,12 @@ KRVideoView::KRVideoView(const ui::Rect& frame) : ui::View(frame), playerLayer_(
   playerLayer_->setBackgroundColor(ui::Color::black());
   playerLayer_->setUserInteractionEnabled(false);
   playerLayer_->setFrame(bounds());
-  addSubview(playerLayer_);
+}
+
+KRVideoView::Ptr KRVideoView::create(const ui::Rect& frame) {
+  Ptr view(new KRVideoView(frame));
+  view->addSubview(view->playerLayer_);
+  return view;
 }
 
 void KRVideoView::setPlayer(const std::shared_ptr<media::MoviePlayerView>& player) {

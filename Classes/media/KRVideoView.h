@@ -12,7 +12,7 @@ class KRVideoView : public ui::View {
   using Ptr = std::shared_ptr<KRVideoView>;
   enum class FillMode { ResizeAspect, ResizeAspectFill, Resize };
 
-  explicit KRVideoView(const ui::Rect& frame = {});
+  [[nodiscard]] static Ptr create(const ui::Rect& frame = {});
 
   [[nodiscard]] const std::shared_ptr<media::MoviePlayerView>& player() const { return player_; }
   // Shows this player's pictures (null detaches the one shown).
@@ -24,6 +24,9 @@ class KRVideoView : public ui::View {
   void setVideoFillMode(FillMode mode) { fillMode_ = mode; }
 
   void layoutSubviews() override;
+
+ protected:
+  explicit KRVideoView(const ui::Rect& frame);
 
  private:
   ui::View::Ptr playerLayer_;

@@ -53,7 +53,7 @@ class VideoEditorTest : public VideoScreenTestCase {
   QImage exportFirstFrame(const KRVideoEditorViewController::Ptr& editor) {
     driver().tap(editor->doneButton());
     EXPECT_FALSE(editor->doneButton()->isEnabled());
-    if (!driver().runUntil([&] { return !receiver->results.empty(); }, 30)) return {};
+    if (!waitFor([&] { return !receiver->results.empty(); }, 30)) return {};
     EXPECT_TRUE(editor->doneButton()->isEnabled());
     const QString out = receiver->results.front().toLocalFile();
     EXPECT_TRUE(out.endsWith(QStringLiteral("/tmp/cropedvideo.mp4")));
@@ -149,6 +149,8 @@ TEST_F(VideoEditorTest, PlayButtonEndAndScreenshot) {
   f.write(QByteArray(1024, '\x03'));
   f.close();
   KRToast::clearHistory();
+  host->dismissViewControllerAnimated(false);
+  advance(0.3);
   auto broken = open(junk);
   driver().tap(broken->doneButton());
   advance(0.5);

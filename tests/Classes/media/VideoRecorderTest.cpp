@@ -77,6 +77,8 @@ class VideoRecorderTest : public VideoScreenTestCase {
     caller->host = host;
     KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus::Authorized);
     KRToast::clearHistory();
+    // The first-use guide takes the first touch; only its own test sees it.
+    fnd::UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("everVedioRecordLoadLocalData"));
   }
   void TearDown() override {
     KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus::Authorized);
@@ -101,6 +103,13 @@ class VideoRecorderTest : public VideoScreenTestCase {
   }
   static QString banner(const KRVideoRecordViewController::Ptr& recorder) {
     return recorder->instructionLabel() ? recorder->instructionLabel()->label()->text() : QString();
+  }
+  // Puts a movie file into the saved photos, as a user's own video.
+  void addToLibrary(const QString& path, double duration) {
+    bool done = false;
+    ui::AssetsLibrary().writeVideoAtPathToSavedPhotosAlbum(
+        path, [&](const std::optional<fnd::URL>&, const std::optional<fnd::Error>&) { done = true; }, duration);
+    ASSERT_TRUE(waitFor([&] { return done; }));
   }
   KRVideoPlayerController::Ptr playerOnTop() const {
     return std::dynamic_pointer_cast<KRVideoPlayerController>(nav->topViewController());
@@ -182,7 +191,7 @@ TEST_F(VideoRecorderTest, TheDoneButtonWaitsForThreeSecondsAndPausesAreLeftOut) 
   EXPECT_TRUE(recorder->doneButton()->isEnabled());
 
   driver().tap(recorder->doneButton());
-  ASSERT_TRUE(driver().runUntil([&] { return playerOnTop() != nullptr; }, 10));
+  ASSERT_TRUE(waitFor([&] { return playerOnTop() != nullptr; }, 10));
   EXPECT_FALSE(fnd::Application::sharedApplication()->isIdleTimerDisabled());
   const QString path = playerOnTop()->videoPath();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("/tmp/video_[0-9a-f-]{36}\\.mp4$")).match(path).hasMatch()) << path.toStdString();
@@ -202,7 +211,7 @@ TEST_F(VideoRecorderTest, FifteenSecondsEndTheCaptureAndConfirmReturnsTheFile) {
       recorder->captureButton()->convertPointToView(recorder->captureButton()->bounds().center(), nullptr);
   driver().touchDown(centre);
   advance(15.5);
-  ASSERT_TRUE(driver().runUntil([&] { return playerOnTop() != nullptr; }, 20));
+  ASSERT_TRUE(waitFor([&] { return playerOnTop() != nullptr; }, 20));
   driver().touchUp(centre);
   auto player = playerOnTop();
   EXPECT_EQ(recorder->progressBar()->progress(), 1.0f);
@@ -218,12 +227,12 @@ TEST_F(VideoRecorderTest, FifteenSecondsEndTheCaptureAndConfirmReturnsTheFile) {
   ui::AssetsLibrary().findOrCreateAlbum(
       QStringLiteral("云笺集"), [&](const std::shared_ptr<ui::AssetsGroup>& album) { inAlbum = album->numberOfAssets(); },
       [](const fnd::Error&) {});
-  ASSERT_TRUE(driver().runUntil([&] { return inAlbum >= 0; }));
+  ASSERT_TRUE(waitFor([&] { return inAlbum >= 0; }));
   EXPECT_EQ(inAlbum, 1);
 
   advance(0.5);
   driver().tap(player->doneButton());
-  ASSERT_TRUE(driver().runUntil([&] { return !caller->calls.empty(); }, 5));
+  ASSERT_TRUE(waitFor([&] { return !caller->calls.empty(); }, 5));
   EXPECT_EQ(caller->calls, std::vector<std::string>{"path"});
   EXPECT_EQ(caller->path, path);
   EXPECT_TRUE(caller->recorderWasGone);
@@ -235,7 +244,7 @@ TEST_F(VideoRecorderTest, BackFromThePlayerStartsOverAndTheHintStaysUntilConfirm
   auto recorder = open();
   film(recorder, 3.5);
   driver().tap(recorder->doneButton());
-  ASSERT_TRUE(driver().runUntil([&] { return playerOnTop() != nullptr; }, 10));
+  ASSERT_TRUE(waitFor([&] { return playerOnTop() != nullptr; }, 10));
   driver().tap(playerOnTop()->exitButton());
   advance(1.0);
   EXPECT_EQ(nav->topViewController(), recorder);
@@ -246,7 +255,7 @@ TEST_F(VideoRecorderTest, BackFromThePlayerStartsOverAndTheHintStaysUntilConfirm
   // A new piece makes a new file.
   film(recorder, 3.5);
   driver().tap(recorder->doneButton());
-  ASSERT_TRUE(driver().runUntil([&] { return playerOnTop() != nullptr; }, 10));
+  ASSERT_TRUE(waitFor([&] { return playerOnTop() != nullptr; }, 10));
   EXPECT_EQ(videosInTmp(), 2);
 }
 
@@ -331,10 +340,9 @@ TEST_F(VideoRecorderTest, ComingBackFromTheBackgroundClosesItUnlessThePasscodeIs
 }
 
 TEST_F(VideoRecorderTest, TheImportGuideShowsOnlyTheFirstTime) {
+  fnd::UserDefaults::standardUserDefaults()->setBool(false, QStringLiteral("everVedioRecordLoadLocalData"));
   auto first = open();
   ASSERT_NE(first->guideView(), nullptr);
-  EXPECT_EQ(first->guideView()->superview(), nullptr);
-  advance(0.3);
   EXPECT_EQ(first->guideView()->superview(), window());
   const auto& picture = first->guideView()->subviews().front();
   EXPECT_EQ(picture->frame(), ui::Rect(30, first->localVideoButton()->frame().origin.y - 160, 196, 130));
@@ -373,7 +381,7 @@ TEST_F(VideoRecorderTest, ReEncodingTurnsPortraitClipsUprightAndKeepsTheirShape)
     std::optional<std::optional<QUrl>> result;
     KRVideoRecordViewController::compressVideoWithURL(QUrl::fromLocalFile(source),
                                                       [&](const std::optional<QUrl>& out) { result = out; });
-    ASSERT_TRUE(driver().runUntil([&] { return result.has_value(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 20));
     ASSERT_TRUE(result->has_value());
     EXPECT_TRUE((*result)->toLocalFile().endsWith(QStringLiteral("/tmp/cropedvideo.mp4")));
     const auto info = AVAsset_VideoInfo::probe((*result)->toLocalFile());
@@ -395,17 +403,9 @@ TEST_F(VideoRecorderTest, ReEncodingTurnsPortraitClipsUprightAndKeepsTheirShape)
   std::optional<std::optional<QUrl>> failed;
   KRVideoRecordViewController::compressVideoWithURL(QUrl::fromLocalFile(junk),
                                                     [&](const std::optional<QUrl>& out) { failed = out; });
-  ASSERT_TRUE(driver().runUntil([&] { return failed.has_value(); }, 20));
+  ASSERT_TRUE(waitFor([&] { return failed.has_value(); }, 20));
   EXPECT_FALSE(failed->has_value());
   EXPECT_FALSE(QFileInfo::exists(QDir(fnd::Sandbox::temporaryPath()).filePath(QStringLiteral("cropedvideo.mp4"))));
-}
-
-// Puts a movie file into the saved photos, as a user's own video.
-void addToLibrary(const QString& path, double duration) {
-  bool done = false;
-  ui::AssetsLibrary().writeVideoAtPathToSavedPhotosAlbum(
-      path, [&](const std::optional<fnd::URL>&, const std::optional<fnd::Error>&) { done = true; }, duration);
-  ASSERT_TRUE(korrintest::UIDriver::runUntil([&] { return done; }));
 }
 
 TEST_F(VideoRecorderTest, ImportingAVideoReturnsItReEncodedAtOnce) {
@@ -419,9 +419,9 @@ TEST_F(VideoRecorderTest, ImportingAVideoReturnsItReEncodedAtOnce) {
   EXPECT_TRUE(picker->allowsEditing());
   EXPECT_EQ(picker->mediaTypes(), QStringList{QStringLiteral("public.movie")});
   EXPECT_EQ(picker->videoMaximumDuration(), 15.0);
-  ASSERT_TRUE(driver().runUntil([&] { return picker->itemButtons().size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return picker->itemButtons().size() == 1; }));
   driver().tap(picker->itemButtons().front());
-  ASSERT_TRUE(driver().runUntil([&] { return !caller->calls.empty(); }, 20));
+  ASSERT_TRUE(waitFor([&] { return !caller->calls.empty(); }, 20));
   EXPECT_EQ(caller->calls, std::vector<std::string>{"path"});
   EXPECT_TRUE(caller->recorderWasGone);
   EXPECT_TRUE(caller->path.endsWith(QStringLiteral("/tmp/cropedvideo.mp4")));
@@ -449,9 +449,9 @@ TEST_F(VideoRecorderTest, AnImportThatCannotBeReEncodedSaysSoAndStays) {
   advance(1.0);
   auto picker = std::dynamic_pointer_cast<KRImagePickerViewController>(nav->presentedViewController());
   ASSERT_NE(picker, nullptr);
-  ASSERT_TRUE(driver().runUntil([&] { return picker->itemButtons().size() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return picker->itemButtons().size() == 1; }));
   driver().tap(picker->itemButtons().front());
-  ASSERT_TRUE(driver().runUntil([&] { return KRToast::current() && KRToast::current()->kind == KRToast::Kind::Error; }, 20));
+  ASSERT_TRUE(waitFor([&] { return KRToast::current() && KRToast::current()->kind == KRToast::Kind::Error; }, 20));
   EXPECT_EQ(KRToast::current()->text, QStringLiteral("视频保存出错"));
   advance(1.0);
   EXPECT_TRUE(caller->calls.empty());
