@@ -3,6 +3,7 @@
 #include "Classes/shell/UIImage+Tint.h"
 
 #include "Platform/UI/Animation/LayerAnimation.h"
+#include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <algorithm>
@@ -225,10 +226,19 @@ void KRCameraView::createGesture() {
   pan_ = std::make_shared<ui::PanGestureRecognizer>([this](ui::GestureRecognizer& r) { hanldePanGestureRecognizer(r); });
   pan_->setMinimumNumberOfTouches(1);
   pan_->setMaximumNumberOfTouches(1);
+  const auto self = std::dynamic_pointer_cast<ui::GestureRecognizerDelegate>(sharedView());
+  singleTap_->setDelegate(self);
+  doubleTap_->setDelegate(self);
+  pinch_->setDelegate(self);
+  pan_->setDelegate(self);
   addGestureRecognizer(singleTap_);
   addGestureRecognizer(doubleTap_);
   addGestureRecognizer(pinch_);
   addGestureRecognizer(pan_);
+}
+
+bool KRCameraView::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
+  return std::dynamic_pointer_cast<ui::Control>(touch.view()) == nullptr;
 }
 
 void KRCameraView::triggerAction() {

@@ -37,7 +37,7 @@ class KRCameraViewDelegate {
 // and one below (shutter, close), the focus and exposure boxes that pulse where the user taps, and the focus,
 // exposure and zoom gestures. It decides nothing: every control and gesture becomes a request to its delegate.
 // The view's own tint colour is the icons' colour (white at first); the selected colour starts red.
-class KRCameraView final : public ui::View {
+class KRCameraView final : public ui::View, public ui::GestureRecognizerDelegate {
  public:
   using Ptr = std::shared_ptr<KRCameraView>;
   static constexpr double kTopBarHeight = 65;
@@ -98,6 +98,10 @@ class KRCameraView final : public ui::View {
   void doPinch();
   // Zooms the preview without telling the delegate.
   void pinchCameraViewWithScalNum(double scale);
+
+  // A touch on a control belongs to the control, as on the phone, so quick taps on the bar buttons never turn
+  // into focus or exposure taps.
+  [[nodiscard]] bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
 
  private:
   [[nodiscard]] std::shared_ptr<ui::Button> iconButton(const ui::Rect& frame, const QString& picture, bool selectable);
