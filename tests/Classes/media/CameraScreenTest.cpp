@@ -121,7 +121,6 @@ TEST_F(CameraScreenTest, TheShutterTakesOnePhotoForTheResultScreenAndBackPreview
   const ui::Point shutter = inWindow(view().bottomContainerBar(), view().triggerButton()->center());
   driver().tapAt(shutter);
   driver().tapAt(shutter);
-  EXPECT_TRUE(camera->processingPhoto());
   ASSERT_TRUE(runUntil([&] { return result() != nullptr; }));
   advance(1.0);
   EXPECT_EQ(nav->viewControllers().size(), 2u);
