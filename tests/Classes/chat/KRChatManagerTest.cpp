@@ -13,6 +13,7 @@
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SystemSound.h"
 #include "standin/chat/ProsodyServer.h"
@@ -110,6 +111,12 @@ class KRChatManagerTest : public korrintest::TestCase {
     }
     IMClient::sharedClient()->setServer(serverInfo());
     IMClient::sharedClient()->setIsAutoLoginEnabled(false);
+    // The service log tells when an account-retry call has been answered.
+    fnd::Console::setCaptureSink([this](const QString& line) {
+      if (line.contains(QStringLiteral("/im/account/retry/")) && line.contains(QStringLiteral("|succeeded|"))) {
+        ++retryAnswers_;
+      }
+    });
     manager_ = KRChatManager::shareInstance();
     manager_->run();
   }
@@ -128,6 +135,7 @@ class KRChatManagerTest : public korrintest::TestCase {
       EXPECT_TRUE(runUntil([&] { return off; }));
     }
     KRUserInfo::shareInfo()->setIm_pwd(QString());
+    fnd::Console::setCaptureSink({});
     TestCase::TearDown();
   }
 
@@ -218,6 +226,7 @@ class KRChatManagerTest : public korrintest::TestCase {
   QString me_;
   QString partner_;
   QStringList posted_;
+  std::atomic<int> retryAnswers_{0};
   std::shared_ptr<KRChatManager> manager_;
   std::vector<std::pair<std::shared_ptr<IMClient>, std::shared_ptr<Phone>>> phones_;
 };
@@ -422,7 +431,8 @@ TEST_F(KRChatManagerTest, RefusedLoginAsksTheServiceAgainWithGrowingPauses) {
   EXPECT_FALSE(IMClient::sharedClient()->isLoggedIn());
   ASSERT_TRUE(runUntil([&] { return retryCalls() == 1; }));
   // The service's answer comes once the account is made.
-  standin_test::spin(300);
+  // The account is made again once the service has answered.
+  ASSERT_TRUE(runUntil([&] { return retryAnswers_ >= 1; }, 30));
   ticks(1);
   EXPECT_TRUE(IMClient::sharedClient()->isLoggedIn());
   EXPECT_EQ(retryCalls(), 1);
@@ -498,7 +508,8 @@ TEST_F(KRChatManagerTest, AccountLostWhileAwayLogsInAfreshOnTheNextTicks) {
   }
   ASSERT_TRUE(runUntil([&] { return retryCalls() == 1; }));
   EXPECT_FALSE(IMClient::sharedClient()->isAutoLoginEnabled());
-  standin_test::spin(300);
+  // The account is made again once the service has answered.
+  ASSERT_TRUE(runUntil([&] { return retryAnswers_ >= 1; }, 30));
   ticks(1);
   EXPECT_TRUE(IMClient::sharedClient()->isLoggedIn());
 }
