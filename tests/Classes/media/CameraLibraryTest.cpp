@@ -178,6 +178,8 @@ TEST_F(CameraLibraryTest, APickedPhotoOpensTheResultScreenAtABoundedSize) {
   }));
   advance(1.0);
   const auto result = std::dynamic_pointer_cast<KRCameraSegueViewController>(nav->topViewController());
+  // The sharper picture is drawn off the main thread; wait for it so none is left running.
+  EXPECT_TRUE(runUntil([&] { return result->imageView()->image()->size().width == 1024; }, 30));
   EXPECT_EQ(result->sourceImage()->size(), ui::Size(1900, std::round(1600 * 1900.0 / 2400)));
   EXPECT_EQ(result->capturedImageMetadata().value(kKRCameraSourceKey).toString(), "Library");
   EXPECT_EQ(pager->loading()->superview(), nullptr);

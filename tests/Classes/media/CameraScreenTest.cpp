@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +74,13 @@ class CameraScreenTest : public korrintest::UITestCase {
   KRCameraView& view() { return *camera->cameraView(); }
   ui::Point inWindow(const ui::View::Ptr& v, ui::Point p) { return v->convertPointToView(p, nullptr); }
   void tapButton(const std::shared_ptr<ui::Button>& button) { driver().tap(button); }
+  // The result screen draws a sharper picture off the main thread; wait for it so none is left running.
+  void settleResult() {
+    EXPECT_TRUE(runUntil([&] {
+      const auto image = result()->imageView()->image();
+      return image != nullptr && std::max(image->size().width, image->size().height) == 1024;
+    }, 30));
+  }
   std::shared_ptr<KRCameraSegueViewController> result() const {
     return std::dynamic_pointer_cast<KRCameraSegueViewController>(nav->topViewController());
   }
@@ -123,6 +131,7 @@ TEST_F(CameraScreenTest, TheShutterTakesOnePhotoForTheResultScreenAndBackPreview
   driver().tapAt(shutter);
   ASSERT_TRUE(runUntil([&] { return result() != nullptr; }));
   advance(1.0);
+  settleResult();
   EXPECT_EQ(nav->viewControllers().size(), 2u);
   EXPECT_FALSE(camera->processingPhoto());
   EXPECT_FALSE(camera->cameraManager()->captureSession()->isRunning());
@@ -150,6 +159,7 @@ TEST_F(CameraScreenTest, UsingThePhotoHandsItToTheOpener) {
   driver().tap(view().triggerButton());
   ASSERT_TRUE(runUntil([&] { return result() != nullptr; }));
   advance(1.0);
+  settleResult();
   driver().tap(result()->useButton());
   ASSERT_TRUE(runUntil([&] { return !opener->photos.empty(); }));
   EXPECT_EQ(opener->photos.front()->size(), ui::Size(1224, 1632));
@@ -277,6 +287,8 @@ TEST_F(CameraScreenTest, TheTrackerOrientationReachesTheCapture) {
   EXPECT_EQ(camera->deviceOrientation(), 3);
   driver().tap(view().triggerButton());
   ASSERT_TRUE(runUntil([&] { return result() != nullptr; }));
+  advance(1.0);
+  settleResult();
   // Landscape left: the photo stands as the sensor took it, wider than tall.
   EXPECT_EQ(result()->sourceImage()->size(), ui::Size(1632, 1224));
   EXPECT_EQ(result()->previewImage()->size(), ui::Size(340, 255));

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -110,7 +111,16 @@ class CropScreenTest : public korrintest::UITestCase {
     crop->setCropRect({0, 0, window.width, window.height});
     this->window()->setRootViewController(crop);
     advance(0.5);
+    settle();
     return crop;
+  }
+  // The sharper picture is drawn off the main thread; the test waits for it so none is left running.
+  void settle() {
+    if (crop->previewImage() == crop->sourceImage()) return;
+    EXPECT_TRUE(runUntil([&] {
+      const auto image = crop->imageView()->image();
+      return image != nullptr && std::max(image->size().width, image->size().height) == 1024;
+    }, 30));
   }
   ui::AffineTransform shown() const { return crop->imageView()->transform(); }
 

@@ -175,6 +175,8 @@ class FilterScreenTest : public korrintest::UITestCase {
     window()->setRootViewController(nav);
     nav->pushViewController(screen, false);
     advance(1.0);
+    // The sharper picture is drawn off the main thread; wait for it so none is left running.
+    EXPECT_TRUE(runUntil([&] { return screen->imageView()->image()->size().width == 1024; }, 30));
     return screen;
   }
   std::shared_ptr<KRCameraFilterCell> cell(int item) {
