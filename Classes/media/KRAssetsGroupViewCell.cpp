@@ -4,7 +4,15 @@
 #include "Platform/UI/Views/Label.h"
 
 KRAssetsGroupViewCell::KRAssetsGroupViewCell(const QString& reuseIdentifier)
-    : ui::TableViewCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {
+    : ui::TableViewCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
+
+std::shared_ptr<KRAssetsGroupViewCell> KRAssetsGroupViewCell::create(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<KRAssetsGroupViewCell>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void KRAssetsGroupViewCell::setUp() {
   setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
   setBackgroundColor(ui::Color::white());
 }

@@ -52,7 +52,7 @@ void KRAssetsGroupViewController::viewDidLoad() {
   table->setBackgroundColor(ui::Color::clear());
   table->setRowHeight(kRowHeight);
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  table->registerClass([](const QString& id) { return std::make_shared<KRAssetsGroupViewCell>(id); },
+  table->registerClass([](const QString& id) { return KRAssetsGroupViewCell::create(id); },
                        kCellIdentifier);
   ui::EdgeInsets inset{table->contentInset().top, 0, 0, 0};
   if (strip_) {

@@ -74,6 +74,17 @@ void KRAssetsPickerController::finishAnimated(std::function<void()> completion) 
   presenting->dismissViewControllerAnimated(true, std::move(completion));
 }
 
+bool KRAssetsPickerController::dismissPresentedScreen(std::function<void()> completion) {
+  // A screen presents from the root of its stack, so whatever the top screen presented hangs off either.
+  for (const auto& screen : {sharedController(), topViewController()}) {
+    if (screen && screen->presentedViewController()) {
+      screen->dismissViewControllerAnimated(true, std::move(completion));
+      return true;
+    }
+  }
+  return false;
+}
+
 void KRAssetsPickerController::cameraDidFinishWithImage(const ui::Image::Ptr& image, const QVariantMap& /*metadata*/) {
   ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Slide);
   const std::weak_ptr<KRAssetsPickerController> weakSelf =
@@ -82,9 +93,7 @@ void KRAssetsPickerController::cameraDidFinishWithImage(const ui::Image::Ptr& im
                                                       const std::optional<fnd::Error>&) {
     const auto self = weakSelf.lock();
     if (!self) return;
-    const auto top = self->topViewController();
-    if (!top) return;
-    top->dismissViewControllerAnimated(true, [weakSelf, asset] {
+    self->dismissPresentedScreen([weakSelf, asset] {
       const auto picker = weakSelf.lock();
       if (!picker || !asset) return;
       const auto screen = picker->topViewController();
@@ -101,5 +110,5 @@ void KRAssetsPickerController::cameraDidFinishWithImage(const ui::Image::Ptr& im
 
 void KRAssetsPickerController::dismissCamera() {
   ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Slide);
-  if (const auto top = topViewController()) top->dismissViewControllerAnimated(true);
+  dismissPresentedScreen();
 }

@@ -93,6 +93,8 @@ class KRAssetsPickerController final : public KRBaseNavController {
 
   // Ends the picker after a result: it dismisses itself only when the delegate has not already done so.
   void finishAnimated(std::function<void()> completion = {});
+  // Dismisses what was presented over the picker's screens (a camera or crop screen); false when nothing is.
+  bool dismissPresentedScreen(std::function<void()> completion = {});
 
  private:
   std::weak_ptr<KRAssetsPickerControllerDelegate> delegate_;

@@ -35,7 +35,7 @@ void KRAssetsSelectedAssetsView::build() {
   table_->setShowsHorizontalScrollIndicator(false);
   // Turned a quarter back, so row 0 sits at the left and the rows follow to the right.
   table_->setTransform(ui::AffineTransform::makeRotation(-std::numbers::pi / 2));
-  table_->registerClass([](const QString& id) { return std::make_shared<KRAssetsTableViewCell>(id); }, kCellIdentifier);
+  table_->registerClass([](const QString& id) { return KRAssetsTableViewCell::create(id); }, kCellIdentifier);
   table_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
   table_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
   addSubview(table_);

@@ -11,6 +11,8 @@
 #include "Classes/shell/KRToast.h"
 
 #include "Platform/Foundation/Device.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
@@ -68,17 +70,27 @@ void KRAssetsViewController::viewDidLoad() {
     grid->setContentInset(inset);
     view()->addSubview(strip_);
   }
-  const std::weak_ptr<const void> target = sharedController();
-  const auto raw = this;
-  const auto nav = KRNavManager::shareInstance();
-  navigationItem()->setLeftBarButtonItem(
-      nav->createBarButtonItemWithKey(QStringLiteral("kCommonCancelIconImage"), target, [raw] { raw->cancel(); }));
-  navigationItem()->setRightBarButtonItem(
-      nav->createBarButtonItemWithTitle(QStringLiteral("相册"), target, [raw] { raw->openAlbums(); }));
 }
 
 void KRAssetsViewController::viewWillAppear(bool animated) {
   KRCollectionViewController::viewWillAppear(animated);
+  if (!navigationItem()->leftBarButtonItem()) {
+    // Made once the bar has its width, so the items sit at its ends.
+    const std::weak_ptr<const void> target = sharedController();
+    const auto raw = this;
+    const auto nav = KRNavManager::shareInstance();
+    navigationItem()->setLeftBarButtonItem(
+        nav->createBarButtonItemWithKey(QStringLiteral("kCommonCancelIconImage"), target, [raw] { raw->cancel(); }));
+    // A titled button of the factory's kind, so it takes touches like the cancel button beside it.
+    const auto albums = nav->createBarButtonItemWitImage(nullptr, target, [raw] { raw->openAlbums(); });
+    if (const auto button = std::dynamic_pointer_cast<ui::Button>(albums->customView())) {
+      button->setTitle(QStringLiteral("相册"), ui::ControlStateNormal);
+      button->setTitleColor(ui::Color::white(), ui::ControlStateNormal);
+      button->setFrame({0, 0, 44, 30});
+    }
+    navigationItem()->setRightBarButtonItem(albums);
+    if (const auto stack = navigationController()) stack->navigationBar()->setNeedsLayout();
+  }
   if (const auto p = picker(); p && strip_) strip_->setShowHDImageButton(p->showHDButton());
   if (strip_) strip_->refreshDoneTitle();
 }
@@ -214,10 +226,10 @@ void KRAssetsViewController::openCrop(const std::shared_ptr<ui::Asset>& asset) {
 }
 
 void KRAssetsViewController::cameraDidFinishWithImage(const ui::Image::Ptr& image, const QVariantMap&) {
-  dismissViewControllerAnimated(true);
-  ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Slide);
   const auto p = picker();
   if (!p) return;
+  p->dismissPresentedScreen();
+  ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Slide);
   const std::weak_ptr<KRAssetsPickerController> weakPicker = p;
   p->finishAnimated([weakPicker, image] {
     const auto strongPicker = weakPicker.lock();

@@ -198,7 +198,7 @@ ui::TableViewCell::Ptr KRFullImageViewer::cellForRowAtIndexPath(ui::TableView& t
   const auto self = std::static_pointer_cast<KRFullImageViewer>(sharedController());
   if (!cell) {
     const ui::Rect screen = ui::Screen::mainScreen().bounds();
-    cell = std::make_shared<KRFullImageViewerCell>(kCellIdentifier);
+    cell = KRFullImageViewerCell::create(kCellIdentifier);
     cell->setTransform(ui::AffineTransform::makeRotation(std::numbers::pi / 2));
     cell->setFrame({0, 0, screen.width(), screen.height()});
     cell->originalFrameRelativeToScreen = originalFrame_;

@@ -2,6 +2,7 @@
 
 #include "Classes/Http/Download/UIImageView+Progress.h"
 #include "Classes/media/KRFullImageViewer.h"
+#include "Classes/media/KRInnerScrolling.h"
 #include "Classes/shell/KRSkinManager.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
@@ -16,9 +17,13 @@
 #include <cmath>
 
 KRFullImageViewerCell::KRFullImageViewerCell(const QString& reuseIdentifier)
-    : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
-  setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-  setBackgroundColor(ui::Color::clear());
+    : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
+
+std::shared_ptr<KRFullImageViewerCell> KRFullImageViewerCell::create(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<KRFullImageViewerCell>(reuseIdentifier);
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  cell->setBackgroundColor(ui::Color::clear());
+  return cell;
 }
 
 std::shared_ptr<KRFullImageViewerCell> KRFullImageViewerCell::self() {
@@ -40,6 +45,7 @@ void KRFullImageViewerCell::loadAllRequiredViews() {
   scroll_->setMaximumZoomScale(kMaximumZoom);
   scroll_->setZoomScale(kMinimumZoom);
   scroll_->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(self()));
+  scroll_->panGestureRecognizer()->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self()));
   addSubview(scroll_);
 }
 
@@ -228,12 +234,16 @@ void KRFullImageViewerCell::handleTwoFingerTap() {
   scroll_->setZoomScale(std::max(scroll_->minimumZoomScale(), scroll_->zoomScale() / 1.5), true);
 }
 
-bool KRFullImageViewerCell::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch&) {
+bool KRFullImageViewerCell::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch&) {
+  if (&recognizer != pan_.get()) return true;
   if (imageView_) panOrigin_ = imageView_->frame().origin;
   return !animating_;
 }
 
 bool KRFullImageViewerCell::gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) {
+  if (scroll_ && &recognizer == scroll_->panGestureRecognizer().get()) {
+    return KRInnerScrollViewTakesDrag(*scroll_, scroll_->panGestureRecognizer()->translationInView(scroll_.get()));
+  }
   if (&recognizer != pan_.get()) return true;
   const ui::Point t = pan_->translationInView(this);
   if (std::abs(t.y) <= std::abs(t.x)) return false;

@@ -45,6 +45,7 @@ class KRFullImageViewerCell final : public ui::TableViewCell,
   static constexpr double kCloseAlpha = 0.85;
   static constexpr double kLeastAlpha = 0.3;
 
+  [[nodiscard]] static std::shared_ptr<KRFullImageViewerCell> create(const QString& reuseIdentifier);
   explicit KRFullImageViewerCell(const QString& reuseIdentifier);
 
   std::weak_ptr<KRFullImageViewer> viewController;

@@ -1,6 +1,9 @@
 #include "Classes/media/KRZoomingScrollView.h"
 
+#include "Classes/media/KRInnerScrolling.h"
 #include "Classes/media/KRPhotoBrowser.h"
+
+#include "Platform/UI/Gestures/PanGestureRecognizer.h"
 
 #include "Platform/UI/Views/Screen.h"
 
@@ -53,6 +56,12 @@ void KRZoomingScrollView::build(const std::shared_ptr<KRPhotoBrowser>& browser) 
   setShowsVerticalScrollIndicator(false);
   setDecelerationRate(0.99);
   setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  panGestureRecognizer()->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
+}
+
+bool KRZoomingScrollView::gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) {
+  if (&recognizer != panGestureRecognizer().get()) return true;
+  return KRInnerScrollViewTakesDrag(*this, panGestureRecognizer()->translationInView(this));
 }
 
 void KRZoomingScrollView::setPhoto(const KRBrowserPhoto::Ptr& photo) {

@@ -5,6 +5,7 @@
 #include "Classes/media/KRTapDetectingImageView.h"
 #include "Classes/media/KRTapDetectingView.h"
 
+#include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Widgets/CircularProgressView.h"
@@ -19,7 +20,8 @@ class KRPhotoBrowser;
 class KRZoomingScrollView final : public ui::ScrollView,
                                   public ui::ScrollViewDelegate,
                                   public KRTapDetectingViewDelegate,
-                                  public KRTapDetectingImageViewDelegate {
+                                  public KRTapDetectingImageViewDelegate,
+                                  public ui::GestureRecognizerDelegate {
  public:
   static constexpr int kProgressTag = 101;
   static constexpr double kToggleDelay = 0.2;
@@ -48,6 +50,7 @@ class KRZoomingScrollView final : public ui::ScrollView,
   void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
   void scrollViewWillBeginZooming(ui::ScrollView& scrollView, const ui::View::Ptr& view) override;
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
+  [[nodiscard]] bool gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) override;
 
   void viewSingleTapDetected(KRTapDetectingView& view, const ui::Touch& touch) override;
   void viewDoubleTapDetected(KRTapDetectingView& view, const ui::Touch& touch) override;

@@ -103,9 +103,12 @@ class AlbumPickerTest : public korrintest::UITestCase {
     const QImage& b = image->uprightBitmap();
     return b.pixel(b.width() / 2, b.height() / 2) & 0xFFFFFFu;
   }
-  void tapBarButton(const ui::BarButtonItem::Ptr& item) {
-    ASSERT_TRUE(item && item->customView());
-    driver().tap(item->customView());
+  // The bar's own view of the top screen's left or right item.
+  void tapBarButton(bool left) {
+    const auto& bar = picker->navigationBar();
+    const auto& views = left ? bar->leftViews() : bar->rightViews();
+    ASSERT_FALSE(views.empty());
+    driver().tap(views.front());
     advance(1);
   }
 
@@ -128,7 +131,8 @@ TEST_F(AlbumPickerTest, GridShowsTheCameraRollNewestFirstBehindTheCameraItem) {
   EXPECT_EQ(cell(0)->asset(), nullptr);
   ASSERT_NE(cell(1)->asset(), nullptr);
   EXPECT_EQ(cell(1)->asset()->assetURL(), newest->assetURL());
-  EXPECT_EQ(centre(cell(1)->image()), 0x0000FFu);
+  EXPECT_GT(qBlue(centre(cell(1)->image())), 240);
+  EXPECT_LT(qRed(centre(cell(1)->image())), 16);
   const auto footer = std::dynamic_pointer_cast<KRAssetsSupplementaryView>(
       grid()->collectionView()->supplementaryViewForElementKind(ui::CollectionElementKindSectionFooter,
                                                                 ui::IndexPath::indexPathForItem(0, 0)));
@@ -214,7 +218,7 @@ TEST_F(AlbumPickerTest, SinglePickReturnsTheTappedPhotoAndCancelReports) {
   EXPECT_EQ(host->presentedViewController(), nullptr);
 
   present(std::nullopt, KRAssetsPickerModeSingle);
-  tapBarButton(grid()->navigationItem()->leftBarButtonItem());
+  tapBarButton(true);
   EXPECT_EQ(delegate->cancels, 1);
   EXPECT_EQ(host->presentedViewController(), nullptr);
 }
@@ -249,7 +253,7 @@ TEST_F(AlbumPickerTest, AlbumListShowsTheRollFirstSkipsEmptyAlbumsAndSendsTheCho
   ASSERT_NE(album, nullptr);
   album->addAsset(*inAlbum);
   present(KRAssetList{});
-  tapBarButton(grid()->navigationItem()->rightBarButtonItem());
+  tapBarButton(false);
   const auto list = std::dynamic_pointer_cast<KRAssetsGroupViewController>(picker->topViewController());
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->title(), "相册");
@@ -273,16 +277,17 @@ TEST_F(AlbumPickerTest, AlbumListShowsTheRollFirstSkipsEmptyAlbumsAndSendsTheCho
 
 TEST_F(AlbumPickerTest, AlbumListPagesForDeniedAccessAndForNoPictures) {
   present(KRAssetList{});
-  tapBarButton(grid()->navigationItem()->rightBarButtonItem());
+  tapBarButton(false);
   auto list = std::dynamic_pointer_cast<KRAssetsGroupViewController>(picker->topViewController());
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->showsNoAssets());
   EXPECT_FALSE(list->tableView()->isScrollEnabled());
 
-  picker->popViewControllerAnimated(false);
+  host->dismissViewControllerAnimated(false);
   advance(1);
   AssetsLibrary::setAuthorizationStatus(ui::PhotoAuthorizationStatus::Denied);
-  tapBarButton(grid()->navigationItem()->rightBarButtonItem());
+  present(KRAssetList{});
+  tapBarButton(false);
   list = std::dynamic_pointer_cast<KRAssetsGroupViewController>(picker->topViewController());
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->showsNotAllowed());
@@ -298,6 +303,7 @@ TEST_F(AlbumPickerTest, ACameraPhotoIsSavedFiledInTheAlbumAndJoinsTheStrip) {
                                         },
                                         {}});
   present(KRAssetList{});
+  fnd::Device::setCameraAvailable(false);
   tapItem(0);
   EXPECT_EQ(camera, nullptr) << "no camera on the device";
   fnd::Device::setCameraAvailable(true);

@@ -89,17 +89,22 @@ class ImageViewerTest : public korrintest::UITestCase {
 };
 
 TEST_F(ImageViewerTest, APictureTallerThanTheScreenAtFullWidthIsLongAndTopAligned) {
+  ui::Screen::mainScreen().configure({320, 568}, 2);
   const ui::Size screen = ui::Screen::mainScreen().bounds().size;
-  KRFullImageViewerCell cell(KRFullImageViewer::kCellIdentifier);
+  auto cellPtr = KRFullImageViewerCell::create(KRFullImageViewer::kCellIdentifier);
+  KRFullImageViewerCell& cell = *cellPtr;
   struct Case {
     double width, height;
     bool isLong;
     ui::Rect frame;
   };
+  const double w = screen.width;
+  const double h = screen.height;
   const std::vector<Case> cases{
-      {screen.width, screen.height, false, {0, 0, screen.width, screen.height}},
-      {screen.width, screen.height + 1, true, {0, 0, screen.width, screen.height + 1}},
-      {screen.width / 2, screen.height / 4, false, {0, screen.height / 4, screen.width, screen.height / 2}},
+      {w, h, false, {0, 0, w, h}},
+      {w, h + 1, true, {0, 0, w, h + 1}},
+      // Half as wide, a quarter as tall: at full width half the screen's height, centred.
+      {w / 2, h / 4, false, {0, (h - h / 2) / 2, w, h / 2}},
   };
   for (const Case& c : cases) {
     const auto frame = cell.imageFrameFromImage(
@@ -229,9 +234,10 @@ TEST_F(ImageViewerTest, APageWithoutACaptionClearsTheOneBeforeAndLongCaptionsScr
   // Two lines sit 5 points above the panel's bottom; nothing to scroll.
   const auto& items = caption->innerView()->info()->items();
   ASSERT_FALSE(items.empty());
-  double bottom = 0;
-  for (const auto& item : items) bottom = std::max(bottom, item->rect().maxY());
-  EXPECT_NEAR(bottom, caption->bounds().height() - 5, 1e-6);
+  double top = caption->bounds().height();
+  for (const auto& item : items) top = std::min(top, item->rect().minY());
+  EXPECT_EQ(caption->innerView()->info()->textLines(), 2u);
+  EXPECT_NEAR(top + caption->innerView()->info()->size().height, caption->bounds().height() - 5, 1e-6);
   EXPECT_EQ(caption->contentSize().height, 0);
 
   driver().swipe({300, 300}, {40, 300});
