@@ -75,7 +75,11 @@ void KRAssetsSelectedAssetsView::layoutSubviews() {
 }
 
 void KRAssetsSelectedAssetsView::didMoveToWindow() {
-  if (window()) refreshDoneTitle();
+  if (!window()) return;
+  refreshDoneTitle();
+  // Laid out along its final length now that it is on screen.
+  layoutIfNeeded();
+  table_->reloadData();
 }
 
 void KRAssetsSelectedAssetsView::setShowHDImageButton(bool on) {

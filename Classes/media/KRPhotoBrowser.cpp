@@ -18,6 +18,7 @@
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
+#include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,13 +155,100 @@ void KRPhotoBrowser::viewDidLoad() {
   reloadData();
   KRBaseViewController::viewDidLoad();
 
-  // Opening: a fade to black over the animation time, then the browser shows.
-  const auto shown = root;
-  ui::ViewAnimation::animateWithDuration(animationDuration, [shown] { shown->setAlpha(1); });
+  zoomIn();
+}
+
+void KRPhotoBrowser::zoomIn() {
+  const auto window = ui::Window::keyWindow();
+  const ui::View::Ptr sender = initial_ < senders_.size() ? senders_[initial_] : nullptr;
+  const auto shown = view();
+  if (!window) {
+    shown->setAlpha(1);
+    return;
+  }
+  const ui::Rect screen = ui::Screen::mainScreen().bounds();
+  const ui::Rect from = sender ? sender->convertRectToView(sender->bounds(), nullptr) : ui::Rect{screen.center(), {}};
+  ui::Image::Ptr picture = scaleImage;
+  if (!picture && sender) picture = sender->snapshotImage(2.0);
+  auto fade = std::make_shared<ui::View>(screen);
+  fade->setBackgroundColor(ui::Color::clear());
+  auto zooming = std::make_shared<ui::ImageView>(from);
+  zooming->setImage(picture);
+  zooming->setContentMode(ui::ContentMode::ScaleAspectFill);
+  zooming->setClipsToBounds(true);
+  zooming->setBackgroundColor(useWhiteBackgroundColor ? ui::Color::white() : ui::Color::black());
+  window->addSubview(fade);
+  window->addSubview(zooming);
+  if (sender) sender->setHidden(true);
+  ui::Rect to{screen.center(), {}};
+  if (picture && picture->size().width > 0) {
+    const double h = picture->size().height * screen.width() / picture->size().width;
+    to = {0, (screen.height() - h) / 2, screen.width(), h};
+  }
+  const auto behind = window->rootViewController() ? window->rootViewController()->viewIfLoaded() : nullptr;
+  const double scale = backgroundScaleFactor;
+  ui::ViewAnimation::animateWithDuration(
+      animationDuration,
+      [behind, scale, fade, zooming, to] {
+        if (behind) behind->setTransform(ui::AffineTransform::makeScale(scale, scale));
+        fade->setBackgroundColor(ui::Color::black());
+        zooming->setFrame(to);
+      },
+      [shown, fade, zooming](bool) {
+        shown->setAlpha(1);
+        fade->removeFromSuperview();
+        zooming->removeFromSuperview();
+      });
+}
+
+void KRPhotoBrowser::zoomOut() {
+  const auto window = ui::Window::keyWindow();
+  const auto page = pageDisplayedAtIndex(current_);
+  const ui::View::Ptr target = current_ < senders_.size() ? senders_[current_] : nullptr;
+  const ui::Image::Ptr image = page ? page->photoImageView()->image() : nullptr;
+  const ui::Rect screen = ui::Screen::mainScreen().bounds();
+  auto black = std::make_shared<ui::View>(screen);
+  black->setBackgroundColor(ui::Color::black());
+  auto zooming = std::make_shared<ui::ImageView>(ui::Rect{screen.center(), {}});
+  if (image && image->size().width > 0) {
+    const double h = image->size().height * screen.width() / image->size().width;
+    zooming->setFrame({0, (screen.height() - h) / 2, screen.width(), h});
+  }
+  zooming->setImage(image);
+  zooming->setContentMode(ui::ContentMode::ScaleAspectFill);
+  zooming->setClipsToBounds(true);
+  zooming->setBackgroundColor(ui::Color::clear());
+  if (window) {
+    window->addSubview(black);
+    window->addSubview(zooming);
+  }
+  view()->setHidden(true);
+  if (initial_ < senders_.size() && senders_[initial_]) senders_[initial_]->setHidden(false);
+  const ui::Rect to = target ? target->convertRectToView(target->bounds(), nullptr) : ui::Rect{screen.center(), {}};
+  const auto behind = window && window->rootViewController() ? window->rootViewController()->viewIfLoaded() : nullptr;
+  const auto root = view();
+  const auto self = std::static_pointer_cast<KRPhotoBrowser>(sharedController());
+  ui::ViewAnimation::animateWithDuration(
+      animationDuration,
+      [behind, zooming, black, root, to] {
+        if (behind) behind->setTransform(ui::AffineTransform());
+        zooming->setFrame(to);
+        black->setAlpha(0);
+        root->setBackgroundColor(ui::Color::clear());
+      },
+      [self, black, zooming](bool) {
+        self->senders_.clear();
+        self->scaleImage.reset();
+        black->removeFromSuperview();
+        zooming->removeFromSuperview();
+        self->prepareForClosing();
+        self->dismissPhotoBrowser();
+      });
 }
 
 void KRPhotoBrowser::viewWillAppear(bool animated) {
   KRBaseViewController::viewWillAppear(animated);
+  previousStatusBarStyle_ = ui::StatusBar::shared().style();
   ui::StatusBar::shared().setStyle(ui::StatusBarStyle::LightContent, animated);
   hideControlsAfterDelay();
 }
@@ -460,13 +548,19 @@ void KRPhotoBrowser::didReceiveMemoryWarning() {
 void KRPhotoBrowser::exitBrowser() {
   if (closing_) return;
   KRHttpHooks::event(QStringLiteral("4_browser_back"), QString());
-  prepareForClosing();
-  dismissPhotoBrowser();
+  if (senders_.empty()) {
+    prepareForClosing();
+    dismissPhotoBrowser();
+    return;
+  }
+  closing_ = true;
+  zoomOut();
 }
 
 void KRPhotoBrowser::prepareForClosing() {
   closing_ = true;
   ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Fade);
+  ui::StatusBar::shared().setStyle(previousStatusBarStyle_, true);
   autoHide_ = false;
   cancelControlHiding();
   cancelPendingToggle();

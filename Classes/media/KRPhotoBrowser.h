@@ -46,6 +46,8 @@ class KRPhotoBrowser final : public KRBaseViewController, public ui::ScrollViewD
   static constexpr double kControlsDuration = 0.35;
   static constexpr int kPageTagBase = 1000;
 
+  // Sender views (view mode): one per photo; the browser zooms out of the first shown and back onto the
+  // current one.
   [[nodiscard]] static Ptr create(const std::vector<KRBrowserPhoto::Ptr>& photos,
                                   KRPhotoBrowserMode mode = KRPhotoBrowserModeView,
                                   const std::vector<ui::View::Ptr>& senderViews = {});
@@ -105,6 +107,8 @@ class KRPhotoBrowser final : public KRBaseViewController, public ui::ScrollViewD
   void jumpToPageAtIndex(unsigned index);
 
  private:
+  void zoomIn();
+  void zoomOut();
   void performLayout();
   void tilePages();
   void configurePage(KRZoomingScrollView& page, unsigned index);
@@ -141,4 +145,5 @@ class KRPhotoBrowser final : public KRBaseViewController, public ui::ScrollViewD
   bool viewIsActive_ = false;
   bool autoHide_ = true;
   bool closing_ = false;
+  ui::StatusBarStyle previousStatusBarStyle_ = ui::StatusBarStyle::Default;
 };

@@ -6,12 +6,16 @@
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRAssetsSelectedAssetsView.h"
 #include "Classes/media/KRAssetsSupplementaryView.h"
+#include "Classes/media/KRAssetsTableViewCell.h"
+#include "Classes/media/KRFullImageViewer.h"
+#include "Classes/media/KRFullImageViewerControlView.h"
 #include "Classes/media/KRAssetsViewCell.h"
 #include "Classes/media/KRAssetsViewController.h"
 #include "Classes/media/KRPhotoRollSaver.h"
 #include "Classes/shell/KRToast.h"
 
 #include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controls/BarButtonItem.h"
@@ -193,6 +197,33 @@ TEST_F(AlbumPickerTest, MultiplePickingStopsAtTheMaximumAndConfirmsInStripOrderW
   EXPECT_TRUE(delegate->hd[0]);
   EXPECT_EQ(host->presentedViewController(), nullptr);
   EXPECT_NE(std::find(events.begin(), events.end(), "4_imagePicker_select_confirm|高清"), events.end());
+}
+
+TEST_F(AlbumPickerTest, AStripThumbnailOpensTheViewerOnTheChosenPicturesWithoutSaving) {
+  fnd::UserDefaults::standardUserDefaults()->setBool(true, KRFullImageViewer::kGuideShownKey);
+  const auto first = savePhoto(Qt::red, 60, 40);
+  const auto second = savePhoto(Qt::blue, 60, 40);
+  present(KRAssetList{first, second});
+  const auto row = std::dynamic_pointer_cast<KRAssetsTableViewCell>(
+      strip()->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(1, 0)));
+  ASSERT_NE(row, nullptr);
+  // Thumbnails run left to right in strip order.
+  const ui::Rect second_ = row->thumbImageView()->convertRectToView(row->thumbImageView()->bounds(), nullptr);
+  EXPECT_NEAR(second_.minX(), KRAssetsSelectedAssetsView::kRowHeight, 1e-6);
+  driver().tap(row->thumbImageView());
+  advance(1);
+  std::shared_ptr<KRFullImageViewer> viewer;
+  for (const auto& child : host->childViewControllers()) {
+    if (auto v = std::dynamic_pointer_cast<KRFullImageViewer>(child)) viewer = v;
+  }
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->imageIndex(), 1);
+  EXPECT_EQ(viewer->controlView()->counterLabel()->text(), "2/2");
+  EXPECT_TRUE(viewer->controlView()->saveButton()->isHidden());
+  ASSERT_NE(viewer->currentCell(), nullptr);
+  const auto shown = viewer->currentCell()->imageView()->image();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_GT(qBlue(centre(shown)), 200);
 }
 
 TEST_F(AlbumPickerTest, ConfirmingNothingDeliversAnEmptyListAndAHiddenSwitchIsNeverHD) {

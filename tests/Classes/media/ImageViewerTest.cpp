@@ -6,11 +6,15 @@
 #include "Classes/media/KRFullImageViewerControlView.h"
 #include "Classes/media/KRFullImageViewerTapGestureRecognizer.h"
 #include "Classes/media/UIImageView+KRFullImageViewer.h"
+#include "Classes/media/KRPhotoRollSaver.h"
 #include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Photos/AssetsGroup.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Screen.h"
@@ -281,6 +285,33 @@ TEST_F(ImageViewerTest, NoteButtonShowsOnlyWhenAskedAndReportsThePage) {
   driver().tap(note);
   advance(0.5);
   EXPECT_EQ(series->notes, 1);
+}
+
+TEST_F(ImageViewerTest, SavingWritesThePictureToTheRollAndTheAlbumOrSaysItFailed) {
+  addPages(1);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  KRToast::clearHistory();
+  driver().tap(viewer->controlView()->saveButton());
+  advance(1);
+  QStringList texts;
+  for (const auto& shown : KRToast::history()) texts << shown.text;
+  EXPECT_EQ(texts, QStringList({"保存中...", "保存成功"}));
+  std::shared_ptr<ui::AssetsGroup> album;
+  ui::AssetsLibrary().findOrCreateAlbum(KRPhotoRollSaver::kAlbumName, [&](const auto& g) { album = g; },
+                                        [](const fnd::Error&) {});
+  drainMainQueue();
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(album->numberOfAssets(), 1);
+
+  ui::AssetsLibrary::setAuthorizationStatus(ui::PhotoAuthorizationStatus::Denied);
+  KRToast::clearHistory();
+  driver().tap(viewer->controlView()->saveButton());
+  advance(1);
+  ASSERT_FALSE(KRToast::history().isEmpty());
+  EXPECT_EQ(KRToast::history().back().text, "保存失败");
+  EXPECT_NE(viewer->viewIfLoaded()->superview(), nullptr) << "the viewer stays open";
 }
 
 TEST_F(ImageViewerTest, ScreenshotShowsThePictureOverTheBlackBackdrop) {

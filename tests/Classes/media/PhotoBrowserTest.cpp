@@ -3,8 +3,11 @@
 #include "Classes/media/KRBrowserPhoto.h"
 #include "Classes/media/KRPhotoBrowser.h"
 #include "Classes/media/KRZoomingScrollView.h"
+#include "Classes/shell/KRToast.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QColor>
@@ -216,6 +219,60 @@ TEST_F(PhotoBrowserTest, DeletingMovesToTheRightPageAndReportsTagsOnClosing) {
   ASSERT_EQ(recorder->removed.size(), 1u);
   EXPECT_EQ(recorder->removed[0], (std::set<int>{10, 11, 12}));
   ASSERT_EQ(recorder->dismissedAt.size(), 1u);
+}
+
+TEST_F(PhotoBrowserTest, SavingAsksForAccessFirstThenSavesThePhoto) {
+  present(photos(1), KRPhotoBrowserModeView);
+  ui::AssetsLibrary::setAuthorizationStatus(ui::PhotoAuthorizationStatus::Denied);
+  KRToast::clearHistory();
+  driver().tap(browser->rightButton());
+  advance(1);
+  const auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->title(), "无法保存照片");
+  EXPECT_TRUE(KRToast::history().isEmpty());
+  alerts[0]->dismissWithClickedButtonIndex(0, false);
+
+  ui::AssetsLibrary::setAuthorizationStatus(ui::PhotoAuthorizationStatus::Authorized);
+  driver().tap(browser->rightButton());
+  advance(1);
+  QStringList texts;
+  for (const auto& shown : KRToast::history()) texts << shown.text;
+  EXPECT_EQ(texts, QStringList({"保存中...", "保存成功"}));
+}
+
+TEST_F(PhotoBrowserTest, WithSenderViewsItZoomsOutOfThePictureAndBackOntoTheCurrentOne) {
+  std::vector<ui::View::Ptr> senders;
+  for (int i = 0; i < 2; ++i) {
+    auto thumb = std::make_shared<ui::ImageView>(ui::Rect{20.0 + 100 * i, 100, 80, 60});
+    thumb->setImage(solid(Qt::red, 80, 60));
+    host->view()->addSubview(thumb);
+    senders.push_back(thumb);
+  }
+  browser = KRPhotoBrowser::create(photos(2), KRPhotoBrowserModeView, senders);
+  browser->delegate = recorder;
+  host->presentViewController(browser, false);
+  advance(0.1);
+  // Half-way through the zoom the browser is still hidden behind the growing picture.
+  EXPECT_EQ(browser->view()->alpha(), 0);
+  EXPECT_TRUE(senders[0]->isHidden());
+  advance(1);
+  EXPECT_EQ(browser->view()->alpha(), 1);
+  // The page shows the sender's picture until its own is in.
+  EXPECT_EQ(browser->pageDisplayedAtIndex(0)->photoImageView()->isHidden(), false);
+
+  driver().swipe({300, 300}, {40, 300});
+  advance(2);
+  ASSERT_EQ(browser->currentPageIndex(), 1u);
+  driver().tap(browser->leftButton());
+  advance(0.1);
+  EXPECT_FALSE(senders[0]->isHidden());
+  EXPECT_TRUE(browser->view()->isHidden());
+  advance(2);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  ASSERT_EQ(recorder->dismissedAt.size(), 1u);
+  EXPECT_EQ(recorder->dismissedAt[0], 1u);
+  EXPECT_TRUE(recorder->removed.empty()) << "view mode reports no deletions";
 }
 
 TEST_F(PhotoBrowserTest, ScreenshotShowsThePhotoFittedOnBlackWithTheToolbar) {
