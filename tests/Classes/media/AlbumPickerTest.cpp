@@ -298,6 +298,17 @@ TEST_F(AlbumPickerTest, AlbumListShowsTheRollFirstSkipsEmptyAlbumsAndSendsTheCho
   EXPECT_EQ(row->accessibilityLabel(), "旅行1 资源");
   ASSERT_NE(row->imageView()->image(), nullptr);
   EXPECT_DOUBLE_EQ(row->imageView()->image()->size().height, KRAssetsGroupViewCell::kPosterHeight);
+  // The list's screenshot: the album's green poster on its white row.
+  const QImage shot = driver().screenshot(tempPath("album-list.png"));
+  const auto at = [&](const ui::Point& p) {
+    return QColor(shot.pixel(static_cast<int>(std::floor(p.x * 2)), static_cast<int>(std::floor(p.y * 2))));
+  };
+  const ui::Rect poster = row->imageView()->convertRectToView(row->imageView()->bounds(), nullptr);
+  const QColor green = at(poster.center());
+  EXPECT_GT(green.green(), 100);
+  EXPECT_LT(green.red(), 60);
+  const ui::Rect rowFrame = row->convertRectToView(row->bounds(), nullptr);
+  EXPECT_EQ(at({rowFrame.midX(), rowFrame.maxY() - 3}).rgb() & 0xFFFFFFu, 0xFFFFFFu);
 
   driver().tap(row);
   advance(1);
