@@ -1,0 +1,332 @@
+#include "tests/support/UIDriver.h"
+
+#include "Classes/media/KRFullImageCaptionView.h"
+#include "Classes/media/KRFullImageViewer.h"
+#include "Classes/media/KRFullImageViewerCell.h"
+#include "Classes/media/KRFullImageViewerControlView.h"
+#include "Classes/media/KRFullImageViewerTapGestureRecognizer.h"
+#include "Classes/media/UIImageView+KRFullImageViewer.h"
+#include "Classes/media/KRPhotoRollSaver.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Photos/AssetsGroup.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
+#include "Platform/UI/Text/FixedTextMetrics.h"
+#include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+ui::Image::Ptr solid(QColor color, int width, int height) {
+  QImage bitmap(width, height, QImage::Format_RGB32);
+  bitmap.fill(color);
+  return ui::Image::make(bitmap);
+}
+
+class Series : public KRFullImageViewerDatasource, public KRFullImageViewerDelegate {
+ public:
+  std::vector<ui::Image::Ptr> images;
+  std::vector<std::optional<QString>> captions;
+  int loadMore = 0;
+  bool noteButton = false;
+  int notes = -1;
+
+  int numberImagesForImageViewer(KRFullImageViewer&) override { return static_cast<int>(images.size()); }
+  std::optional<QUrl> imageURLAtIndex(int, KRFullImageViewer&) override { return std::nullopt; }
+  ui::Image::Ptr imageDefaultAtIndex(int index, KRFullImageViewer&) override {
+    return images[static_cast<std::size_t>(index)];
+  }
+  std::optional<QString> captionAtIndex(int index, KRFullImageViewer&) override {
+    return static_cast<std::size_t>(index) < captions.size() ? captions[static_cast<std::size_t>(index)] : std::nullopt;
+  }
+  void imageViewerLoadMoreData(KRFullImageViewer&) override { ++loadMore; }
+  bool imageViewerShouldShowNoteButton(KRFullImageViewer&) override { return noteButton; }
+  void imageViewerNoteButtonDidClicked(KRFullImageViewer&, int index) override { notes = index; }
+};
+
+class ImageViewerTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    fnd::UserDefaults::standardUserDefaults()->setBool(true, KRFullImageViewer::kGuideShownKey);
+    host = std::make_shared<ui::ViewController>();
+    window()->setRootViewController(host);
+    thumb = std::make_shared<ui::ImageView>(ui::Rect{20, 100, 80, 60});
+    thumb->setImage(solid(Qt::red, 80, 60));
+    host->view()->addSubview(thumb);
+    advance(0.5);
+  }
+  void TearDown() override {
+    thumb.reset();
+    host.reset();
+    UITestCase::TearDown();
+  }
+
+  void addPages(int count) {
+    for (int i = 0; i < count; ++i) series->images.push_back(solid(QColor::fromHsv(i * 30 % 360, 255, 200), 300, 200));
+  }
+  // Taps the thumbnail and lets the opening run.
+  std::shared_ptr<KRFullImageViewer> open() {
+    driver().tap(thumb);
+    advance(1);
+    for (const auto& child : host->childViewControllers()) {
+      if (auto viewer = std::dynamic_pointer_cast<KRFullImageViewer>(child)) return viewer;
+    }
+    return nullptr;
+  }
+  static std::shared_ptr<KRFullImageViewerCell> page(KRFullImageViewer& viewer) { return viewer.currentCell(); }
+  ui::Point screenCentre() const { return ui::Screen::mainScreen().bounds().center(); }
+
+  std::shared_ptr<ui::ViewController> host;
+  std::shared_ptr<ui::ImageView> thumb;
+  std::shared_ptr<Series> series = std::make_shared<Series>();
+};
+
+TEST_F(ImageViewerTest, APictureTallerThanTheScreenAtFullWidthIsLongAndTopAligned) {
+  ui::Screen::mainScreen().configure({320, 568}, 2);
+  const ui::Size screen = ui::Screen::mainScreen().bounds().size;
+  auto cellPtr = KRFullImageViewerCell::create(KRFullImageViewer::kCellIdentifier);
+  KRFullImageViewerCell& cell = *cellPtr;
+  struct Case {
+    double width, height;
+    bool isLong;
+    ui::Rect frame;
+  };
+  const double w = screen.width;
+  const double h = screen.height;
+  const std::vector<Case> cases{
+      {w, h, false, {0, 0, w, h}},
+      {w, h + 1, true, {0, 0, w, h + 1}},
+      // Half as wide, a quarter as tall: at full width half the screen's height, centred.
+      {w / 2, h / 4, false, {0, (h - h / 2) / 2, w, h / 2}},
+  };
+  for (const Case& c : cases) {
+    const auto frame = cell.imageFrameFromImage(
+        ui::Image::make(QImage(static_cast<int>(c.width), static_cast<int>(c.height), QImage::Format_RGB32)));
+    EXPECT_EQ(frame, c.frame) << c.width << "x" << c.height;
+    EXPECT_EQ(cell.isLongImage(), c.isLong);
+  }
+  EXPECT_EQ(cell.imageFrameFromImage(nullptr), ui::Rect());
+}
+
+TEST_F(ImageViewerTest, CounterFollowsThePagesAndTheLastPageAsksForMore) {
+  addPages(9);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series, 3);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->controlView()->counterLabel()->text(), "4/9");
+  EXPECT_EQ(viewer->imageIndex(), 3);
+  EXPECT_EQ(series->loadMore, 0);
+  EXPECT_EQ(thumb->alpha(), 0) << "the sender hides while its picture is up";
+
+  // Swiping left pages forward to the last page, which asks for more.
+  for (int i = 0; i < 5; ++i) {
+    driver().swipe({300, 300}, {40, 300});
+    advance(2);
+  }
+  EXPECT_EQ(viewer->imageIndex(), 8);
+  EXPECT_EQ(viewer->controlView()->counterLabel()->text(), "9/9");
+  EXPECT_GE(series->loadMore, 1);
+
+  // A refresh with the reload operation grows the series in place; other operations are ignored.
+  addPages(2);
+  fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
+      KRFullImageViewer::kRefreshNotification, KRRefreshOperationCreated, std::nullopt));
+  EXPECT_EQ(viewer->tableView()->numberOfRowsInSection(0), 9);
+  fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
+      KRFullImageViewer::kRefreshNotification, KRRefreshOperationReload, std::nullopt));
+  advance(0.5);
+  EXPECT_EQ(viewer->tableView()->numberOfRowsInSection(0), 11);
+  EXPECT_EQ(viewer->controlView()->counterLabel()->text(), "9/11");
+}
+
+TEST_F(ImageViewerTest, TheURLFormWithoutAnAddressShowsTheViewsOwnPictureAlone) {
+  UIImageView_KRFullImageViewer::setupImageViewer(thumb);
+  // A second set-up replaces the first, so one tap opens one viewer.
+  UIImageView_KRFullImageViewer::setupImageViewer(thumb);
+  int taps = 0;
+  for (const auto& r : thumb->gestureRecognizers()) taps += std::dynamic_pointer_cast<KRFullImageViewerTapGestureRecognizer>(r) != nullptr;
+  EXPECT_EQ(taps, 1);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(host->childViewControllers().size(), 1u);
+  EXPECT_EQ(viewer->tableView()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(viewer->controlView()->counterLabel()->text(), "");
+  ASSERT_NE(page(*viewer), nullptr);
+  EXPECT_EQ(page(*viewer)->imageView()->image(), thumb->image());
+  EXPECT_DOUBLE_EQ(viewer->blackMask()->alpha(), 1);
+}
+
+TEST_F(ImageViewerTest, DoubleAndTwoFingerTapsZoomBetweenTheLimits) {
+  addPages(1);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  const auto scroll = page(*viewer)->scrollView();
+  driver().doubleTapAt(screenCentre());
+  advance(1);
+  EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2.5);
+  // Two fingers down and up together: a third smaller each time, never below 1.
+  const std::vector<double> expected{2.5 / 1.5, 2.5 / 1.5 / 1.5, 1};
+  for (double scale : expected) {
+    driver().touchDown({150, 300}, 0);
+    driver().touchDown({220, 300}, 1);
+    advance(0.05);
+    driver().touchUp({150, 300}, 0);
+    driver().touchUp({220, 300}, 1);
+    advance(1);
+    EXPECT_NEAR(scroll->zoomScale(), scale, 1e-9);
+  }
+  driver().doubleTapAt(screenCentre());
+  advance(1);
+  driver().doubleTapAt(screenCentre());
+  advance(1);
+  EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1);
+  EXPECT_NE(viewer->viewIfLoaded()->superview(), nullptr) << "a double tap never closes";
+}
+
+TEST_F(ImageViewerTest, ASmallDragRollsBackAndALongOneCloses) {
+  addPages(1);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  const auto cell = page(*viewer);
+  const ui::Rect fitted = cell->imageView()->frame();
+  const double half = ui::Screen::mainScreen().bounds().height() / 2;
+  // 10 % of half the screen height: back in place, backdrop opaque.
+  driver().pan(screenCentre(), {screenCentre().x, screenCentre().y + half * 0.1}, 0.3, 10, false);
+  EXPECT_LT(viewer->blackMask()->alpha(), 1);
+  EXPECT_GE(viewer->blackMask()->alpha(), KRFullImageViewerCell::kCloseAlpha);
+  driver().touchUp({screenCentre().x, screenCentre().y + half * 0.1});
+  advance(1);
+  EXPECT_EQ(cell->imageView()->frame(), fitted);
+  EXPECT_DOUBLE_EQ(viewer->blackMask()->alpha(), 1);
+  EXPECT_NE(viewer->viewIfLoaded()->superview(), nullptr);
+
+  // Far past the screen edge: the backdrop stops at 0.3, and letting go closes.
+  driver().pan(screenCentre(), {screenCentre().x, screenCentre().y + half * 3}, 0.3, 10, false);
+  EXPECT_DOUBLE_EQ(viewer->blackMask()->alpha(), KRFullImageViewerCell::kLeastAlpha);
+  driver().touchUp({screenCentre().x, screenCentre().y + half * 3});
+  advance(1);
+  EXPECT_EQ(viewer->viewIfLoaded()->superview(), nullptr);
+  EXPECT_TRUE(host->childViewControllers().empty());
+  EXPECT_DOUBLE_EQ(thumb->alpha(), 1);
+  EXPECT_FALSE(thumb->isHidden());
+}
+
+TEST_F(ImageViewerTest, APageWithoutACaptionClearsTheOneBeforeAndLongCaptionsScroll) {
+  ui::TextMetrics::Scope metrics(std::make_shared<ui::FixedTextMetrics>());
+  addPages(3);
+  series->captions = {QString("第一行\n第二行"), std::nullopt, QString("1\n2\n3\n4\n5")};
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  const auto& panel = viewer->controlView();
+  const auto& caption = panel->captionView();
+  EXPECT_FALSE(caption->isHidden());
+  ASSERT_NE(caption->innerView()->info(), nullptr);
+  // Two lines sit 5 points above the panel's bottom; nothing to scroll.
+  const auto& items = caption->innerView()->info()->items();
+  ASSERT_FALSE(items.empty());
+  double top = caption->bounds().height();
+  for (const auto& item : items) top = std::min(top, item->rect().minY());
+  EXPECT_EQ(caption->innerView()->info()->textLines(), 2u);
+  EXPECT_NEAR(top + caption->innerView()->info()->size().height, caption->bounds().height() - 5, 1e-6);
+  EXPECT_EQ(caption->contentSize().height, 0);
+
+  driver().swipe({300, 300}, {40, 300});
+  advance(2);
+  EXPECT_EQ(viewer->imageIndex(), 1);
+  EXPECT_TRUE(caption->isHidden());
+  EXPECT_EQ(panel->caption(), std::nullopt);
+
+  driver().swipe({300, 300}, {40, 300});
+  advance(2);
+  EXPECT_FALSE(caption->isHidden());
+  EXPECT_GT(caption->contentSize().height, 0);
+}
+
+TEST_F(ImageViewerTest, TheGuideShowsOnTheFirstOpeningOnly) {
+  fnd::UserDefaults::standardUserDefaults()->setBool(false, KRFullImageViewer::kGuideShownKey);
+  addPages(1);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_NE(viewer->guideView(), nullptr);
+  EXPECT_NE(viewer->guideView()->superview(), nullptr);
+  EXPECT_TRUE(fnd::UserDefaults::standardUserDefaults()->boolForKey(KRFullImageViewer::kGuideShownKey));
+  viewer->guideView()->removeFromSuperview();
+  viewer->dismissViewControllerWithCompletion({});
+  advance(1);
+  viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->guideView(), nullptr);
+}
+
+TEST_F(ImageViewerTest, NoteButtonShowsOnlyWhenAskedAndReportsThePage) {
+  addPages(2);
+  series->noteButton = true;
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series, 1);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  const auto& note = viewer->controlView()->noteButton();
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_FALSE(viewer->controlView()->saveButton()->isHidden());
+  driver().tap(note);
+  advance(0.5);
+  EXPECT_EQ(series->notes, 1);
+}
+
+TEST_F(ImageViewerTest, SavingWritesThePictureToTheRollAndTheAlbumOrSaysItFailed) {
+  addPages(1);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  KRToast::clearHistory();
+  driver().tap(viewer->controlView()->saveButton());
+  advance(1);
+  QStringList texts;
+  for (const auto& shown : KRToast::history()) texts << shown.text;
+  EXPECT_EQ(texts, QStringList({"保存中...", "保存成功"}));
+  std::shared_ptr<ui::AssetsGroup> album;
+  ui::AssetsLibrary().findOrCreateAlbum(KRPhotoRollSaver::kAlbumName, [&](const auto& g) { album = g; },
+                                        [](const fnd::Error&) {});
+  drainMainQueue();
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(album->numberOfAssets(), 1);
+
+  ui::AssetsLibrary::setAuthorizationStatus(ui::PhotoAuthorizationStatus::Denied);
+  KRToast::clearHistory();
+  driver().tap(viewer->controlView()->saveButton());
+  advance(1);
+  ASSERT_FALSE(KRToast::history().isEmpty());
+  EXPECT_EQ(KRToast::history().back().text, "保存失败");
+  EXPECT_NE(viewer->viewIfLoaded()->superview(), nullptr) << "the viewer stays open";
+}
+
+TEST_F(ImageViewerTest, ScreenshotShowsThePictureOverTheBlackBackdrop) {
+  series->images.push_back(solid(QColor(0, 200, 0), 300, 200));
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  const auto viewer = open();
+  ASSERT_NE(viewer, nullptr);
+  const QImage shot = driver().screenshot(tempPath("image-viewer.png"));
+  const ui::Size screen = ui::Screen::mainScreen().bounds().size;
+  const auto at = [&](double x, double y) { return QColor(shot.pixel(static_cast<int>(x * 2), static_cast<int>(y * 2))); };
+  const QColor middle = at(screen.width / 2, screen.height / 2);
+  EXPECT_GT(middle.green(), 150);
+  EXPECT_LT(middle.red(), 40);
+  const QColor above = at(screen.width / 2, 40);
+  EXPECT_LT(above.red() + above.green() + above.blue(), 30);
+}
+
+}  // namespace

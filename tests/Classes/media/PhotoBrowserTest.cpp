@@ -1,0 +1,294 @@
+#include "tests/support/UIDriver.h"
+
+#include "Classes/media/KRBrowserPhoto.h"
+#include "Classes/media/KRPhotoBrowser.h"
+#include "Classes/media/KRZoomingScrollView.h"
+#include "Classes/shell/KRToast.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QUrl>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+ui::Image::Ptr solid(QColor color, int width, int height) {
+  QImage bitmap(width, height, QImage::Format_RGB32);
+  bitmap.fill(color);
+  return ui::Image::make(bitmap);
+}
+
+class Recorder : public KRPhotoBrowserDelegate {
+ public:
+  std::vector<unsigned> shown;
+  std::vector<unsigned> dismissedAt;
+  std::vector<std::set<int>> removed;
+  void photoBrowserDidShowPhotoAtIndex(KRPhotoBrowser&, unsigned index) override { shown.push_back(index); }
+  void photoBrowserDidDismissAtPageIndex(KRPhotoBrowser&, unsigned index) override { dismissedAt.push_back(index); }
+  void photoBrowserDidDismissWithRemovePhotos(KRPhotoBrowser&, const std::set<int>& tags) override {
+    removed.push_back(tags);
+  }
+};
+
+class PhotoBrowserTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    host = std::make_shared<ui::ViewController>();
+    window()->setRootViewController(host);
+    advance(0.5);
+  }
+  void TearDown() override {
+    browser.reset();
+    host.reset();
+    UITestCase::TearDown();
+  }
+
+  // Photos in memory tagged 10, 11, ...
+  std::vector<KRBrowserPhoto::Ptr> photos(int count) {
+    std::vector<KRBrowserPhoto::Ptr> list;
+    for (int i = 0; i < count; ++i) {
+      auto photo = KRBrowserPhoto::photoWithImage(solid(QColor::fromHsv(i * 40, 255, 200), 300, 200));
+      photo->tag = 10 + i;
+      list.push_back(photo);
+    }
+    return list;
+  }
+  void present(const std::vector<KRBrowserPhoto::Ptr>& list, KRPhotoBrowserMode mode, unsigned initial = 0) {
+    browser = KRPhotoBrowser::create(list, mode);
+    browser->delegate = recorder;
+    browser->displayCounterLabel = true;
+    browser->setInitialPageIndex(initial);
+    host->presentViewController(browser, false);
+    advance(1);
+  }
+  std::shared_ptr<KRZoomingScrollView> current() const {
+    return browser->pageDisplayedAtIndex(browser->currentPageIndex());
+  }
+
+  std::shared_ptr<ui::ViewController> host;
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  KRPhotoBrowser::Ptr browser;
+};
+
+TEST_F(PhotoBrowserTest, ZoomLimitsFitThePageAndNeverLeaveTheMaximumBelowTheMinimum) {
+  struct Case {
+    int width, height;
+    double minimum, maximum;
+  };
+  // A 300 x 480 page on a screen of scale 2.
+  const std::vector<Case> cases{{640, 960, 0.46875, 2}, {100, 100, 3, 3}, {300, 480, 1, 2}};
+  for (const Case& c : cases) {
+    auto page = KRZoomingScrollView::create(nullptr);
+    page->setFrame({0, 0, 300, 480});
+    page->setPhoto(KRBrowserPhoto::photoWithImage(solid(Qt::gray, c.width, c.height)));
+    EXPECT_DOUBLE_EQ(page->minimumZoomScale(), c.minimum) << c.width;
+    EXPECT_DOUBLE_EQ(page->maximumZoomScale(), c.maximum) << c.width;
+    EXPECT_DOUBLE_EQ(page->zoomScale(), c.minimum);
+  }
+}
+
+TEST_F(PhotoBrowserTest, ItemsFromListsSkipWrongKindsAndOnlyLoadedImagesAreDropped) {
+  EXPECT_EQ(KRBrowserPhoto::photosWithURLs({QUrl("http://a.test/1.jpg"), QString("http://a.test/2.jpg"), 3}).size(), 2u);
+  EXPECT_EQ(KRBrowserPhoto::photosWithFilePaths({QString("/x.png"), 7}).size(), 1u);
+  const auto inMemory = KRBrowserPhoto::photoWithImage(solid(Qt::red, 4, 4));
+  inMemory->unloadUnderlyingImage();
+  EXPECT_NE(inMemory->underlyingImage(), nullptr);
+
+  // A file item loads off the main thread and reports on it, image or none.
+  const QString path = QDir(sandboxRoot()).filePath("p.png");
+  ASSERT_TRUE(solid(Qt::blue, 8, 6)->uprightBitmap().save(path));
+  const auto fromFile = KRBrowserPhoto::photoWithFilePath(path);
+  const auto missing = KRBrowserPhoto::photoWithFilePath(QDir(sandboxRoot()).filePath("none.png"));
+  std::vector<std::shared_ptr<void>> ended;
+  fnd::NotificationCenter::defaultCenter().addObserver(KRBrowserPhoto::kLoadingDidEndNotification,
+                                                       [&](const fnd::Notification& n) { ended.push_back(n.object()); });
+  fromFile->loadUnderlyingImageAndNotify();
+  missing->loadUnderlyingImageAndNotify();
+  ASSERT_TRUE(runUntil([&] { return ended.size() == 2; }));
+  ASSERT_NE(fromFile->underlyingImage(), nullptr);
+  EXPECT_EQ(fromFile->underlyingImage()->size(), ui::Size(8, 6));
+  EXPECT_EQ(missing->underlyingImage(), nullptr);
+  fromFile->unloadUnderlyingImage();
+  EXPECT_EQ(fromFile->underlyingImage(), nullptr);
+}
+
+TEST_F(PhotoBrowserTest, ProgressOnlyMovesForwardForTheSameAddress) {
+  auto page = KRZoomingScrollView::create(nullptr);
+  const auto item = KRBrowserPhoto::photoWithURL(QUrl("http://a.test/p.jpg"));
+  page->setPhoto(item);
+  page->setProgress(0.5f, KRBrowserPhoto::photoWithURL(QUrl("http://a.test/p.jpg")));
+  EXPECT_DOUBLE_EQ(page->progressView()->progress(), 0.5);
+  page->setProgress(0.3f, item);
+  EXPECT_DOUBLE_EQ(page->progressView()->progress(), 0.5);
+  page->setProgress(0.9f, KRBrowserPhoto::photoWithURL(QUrl("http://a.test/other.jpg")));
+  EXPECT_DOUBLE_EQ(page->progressView()->progress(), 0.5);
+}
+
+TEST_F(PhotoBrowserTest, CounterInitialPageAndPaging) {
+  present(photos(1), KRPhotoBrowserModeView);
+  EXPECT_EQ(browser->counterLabel()->text(), "");
+  host->dismissViewControllerAnimated(false);
+  advance(1);
+
+  present(photos(3), KRPhotoBrowserModeView, 7);
+  EXPECT_EQ(browser->currentPageIndex(), 2u);
+  EXPECT_EQ(browser->counterLabel()->text(), "3 / 3");
+  driver().swipe({100, 300}, {340, 300});
+  advance(2);
+  EXPECT_EQ(browser->currentPageIndex(), 1u);
+  EXPECT_EQ(browser->counterLabel()->text(), "2 / 3");
+  ASSERT_FALSE(recorder->shown.empty());
+  EXPECT_EQ(recorder->shown.back(), 1u);
+  // Pages sit 20 points apart inside the wider pager.
+  const ui::Rect frame = current()->frame();
+  EXPECT_EQ(frame.width(), ui::Screen::mainScreen().bounds().width());
+  EXPECT_EQ(frame.minX(), browser->pagingScrollView()->bounds().width() + KRPhotoBrowser::kPadding);
+}
+
+TEST_F(PhotoBrowserTest, DoubleTapZoomsInAndBackAndASingleTapTogglesTheControls) {
+  present(photos(2), KRPhotoBrowserModeView);
+  const auto page = current();
+  ASSERT_NE(page, nullptr);
+  const double fit = page->minimumZoomScale();
+  const ui::Point centre = ui::Screen::mainScreen().bounds().center();
+  driver().doubleTapAt(centre);
+  advance(1);
+  EXPECT_DOUBLE_EQ(page->zoomScale(), page->maximumZoomScale());
+  EXPECT_FALSE(browser->areControlsHidden()) << "the double tap cancels the single tap's toggle";
+  driver().doubleTapAt(centre);
+  advance(1);
+  EXPECT_DOUBLE_EQ(page->zoomScale(), fit);
+
+  driver().tapAt(centre);
+  advance(0.1);
+  EXPECT_FALSE(browser->areControlsHidden());
+  advance(1);
+  EXPECT_TRUE(browser->areControlsHidden());
+  driver().tapAt(centre);
+  advance(1);
+  EXPECT_FALSE(browser->areControlsHidden());
+  // They hide by themselves 5 s after the last tap.
+  advance(4);
+  EXPECT_FALSE(browser->areControlsHidden());
+  advance(1.5);
+  EXPECT_TRUE(browser->areControlsHidden());
+}
+
+TEST_F(PhotoBrowserTest, WithoutScalingADoubleTapDoesNotZoom) {
+  auto list = photos(1);
+  list[0]->type = 1;
+  present(list, KRPhotoBrowserModeView);
+  const auto page = current();
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->allowScale);
+  const double before = page->zoomScale();
+  driver().doubleTapAt(ui::Screen::mainScreen().bounds().center());
+  advance(1);
+  EXPECT_DOUBLE_EQ(page->zoomScale(), before);
+}
+
+TEST_F(PhotoBrowserTest, DeletingMovesToTheRightPageAndReportsTagsOnClosing) {
+  present(photos(3), KRPhotoBrowserModeEdit, 0);
+  EXPECT_TRUE(browser->rightButton()->isEnabled());
+  driver().tap(browser->rightButton());
+  advance(1);
+  EXPECT_EQ(browser->numberOfPhotos(), 2u);
+  EXPECT_EQ(browser->currentPageIndex(), 0u);
+  EXPECT_EQ(browser->photoAtIndex(0)->tag, 11);
+
+  browser->setInitialPageIndex(1);
+  advance(0.5);
+  driver().tap(browser->rightButton());
+  advance(1);
+  EXPECT_EQ(browser->numberOfPhotos(), 1u);
+  EXPECT_EQ(browser->currentPageIndex(), 0u);
+  EXPECT_EQ(browser->photoAtIndex(0)->tag, 11);
+
+  driver().tap(browser->rightButton());
+  advance(2);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  ASSERT_EQ(recorder->removed.size(), 1u);
+  EXPECT_EQ(recorder->removed[0], (std::set<int>{10, 11, 12}));
+  ASSERT_EQ(recorder->dismissedAt.size(), 1u);
+}
+
+TEST_F(PhotoBrowserTest, SavingAsksForAccessFirstThenSavesThePhoto) {
+  present(photos(1), KRPhotoBrowserModeView);
+  ui::AssetsLibrary::setAuthorizationStatus(ui::PhotoAuthorizationStatus::Denied);
+  KRToast::clearHistory();
+  driver().tap(browser->rightButton());
+  advance(1);
+  const auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->title(), "无法保存照片");
+  EXPECT_TRUE(KRToast::history().isEmpty());
+  alerts[0]->dismissWithClickedButtonIndex(0, false);
+
+  ui::AssetsLibrary::setAuthorizationStatus(ui::PhotoAuthorizationStatus::Authorized);
+  driver().tap(browser->rightButton());
+  advance(1);
+  QStringList texts;
+  for (const auto& shown : KRToast::history()) texts << shown.text;
+  EXPECT_EQ(texts, QStringList({"保存中...", "保存成功"}));
+}
+
+TEST_F(PhotoBrowserTest, WithSenderViewsItZoomsOutOfThePictureAndBackOntoTheCurrentOne) {
+  std::vector<ui::View::Ptr> senders;
+  for (int i = 0; i < 2; ++i) {
+    auto thumb = std::make_shared<ui::ImageView>(ui::Rect{20.0 + 100 * i, 100, 80, 60});
+    thumb->setImage(solid(Qt::red, 80, 60));
+    host->view()->addSubview(thumb);
+    senders.push_back(thumb);
+  }
+  browser = KRPhotoBrowser::create(photos(2), KRPhotoBrowserModeView, senders);
+  browser->delegate = recorder;
+  host->presentViewController(browser, false);
+  advance(0.1);
+  // Half-way through the zoom the browser is still hidden behind the growing picture.
+  EXPECT_EQ(browser->view()->alpha(), 0);
+  EXPECT_TRUE(senders[0]->isHidden());
+  advance(1);
+  EXPECT_EQ(browser->view()->alpha(), 1);
+  // The page shows the sender's picture until its own is in.
+  EXPECT_EQ(browser->pageDisplayedAtIndex(0)->photoImageView()->isHidden(), false);
+
+  driver().swipe({300, 300}, {40, 300});
+  advance(2);
+  ASSERT_EQ(browser->currentPageIndex(), 1u);
+  driver().tap(browser->leftButton());
+  advance(0.1);
+  EXPECT_FALSE(senders[0]->isHidden());
+  EXPECT_TRUE(browser->view()->isHidden());
+  advance(2);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  ASSERT_EQ(recorder->dismissedAt.size(), 1u);
+  EXPECT_EQ(recorder->dismissedAt[0], 1u);
+  EXPECT_TRUE(recorder->removed.empty()) << "view mode reports no deletions";
+}
+
+TEST_F(PhotoBrowserTest, ScreenshotShowsThePhotoFittedOnBlackWithTheToolbar) {
+  std::vector<KRBrowserPhoto::Ptr> list{KRBrowserPhoto::photoWithImage(solid(QColor(220, 0, 0), 300, 200))};
+  present(list, KRPhotoBrowserModeView);
+  const QImage shot = driver().screenshot(tempPath("photo-browser.png"));
+  const ui::Size screen = ui::Screen::mainScreen().bounds().size;
+  const auto at = [&](double x, double y) { return QColor(shot.pixel(static_cast<int>(x * 2), static_cast<int>(y * 2))); };
+  const QColor middle = at(screen.width / 2, screen.height / 2);
+  EXPECT_GT(middle.red(), 180);
+  EXPECT_LT(middle.green(), 40);
+  const QColor top = at(screen.width / 2, 60);
+  EXPECT_LT(top.red() + top.green() + top.blue(), 30);
+  // The toolbar's back button is drawn near the bottom.
+  const ui::Rect back = browser->leftButton()->convertRectToView(browser->leftButton()->bounds(), nullptr);
+  EXPECT_GT(back.minY(), screen.height - 61);
+}
+
+}  // namespace
