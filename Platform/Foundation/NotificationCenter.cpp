@@ -45,8 +45,10 @@ struct NotificationCenter::Entry {
 };
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  // Never destroyed: shared clients held by other statics stop observing from their destructors at exit, in an
+  // order no translation unit controls.
+  static auto* center = new NotificationCenter;
+  return *center;
 }
 
 NotificationCenter::ObserverId NotificationCenter::addObserver(const QString& name, Block block,
