@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -205,7 +206,13 @@ TEST_F(StandinPush, EveryKindReachesThePhonesItConcernsOnceWithItsIds) {
          return QVariantMap{{"t", 1}, {"id", noteId}};
        },
        {&man}},
-      {"he comments on it",
+      {"he saves a note someone left behind a code",
+       [&] {
+         const QString id = idOf(couple("POST", "/api/v2/qrcode/qrnote/demo/save/", {}, &man).value("id"));
+         return QVariantMap{{"t", 1}, {"id", id}};
+       },
+       {&woman}},
+      {"he comments on her note",
        [&] {
          const QString id = idOf(couple("POST", "/api/v2/note/" + noteId + "/comment/", {{"content", "我也是"}}, &man).value("id"));
          return QVariantMap{{"t", 2}, {"id", id}, {"nid", noteId}};
@@ -320,12 +327,17 @@ TEST_F(StandinPush, NothingIsPushedForWhatDidNotHappenOrWasAlreadyTold) {
   settle({&man});
   clear();
 
-  // A refused request changes nothing and tells nobody.
-  const std::string refused =
-      QJsonDocument(QJsonObject{{"udid", kUdid}, {"access_token", man.token}, {"content", ""}}).toJson().toStdString();
-  const auto answer = coupleHttp_->Post("/api/v2/note/999/comment/", refused, "application/json");
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->status, 404);
+  // What a refused request asked for is never sent.
+  couple_->pushingTransaction(couple_->database(), [&] {
+    couple_->pushToUser(man.userId, {{"t", 7}});
+    return false;
+  });
+  EXPECT_THROW(couple_->pushingTransaction(couple_->database(),
+                                           [&]() -> bool {
+                                             couple_->pushToUser(man.userId, {{"t", 7}});
+                                             throw std::runtime_error("refused");
+                                           }),
+               std::runtime_error);
   // A day's reminders go out once however often the day is run, and again the next year; a day before the
   // anniversary's first day and a day it does not fall on send none.
   struct Day {
