@@ -45,7 +45,10 @@ void usage() {
       "the push broker (FOLDER/push), the cloud store, the map and the feedback services; it seeds the demo\n"
       "couple (--seed names another), writes FOLDER/korrin.json (the man's phone) and FOLDER/partner.json\n"
       "(the woman's), and prints one \"name host:port\" line per service, the two configuration paths and\n"
-      "\"ready\". Everything stops on SIGINT or SIGTERM; the data stays in FOLDER.\n");
+      "\"ready\". Everything stops on SIGINT or SIGTERM; the data stays in FOLDER.\n"
+      "With the broker the couple service pushes each day's birthday and anniversary reminders; what its\n"
+      "operators would send goes out on POST /__standin/push/ (JSON: user_id, t 6|7|8|10, c, url), and\n"
+      "POST /__standin/push/daily/ (JSON: date yyyy-MM-dd) runs the reminders of another day.\n");
 }
 
 bool makeFolder(const QString& path) {

@@ -129,9 +129,15 @@ qint64 offsetOf(const Call& call, qint64 limit) {
   return (page - 1) * limit;
 }
 
+// The message waits for the user's next fetch; a reply (types 1 to 3) is also pushed to the user's phone as
+// kind 31 to 33, so the phone fetches at once.
 void notify(CommunityService& c, qint64 toUserId, const QJsonObject& body) {
   c.database().insert("INSERT INTO messages(to_user_id, body) VALUES(?, ?)",
                       {toUserId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
+  const qint64 type = body.value(QStringLiteral("msg_to_type")).toInteger();
+  if (type >= 1 && type <= 3) {
+    c.pushToUser(toUserId, QJsonObject{{"t", 30 + type}});
+  }
 }
 
 QJsonObject treeRow(CommunityService& c, qint64 id) {

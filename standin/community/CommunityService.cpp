@@ -31,7 +31,14 @@ CommunityService::CommunityService(CoupleService& couple, Options options)
   Service::Limits limits;
   limits.maxBodyBytes = kMaxBodyBytes;
   service_.setLimits(limits);
-  service_.setRouteScope(Service::transactionScope(db_));
+  service_.setRouteScope([this](const Call&, const std::function<Reply()>& route) {
+    Reply reply;
+    couple_.pushingTransaction(db_, [&] {
+      reply = route();
+      return reply.status < 400;
+    });
+    return reply;
+  });
   service_.setRefuser(Service::envelopeRefuser({kRetBadParameter, kRetPayloadTooLarge, kRetInternal}));
   createSchema();
   if (options_.seed && db_.query("SELECT id FROM groves LIMIT 1").empty()) {
@@ -171,6 +178,13 @@ qint64 CommunityService::seedUser(qint64 coupleUserId, qint64 loversId, qint64 g
                                   const QString& suffix) {
   return db_.insert("INSERT INTO users(couple_user_id, lovers_id, gender, pre, suf) VALUES(?, ?, ?, ?, ?)",
                     {coupleUserId, loversId, gender, prefix, suffix});
+}
+
+void CommunityService::pushToUser(qint64 userId, const QJsonObject& payload) {
+  const auto row = db_.queryOne("SELECT couple_user_id FROM users WHERE id = ?", {userId});
+  if (row) {
+    couple_.pushToUser(row->value(QStringLiteral("couple_user_id")).toInteger(), payload);
+  }
 }
 
 qint64 CommunityService::addBroadcast(const QString& title, const QString& content, const QString& url) {

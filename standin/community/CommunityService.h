@@ -64,6 +64,9 @@ class CommunityService final {
 
   // A community user for a couple's partner, made directly (tests, the demo); answers its id.
   qint64 seedUser(qint64 coupleUserId, qint64 loversId, qint64 gender, const QString& prefix, const QString& suffix);
+  // Pushes to the phone of the partner a community user belongs to, once the request's transaction has been
+  // committed (a user of no couple has no phone to reach).
+  void pushToUser(qint64 userId, const QJsonObject& payload);
   // A broadcast every user receives on the next message fetch.
   qint64 addBroadcast(const QString& title, const QString& content, const QString& url);
 

@@ -16,7 +16,15 @@ namespace {
 constexpr int kFeedNote = 1;
 constexpr int kFeedFavorite = 2;
 constexpr int kFeedDating = 4;
+constexpr int kMessageNotice = 0;
 constexpr int kMessageReply = 2;
+// Push kinds: the partner posted a note, commented, added an anniversary.
+constexpr int kPushNote = 1;
+constexpr int kPushComment = 2;
+constexpr int kPushFavorite = 3;
+
+// Ids in push payloads are decimal texts, as the phone's note detail expects them.
+QString idText(const QJsonObject& record) { return QString::number(record.value(QStringLiteral("id")).toInteger()); }
 
 QJsonObject recordJSON(const QJsonObject& row) {
   QJsonObject out = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
@@ -249,7 +257,7 @@ void registerContentRoutes(CoupleService& couple) {
                  return forbidden();
                }
                const QJsonObject note = records->create(QStringLiteral("note"), couple.loversOf(me), me, 0, payload(call));
-               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 1}, {QStringLiteral("id"), note.value(QStringLiteral("id"))}});
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), kPushNote}, {QStringLiteral("id"), idText(note)}});
                return Reply::ok(note);
              }));
   addSingleRoutes(couple, records, "/api/v2/note/(\\d+)/", QStringLiteral("note"));
@@ -284,7 +292,9 @@ void registerContentRoutes(CoupleService& couple) {
                                              {QStringLiteral("note_id"), note->value(QStringLiteral("id"))},
                                              {QStringLiteral("content"), call.param(QStringLiteral("content"))}});
                }
-               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 2}, {QStringLiteral("id"), comment.value(QStringLiteral("id"))}, {QStringLiteral("nid"), note->value(QStringLiteral("id"))}});
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), kPushComment},
+                                           {QStringLiteral("id"), idText(comment)},
+                                           {QStringLiteral("nid"), idText(*note)}});
                return Reply::ok(comment);
              }));
   s.addRoute("GET", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&db, records](const Call& call, qint64 me) {
@@ -339,8 +349,10 @@ void registerContentRoutes(CoupleService& couple) {
                if (call.param(QStringLiteral("date")).isEmpty()) {
                  return missing("date");
                }
-               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 3}});
-               return Reply::ok(records->create(QStringLiteral("favorite"), couple.loversOf(me), me, 0, payload(call)));
+               const QJsonObject favorite =
+                   records->create(QStringLiteral("favorite"), couple.loversOf(me), me, 0, payload(call));
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), kPushFavorite}});
+               return Reply::ok(favorite);
              }));
   addSingleRoutes(couple, records, "/api/v2/favorite/(\\d+)/", QStringLiteral("favorite"));
   s.addRoute("GET", "/api/v2/lover/(\\d+)/favorite/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
@@ -425,6 +437,7 @@ void registerContentRoutes(CoupleService& couple) {
                    "create_timestamp > ? ORDER BY id DESC LIMIT ?",
                    {me, since, since > 0 ? -1 : count});
                QJsonArray list;
+               QJsonArray notices;
                for (const auto& row : rows) {
                  QJsonObject item = recordJSON(row);
                  item.insert(QStringLiteral("timestamp"), row.value(QStringLiteral("create_timestamp")));
@@ -432,10 +445,10 @@ void registerContentRoutes(CoupleService& couple) {
                    item.insert(QStringLiteral("msg_to_content"),
                                QJsonObject{{QStringLiteral("id"), item.value(QStringLiteral("note_id"))}});
                  }
-                 list.append(item);
+                 (item.value(QStringLiteral("type")).toInt(-1) == kMessageNotice ? notices : list).append(item);
                }
-               // The service's shape: replies under "messages", the system's notices (none here) under "notices".
-               return Reply::ok(QJsonObject{{QStringLiteral("messages"), list}, {QStringLiteral("notices"), QJsonArray()}});
+               // The service's shape: replies under "messages", the system's notices under "notices".
+               return Reply::ok(QJsonObject{{QStringLiteral("messages"), list}, {QStringLiteral("notices"), notices}});
              }));
 
   // Cloud settings of a user or of the couple, kept as JSON text.

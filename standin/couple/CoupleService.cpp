@@ -21,9 +21,12 @@ QString randomToken() {
   return QString::fromLatin1(bytes.toHex());
 }
 
-// Pushes a request asked for, sent once its transaction has been committed.
-thread_local std::vector<std::pair<qint64, QByteArray>> pendingPushes;
-thread_local bool inRequest = false;
+// The pushes a transaction asked for, sent once it has been committed (or handed to the one around it).
+struct PushScope {
+  std::vector<std::pair<qint64, QByteArray>> pending;
+  PushScope* outer = nullptr;
+};
+thread_local PushScope* currentPushScope = nullptr;
 
 double nowReal() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
@@ -37,19 +40,10 @@ CoupleService::CoupleService(Options options) : options_(std::move(options)), db
   service_.setLimits(limits);
   service_.setRouteScope([this](const Call&, const std::function<Reply()>& route) {
     Reply reply;
-    pendingPushes.clear();
-    inRequest = true;
-    db_.transaction([&] {
+    pushingTransaction(db_, [&] {
       reply = route();
       return reply.status < 400;
     });
-    inRequest = false;
-    auto pushes = std::exchange(pendingPushes, {});
-    if (reply.status < 400) {
-      for (const auto& [user, payload] : pushes) {
-        publishPush(user, payload);
-      }
-    }
     return reply;
   });
   service_.setRefuser(Service::envelopeRefuser({kRetBadParameter, kRetPayloadTooLarge, kRetInternal}));
@@ -91,6 +85,8 @@ void CoupleService::createSchema() {
     CREATE TABLE IF NOT EXISTS quotes(id INTEGER PRIMARY KEY, date TEXT, content TEXT, author TEXT);
     CREATE TABLE IF NOT EXISTS plugins(id INTEGER PRIMARY KEY, name TEXT, url TEXT, icon TEXT);
     CREATE TABLE IF NOT EXISTS qrnotes(code TEXT PRIMARY KEY, body TEXT);
+    CREATE TABLE IF NOT EXISTS reminders_sent(kind TEXT, object_id INTEGER, user_id INTEGER, day TEXT,
+      PRIMARY KEY(kind, object_id, user_id, day));
   )sql");
   if (db_.query("SELECT id FROM quotes LIMIT 1").empty()) {
     db_.exec(R"sql(
@@ -112,6 +108,7 @@ void CoupleService::registerRoutes() {
   registerContentRoutes(*this);
   registerMiscRoutes(*this);
   registerPairingRoutes(*this);
+  registerPushRoutes(*this);
 }
 
 CoupleService::Couple CoupleService::createCouple(const QString& email, const QString& passwordMD5) {
@@ -209,10 +206,37 @@ void CoupleService::pushToUser(qint64 userId, const QJsonObject& payload) {
     return;
   }
   QByteArray bytes = QJsonDocument(payload).toJson(QJsonDocument::Compact);
-  if (inRequest) {
-    pendingPushes.emplace_back(userId, std::move(bytes));
+  if (currentPushScope) {
+    currentPushScope->pending.emplace_back(userId, std::move(bytes));
   } else {
     publishPush(userId, bytes);
+  }
+}
+
+void CoupleService::pushingTransaction(Database& db, const std::function<bool()>& body) {
+  PushScope scope;
+  scope.outer = std::exchange(currentPushScope, &scope);
+  struct Restore {
+    PushScope* outer;
+    ~Restore() { currentPushScope = outer; }
+  };
+  bool kept = false;
+  {
+    const Restore restore{scope.outer};
+    db.transaction([&] {
+      kept = body();
+      return kept;
+    });
+  }
+  if (!kept) {
+    return;
+  }
+  for (auto& [user, payload] : scope.pending) {
+    if (scope.outer) {
+      scope.outer->pending.emplace_back(user, std::move(payload));
+    } else {
+      publishPush(user, payload);
+    }
   }
 }
 

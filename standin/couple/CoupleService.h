@@ -3,6 +3,7 @@
 #include "standin/common/Database.h"
 #include "standin/common/Service.h"
 
+#include <QDate>
 #include <QString>
 
 #include <atomic>
@@ -86,13 +87,22 @@ class CoupleService final {
   // The chat password the application logs in with: the first 16 hex digits of the MD5 of the chat password.
   [[nodiscard]] static QString chatLoginPassword(const QString& imPwd);
 
-  // Pushes to the partner's phone, as the real service does through the push vendor: the payload goes to the
-  // alias of the user's id once the request that caused it has been committed (a refused request pushes
-  // nothing). Without a publisher (no broker in this run) nothing is sent.
+  // Pushes to a phone, as the real service does through the push vendor: the payload goes to the alias of the
+  // user's id. One asked for inside pushingTransaction (every request of this service and of the community
+  // runs in one) goes out once that transaction has been committed, and never when it was rolled back.
+  // Without a publisher (no broker in this run) nothing is sent.
   void setPushPublisher(std::shared_ptr<PushPublisher> publisher);
   void pushToUser(qint64 userId, const QJsonObject& payload);
   void pushToPartnerOf(qint64 userId, const QJsonObject& payload);
   [[nodiscard]] qint64 partnerOf(qint64 userId);
+  // Runs `body` as one transaction of `db`, kept when it answers true, with the pushes it asks for held back
+  // until then.
+  void pushingTransaction(Database& db, const std::function<bool()>& body);
+
+  // The reminders the service pushes on a day: a user's birthday to the partner (kind 4), and every anniversary
+  // falling on it to both partners (kind 5, with its id and description). Each goes out once per user and day,
+  // however often the day is run; answers how many went out.
+  int runDailyReminders(const QDate& day);
 
   // For the route files.
   [[nodiscard]] std::optional<qint64> authenticate(const Call& call, Reply& refusal);
@@ -125,5 +135,6 @@ void registerAccountRoutes(CoupleService& couple);
 void registerContentRoutes(CoupleService& couple);
 void registerMiscRoutes(CoupleService& couple);
 void registerPairingRoutes(CoupleService& couple);
+void registerPushRoutes(CoupleService& couple);
 
 }  // namespace standin

@@ -122,6 +122,8 @@ void registerMiscRoutes(CoupleService& couple) {
         QJsonObject note = QJsonDocument::fromJson(row->value(QStringLiteral("body")).toString().toUtf8()).object();
         note.insert(QStringLiteral("id"), id);
         note.insert(QStringLiteral("user_id"), me);
+        // A saved note is a note posted: the partner hears of it as of any other.
+        couple.pushToPartnerOf(me, {{QStringLiteral("t"), 1}, {QStringLiteral("id"), QString::number(id)}});
         return Reply::ok(note);
       }));
 
@@ -141,7 +143,8 @@ void registerMiscRoutes(CoupleService& couple) {
                if (call.param(QStringLiteral("content")).isEmpty()) {
                  return missing("content");
                }
-               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 9}, {QStringLiteral("c"), call.param(QStringLiteral("content"))}});
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), 9},
+                                           {QStringLiteral("c"), call.param(QStringLiteral("content"))}});
                return Reply::ok();
              }));
 }

@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QTimeZone>
 
+#include <chrono>
+
 namespace standin {
 namespace {
 
@@ -96,6 +98,8 @@ bool StandinSet::start(QString* error) {
     if (!push_->start()) return fail(QStringLiteral("the push broker did not start (see %1)").arg(push_->logPath()));
     publisher_ = std::make_shared<PushPublisher>(MosquittoBroker::host(), push_->port(), configured("push", "app_id"));
     couple_->setPushPublisher(publisher_);
+    remindersStop_ = false;
+    reminders_ = std::thread([this] { runReminders(); });
   }
   if (options_.trace) {
     couple_->service().setTrace(options_.trace);
@@ -137,11 +141,31 @@ void StandinSet::stop() {
   if (cloud_) cloud_->stop();
   community_->stop();
   couple_->stop();
+  if (reminders_.joinable()) {
+    {
+      const std::lock_guard lock(remindersMutex_);
+      remindersStop_ = true;
+    }
+    remindersWake_.notify_all();
+    reminders_.join();
+  }
   couple_->setPushPublisher(nullptr);
   couple_->setChatAccountMaker({});
   publisher_.reset();
   if (push_) push_->stop();
   if (chat_) chat_->stop();
+}
+
+void StandinSet::runReminders() {
+  // Each day's reminders go out once (the service remembers what it sent), so a frequent look costs nothing
+  // and also covers a couple seeded after the start.
+  std::unique_lock lock(remindersMutex_);
+  while (!remindersStop_) {
+    lock.unlock();
+    couple_->runDailyReminders(QDate::currentDate());
+    lock.lock();
+    remindersWake_.wait_for(lock, std::chrono::seconds(30), [this] { return remindersStop_; });
+  }
 }
 
 CoupleService::Couple StandinSet::seedCouple(const QString& email, const QString& password) {
@@ -230,7 +254,7 @@ QJsonObject StandinSet::configurationOverride() const {
   }
   if (feedback_) {
     out.insert(QStringLiteral("feedback"),
-               QJsonObject{{QStringLiteral("base_url"), QStringLiteral("http://%1/").arg(feedback_->hostAndPort())}});
+               QJsonObject{{QStringLiteral("url"), QStringLiteral("http://%1/").arg(feedback_->hostAndPort())}});
   }
   return out;
 }

@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace standin {
 
@@ -23,7 +26,8 @@ class PushPublisher;
 // The stand-in services of one run on loopback, started together and stopped together: the couple and
 // community services always, the chat server, push broker, cloud store, map and feedback services when asked.
 // `korrin-standin` runs one set, small (couple and community) or whole (--all); the keys each service checks
-// come from the application's configuration, so the application and the stand-ins agree on them.
+// come from the application's configuration, so the application and the stand-ins agree on them. With the push
+// broker, the couple service also sends each day's birthday and anniversary reminders, as its scheduler would.
 class StandinSet final {
  public:
   struct Options {
@@ -65,6 +69,8 @@ class StandinSet final {
 
   [[nodiscard]] CoupleService& couple() { return *couple_; }
   [[nodiscard]] CommunityService& community() { return *community_; }
+  // None unless asked for and started.
+  [[nodiscard]] FeedbackService* feedback() { return feedback_.get(); }
 
   // Signs up a couple unless one with that e-mail exists (password in clear, stored as its MD5).
   CoupleService::Couple seedCouple(const QString& email, const QString& password);
@@ -83,6 +89,7 @@ class StandinSet final {
 
  private:
   [[nodiscard]] QString configured(const QString& section, const QString& key) const;
+  void runReminders();
 
   Options options_;
   QJsonObject appConfig_;
@@ -95,6 +102,10 @@ class StandinSet final {
   std::unique_ptr<MapWebService> map_;
   std::unique_ptr<FeedbackService> feedback_;
   bool started_ = false;
+  std::thread reminders_;
+  std::mutex remindersMutex_;
+  std::condition_variable remindersWake_;
+  bool remindersStop_ = false;
 };
 
 }  // namespace standin

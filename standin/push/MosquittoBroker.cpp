@@ -42,7 +42,9 @@ bool MosquittoBroker::prepare() {
                        "log_dest file %3\n"
                        "log_type error\n"
                        "log_type warning\n"
-                       "log_type notice\n")
+                       "log_type notice\n"
+                       // A run tells from the log when a phone listens under its alias.
+                       "log_type subscribe\n")
                        .arg(port_)
                        .arg(folder_, logPath());
   // As root it would otherwise drop to its own user and lose access to the store in our folder.

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <httplib.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -138,6 +142,40 @@ qint64 count(const QString& dbPath, const char* sql) {
   return n;
 }
 
+// The bundled configuration's section, as the stand-in program read it.
+QJsonObject bundledSection(const char* name) {
+  QFile file(QStringLiteral(KORRIN_TESTS_DIR "/../Resources/config/korrin.json"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(name)).toObject();
+}
+
+// The demo man, signed in to the couple service of the run as his phone would, posts a text note; answers its
+// id (empty when the service refused).
+QString postNoteAsDemoMan(const QString& address, const QString& text) {
+  const auto colon = address.lastIndexOf(u':');
+  httplib::Client service(address.left(colon).toStdString(), address.mid(colon + 1).toInt());
+  const QJsonObject couple = bundledSection("couple_service");
+  const auto post = [&](const std::string& path, const QJsonObject& body) {
+    const auto result = service.Post(path, QJsonDocument(body).toJson().toStdString(), "application/json");
+    return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object().value(QStringLiteral("data")).toObject()
+                  : QJsonObject();
+  };
+  const QJsonObject signedIn = post("/api/v2/account/signin/",
+                                    {{"client_id", couple.value(QStringLiteral("client_id"))},
+                                     {"client_secret", couple.value(QStringLiteral("client_secret"))},
+                                     {"grant_type", "password"},
+                                     {"email", "demo@korrin.test"},
+                                     {"password", QString::fromLatin1(QCryptographicHash::hash("korrin520", QCryptographicHash::Md5).toHex())},
+                                     {"gender", 1},
+                                     {"udid", "ios_run_test"}});
+  const QString token = signedIn.value(QStringLiteral("token")).toObject().value(QStringLiteral("access_token")).toString();
+  const qint64 me = signedIn.value(QStringLiteral("user")).toObject().value(QStringLiteral("male_id")).toInteger();
+  if (token.isEmpty() || me <= 0) return {};
+  const QJsonObject note = post(QStringLiteral("/api/v2/user/%1/note/").arg(me).toStdString(),
+                                {{"content", text}, {"resource_type", 1}, {"access_token", token}, {"udid", "ios_run_test"}});
+  return note.contains(QStringLiteral("id")) ? QString::number(note.value(QStringLiteral("id")).toInteger()) : QString();
+}
+
 // One set of services for the suite: starting prosody and mosquitto is the slow part.
 class Run : public ::testing::Test {
  protected:
@@ -153,6 +191,7 @@ class Run : public ::testing::Test {
 
   [[nodiscard]] static QString path(const QString& name) { return folder_->filePath(name); }
   [[nodiscard]] static QString config(const char* name) { return path(QStringLiteral("services/") + QLatin1String(name)); }
+  [[nodiscard]] static QString postNoteAsTheMan(const QString& text) { return postNoteAsDemoMan(standin_->value(QStringLiteral("listening")), text); }
 
   static std::unique_ptr<QTemporaryDir> folder_;
   static std::unique_ptr<StandinRun> standin_;
@@ -216,7 +255,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   }
 }
 
-TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerAndLogsIntoTheChat) {
+TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
   const QString phone = path(QStringLiteral("partner-phone"));
   const auto done = runApp({QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json"),
                             QStringLiteral("--tour"), path(QStringLiteral("partner-tour"))});
@@ -247,6 +286,33 @@ TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerAndLogsIntoTheChat) {
     chatLog.close();
   }
   EXPECT_TRUE(loggedIn);
+
+  // He posts a note from elsewhere; her running phone is told by push and routes it as a new note.
+  const QString aliasTopic = QStringLiteral("/alias/") + femaleId;
+  QFile brokerLog(config("push/mosquitto.log"));
+  bool listening = false;
+  for (int i = 0; i < 300 && !listening; ++i) {
+    again.waitForFinished(100);
+    listening = brokerLog.open(QIODevice::ReadOnly) && QString::fromUtf8(brokerLog.readAll()).contains(aliasTopic + u'\n');
+    brokerLog.close();
+  }
+  ASSERT_TRUE(listening) << "her phone never listened under her alias";
+  const QString noteId = postNoteAsTheMan(QStringLiteral("今晚一起看星星"));
+  ASSERT_FALSE(noteId.isEmpty());
+  QFile events(phone + QStringLiteral("/Library/Analytics/events.jsonl"));
+  bool told = false;
+  for (int i = 0; i < 300 && !told; ++i) {
+    again.waitForFinished(100);
+    if (events.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& line : events.readAll().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        told = told || (event.value(QStringLiteral("name")).toString() == QLatin1String("4_push_receive") &&
+                        event.value(QStringLiteral("label")).toString() == QLatin1String("note"));
+      }
+      events.close();
+    }
+  }
+  EXPECT_TRUE(told) << "her phone did not route the note push";
   again.terminate();
   ASSERT_TRUE(again.waitForFinished(30000));
   EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
