@@ -54,14 +54,11 @@ bool isRow(const ui::IndexPath& indexPath, int section, int row) {
 
 KRSettingViewController::KRSettingViewController() : KRFirstTableViewController(ui::TableViewStyle::Grouped) {}
 
-KRSettingViewController::~KRSettingViewController() {
-  fnd::NotificationCenter::defaultCenter().removeObserver(static_cast<const void*>(this));
-}
-
 void KRSettingViewController::viewDidLoad() {
   KRFirstTableViewController::viewDidLoad();
   const auto& table = tableView();
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::SingleLine);
+  // Tied to this screen: it is never called once the screen is gone, so nothing is removed at teardown.
   fnd::NotificationCenter::defaultCenter().addObserver(
       std::static_pointer_cast<KRSettingViewController>(sharedController()),
       &KRSettingViewController::receiveNotification, kKRRefreshSettingsNotification);

@@ -24,7 +24,6 @@ class KRSettingViewController final : public KRFirstTableViewController {
   static inline const QString kTitleKey = QStringLiteral("title");
 
   KRSettingViewController();
-  ~KRSettingViewController() override;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
