@@ -71,9 +71,8 @@ void KRSettingViewController::viewDidLoad() {
   };
   // The tab bar lies over the bottom of the tab: the last row must scroll clear of it.
   if (const auto tabs = UIViewController_KRTabBarControllerItem::rdv_tabBarController(*this)) {
-    addedBottomInset_ = tabs->tabBar()->frame().size.height;
     ui::EdgeInsets inset = table->contentInset();
-    inset.bottom += addedBottomInset_;
+    inset.bottom += tabs->tabBar()->frame().size.height;
     table->setContentInset(inset);
   }
 }

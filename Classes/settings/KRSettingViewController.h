@@ -61,5 +61,4 @@ class KRSettingViewController final : public KRFirstTableViewController {
   void push(const ui::ViewController::Ptr& screen);
 
   QList<QList<QVariantMap>> dataArray_;
-  double addedBottomInset_ = 0;
 };
