@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,6 +189,41 @@ TEST_F(PhotoBrowserTest, DoubleTapZoomsInAndBackAndASingleTapTogglesTheControls)
   EXPECT_FALSE(browser->areControlsHidden());
   advance(1.5);
   EXPECT_TRUE(browser->areControlsHidden());
+}
+
+TEST_F(PhotoBrowserTest, TheVideoTileSitsByTheScreenHeightAndPlaysTheItemsAddressOverHTTP) {
+  struct Case {
+    ui::Size screen;
+    QUrl item;
+    double top;
+    QUrl played;
+  };
+  const QUrl file = QUrl::fromLocalFile(QDir(sandboxRoot()).filePath(QStringLiteral("v.mp4")));
+  const std::vector<Case> cases{
+      {{320, 480}, QUrl(QStringLiteral("https://127.0.0.1:9/v/a.mp4?e=1&token=x")), 80,
+       QUrl(QStringLiteral("http://127.0.0.1:9/v/a.mp4"))},
+      {{320, 568}, QUrl(QStringLiteral("http://127.0.0.1/v/b.mp4")), 124, QUrl(QStringLiteral("http://127.0.0.1/v/b.mp4"))},
+      // A file of this device is played as it is.
+      {{375, 667}, file, 124, file},
+      // An item without an address gets the tile with nothing to play.
+      {{375, 667}, QUrl(), 124, QUrl()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item.toString().toStdString() + " " + std::to_string(c.screen.height));
+    ui::Screen::mainScreen().configure(c.screen, 2);
+    auto item = c.item.isEmpty() ? KRBrowserPhoto::photoWithImage(solid(Qt::gray, 30, 20))
+                                 : KRBrowserPhoto::photoWithURL(c.item);
+    item->type = 1;
+    present({item}, KRPhotoBrowserModeView);
+    const auto tile = browser->videoPlayerView();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->superview(), current());
+    EXPECT_EQ(tile->frame(), ui::Rect(0, c.top, c.screen.width, c.screen.width));
+    EXPECT_EQ(tile->url(), c.played);
+    EXPECT_FALSE(current()->allowScale);
+    host->dismissViewControllerAnimated(false);
+    advance(0.5);
+  }
 }
 
 TEST_F(PhotoBrowserTest, DeletingMovesToTheRightPageAndReportsTagsOnClosing) {
