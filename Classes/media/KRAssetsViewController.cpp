@@ -18,6 +18,8 @@
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
 
+#include <algorithm>
+
 namespace {
 
 std::shared_ptr<ui::CollectionViewFlowLayout> gridLayout() {
@@ -108,13 +110,15 @@ void KRAssetsViewController::setupAssets() {
   assets_.clear();
   group_->enumerateAssetsUsingBlock([this](const std::shared_ptr<ui::Asset>& asset, int, bool&) {
     if (!asset) return;
-    assets_.insert(assets_.begin(), asset);
+    assets_.push_back(asset);
     if (asset->type() == ui::AssetType::Photo) {
       ++photos_;
     } else {
       ++videos_;
     }
   });
+  // The group runs oldest first; turned once at the end rather than inserting each at the front.
+  std::reverse(assets_.begin(), assets_.end());
   if (!assets_.empty()) collectionView()->reloadData();
 }
 

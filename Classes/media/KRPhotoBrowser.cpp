@@ -23,6 +23,25 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The tile plays the stored video over plain HTTP, without the item's query. A file on this device is no web
+// address and stays as it is.
+QUrl videoAddress(const KRBrowserPhoto& photo) {
+  if (!photo.photoURL() || photo.photoURL()->isEmpty()) return {};
+  const QUrl& item = *photo.photoURL();
+  if (item.isLocalFile()) return item;
+  QUrl web;
+  web.setScheme(QStringLiteral("http"));
+  web.setHost(item.host());
+  // The cloud store's own hosts may carry a port.
+  web.setPort(item.port());
+  web.setPath(item.path());
+  return web;
+}
+
+}  // namespace
+
 KRPhotoBrowser::Ptr KRPhotoBrowser::create(const std::vector<KRBrowserPhoto::Ptr>& photos, KRPhotoBrowserMode mode,
                                            const std::vector<ui::View::Ptr>& senderViews) {
   auto browser = std::make_shared<KRPhotoBrowser>();
@@ -248,7 +267,12 @@ void KRPhotoBrowser::zoomOut() {
 
 void KRPhotoBrowser::viewWillAppear(bool animated) {
   KRBaseViewController::viewWillAppear(animated);
-  previousStatusBarStyle_ = ui::StatusBar::shared().style();
+  // Only the first appearance finds the application's style; later ones come back from a screen (the movie
+  // player) shown over the browser's own.
+  if (!statusBarStyleSaved_) {
+    previousStatusBarStyle_ = ui::StatusBar::shared().style();
+    statusBarStyleSaved_ = true;
+  }
   ui::StatusBar::shared().setStyle(ui::StatusBarStyle::LightContent, animated);
   hideControlsAfterDelay();
 }
@@ -453,12 +477,32 @@ void KRPhotoBrowser::loadAdjacentPhotosIfNecessary(const KRBrowserPhoto::Ptr& ph
 void KRPhotoBrowser::didStartViewingPageAtIndex(unsigned index) {
   const auto photo = photoAtIndex(index);
   if (photo && photo->underlyingImage()) loadAdjacentPhotosIfNecessary(photo);
-  // Video items show the video tile of their owner's page; pages of photos always zoom.
-  if (const auto page = pageDisplayedAtIndex(index)) {
-    page->allowScale = !(photo && photo->type == 1);
+  const bool video = photo && photo->type == 1;
+  const auto page = pageDisplayedAtIndex(index);
+  if (video && page) {
+    showVideoTile(*page, *photo);
+  } else if (videoPlayerView_) {
+    videoPlayerView_->removeFromSuperview();
+  }
+  if (page) {
+    page->allowScale = !video;
     if (const auto pinch = page->pinchGestureRecognizer()) pinch->setEnabled(page->allowScale);
   }
   if (delegate) delegate->photoBrowserDidShowPhotoAtIndex(*this, index);
+}
+
+void KRPhotoBrowser::showVideoTile(KRZoomingScrollView& page, const KRBrowserPhoto& photo) {
+  const ui::Rect screen = ui::Screen::mainScreen().bounds();
+  if (!videoPlayerView_) {
+    videoPlayerView_ = KRVideoPlayerView::create(screen);
+    videoPlayerView_->setBackgroundColor(ui::Color::clear());
+  }
+  const double top = screen.height() > 480 ? 124 : 80;
+  videoPlayerView_->setFrame({0, top, screen.width(), screen.width()});
+  // Layout passes come back here for the same page: the still is fetched once per video.
+  const QUrl address = videoAddress(photo);
+  if (videoPlayerView_->url() != address) videoPlayerView_->setUrl(address);
+  page.addSubview(videoPlayerView_);
 }
 
 void KRPhotoBrowser::handleLoadingDidEnd(const fnd::Notification& notification) {

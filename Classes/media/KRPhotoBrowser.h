@@ -2,6 +2,7 @@
 
 #include "Classes/media/KRBrowserCaptionView.h"
 #include "Classes/media/KRBrowserPhoto.h"
+#include "Classes/media/KRVideoPlayerView.h"
 #include "Classes/shell/KRBaseViewController.h"
 
 #include "Platform/Foundation/Notification.h"
@@ -88,6 +89,8 @@ class KRPhotoBrowser final : public KRBaseViewController, public ui::ScrollViewD
   [[nodiscard]] const std::set<int>& removeSet() const { return removeSet_; }
   [[nodiscard]] std::shared_ptr<KRZoomingScrollView> pageDisplayedAtIndex(unsigned index) const;
   [[nodiscard]] const std::vector<std::shared_ptr<KRZoomingScrollView>>& visiblePages() const { return visible_; }
+  // The one video tile, made for the first video page and moved to whichever video page is current.
+  [[nodiscard]] const KRVideoPlayerView::Ptr& videoPlayerView() const { return videoPlayerView_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -113,6 +116,7 @@ class KRPhotoBrowser final : public KRBaseViewController, public ui::ScrollViewD
   void tilePages();
   void configurePage(KRZoomingScrollView& page, unsigned index);
   void didStartViewingPageAtIndex(unsigned index);
+  void showVideoTile(KRZoomingScrollView& page, const KRBrowserPhoto& photo);
   void updateToolbar();
   void handleLoadingDidEnd(const fnd::Notification& notification);
   void resetControlVisible();
@@ -138,6 +142,7 @@ class KRPhotoBrowser final : public KRBaseViewController, public ui::ScrollViewD
   std::shared_ptr<ui::Button> left_;
   std::shared_ptr<ui::Button> right_;
   std::shared_ptr<ui::Label> counter_;
+  KRVideoPlayerView::Ptr videoPlayerView_;
   std::shared_ptr<fnd::Timer> hideTimer_;
   std::shared_ptr<fnd::Timer> toggleTimer_;
   std::set<int> removeSet_;
@@ -146,4 +151,5 @@ class KRPhotoBrowser final : public KRBaseViewController, public ui::ScrollViewD
   bool autoHide_ = true;
   bool closing_ = false;
   ui::StatusBarStyle previousStatusBarStyle_ = ui::StatusBarStyle::Default;
+  bool statusBarStyleSaved_ = false;
 };

@@ -29,19 +29,11 @@ fnd::URL AssetsGroup::url() const {
 
 std::vector<std::shared_ptr<Asset>> AssetsGroup::filteredAssets() const {
   std::vector<std::shared_ptr<Asset>> out;
-  const auto g = store_->group(id_);
-  if (!g) {
-    return out;
-  }
-  for (const QString& id : g->assetIds) {
-    auto record = store_->asset(id);
-    if (!record) {
-      continue;
-    }
+  for (AssetRecord& record : store_->assetsOfGroup(id_)) {
     const bool passes = filter_ == AssetsFilter::AllAssets ||
-                        (filter_ == AssetsFilter::AllPhotos) == (record->type == AssetType::Photo);
+                        (filter_ == AssetsFilter::AllPhotos) == (record.type == AssetType::Photo);
     if (passes) {
-      out.push_back(std::make_shared<Asset>(store_, std::move(*record)));
+      out.push_back(std::make_shared<Asset>(store_, std::move(record)));
     }
   }
   return out;

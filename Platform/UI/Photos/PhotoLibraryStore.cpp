@@ -106,6 +106,11 @@ void PhotoLibraryStore::load() {
         r.width = o.value(QStringLiteral("width")).toInt();
         r.height = o.value(QStringLiteral("height")).toInt();
         r.orientation = ImageOrientation(orientation);
+        if (positions_.contains(r.id)) {
+          qCWarning(lcPhotos) << "photo library entry repeated:" << r.id;
+          continue;
+        }
+        positions_.insert(r.id, assets_.size());
         assets_.push_back(std::move(r));
       }
       for (const QJsonValue& v : root->value(QStringLiteral("groups")).toArray()) {
@@ -117,7 +122,7 @@ void PhotoLibraryStore::load() {
         g.editable = o.value(QStringLiteral("editable")).toBool();
         for (const QJsonValue& a : o.value(QStringLiteral("assets")).toArray()) {
           const QString id = a.toString();
-          if (std::ranges::any_of(assets_, [&id](const AssetRecord& r) { return r.id == id; })) {
+          if (positions_.contains(id)) {
             g.assetIds << id;
           }
         }
@@ -167,11 +172,27 @@ bool PhotoLibraryStore::save(fnd::Error* error) const {
 
 std::optional<AssetRecord> PhotoLibraryStore::asset(const QString& id) const {
   std::lock_guard lock(mutex_);
-  const auto it = std::ranges::find(assets_, id, &AssetRecord::id);
-  if (it == assets_.end()) {
+  const auto it = positions_.constFind(id);
+  if (it == positions_.cend()) {
     return std::nullopt;
   }
-  return *it;
+  return assets_[*it];
+}
+
+std::vector<AssetRecord> PhotoLibraryStore::assetsOfGroup(const QString& groupId) const {
+  std::lock_guard lock(mutex_);
+  std::vector<AssetRecord> out;
+  const auto g = std::ranges::find(groups_, groupId, &GroupRecord::id);
+  if (g == groups_.end()) {
+    return out;
+  }
+  out.reserve(std::size_t(g->assetIds.size()));
+  for (const QString& id : g->assetIds) {
+    if (const auto it = positions_.constFind(id); it != positions_.cend()) {
+      out.push_back(assets_[*it]);
+    }
+  }
+  return out;
 }
 
 std::vector<GroupRecord> PhotoLibraryStore::groups() const {
@@ -232,6 +253,7 @@ std::optional<AssetRecord> PhotoLibraryStore::addAsset(const QByteArray& bytes, 
     setError(error, AssetsLibrary::kWriteFailedError, QStringLiteral("the picture could not be written"));
     return std::nullopt;
   }
+  positions_.insert(record.id, assets_.size());
   assets_.push_back(record);
   GroupRecord* roll = nullptr;
   for (GroupRecord& g : groups_) {
@@ -241,6 +263,7 @@ std::optional<AssetRecord> PhotoLibraryStore::addAsset(const QByteArray& bytes, 
   if (!save(error)) {
     // Nothing half-saved stays behind: the library is as it was before the call.
     roll->assetIds.removeLast();
+    positions_.remove(record.id);
     assets_.pop_back();
     nextNumber_ = numberBefore;
     fnd::FileManager::removeItem(path);
@@ -267,7 +290,7 @@ std::optional<GroupRecord> PhotoLibraryStore::findOrCreateAlbum(const QString& n
 bool PhotoLibraryStore::addAssetToGroup(const QString& groupId, const QString& assetId, fnd::Error* error) {
   std::lock_guard lock(mutex_);
   GroupRecord* g = groupLocked(groupId);
-  if (g == nullptr || std::ranges::find(assets_, assetId, &AssetRecord::id) == assets_.end()) {
+  if (g == nullptr || !positions_.contains(assetId)) {
     setError(error, AssetsLibrary::kUnknownError, QStringLiteral("no such album or asset"));
     return false;
   }

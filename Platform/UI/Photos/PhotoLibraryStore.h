@@ -4,6 +4,7 @@
 #include "Platform/UI/Drawing/ImageOrientation.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,8 @@ class PhotoLibraryStore final {
   [[nodiscard]] QString mediaFolder() const;
 
   [[nodiscard]] std::optional<AssetRecord> asset(const QString& id) const;
+  // The group's assets in its order (oldest first), in one look at the library; empty for an unknown group.
+  [[nodiscard]] std::vector<AssetRecord> assetsOfGroup(const QString& groupId) const;
   [[nodiscard]] std::vector<GroupRecord> groups() const;
   [[nodiscard]] std::optional<GroupRecord> group(const QString& id) const;
   // The path of an asset's file, only when it is a regular file that really lies in the media folder.
@@ -76,6 +79,8 @@ class PhotoLibraryStore final {
   const QString folder_;
   mutable std::mutex mutex_;
   std::vector<AssetRecord> assets_;
+  // Position in assets_ by id: a camera roll of thousands is read without a search per asset.
+  QHash<QString, std::size_t> positions_;
   std::vector<GroupRecord> groups_;
   int nextNumber_ = 1;
 };

@@ -19,13 +19,20 @@
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controls/BarButtonItem.h"
+#include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Photos/AssetsGroup.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
 
 #include <QColor>
+#include <QDir>
 #include <QImage>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <functional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -143,6 +150,47 @@ TEST_F(AlbumPickerTest, GridShowsTheCameraRollNewestFirstBehindTheCameraItem) {
   ASSERT_NE(footer, nullptr);
   EXPECT_EQ(footer->sectionLabel()->text(), "3张图片");
   EXPECT_EQ(strip()->doneButton()->titleForState(ui::ControlStateNormal), "确认\n0/9");
+}
+
+// The names of the media files opened in the library's DCIM folder while `open` runs, as the kernel saw them.
+std::set<QString> filesOpenedWhile(const std::function<void()>& open) {
+  std::set<QString> names;
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return {QStringLiteral("<inotify unavailable>")};
+  const QByteArray media = QDir(AssetsLibrary::libraryPath()).filePath(QStringLiteral("DCIM")).toLocal8Bit();
+  if (inotify_add_watch(fd, media.constData(), IN_OPEN) < 0) {
+    close(fd);
+    return {QStringLiteral("<no watch>")};
+  }
+  open();
+  alignas(inotify_event) char buffer[64 * 1024];
+  ssize_t length = 0;
+  while ((length = read(fd, buffer, sizeof buffer)) > 0) {
+    for (char* p = buffer; p < buffer + length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->len > 0) names.insert(QString::fromLocal8Bit(event->name));
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(fd);
+  return names;
+}
+
+TEST_F(AlbumPickerTest, OpeningTheGridReadsOnlyThePicturesOfItsVisibleCells) {
+  for (int i = 0; i < 60; ++i) savePhoto(QColor::fromHsv(i * 6, 255, 255), 64, 48);
+  const auto opened = filesOpenedWhile([&] { present(KRAssetList{}); });
+
+  std::set<QString> shown;
+  for (const auto& visible : grid()->collectionView()->visibleCells()) {
+    const auto item = std::dynamic_pointer_cast<KRAssetsViewCell>(visible);
+    if (!item || !item->asset()) continue;
+    EXPECT_NE(item->image(), nullptr);
+    shown.insert(item->asset()->defaultRepresentation()->filename());
+  }
+  ASSERT_EQ(grid()->assets().size(), 60u);
+  ASSERT_GT(shown.size(), 8u);
+  ASSERT_LT(shown.size(), 60u) << "the fixture needs pictures below the first screen";
+  EXPECT_EQ(opened, shown);
 }
 
 TEST_F(AlbumPickerTest, StripExistsOnlyWithAListAndStartsWithThePreselectedPictures) {

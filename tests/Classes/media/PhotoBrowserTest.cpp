@@ -1,21 +1,29 @@
+#include "tests/Classes/Http/Upload/CloudStoreFixture.h"
+#include "tests/Classes/media/VideoTestSupport.h"
 #include "tests/support/UIDriver.h"
 
 #include "Classes/media/KRBrowserPhoto.h"
 #include "Classes/media/KRPhotoBrowser.h"
+#include "Classes/media/KRMoviePlayerViewController.h"
+#include "Classes/media/KRVideoPlayerView.h"
 #include "Classes/media/KRZoomingScrollView.h"
 #include "Classes/shell/KRToast.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Gestures/PinchGestureRecognizer.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/StatusBar.h"
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QUrl>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,17 +191,39 @@ TEST_F(PhotoBrowserTest, DoubleTapZoomsInAndBackAndASingleTapTogglesTheControls)
   EXPECT_TRUE(browser->areControlsHidden());
 }
 
-TEST_F(PhotoBrowserTest, WithoutScalingADoubleTapDoesNotZoom) {
-  auto list = photos(1);
-  list[0]->type = 1;
-  present(list, KRPhotoBrowserModeView);
-  const auto page = current();
-  ASSERT_NE(page, nullptr);
-  EXPECT_FALSE(page->allowScale);
-  const double before = page->zoomScale();
-  driver().doubleTapAt(ui::Screen::mainScreen().bounds().center());
-  advance(1);
-  EXPECT_DOUBLE_EQ(page->zoomScale(), before);
+TEST_F(PhotoBrowserTest, TheVideoTileSitsByTheScreenHeightAndPlaysTheItemsAddressOverHTTP) {
+  struct Case {
+    ui::Size screen;
+    QUrl item;
+    double top;
+    QUrl played;
+  };
+  const QUrl file = QUrl::fromLocalFile(QDir(sandboxRoot()).filePath(QStringLiteral("v.mp4")));
+  const std::vector<Case> cases{
+      {{320, 480}, QUrl(QStringLiteral("https://127.0.0.1:9/v/a.mp4?e=1&token=x")), 80,
+       QUrl(QStringLiteral("http://127.0.0.1:9/v/a.mp4"))},
+      {{320, 568}, QUrl(QStringLiteral("http://127.0.0.1/v/b.mp4")), 124, QUrl(QStringLiteral("http://127.0.0.1/v/b.mp4"))},
+      // A file of this device is played as it is.
+      {{375, 667}, file, 124, file},
+      // An item without an address gets the tile with nothing to play.
+      {{375, 667}, QUrl(), 124, QUrl()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item.toString().toStdString() + " " + std::to_string(c.screen.height));
+    ui::Screen::mainScreen().configure(c.screen, 2);
+    auto item = c.item.isEmpty() ? KRBrowserPhoto::photoWithImage(solid(Qt::gray, 30, 20))
+                                 : KRBrowserPhoto::photoWithURL(c.item);
+    item->type = 1;
+    present({item}, KRPhotoBrowserModeView);
+    const auto tile = browser->videoPlayerView();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->superview(), current());
+    EXPECT_EQ(tile->frame(), ui::Rect(0, c.top, c.screen.width, c.screen.width));
+    EXPECT_EQ(tile->url(), c.played);
+    EXPECT_FALSE(current()->allowScale);
+    host->dismissViewControllerAnimated(false);
+    advance(0.5);
+  }
 }
 
 TEST_F(PhotoBrowserTest, DeletingMovesToTheRightPageAndReportsTagsOnClosing) {
@@ -289,6 +319,99 @@ TEST_F(PhotoBrowserTest, ScreenshotShowsThePhotoFittedOnBlackWithTheToolbar) {
   // The toolbar's back button is drawn near the bottom.
   const ui::Rect back = browser->leftButton()->convertRectToView(browser->leftButton()->bounds(), nullptr);
   EXPECT_GT(back.minY(), screen.height - 61);
+}
+
+class PhotoBrowserVideoTest : public korrintest::videoscreens::VideoScreenTestCase {
+ protected:
+  void TearDown() override {
+    browser.reset();
+    VideoScreenTestCase::TearDown();
+  }
+  KRPhotoBrowser::Ptr browser;
+};
+
+TEST_F(PhotoBrowserVideoTest, AVideoPageShowsThePlayTileOverTheStoreStillAndATapPlaysIt) {
+  auto& store = media_test::cloudStore();
+  store.clear();
+  QFile source(clip(QStringLiteral("browser.mp4")));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  store.putObject(standin::CloudStore::kNoteBucket, QStringLiteral("v/browser.mp4"), source.readAll(),
+                  QStringLiteral("video/mp4"));
+  const QString storeHost = store.downloadHost(standin::CloudStore::kNoteBucket);
+
+  QImage green(300, 200, QImage::Format_RGB32);
+  green.fill(Qt::green);
+  auto video = KRBrowserPhoto::photoWithURL(QUrl(QStringLiteral("https://%1/v/browser.mp4?e=1").arg(storeHost)));
+  video->type = 1;
+  browser = KRPhotoBrowser::create({KRBrowserPhoto::photoWithImage(ui::Image::make(green)), video});
+  browser->setInitialPageIndex(1);
+  ui::StatusBar::shared().setStyle(ui::StatusBarStyle::Default);
+  host->presentViewController(browser, false);
+  advance(1);
+
+  const auto page = browser->pageDisplayedAtIndex(1);
+  const auto tile = browser->videoPlayerView();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->superview(), page);
+  const ui::Rect screen = ui::Screen::mainScreen().bounds();
+  ASSERT_GT(screen.height(), 480);
+  EXPECT_EQ(tile->frame(), ui::Rect(0, 124, screen.width(), screen.width()));
+  // Played over plain HTTP, without the item's query.
+  EXPECT_EQ(tile->url(), QUrl(QStringLiteral("http://%1/v/browser.mp4").arg(storeHost)));
+  EXPECT_FALSE(page->allowScale);
+  EXPECT_TRUE(!page->pinchGestureRecognizer() || !page->pinchGestureRecognizer()->isEnabled());
+  EXPECT_FALSE(browser->rightButton()->isEnabled()) << "a video page saves nothing";
+
+  // The still arrives from the store: quadrants of the first frame around the play icon's white ring.
+  ASSERT_TRUE(waitFor([&] { return tile->imageView()->image() != nullptr; }, 20));
+  advance(1);
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("photo-browser-video.png")));
+  const double mid = screen.width() / 2;
+  EXPECT_EQ(korrintest::video::colourName(at(shot, tile, mid - 60, mid - 60)), "red");
+  EXPECT_EQ(korrintest::video::colourName(at(shot, tile, mid + 60, mid + 60)), "yellow");
+  EXPECT_EQ(korrintest::video::colourName(at(shot, tile, mid, mid - 18 + 0.5)), "white");
+  // Below the tile the page is black, and a double tap there does not zoom the video page.
+  const ui::Point below{mid, 124 + screen.width() + 40};
+  EXPECT_EQ(korrintest::video::colourName(at(shot, browser->view(), below.x, below.y)), "black");
+  const double zoom = page->zoomScale();
+  driver().doubleTapAt(below);
+  advance(1);
+  EXPECT_DOUBLE_EQ(page->zoomScale(), zoom);
+
+  // A tap on the tile plays the stored video full screen over the browser; done comes back to the browser.
+  driver().tap(tile);
+  advance(0.5);
+  const auto player = std::dynamic_pointer_cast<KRMoviePlayerViewController>(browser->presentedViewController());
+  ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(waitFor([&] { return !player->playingPath().isEmpty(); }, 20));
+  EXPECT_TRUE(player->isPlaying());
+  driver().tap(player->doneButton());
+  advance(1);
+  EXPECT_EQ(browser->presentedViewController(), nullptr);
+  EXPECT_EQ(host->presentedViewController(), browser);
+
+  // Paging to the photo takes the tile off and lets the photo zoom again.
+  driver().swipe({40, below.y}, {320, below.y});
+  advance(2);
+  ASSERT_EQ(browser->currentPageIndex(), 0u);
+  EXPECT_EQ(tile->superview(), nullptr);
+  const auto photoPage = browser->pageDisplayedAtIndex(0);
+  ASSERT_NE(photoPage, nullptr);
+  EXPECT_TRUE(photoPage->allowScale);
+  ASSERT_NE(photoPage->pinchGestureRecognizer(), nullptr);
+  EXPECT_TRUE(photoPage->pinchGestureRecognizer()->isEnabled());
+
+  // Closed, the browser gives the application back the status bar it found, the movie in between or not.
+  if (browser->areControlsHidden()) {
+    driver().tapAt(screen.center());
+    advance(1);
+  }
+  ASSERT_FALSE(browser->areControlsHidden());
+  driver().tap(browser->leftButton());
+  advance(2);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_EQ(ui::StatusBar::shared().style(), ui::StatusBarStyle::Default);
 }
 
 }  // namespace
