@@ -1,7 +1,8 @@
 // Synchronisation against the couple stand-in on loopback: a full synchronisation of 50,000 changes next to
 // only fetching and parsing the same pages through the service road (the floor), the service alone answering
-// them to a bare client (the stand-in's share), and a delta of 100 changes. The client logs at the level the
-// program starts with.
+// them to a bare client (the stand-in's share), and a delta of 100 changes. The full synchronisation shows its
+// time against the floor (x_fetch_parse) and the client's share of it (what is left once the stand-in's serving
+// time is taken off). The client logs at the level the program starts with.
 
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRInfo.h"
@@ -25,6 +26,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -49,6 +51,9 @@ struct World {
   std::shared_ptr<KRDataSyncManager> manager = KRDataSyncManager::make();
   std::shared_ptr<Waiter> waiter = std::make_shared<Waiter>();
   qint64 notes = 0;
+  // Mean wall times of the benchmarks that ran before, for the full synchronisation's ratios.
+  double fetchParseMs = 0;
+  double serveMs = 0;
 
   World() {
     fnd::Sandbox::setRoot(sandbox.path());
@@ -111,7 +116,10 @@ void BM_FetchAndParsePages(benchmark::State& state) {
   World& w = world();
   const qint64 end = w.end();
   const int pages = static_cast<int>((end + 999) / 1000);
+  double totalMs = 0;
+  int runs = 0;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     std::atomic<int> chunks{0};
     for (int block = 0; block < pages; block += 5) {
       std::atomic<int> answered{0};
@@ -134,7 +142,10 @@ void BM_FetchAndParsePages(benchmark::State& state) {
     if (chunks.load() < kChanges) {
       state.SkipWithError("pages incomplete");
     }
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    ++runs;
   }
+  w.fetchParseMs = runs > 0 ? totalMs / runs : 0;
 }
 BENCHMARK(BM_FetchAndParsePages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
@@ -146,7 +157,10 @@ void BM_ServePages(benchmark::State& state) {
   const int pages = static_cast<int>((end + 999) / 1000);
   const std::string token = KRUserInfo::shareInfo()->access_token().toStdString();
   httplib::Client client("127.0.0.1", w.service->service().port());
+  double totalMs = 0;
+  int runs = 0;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     std::size_t bytes = 0;
     for (int p = 0; p < pages; ++p) {
       const qint64 first = static_cast<qint64>(p) * 1000 + 1;
@@ -161,7 +175,10 @@ void BM_ServePages(benchmark::State& state) {
       bytes += reply->body.size();
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    ++runs;
   }
+  w.serveMs = runs > 0 ? totalMs / runs : 0;
 }
 BENCHMARK(BM_ServePages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
@@ -171,6 +188,7 @@ void BM_FullSync(benchmark::State& state) {
   // synchronisation that falls outside its timing, shown beside it.
   double closeMs = 0;
   int closes = 0;
+  double syncMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const auto closing = std::chrono::steady_clock::now();
@@ -179,9 +197,19 @@ void BM_FullSync(benchmark::State& state) {
       closeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing).count();
     }
     state.ResumeTiming();
+    const auto started = std::chrono::steady_clock::now();
     if (!w.sync()) {
       state.SkipWithError("sync failed");
     }
+    syncMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  }
+  syncMs /= std::max(closes, 1);
+  // Against the floor run before it; the client's share is what is left once the stand-in has answered.
+  if (w.fetchParseMs > 0) {
+    state.counters["x_fetch_parse"] = syncMs / w.fetchParseMs;
+  }
+  if (w.serveMs > 0) {
+    state.counters["client_share"] = 1.0 - w.serveMs / syncMs;
   }
   if (KRStoreEngine::shareInstance()->selectCountModel<KRNote>() < kChanges) {
     state.SkipWithError("notes missing");

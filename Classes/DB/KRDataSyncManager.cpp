@@ -419,7 +419,7 @@ void KRDataSyncManager::writeWaitingPages() {
   while (count > 0) {
     fnd::Error failure;
     size_t failedPage = count;
-    if (writePages(generation, batch, count, failure, failedPage)) {
+    if (writePages(generation, batch, count, outcome.has_value(), failure, failedPage)) {
       written = count;
       break;
     }
@@ -456,7 +456,7 @@ void KRDataSyncManager::pagesWritten(quint64 generation, int written, const std:
   requestNextBlockWhenDue(generation);
 }
 
-bool KRDataSyncManager::writePages(quint64 generation, const std::vector<WaitingPage>& pages, size_t count,
+bool KRDataSyncManager::writePages(quint64 generation, const std::vector<WaitingPage>& pages, size_t count, bool retry,
                                    fnd::Error& failure, size_t& failedPage) {
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) {
@@ -469,7 +469,11 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
   std::optional<fnd::Error> storeFailure;
   // The pages' rows and the position past the last of them commit together: the position never passes an
   // unwritten change.
-  const bool committed = engine->inTransaction([&](fnd::SqliteDatabase& db) {
+  // Only the transaction that brings the position level with the service, or one written again after a failure,
+  // waits for the disk: a power cut may take back the pages before it, together with the position past them, and
+  // the next synchronisation fetches them again.
+  const bool waitForDisk = retry || pages[count - 1].endCount >= endUpdateCount_.load();
+  const auto write = [&](fnd::SqliteDatabase& db) {
     if (!isCurrent(generation)) {
       return false;
     }
@@ -550,7 +554,8 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
       return false;
     }
     return isCurrent(generation);
-  });
+  };
+  const bool committed = waitForDisk ? engine->inTransaction(write) : engine->inTransactionWithoutWaitingForDisk(write);
   if (!committed) {
     // Beginning or committing the transaction failed, or the block stopped it.
     failure = storeFailure.value_or(fnd::Error{kStoreErrorDomain, SQLITE_ERROR, {}});
@@ -593,12 +598,17 @@ void KRDataSyncManager::syncToPages(quint64 generation) {
   syncReportPercent(0.95f);
 
   if (auto engine = KRStoreEngine::shareInstance()) {
+    // The last page's commit normally moved the position here already; another commit would only wait for the
+    // disk again.
     auto info = engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
-    if (!info) {
-      info = KRStoreEngine::freshInfo();
+    if (!info || !info->last_update_count().isDouble() ||
+        info->last_update_count().toInteger() != endUpdateCount_.load()) {
+      if (!info) {
+        info = KRStoreEngine::freshInfo();
+      }
+      info->setLast_update_count(endUpdateCount_.load());
+      engine->insertModel(info);
     }
-    info->setLast_update_count(endUpdateCount_.load());
-    engine->insertModel(info);
   }
 
   {

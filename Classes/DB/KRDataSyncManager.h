@@ -89,9 +89,10 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   void writeWaitingPages();
   void pagesWritten(quint64 generation, int written, const std::optional<fnd::Error>& failure);
   // On the writer queue: the first `count` pages in one transaction. False, with the store's failure and the page
-  // it came from, when they could not be written; the position then stays before them.
-  bool writePages(quint64 generation, const std::vector<WaitingPage>& pages, size_t count, fnd::Error& failure,
-                  size_t& failedPage);
+  // it came from, when they could not be written; the position then stays before them. A retry is the write of
+  // the pages before a failed one.
+  bool writePages(quint64 generation, const std::vector<WaitingPage>& pages, size_t count, bool retry,
+                  fnd::Error& failure, size_t& failedPage);
   void syncToPages(quint64 generation);
   // Tells the memories about the rows of a later delta synchronisation that reached the store.
   void announce(const QJsonArray& chunks);

@@ -19,6 +19,7 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/SqliteTransaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -195,6 +196,39 @@ void KRStoreEngine::closeDB() {
 
 bool KRStoreEngine::inTransaction(const std::function<bool(fnd::SqliteDatabase&)>& block) {
   return dbQueue_->inTransaction([&](fnd::SqliteDatabase& db, bool& rollback) { rollback = !block(db); });
+}
+
+bool KRStoreEngine::inTransactionWithoutWaitingForDisk(const std::function<bool(fnd::SqliteDatabase&)>& block) {
+  bool committed = false;
+  const bool ran = dbQueue_->inDatabase([&](fnd::SqliteDatabase& db) {
+    // With the write-ahead log a commit that is not synced can only be lost whole, together with every later one:
+    // recovery stops at the first frame that did not reach the disk. Without it, skipping the sync could damage the
+    // file, so the setting stays.
+    std::optional<qint64> synchronous;
+    if (auto mode = db.executeQuery(QStringLiteral("PRAGMA journal_mode"));
+        mode && mode->next() && mode->stringValue(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+      mode.reset();
+      if (auto level = db.executeQuery(QStringLiteral("PRAGMA synchronous")); level && level->next()) {
+        synchronous = level->int64Value(0);
+      }
+    }
+    const bool relaxed =
+        synchronous && *synchronous > 1 && db.executeStatements(QStringLiteral("PRAGMA synchronous=1"));
+    {
+      fnd::SqliteTransaction transaction(db);
+      if (transaction.isActive()) {
+        if (block(db)) {
+          committed = transaction.commit();
+        } else {
+          transaction.rollback();
+        }
+      }
+    }
+    if (relaxed) {
+      db.executeStatements(QStringLiteral("PRAGMA synchronous=%1").arg(*synchronous));
+    }
+  });
+  return ran && committed;
 }
 
 // ---- rows

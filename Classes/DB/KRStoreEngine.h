@@ -113,6 +113,11 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // synchronisation, the migrations). The block returns false to roll everything back. Inside the block only
   // the operations below that take the connection may be used: the queue is not re-entrant.
   bool inTransaction(const std::function<bool(fnd::SqliteDatabase&)>& block);
+  // The same, but the commit does not wait for the disk (with the write-ahead log only; otherwise it waits as
+  // above). After a power cut the store may come back without this transaction and those after it, never with
+  // part of one; the next transaction that waits for the disk makes it durable too. For bulk writes of what can be
+  // fetched again, whose last transaction waits.
+  bool inTransactionWithoutWaitingForDisk(const std::function<bool(fnd::SqliteDatabase&)>& block);
   bool insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId = nullptr);
   // The same insert in two steps: made anywhere, run inside the block; `row` only names it in the log.
   [[nodiscard]] static KRStoreInsert prepareInsert(const KRDBModel& row, bool upsert);

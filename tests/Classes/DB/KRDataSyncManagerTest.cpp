@@ -18,8 +18,10 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -308,6 +310,29 @@ TEST_F(KRDataSyncManagerTest, FullThenDeltaSynchronisationsKeepTheStoreLevelWith
   recorder->calls.clear();
   ASSERT_TRUE(sync());
   EXPECT_EQ(recorder->calls, (std::vector<QString>{"state", "end"}));
+}
+
+// Every commit moves the position past its pages; none is spent on writing the position the store already holds.
+TEST_F(KRDataSyncManagerTest, EveryCommitOfASynchronisationMovesThePositionForward) {
+  createNote(QStringLiteral("first"));
+  ASSERT_TRUE(sync());
+  onStore(
+      QStringLiteral("CREATE TABLE positions(n INTEGER); CREATE TRIGGER moved AFTER UPDATE ON info BEGIN INSERT "
+                     "INTO positions VALUES(NEW.last_update_count); END;"));
+  randomChanges(2300);
+  ASSERT_TRUE(sync());
+  expectLevel();
+  std::vector<qint64> moves;
+  ASSERT_TRUE(openEngine()->inTransaction([&](fnd::SqliteDatabase& store) {
+    auto rs = store.executeQuery(QStringLiteral("SELECT n FROM positions"));
+    while (rs && rs->next()) {
+      moves.push_back(rs->int64Value(0));
+    }
+    return true;
+  }));
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(std::adjacent_find(moves.begin(), moves.end(), std::greater_equal<>()), moves.end());
+  EXPECT_EQ(moves.back(), standin::SyncRoutes::currentUpdateCount(db(), couple.loversId));
 }
 
 TEST_F(KRDataSyncManagerTest, AFullSynchronisationOverAFilledStoreCreatesChangesAndDeletes) {

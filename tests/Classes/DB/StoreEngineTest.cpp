@@ -205,6 +205,47 @@ TEST_F(StoreEngineTest, SeveralInsertsInOneStatementUpsertInOrderOrLeaveNothing)
   EXPECT_EQ(engine->selectCountModel<KRNote>(), 3);
 }
 
+// A transaction that does not wait for the disk commits or rolls back like any other, and the connection's later
+// writes wait for the disk again, also after a block that gave up.
+TEST_F(StoreEngineTest, TransactionsThatDoNotWaitForTheDiskLeaveTheStoresSettingAsItWas) {
+  auto engine = openEngine();
+  ASSERT_TRUE(engine);
+  const auto setting = [&](const char* pragma) {
+    QString value;
+    EXPECT_TRUE(engine->inTransaction([&](fnd::SqliteDatabase& db) {
+      if (auto rs = db.executeQuery(QString::fromLatin1(pragma)); rs && rs->next()) {
+        value = rs->stringValue(0);
+      }
+      return true;
+    }));
+    return value;
+  };
+  ASSERT_EQ(setting("PRAGMA journal_mode"), QStringLiteral("wal"));
+  const QString synchronous = setting("PRAGMA synchronous");
+  ASSERT_EQ(synchronous, QStringLiteral("2"));
+
+  QString inside;
+  EXPECT_TRUE(engine->inTransactionWithoutWaitingForDisk([&](fnd::SqliteDatabase& db) {
+    if (auto rs = db.executeQuery(QStringLiteral("PRAGMA synchronous")); rs && rs->next()) {
+      inside = rs->stringValue(0);
+    }
+    return engine->insertModel(db, *note(1, QStringLiteral("kept"), 100), true);
+  }));
+  EXPECT_EQ(inside, QStringLiteral("1"));
+  EXPECT_EQ(setting("PRAGMA synchronous"), synchronous);
+
+  EXPECT_FALSE(engine->inTransactionWithoutWaitingForDisk([&](fnd::SqliteDatabase& db) {
+    engine->insertModel(db, *note(2, QStringLiteral("rolled back"), 101), true);
+    return false;
+  }));
+  EXPECT_EQ(setting("PRAGMA synchronous"), synchronous);
+
+  const auto stored = engine->selectModel<KRNote>();
+  ASSERT_TRUE(stored);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ(stored->front()->content().toString(), QStringLiteral("kept"));
+}
+
 TEST_F(StoreEngineTest, InsertModelsIsPlainAndKeepsStoredRowsWhileWritingTheOthers) {
   auto engine = openEngine();
   ASSERT_TRUE(engine);
