@@ -2,9 +2,14 @@
 
 #include "app/LinkRelay.h"
 
+#include "Classes/chat/KRChatManager.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushManager.h"
+#include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/media/KRCameraContainerViewController.h"
+#include "Classes/media/KRCameraSegueViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/Tools.h"
 
@@ -14,6 +19,9 @@
 
 #include <QHostAddress>
 #include <QJsonObject>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +35,54 @@ class PushToDelegate final : public KRPushManagerDelegate {
 
  private:
   std::weak_ptr<KRAppDelegate> delegate_;
+};
+
+// Screens hold their delegates weakly: an adapter made here lives as long as the screen it serves.
+void keepWhileShown(const std::shared_ptr<const void>& screen, std::shared_ptr<const void> adapter) {
+  static std::vector<std::pair<std::weak_ptr<const void>, std::shared_ptr<const void>>> kept;
+  std::erase_if(kept, [](const auto& entry) { return entry.first.expired(); });
+  kept.emplace_back(screen, std::move(adapter));
+}
+
+using PickedAssets = std::function<void(const ui::ViewController::Ptr& picker, const KRAssetList& assets)>;
+
+// The note road's picker reports to the main interface.
+class PickerToDrawer final : public KRAssetsPickerControllerDelegate {
+ public:
+  explicit PickerToDrawer(PickedAssets done) : done_(std::move(done)) {}
+  void assetsPickerControllerDidFinishPickingAssets(KRAssetsPickerController& picker, const KRAssetList& assets) override {
+    if (done_) done_(picker.sharedController(), assets);
+  }
+
+ private:
+  PickedAssets done_;
+};
+
+// The camera opened from the picker's first tile hands its photo, or its closing, back to that picker.
+class CameraToPicker final : public KRCameraViewControllerDelegate {
+ public:
+  explicit CameraToPicker(std::weak_ptr<KRAssetsPickerController> picker) : picker_(std::move(picker)) {}
+  void camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap& metadata) override {
+    if (const auto picker = picker_.lock()) picker->cameraDidFinishWithImage(image, metadata);
+  }
+  void dismissCamera(ui::ViewController&) override {
+    if (const auto picker = picker_.lock()) picker->dismissCamera();
+  }
+
+ private:
+  std::weak_ptr<KRAssetsPickerController> picker_;
+};
+
+// The square crop of a picked photo hands the cropped picture to whoever asked; its back button closes it.
+class CropToCaller final : public KRCameraViewControllerDelegate {
+ public:
+  explicit CropToCaller(std::function<void(const ui::Image::Ptr&)> use) : use_(std::move(use)) {}
+  void camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap&) override {
+    if (use_) use_(image);
+  }
+
+ private:
+  std::function<void(const ui::Image::Ptr&)> use_;
 };
 
 bool isLoopback(const QString& host) {
@@ -55,6 +111,43 @@ void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate) {
   hooks.messageCount = [] { return KRMessageCenter::shareCenter()->messageCount(); };
   hooks.registerLocalNotification = [] { KRMessageCenter::shareCenter()->registerLocalNotification(); };
   KRAppDelegate::setHooks(std::move(hooks));
+}
+
+void installScreenHooks() {
+  KRDrawerHooks drawer = KRDrawerManager::hooks();
+  drawer.showChat = [] { KRChatManager::shareInstance()->showChatVC(); };
+  drawer.makeAssetsPicker = [](int maximum, PickedAssets done) -> ui::ViewController::Ptr {
+    const auto picker = KRAssetsPickerController::create(KRAssetList{});
+    picker->setShowHDButton(true);
+    picker->setMaximumNumberOfSelection(maximum);
+    picker->setAssetsFilter(ui::AssetsFilter::AllPhotos);
+    auto delegate = std::make_shared<PickerToDrawer>(std::move(done));
+    picker->setPickerDelegate(delegate);
+    keepWhileShown(picker, std::move(delegate));
+    return picker;
+  };
+  KRDrawerManager::setHooks(std::move(drawer));
+
+  KRAssetsPickerScreens screens;
+  screens.camera = [](const KRAssetsPickerController::Ptr& picker) -> ui::ViewController::Ptr {
+    auto delegate = std::make_shared<CameraToPicker>(picker);
+    const auto camera = KRCameraContainerViewController::initWithDelegate(delegate);
+    keepWhileShown(camera, std::move(delegate));
+    return camera;
+  };
+  screens.crop = [](const ui::Image::Ptr& image, const ui::Image::Ptr& thumb,
+                    std::function<void(const ui::Image::Ptr&)> use) -> ui::ViewController::Ptr {
+    const auto crop = KRCameraSegueViewController::initWithImage(image, thumb, [](KRCameraSegueViewController& screen) {
+      screen.retakeButton()->setTitle(QStringLiteral("返回"), ui::ControlStateNormal);
+      screen.setForceQuadCrop(true);
+      screen.enableGestures(true);
+    });
+    auto delegate = std::make_shared<CropToCaller>(std::move(use));
+    crop->setDelegate(delegate);
+    keepWhileShown(crop, std::move(delegate));
+    return crop;
+  };
+  KRAssetsPickerController::setScreens(std::move(screens));
 }
 
 void configureChatServer() {

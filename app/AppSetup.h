@@ -13,6 +13,10 @@ namespace AppSetup {
 // Push manager and message centre into the delegate's hooks.
 void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate);
 
+// The screens the main interface opens from other subsystems: the chat behind the centre item, the photo
+// picker of the picture entrances, and the camera and crop screens the picker opens.
+void installScreenHooks();
+
 // The chat server from the configuration's "chat" section (host, port, domain, upload_service,
 // file_url_prefix); without one the client keeps its defaults. Only a loopback server is spoken to in the
 // clear.

@@ -3,12 +3,17 @@
 #include "Classes/account/KRLoginViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRStartViewController.h"
+#include "Classes/chat/KRChatViewController.h"
+#include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Input/TextInput.h"
@@ -66,6 +71,39 @@ Tour::Outcome tabStop(Tour& tour, std::size_t index) {
   }
   tour.settle();
   return Tour::Outcome::Reached;
+}
+
+// The topmost screen presented over the main interface, or none.
+ui::ViewController::Ptr presentedOverMain(const Tour& tour) {
+  const auto tabs = tabBarController(tour);
+  ui::ViewController::Ptr top = tabs ? tabs->presentedViewController() : nullptr;
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  return top;
+}
+
+// Leaves whatever is presented over the main interface by the left button of its bar (back, cancel), as a
+// person would. Nothing presented is no failure.
+Tour::Outcome backToMain(Tour& tour) {
+  const auto tabs = tabBarController(tour);
+  if (!tabs) return tour.fail(QStringLiteral("the main interface is not shown"));
+  if (!tabs->presentedViewController()) return Tour::Outcome::Skipped;
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+  const auto& left = nav ? nav->navigationBar()->leftViews() : std::vector<ui::View::Ptr>{};
+  if (left.empty()) return tour.fail(QStringLiteral("the screen over the main interface has no way back"));
+  tour.tap(left.front());
+  if (!tour.waitFor([&] { return !tabs->presentedViewController(); })) {
+    return tour.fail(QStringLiteral("the screen over the main interface did not close"));
+  }
+  tour.settle();
+  return Tour::Outcome::Reached;
+}
+
+template <class T>
+bool presentedIs(const Tour& tour) {
+  const auto top = presentedOverMain(tour);
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top);
+  return std::dynamic_pointer_cast<T>(top) != nullptr ||
+         (nav && std::dynamic_pointer_cast<T>(nav->topViewController()) != nullptr);
 }
 
 }  // namespace
@@ -169,12 +207,52 @@ std::vector<Tour::Stop> Tour::stops() {
        [](Tour& tour) {
          const auto tabs = tabBarController(tour);
          const auto centre = tabs ? tabs->centerItem() : nullptr;
-         if (!centre || centre->isHidden()) return Outcome::Skipped;
+         if (!centre || centre->isHidden() || !KRDrawerManager::hooks().showChat) return Outcome::Skipped;
          tour.tap(centre);
+         if (!tour.waitFor([&] { return presentedIs<KRChatViewController>(tour); })) {
+           return tour.fail(QStringLiteral("the centre item did not open the chat"));
+         }
          tour.settle();
-         // Until the chat screen lands the centre item opens nothing.
-         return tabs->presentedViewController() ? Outcome::Reached : Outcome::Skipped;
+         return Outcome::Reached;
        }},
+      {QStringLiteral("composer"),
+       [](Tour& tour) {
+         if (backToMain(tour) == Outcome::Failed) return Outcome::Failed;
+         const auto tabs = tabBarController(tour);
+         const auto drawer = KRDrawerManager::shareManager();
+         if (!tabs || drawer->viewControllers().empty()) return Outcome::Skipped;
+         if (tabs->selectedIndex() != 0 && tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         // The feed's bar button writes a note.
+         const auto feed = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
+         const auto& right = feed ? feed->navigationBar()->rightViews() : std::vector<ui::View::Ptr>{};
+         if (right.empty()) return Outcome::Skipped;
+         tour.tap(right.front());
+         if (!tour.waitFor([&] { return presentedIs<KRCreateNoteViewController>(tour); })) {
+           return tour.fail(QStringLiteral("the feed's button did not open the composer"));
+         }
+         tour.settle();
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+         const auto composer = std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController());
+         if (composer->textView()) {
+           tour.tap(composer->textView());
+           (void)tour.type(QStringLiteral("今天一起去看海"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("album-picker"),
+       [](Tour& tour) {
+         if (backToMain(tour) == Outcome::Failed) return Outcome::Failed;
+         if (!KRDrawerManager::hooks().makeAssetsPicker) return Outcome::Skipped;
+         // The picture entrance, as the album's upload button opens it.
+         KRDrawerManager::shareManager()->openCreationUIWithType(2, {});
+         if (!tour.waitFor([&] { return std::dynamic_pointer_cast<KRAssetsPickerController>(presentedOverMain(tour)) != nullptr; })) {
+           return tour.fail(QStringLiteral("the picture entrance did not open the album picker"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
   };
 }
 

@@ -11,6 +11,7 @@
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
 
   // Made first so they outlive the managers and screens that use them while the process ends.
   (void)fnd::RunLoop::main();
+  (void)fnd::NotificationCenter::defaultCenter();
   (void)KRLogger::instance();
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korrin"));
@@ -133,6 +135,7 @@ int main(int argc, char** argv) {
   const auto application = fnd::Application::sharedApplication();
   auto delegate = std::make_shared<KRAppDelegate>();
   AppSetup::installAppHooks(delegate);
+  AppSetup::installScreenHooks();
   AppSetup::configureChatServer();
   if (!application->launch(delegate)) return 1;
   LinkRelay relay;

@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
+#include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Views/ViewRenderer.h"
 #include "Platform/UI/Views/Window.h"
@@ -261,7 +262,11 @@ void View::moveToWindow(const std::shared_ptr<Window>& oldWindow, const std::sha
   if (oldWindow) {
     if (auto fr = oldWindow->firstResponder()) {
       if (auto frView = std::dynamic_pointer_cast<View>(fr); frView && frView->isDescendantOfView(this)) {
-        oldWindow->setFirstResponder({});
+        // Resigning ends an input's editing and puts its keyboard away; one that refuses loses the status anyway.
+        if (!frView->resignFirstResponder() || oldWindow->firstResponder() == fr) {
+          oldWindow->setFirstResponder({});
+          Keyboard::shared().resigned(fr.get());
+        }
       }
     }
   }

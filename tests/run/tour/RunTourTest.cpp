@@ -209,12 +209,14 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   const auto stops = reachedStops(done.out);
   QStringList names;
   for (const auto& stop : stops) names << stop.first;
-  // The first launch of a new phone: intro, start pages, sign-in, then every tab of the main interface.
+  // The first launch of a new phone: intro, start pages, sign-in, every tab of the main interface, then the
+  // screens opened over it (the chat, a note, the album picker) and back.
   const QStringList expected{QStringLiteral("intro"),        QStringLiteral("welcome"),       QStringLiteral("register"),
                              QStringLiteral("login"),        QStringLiteral("main"),          QStringLiteral("tab-feed"),
-                             QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings")};
-  ASSERT_GE(names.size(), expected.size()) << names.join(u' ').toStdString();
-  EXPECT_EQ(names.mid(0, expected.size()), expected);
+                             QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings"),
+                             QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
+                             QStringLiteral("back")};
+  ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
   for (int i = 0; i < stops.size(); ++i) {
@@ -253,6 +255,20 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
           << shot.stop << " at the icon of " << icon.stop;
     }
   }
+  // Over the main interface: the chat's grey page under the sky bar; the composer's white page with the typed
+  // note in dark strokes; the album picker's camera tile and its sky confirm button; back on the feed with its
+  // tab lit and no keyboard left over the list.
+  EXPECT_TRUE(near(shots["chat"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["chat"], 375, 700, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["composer"], 375, 600, Qt::white));
+  int strokes = 0;
+  for (int x = 20; x < 360; ++x) strokes += shots["composer"].pixelColor(x, 160).lightness() < 100 ? 1 : 0;
+  EXPECT_GT(strokes, 20);
+  EXPECT_TRUE(near(shots["album-picker"], 310, 160, QColor(238, 238, 238)));
+  EXPECT_TRUE(near(shots["album-picker"], 740, 1215, sky));
+  EXPECT_TRUE(near(shots["back"], 375, 1000, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["back"], 75, 1245, sky));
+  EXPECT_TRUE(near(shots["back"], 675, 1240, grey));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
