@@ -11,7 +11,6 @@
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
@@ -108,7 +107,6 @@ int main(int argc, char** argv) {
 
   // Made first so they outlive the managers and screens that use them while the process ends.
   (void)fnd::RunLoop::main();
-  (void)fnd::NotificationCenter::defaultCenter();
   (void)KRLogger::instance();
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korrin"));
