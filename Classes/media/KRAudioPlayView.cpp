@@ -146,9 +146,9 @@ void KRAudioPlayView::play() {
         if (!self || self->generation_ != generation) {
           return;
         }
-        const auto handler = KRAudioHandler::sharedInstance();
-        self->playback_ = handler->playbackNumber();
-        self->progressView_->setTotal(stepsFor(handler->player() ? handler->player()->duration() : 0.0));
+        const auto shared = KRAudioHandler::sharedInstance();
+        self->playback_ = shared->playbackNumber();
+        self->progressView_->setTotal(stepsFor(shared->player() ? shared->player()->duration() : 0.0));
       },
       [weak, generation](const QString&, bool, const std::optional<fnd::Error>& error) {
         const auto self = weak.lock();
