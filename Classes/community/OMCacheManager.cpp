@@ -170,14 +170,20 @@ bool OMCacheManager::lookup(bool praise, const QJsonValue& id) {
   if (isMissing(id)) {
     return false;
   }
-  const QJsonObject info = fileInfo(praise);
-  const std::lock_guard<std::mutex> lock(setsMutex_);
-  for (const QJsonValue& v : loadedSet(praise, info).ids) {
-    if (sameId(v, id)) {
-      return true;
+  const auto contains = [&id](const IdSet& set) {
+    return std::any_of(set.ids.begin(), set.ids.end(), [&id](const QJsonValue& v) { return sameId(v, id); });
+  };
+  {
+    // A loaded set needs no file name, so the user is asked only before a load.
+    const std::lock_guard<std::mutex> lock(setsMutex_);
+    const IdSet& set = praise ? budPraiseSet_ : readTreeSet_;
+    if (set.loaded) {
+      return contains(set);
     }
   }
-  return false;
+  const QJsonObject info = fileInfo(praise);
+  const std::lock_guard<std::mutex> lock(setsMutex_);
+  return contains(loadedSet(praise, info));
 }
 
 void OMCacheManager::writeToPraiseWithBudID(const QJsonValue& budId) { update(true, budId, true); }

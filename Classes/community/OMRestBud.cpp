@@ -42,16 +42,13 @@ QString OMRestBud::levelStr() const {
   if (lv == 3) {
     return QStringLiteral("阳光");
   }
-  const QString evergreen = QString::fromUcs4(U"\U0001F332", 1);
-  const QString seedling = QString::fromUcs4(U"\U0001F331", 1);
   if (lv % 100 == 0) {
-    return lv == 100 ? QStringLiteral("%1树宝宝").arg(evergreen)
-                     : QStringLiteral("%1树宝宝%2号").arg(evergreen).arg(lv / 100);
+    return lv == 100 ? QStringLiteral("\U0001F332树宝宝") : QStringLiteral("\U0001F332树宝宝%1号").arg(lv / 100);
   }
   if (lv % 20 == 0) {
-    return QStringLiteral("%1%2号芽").arg(seedling).arg(lv);
+    return QStringLiteral("\U0001F331%1号芽").arg(lv);
   }
-  return QStringLiteral("%1号芽").arg(lv);
+  return QString::number(lv) + QStringLiteral("号芽");
 }
 
 QString OMRestBud::levelColor() const {

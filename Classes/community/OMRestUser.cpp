@@ -1,10 +1,12 @@
 #include "Classes/community/OMRestUser.h"
 
-#include "Classes/Model/KRRestAvatar.h"
+#include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/NSString+Encryption.h"
 #include "Classes/shell/NSString+Extension.h"
+
+#include <QStringBuilder>
 
 FND_DEFINE_MODEL(OMRestUser, KRRestfulModel, OMRestUser_FIELDS)
 FND_DEFINE_MODEL(OMRestStatInfo, KRRestfulModel, OMRestStatInfo_FIELDS)
@@ -22,7 +24,7 @@ OMRestUser::OMRestUser(const QJsonValue& dictionary) {
   }
 }
 
-QString OMRestUser::fullUsername() const { return QStringLiteral("%1·%2").arg(half(prefix()), half(suffix())); }
+QString OMRestUser::fullUsername() const { return half(prefix()) % QChar(u'·') % half(suffix()); }
 
 bool OMRestUser::isMale() const { return fnd::integerValueOf(gender()) == 1; }
 
@@ -45,7 +47,11 @@ std::optional<QUrl> OMRestUser::avatarURL() const {
   if (!avatar().isObject()) {
     return std::nullopt;
   }
-  return KRRestAvatar(avatar()).getURL();
+  // The store's full-size address is the avatar's "http://host/path", without reading the object into a model.
+  constexpr KRThumbnailSize kFullSize = 6;
+  const QJsonObject object = avatar().toObject();
+  return KRCloudStoreUtils::imageURLWithPath(object.value(QLatin1StringView("path")),
+                                             object.value(QLatin1StringView("host")), kFullSize);
 }
 
 QString OMRestUser::hashID() const {

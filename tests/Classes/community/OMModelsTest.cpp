@@ -217,6 +217,42 @@ TEST(OMRestBud, FloorLabelsAndColours) {
   }
 }
 
+// An author's avatar is the text "http://host/path" parsed whole, whatever its parts hold; the name joins the halves
+// as they are.
+TEST(OMRestUser, AvatarAddressAndFullName) {
+  struct Case {
+    QJsonValue host;
+    QJsonValue path;
+    std::optional<QString> address;
+  };
+  const Case cases[] = {
+      {"a.host", "av.png", "http://a.host/av.png"},
+      {"A.Host", "p.png", "http://A.Host/p.png"},
+      {"a.host", "./d/../u@x:y/p.png", "http://a.host/./d/../u@x:y/p.png"},
+      {"a.host", "dir/a b.png", "http://a.host/dir/a b.png"},
+      {"a.host", "p%41%zz.png", "http://a.host/p%41%zz.png"},
+      {"a.host", "p.png?x=1#top", "http://a.host/p.png?x=1#top"},
+      {"a.host:8080", "../p.png", "http://a.host:8080/../p.png"},
+      {QString::fromUtf8("媒体.example"), QString::fromUtf8("头像.png"), QString::fromUtf8("http://媒体.example/头像.png")},
+      {12, 34.5, "http://12/34.5"},
+      {"", "p.png", "http:///p.png"},
+      {"%1", "%2", "http://%1/%2"},
+      {QJsonValue::Null, "p.png", std::nullopt},
+      {"a.host", QJsonValue::Undefined, std::nullopt},
+      {true, "p.png", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.value_or("none").toStdString());
+    QJsonObject avatar;
+    if (!c.host.isUndefined()) avatar.insert("host", c.host);
+    if (!c.path.isUndefined()) avatar.insert("path", c.path);
+    const OMRestUser user(QJsonObject{{"avatar", avatar}});
+    EXPECT_EQ(user.avatarURL(), c.address ? std::optional<QUrl>(QUrl(*c.address)) : std::nullopt);
+  }
+  EXPECT_EQ(OMRestUser(QJsonObject{{"pre", "%2"}, {"suf", "%1"}}).fullUsername(), QStringLiteral("%2·%1"));
+  EXPECT_EQ(OMRestUser(QJsonObject{{"pre", 3}, {"suf", "b"}}).fullUsername(), QStringLiteral("·b"));
+}
+
 TEST(OMRestBud, SubBudsBelongToTheirBud) {
   const auto bud =
       OMRestBud::initWithDictionary(object(R"({"id": 70, "content": "芽", "hot_mark": "kOMRestBudHotMark_Top",
