@@ -401,8 +401,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
   };
   const double mediaWidth = w - note::kMediaRightMargin;
 
-  if (first && first->desc().isString() && !first->desc().toString().isEmpty()) {
-    text(first->desc().toString(), note::kFoldedDescriptionLines, c);
+  if (first && first->desc().isString()) {
+    if (const QString desc = first->desc().toString(); !desc.isEmpty()) text(desc, note::kFoldedDescriptionLines, c);
   }
   const bool local = note.isLocal();
   switch (integerOf(note.resource_type())) {

@@ -338,32 +338,26 @@ KRLayoutText::Fit KRLayoutText::fitCount(QStringView text, double freeWidth, boo
   // Kept per thread: a card measures dozens of runs, and these only grow to the longest run's clusters.
   thread_local std::vector<int> bounds;
   thread_local std::vector<double> prefix;
-  thread_local std::vector<int> reached;
   bounds.clear();
   prefix.clear();
-  // A long run is measured only as far as the line could reach, from a first guess of clusters doubled until
-  // a prefix passes the free width by a margin: every later prefix is wider still, and the search below takes
-  // those as too wide without their values. A tab is shaped with what precedes it, so such text is measured whole.
+  // A run longer than the line could hold is measured in one pass only as far as the first prefix that passes
+  // the free width by a margin: every later prefix is wider still, and the search below takes those as too wide
+  // without their values. Every width the search asks for is a difference of two prefixes, so the run is measured
+  // once. A run measured to its end without passing is its own whole width, as width() adds the same advances in
+  // the same order. A tab is shaped with what precedes it, so such text is measured whole.
   const double guess = std::max(0.0, freeWidth) / std::max(font_->pointSize() / 3, 1.0) + 2;
   if (guess < double(length) && !text.contains(u'\t')) {
-    std::size_t reach = std::size_t(guess);
     clusterBoundaries(text, bounds);
-    while (reach < bounds.size()) {
-      reached.assign(bounds.begin(), bounds.begin() + std::ptrdiff_t(reach));
-      metrics.prefixWidths(text, reached, *font_, prefix);
-      if (prefix.back() > freeWidth + 1) break;
-      prefix.clear();
-      reach *= 2;
+    metrics.prefixWidthsUpTo(text, bounds, *font_, freeWidth + 1, prefix);
+    if (prefix.size() == bounds.size() && prefix.back() <= freeWidth) {
+      const double whole = prefix.back();
+      return {text.size(), true, freeWidth - whole, whole};
     }
-  }
-  if (prefix.empty()) {
+  } else {
     const double whole = metrics.width(text, *font_);
     if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
-    if (bounds.empty()) clusterBoundaries(text, bounds);
-    // Every width the search asks for is a difference of two prefixes, so the run is measured only once.
-    reached.assign(bounds.begin(), bounds.end());
-    if (reached.back() != length) reached.push_back(static_cast<int>(length));
-    metrics.prefixWidths(text, reached, *font_, prefix);
+    clusterBoundaries(text, bounds);
+    metrics.prefixWidthsUpTo(text, bounds, *font_, freeWidth + 1, prefix);
   }
   const double stopBelow = font_->pointSize() / 3;
   qsizetype accepted = 0;

@@ -147,6 +147,25 @@ void QtTextMetrics::prefixWidths(QStringView text, const std::vector<int>& bound
   }
 }
 
+void QtTextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font,
+                                     double limit, std::vector<double>& out) const {
+  out.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry& e = entryFor(font);
+  double total = 0;
+  int done = 0;
+  for (const int end : bounds) {
+    if (end > done) {
+      total += e.clusterAdvance(text.mid(done, end - done));
+      done = end;
+    }
+    out.push_back(total);
+    if (total > limit) {
+      return;
+    }
+  }
+}
+
 double QtTextMetrics::ascender(const Font& font) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return entryFor(font).ascent;
