@@ -146,9 +146,9 @@ void KRAudioPlayView::play() {
         if (!self || self->generation_ != generation) {
           return;
         }
-        const auto handler = KRAudioHandler::sharedInstance();
-        self->playback_ = handler->playbackNumber();
-        self->progressView_->setTotal(stepsFor(handler->player() ? handler->player()->duration() : 0.0));
+        const auto current = KRAudioHandler::sharedInstance();
+        self->playback_ = current->playbackNumber();
+        self->progressView_->setTotal(stepsFor(current->player() ? current->player()->duration() : 0.0));
       },
       [weak, generation](const QString&, bool, const std::optional<fnd::Error>& error) {
         const auto self = weak.lock();
