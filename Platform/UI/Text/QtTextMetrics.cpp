@@ -147,8 +147,8 @@ void QtTextMetrics::prefixWidths(QStringView text, const std::vector<int>& bound
   }
 }
 
-void QtTextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font,
-                                     double limit, std::vector<double>& out) const {
+void QtTextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font, double limit,
+                                     std::vector<double>& out) const {
   out.clear();
   std::lock_guard<std::mutex> lock(mutex_);
   Entry& e = entryFor(font);

@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "T 3 5 60 10 hello world |T 3 19 60 10 again, |T 3 33 60 10 supercalifra|T 3 47 60 10 gilistic end|"
                   "T 3 63 21 6 又 small|E 26 61 6 6|"},
         FrameCase{"cjk", "一二三四五六七八九十一二三四五六七八九十", 47, 0, 3, 38,
-                  "T 3 5 47 10 一二三四五六七八九|T 3 19 47 10 十一二三四五六七八|T 3 33 10 10 九十|T 13 35 21 6 又 small|"
-                  "E 36 33 6 6|"},
+                  "T 3 5 47 10 一二三四五六七八九|T 3 19 47 10 十一二三四五六七八|"
+                  "T 3 33 10 10 九十|T 13 35 21 6 又 small|E 36 33 6 6|"},
         FrameCase{"emoticons_wrap", "ab[/开心]cd[/爱心][/ok]efghij[/开心]", 52, 0, 3, 38,
                   "T 3 5 10 10 ab|E 15 5 10 10|T 27 5 10 10 cd|E 39 5 10 10|E 5 19 10 10|T 17 19 30 10 efghij|"
                   "E 5 33 10 10|T 17 35 21 6 又 small|E 40 33 6 6|"},
@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "T 3 5 3 10 w|T 3 19 3 10 i|T 3 33 3 10 d|T 3 47 3 10 e|T 3 63 3 6 又|T 3 71 3 6  |T 3 81 3 6 s|"
                   "T 3 91 3 6 m|T 3 101 3 6 a|T 3 111 3 6 l|T 3 121 3 6 l|E 5 131 0 6|"},
         FrameCase{"clusters", "e\u0301e\u0301 👍🏽👍🏽 🇨🇳🇨🇳 abc", 22, 0, 5, 58,
-                  "T 3 5 22 10 e\u0301e\u0301 👍🏽|T 3 19 22 10 👍🏽 🇨🇳🇨🇳|T 3 33 20 10  abc|T 3 43 21 6 又 small|E 5 53 6 6|"}),
+                  "T 3 5 22 10 e\u0301e\u0301 👍🏽|T 3 19 22 10 👍🏽 🇨🇳🇨🇳|T 3 33 20 10  abc|"
+                  "T 3 43 21 6 又 small|E 5 53 6 6|"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(KRLayoutTextTest, OneLineIsAsHighAsThePointSize) {
