@@ -3,8 +3,10 @@
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/StringDrawing.h"
 
-KRDrawItemText::KRDrawItemText(const QString& text, const ui::Rect& rect, const ui::Font& font, const ui::Color& color)
-    : text_(text), font_(font), color_(color) {
+#include <utility>
+
+KRDrawItemText::KRDrawItemText(QString text, const ui::Rect& rect, const ui::Font& font, const ui::Color& color)
+    : text_(std::move(text)), font_(font), color_(color) {
   setRect(rect);
 }
 

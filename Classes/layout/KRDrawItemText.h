@@ -7,7 +7,7 @@
 class KRDrawItemText : public KRDrawItem {
  public:
   KRDrawItemText() = default;
-  KRDrawItemText(const QString& text, const ui::Rect& rect, const ui::Font& font, const ui::Color& color);
+  KRDrawItemText(QString text, const ui::Rect& rect, const ui::Font& font, const ui::Color& color);
 
   [[nodiscard]] const QString& text() const { return text_; }
   void setText(const QString& text) { text_ = text; }

@@ -317,7 +317,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNewFeedModel(const std::shar
 void KRLayoutManager::noteHeader(const KRRestNote& note, KRLayoutInfo& info, const QString& time,
                                  bool showComments) const {
   const double w = screenWidth();
-  const ui::Font f = font("kFeedTextTimeFont");
+  const ui::Font& f = font("kFeedTextTimeFont");
   const ui::Color c = color("kFeedTextTimeColor");
   const double fh = fontHeight(f);
   const double top = info.curY();
@@ -350,7 +350,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedNoteModel(const KRRestNo
   const qint64 resourceType = integerOf(note.resource_type());
   // A text body already ends with its block gap.
   if (resourceType == KRNoteResourceTypeText) info->advance(-kBlockGap);
-  const ui::Font f = font("kFeedTextFlagFont");
+  const ui::Font& f = font("kFeedTextFlagFont");
   const ui::Color c = color("kFeedTextFlagColor");
   const auto flagLine = [&](const QString& text) {
     info->addItem(
@@ -390,7 +390,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithDetailNoteModel(const KRRest
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& note, InfoPtr info,
                                                               bool needFold) const {
   const double w = screenWidth();
-  const ui::Font f = font("kFeedTextContentFont");
+  const ui::Font& f = font("kFeedTextContentFont");
   const ui::Color c = color("kFeedTextContentColor");
   const auto& resources = note.resource();
   const auto first = resources.empty() ? nullptr : resources.front();
@@ -401,8 +401,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
   };
   const double mediaWidth = w - note::kMediaRightMargin;
 
-  if (first && first->desc().isString() && !first->desc().toString().isEmpty()) {
-    text(first->desc().toString(), note::kFoldedDescriptionLines, c);
+  if (first && first->desc().isString()) {
+    if (const QString desc = first->desc().toString(); !desc.isEmpty()) text(desc, note::kFoldedDescriptionLines, c);
   }
   const bool local = note.isLocal();
   switch (integerOf(note.resource_type())) {
@@ -616,7 +616,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithCommentModel(const KRRestCom
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedFavoriteModel(const KRRestFavorite& favorite,
                                                                       InfoPtr info) const {
   const double w = screenWidth();
-  const ui::Font timeFont = font("kFeedTextTimeFont");
+  const ui::Font& timeFont = font("kFeedTextTimeFont");
   info->addItem(textItem(explicitTime(favorite.last_update_timestamp()),
                          {header::kTextLeft, (header::kHeight - fontHeight(timeFont)) / 2, w - header::kTextRightMargin,
                           header::kLineHeight},
@@ -651,8 +651,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithQuoteModel(const KRRestQuote
   const fnd::Date day = NSDate_Extension::dateFromNumber(int(integerOf(quote.date())));
   fnd::DateFormatter formatter(says::kQuoteDay);
   formatter.setLocale(fnd::Locale(says::kQuoteLocale));
-  const ui::Font dayFont = font("kFeedQuoteDayFont");
-  const ui::Font titleFont = font("kFeedQuoteTitleFont");
+  const ui::Font& dayFont = font("kFeedQuoteDayFont");
+  const ui::Font& titleFont = font("kFeedQuoteTitleFont");
   const double titleHeight = fontHeight(titleFont) + quote::kTitlePadding;
   auto dayLabel = textItem(formatter.stringFromDate(day), {quote::kDay, ui::Size{w, fontHeight(dayFont)}}, dayFont,
                            ui::Color::white());
@@ -667,7 +667,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithQuoteModel(const KRRestQuote
   info->addItem(monthLabel);
   info->addItem(title);
 
-  const ui::Font contentFont = font("kFeedTextContentFont");
+  const ui::Font& contentFont = font("kFeedTextContentFont");
   KRLayoutText layouter({quote::kTextLeft, info->curY(), w - quote::kTextRightMargin, 0});
   layouter.setString(textOf(quote.content()), contentFont, color("kFeedTextContentColor"));
   layouter.finish();
@@ -711,7 +711,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::datingCard(const KRRestDating& dating,
   const double s = screenWidth();
   auto info = std::make_shared<KRLayoutInfo>();
   info->setCurY(kHeaderHeight);
-  const ui::Font f = font("kFeedTextContentFont");
+  const ui::Font& f = font("kFeedTextContentFont");
   const ui::Color c = color("kFeedTextContentColor");
   const double fh = fontHeight(f);
   const auto skin = KRSkinManager::shareInstance();
@@ -868,14 +868,14 @@ KRLayoutManager::InfoPtr KRLayoutManager::datingCard(const KRRestDating& dating,
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedDatingModel(const KRRestDating& dating, InfoPtr info) const {
   using namespace dating;
   const double s = screenWidth();
-  const ui::Font flagFont = font("kFeedTextFlagFont");
+  const ui::Font& flagFont = font("kFeedTextFlagFont");
   const double flagHeight = fontHeight(flagFont);
   info->addItem(textItem(
       explicitTime(dating.last_update_timestamp()),
       {header::kTextLeft, info->curY() + (header::kHeight - flagHeight) / 2, s - header::kTextRightMargin, flagHeight},
       flagFont, color("kFeedTextFlagColor")));
   info->advance(header::kHeight);
-  const ui::Font f = font("kFeedTextContentFont");
+  const ui::Font& f = font("kFeedTextContentFont");
   const ui::Color c = color("kFeedTextContentColor");
   const double fh = fontHeight(f);
   const double contentWidth = s - kFeedRemarkRightMargin;

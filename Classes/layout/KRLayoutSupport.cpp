@@ -5,22 +5,25 @@
 #include "Platform/UI/Views/Screen.h"
 
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <unordered_map>
 
 namespace KRLayoutSupport {
 
 double screenWidth() { return ui::Screen::mainScreen().bounds().size.width; }
 
-ui::Font font(const char* key) {
-  static QMutex mutex;
-  static QHash<const char*, ui::Font> cache;
-  QMutexLocker lock(&mutex);
-  if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-  const ui::Font f =
-      KRSkinManager::shareInstance()->fontWithKey(QLatin1String(key)).value_or(ui::Font::systemFontOfSize(15));
-  cache.insert(key, f);
-  return f;
+const ui::Font& font(const char* key) {
+  // Nodes never move, so the answer stays valid; the keys are the callers' literals.
+  thread_local std::unordered_map<const char*, ui::Font> cache;
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    it = cache
+             .emplace(key, KRSkinManager::shareInstance()
+                               ->fontWithKey(QLatin1String(key))
+                               .value_or(ui::Font::systemFontOfSize(15)))
+             .first;
+  }
+  return it->second;
 }
 
 ui::Color color(const char* key) {

@@ -19,8 +19,9 @@
 namespace KRLayoutSupport {
 
 [[nodiscard]] double screenWidth();
-// Skin fonts do not change while the program runs, and making one resolves its family: each is kept once.
-[[nodiscard]] ui::Font font(const char* key);
+// Skin fonts do not change while the program runs, and making one resolves its family: each is kept once per
+// thread, for the thread's life.
+[[nodiscard]] const ui::Font& font(const char* key);
 // Colours follow the theme, so they are asked for every time.
 [[nodiscard]] ui::Color color(const char* key);
 [[nodiscard]] double fontHeight(const ui::Font& f);

@@ -26,12 +26,22 @@ std::size_t clusterIndexAt(const std::vector<int>& bounds, qsizetype pos) {
   return std::size_t(std::max<std::ptrdiff_t>(0, (it - bounds.begin()) - 1));
 }
 
-std::vector<int> clusterBoundaries(const QString& text) { return ui::GraphemeClusters::boundaries(text); }
+std::vector<int> clusterBoundaries(QStringView text) { return ui::GraphemeClusters::boundaries(text); }
+
+// The same into a buffer the caller keeps, so measuring a run allocates nothing once the buffer has grown.
+void clusterBoundaries(QStringView text, std::vector<int>& out) {
+  if (!ui::GraphemeClusters::isSimple(text)) {
+    out = ui::GraphemeClusters::boundaries(text);
+    return;
+  }
+  out.resize(std::size_t(text.size()) + 1);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = int(i);
+}
 
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // A single-unit cluster starting at pos that is a letter.
-bool isSingleLetter(const QString& text, const std::vector<int>& bounds, qsizetype pos) {
+bool isSingleLetter(QStringView text, const std::vector<int>& bounds, qsizetype pos) {
   if (pos < 0 || pos >= text.size()) return false;
   const std::size_t k = clusterIndexAt(bounds, pos);
   return bounds[k] == pos && k + 1 < bounds.size() && bounds[k + 1] - bounds[k] == 1 && isAsciiLetter(text.at(pos));
@@ -111,7 +121,7 @@ void KRLayoutText::setString(const QString& text, int maxCharCount, const ui::Fo
   layoutString();
 }
 
-QString KRLayoutText::cutWithEllipsis(const QString& text, qsizetype count) {
+QString KRLayoutText::cutWithEllipsis(QStringView text, qsizetype count) {
   // Keeps whole characters: the cut never splits a surrogate pair or a cluster.
   const std::vector<int> bounds = clusterBoundaries(text);
   const qsizetype limit = std::max<qsizetype>(0, count - 1);
@@ -120,10 +130,10 @@ QString KRLayoutText::cutWithEllipsis(const QString& text, qsizetype count) {
     if (b > limit) break;
     keep = b;
   }
-  return text.left(keep) + kEllipsis;
+  return text.left(keep).toString() + kEllipsis;
 }
 
-QString KRLayoutText::cutToFitWithEllipsis(const QString& text, qsizetype count) const {
+QString KRLayoutText::cutToFitWithEllipsis(QStringView text, qsizetype count) const {
   // "..." is often wider than the character it replaces; a cut wider than the line would wrap out of sight
   // with its dots, so whole characters go until it fits.
   QString shown = cutWithEllipsis(text, count);
@@ -173,15 +183,20 @@ void KRLayoutText::layoutString() {
 bool KRLayoutText::lineIsFresh() const { return lineList_.empty() && curX_ == rect_.origin.x; }
 
 bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) {
-  const Piece piece = pieces[index];
-  QString text;
+  // The run is measured as a slice of the source where it can be, and a string is made only for what an item
+  // shows. Inserting the rest below may move `pieces`, so what is needed of this piece is taken first.
+  const KRTextNode node = pieces[index].node;
+  const bool carried = pieces[index].text.has_value();
+  QString owned;  // the run's text when it is no slice of the source: a carried rest or a decoded coloured run
+  QStringView text;
   ui::Color color = color_;
-  if (piece.text) {
-    text = *piece.text;
-    if (piece.color) color = *piece.color;
+  if (carried) {
+    owned = *pieces[index].text;
+    if (pieces[index].color) color = *pieces[index].color;
+    text = owned;
   } else {
-    text = string_.mid(piece.node.range().location, piece.node.range().length);
-    if (piece.node.nodeType() == KRTextNodeTypeColorText) {
+    text = QStringView(string_).mid(node.range().location, node.range().length);
+    if (node.nodeType() == KRTextNodeTypeColorText) {
       std::optional<QString> shown;
       std::optional<QString> hex;
       if (const auto parts = colourTokenParts(text)) {
@@ -190,24 +205,32 @@ bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) 
       } else {
         static const auto regex = fnd::Regex::compile(QStringLiteral("[{]text:(.*?),color:#([0-9a-fA-F]{6}?)[}]"),
                                                       fnd::Regex::kCaseInsensitive);
-        if (const auto match = regex->firstMatch(text)) {
-          shown = match->captured(text, 1);
-          hex = match->captured(text, 2);
+        const QString token = text.toString();
+        if (const auto match = regex->firstMatch(token)) {
+          shown = match->captured(token, 1);
+          hex = match->captured(token, 2);
         }
       }
       if (shown) {
         const QString code = KRTextParser::decodeAtString(hex).value_or(QString());
-        text = KRTextParser::decodeAtString(shown).value_or(QString());
+        owned = KRTextParser::decodeAtString(shown).value_or(QString());
+        text = owned;
         if (const auto parsed = ui::Color::fromHexString(code); parsed && code.size() == 6) color = *parsed;
       }
     }
   }
+  // The whole run as a string, shared with the source or the owned text when it is all of either.
+  const auto wholeRun = [&]() -> QString {
+    if (text.size() == owned.size() && text.data() == owned.constData()) return owned;
+    if (text.size() == string_.size() && text.data() == string_.constData()) return string_;
+    return text.toString();
+  };
 
   const Fit fit = fitCount(text, width_, true);
   if (fit.all) {
     const double itemWidth = fit.leftover > 0 ? fit.textWidth : width_;
     lineList_.push_back(std::make_shared<KRDrawItemText>(
-        text, ui::Rect(curX_, curY_ + currentLineYOffset_, itemWidth, lineHeight_), *font_, color));
+        wholeRun(), ui::Rect(curX_, curY_ + currentLineYOffset_, itemWidth, lineHeight_), *font_, color));
     if (fit.leftover > 0) {
       width_ = fit.leftover;
       curX_ = rect_.origin.x + rect_.size.width - fit.leftover;
@@ -217,19 +240,19 @@ bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) 
     return true;
   }
   if (fit.count > 0) {
-    const QString shown = lastLineAllowed() ? cutToFitWithEllipsis(text, fit.count) : text.left(fit.count);
+    QString shown = lastLineAllowed() ? cutToFitWithEllipsis(text, fit.count) : text.left(fit.count).toString();
     lineList_.push_back(std::make_shared<KRDrawItemText>(
-        shown, ui::Rect(curX_, curY_ + currentLineYOffset_, width_, lineHeight_), *font_, color));
+        std::move(shown), ui::Rect(curX_, curY_ + currentLineYOffset_, width_, lineHeight_), *font_, color));
     breakNewLine();
     if (finishLayout_) {
       hasmore_ = true;
     } else if (fit.count >= text.size()) {
       // An over-wide character was the whole run: nothing is left for the next line.
-    } else if (piece.text || piece.node.nodeType() == KRTextNodeTypeColorText) {
+    } else if (carried || node.nodeType() == KRTextNodeTypeColorText) {
       pieces.insert(pieces.begin() + std::ptrdiff_t(index) + 1,
-                    Piece{KRTextNode(KRTextNodeTypeNormal, piece.node.range()), text.mid(fit.count), color});
+                    Piece{KRTextNode(KRTextNodeTypeNormal, node.range()), text.mid(fit.count).toString(), color});
     } else {
-      const fnd::Range r = piece.node.range();
+      const fnd::Range r = node.range();
       pieces.insert(pieces.begin() + std::ptrdiff_t(index) + 1,
                     Piece{KRTextNode(KRTextNodeTypeNormal, {r.location + fit.count, r.length - fit.count}),
                           std::nullopt, std::nullopt});
@@ -309,37 +332,32 @@ void KRLayoutText::layoutLink(const Piece& piece) {
   }
 }
 
-KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, bool englishWords) const {
+KRLayoutText::Fit KRLayoutText::fitCount(QStringView text, double freeWidth, bool englishWords) const {
   const ui::TextMetrics& metrics = ui::TextMetrics::current();
   const qsizetype length = text.size();
-  std::vector<int> bounds;
   // Kept per thread: a card measures dozens of runs, and these only grow to the longest run's clusters.
+  thread_local std::vector<int> bounds;
   thread_local std::vector<double> prefix;
-  thread_local std::vector<int> reached;
+  bounds.clear();
   prefix.clear();
-  // A long run is measured only as far as the line could reach, from a first guess of clusters doubled until
-  // a prefix passes the free width by a margin: every later prefix is wider still, and the search below takes
-  // those as too wide without their values. A tab is shaped with what precedes it, so such text is measured whole.
+  // A run longer than the line could hold is measured in one pass only as far as the first prefix that passes
+  // the free width by a margin: every later prefix is wider still, and the search below takes those as too wide
+  // without their values. Every width the search asks for is a difference of two prefixes, so the run is measured
+  // once. A run measured to its end without passing is its own whole width, as width() adds the same advances in
+  // the same order. A tab is shaped with what precedes it, so such text is measured whole.
   const double guess = std::max(0.0, freeWidth) / std::max(font_->pointSize() / 3, 1.0) + 2;
   if (guess < double(length) && !text.contains(u'\t')) {
-    std::size_t reach = std::size_t(guess);
-    bounds = clusterBoundaries(text);
-    while (reach < bounds.size()) {
-      reached.assign(bounds.begin(), bounds.begin() + std::ptrdiff_t(reach));
-      metrics.prefixWidths(text, reached, *font_, prefix);
-      if (prefix.back() > freeWidth + 1) break;
-      prefix.clear();
-      reach *= 2;
+    clusterBoundaries(text, bounds);
+    metrics.prefixWidthsUpTo(text, bounds, *font_, freeWidth + 1, prefix);
+    if (prefix.size() == bounds.size() && prefix.back() <= freeWidth) {
+      const double whole = prefix.back();
+      return {text.size(), true, freeWidth - whole, whole};
     }
-  }
-  if (prefix.empty()) {
+  } else {
     const double whole = metrics.width(text, *font_);
     if (whole <= freeWidth) return {text.size(), true, freeWidth - whole, whole};
-    if (bounds.empty()) bounds = clusterBoundaries(text);
-    // Every width the search asks for is a difference of two prefixes, so the run is measured only once.
-    reached.assign(bounds.begin(), bounds.end());
-    if (reached.back() != length) reached.push_back(static_cast<int>(length));
-    metrics.prefixWidths(text, reached, *font_, prefix);
+    clusterBoundaries(text, bounds);
+    metrics.prefixWidthsUpTo(text, bounds, *font_, freeWidth + 1, prefix);
   }
   const double stopBelow = font_->pointSize() / 3;
   qsizetype accepted = 0;
@@ -378,12 +396,12 @@ KRLayoutText::Fit KRLayoutText::fitCount(const QString& text, double freeWidth, 
   if (n == 0 && bounds.size() > 1) {
     const qsizetype first = bounds[1];
     // An over-wide character takes a line of its own; so does anything on an empty line, so every run moves on.
-    if (metrics.width(QStringView(text).left(first), *font_) > rect_.size.width || lineIsFresh()) n = first;
+    if (metrics.width(text.left(first), *font_) > rect_.size.width || lineIsFresh()) n = first;
   }
   return {n, false, 0, 0};
 }
 
-qsizetype KRLayoutText::englishWordBreak(const QString& text, const std::vector<int>& bounds, qsizetype p,
+qsizetype KRLayoutText::englishWordBreak(QStringView text, const std::vector<int>& bounds, qsizetype p,
                                          double freeWidth) const {
   if (p <= 0 || p >= text.size()) return p;
   if (!isSingleLetter(text, bounds, p - 1) || !isSingleLetter(text, bounds, p)) return p;

@@ -73,13 +73,13 @@ class KRLayoutText final {
   bool layoutEmotion(const Piece& piece);
   void layoutLink(const Piece& piece);
   void breakNewLine();
-  [[nodiscard]] Fit fitCount(const QString& text, double freeWidth, bool englishWords) const;
-  [[nodiscard]] qsizetype englishWordBreak(const QString& text, const std::vector<int>& bounds, qsizetype p,
+  [[nodiscard]] Fit fitCount(QStringView text, double freeWidth, bool englishWords) const;
+  [[nodiscard]] qsizetype englishWordBreak(QStringView text, const std::vector<int>& bounds, qsizetype p,
                                            double freeWidth) const;
   [[nodiscard]] bool lineIsFresh() const;
   [[nodiscard]] bool lastLineAllowed() const { return maxLine_ == lineNumber_ + 1; }
-  [[nodiscard]] static QString cutWithEllipsis(const QString& text, qsizetype count);
-  [[nodiscard]] QString cutToFitWithEllipsis(const QString& text, qsizetype count) const;
+  [[nodiscard]] static QString cutWithEllipsis(QStringView text, qsizetype count);
+  [[nodiscard]] QString cutToFitWithEllipsis(QStringView text, qsizetype count) const;
 
   ui::Rect rect_;
   int maxLine_ = INT_MAX;

@@ -118,6 +118,8 @@ const QString& KRTextParser::tokenPattern() {
 std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
   if (text.isNull()) return std::nullopt;
   KRTextNodeList list;
+  // A card's text holds a few pieces; growing one by one would allocate for each doubling.
+  list.reserve(8);
   // Every token starts with one of these; most texts hold none, and need no pattern search at all.
   bool mayHoldTokens = false;
   for (const QChar c : text) {

@@ -56,6 +56,11 @@ struct QtTextMetrics::Entry {
 };
 
 namespace {
+// Copies of one font share their key's characters, so the common match is found without comparing them.
+bool sameKey(const QString& a, const QString& b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 const QPaintDevice* referenceDevice() {
   static const QImage device = ImageContext::makeBitmap(1, 1, false);
   return &device;
@@ -68,7 +73,7 @@ QtTextMetrics::~QtTextMetrics() = default;
 QtTextMetrics::Entry& QtTextMetrics::entryFor(const Font& font) const {
   // A card alternates between a few fonts: look at the latest ones before hashing a key.
   for (const Recent& r : recent_) {
-    if (r.entry != nullptr && r.key == font.key()) {
+    if (r.entry != nullptr && sameKey(r.key, font.key())) {
       return *r.entry;
     }
   }
@@ -139,6 +144,25 @@ void QtTextMetrics::prefixWidths(QStringView text, const std::vector<int>& bound
       done = end;
     }
     out.push_back(total);
+  }
+}
+
+void QtTextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font, double limit,
+                                     std::vector<double>& out) const {
+  out.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry& e = entryFor(font);
+  double total = 0;
+  int done = 0;
+  for (const int end : bounds) {
+    if (end > done) {
+      total += e.clusterAdvance(text.mid(done, end - done));
+      done = end;
+    }
+    out.push_back(total);
+    if (total > limit) {
+      return;
+    }
   }
 }
 

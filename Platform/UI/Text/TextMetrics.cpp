@@ -46,6 +46,17 @@ void TextMetrics::prefixWidths(QStringView text, const std::vector<int>& bounds,
   }
 }
 
+void TextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font, double limit,
+                                   std::vector<double>& out) const {
+  prefixWidths(text, bounds, font, out);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (out[k] > limit) {
+      out.resize(k + 1);
+      return;
+    }
+  }
+}
+
 const TextMetrics& TextMetrics::current() {
   const TextMetrics* p = active.load(std::memory_order_acquire);
   return p != nullptr ? *p : realMetrics();

@@ -29,6 +29,10 @@ class TextMetrics {
   // measures each prefix.
   virtual void prefixWidths(QStringView text, const std::vector<int>& bounds, const Font& font,
                             std::vector<double>& out) const;
+  // The same widths, stopping after the first one above `limit` (all of them when none is): a line breaker needs
+  // none past the one that no longer fits.
+  virtual void prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font, double limit,
+                                std::vector<double>& out) const;
   [[nodiscard]] virtual double ascender(const Font& font) const = 0;
   // Below the baseline, so negative.
   [[nodiscard]] virtual double descender(const Font& font) const = 0;

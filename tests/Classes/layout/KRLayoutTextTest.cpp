@@ -69,6 +69,77 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"zero_width_rect_still_ends", "abc", 0, INT_MAX, {"a", "b", "c"}, 3}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Every item's kind, frame and text for runs that wrap by measuring: words kept whole, long words and CJK cut,
+// emoticons, links and coloured runs carried over, limits with dots, clusters, and a smaller run after them.
+struct FrameCase {
+  const char* name;
+  const char* text;
+  double width;
+  int maxLine;
+  int lines;
+  double height;
+  const char* items;  // "kind x y w h text|" per item: T text, U link, E emoticon
+};
+
+class LineFrames : public KRLayoutTextTest, public ::testing::WithParamInterface<FrameCase> {};
+
+QString describe(const KRDrawItemList& items) {
+  QString out;
+  for (const auto& item : items) {
+    const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item);
+    const bool emoticon = std::dynamic_pointer_cast<KRDrawItemEmotion>(item) != nullptr;
+    out += std::dynamic_pointer_cast<KRDrawItemURL>(item) ? u'U' : text ? u'T' : emoticon ? u'E' : u'?';
+    const ui::Rect& r = item->rect();
+    for (const double v : {r.origin.x, r.origin.y, r.size.width, r.size.height}) out += u' ' + QString::number(v);
+    if (text) out += u' ' + text->text();
+    out += u'|';
+  }
+  return out;
+}
+
+TEST_P(LineFrames, KindsFramesAndTexts) {
+  const FrameCase& c = GetParam();
+  KRLayoutText layouter(ui::Rect(3, 5, c.width, 0), c.maxLine > 0 ? c.maxLine : INT_MAX);
+  layouter.setString(QString::fromUtf8(c.text), f10, black);
+  layouter.setString(QString::fromUtf8("又 small[/开心]"), ui::Font::systemFontOfSize(6), black);
+  layouter.finish();
+  EXPECT_EQ(describe(layouter.layoutList()), QString::fromUtf8(c.items));
+  EXPECT_EQ(layouter.lineNumber(), c.lines);
+  EXPECT_DOUBLE_EQ(layouter.totalHeight(), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KRLayoutText, LineFrames,
+    ::testing::Values(
+        FrameCase{"words_then_long_word", "hello world again, supercalifragilistic end", 60, 0, 5, 66,
+                  "T 3 5 60 10 hello world |T 3 19 60 10 again, |T 3 33 60 10 supercalifra|T 3 47 60 10 gilistic end|"
+                  "T 3 63 21 6 又 small|E 26 61 6 6|"},
+        FrameCase{"cjk", "一二三四五六七八九十一二三四五六七八九十", 47, 0, 3, 38,
+                  "T 3 5 47 10 一二三四五六七八九|T 3 19 47 10 十一二三四五六七八|"
+                  "T 3 33 10 10 九十|T 13 35 21 6 又 small|E 36 33 6 6|"},
+        FrameCase{"emoticons_wrap", "ab[/开心]cd[/爱心][/ok]efghij[/开心]", 52, 0, 3, 38,
+                  "T 3 5 10 10 ab|E 15 5 10 10|T 27 5 10 10 cd|E 39 5 10 10|E 5 19 10 10|T 17 19 30 10 efghij|"
+                  "E 5 33 10 10|T 17 35 21 6 又 small|E 40 33 6 6|"},
+        FrameCase{"link_wraps", "go {url:http://a.b/c%2Cd,text:read the weather here} now", 48, 0, 4, 52,
+                  "T 3 5 15 10 go |U 18 5 33 10 read t|U 3 19 48 10 he weathe|U 3 33 30 10 r here|T 33 33 18 10  |"
+                  "T 3 47 15 10 now|T 18 49 21 6 又 small|E 41 47 6 6|"},
+        FrameCase{"coloured_run_wraps", "x{text:a coloured run to wrap,color:#FF6699}y", 40, 0, 5, 62,
+                  "T 3 5 5 10 x|T 8 5 35 10 a |T 3 19 40 10 coloured|T 3 33 40 10  run to |T 3 47 20 10 wrap|"
+                  "T 23 47 5 10 y|T 28 49 15 6 又 |T 3 57 15 6 small|E 20 57 6 6|"},
+        FrameCase{"words_limit", "hello world again and more words here", 45, 2, 3, 38,
+                  "T 3 5 45 10 hello |T 3 19 45 10 world...|T 3 35 21 6 又 small|"},
+        FrameCase{"cjk_limit", "一二三四五六七八九十一二三四五六七八九十", 33, 2, 3, 38,
+                  "T 3 5 33 10 一二三四五六|T 3 19 33 10 七八九...|T 3 35 21 6 又 small|"},
+        FrameCase{"line_feeds", "ab\r\ncd\n\nef", 100, 0, 4, 52,
+                  "T 3 5 10 10 ab|T 3 19 10 10 cd|T 3 47 10 10 ef|T 13 49 21 6 又 small|E 36 47 6 6|"},
+        FrameCase{"over_wide", "wide", 3, 0, 12, 136,
+                  "T 3 5 3 10 w|T 3 19 3 10 i|T 3 33 3 10 d|T 3 47 3 10 e|T 3 63 3 6 又|T 3 71 3 6  |T 3 81 3 6 s|"
+                  "T 3 91 3 6 m|T 3 101 3 6 a|T 3 111 3 6 l|T 3 121 3 6 l|E 5 131 0 6|"},
+        FrameCase{"clusters", "e\u0301e\u0301 👍🏽👍🏽 🇨🇳🇨🇳 abc", 22, 0, 5, 58,
+                  "T 3 5 22 10 e\u0301e\u0301 👍🏽|T 3 19 22 10 👍🏽 🇨🇳🇨🇳|T 3 33 20 10  abc|"
+                  "T 3 43 21 6 又 small|E 5 53 6 6|"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(KRLayoutTextTest, OneLineIsAsHighAsThePointSize) {
   const KRLayoutText one = lay(QStringLiteral("hello"), 100);
   ASSERT_EQ(one.layoutList().size(), 1u);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace ui;
@@ -52,6 +53,16 @@ TEST(TextMetricsPrefixWidths, EqualMeasuredPrefixWidths) {
         for (std::size_t k = 0; k < bounds.size(); ++k) {
           EXPECT_EQ(prefix[k], metrics->width(QStringView(text).left(bounds[k]), font)) << k;
         }
+        // Stopping after the first prefix above a limit keeps the same values up to it.
+        for (const double limit : {-1.0, 0.0, 7.0, 31.5, 1e9}) {
+          std::vector<double> upTo;
+          metrics->prefixWidthsUpTo(text, bounds, font, limit, upTo);
+          std::size_t expected = 0;
+          while (expected < prefix.size() && prefix[expected] <= limit) ++expected;
+          expected = std::min(prefix.size(), expected + 1);
+          ASSERT_EQ(upTo.size(), expected) << limit;
+          EXPECT_TRUE(std::equal(upTo.begin(), upTo.end(), prefix.begin())) << limit;
+        }
         // Any ascending subset, including one that does not end at the text's end.
         std::vector<int> some;
         for (std::size_t k = 0; k < bounds.size(); k += 2) some.push_back(bounds[k]);
@@ -83,5 +94,13 @@ TEST(TextMetricsPrefixWidths, RealFontsAgreeWithWholeRun) {
           << k;
     }
     EXPECT_NEAR(prefix.back(), metrics.width(text, font), 0.05 * prefix.back() + 1);
+    for (const double limit : {-1.0, 20.0, 1e9}) {
+      std::vector<double> upTo;
+      metrics.prefixWidthsUpTo(text, bounds, font, limit, upTo);
+      const auto firstAbove = std::find_if(prefix.begin(), prefix.end(), [&](double w) { return w > limit; });
+      const std::size_t expected = std::min(prefix.size(), std::size_t(firstAbove - prefix.begin()) + 1);
+      ASSERT_EQ(upTo.size(), expected) << limit;
+      EXPECT_TRUE(std::equal(upTo.begin(), upTo.end(), prefix.begin())) << limit;
+    }
   }
 }
