@@ -4,8 +4,8 @@
 // sticker packages, defaults, window, the tab interface) and renders the window offscreen; the interface is
 // torn down again between iterations as a sign-out would. Reported: the launch-to-frame time per iteration
 // (median over the repetitions) and the resident set size at the frame ("rss_MB", the largest seen).
-// Measured here in the AddressSanitizer/UBSan build (a release build is faster and far smaller): median 172 ms,
-// rss_MB 432-445, which is the sanitizer's shadow memory and quarantine, not the program's.
+// BM_ProcessStartToMainTabFrame measures the same from the start of a new process (this program run again as a
+// child on the same sandbox): loading, Qt's start-up and the first fonts included, one launch per process.
 
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreEngine.h"
@@ -27,13 +27,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +50,13 @@ QGuiApplication& app() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static QGuiApplication instance(argc, argv);
   return instance;
+}
+
+constexpr char kChildSandbox[] = "KORRIN_BENCH_CHILD_SANDBOX";
+constexpr char kChildSpawned[] = "KORRIN_BENCH_CHILD_SPAWNED_NS";
+
+qint64 steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
 }
 
 double residentMegabytes() {
@@ -88,8 +99,28 @@ struct Couple {
     engine->insertModels(rows);
     engine->closeDB();
     fnd::UserDefaults::standardUserDefaults()->setObject(true, QStringLiteral("everShowIntroPage"));
+    fnd::UserDefaults::standardUserDefaults()->synchronize();
   }
 };
+
+// The child: launch once on the parent's sandbox, print the time since the parent spawned it and the resident
+// size at the first frame, and leave without tearing down (the end of a process is not part of its start).
+[[noreturn]] void runChild(const QString& sandbox, qint64 spawnedNs) {
+  (void)app();
+  fnd::Sandbox::setRoot(sandbox);
+  const auto application = fnd::Application::sharedApplication();
+  auto delegate = std::make_shared<KRAppDelegate>();
+  auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
+  delegate->setWindow(window);
+  application->launch(delegate);
+  window->layoutIfNeeded();
+  const QImage frame = window->renderImage();
+  const double ms = static_cast<double>(steadyNanoseconds() - spawnedNs) / 1e6;
+  const bool tabBar = std::dynamic_pointer_cast<KRTabBarController>(window->rootViewController()) && !frame.isNull();
+  std::printf("%s %.3f %.3f\n", tabBar ? "frame" : "no-tab-bar", ms, residentMegabytes());
+  std::fflush(stdout);
+  ::_exit(0);
+}
 
 void BM_LaunchToMainTabFrame(benchmark::State& state) {
   (void)app();
@@ -126,6 +157,40 @@ void BM_LaunchToMainTabFrame(benchmark::State& state) {
   state.counters["rss_MB"] = rss;
 }
 
+void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
+  (void)app();
+  static Couple couple;
+  const QString self = QCoreApplication::applicationFilePath();
+  double rss = 0;
+  for (auto _ : state) {
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildSandbox), couple.dir.path());
+    env.insert(QString::fromLatin1(kChildSpawned), QString::number(steadyNanoseconds()));
+    child.setProcessEnvironment(env);
+    child.start(self, {});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+      state.SkipWithError("the child did not finish");
+      break;
+    }
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3 || fields[0] != "frame") {
+      state.SkipWithError("the main tab bar is not the child's first frame");
+      break;
+    }
+    state.SetIterationTime(fields[1].toDouble() / 1000.0);
+    rss = std::max(rss, fields[2].toDouble());
+  }
+  state.counters["rss_MB"] = rss;
+}
+
+BENCHMARK(BM_ProcessStartToMainTabFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_LaunchToMainTabFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -134,3 +199,15 @@ BENCHMARK(BM_LaunchToMainTabFrame)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* sandbox = std::getenv(kChildSandbox)) {
+    const char* spawned = std::getenv(kChildSpawned);
+    runChild(QString::fromLocal8Bit(sandbox), spawned ? std::atoll(spawned) : steadyNanoseconds());
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
