@@ -50,6 +50,8 @@ class AccountPageTest : public AccountScreens {
       }
       return false;
     }));
+    // However slow the machine, the page holds every binding the service has once the reply is in.
+    EXPECT_TRUE(waitFor([&] { return page->thirdAccounts().size() == std::size_t(bindings()); }));
     standin_test::spin(50);
     settle(0.1);
     return page;
