@@ -3,6 +3,7 @@
 #include "app/LinkRelay.h"
 
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushManager.h"
 #include "Classes/media/KRAssetsPickerController.h"
@@ -110,6 +111,8 @@ void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate) {
   };
   hooks.messageCount = [] { return KRMessageCenter::shareCenter()->messageCount(); };
   hooks.registerLocalNotification = [] { KRMessageCenter::shareCenter()->registerLocalNotification(); };
+  hooks.restoreCommunityUser = [] { OMUserInfo::shareInfo()->unarchiveFromDisk(); };
+  hooks.clearCommunityUser = [] { OMUserInfo::shareInfo()->clear(); };
   KRAppDelegate::setHooks(std::move(hooks));
 }
 

@@ -5,6 +5,11 @@
 #include "app/AppSetup.h"
 
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/community/OMRestUser.h"
+#include "Classes/community/OMUserInfo.h"
+#include "Classes/Model/KRRestLover.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRAssetsSelectedAssetsView.h"
@@ -244,6 +249,31 @@ TEST_F(ScreenWiringTest, ACropPickOpensTheSquareCropScreenWhoseBackButtonReturns
   ASSERT_EQ(results->crops.size(), 1u);
   EXPECT_EQ(results->crops[0]->size().width, results->crops[0]->size().height);
   EXPECT_EQ(menu_->presentedViewController(), nullptr);
+}
+
+TEST_F(ScreenWiringTest, TheDelegatesHooksRestoreTheCouplesCommunityUserAndClearIt) {
+  const auto saved = KRAppDelegate::hooks();
+  AppSetup::installAppHooks(std::make_shared<KRAppDelegate>());
+  const auto& hooks = KRAppDelegate::hooks();
+  ASSERT_TRUE(hooks.restoreCommunityUser && hooks.clearCommunityUser);
+
+  const auto account = KRUserInfo::shareInfo();
+  const auto info = OMUserInfo::shareInfo();
+  ASSERT_TRUE(info->takeUser(std::make_shared<OMRestUser>(QJsonObject{
+      {"id", 42}, {"gender", account->gender()}, {"tarno_lover_id", account->lover()->id()}})));
+  ASSERT_TRUE(info->archiveToDisk());
+  info->setUser(nullptr);
+
+  hooks.restoreCommunityUser();
+  ASSERT_NE(info->user(), nullptr);
+  EXPECT_EQ(fnd::integerValueOf(info->user()->id()), 42);
+
+  // Signed out, the archive no longer matches a couple, so nothing comes back with the clearing.
+  account->clear();
+  hooks.clearCommunityUser();
+  EXPECT_EQ(info->user(), nullptr);
+  QFile::remove(OMUserInfo::archivePath());
+  KRAppDelegate::setHooks(saved);
 }
 
 }  // namespace
