@@ -130,26 +130,15 @@ double QtTextMetrics::width(QStringView text, const Font& font) const {
 
 void QtTextMetrics::prefixWidths(QStringView text, const std::vector<int>& bounds, const Font& font,
                                  std::vector<double>& out) const {
-  // Sums of cached cluster advances: a long run costs one lookup per cluster instead of a shaping pass per
-  // prefix. Kerning across cluster edges is left out, as it is by advance().
-  out.clear();
-  out.reserve(bounds.size());
-  std::lock_guard<std::mutex> lock(mutex_);
-  Entry& e = entryFor(font);
-  double total = 0;
-  int done = 0;
-  for (const int end : bounds) {
-    if (end > done) {
-      total += e.clusterAdvance(text.mid(done, end - done));
-      done = end;
-    }
-    out.push_back(total);
-  }
+  prefixWidthsUpTo(text, bounds, font, std::numeric_limits<double>::infinity(), out);
 }
 
 void QtTextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font, double limit,
                                      std::vector<double>& out) const {
+  // Sums of cached cluster advances: a long run costs one lookup per cluster instead of a shaping pass per
+  // prefix. Kerning across cluster edges is left out, as it is by advance().
   out.clear();
+  out.reserve(bounds.size());
   std::lock_guard<std::mutex> lock(mutex_);
   Entry& e = entryFor(font);
   double total = 0;
