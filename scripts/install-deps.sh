@@ -10,6 +10,7 @@ packages=(
   prosody libstrophe-dev mosquitto libmosquitto-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libopencore-amrnb-dev
   fonts-noto-cjk fonts-noto-color-emoji qt6-image-formats-plugins
+  libzxing-dev qt6-webengine-dev qt6-webchannel-dev
 )
 
 missing=()
