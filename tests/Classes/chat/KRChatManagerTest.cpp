@@ -330,7 +330,7 @@ TEST_F(KRChatManagerTest, HeartbeatGoesEveryFourthTickOnlyAfterThirtyQuietSecond
     EXPECT_EQ(manager_->heartCount(), 9);
     // Delivery to the partner takes real time on a loaded machine; wait for what should come, then make sure
     // nothing more does.
-    EXPECT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) >= c.heartbeats; }));
+    EXPECT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) >= c.heartbeats; }, 20.0));
     standin_test::spin(50);
     EXPECT_EQ(partner->count(IMMessage_Extension::kHeartCommand), c.heartbeats);
     manager_->logoutUser();
