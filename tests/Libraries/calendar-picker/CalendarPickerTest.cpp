@@ -8,7 +8,9 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
+#include "Platform/UI/Views/StatusBar.h"
 
 #include "tests/support/UIDriver.h"
 
@@ -261,6 +263,92 @@ TEST_F(CalendarPickerTest, ChangesRunOnTheClockAndReportInOrder) {
   EXPECT_EQ(picker->todayButton()->titleForState(0), "今");
   EXPECT_EQ(cal.components(picker->highlightedDate()).year, 2023);
   EXPECT_EQ(events(), QStringList{"4_calendar_back_today"});
+}
+
+TEST_F(CalendarPickerTest, GridsMoveFromWhereTheCodesPutThem) {
+  const auto shown = [](const ui::View::Ptr& v) {
+    return std::get<ui::Point>(ui::Animator::shared().presentationValue(*v->layer(), ui::LayerProperty::Position));
+  };
+  // June 2014 ends with the week that opens July: a swipe's overlap of one row keeps that week in place.
+  make(2, at(cal, 2014, 6, 18, 10), at(cal, 2014, 6, 20, 8));
+  const auto june = picker->oldTileView();
+  picker->setHighlightedDate(at(cal, 2014, 7, 18, 10), false);
+  picker->changeStateTo(2, 2, KRCalendarAnimationScrollDown, picker->currentProvider()->canDiffuse());
+  const auto july = picker->nowTileView();
+  advance(0.101);
+  EXPECT_NEAR(shown(july).y - july->bounds().height() / 2, 4 * 53, 0.5);
+  EXPECT_EQ(july->alpha(), 1);
+  advance(0.3);
+  // Centred in the tile area, which is one point shorter than the grid.
+  EXPECT_EQ(july->frame().origin.y, -0.5);
+  EXPECT_EQ(june->frame().origin.y, -(june->frame().height() - 1 - 53));
+  EXPECT_FALSE(june->superview());
+
+  // Folding from week 3 (code 103): the week row starts two rows down and the month rises two rows.
+  const double monthCentre = picker->oldTileView()->center().y;
+  picker->setState(1, true);
+  EXPECT_EQ(picker->lastAnimation(), 103);
+  const auto row = picker->nowTileView();
+  const auto month = picker->oldTileView();
+  advance(0.001);
+  EXPECT_NEAR(shown(row).y, 2 * 53 + 27, 0.5);
+  EXPECT_EQ(month->center().y, monthCentre - 2 * 53);
+  EXPECT_EQ(row->frame().origin.y, 0);
+  advance(0.3);
+  EXPECT_EQ(picker->mainTileView()->subviews().size(), 2u) << "the week row and the mark";
+
+  // Unfolding onto week 1 (code 99) moves nothing vertically.
+  host->removeFromSuperview();
+  make(1, at(cal, 2014, 6, 3, 10), at(cal, 2014, 6, 20, 8));
+  picker->setState(2, true);
+  EXPECT_EQ(picker->lastAnimation(), 99);
+  advance(0.001);
+  EXPECT_NEAR(shown(picker->nowTileView()).y, picker->nowTileView()->bounds().height() / 2, 0.5);
+}
+
+TEST_F(CalendarPickerTest, ANewCalendarRedrawsTheSameStateAndReportsTheDateAtOnce) {
+  make(1, at(cal, 2014, 6, 18, 10), at(cal, 2014, 6, 20, 8));
+  picker->setCalendar(calendarOf("en_GB"));
+  EXPECT_EQ(picker->lastAnimation(), 1);
+  EXPECT_TRUE(recorder->calls.contains("date 2014-06-18 10:00:00 1"));
+  advance(1);
+  EXPECT_EQ(text(cal, picker->weekdaysProvider()->dateForRowAndColumn(0, 0)), "2014-06-16 10:00:00");
+  EXPECT_EQ(picker->currentState(), 1);
+}
+
+TEST_F(CalendarPickerTest, TheTitleOpensTheDatePanel) {
+  make(2, at(cal, 2014, 6, 18, 10), at(cal, 2014, 6, 20, 8));
+  std::function<void(const fnd::Date&)> done;
+  std::function<void()> dismiss;
+  fnd::Date shownDate;
+  picker->setDatePanel([&](const fnd::Date& d, std::function<void(const fnd::Date&)> ok, std::function<void()> no) {
+    shownDate = d;
+    done = std::move(ok);
+    dismiss = std::move(no);
+  });
+  const auto openPanel = [&] {
+    driver().tap(picker->dateSelectLabel());
+    advance(0.5);
+    ASSERT_TRUE(dismiss);
+    EXPECT_EQ(ui::StatusBar::shared().style(), ui::StatusBarStyle::Default);
+    EXPECT_FALSE(picker->dateSelectLabel()->isUserInteractionEnabled());
+  };
+  openPanel();
+  EXPECT_EQ(text(cal, shownDate), "2014-06-18 10:00:00");
+  std::exchange(dismiss, {})();
+  advance(1);
+  EXPECT_EQ(highlighted(), "2014-06-18 10:00:00");
+  EXPECT_EQ(events(), QStringList{"4_calendar_select_date"});
+  EXPECT_TRUE(picker->dateSelectLabel()->isUserInteractionEnabled());
+  EXPECT_EQ(ui::StatusBar::shared().style(), ui::StatusBarStyle::LightContent);
+
+  openPanel();
+  std::exchange(done, {})(at(cal, 2015, 2, 14, 21, 5));
+  advance(1);
+  EXPECT_EQ(highlighted(), "2015-02-14 21:05:00");
+  EXPECT_EQ(picker->lastAnimation(), 5);
+  EXPECT_EQ(events(), (QStringList{"4_calendar_select_date", "4_calendar_select_date", "4_calendar_select_date_ok"}));
+  EXPECT_TRUE(picker->dateSelectLabel()->isUserInteractionEnabled());
 }
 
 TEST_F(CalendarPickerTest, TitleAndWeekdayNamesFollowTheLocale) {
