@@ -642,6 +642,18 @@ void KRCalendarPicker::showDatePicker() {
       });
 }
 
+void KRCalendarPicker::titleClicked() {
+  const auto all = providers();
+  const auto at = std::find(all.begin(), all.end(), currentProvider());
+  if (at != all.end() && at + 1 != all.end()) setState(currentState_ + 1, true);
+}
+
+void KRCalendarPicker::setHighlightedAndSelectedDate(const fnd::Date& date, bool animated) {
+  setSelectedDate(date);
+  setHighlightedDate(date);
+  updateStateAnimated(animated);
+}
+
 // --- touches ----------------------------------------------------------------------------------------------
 
 const std::shared_ptr<ui::TapGestureRecognizer>& KRCalendarPicker::tapGesture() {

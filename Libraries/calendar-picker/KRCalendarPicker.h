@@ -89,6 +89,10 @@ class KRCalendarPicker final : public ui::View,
   void updateHighlightMark(bool animated);
   void backToToday();
   void showDatePicker();
+  // Moves on to the next provider's state (the week row opens the month); nothing at the last.
+  void titleClicked();
+  void setHighlightedDelayed(const Tile& tile) { tile->setHighlighted(true); }
+  void setHighlightedAndSelectedDate(const fnd::Date& date, bool animated);
   // The owner forwards every call of its fold or unfold pan here, beginning with the began call.
   void handlePanGesture(ui::PanGestureRecognizer& pan);
 

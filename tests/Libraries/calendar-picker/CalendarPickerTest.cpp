@@ -306,6 +306,18 @@ TEST_F(CalendarPickerTest, GridsMoveFromWhereTheCodesPutThem) {
   EXPECT_NEAR(shown(picker->nowTileView()).y, picker->nowTileView()->bounds().height() / 2, 0.5);
 }
 
+TEST_F(CalendarPickerTest, TheTitleActionOpensTheMonthFromTheWeekRowOnly) {
+  make(1, at(cal, 2014, 6, 18, 10), at(cal, 2014, 6, 20, 8));
+  picker->titleClicked();
+  advance(1);
+  EXPECT_EQ(picker->currentState(), 2);
+  EXPECT_EQ(picker->lastAnimation(), 97);
+  picker->titleClicked();
+  advance(1);
+  EXPECT_EQ(picker->currentState(), 2);
+  EXPECT_EQ(picker->lastAnimation(), 97);
+}
+
 TEST_F(CalendarPickerTest, ANewCalendarRedrawsTheSameStateAndReportsTheDateAtOnce) {
   make(1, at(cal, 2014, 6, 18, 10), at(cal, 2014, 6, 20, 8));
   picker->setCalendar(calendarOf("en_GB"));

@@ -84,6 +84,14 @@ TEST_F(CalendarProvidersTest, MonthGridStartsOnTheLocalesFirstWeekday) {
   owner->highlighted = at(cal, 2014, 8, 31, 10, 30);
   EXPECT_EQ(cell(*days, 4, 6), "2014-08-31 10:30:00");
   EXPECT_EQ(days->weekOfMonth(), 5);
+  // West of UTC and across the start of daylight time the cells stay on their local dates and wall time.
+  fnd::TimeZone::setCurrent(QStringLiteral("America/Los_Angeles"));
+  use("en_US");
+  owner->highlighted = at(cal, 2014, 3, 15, 23, 30);
+  EXPECT_EQ(cell(*days, 0, 0), "2014-02-23 23:30:00");
+  EXPECT_EQ(cell(*days, 2, 0), "2014-03-09 23:30:00");
+  EXPECT_EQ(days->labelForRowAndColumn(2, 0), "9");
+  EXPECT_EQ(text(cal, *days->mainDateBegin()), "2014-03-01 00:00:00");
   // Sunday-first zh_CN names its columns 周日 ... 周六.
   use("zh_CN");
   EXPECT_EQ(days->columnName((8 - cal.firstWeekday()) % 7), "周日");
