@@ -2,16 +2,15 @@
 
 // The calendar picker as the memory page uses it: the picker at the top, the day pager under it following the
 // picker's height, a vertical pull on the pager folding or unfolding the calendar, and pages that move the
-// highlighted day by one. Days and marks come from a small table; the pictures are drawn here.
+// highlighted day by one. Days and marks come from a small table; colours and pictures from the skin.
 
 #include "Classes/memories/KRMemoryCycleScrollView.h"
+#include "Classes/shell/KRSkinManager.h"
 #include "Libraries/calendar-picker/KRCalendarPicker.h"
 #include "Libraries/calendar-picker/KRCalendarSkin.h"
 
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/UI/Controllers/ViewController.h"
-#include "Platform/UI/Drawing/DrawingContext.h"
-#include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Views/Label.h"
 
@@ -21,32 +20,11 @@
 
 namespace calendarsample {
 
-inline const ui::Color& accent() {
-  static const ui::Color c = ui::Color::fromHex(0xFF7EA0);
-  return c;
-}
-
-inline ui::Image::Ptr disc(const ui::Color& color, double size) {
-  ui::ImageContext::begin({size, size}, false, 0);
-  ui::DrawingContext::current()->setFillColor(color);
-  ui::DrawingContext::current()->fillEllipseInRect(ui::Rect(0, 0, size, size));
-  auto image = ui::ImageContext::imageFromCurrent();
-  ui::ImageContext::end();
-  return image;
-}
-
-inline void installPictures() {
+// The program's own skin answers the picker's colours and pictures, as on the memory page.
+inline void installSkin() {
   KRCalendarSkin::setProviders(
-      [](const QString& key) -> std::optional<ui::Color> {
-        if (key == QLatin1String("kSkinMainTextColor")) return accent();
-        return std::nullopt;
-      },
-      [](const QString& key) -> ui::Image::Ptr {
-        if (key == QLatin1String("kMemoryCalendarBirthdayMarkImage")) return disc(ui::Color::fromHex(0xFFB300), 22);
-        if (key == QLatin1String("kMemoryCalendarMarkImage")) return disc(accent(), 7);
-        if (key == QLatin1String("kMemoryCalendarDotImage")) return disc(ui::Color::fromHex(0xB0B0B0), 5);
-        return nullptr;
-      });
+      [](const QString& key) { return KRSkinManager::shareInstance()->colorWithKey(key); },
+      [](const QString& key) { return KRSkinManager::shareInstance()->imageWithKey(key); });
 }
 
 class CalendarSampleScreen final : public ui::ViewController,
@@ -62,7 +40,7 @@ class CalendarSampleScreen final : public ui::ViewController,
   [[nodiscard]] const KRMemoryCycleScrollView::Ptr& pager() const { return pager_; }
 
   void viewDidLoad() override {
-    installPictures();
+    installSkin();
     view()->setBackgroundColor(ui::Color::fromHex(0xF2F2F2));
     const double width = view()->bounds().width();
     picker_ = KRCalendarPicker::create(ui::Rect(0, 20, width, 0));
