@@ -80,7 +80,7 @@ void BM_MonthForward(benchmark::State& state) {
     benchmark::DoNotOptimize(scene.window->renderImage());
   }
 }
-BENCHMARK(BM_MonthForward)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MonthForward)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 void BM_FoldAnimationFrame(benchmark::State& state) {
   Scene scene;
@@ -98,6 +98,6 @@ void BM_FoldAnimationFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_FoldAnimationFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FoldAnimationFrame)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -93,15 +93,18 @@ void UIMyButton::stateChanged() {
 void UIMyButton::layoutSubviews() {
   const ui::Size size = bounds().size;
   if (size.width <= 0 || size.height <= 0) return;
+  const auto background = backgroundImageForState(state());
   auto& images = stateSizeImageDict()[state()];
   auto& image = images[{size.width, size.height}];
   if (!image) {
     ui::ImageContext::begin(size, false, ui::Screen::mainScreen().scale());
-    if (auto background = backgroundImageForState(state())) background->drawInRect(bounds());
+    if (background) background->drawInRect(bounds());
     image = ui::ImageContext::imageFromCurrent();
     ui::ImageContext::end();
   }
-  setBackgroundColor(ui::Color::colorWithPatternImage(image));
+  // Without a picture the rendered background is wholly transparent: a clear colour looks the same and spares
+  // every render a pattern fill per tile.
+  setBackgroundColor(background ? ui::Color::colorWithPatternImage(image) : ui::Color::clear());
 }
 
 void UIMyButton::drawRect(const ui::Rect& /*rect*/) {

@@ -300,11 +300,18 @@ TEST_F(CalendarProvidersTest, TileRedrawsOnlyWhenWhatItShowsChanges) {
   tile->setNumberOfDotsAndMarkType(1, 0);
   render();
   EXPECT_EQ(UIMyButton::drawCount(), drawn + 1);
-  // One background per state and size, shared by all tiles.
+  // One background per state and size, shared by all tiles; without a picture the tile is clear.
+  EXPECT_EQ(tile->backgroundColor(), ui::Color::clear());
+  const auto picture = ui::Image::imageWithColor(ui::Color::red(), {4, 4});
   auto twin = std::make_shared<UIMyButton>();
   twin->setFrame(ui::Rect(0, 0, 40, 40));
+  twin->setBackgroundImage(picture, 1);
+  tile->setBackgroundImage(picture, 1);
   twin->setHighlighted(true);
+  tile->layoutSubviews();
+  ASSERT_TRUE(twin->backgroundColor()->isPattern());
   EXPECT_EQ(twin->backgroundColor()->patternImage(), tile->backgroundColor()->patternImage());
+  EXPECT_EQ(UIMyButton::stateSizeImageDict().at(1).size(), 1u);
 }
 
 }  // namespace
