@@ -568,6 +568,35 @@ TEST_F(CalendarPickerTest, ScreenshotsOfMonthAndWeek) {
     EXPECT_EQ(picker->frame().height(), state == 2 ? 325 : 113);
     host->removeFromSuperview();
   }
+
+  // Part-way through an unfold the month grid lies under the week row, which moves down with it by the
+  // share of the pull (here 120 points after the pan began, of 0.8 × 667) times the row above it.
+  make(1, at(cal, 2014, 6, 10, 10), at(cal, 2014, 6, 11, 8));
+  picker->setDataSource(source);
+  advance(1);
+  const ui::Point bar = picker->highlightedMarkView()->convertPointToView({5, 2.5}, nullptr);
+  driver().pan({187, 200}, {187, 330}, 0.5, 10, false);
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("calendar-unfolding.png")));
+  const double scale = shot.width() / window()->bounds().width();
+  const auto pixelAt = [&](const ui::Point& p) { return QColor(shot.pixel(int(p.x * scale), int(p.y * scale))); };
+  const ui::Point barNow = picker->highlightedMarkView()->convertPointToView({5, 2.5}, nullptr);
+  EXPECT_NEAR(barNow.y, bar.y + 120 / (0.8 * 667) * 53, 0.5);
+  EXPECT_EQ(pixelAt(barNow), kMainText.toQColor());
+  const auto cover = picker->mainTileView()->viewWithTag(KRCalendarPicker::kCoverViewTag);
+  ASSERT_TRUE(cover);
+  // 24 June, two rows below the week row, draws its number in grey on white.
+  const auto tile = cover->subviews()[3 * 7 + 2];
+  bool inked = false;
+  for (int x = 10; x < 44 && !inked; ++x) {
+    for (int y = 10; y < 44 && !inked; ++y) {
+      const QColor c = pixelAt(tile->convertPointToView({x + 0.5, y + 0.5}, nullptr));
+      inked = c.red() < 160 && std::abs(c.red() - c.blue()) < 10;
+    }
+  }
+  EXPECT_TRUE(inked);
+  driver().touchUp({187, 330});
+  advance(1);
+  EXPECT_EQ(picker->currentState(), 1);
 }
 
 }  // namespace
