@@ -306,6 +306,25 @@ TEST_F(CalendarPickerTest, GridsMoveFromWhereTheCodesPutThem) {
   EXPECT_NEAR(shown(picker->nowTileView()).y, picker->nowTileView()->bounds().height() / 2, 0.5);
 }
 
+TEST_F(CalendarPickerTest, TheBottomEdgeCanStayAndSwipesCanBeSwitchedOff) {
+  make(2, at(cal, 2014, 6, 18, 10), at(cal, 2014, 6, 20, 8));
+  picker->setBottomExpanding(false);
+  picker->setState(1, true);
+  advance(1);
+  EXPECT_EQ(picker->frame(), ui::Rect(0, kTop + 325 - 113, 375, 113));
+
+  const ui::Point from = tileCenter(0, 3);
+  picker->setSwipeNavigationEnabled(false);
+  driver().swipe(from, {from.x - 80, from.y});
+  advance(1);
+  EXPECT_EQ(highlighted(), "2014-06-18 10:00:00");
+  EXPECT_EQ(picker->lastAnimation(), 103);
+  picker->setSwipeNavigationEnabled(true);
+  driver().swipe(from, {from.x - 80, from.y});
+  advance(1);
+  EXPECT_EQ(highlighted(), "2014-06-25 10:00:00");
+}
+
 TEST_F(CalendarPickerTest, TheTitleActionOpensTheMonthFromTheWeekRowOnly) {
   make(1, at(cal, 2014, 6, 18, 10), at(cal, 2014, 6, 20, 8));
   picker->titleClicked();
