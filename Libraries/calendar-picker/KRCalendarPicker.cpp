@@ -215,19 +215,27 @@ void KRCalendarPicker::setDate(const fnd::Date& date, int state, bool animated, 
   if (state == currentState_ && provider &&
       ((state == KRCalendarPickerStateMonth && isSameMonth(date, highlightedDate_)) ||
        (state == KRCalendarPickerStateWeek && isSameWeek(date, highlightedDate_)))) {
-    // Only a tile of the period shown may take the highlight: a neighbouring month's tile with the same day
-    // number is a different day.
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
+    // Only the tile of that very day may take the highlight: a neighbouring month's tile with the same day
+    // number is a different day. A grey day of the week row belongs to another month, whose tiles are
+    // coloured otherwise, so the row is redrawn for it as a tap on it would.
+    Tile found;
+    bool grey = false;
+    for (std::size_t i = 0; i < controls_.size() && !found; ++i) {
       for (std::size_t j = 0; j < controls_[i].size(); ++j) {
         const auto& tile = controls_[i][j];
         if (state == KRCalendarPickerStateMonth && !tile->isEnabled()) continue;
         if (!calendar_.isDateInSameDay(provider->dateForRowAndColumn(int(i), int(j)), date)) continue;
-        setHighlightedDate(date, needCallback);
-        moveHighlightTo(tile);
-        return;
+        found = tile;
+        grey = !tile->isEnabled();
+        break;
       }
     }
-    return;
+    if (!found) return;
+    if (!grey) {
+      setHighlightedDate(date, needCallback);
+      moveHighlightTo(found);
+      return;
+    }
   }
   int code = 0;
   if (animated) {

@@ -452,6 +452,16 @@ TEST_F(CalendarPickerTest, InPlaceMovesFindTheTileOfThatVeryDay) {
   advance(1);
   EXPECT_EQ(highlighted(), "2014-06-22 10:00:00");
   EXPECT_EQ(picker->lastAnimation(), 0) << "no scroll to the next week";
+  host->removeFromSuperview();
+
+  // A grey day of the week row is another month's: the same week is drawn again from that month.
+  make(1, at(cal, 2014, 7, 2, 10), at(cal, 2014, 6, 20, 8));
+  picker->setDate(at(cal, 2014, 6, 30, 10), 1, true, false);
+  advance(1);
+  EXPECT_EQ(picker->lastAnimation(), 1);
+  EXPECT_EQ(picker->highlightedControl(), picker->controls()[0][1]);
+  EXPECT_TRUE(picker->controls()[0][1]->isEnabled());
+  EXPECT_FALSE(picker->controls()[0][2]->isEnabled());
 }
 
 TEST_F(CalendarPickerTest, FoldAndUnfoldFollowTheFinger) {
