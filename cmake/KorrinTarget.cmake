@@ -3,6 +3,12 @@ find_package(Threads REQUIRED)
 
 # Our own code is held to warnings-as-errors; third-party headers come in as system includes. A local experiment
 # may configure with -DKORRIN_WERROR=OFF; CI keeps the default.
+# Most of a file's compile time is parsing the standard library and Qt Core: each target parses them once. The
+# compiler cache keeps working with these settings (see CMAKE_CXX_COMPILER_LAUNCHER in the top CMakeLists).
+option(KORRIN_PCH "Precompile the common standard and Qt headers per target" ON)
+if(KORRIN_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+endif()
 option(KORRIN_WERROR "Treat warnings in our own code as errors" ON)
 function(korrin_own_code target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter)
@@ -11,6 +17,12 @@ function(korrin_own_code target)
   endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+  # A header precompiled for one or two files costs about what it saves.
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources source_count)
+  if(KORRIN_PCH AND source_count GREATER 2)
+    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/precompiled.h)
+  endif()
 endfunction()
 
 # A layer is every .cpp below its folder, so new files need no CMake edit.
