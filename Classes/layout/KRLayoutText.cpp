@@ -266,8 +266,8 @@ bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) 
 bool KRLayoutText::layoutEmotion(const Piece& piece) {
   const double h = lineHeight_;
   const QString token = string_.mid(piece.node.range().location, piece.node.range().length);
-  const auto manager = KREmotionManager::shareManager();
-  const double w = manager->getImageWidthWithHeigth(h, token);
+  const KREmotionManager::Placement placement = KREmotionManager::shareManager()->placementWithHeight(h, token);
+  const double w = placement.width;
   const bool fits = w <= width_ - 4;
   // One that can never fit still takes the empty line, clipped to it, so the flow always moves on.
   if (!fits && !lineIsFresh()) {
@@ -276,7 +276,7 @@ bool KRLayoutText::layoutEmotion(const Piece& piece) {
   }
   auto item = std::make_shared<KRDrawItemEmotion>();
   item->setRect({curX_ + 2, curY_, fits ? w : std::max(0.0, width_ - 4), h});
-  item->setEmotionName(manager->getEmotionNameWithNode(token).value_or(QString()));
+  item->setEmotionName(placement.pictureName.value_or(QString()));
   lineList_.push_back(std::move(item));
   if (!fits) {
     breakNewLine();

@@ -140,6 +140,19 @@ std::optional<QString> KREmotionManager::getEmotionNameWithNode(const QString& t
   return *it;
 }
 
+KREmotionManager::Placement KREmotionManager::placementWithHeight(double height, const QString& token) const {
+  const auto groups = plainTokenGroups(token);
+  if (!groups) return {getImageWidthWithHeigth(height, token), getEmotionNameWithNode(token)};
+  // What the two answers above read from a plain token: "ok" has no name, so it is square.
+  const QString name = groups->ok == u"ok" ? QStringLiteral("ok") : groups->name.toString();
+  if (name == kHostBoy) return {height * 2, QStringLiteral("community_post_host_boy")};
+  if (name == kHostGirl) return {height * 2, QStringLiteral("community_post_host_girl")};
+  QMutexLocker lock(&mutex_);
+  loadMapsLocked();
+  const auto it = transMap_.constFind(name);
+  return {height, it == transMap_.cend() ? std::nullopt : std::optional<QString>(*it)};
+}
+
 double KREmotionManager::getImageWidthWithHeigth(double height, const QString& token) const {
   const QString name = tokenName(token);
   return name == kHostBoy || name == kHostGirl ? height * 2 : height;

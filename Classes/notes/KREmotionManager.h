@@ -29,6 +29,12 @@ class KREmotionManager final {
   [[nodiscard]] std::optional<QString> getEmotionNameWithNode(const QString& token) const;
   // How wide the token is drawn at a height: the planter badges twice the height, every other token square.
   [[nodiscard]] double getImageWidthWithHeigth(double height, const QString& token) const;
+  // Both of the above from one reading of the token: the card layouts ask both of every emoticon they place.
+  struct Placement {
+    double width = 0;
+    std::optional<QString> pictureName;
+  };
+  [[nodiscard]] Placement placementWithHeight(double height, const QString& token) const;
   [[nodiscard]] ui::Image::Ptr getFaceImageFromEmotionName(const QString& pictureName) const;
   [[nodiscard]] ui::Image::Ptr getFaceImageFromEmotionID(int emotionId) const;
 

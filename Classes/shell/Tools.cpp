@@ -14,12 +14,15 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Crypto.h"
+#include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/TimeZone.h"
 #include "Platform/UI/Controllers/AlertView.h"
 
 #include <QJsonArray>
@@ -27,9 +30,12 @@
 #include <QRegularExpression>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -101,10 +107,22 @@ QString directoryInDocuments(const QString& name) {
   return path;
 }
 
+// Every card and list row asks for a time text, so each thread keeps one formatter per pattern (the callers'
+// literals) and hands it the current zone and locale on every call, as a new formatter would take them.
 QString formatInCurrentLocale(const fnd::Date& date, const char* pattern) {
-  auto formatter = NSDateFormatter_Category::dateFormatterWithFormat(QString::fromUtf8(pattern));
-  formatter->setLocale(fnd::Locale::current());
-  return formatter->stringFromDate(date);
+  struct Kept {
+    const char* pattern;
+    std::unique_ptr<fnd::DateFormatter> formatter;
+  };
+  thread_local std::vector<Kept> kept;
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.pattern == pattern; });
+  if (it == kept.end()) {
+    kept.push_back({pattern, std::make_unique<fnd::DateFormatter>(QString::fromUtf8(pattern))});
+    it = kept.end() - 1;
+  }
+  it->formatter->setTimeZone(fnd::TimeZone::current());
+  it->formatter->setLocale(fnd::Locale::current());
+  return it->formatter->stringFromDate(date);
 }
 
 }  // namespace
@@ -186,15 +204,24 @@ std::optional<QString> Tools::translateTimestampToExplicitTime(qint64 timestamp)
   }
   const fnd::Date date(static_cast<double>(timestamp));
   const fnd::Date now(fnd::Clock::now());
-  if (NSDate_Extension::dateIsSameDay(date, now)) {
+  // The date's fields are read once, from one calendar: taking the current one costs a lock for its zone and one
+  // for its locale.
+  const fnd::Calendar calendar = fnd::Calendar::current();
+  const fnd::DateComponents day = calendar.components(date);
+  const auto isDay = [&](const fnd::Date& other) {
+    const fnd::DateComponents c = calendar.components(other);
+    return c.year == day.year && c.month == day.month && c.day == day.day;
+  };
+  const fnd::DateComponents today = calendar.components(now);
+  if (today.year == day.year && today.month == day.month && today.day == day.day) {
     return formatInCurrentLocale(date, "今天 HH:mm");
   }
-  if (NSDate_Extension::dateIsSameYear(date, now)) {
+  if (today.year == day.year) {
     const fnd::Date yesterday = NSDate_Extension::previousDay(now);
-    if (NSDate_Extension::dateIsSameDay(date, yesterday)) {
+    if (isDay(yesterday)) {
       return formatInCurrentLocale(date, "昨天 HH:mm");
     }
-    if (NSDate_Extension::dateIsSameDay(date, NSDate_Extension::previousDay(yesterday))) {
+    if (isDay(NSDate_Extension::previousDay(yesterday))) {
       return formatInCurrentLocale(date, "前天 HH:mm");
     }
     return formatInCurrentLocale(date, "MM月dd日 HH:mm");

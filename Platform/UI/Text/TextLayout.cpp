@@ -304,14 +304,16 @@ QString TextLayout::lineText(std::size_t index) const {
   return out;
 }
 
-void TextLayout::draw(DrawingContext& ctx, const Rect& rect) const {
+void TextLayout::draw(DrawingContext& ctx, const Rect& rect) const { draw(ctx, rect, rect); }
+
+void TextLayout::draw(DrawingContext& ctx, const Rect& rect, const Rect& clip) const {
   if (lines_.empty()) {
     return;
   }
   const TextMetrics& metrics = TextMetrics::current();
   QPainter& p = ctx.painter();
   p.save();
-  p.setClipRect(rect.standardized().toQt(), Qt::IntersectClip);
+  p.setClipRect(clip.standardized().toQt(), Qt::IntersectClip);
   const QString& s = text_.string();
   const auto& paragraph = text_.attributesAtIndex(0);
   const TextAlignment align = paragraph.alignment ? *paragraph.alignment : options_.alignment;

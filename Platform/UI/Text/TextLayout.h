@@ -57,6 +57,9 @@ class TextLayout final {
 
   // Lines from the rectangle's top, aligned in its width, clipped to it.
   void draw(DrawingContext& ctx, const Rect& rect) const;
+  // The same with a clip of the caller's: lines starting above the rectangle's bottom are drawn, whatever of
+  // their glyphs lies inside `clip` shows.
+  void draw(DrawingContext& ctx, const Rect& rect, const Rect& clip) const;
 
   [[nodiscard]] static QString ellipsis() { return QStringLiteral("\u2026"); }
 

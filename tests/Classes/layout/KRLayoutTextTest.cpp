@@ -4,6 +4,7 @@
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/layout/KRTextParser.h"
+#include "Classes/notes/KREmotionManager.h"
 #include "LayoutTestSupport.h"
 #include "Platform/Foundation/Regex.h"
 
@@ -191,6 +192,17 @@ TEST_F(KRLayoutTextTest, EmoticonsSitOnTheLineAndWrapWhenTheyDoNotFit) {
   ASSERT_EQ(wrapped.layoutList().size(), 2u);
   EXPECT_EQ(wrapped.layoutList()[1]->rect(), ui::Rect(2, 14, 10, 10));
   EXPECT_EQ(wrapped.lineNumber(), 2);
+}
+
+TEST_F(KRLayoutTextTest, EmoticonPlacementAnswersWhatItsTwoQuestionsAnswer) {
+  const auto manager = KREmotionManager::shareManager();
+  for (const char* token : {"[/开心]", "[/ok]", "[/OK]", "[/Ok]", "[/树爸爸]", "[/树妈妈]", "[/没有这个]", "[/开心a]", "[/]",
+                            "[/开心][/ok]", "x[/开心]"}) {
+    const QString t = QString::fromUtf8(token);
+    const KREmotionManager::Placement placement = manager->placementWithHeight(16, t);
+    EXPECT_EQ(placement.width, manager->getImageWidthWithHeigth(16, t)) << token;
+    EXPECT_EQ(placement.pictureName, manager->getEmotionNameWithNode(t)) << token;
+  }
 }
 
 TEST_F(KRLayoutTextTest, EmoticonWiderThanTheLineEnds) {
