@@ -91,6 +91,9 @@ TEST_F(KRChatRowHeightTest, BubbleHeightsMatchTheLabelThatDrawsTheBubble) {
       model.setContent(text);
       const double expected = std::max(40.0, label.preferredSizeWithMaxWidth(screenWidth - 160).height + 20);
       EXPECT_DOUBLE_EQ(KRChatTextBubbleView::heightForBubbleWithObject(model), expected);
+      // The bubble is as wide as the label's widest line plus its margins (a narrow text gets the least width).
+      const double labelWidth = label.preferredSizeWithMaxWidth(screenWidth - 160).width;
+      EXPECT_DOUBLE_EQ(KRChatTextBubbleView::bubbleSizeForText(text).width, labelWidth < 20 ? 53.5 : labelWidth + 33.5);
     }
   }
 }
