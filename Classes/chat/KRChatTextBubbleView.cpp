@@ -1,6 +1,7 @@
 #include "Classes/chat/KRChatTextBubbleView.h"
 
 #include "Classes/chat/UIResponder+Router.h"
+#include "Classes/notes/KREmotionManager.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -129,6 +130,8 @@ void KRChatTextBubbleView::build() {
   emojiLabel_->setVerticalAlignment(ui::LinkLabelVerticalAlignment::Center);
   emojiLabel_->setCustomEmojiRegex(QString::fromUtf8("\\[/[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+\\]"));
   emojiLabel_->setCustomEmojiTable(emoticonTable());
+  emojiLabel_->setImageLookup(
+      [](const QString& name) { return KREmotionManager::shareManager()->getFaceImageFromEmotionName(name); });
   emojiLabel_->setDelegate(std::static_pointer_cast<KRChatTextBubbleView>(sharedView()));
   addSubview(emojiLabel_);
 }

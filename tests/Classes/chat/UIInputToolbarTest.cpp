@@ -362,3 +362,33 @@ TEST_F(UIInputToolbarTest, ReturnSendsTheTextAndKeepsTheNewlineOut) {
 }
 
 }  // namespace
+
+namespace {
+
+class UIInputToolbarShotTest : public korrintest::chatviews::ChatViewsTestCase {};
+
+TEST_F(UIInputToolbarShotTest, ThePlusPanelOpensUnderTheBar) {
+  const double h = host->bounds().height();
+  auto bar = UIInputToolbar::create({0, h - 46, host->bounds().width(), 46});
+  host->addSubview(bar);
+  bar->setMoreButtonKeys({UIInputToolBarMorePictureKey, UIInputToolBarMoreCameraKey});
+  bar->layoutIfNeeded();
+  driver().tap(bar->plusButton());
+  advance(0.5);
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("input_bar_plus.png")));
+  ASSERT_FALSE(shot.isNull());
+  const double scale = double(shot.width()) / window()->bounds().width();
+  const auto colour = [&](const ui::View::Ptr& view, double x, double y) {
+    const ui::Point p = view->convertPointToView({x, y}, nullptr);
+    return shot.pixelColor(int(p.x * scale), int(p.y * scale)).rgb() & 0xFFFFFF;
+  };
+  // The bar's own picture, the text box inside it, the panel's ground and an item's white disc.
+  EXPECT_EQ(colour(bar, 3, 23), 0xF7F7F7u);
+  EXPECT_EQ(colour(bar->textView(), 15, 15), 0xFFFFFFu);
+  EXPECT_EQ(colour(bar->customView(), 5, 100), 0xF2F2F2u);
+  const auto item = bar->plusViewItemWithKey(UIInputToolBarMoreCameraKey);
+  EXPECT_EQ(colour(item, 6, 30), 0xFFFFFFu);
+  EXPECT_EQ(bar->frame().maxY(), h - 110);
+}
+
+}  // namespace
