@@ -54,24 +54,34 @@ struct Measured {
 
 // Lines and the widest line as the bubble's label breaks them: at any grapheme cluster that would pass the
 // width, at line feeds, with each known emoticon token drawn as a square one line high.
-Measured measure(const QString& text, const ui::Font& font, double maxWidth) {
-  const ui::TextMetrics& metrics = ui::TextMetrics::current();
-  const double lineHeight = metrics.lineHeight(font);
+Measured measure(const ui::TextMetrics& metrics, const QString& text, const ui::Font& font, double lineHeight,
+                 double maxWidth) {
   const QVariantMap& table = emoticonTable();
-  const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
-  const qsizetype n = text.size();
+  // Every cluster's advance in one call: the provider answers a whole text at once.
+  thread_local std::vector<std::pair<int, int>> clusters;
+  thread_local std::vector<double> advances;
+  clusters.clear();
+  if (ui::GraphemeClusters::isSimple(text)) {
+    for (int k = 0; k < text.size(); ++k) clusters.emplace_back(k, 1);
+  } else {
+    const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
+    for (std::size_t k = 1; k < bounds.size(); ++k) clusters.emplace_back(bounds[k - 1], bounds[k] - bounds[k - 1]);
+  }
+  metrics.advances(text, clusters, font, advances);
   Measured m;
   double x = 0;
-  std::size_t b = 0;
+  std::size_t c = 0;
+  const qsizetype n = text.size();
   qsizetype i = 0;
   while (i < n) {
+    while (c < clusters.size() && clusters[c].first + clusters[c].second <= i) ++c;
+    qsizetype next = text[i] == u'[' ? tokenEnd(text, i) : i;
     double w = 0;
-    qsizetype next = tokenEnd(text, i);
     if (next > i && table.contains(text.mid(i, next - i))) {
       w = lineHeight;
     } else {
-      while (b < bounds.size() && bounds[b] <= i) ++b;
-      next = b < bounds.size() ? bounds[b] : n;
+      const auto [start, length] = clusters[c];
+      next = start + length;
       if (text[i] == u'\n') {
         ++m.lines;
         m.widest = std::max(m.widest, x);
@@ -79,7 +89,8 @@ Measured measure(const QString& text, const ui::Font& font, double maxWidth) {
         i = next;
         continue;
       }
-      w = metrics.advance(QStringView(text).mid(i, next - i), font);
+      // Right after a token the rest of its last cluster is measured on its own, as the label does.
+      w = start == i ? advances[c] : metrics.advance(QStringView(text).mid(i, next - i), font);
     }
     if (x > 0 && x + w > maxWidth + 1e-9) {
       ++m.lines;
@@ -104,10 +115,12 @@ ui::Size KRChatTextBubbleView::bubbleSizeForText(const QString& text) {
   double textHeight = 0;
   if (!text.isEmpty()) {
     const double width = ui::Screen::mainScreen().bounds().size.width - kSideMargins;
-    const ui::Font font = textLabelFont();
-    const Measured m = measure(text, font, width > 0 ? width : 1e9);
+    static const ui::Font font = textLabelFont();
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    const double lineHeight = metrics.lineHeight(font);
+    const Measured m = measure(metrics, text, font, lineHeight, width > 0 ? width : 1e9);
     textWidth = m.widest;
-    textHeight = std::ceil(m.lines * ui::TextMetrics::current().lineHeight(font) + (m.lines - 1) * lineSpacing());
+    textHeight = std::ceil(m.lines * lineHeight + (m.lines - 1) * lineSpacing());
   }
   const double bubbleWidth = textWidth < kNarrowText ? kLeastWidth : textWidth + kHorizontalPadding;
   return {bubbleWidth, std::max(kLeastHeight, textHeight + kVerticalPadding)};

@@ -81,6 +81,7 @@ TEST_F(KRChatRowHeightTest, BubbleHeightsMatchTheLabelThatDrawsTheBubble) {
       QStringLiteral("line\n"),
       QStringLiteral("\n"),
       QString::fromUtf8("[/微笑").repeated(30) + QStringLiteral("]"),
+      QString::fromUtf8("[/微笑]\u0301[/微笑]\u0301x").repeated(12),
   };
   for (const double screenWidth : {320.0, 375.0, 161.0, 100.0}) {
     ui::Screen::mainScreen().configure({screenWidth, 667}, 2);
