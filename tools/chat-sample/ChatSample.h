@@ -84,15 +84,16 @@ inline std::vector<Row> conversation() {
   rows.push_back({text(QString::fromUtf8("正在发送..."), true, 1), {}});
   auto wide = message(2, true);
   wide->setSize({400, 300});
-  wide->setImage(photo(400, 300, ui::Color::fromHex(0x8FD3FF), ui::Color::fromHex(0x4CAF50)));
+  // Pictures arrive as the store's thumbnails, 250 pixels wide.
+  wide->setImage(photo(250, 188, ui::Color::fromHex(0x8FD3FF), ui::Color::fromHex(0x4CAF50)));
   rows.push_back({wide, {}});
   auto tall = message(2, false);
   tall->setSize({300, 400});
-  tall->setThumbnailImage(photo(300, 400, ui::Color::fromHex(0xFFC38F), ui::Color::fromHex(0x795548)));
+  tall->setThumbnailImage(photo(188, 250, ui::Color::fromHex(0xFFC38F), ui::Color::fromHex(0x795548)));
   rows.push_back({tall, {}});
   auto video = message(3, false);
   video->setSize({480, 480});
-  video->setThumbnailImage(photo(480, 480, ui::Color::fromHex(0x303F9F), ui::Color::fromHex(0x9FA8DA)));
+  video->setThumbnailImage(photo(250, 250, ui::Color::fromHex(0x303F9F), ui::Color::fromHex(0x9FA8DA)));
   rows.push_back({video, {}});
   auto voice = message(5, true);
   voice->setTime(8);
