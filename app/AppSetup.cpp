@@ -2,6 +2,7 @@
 
 #include "app/LinkRelay.h"
 
+#include "Classes/chat/KRChatImageBubbleView.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
@@ -9,6 +10,7 @@
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRCameraContainerViewController.h"
 #include "Classes/media/KRCameraSegueViewController.h"
+#include "Classes/media/UIImageView+KRFullImageViewer.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRLogger.h"
@@ -151,6 +153,11 @@ void installScreenHooks() {
     return crop;
   };
   KRAssetsPickerController::setScreens(std::move(screens));
+
+  // A chat picture opens the full-screen viewer on its full-size address.
+  KRChatImageBubbleView::setImageViewerInstaller([](const std::shared_ptr<ui::ImageView>& view, const QUrl& url) {
+    UIImageView_KRFullImageViewer::setupImageViewerWithImageURL(view, url);
+  });
 }
 
 void configureChatServer() {

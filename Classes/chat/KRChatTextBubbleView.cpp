@@ -1,5 +1,8 @@
 #include "Classes/chat/KRChatTextBubbleView.h"
 
+#include "Classes/chat/UIResponder+Router.h"
+#include "Classes/notes/KREmotionManager.h"
+
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
@@ -44,42 +47,61 @@ qsizetype tokenEnd(const QString& text, qsizetype at) {
   return j + 1;
 }
 
-// Lines as the bubble's label breaks them: at any grapheme cluster that would pass the width, at line feeds,
-// with each known emoticon token drawn as a square one line high.
-int lineCount(const QString& text, const ui::Font& font, double maxWidth) {
-  const ui::TextMetrics& metrics = ui::TextMetrics::current();
-  const double lineHeight = metrics.lineHeight(font);
-  const QVariantMap& table = emoticonTable();
-  const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
-  const qsizetype n = text.size();
+struct Measured {
   int lines = 1;
+  double widest = 0;
+};
+
+// Lines and the widest line as the bubble's label breaks them: at any grapheme cluster that would pass the
+// width, at line feeds, with each known emoticon token drawn as a square one line high.
+Measured measure(const ui::TextMetrics& metrics, const QString& text, const ui::Font& font, double lineHeight,
+                 double maxWidth) {
+  const QVariantMap& table = emoticonTable();
+  // Every cluster's advance in one call: the provider answers a whole text at once.
+  thread_local std::vector<std::pair<int, int>> clusters;
+  thread_local std::vector<double> advances;
+  clusters.clear();
+  if (ui::GraphemeClusters::isSimple(text)) {
+    for (int k = 0; k < text.size(); ++k) clusters.emplace_back(k, 1);
+  } else {
+    const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
+    for (std::size_t k = 1; k < bounds.size(); ++k) clusters.emplace_back(bounds[k - 1], bounds[k] - bounds[k - 1]);
+  }
+  metrics.advances(text, clusters, font, advances);
+  Measured m;
   double x = 0;
-  std::size_t b = 0;
+  std::size_t c = 0;
+  const qsizetype n = text.size();
   qsizetype i = 0;
   while (i < n) {
+    while (c < clusters.size() && clusters[c].first + clusters[c].second <= i) ++c;
+    qsizetype next = text[i] == u'[' ? tokenEnd(text, i) : i;
     double w = 0;
-    qsizetype next = tokenEnd(text, i);
     if (next > i && table.contains(text.mid(i, next - i))) {
       w = lineHeight;
     } else {
-      while (b < bounds.size() && bounds[b] <= i) ++b;
-      next = b < bounds.size() ? bounds[b] : n;
+      const auto [start, length] = clusters[c];
+      next = start + length;
       if (text[i] == u'\n') {
-        ++lines;
+        ++m.lines;
+        m.widest = std::max(m.widest, x);
         x = 0;
         i = next;
         continue;
       }
-      w = metrics.advance(QStringView(text).mid(i, next - i), font);
+      // Right after a token the rest of its last cluster is measured on its own, as the label does.
+      w = start == i ? advances[c] : metrics.advance(QStringView(text).mid(i, next - i), font);
     }
     if (x > 0 && x + w > maxWidth + 1e-9) {
-      ++lines;
+      ++m.lines;
+      m.widest = std::max(m.widest, x);
       x = 0;
     }
     x += w;
     i = next;
   }
-  return lines;
+  m.widest = std::ceil(std::max(m.widest, x));
+  return m;
 }
 
 }  // namespace
@@ -88,14 +110,86 @@ ui::Font KRChatTextBubbleView::textLabelFont() { return ui::Font::systemFontOfSi
 
 double KRChatTextBubbleView::lineSpacing() { return 5; }
 
-double KRChatTextBubbleView::heightForBubbleWithObject(const MessageModel& model) {
-  const QString& text = model.content();
+ui::Size KRChatTextBubbleView::bubbleSizeForText(const QString& text) {
+  double textWidth = 0;
   double textHeight = 0;
   if (!text.isEmpty()) {
     const double width = ui::Screen::mainScreen().bounds().size.width - kSideMargins;
-    const ui::Font font = textLabelFont();
-    const int lines = lineCount(text, font, width > 0 ? width : 1e9);
-    textHeight = std::ceil(lines * ui::TextMetrics::current().lineHeight(font) + (lines - 1) * lineSpacing());
+    static const ui::Font font = textLabelFont();
+    const ui::TextMetrics& metrics = ui::TextMetrics::current();
+    const double lineHeight = metrics.lineHeight(font);
+    const Measured m = measure(metrics, text, font, lineHeight, width > 0 ? width : 1e9);
+    textWidth = m.widest;
+    textHeight = std::ceil(m.lines * lineHeight + (m.lines - 1) * lineSpacing());
   }
-  return std::max(kLeastHeight, textHeight + kVerticalPadding);
+  const double bubbleWidth = textWidth < kNarrowText ? kLeastWidth : textWidth + kHorizontalPadding;
+  return {bubbleWidth, std::max(kLeastHeight, textHeight + kVerticalPadding)};
+}
+
+double KRChatTextBubbleView::heightForBubbleWithObject(const MessageModel& model) {
+  return bubbleSizeForText(model.content()).height;
+}
+
+void KRChatTextBubbleView::build() {
+  KRChatBaseBubbleView::build();
+  emojiLabel_ = std::make_shared<ui::LinkLabel>(ui::Rect{});
+  emojiLabel_->setNumberOfLines(0);
+  emojiLabel_->setFont(textLabelFont());
+  emojiLabel_->setBackgroundColor(ui::Color::clear());
+  emojiLabel_->setLineBreakMode(ui::LineBreakMode::TruncatingTail);
+  emojiLabel_->setTextColor(ui::Color::darkText());
+  emojiLabel_->setDisableEmoji(false);
+  emojiLabel_->setLineSpacing(lineSpacing());
+  emojiLabel_->setVerticalAlignment(ui::LinkLabelVerticalAlignment::Center);
+  emojiLabel_->setCustomEmojiRegex(QString::fromUtf8("\\[/[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+\\]"));
+  emojiLabel_->setCustomEmojiTable(emoticonTable());
+  emojiLabel_->setImageLookup(
+      [](const QString& name) { return KREmotionManager::shareManager()->getFaceImageFromEmotionName(name); });
+  emojiLabel_->setDelegate(std::static_pointer_cast<KRChatTextBubbleView>(sharedView()));
+  addSubview(emojiLabel_);
+}
+
+void KRChatTextBubbleView::setModel(const std::shared_ptr<MessageModel>& model) {
+  KRChatBaseBubbleView::setModel(model);
+  emojiLabel_->setText(model ? model->content() : QString());
+  setNeedsLayout();
+}
+
+ui::Size KRChatTextBubbleView::sizeThatFits(const ui::Size&) const {
+  return bubbleSizeForText(model() ? model()->content() : QString());
+}
+
+void KRChatTextBubbleView::layoutSubviews() {
+  const ui::Rect b = bounds();
+  emojiLabel_->setFrame({isSender() ? 13 : 13 + kArrowWidth, kVerticalPadding / 2, b.width() - kHorizontalPadding,
+                         b.height() - kVerticalPadding});
+}
+
+bool KRChatTextBubbleView::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) {
+  return KRChatBaseBubbleView::shouldReceiveTouch(recognizer, touch) && !emojiLabel_->linkAtPoint(touch.locationInView(emojiLabel_.get())).has_value();
+}
+
+void KRChatTextBubbleView::touchesEnded(const ui::TouchSet& touches, const ui::Event* event) {
+  if (touches.size() == 1) {
+    const auto& touch = *touches.begin();
+    if (emojiLabel_->tapAtPoint(touch->locationInView(emojiLabel_.get()))) return;
+  }
+  KRChatBaseBubbleView::touchesEnded(touches, event);
+}
+
+// The tapped text is the partner's and may be private: it goes to the screen only, never to the log.
+void KRChatTextBubbleView::didSelectLink(ui::LinkLabel&, const QString& link, ui::LinkKind kind) {
+  switch (kind) {
+    case ui::LinkKind::URL:
+      raise(kRouterEventTextURLTapEventName, {{QStringLiteral("url"), link}});
+      break;
+    case ui::LinkKind::Email:
+      raise(kRouterEventTextEmailTapEventName, {{QStringLiteral("email"), link}});
+      break;
+    case ui::LinkKind::PhoneNumber:
+      raise(kRouterEventTextPhoneTapEventName, {{QStringLiteral("phone"), link}});
+      break;
+    case ui::LinkKind::Other:
+      break;
+  }
 }

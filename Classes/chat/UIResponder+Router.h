@@ -1,6 +1,12 @@
 #pragma once
 
+#include "Classes/chat/MessageModel.h"
+
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
 
 // Names of the events that chat cells and bubbles raise with ui::Responder::routerEventWithName. The event climbs
 // the responder chain (the raiser's superviews, then their controllers) to the first screen that handles the
@@ -23,3 +29,9 @@ inline const QString kRouterEventChatHeadImageTapEventName = QStringLiteral("kRo
 // The retry button of an own failed message; the cell itself under kShouldResendCell.
 inline const QString kResendButtonTapEventName = QStringLiteral("kResendButtonTapEventName");
 inline const QString kShouldResendCell = QStringLiteral("kShouldResendCell");
+
+// The row's model as it travels in a user-info map, and back (null when the map holds none).
+inline QVariant routerValueOfMessage(const std::shared_ptr<MessageModel>& model) { return QVariant::fromValue(model); }
+inline std::shared_ptr<MessageModel> routerMessageOf(const QVariantMap& userInfo) {
+  return userInfo.value(kRouterEventMessageKey).value<std::shared_ptr<MessageModel>>();
+}

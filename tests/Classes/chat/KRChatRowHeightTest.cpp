@@ -81,6 +81,7 @@ TEST_F(KRChatRowHeightTest, BubbleHeightsMatchTheLabelThatDrawsTheBubble) {
       QStringLiteral("line\n"),
       QStringLiteral("\n"),
       QString::fromUtf8("[/微笑").repeated(30) + QStringLiteral("]"),
+      QString::fromUtf8("[/微笑]\u0301[/微笑]\u0301x").repeated(12),
   };
   for (const double screenWidth : {320.0, 375.0, 161.0, 100.0}) {
     ui::Screen::mainScreen().configure({screenWidth, 667}, 2);
@@ -91,6 +92,9 @@ TEST_F(KRChatRowHeightTest, BubbleHeightsMatchTheLabelThatDrawsTheBubble) {
       model.setContent(text);
       const double expected = std::max(40.0, label.preferredSizeWithMaxWidth(screenWidth - 160).height + 20);
       EXPECT_DOUBLE_EQ(KRChatTextBubbleView::heightForBubbleWithObject(model), expected);
+      // The bubble is as wide as the label's widest line plus its margins (a narrow text gets the least width).
+      const double labelWidth = label.preferredSizeWithMaxWidth(screenWidth - 160).width;
+      EXPECT_DOUBLE_EQ(KRChatTextBubbleView::bubbleSizeForText(text).width, labelWidth < 20 ? 53.5 : labelWidth + 33.5);
     }
   }
 }
