@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the release application and the stand-in services, starts every local
 # service with a demo couple and runs the application against them: in a window when a display exists,
-# otherwise offscreen through the tour, whose screenshots land in the run's folder.
+# otherwise offscreen through the tour, whose screenshots land in the run's folder (with pictures of the card,
+# calendar and chat-bubble samples in samples/).
 #
 #   bash scripts/run.sh [--partner] [--folder DIR]
 #
@@ -28,7 +29,8 @@ bash scripts/install-deps.sh
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset release -DKORRIN_BUILD_TESTS=OFF
-cmake --build --preset release --parallel "$(nproc)" --target korrin korrin-standin
+cmake --build --preset release --parallel "$(nproc)" --target korrin korrin-standin \
+  korrin-card-sample korrin-calendar-sample korrin-chat-sample
 
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
@@ -87,5 +89,12 @@ else
     "$app" --data "$folder/$1" --config "$folder/$2" --tour "$folder/tour-$1" 2>"$folder/$1.log" || status=$?
     echo "Screenshots in $folder/tour-$1 (the application's log: $folder/$1.log)"
   done
+  # The components no tour stop shows whole: every card family at three widths, the calendar, every chat bubble.
+  mkdir -p "$folder/samples"
+  for sample in card calendar chat; do
+    QT_QPA_PLATFORM=offscreen "./build/release/tools/$sample-sample/korrin-$sample-sample" "$folder/samples/$sample.png" \
+      >/dev/null || status=$?
+  done
+  echo "Component samples in $folder/samples"
   exit "$status"
 fi
