@@ -7,6 +7,7 @@
 
 OMCycleScrollView::Ptr OMCycleScrollView::make(const ui::Rect& frame) {
   Ptr view(new OMCycleScrollView(frame));
+  view->addSubview(view->scrollView_);
   view->scrollView_->setDelegate(view);
   return view;
 }
@@ -22,7 +23,6 @@ OMCycleScrollView::OMCycleScrollView(const ui::Rect& frame) : ui::View(frame) {
   scrollView_->setShowsVerticalScrollIndicator(false);
   scrollView_->setScrollsToTop(false);
   scrollView_->setClipsToBounds(true);
-  addSubview(scrollView_);
 }
 
 std::weak_ptr<OMCycleScrollView> OMCycleScrollView::weakSelf() {

@@ -5,8 +5,15 @@
 #include "Classes/shell/KRSkinManager.h"
 #include "Platform/UI/Views/Screen.h"
 
-OMGroveCell::OMGroveCell(const QString& reuseIdentifier)
-    : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+OMGroveCell::OMGroveCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
+
+std::shared_ptr<OMGroveCell> OMGroveCell::make(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<OMGroveCell>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void OMGroveCell::setUp() {
   const double width = ui::Screen::mainScreen().bounds().size.width;
   setBackgroundColor(ui::Color::clear());
   auto background = std::make_shared<ui::View>(ui::Rect{0, 5, width, kHeight - 5});

@@ -14,6 +14,8 @@ class OMGroveCell final : public KRModelCell {
   static constexpr double kHeight = 65;
 
   explicit OMGroveCell(const QString& reuseIdentifier);
+  // Made through make(): the views join the cell once it is shared.
+  [[nodiscard]] static std::shared_ptr<OMGroveCell> make(const QString& reuseIdentifier);
   [[nodiscard]] static double heightForCell() { return kHeight; }
 
   void setModel(const std::shared_ptr<OMRestGrove>& grove);
@@ -28,6 +30,7 @@ class OMGroveCell final : public KRModelCell {
   [[nodiscard]] const std::shared_ptr<ui::View>& sideView() const { return sideView_; }
 
  private:
+  void setUp();
   std::shared_ptr<OMRestGrove> grove_;
   std::shared_ptr<ui::ImageView> groveIcon_;
   std::shared_ptr<ui::Label> groveLabel_;

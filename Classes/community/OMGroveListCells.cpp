@@ -30,8 +30,15 @@ void fillLine(double y) {
 
 }  // namespace
 
-OMGroveProfileCell::OMGroveProfileCell(const QString& reuseIdentifier)
-    : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+OMGroveProfileCell::OMGroveProfileCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
+
+std::shared_ptr<OMGroveProfileCell> OMGroveProfileCell::make(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<OMGroveProfileCell>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void OMGroveProfileCell::setUp() {
   const double width = screenWidth();
   setBackgroundColor(ui::Color::clear());
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -97,8 +104,15 @@ void OMGroveProfileCell::drawRect(const ui::Rect& rect) {
   fillLine(kHeight - 0.5);
 }
 
-OMGroveBellCell::OMGroveBellCell(const QString& reuseIdentifier)
-    : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {
+OMGroveBellCell::OMGroveBellCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
+
+std::shared_ptr<OMGroveBellCell> OMGroveBellCell::make(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<OMGroveBellCell>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void OMGroveBellCell::setUp() {
   setBackgroundColor(ui::Color::clear());
   auto pin = ui::Image::named(QStringLiteral("community_icon_top"));
   imageView()->setImage(pin ? pin : ui::Image::named(QStringLiteral("community_icon_quality")));
@@ -111,8 +125,15 @@ void OMGroveBellCell::drawRect(const ui::Rect& rect) {
   fillLine(kHeight - 0.5);
 }
 
-OMGroveTreeCell::OMGroveTreeCell(const QString& reuseIdentifier)
-    : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {
+OMGroveTreeCell::OMGroveTreeCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
+
+std::shared_ptr<OMGroveTreeCell> OMGroveTreeCell::make(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<OMGroveTreeCell>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void OMGroveTreeCell::setUp() {
   setBackgroundColor(ui::Color::clear());
   auto background = std::make_shared<ui::ImageView>();
   background->setBackgroundColor(ui::Color::white());
@@ -150,8 +171,15 @@ void OMGroveTreeCell::prepareForReuse() {
   OMRecommendCell::greyTitleIfRead(info());
 }
 
-OMGroveHeaderCellView::OMGroveHeaderCellView(const QString& reuseIdentifier)
-    : ui::TableViewHeaderFooterView(reuseIdentifier) {
+OMGroveHeaderCellView::OMGroveHeaderCellView(const QString& reuseIdentifier) : ui::TableViewHeaderFooterView(reuseIdentifier) {}
+
+std::shared_ptr<OMGroveHeaderCellView> OMGroveHeaderCellView::make(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<OMGroveHeaderCellView>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void OMGroveHeaderCellView::setUp() {
   labelBGView_ = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 100, 24});
   labelBGView_->setImage(KRSkinManager::shareInstance()->imageWithKey(QStringLiteral("kOmelaGroveHeaderCellViewIcon")));
   label_ = std::make_shared<ui::Label>(ui::Rect{10, 0, 90, 24});

@@ -15,6 +15,8 @@ class OMGroveProfileCell final : public KRModelCell {
   static constexpr double kHeight = 70;
 
   explicit OMGroveProfileCell(const QString& reuseIdentifier);
+  // Made through make(): the views join the cell once it is shared.
+  [[nodiscard]] static std::shared_ptr<OMGroveProfileCell> make(const QString& reuseIdentifier);
   [[nodiscard]] static double height() { return kHeight; }
 
   void setGrove(const std::shared_ptr<OMRestGrove>& grove);
@@ -29,6 +31,7 @@ class OMGroveProfileCell final : public KRModelCell {
   [[nodiscard]] const std::shared_ptr<ui::Button>& rankButton() const { return rankButton_; }
 
  private:
+  void setUp();
   std::shared_ptr<OMRestGrove> grove_;
   std::shared_ptr<ui::ImageView> icon_;
   std::shared_ptr<ui::Label> titleLabel_;
@@ -41,8 +44,13 @@ class OMGroveBellCell final : public KRModelCell {
  public:
   static constexpr double kHeight = 30;
   explicit OMGroveBellCell(const QString& reuseIdentifier);
+  // Made through make(): the views join the cell once it is shared.
+  [[nodiscard]] static std::shared_ptr<OMGroveBellCell> make(const QString& reuseIdentifier);
   [[nodiscard]] static double heightForCell() { return kHeight; }
   void drawRect(const ui::Rect& rect) override;
+
+ private:
+  void setUp();
 };
 
 // A tree of a grove list: its card on white, 5 points below the row before.
@@ -50,12 +58,15 @@ class OMGroveTreeCell final : public KRModelCell {
  public:
   static constexpr double kHeight = 61;
   explicit OMGroveTreeCell(const QString& reuseIdentifier);
+  // Made through make(): the views join the cell once it is shared.
+  [[nodiscard]] static std::shared_ptr<OMGroveTreeCell> make(const QString& reuseIdentifier);
   [[nodiscard]] static double heightForCell() { return kHeight; }
   void setInfo(const std::shared_ptr<KRLayoutInfo>& info) override;
   void layoutSubviews() override;
   void prepareForReuse() override;
 
  private:
+  void setUp();
   bool joined_ = false;
 };
 
@@ -64,12 +75,15 @@ class OMGroveHeaderCellView final : public ui::TableViewHeaderFooterView {
  public:
   static constexpr double kHeight = 25;
   explicit OMGroveHeaderCellView(const QString& reuseIdentifier);
+  // Made through make(): the views join the cell once it is shared.
+  [[nodiscard]] static std::shared_ptr<OMGroveHeaderCellView> make(const QString& reuseIdentifier);
   [[nodiscard]] static double heightForCell() { return kHeight; }
   void setText(const QString& text);
   [[nodiscard]] const std::shared_ptr<ui::Label>& label() const { return label_; }
   [[nodiscard]] const std::shared_ptr<ui::ImageView>& labelBGView() const { return labelBGView_; }
 
  private:
+  void setUp();
   std::shared_ptr<ui::Label> label_;
   std::shared_ptr<ui::ImageView> labelBGView_;
 };

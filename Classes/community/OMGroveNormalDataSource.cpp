@@ -43,7 +43,7 @@ ui::TableViewCell::Ptr OMGroveNormalDataSource::cellForRowAtIndexPath(ui::TableV
   } else if (row <= int(bellModels_.size())) {
     auto bell = std::dynamic_pointer_cast<OMGroveBellCell>(
         tableView.dequeueReusableCellWithIdentifier(QLatin1String(kBellIdentifier)));
-    if (!bell) bell = std::make_shared<OMGroveBellCell>(QLatin1String(kBellIdentifier));
+    if (!bell) bell = OMGroveBellCell::make(QLatin1String(kBellIdentifier));
     bell->textLabel()->setText(bellModels_[std::size_t(row - 1)]->title().toString());
     cell = bell;
   } else {

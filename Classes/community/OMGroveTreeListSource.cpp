@@ -74,7 +74,7 @@ void OMGroveTreeListSource::fetchMoreDataSuccess(Success success, Failure failur
 ui::TableViewCell::Ptr OMGroveTreeListSource::profileCell(ui::TableView& tableView) {
   auto cell = std::dynamic_pointer_cast<OMGroveProfileCell>(
       tableView.dequeueReusableCellWithIdentifier(QLatin1String(kProfileIdentifier)));
-  if (!cell) cell = std::make_shared<OMGroveProfileCell>(QLatin1String(kProfileIdentifier));
+  if (!cell) cell = OMGroveProfileCell::make(QLatin1String(kProfileIdentifier));
   cell->setGrove(grove_);
   return cell;
 }
@@ -82,7 +82,7 @@ ui::TableViewCell::Ptr OMGroveTreeListSource::profileCell(ui::TableView& tableVi
 ui::TableViewCell::Ptr OMGroveTreeListSource::treeCell(ui::TableView& tableView, std::size_t index) {
   auto cell = std::dynamic_pointer_cast<OMGroveTreeCell>(
       tableView.dequeueReusableCellWithIdentifier(QLatin1String(kTreeIdentifier)));
-  if (!cell) cell = std::make_shared<OMGroveTreeCell>(QLatin1String(kTreeIdentifier));
+  if (!cell) cell = OMGroveTreeCell::make(QLatin1String(kTreeIdentifier));
   if (index < treeModels_.size()) cell->setInfo(treeModels_[index]);
   return cell;
 }

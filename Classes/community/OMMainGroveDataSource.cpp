@@ -95,7 +95,7 @@ ui::TableViewCell::Ptr OMMainGroveDataSource::cellForRowAtIndexPath(ui::TableVie
   }
   auto cell = std::dynamic_pointer_cast<OMGroveCell>(
       tableView.dequeueReusableCellWithIdentifier(QLatin1String(kGroveIdentifier)));
-  if (!cell) cell = std::make_shared<OMGroveCell>(QLatin1String(kGroveIdentifier));
+  if (!cell) cell = OMGroveCell::make(QLatin1String(kGroveIdentifier));
   const std::size_t index = std::size_t(indexPath.row - 1);
   cell->setModel(index < groveModels_.size() ? groveModels_[index] : nullptr);
   return cell;

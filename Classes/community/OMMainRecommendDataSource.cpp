@@ -109,7 +109,7 @@ ui::TableViewCell::Ptr OMMainRecommendDataSource::cellForRowAtIndexPath(ui::Tabl
                                                                         const ui::IndexPath& indexPath) {
   auto cell = std::dynamic_pointer_cast<OMRecommendCell>(
       tableView.dequeueReusableCellWithIdentifier(QLatin1String(kIdentifier)));
-  if (!cell) cell = std::make_shared<OMRecommendCell>(QLatin1String(kIdentifier));
+  if (!cell) cell = OMRecommendCell::make(QLatin1String(kIdentifier));
   if (std::size_t(indexPath.row) < recommendModels_.size()) {
     const auto& card = recommendModels_[std::size_t(indexPath.row)];
     card->setSection(indexPath.section);

@@ -29,8 +29,15 @@ QJsonObject userInfo() {
 
 }  // namespace
 
-OMMyScoreCell::OMMyScoreCell(const QString& reuseIdentifier)
-    : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {
+OMMyScoreCell::OMMyScoreCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
+
+std::shared_ptr<OMMyScoreCell> OMMyScoreCell::make(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<OMMyScoreCell>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void OMMyScoreCell::setUp() {
   const double width = ui::Screen::mainScreen().bounds().size.width;
   blockImage_ = std::make_shared<ui::ImageView>(ui::Rect{12, 12, 44, 44});
   blockImage_->setClipsToBounds(true);
@@ -171,7 +178,7 @@ ui::TableViewCell::Ptr OMMyScoreViewController::cellForRowAtIndexPath(ui::TableV
                                                                       const ui::IndexPath& indexPath) {
   auto cell =
       std::dynamic_pointer_cast<OMMyScoreCell>(tableView.dequeueReusableCellWithIdentifier(QLatin1String(kIdentifier)));
-  if (!cell) cell = std::make_shared<OMMyScoreCell>(QLatin1String(kIdentifier));
+  if (!cell) cell = OMMyScoreCell::make(QLatin1String(kIdentifier));
   if (std::size_t(indexPath.row) < scoreModels_.size()) cell->setModel(scoreModels_[std::size_t(indexPath.row)]);
   return cell;
 }

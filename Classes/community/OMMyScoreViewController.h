@@ -13,6 +13,8 @@ class OMMyScoreCell final : public KRModelCell {
   static constexpr double kHeight = 130;
 
   explicit OMMyScoreCell(const QString& reuseIdentifier);
+  // Made through make(): the views join the cell once it is shared.
+  [[nodiscard]] static std::shared_ptr<OMMyScoreCell> make(const QString& reuseIdentifier);
   [[nodiscard]] static double heightForCell() { return kHeight; }
   void setModel(const std::shared_ptr<OMRestScore>& score);
   static void configLabel(ui::Label& label, const QString& text, const ui::Color& color, double size);
@@ -22,6 +24,7 @@ class OMMyScoreCell final : public KRModelCell {
   [[nodiscard]] const std::vector<std::shared_ptr<ui::Label>>& labels() const { return labels_; }
 
  private:
+  void setUp();
   std::shared_ptr<ui::ImageView> blockImage_;
   std::vector<std::shared_ptr<ui::Label>> labels_;
 };

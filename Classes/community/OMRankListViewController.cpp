@@ -12,8 +12,15 @@
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 
-OMRankListCell::OMRankListCell(const QString& reuseIdentifier)
-    : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+OMRankListCell::OMRankListCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
+
+std::shared_ptr<OMRankListCell> OMRankListCell::make(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<OMRankListCell>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void OMRankListCell::setUp() {
   setBackgroundColor(ui::Color::clear());
   auto background = std::make_shared<ui::ImageView>();
   background->setBackgroundColor(ui::Color::fromHex(0xF5F7FA));
@@ -111,7 +118,7 @@ ui::TableViewCell::Ptr OMRankListViewController::cellForRowAtIndexPath(ui::Table
                                                                        const ui::IndexPath& indexPath) {
   auto cell =
       std::dynamic_pointer_cast<OMRankListCell>(tableView.dequeueReusableCellWithIdentifier(QLatin1String(kIdentifier)));
-  if (!cell) cell = std::make_shared<OMRankListCell>(QLatin1String(kIdentifier));
+  if (!cell) cell = OMRankListCell::make(QLatin1String(kIdentifier));
   if (std::size_t(indexPath.row) < rankInfos_.size()) cell->setInfo(rankInfos_[std::size_t(indexPath.row)]);
   return cell;
 }

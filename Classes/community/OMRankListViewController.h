@@ -11,10 +11,13 @@
 class OMRankListCell final : public KRModelCell {
  public:
   explicit OMRankListCell(const QString& reuseIdentifier);
+  // Made through make(): the views join the cell once it is shared.
+  [[nodiscard]] static std::shared_ptr<OMRankListCell> make(const QString& reuseIdentifier);
   void setInfo(const std::shared_ptr<KRLayoutInfo>& info) override;
   void layoutSubviews() override;
 
  private:
+  void setUp();
   bool joined_ = false;
 };
 

@@ -40,8 +40,15 @@ void KRRecommendContentView::layoutWithItem(const KRDrawItem::Ptr& item) {
   imageView()->setItem(picture);
 }
 
-OMRecommendCell::OMRecommendCell(const QString& reuseIdentifier)
-    : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+OMRecommendCell::OMRecommendCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
+
+std::shared_ptr<OMRecommendCell> OMRecommendCell::make(const QString& reuseIdentifier) {
+  auto cell = std::make_shared<OMRecommendCell>(reuseIdentifier);
+  cell->setUp();
+  return cell;
+}
+
+void OMRecommendCell::setUp() {
   setBackgroundColor(ui::Color::clear());
   auto background = std::make_shared<ui::View>();
   background->setBackgroundColor(ui::Color::white());

@@ -25,6 +25,8 @@ class OMRecommendCell final : public KRModelCell {
   static constexpr double kHeight = 85;
 
   explicit OMRecommendCell(const QString& reuseIdentifier);
+  // Made through make(): the views join the cell once it is shared.
+  [[nodiscard]] static std::shared_ptr<OMRecommendCell> make(const QString& reuseIdentifier);
   [[nodiscard]] static double heightForCell() { return kHeight; }
   [[nodiscard]] std::shared_ptr<KRRecommendContentView> recommendContentView();
   void setInfo(const std::shared_ptr<KRLayoutInfo>& info) override;
@@ -38,5 +40,6 @@ class OMRecommendCell final : public KRModelCell {
   std::shared_ptr<KRModelContentView> makeContentView() override;
 
  private:
+  void setUp();
   bool joined_ = false;
 };

@@ -119,7 +119,7 @@ ui::TableViewCell::Ptr OMTreeSearchDataSource::cellForRowAtIndexPath(ui::TableVi
   }
   auto cell = std::dynamic_pointer_cast<OMRecommendCell>(
       tableView.dequeueReusableCellWithIdentifier(QLatin1String(kResultIdentifier)));
-  if (!cell) cell = std::make_shared<OMRecommendCell>(QLatin1String(kResultIdentifier));
+  if (!cell) cell = OMRecommendCell::make(QLatin1String(kResultIdentifier));
   if (std::size_t(indexPath.row) < treeModels_.size()) cell->setInfo(treeModels_[std::size_t(indexPath.row)]);
   cell->setSection(indexPath.section);
   cell->setRow(indexPath.row);

@@ -7,11 +7,13 @@
 #include "Classes/community/OMRestTree.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/Text/FixedTextMetrics.h"
 #include "tests/standin/community/CommunityRoad.h"
 
 #include <QDir>
 
 #include <atomic>
+#include <memory>
 
 class CommunityLists : public CommunityScreen {
  protected:
@@ -24,6 +26,8 @@ class CommunityLists : public CommunityScreen {
 
   void SetUp() override {
     CommunityScreen::SetUp();
+    // Cards are laid out off the main thread too; fixed metrics keep the font engine out of those threads.
+    metrics_ = std::make_unique<ui::TextMetrics::Scope>(std::make_shared<ui::FixedTextMetrics>());
     OMUserInfo::shareInfo()->setUser(nullptr);
     QDir(OMCacheManager::shareManager()->cacheDirectory()).removeRecursively();
     static std::atomic<qint64> serial{1000};
@@ -35,6 +39,7 @@ class CommunityLists : public CommunityScreen {
     OMListSupport::waitForCacheWrites();
     OMUserInfo::shareInfo()->setUser(nullptr);
     CommunityScreen::TearDown();
+    metrics_.reset();
   }
 
   // A tree in this test's grove; answers its id.
@@ -74,4 +79,5 @@ class CommunityLists : public CommunityScreen {
   }
 
   qint64 groveId_ = 0;
+  std::unique_ptr<ui::TextMetrics::Scope> metrics_;
 };
