@@ -118,7 +118,8 @@ void OMGroveViewController::viewDidLoad() {
   search_->groveSearchDataSource()->setBlock_id(groveId_);
   if (!fnd::UserDefaults::standardUserDefaults()->boolForKey(QLatin1String(kGuideKey))) guidePending_ = true;
   const auto& list = tableView1();
-  list->setContentOffset({list->contentOffset().x, list->contentOffset().y + OMTreeSearchHeader::kBarHeight});
+  // The list rests below the bar with the search bar tucked under it.
+  list->setContentOffset({0, -kTopInset + OMTreeSearchHeader::kBarHeight});
 }
 
 void OMGroveViewController::viewDidAppear(bool animated) {

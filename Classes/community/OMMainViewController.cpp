@@ -129,7 +129,8 @@ void OMMainViewController::viewDidLoad() {
     if (const auto self = weak.lock()) self->setIsSearching(on);
   });
   const auto& list = tableView();
-  list->setContentOffset({list->contentOffset().x, list->contentOffset().y + OMTreeSearchHeader::kBarHeight});
+  // The list rests below the bar with the search bar tucked under it.
+  list->setContentOffset({0, kTopOffset + OMTreeSearchHeader::kBarHeight});
 }
 
 void OMMainViewController::viewWillAppear(bool animated) {

@@ -101,7 +101,7 @@ TEST_F(CommunityFront, TheTabRootShowsItsCachesFirstRefreshesGrovesAndLoadsAPage
   const QImage shot = driver_->screenshot();
   // The carousel fills the width under the bar; a grove row's white card follows it.
   EXPECT_NE(pixel(shot, 187, 64 + 20 + 40), QColor(Qt::white));
-  EXPECT_EQ(pixel(shot, 200, 64 - 44 + 187.5 + 30), QColor(Qt::white));
+  EXPECT_EQ(pixel(shot, 200, 64 + 187.5 + 30), QColor(Qt::white));
 
   // The recommended page: switching logs, pauses the carousel and loads the page quietly.
   const auto title = std::dynamic_pointer_cast<ui::View>(
