@@ -4,6 +4,10 @@
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/community/OMGroveListCells.h"
+#include "Classes/community/OMGroveViewController.h"
+#include "Classes/community/OMMainViewController.h"
+#include "Classes/community/OMRankListViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
@@ -18,6 +22,7 @@
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Input/TextInput.h"
 #include "Platform/UI/Widgets/IntroPager.h"
+#include "Platform/UI/Widgets/SpotlightOverlay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -253,6 +258,85 @@ std::vector<Tour::Stop> Tour::stops() {
          return Outcome::Reached;
        }},
       {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
+      // The community tab: the groves page, a grove, a search in it and its rank list.
+      {QStringLiteral("community-groves"),
+       [](Tour& tour) {
+         if (tabStop(tour, 1) == Outcome::Failed) return Outcome::Failed;
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         if (!root) return Outcome::Skipped;
+         if (!tour.waitFor([&] { return root->tableView()->numberOfRowsInSection(0) > 1; })) {
+           return tour.fail(QStringLiteral("the groves page shows no grove"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("community-grove"),
+       [](Tour& tour) {
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         if (!root) return Outcome::Skipped;
+         const auto row = root->tableView()->cellForRowAtIndexPath({1, 0});
+         if (!row) return tour.fail(QStringLiteral("the first grove row is not on screen"));
+         tour.tap(row);
+         std::shared_ptr<OMGroveViewController> grove;
+         if (!tour.waitFor([&] {
+               grove = std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController());
+               return grove && grove->groveNormalDataSource()->treeModels().size() > 0;
+             })) {
+           return tour.fail(QStringLiteral("the grove did not open with its trees"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("community-search"),
+       [](Tour& tour) {
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto grove = nav ? std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController()) : nullptr;
+         if (!grove) return Outcome::Skipped;
+         // The first touch takes the plant guide away.
+         if (tour.find<ui::SpotlightOverlay>()) tour.tapAt({20, 400});
+         tour.settle(0.5);
+         const auto& list = grove->tableView1();
+         list->setContentOffset({0, OMMainViewController::kTopOffset}, false);
+         tour.settle(0.5);
+         const auto& bar = grove->search()->searchController()->searchBar();
+         tour.tap(bar);
+         tour.settle(0.5);
+         if (!tour.type(QStringLiteral("的"))) return tour.fail(QStringLiteral("the search bar took no text"));
+         // The keyboard's search key.
+         grove->search()->searchBarSearchButtonClicked(*bar);
+         if (!tour.waitFor([&] { return !grove->search()->groveSearchDataSource()->treeModels().empty(); })) {
+           return tour.fail(QStringLiteral("the search found nothing"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("community-rank"),
+       [](Tour& tour) {
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto grove = nav ? std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController()) : nullptr;
+         if (!grove) return Outcome::Skipped;
+         grove->search()->searchController()->setActive(false, false);
+         tour.settle(0.5);
+         const auto profile =
+             std::dynamic_pointer_cast<OMGroveProfileCell>(grove->tableView1()->cellForRowAtIndexPath({0, 0}));
+         if (!profile) return tour.fail(QStringLiteral("the grove's profile row is not on screen"));
+         profile->rankBtnClicked();
+         std::shared_ptr<OMRankListViewController> rank;
+         if (!tour.waitFor([&] {
+               rank = std::dynamic_pointer_cast<OMRankListViewController>(nav->topViewController());
+               return rank && !rank->rankInfos().empty();
+             })) {
+           return tour.fail(QStringLiteral("the rank list did not open with its rows"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
   };
 }
 

@@ -215,7 +215,9 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("login"),        QStringLiteral("main"),          QStringLiteral("tab-feed"),
                              QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings"),
                              QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
-                             QStringLiteral("back")};
+                             QStringLiteral("back"),         QStringLiteral("community-groves"),
+                             QStringLiteral("community-grove"), QStringLiteral("community-search"),
+                             QStringLiteral("community-rank")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -269,6 +271,22 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["back"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["back"], 75, 1245, sky));
   EXPECT_TRUE(near(shots["back"], 675, 1240, grey));
+  // The community: a white grove row under the carousel; a grove dimmed by its one-time plant guide; the search's
+  // match in red; the rank list's own white band over its grey rows.
+  EXPECT_TRUE(near(shots["community-groves"], 600, 580, Qt::white));
+  EXPECT_FALSE(near(shots["community-groves"], 375, 250, Qt::white));
+  EXPECT_LT(shots["community-grove"].pixelColor(375, 1000).lightness(), 140);
+  int red = 0;
+  for (int y = 140; y < 200; ++y) {
+    for (int x = 0; x < 750; ++x) {
+      const QColor c = shots["community-search"].pixelColor(x, y);
+      red += c.red() > 200 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_TRUE(near(shots["community-rank"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["community-rank"], 375, 140, Qt::white));
+  EXPECT_TRUE(near(shots["community-rank"], 300, 350, QColor(0xF5, 0xF7, 0xFA)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {

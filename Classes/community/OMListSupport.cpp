@@ -1,0 +1,76 @@
+#include "Classes/community/OMListSupport.h"
+
+#include "Classes/community/OMCacheManager.h"
+#include "Classes/community/OMRestTree.h"
+#include "Classes/layout/KRLayoutManager.h"
+#include "Platform/Foundation/DispatchQueue.h"
+
+namespace OMListSupport {
+namespace {
+
+std::shared_ptr<fnd::DispatchQueue> writeQueue() {
+  static const auto queue = fnd::DispatchQueue::createSerial(QStringLiteral("korrin.community.listcache"));
+  return queue;
+}
+
+}  // namespace
+
+std::optional<QJsonArray> arrayIn(const QJsonValue& data, const QString& key) {
+  if (!data.isObject()) return std::nullopt;
+  const QJsonValue member = data.toObject().value(key);
+  if (!member.isArray()) return std::nullopt;
+  return member.toArray();
+}
+
+void writeCache(const std::optional<QJsonArray>& array, int type, const QJsonObject& info) {
+  writeQueue()->async([array, type, info] {
+    const auto cache = OMCacheManager::shareManager();
+    if (array && !array->isEmpty()) {
+      cache->writeToCache(*array, type, info);
+    } else {
+      cache->removeCacheWithType(type, info);
+    }
+  });
+}
+
+void waitForCacheWrites() {
+  writeQueue()->sync([] {});
+}
+
+std::vector<std::shared_ptr<OMRestTree>> trees(const QJsonArray& array, const std::shared_ptr<OMRestGrove>& grove) {
+  std::vector<std::shared_ptr<OMRestTree>> out;
+  out.reserve(std::size_t(array.size()));
+  for (const auto& entry : array) {
+    auto tree = OMRestTree::initWithDictionary(entry);
+    if (!tree) continue;
+    if (grove) tree->setBlock(grove->copy());
+    out.push_back(std::move(tree));
+  }
+  return out;
+}
+
+Cards cards(const QJsonArray& array, CardKind kind, const std::shared_ptr<OMRestGrove>& grove) {
+  const auto layout = KRLayoutManager::shareManager();
+  Cards out;
+  for (const auto& tree : trees(array, grove)) {
+    out.push_back(kind == CardKind::GroveTree ? layout->layoutWithGroveTreeModel(*tree)
+                                              : layout->layoutWithRecommendTreeModel(*tree));
+  }
+  return out;
+}
+
+std::shared_ptr<OMRestTree> treeOf(const std::shared_ptr<KRLayoutInfo>& card) {
+  return card ? std::dynamic_pointer_cast<OMRestTree>(card->model()) : nullptr;
+}
+
+QJsonObject groveInfo(const std::shared_ptr<OMRestGrove>& grove) {
+  return QJsonObject{{QStringLiteral("id"), grove ? grove->id() : QJsonValue()}};
+}
+
+QString stampText(const QJsonValue& stamp) {
+  if (stamp.isDouble()) return QString::number(stamp.toInteger(qint64(stamp.toDouble())));
+  if (stamp.isString()) return stamp.toString();
+  return {};
+}
+
+}  // namespace OMListSupport

@@ -1,0 +1,378 @@
+#include "Classes/community/OMCommunityScreens.h"
+#include "Classes/community/OMGroveViewController.h"
+#include "Classes/community/OMMainViewController.h"
+#include "Classes/community/OMMyScoreViewController.h"
+#include "Classes/community/OMRankListViewController.h"
+#include "Classes/community/OMScoreRuleViewController.h"
+#include "Classes/shell/KRSliderTitleView.h"
+#include "Classes/shell/Tools.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Lists/SearchBar.h"
+#include "Platform/UI/Widgets/PullToRefreshView.h"
+#include "Platform/UI/Widgets/SpotlightOverlay.h"
+#include "tests/Classes/community/CommunityListFixture.h"
+
+#include <QImage>
+
+namespace {
+
+class CommunityFront : public CommunityLists {
+ protected:
+  void SetUp() override {
+    CommunityLists::SetUp();
+    OMCommunityScreens::hooks() = {};
+    OMCommunityScreens::hooks().openTree = [this](const OMCommunityScreens::Nav&,
+                                                  const OMCommunityScreens::TreeRequest& request) {
+      trees_.push_back(request);
+      return true;
+    };
+    OMCommunityScreens::hooks().openWebPage = [this](const OMCommunityScreens::Nav&, const QUrl& url,
+                                                     const QString& title) {
+      pages_.append(url.toString() + QLatin1Char('|') + title);
+      return true;
+    };
+    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
+      pages_.append(target.url.toString());
+      return true;
+    });
+    fnd::UserDefaults::standardUserDefaults()->setBool(true, QLatin1String(OMGroveViewController::kGuideKey));
+  }
+  void TearDown() override {
+    // Answers still on their way end here, not in a later test.
+    runUntil([] { return false; }, 0.5);
+    nav_.reset();
+    OMCommunityScreens::hooks() = {};
+    Tools::setLinkScreenOpener({});
+    CommunityLists::TearDown();
+  }
+
+  template <class Screen>
+  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
+    nav_ = ui::NavigationController::withRootViewController(screen);
+    window_->setRootViewController(nav_);
+    advance(0.1);
+    return screen;
+  }
+  // Turns the loop until the service has answered and the screen settled.
+  bool settleUntil(const std::function<bool()>& condition) {
+    const bool met = runUntil(condition, 10);
+    advance(0.6);
+    return met;
+  }
+  [[nodiscard]] int rows(const std::shared_ptr<ui::TableView>& table) const { return table->numberOfRowsInSection(0); }
+  [[nodiscard]] static bool spinning(const std::shared_ptr<ui::TableView>& table) {
+    const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*table);
+    return pull && pull->isRefreshing();
+  }
+  // A pixel of the window's picture, in points.
+  static QColor pixel(const QImage& shot, double x, double y) {
+    const double scale = double(shot.width()) / 375.0;
+    return shot.pixelColor(int(x * scale), int(y * scale));
+  }
+  [[nodiscard]] int groveRows() {
+    return int(community_->database().queryOne("SELECT COUNT(*) AS n FROM groves")->value("n").toInteger());
+  }
+
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::vector<OMCommunityScreens::TreeRequest> trees_;
+  QStringList pages_;
+};
+
+TEST_F(CommunityFront, TheTabRootShowsItsCachesFirstRefreshesGrovesAndLoadsAPageWhenShown) {
+  using Cache = OMCacheManager;
+  const auto cache = Cache::shareManager();
+  cache->writeToCache({QJsonObject{{"image_host", ""}, {"image_path", "b.jpg"}}}, Cache::OMCacheTypeBanner, {});
+  cache->writeToCache({QJsonObject{{"id", 1}, {"name", "缓存林"}}, QJsonObject{{"id", 2}, {"name", "缓存林二"}}},
+                      Cache::OMCacheTypeGrove, {});
+  cache->writeToCache({QJsonObject{{"id", 9}, {"title", "缓存推荐"}}}, Cache::OMCacheTypeRecommendTree, {});
+  community_->service().injectFault(standin::Fault::delay("/api/v3/block/", 1.0));
+  const auto root = show(std::make_shared<OMMainViewController>());
+  ASSERT_TRUE(runUntil([&] { return rows(root->tableView()) == 3; }, 5));
+  EXPECT_EQ(rows(root->tableView2()), 1);
+  EXPECT_TRUE(callsTo("/api/v3/post/recommend/").empty());
+  ASSERT_TRUE(settleUntil([&] { return rows(root->tableView()) == groveRows() + 1; }));
+  EXPECT_FALSE(spinning(root->tableView()));
+  EXPECT_EQ(root->groveDataSource()->bannerModels().size(), 2u);
+  const auto cover = root->groveDataSource()->coverCell();
+  ASSERT_TRUE(cover);
+  EXPECT_EQ(cover->pageControl()->numberOfPages(), 2);
+
+  const QImage shot = driver_->screenshot();
+  // The carousel fills the width under the bar; a grove row's white card follows it.
+  EXPECT_NE(pixel(shot, 187, 64 + 20 + 40), QColor(Qt::white));
+  EXPECT_EQ(pixel(shot, 200, 64 + 187.5 + 30), QColor(Qt::white));
+
+  // The recommended page: switching logs, pauses the carousel and loads the page quietly.
+  const auto title = std::dynamic_pointer_cast<ui::View>(
+      root->sliderTitleView()->viewWithTag(KRSliderTitleView::kTagBase + 1));
+  driver_->tap(title);
+  ASSERT_TRUE(settleUntil([&] { return rows(root->tableView2()) > 1; }));
+  EXPECT_EQ(root->pageType(), 1);
+  EXPECT_TRUE(events_.contains("4_omela_main_mode_switch|"));
+  EXPECT_EQ(callsTo("/api/v3/post/recommend/").size(), 1u);
+  EXPECT_EQ(cover->scrollView()->animationTimer()->fireDate(), fnd::Timer::distantFuture());
+  EXPECT_FALSE(spinning(root->tableView2()));
+
+  driver_->tap(std::dynamic_pointer_cast<ui::View>(root->sliderTitleView()->viewWithTag(KRSliderTitleView::kTagBase)));
+  advance(0.6);
+  EXPECT_EQ(root->pageType(), 0);
+  EXPECT_NEAR(cover->scrollView()->animationTimer()->fireDate().timeIntervalSinceNow(), 3.0, 0.7);
+}
+
+TEST_F(CommunityFront, TheCarouselTurnsEveryThreeSecondsWrapsAroundAndReportsTheMiddlePage) {
+  struct Taps : OMMainCoverCellDelegate {
+    std::vector<int> indexes;
+    void coverScrollViewClicked(int index) override { indexes.push_back(index); }
+  };
+  auto taps = std::make_shared<Taps>();
+  const auto cell = OMMainCoverCell::make(QStringLiteral("cover"));
+  cell->setFrame({0, 64, 375, 187.5});
+  window_->addSubview(cell);
+  cell->layoutIfNeeded();
+  cell->setDelegate(taps);
+  cell->scrollView()->setAnimationDuration(3.0);
+  cell->setCoverArray({QUrl(), QUrl(), QUrl(), QUrl()});
+  const auto carousel = cell->scrollView();
+  EXPECT_EQ(carousel->totalPageCount(), 4);
+  EXPECT_EQ(carousel->validNextPageIndex(-1), 3);
+  EXPECT_EQ(carousel->validNextPageIndex(4), 0);
+  EXPECT_EQ(carousel->contentViews().size(), 3u);
+  advance(2.9);
+  EXPECT_EQ(carousel->currentPageIndex(), 0);
+  for (int expected : {1, 2, 3, 0, 1}) {
+    advance(3.0);
+    EXPECT_EQ(carousel->currentPageIndex(), expected);
+    EXPECT_EQ(cell->pageControl()->currentPage(), expected);
+    EXPECT_DOUBLE_EQ(carousel->scrollView()->contentOffset().x, 375);
+  }
+  driver_->tapAt({187, 64 + 90});
+  advance(0.5);
+  ASSERT_EQ(taps->indexes, std::vector<int>{1});
+  cell->scorllBegin(false);
+  const int paused = carousel->currentPageIndex();
+  advance(10);
+  EXPECT_EQ(carousel->currentPageIndex(), paused);
+  cell->scorllBegin(true);
+  advance(3.5);
+  EXPECT_EQ(carousel->currentPageIndex(), carousel->validNextPageIndex(paused + 1));
+  // One banner still turns, onto itself.
+  cell->setCoverArray({QUrl()});
+  advance(3.5);
+  EXPECT_EQ(carousel->currentPageIndex(), 0);
+  EXPECT_EQ(cell->pageControl()->numberOfPages(), 1);
+  cell->removeFromSuperview();
+}
+
+TEST_F(CommunityFront, ABannerOpensItsLinkElseItsCheckedTreeAndNothingOutsideTheList) {
+  const auto root = show(std::make_shared<OMMainViewController>());
+  OMMainGroveDataSource::Content content;
+  for (const QJsonObject& banner :
+       {QJsonObject{{"url", "http://127.0.0.1/page.html"}, {"post", QJsonObject{{"id", 5}}}},
+        QJsonObject{{"url", ""}, {"post", QJsonObject{{"id", 7}}}},
+        QJsonObject{{"post", QJsonObject{{"id", "7/../../x"}}}}, QJsonObject{}}) {
+    content.banners.push_back(OMRestBanner::initWithDictionary(banner));
+  }
+  root->groveDataSource()->apply(content);
+  for (int index : {0, 1, 2, 3, 4, -1}) root->coverScrollViewClicked(index);
+  EXPECT_EQ(pages_, QStringList{"http://127.0.0.1/page.html"});
+  ASSERT_EQ(trees_.size(), 1u);
+  EXPECT_EQ(trees_[0].treeId.toString(), "7");
+  EXPECT_EQ(trees_[0].source, "banner");
+  EXPECT_EQ(trees_[0].cindex, 1);
+  EXPECT_TRUE(events_.contains("4_omela_banner_clicked|1"));
+}
+
+TEST_F(CommunityFront, AGroveOpensByEachWayAndAMissingGroveEndsItsRefresh) {
+  plant(QStringLiteral("林中第一棵树"), 1700000000);
+  struct Case {
+    const char* name;
+    bool withGrove;
+    std::optional<QString> source;
+    std::optional<int> cindex;
+    QString click;
+  };
+  const Case cases[] = {
+      {"groves page", true, QStringLiteral("block"), 2, "block"},
+      {"my score", true, std::nullopt, std::nullopt, "none"},
+      {"link", false, QStringLiteral("link"), std::nullopt, "link"},
+      {"tree", false, QStringLiteral("post_9"), std::nullopt, "post_9"},
+  };
+  const QString path = QStringLiteral("/api/v3/block/%1/").arg(groveId_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    community_->service().clearCalls();
+    auto screen = std::make_shared<OMGroveViewController>();
+    if (c.withGrove) {
+      screen->setGrove(grove());
+    } else {
+      screen->setGrove_id(QString::number(groveId_));
+    }
+    screen->setSource(c.source);
+    screen->setCindex(c.cindex);
+    show(screen);
+    const QString name = QStringLiteral("林%1").arg(groveId_);
+    ASSERT_TRUE(settleUntil([&] {
+      const auto& shown = screen->groveNormalDataSource()->grove();
+      return shown && shown->name().toString() == name && rows(screen->tableView1()) == 2 &&
+             !spinning(screen->tableView1());
+    }));
+    const auto asked = callsTo(path);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query.value("click").toString(), c.click);
+    EXPECT_EQ(asked[0].query.value("cindex").toString(), c.cindex ? QString::number(*c.cindex) : QString());
+    EXPECT_EQ(screen->groveNormalDataSource()->grove()->name().toString(), QStringLiteral("林%1").arg(groveId_));
+    EXPECT_EQ(screen->search()->groveSearchDataSource()->block_id().toVariant().toLongLong(), groveId_);
+  }
+
+  // A grove the service does not know: one request, and the spinner stops.
+  community_->service().clearCalls();
+  auto missing = std::make_shared<OMGroveViewController>();
+  missing->setGrove_id(QStringLiteral("99999999"));
+  show(missing);
+  runUntil([&] { return !callsTo("/api/v3/block/99999999/").empty(); }, 5);
+  advance(1.0);
+  runUntil([] { return false; }, 0.3);
+  driver_->pan({187, 200}, {187, 400});
+  runUntil([] { return false; }, 0.3);
+  advance(1.0);
+  EXPECT_FALSE(spinning(missing->tableView1()));
+  EXPECT_LE(callsTo("/api/v3/block/99999999/").size(), 2u);
+}
+
+TEST_F(CommunityFront, TheGroveListsOpenTreesSearchAndShowTheirPicture) {
+  for (int i = 0; i < 3; ++i) plant(QStringLiteral("林中树%1号很长的标题").arg(i), 1700000000 + i, 0, i == 0);
+  auto screen = std::make_shared<OMGroveViewController>();
+  screen->setGrove(grove());
+  screen->setSource(QStringLiteral("block"));
+  show(screen);
+  ASSERT_TRUE(settleUntil([&] {
+    return screen->groveNormalDataSource()->bellModels().size() == 1 && rows(screen->tableView1()) == 5;
+  }));
+  const QImage shot = driver_->screenshot();
+  // The profile row on the page's background, then the pinned row, then white tree cards.
+  const auto& list = screen->tableView1();
+  const auto treeRow = list->rectForRowAtIndexPath({2, 0});
+  const double y = treeRow.origin.y - list->contentOffset().y + treeRow.size.height / 2;
+  EXPECT_EQ(pixel(shot, 360, y), QColor(Qt::white));
+
+  // Row 1 is the pinned tree, row 3 the second ordinary one.
+  screen->didSelectRow(*list, {1, 0});
+  screen->didSelectRow(*list, {3, 0});
+  ASSERT_EQ(trees_.size(), 2u);
+  EXPECT_EQ(trees_[0].source, "top");
+  EXPECT_EQ(trees_[0].cindex, 0);
+  EXPECT_EQ(trees_[1].source, QStringLiteral("block_%1").arg(groveId_));
+  EXPECT_EQ(trees_[1].cindex, 1);
+  EXPECT_EQ(events_.count(QStringLiteral("4_omela_linzi_bell_clicked|林%1").arg(groveId_)), 2);
+  EXPECT_TRUE(OMCacheManager::shareManager()->isReadWithTreeId(trees_[1].treeId));
+
+  // The search: typing does not search, the search button does, and blanks do nothing.
+  const auto& bar = screen->search()->searchController()->searchBar();
+  community_->service().clearCalls();
+  screen->search()->search(QStringLiteral(" \t "));
+  screen->search()->textDidChange(*bar, QStringLiteral("林中"));
+  runUntil([] { return false; }, 0.2);
+  EXPECT_TRUE(callsTo("/api/v3/post/search/").empty());
+  screen->search()->search(QStringLiteral(" 林中树 "));
+  ASSERT_TRUE(settleUntil([&] { return screen->search()->groveSearchDataSource()->treeModels().size() == 3; }));
+  EXPECT_EQ(screen->search()->groveSearchDataSource()->searchKey(), QStringLiteral("林中树"));
+  screen->search()->textDidChange(*bar, QString());
+  EXPECT_EQ(rows(screen->search()->searchResultTableView()), 0);
+}
+
+TEST_F(CommunityFront, ThePlantGuideShowsOnceAndThePlantButtonOpensPlanting) {
+  fnd::UserDefaults::standardUserDefaults()->setBool(false, QLatin1String(OMGroveViewController::kGuideKey));
+  int plantings = 0;
+  QJsonValue plantedIn;
+  OMCommunityScreens::hooks().openPlanting = [&](const auto&, const auto&, const QJsonValue& id) {
+    ++plantings;
+    plantedIn = id;
+    return true;
+  };
+  const auto overlay = [this] {
+    return driver_->findView([](const ui::View& v) { return dynamic_cast<const ui::SpotlightOverlay*>(&v) != nullptr; });
+  };
+  auto first = std::make_shared<OMGroveViewController>();
+  first->setGrove_id(groveId_);
+  show(first);
+  advance(0.1);
+  EXPECT_FALSE(overlay());
+  advance(0.2);
+  ASSERT_TRUE(overlay());
+  EXPECT_TRUE(fnd::UserDefaults::standardUserDefaults()->boolForKey(QLatin1String(OMGroveViewController::kGuideKey)));
+  driver_->tapAt({20, 300});
+  advance(0.5);
+  EXPECT_FALSE(overlay());
+  first->plantTree();
+  EXPECT_EQ(plantings, 1);
+  EXPECT_EQ(plantedIn.toVariant().toLongLong(), groveId_);
+
+  auto second = std::make_shared<OMGroveViewController>();
+  second->setGrove_id(groveId_);
+  show(second);
+  advance(1.0);
+  EXPECT_FALSE(overlay());
+}
+
+TEST_F(CommunityFront, TheRankListPutsTheUserFirstAndKeepsItsRowsOnFailure) {
+  const qint64 me = seedCommunityUser();
+  for (int i = 0; i < 2; ++i) {
+    community_->database().insert(
+        "INSERT INTO trees(block_id, user_id, title, content, create_timestamp, last_reply_timestamp) "
+        "VALUES(?, ?, '我的树写得很长', '内容', ?, ?)",
+        {groveId_, me, QDateTime::currentSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch()});
+  }
+  community_->database().insert(
+      "INSERT INTO trees(block_id, user_id, title, content, create_timestamp, last_reply_timestamp) "
+      "VALUES(?, 1, '别人的树很长很长', '内容', ?, ?)",
+      {groveId_, QDateTime::currentSecsSinceEpoch(), QDateTime::currentSecsSinceEpoch()});
+  auto rank = std::make_shared<OMRankListViewController>();
+  rank->setBlock_id(QString::number(groveId_));
+  show(rank);
+  ASSERT_TRUE(settleUntil([&] { return rank->rankInfos().size() == 3; }));
+  EXPECT_DOUBLE_EQ(rank->rankInfos()[0]->size().height, 75);
+  EXPECT_FALSE(spinning(rank->tableView()));
+  const QImage shot = driver_->screenshot();
+  // The own card's white band, then the grey list.
+  EXPECT_EQ(pixel(shot, 200, 64 + 5), QColor(Qt::white));
+  EXPECT_EQ(pixel(shot, 200, 64 + 75 + 20), QColor(0xF5, 0xF7, 0xFA));
+
+  community_->service().injectFault(standin::Fault::retWithNullData("/api/v2/rank/", 30004, "无"));
+  ui::PullToRefreshView::pullToRefreshViewOf(*rank->tableView())->startRefreshing(false);
+  runUntil([&] { return !spinning(rank->tableView()); }, 10);
+  EXPECT_EQ(rank->rankInfos().size(), 3u);
+  rank->showScoreDetail();
+  EXPECT_EQ(pages_, QStringList{OMScoreRuleViewController::rulesURL().toString() + "|积分规则"});
+  EXPECT_EQ(OMScoreRuleViewController::rulesURL().path(), "/rank_rules.html");
+
+  // Without a checked grove id nothing is asked and the spinner stops.
+  community_->service().clearCalls();
+  auto bad = std::make_shared<OMRankListViewController>();
+  bad->setBlock_id(QStringLiteral("1/../2"));
+  show(bad);
+  advance(1.0);
+  EXPECT_TRUE(callsTo("/api/v2/rank/credit/block/").empty());
+  EXPECT_FALSE(spinning(bad->tableView()));
+}
+
+TEST_F(CommunityFront, MyScoreListsEachGroveShowsTheCacheNextTimeAndOpensTheGrove) {
+  const qint64 me = seedCommunityUser();
+  OMUserInfo::shareInfo()->setUser(std::make_shared<OMRestUser>(QJsonObject{{"id", me}}));
+  auto score = show(std::make_shared<OMMyScoreViewController>());
+  ASSERT_TRUE(settleUntil([&] { return int(score->scoreModels().size()) == groveRows(); }));
+  const auto cell = std::dynamic_pointer_cast<OMMyScoreCell>(score->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->labels()[8]->text(), "另一半:0");
+  OMListSupport::waitForCacheWrites();
+
+  community_->service().injectFault(standin::Fault::delay("/api/v2/credit/", 2.0));
+  auto again = show(std::make_shared<OMMyScoreViewController>());
+  EXPECT_EQ(int(again->scoreModels().size()), groveRows());
+  again->didSelectRowAtIndexPath(*again->tableView(), {0, 0});
+  advance(0.6);
+  EXPECT_TRUE(std::dynamic_pointer_cast<OMGroveViewController>(nav_->topViewController()));
+  runUntil([] { return false; }, 2.5);
+}
+
+}  // namespace
