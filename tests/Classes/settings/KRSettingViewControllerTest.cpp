@@ -1,5 +1,5 @@
 #include "tests/Classes/account/ConfigurationScope.h"
-#include "tests/Classes/shell/MainInterfaceFixture.h"
+#include "tests/Classes/settings/SettingsPagesFixture.h"
 
 #include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRAccountInfoViewController.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new SettingsServices);
 
 // The settings tab of a signed-in couple's main interface, reached by touching its tab.
 class SettingsTabTest : public MainInterface {
@@ -317,14 +317,13 @@ TEST_F(SettingsTabTest, TheRatingRowOpensTheConfiguredStoreLinkAndNothingWithout
 
 TEST_F(SettingsTabTest, RowsWhoseScreensHaveNotLandedAreLoggedAndStayOnTheTab) {
   openTab();
-  for (const auto& [s, r] : std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}, {2, 1}}) {
+  for (const auto& [s, r] : std::vector<std::pair<int, int>>{{0, 1}, {0, 3}}) {
     tapRow(s, r);
     EXPECT_EQ(nav_->topViewController(), settings_) << s << "," << r;
     EXPECT_FALSE(cell(s, r)->isSelected()) << s << "," << r;
   }
   EXPECT_EQ(settingsEvents(),
-            (QStringList{QStringLiteral("4_settings_click_profile|"), QStringLiteral("4_settings_click_individuation|"),
-                         QStringLiteral("4_settings_click_draft|"), QStringLiteral("4_settings_click_about|")}));
+            (QStringList{QStringLiteral("4_settings_click_profile|"), QStringLiteral("4_settings_click_draft|")}));
 }
 
 TEST_F(SettingsTabTest, Screenshot) {
