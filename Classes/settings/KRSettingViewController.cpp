@@ -11,6 +11,7 @@
 #include "Classes/settings/KRAboutViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRIndividuationViewController.h"
+#include "Classes/settings/KRProfileViewController.h"
 #include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRNavManager.h"
@@ -240,7 +241,7 @@ void KRSettingViewController::push(const ui::ViewController::Ptr& screen) {
 
 void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, true);
-  // Our information and the drafts box are still logged as taps while their screens are missing.
+  // The drafts box opens only when installed; the tap is logged either way.
   switch (indexPath.section) {
     case kMainSection:
       switch (indexPath.row) {
@@ -250,6 +251,7 @@ void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, cons
           return;
         case 1:
           KRHttpHooks::event(QStringLiteral("4_settings_click_profile"), QString());
+          push(std::make_shared<KRProfileViewController>());
           return;
         case 2:
           KRHttpHooks::event(QStringLiteral("4_settings_click_individuation"), QString());
