@@ -6,6 +6,11 @@
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/settings/KRAboutViewController.h"
+#include "Classes/settings/KRFeedBackViewController.h"
+#include "Classes/settings/KRIndividuationViewController.h"
+#include "Classes/settings/KRProfileViewController.h"
+#include "Classes/settings/KRSettingViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
@@ -104,6 +109,27 @@ bool presentedIs(const Tour& tour) {
   const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top);
   return std::dynamic_pointer_cast<T>(top) != nullptr ||
          (nav && std::dynamic_pointer_cast<T>(nav->topViewController()) != nullptr);
+}
+
+// Settings pages: the settings tab back at its root, then a touch on the row that opens the page.
+template <class T>
+Tour::Outcome settingsStop(Tour& tour, int section, int row) {
+  if (backToMain(tour) == Tour::Outcome::Failed || tabStop(tour, 3) == Tour::Outcome::Failed) {
+    return Tour::Outcome::Failed;
+  }
+  const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+  const auto nav = tabs.size() > 3 ? std::dynamic_pointer_cast<ui::NavigationController>(tabs[3]) : nullptr;
+  if (!nav) return Tour::Outcome::Skipped;
+  nav->popToRootViewControllerAnimated(false);
+  tour.settle();
+  const auto settings = std::dynamic_pointer_cast<KRSettingViewController>(nav->topViewController());
+  if (!settings) return Tour::Outcome::Skipped;
+  tour.tap(settings->tableView()->cellForRowAtIndexPath(ui::IndexPath(row, section)));
+  if (!tour.waitFor([&] { return std::dynamic_pointer_cast<T>(nav->topViewController()) != nullptr; })) {
+    return tour.fail(QStringLiteral("the settings row %1,%2 did not open its page").arg(section).arg(row));
+  }
+  tour.settle(1.5);
+  return Tour::Outcome::Reached;
 }
 
 }  // namespace
@@ -253,6 +279,12 @@ std::vector<Tour::Stop> Tour::stops() {
          return Outcome::Reached;
        }},
       {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
+      {QStringLiteral("settings-personalisation"),
+       [](Tour& tour) { return settingsStop<KRIndividuationViewController>(tour, 0, 2); }},
+      {QStringLiteral("settings-profile"), [](Tour& tour) { return settingsStop<KRProfileViewController>(tour, 0, 1); }},
+      {QStringLiteral("settings-feedback"),
+       [](Tour& tour) { return settingsStop<KRFeedBackViewController>(tour, 1, 1); }},
+      {QStringLiteral("settings-about"), [](Tour& tour) { return settingsStop<KRAboutViewController>(tour, 2, 1); }},
   };
 }
 
