@@ -11,6 +11,7 @@
 #include "Classes/settings/KRIndividuationViewController.h"
 #include "Classes/settings/KRProfileViewController.h"
 #include "Classes/settings/KRSettingViewController.h"
+#include "Classes/settings/KRShowOffViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
@@ -285,6 +286,29 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("settings-feedback"),
        [](Tour& tour) { return settingsStop<KRFeedBackViewController>(tour, 1, 1); }},
       {QStringLiteral("settings-about"), [](Tour& tour) { return settingsStop<KRAboutViewController>(tour, 2, 1); }},
+      {QStringLiteral("showoff"),
+       [](Tour& tour) {
+         // The feed pushes the show-off page; the feed's own way there is not built yet. The settings page
+         // left open hides the tab bar, so its tab goes back to its root first.
+         const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+         if (tabs.size() > 3) {
+           if (const auto settings = std::dynamic_pointer_cast<ui::NavigationController>(tabs[3])) {
+             settings->popToRootViewControllerAnimated(false);
+             tour.settle();
+           }
+         }
+         if (tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         const auto nav = tabs.empty() ? nullptr : std::dynamic_pointer_cast<ui::NavigationController>(tabs.front());
+         if (!nav) return Outcome::Skipped;
+         const auto page = std::make_shared<KRShowOffViewController>();
+         nav->pushViewController(page, true);
+         // Shown with the couple's statistics, so no request is left open when the tour ends.
+         if (!tour.waitFor([&] { return nav->topViewController() == page && page->stats() != nullptr; })) {
+           return tour.fail(QStringLiteral("the show-off page is not shown with its statistics"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
   };
 }
 

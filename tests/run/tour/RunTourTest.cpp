@@ -219,7 +219,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("settings-personalisation"),
                              QStringLiteral("settings-profile"),
                              QStringLiteral("settings-feedback"),
-                             QStringLiteral("settings-about")};
+                             QStringLiteral("settings-about"),
+                             QStringLiteral("showoff")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -294,6 +295,9 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["settings-feedback"], 4, 1288, QColor(244, 244, 246)));
   EXPECT_GT(whiteRun("settings-about", 528), 400);
   EXPECT_TRUE(near(shots["settings-about"], 20, 300, QColor(242, 242, 242)));
+  // The show-off page: the white panel under the photo, filling the bottom of the screen.
+  EXPECT_TRUE(near(shots["showoff"], 10, 1320, Qt::white));
+  EXPECT_FALSE(near(shots["showoff"], 10, 400, Qt::white));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
