@@ -80,6 +80,7 @@ void KRFeedBackViewController::viewDidLoad() {
   ui::PullToRefreshView::addPullToRefreshWithActionHandler(table, [weak] {
     const auto me = std::static_pointer_cast<KRFeedBackViewController>(weak.lock());
     if (!me) return;
+    me->connectClient();
     clients::FeedbackClient::shared().fetch();
     if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*me->tableView())) pull->stopRefreshing();
   });
@@ -192,6 +193,8 @@ QJsonObject KRFeedBackViewController::postFor(const QString& content) const {
 
 void KRFeedBackViewController::sendFeedback(const QString& text) {
   if (text.isEmpty()) return;
+  // The message centre's reply check shares the client and may have taken its answers meanwhile.
+  connectClient();
   clients::FeedbackClient::shared().post(postFor(text));
 }
 

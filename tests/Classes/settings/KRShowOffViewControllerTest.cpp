@@ -34,6 +34,7 @@ class ShowOffTest : public SettingsPages {
 
 TEST_F(ShowOffTest, CountersStartAtZeroAndFollowTheStatistics) {
   KRUserInfo::shareInfo()->me()->setNickname(QString());
+  KRUserInfo::shareInfo()->setDeclaration(QString());
   const auto page = open();
   EXPECT_EQ(page->nickNameLabel()->text(), QStringLiteral("我们"));
   EXPECT_EQ(page->decleration()->text(), QStringLiteral("点击添加你们的恋爱宣言"));
