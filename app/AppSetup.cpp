@@ -2,6 +2,7 @@
 
 #include "app/LinkRelay.h"
 
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
@@ -9,6 +10,7 @@
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRCameraContainerViewController.h"
 #include "Classes/media/KRCameraSegueViewController.h"
+#include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRLogger.h"
@@ -151,6 +153,9 @@ void installScreenHooks() {
     return crop;
   };
   KRAssetsPickerController::setScreens(std::move(screens));
+
+  // Settings pages: the login screen's feedback is the conversation in its from-start form.
+  KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
 }
 
 void configureChatServer() {
