@@ -4,7 +4,9 @@
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/shell/Tools.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Json.h"
+#include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Sandbox.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -33,18 +36,28 @@ bool holdsSpared(const QString& entry, const QSet<QString>& spared) {
   return false;
 }
 
-void sweep(const fs::path& folder, const QSet<QString>& spared) {
+// Moves the entry into the trash folder, or removes it where it is when it cannot be moved.
+void discard(const fs::path& entry, const fs::path& trash, int& serial) {
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
-  for (const auto& entry : it) {
+  if (!trash.empty()) {
+    fs::rename(entry, trash / std::to_string(serial++), ec);
+    if (!ec) return;
+  }
+  fs::remove_all(entry, ec);
+}
+
+void sweep(const fs::path& folder, const QSet<QString>& spared, const fs::path& trash, int& serial) {
+  std::error_code ec;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
+  for (const auto& entry : entries) {
     const QString name = cleaned(entry.path());
     if (!holdsSpared(name, spared)) {
-      fs::remove_all(entry.path(), ec);
+      discard(entry.path(), trash, serial);
       continue;
     }
     if (spared.contains(name)) continue;
-    if (entry.is_directory(ec) && !entry.is_symlink(ec)) sweep(entry.path(), spared);
+    if (entry.is_directory(ec) && !entry.is_symlink(ec)) sweep(entry.path(), spared, trash, serial);
   }
 }
 
@@ -105,5 +118,16 @@ qint64 KRCacheSweeper::sizeOfFolders(const QStringList& folders) {
 
 void KRCacheSweeper::emptyFolder(const QString& folder, const QSet<QString>& spared) {
   if (folder.isEmpty()) return;
-  sweep(toPath(QDir::cleanPath(folder)), spared);
+  // Entries leave the folder at once by a rename into a trash folder under Library; unlinking thousands of
+  // files waits on the disk, so a background queue deletes the trash.
+  std::error_code ec;
+  fs::path trash = toPath(fnd::Sandbox::libraryPath()) / ".swept" / fnd::Random::uuidString().toStdString();
+  if (!fs::create_directories(trash, ec) || ec) trash.clear();
+  int serial = 0;
+  sweep(toPath(QDir::cleanPath(folder)), spared, trash, serial);
+  if (trash.empty()) return;
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([trash] {
+    std::error_code ignored;
+    fs::remove_all(trash, ignored);
+  });
 }

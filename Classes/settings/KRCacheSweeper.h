@@ -21,6 +21,7 @@ class KRCacheSweeper final {
   [[nodiscard]] static QSet<QString> draftFiles();
   // Bytes of the regular files under the folders; links are not followed and unreadable entries count 0.
   [[nodiscard]] static qint64 sizeOfFolders(const QStringList& folders);
-  // Removes each entry of the folder (files and folders alike) except the spared files; failures are ignored.
+  // Takes each entry out of the folder (files and folders alike) except the spared files, and deletes them in
+  // the background; failures are ignored.
   static void emptyFolder(const QString& folder, const QSet<QString>& spared);
 };
