@@ -126,8 +126,9 @@ void KRCacheSweeper::emptyFolder(const QString& folder, const QSet<QString>& spa
   int serial = 0;
   sweep(toPath(QDir::cleanPath(folder)), spared, trash, serial);
   if (trash.empty()) return;
-  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([trash] {
+  // The whole trash goes, with whatever an earlier run left there when it quit first.
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([all = trash.parent_path()] {
     std::error_code ignored;
-    fs::remove_all(trash, ignored);
+    fs::remove_all(all, ignored);
   });
 }

@@ -222,6 +222,8 @@ TEST_F(PersonalisationTest, ClearingTheCacheSparesWhatDraftsNameAndEmptiesTheRes
   EXPECT_EQ(engine()->selectCountModel<KRMessage>(), 0);
   EXPECT_EQ(draftCount(), 1);
   EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_settings_individuation_clear_cache|")));
+  // What left the folders is deleted in the background.
+  EXPECT_TRUE(waitFor([] { return !QDir(fnd::Sandbox::libraryPath() + QStringLiteral("/.swept")).exists(); }));
 
   // Empty folders and tables still end in success.
   KRToast::clearHistory();
