@@ -2,6 +2,7 @@
 
 #include "app/LinkRelay.h"
 
+#include "Classes/account/KRAccountHooks.h"
 #include "Classes/chat/KRChatImageBubbleView.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/community/OMUserInfo.h"
@@ -11,6 +12,7 @@
 #include "Classes/media/KRCameraContainerViewController.h"
 #include "Classes/media/KRCameraSegueViewController.h"
 #include "Classes/media/UIImageView+KRFullImageViewer.h"
+#include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRLogger.h"
@@ -158,6 +160,8 @@ void installScreenHooks() {
   KRChatImageBubbleView::setImageViewerInstaller([](const std::shared_ptr<ui::ImageView>& view, const QUrl& url) {
     UIImageView_KRFullImageViewer::setupImageViewerWithImageURL(view, url);
   });
+  // Settings pages: the login screen's feedback is the conversation in its from-start form.
+  KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
 }
 
 void configureChatServer() {

@@ -10,6 +10,12 @@
 #include "Classes/community/OMRankListViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/settings/KRAboutViewController.h"
+#include "Classes/settings/KRFeedBackViewController.h"
+#include "Classes/settings/KRIndividuationViewController.h"
+#include "Classes/settings/KRProfileViewController.h"
+#include "Classes/settings/KRSettingViewController.h"
+#include "Classes/settings/KRShowOffViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
@@ -70,6 +76,14 @@ Tour::Outcome tabStop(Tour& tour, std::size_t index) {
   if (!tabs) return tour.fail(QStringLiteral("the main interface is not shown"));
   const auto& items = tabs->tabBar()->items();
   if (index >= items.size()) return Tour::Outcome::Skipped;
+  // A page pushed on the tab shown hides the bar: go back to the tab's root first, as a person would.
+  const auto& shown = KRDrawerManager::shareManager()->viewControllers();
+  if (const auto current = std::dynamic_pointer_cast<ui::NavigationController>(
+          tabs->selectedIndex() < shown.size() ? shown[tabs->selectedIndex()] : nullptr);
+      current && current->viewControllers().size() > 1) {
+    current->popToRootViewControllerAnimated(false);
+    tour.settle();
+  }
   tour.tap(items[index]);
   if (!tour.waitFor([&] { return tabs->selectedIndex() == index; })) {
     return tour.fail(QStringLiteral("tab %1 was not selected").arg(index));
@@ -109,6 +123,27 @@ bool presentedIs(const Tour& tour) {
   const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top);
   return std::dynamic_pointer_cast<T>(top) != nullptr ||
          (nav && std::dynamic_pointer_cast<T>(nav->topViewController()) != nullptr);
+}
+
+// Settings pages: the settings tab back at its root, then a touch on the row that opens the page.
+template <class T>
+Tour::Outcome settingsStop(Tour& tour, int section, int row) {
+  if (backToMain(tour) == Tour::Outcome::Failed || tabStop(tour, 3) == Tour::Outcome::Failed) {
+    return Tour::Outcome::Failed;
+  }
+  const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+  const auto nav = tabs.size() > 3 ? std::dynamic_pointer_cast<ui::NavigationController>(tabs[3]) : nullptr;
+  if (!nav) return Tour::Outcome::Skipped;
+  nav->popToRootViewControllerAnimated(false);
+  tour.settle();
+  const auto settings = std::dynamic_pointer_cast<KRSettingViewController>(nav->topViewController());
+  if (!settings) return Tour::Outcome::Skipped;
+  tour.tap(settings->tableView()->cellForRowAtIndexPath(ui::IndexPath(row, section)));
+  if (!tour.waitFor([&] { return std::dynamic_pointer_cast<T>(nav->topViewController()) != nullptr; })) {
+    return tour.fail(QStringLiteral("the settings row %1,%2 did not open its page").arg(section).arg(row));
+  }
+  tour.settle(1.5);
+  return Tour::Outcome::Reached;
 }
 
 }  // namespace
@@ -335,6 +370,35 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the rank list did not open with its rows"));
          }
          tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("settings-personalisation"),
+       [](Tour& tour) { return settingsStop<KRIndividuationViewController>(tour, 0, 2); }},
+      {QStringLiteral("settings-profile"), [](Tour& tour) { return settingsStop<KRProfileViewController>(tour, 0, 1); }},
+      {QStringLiteral("settings-feedback"),
+       [](Tour& tour) { return settingsStop<KRFeedBackViewController>(tour, 1, 1); }},
+      {QStringLiteral("settings-about"), [](Tour& tour) { return settingsStop<KRAboutViewController>(tour, 2, 1); }},
+      {QStringLiteral("showoff"),
+       [](Tour& tour) {
+         // The feed pushes the show-off page; the feed's own way there is not built yet. The settings page
+         // left open hides the tab bar, so its tab goes back to its root first.
+         const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+         if (tabs.size() > 3) {
+           if (const auto settings = std::dynamic_pointer_cast<ui::NavigationController>(tabs[3])) {
+             settings->popToRootViewControllerAnimated(false);
+             tour.settle();
+           }
+         }
+         if (tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         const auto nav = tabs.empty() ? nullptr : std::dynamic_pointer_cast<ui::NavigationController>(tabs.front());
+         if (!nav) return Outcome::Skipped;
+         const auto page = std::make_shared<KRShowOffViewController>();
+         nav->pushViewController(page, true);
+         // Shown with the couple's statistics, so no request is left open when the tour ends.
+         if (!tour.waitFor([&] { return nav->topViewController() == page && page->stats() != nullptr; })) {
+           return tour.fail(QStringLiteral("the show-off page is not shown with its statistics"));
+         }
+         tour.settle(1.5);
          return Outcome::Reached;
        }},
   };

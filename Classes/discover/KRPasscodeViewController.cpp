@@ -41,8 +41,10 @@ void KRPasscodeViewController::viewWillAppear(bool animated) {
 
 void KRPasscodeViewController::enterDigits(const QString& digits) {
   if (digits.size() < kLength) return;
+  // The digits may be the field's own text, which clearing the field empties.
+  const QString entry = digits.left(kLength);
   if (field_) field_->setText(QString());
-  if (digits.left(kLength) == passcode_) {
+  if (entry == passcode_) {
     if (const auto target = delegate()) target->KRPasscodeViewControllerDidEnterPasscode(*this);
     return;
   }

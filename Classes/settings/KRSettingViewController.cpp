@@ -8,6 +8,11 @@
 #include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRAccountInfoViewController.h"
 #include "Classes/discover/KRMessageCenter.h"
+#include "Classes/settings/KRAboutViewController.h"
+#include "Classes/settings/KRFeedBackViewController.h"
+#include "Classes/settings/KRIndividuationViewController.h"
+#include "Classes/settings/KRProfileViewController.h"
+#include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
@@ -236,8 +241,7 @@ void KRSettingViewController::push(const ui::ViewController::Ptr& screen) {
 
 void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, true);
-  // Screens that have not landed yet (our information, personalisation, the drafts box, feedback, about) are
-  // still logged as taps; their rows open nothing for now.
+  // The drafts box opens only when installed; the tap is logged either way.
   switch (indexPath.section) {
     case kMainSection:
       switch (indexPath.row) {
@@ -247,24 +251,27 @@ void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, cons
           return;
         case 1:
           KRHttpHooks::event(QStringLiteral("4_settings_click_profile"), QString());
+          push(std::make_shared<KRProfileViewController>());
           return;
         case 2:
           KRHttpHooks::event(QStringLiteral("4_settings_click_individuation"), QString());
+          push(std::make_shared<KRIndividuationViewController>());
           return;
         case 3:
           KRHttpHooks::event(QStringLiteral("4_settings_click_draft"), QString());
+          if (const auto& make = KRSettingsHooks::get().makeDraftBox) push(make());
           return;
         default:
           return;
       }
     case kHelpSection:
       if (indexPath.row == 0) {
-        // The in-app browser once it is installed, the system browser until then.
-        Tools::jumpToURL(fnd::URL::URLWithString(helpURL()));
+        KRSettingsOpenWebPage(navigationController(), helpURL(), QString());
         KRHttpHooks::event(QStringLiteral("4_settings_click_problem"), QString());
       } else if (indexPath.row == 1) {
         KRMessageCenter::shareCenter()->setHasNewFeedBack(false);
         KRHttpHooks::event(QStringLiteral("4_settings_click_feedback"), QString());
+        push(std::make_shared<KRFeedBackViewController>());
       }
       return;
     case kAboutSection:
@@ -273,6 +280,7 @@ void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, cons
         if (const QString url = storeReviewURL(); !url.isEmpty()) KRHttpHooks::openURL(url);
       } else if (indexPath.row == 1) {
         KRHttpHooks::event(QStringLiteral("4_settings_click_about"), QString());
+        push(std::make_shared<KRAboutViewController>());
       }
       return;
     default:

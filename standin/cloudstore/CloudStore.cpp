@@ -161,10 +161,10 @@ CloudStore::CloudStore(Options options) : options_(std::move(options)) {
   }
   upload_.addRoute(
       "POST", "/", [this](const Call& call) { return handleUpload(call); }, options_.maxUploadBytes);
-  for (Service* service : {&upload_, &noteDownload_, &communityDownload_}) {
+  for (Service* service : {&upload_, &noteDownload_, &communityDownload_, &feedbackDownload_}) {
     service->setRefuser(refusalFor);
   }
-  for (const QString& bucket : {kNoteBucket, kCommunityBucket}) {
+  for (const QString& bucket : {kNoteBucket, kCommunityBucket, kFeedbackBucket}) {
     Service& service = downloadService(bucket);
     const auto handler = [this, bucket](const Call& call) { return handleDownload(bucket, call); };
     service.addRoute("GET", "/(.+)", handler);
@@ -174,19 +174,24 @@ CloudStore::CloudStore(Options options) : options_(std::move(options)) {
 
 CloudStore::~CloudStore() { stop(); }
 
-bool CloudStore::start() { return upload_.start() && noteDownload_.start() && communityDownload_.start(); }
+bool CloudStore::start() {
+  return upload_.start() && noteDownload_.start() && communityDownload_.start() && feedbackDownload_.start();
+}
 
 void CloudStore::stop() {
   upload_.stop();
   noteDownload_.stop();
   communityDownload_.stop();
+  feedbackDownload_.stop();
 }
 
 Service& CloudStore::downloadService(const QString& bucket) {
+  if (bucket == kFeedbackBucket) return feedbackDownload_;
   return bucket == kCommunityBucket ? communityDownload_ : noteDownload_;
 }
 
 QString CloudStore::downloadHost(const QString& bucket) const {
+  if (bucket == kFeedbackBucket) return feedbackDownload_.hostAndPort();
   return bucket == kCommunityBucket ? communityDownload_.hostAndPort() : noteDownload_.hostAndPort();
 }
 
@@ -232,7 +237,7 @@ QString CloudStore::checkToken(const QString& token, QString* bucket) const {
   }
   const QJsonObject policy = QJsonDocument::fromJson(*decoded).object();
   const QString scope = policy.value(QStringLiteral("scope")).toString();
-  if (scope != kNoteBucket && scope != kCommunityBucket) {
+  if (scope != kNoteBucket && scope != kCommunityBucket && scope != kFeedbackBucket) {
     return QStringLiteral("unknown bucket");
   }
   const QJsonValue deadline = policy.value(QStringLiteral("deadline"));

@@ -34,6 +34,8 @@ class CloudStore final {
 
   static inline const QString kNoteBucket = QStringLiteral("yunjianji");
   static inline const QString kCommunityBucket = QStringLiteral("norv-omela");
+  // Screenshots sent with feedback.
+  static inline const QString kFeedbackBucket = QStringLiteral("korrin-feedback");
 
   explicit CloudStore(Options options);
   ~CloudStore();
@@ -67,6 +69,7 @@ class CloudStore final {
   Service upload_{"cloudstore-upload"};
   Service noteDownload_{"cloudstore-yunjianji"};
   Service communityDownload_{"cloudstore-norv-omela"};
+  Service feedbackDownload_{"cloudstore-korrin-feedback"};
   mutable std::mutex mutex_;
   std::map<std::pair<QString, QString>, Object> objects_;
   std::atomic<bool> omitKey_{false};

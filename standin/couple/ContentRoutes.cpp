@@ -191,24 +191,26 @@ void registerContentRoutes(CoupleService& couple) {
                }
                return Reply::ok(couple.userJSON(id));
              }));
+  // Either partner edits both records: the couple shares one account.
   s.addRoute("PUT", "/api/v2/user/(\\d+)/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
                const qint64 id = pathId(call, 0);
-               if (id != me) {
+               const qint64 lovers = couple.loversOf(me);
+               if (id != me && (lovers <= 0 || couple.loversOf(id) != lovers)) {
                  return forbidden();
                }
                for (const char* key : {"nickname", "birthday", "avatar_host", "avatar_path"}) {
                  if (call.params.contains(QLatin1String(key))) {
                    db.change(std::string("UPDATE users SET ") + key + " = ? WHERE id = ?",
-                             {call.param(QLatin1String(key)), me});
+                             {call.param(QLatin1String(key)), id});
                  }
                }
                for (const char* key : {"avatar_width", "avatar_height"}) {
                  if (call.params.contains(QLatin1String(key))) {
                    db.change(std::string("UPDATE users SET ") + key + " = ? WHERE id = ?",
-                             {number(call, key, 0), me});
+                             {number(call, key, 0), id});
                  }
                }
-               return Reply::ok(couple.userJSON(me));
+               return Reply::ok(couple.userJSON(id));
              }));
 
   s.addRoute("GET", "/api/v2/user/(\\d+)/stats/", withUser(couple, [&couple, &db, mine](const Call& call, qint64 me) {

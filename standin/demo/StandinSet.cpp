@@ -237,7 +237,8 @@ QJsonObject StandinSet::configurationOverride() const {
     out.insert(QStringLiteral("cloud_store"),
                QJsonObject{{QStringLiteral("download_hosts"),
                             QJsonObject{{CloudStore::kNoteBucket, cloud_->downloadHost(CloudStore::kNoteBucket)},
-                                        {CloudStore::kCommunityBucket, cloud_->downloadHost(CloudStore::kCommunityBucket)}}}});
+                                        {CloudStore::kCommunityBucket, cloud_->downloadHost(CloudStore::kCommunityBucket)},
+                                        {CloudStore::kFeedbackBucket, cloud_->downloadHost(CloudStore::kFeedbackBucket)}}}});
   }
   out.insert(QStringLiteral("couple_service"), coupleSection);
   if (map_) out.insert(QStringLiteral("map"), QJsonObject{{QStringLiteral("web_service_host"), map_->hostAndPort()}});

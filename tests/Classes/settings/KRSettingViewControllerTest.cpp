@@ -1,9 +1,13 @@
 #include "tests/Classes/account/ConfigurationScope.h"
-#include "tests/Classes/shell/MainInterfaceFixture.h"
+#include "tests/Classes/settings/SettingsPagesFixture.h"
 
 #include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRAccountInfoViewController.h"
 #include "Classes/account/KRChangePasswordViewController.h"
+#include "Classes/settings/KRAboutViewController.h"
+#include "Classes/settings/KRFeedBackViewController.h"
+#include "Classes/settings/KRIndividuationViewController.h"
+#include "Classes/settings/KRProfileViewController.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/Tools.h"
 
@@ -22,7 +26,7 @@
 
 namespace {
 
-const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new SettingsServices);
 
 // The settings tab of a signed-in couple's main interface, reached by touching its tab.
 class SettingsTabTest : public MainInterface {
@@ -315,16 +319,43 @@ TEST_F(SettingsTabTest, TheRatingRowOpensTheConfiguredStoreLinkAndNothingWithout
   EXPECT_TRUE(links_.isEmpty());
 }
 
-TEST_F(SettingsTabTest, RowsWhoseScreensHaveNotLandedAreLoggedAndStayOnTheTab) {
+TEST_F(SettingsTabTest, EveryRowOpensItsScreenAndTheDraftsBoxOnlyWhenInstalled) {
+  struct Case {
+    int section;
+    int row;
+    std::function<bool(const ui::ViewController::Ptr&)> is;
+    const char* event;
+  };
+  const std::vector<Case> cases{
+      {0, 1, [](const auto& s) { return bool(std::dynamic_pointer_cast<KRProfileViewController>(s)); },
+       "4_settings_click_profile|"},
+      {0, 2, [](const auto& s) { return bool(std::dynamic_pointer_cast<KRIndividuationViewController>(s)); },
+       "4_settings_click_individuation|"},
+      {1, 1, [](const auto& s) { return bool(std::dynamic_pointer_cast<KRFeedBackViewController>(s)); },
+       "4_settings_click_feedback|"},
+      {2, 1, [](const auto& s) { return bool(std::dynamic_pointer_cast<KRAboutViewController>(s)); },
+       "4_settings_click_about|"},
+  };
   openTab();
-  for (const auto& [s, r] : std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}, {2, 1}}) {
-    tapRow(s, r);
-    EXPECT_EQ(nav_->topViewController(), settings_) << s << "," << r;
-    EXPECT_FALSE(cell(s, r)->isSelected()) << s << "," << r;
+  for (const auto& c : cases) {
+    tapRow(c.section, c.row);
+    EXPECT_TRUE(c.is(nav_->topViewController())) << c.event;
+    EXPECT_EQ(settingsEvents().last(), QString::fromUtf8(c.event));
+    nav_->popToRootViewControllerAnimated(false);
+    settle();
   }
-  EXPECT_EQ(settingsEvents(),
-            (QStringList{QStringLiteral("4_settings_click_profile|"), QStringLiteral("4_settings_click_individuation|"),
-                         QStringLiteral("4_settings_click_draft|"), QStringLiteral("4_settings_click_about|")}));
+  // Without a drafts box the row is logged and the tab stays.
+  tapRow(0, 3);
+  EXPECT_EQ(nav_->topViewController(), settings_);
+  EXPECT_FALSE(cell(0, 3)->isSelected());
+  EXPECT_EQ(settingsEvents().last(), QStringLiteral("4_settings_click_draft|"));
+  auto box = std::make_shared<KRSecondViewController>();
+  KRSettingsHooks hooks;
+  hooks.makeDraftBox = [box] { return box; };
+  KRSettingsHooks::set(hooks);
+  tapRow(0, 3);
+  EXPECT_EQ(nav_->topViewController(), box);
+  KRSettingsHooks::set({});
 }
 
 TEST_F(SettingsTabTest, Screenshot) {

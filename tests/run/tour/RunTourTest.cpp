@@ -217,7 +217,12 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
                              QStringLiteral("back"),         QStringLiteral("community-groves"),
                              QStringLiteral("community-grove"), QStringLiteral("community-search"),
-                             QStringLiteral("community-rank")};
+                             QStringLiteral("community-rank"),
+                             QStringLiteral("settings-personalisation"),
+                             QStringLiteral("settings-profile"),
+                             QStringLiteral("settings-feedback"),
+                             QStringLiteral("settings-about"),
+                             QStringLiteral("showoff")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -287,6 +292,30 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["community-rank"], 375, 20, sky));
   EXPECT_TRUE(near(shots["community-rank"], 375, 140, Qt::white));
   EXPECT_TRUE(near(shots["community-rank"], 300, 350, QColor(0xF5, 0xF7, 0xFA)));
+  // The settings pages under the sky bar: white rows on the grey page, the feedback input bar at the bottom,
+  // the about page's row below its version line.
+  const auto whiteRun = [&](const char* stop, int y) {
+    int white = 0;
+    for (int x = 0; x < 750; ++x) white += shots[stop].pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    return white;
+  };
+  for (const char* stop : {"settings-personalisation", "settings-profile", "settings-feedback", "settings-about"}) {
+    EXPECT_TRUE(near(shots[stop], 375, 60, sky)) << stop;
+  }
+  // Somewhere under the bar a white row crosses the page.
+  const auto whiteRow = [&](const char* stop) {
+    int best = 0;
+    for (int y = 140; y < 700; y += 10) best = std::max(best, whiteRun(stop, y));
+    return best;
+  };
+  EXPECT_GT(whiteRow("settings-personalisation"), 400);
+  EXPECT_GT(whiteRow("settings-profile"), 400);
+  EXPECT_TRUE(near(shots["settings-feedback"], 4, 1288, QColor(244, 244, 246)));
+  EXPECT_GT(whiteRun("settings-about", 528), 400);
+  EXPECT_TRUE(near(shots["settings-about"], 20, 300, QColor(242, 242, 242)));
+  // The show-off page: the white panel under the photo, filling the bottom of the screen.
+  EXPECT_TRUE(near(shots["showoff"], 10, 1320, Qt::white));
+  EXPECT_FALSE(near(shots["showoff"], 10, 400, Qt::white));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QJsonValue;
+
+// The local caches the personalisation page measures and empties: the temporary directory and the resource
+// directory. Files that a stored draft still names (its resources' "localPath") are spared, with the folders
+// that lead to them, so a draft keeps its pictures, voice and video.
+class KRCacheSweeper final {
+ public:
+  KRCacheSweeper() = delete;
+
+  // tmp/ and Documents/resource.
+  [[nodiscard]] static QStringList sweptFolders();
+  // Every "localPath" text found anywhere in the value, cleaned to an absolute path.
+  static void collectLocalPaths(const QJsonValue& value, QSet<QString>& into);
+  // The files the store's drafts name; nothing when no store is open.
+  [[nodiscard]] static QSet<QString> draftFiles();
+  // Bytes of the regular files under the folders; links are not followed and unreadable entries count 0.
+  [[nodiscard]] static qint64 sizeOfFolders(const QStringList& folders);
+  // Takes each entry out of the folder (files and folders alike) except the spared files, and deletes them in
+  // the background; failures are ignored.
+  static void emptyFolder(const QString& folder, const QSet<QString>& spared);
+};

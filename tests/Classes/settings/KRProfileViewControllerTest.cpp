@@ -1,0 +1,165 @@
+#include "tests/Classes/settings/SettingsPagesFixture.h"
+
+#include "Classes/Model/KRRestAvatar.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/settings/KRChangeItemViewController.h"
+#include "Classes/settings/KRProfileViewController.h"
+#include "Classes/shell/KRTextView.h"
+
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Label.h"
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new SettingsServices);
+
+class OurInformationTest : public SettingsPages {
+ protected:
+  void SetUp() override {
+    SettingsPages::SetUp();
+    (void)kServices;
+    openTab();
+    tapSettingsRow(0, 1);
+    page_ = top<KRProfileViewController>();
+    ASSERT_NE(page_, nullptr);
+    standin_->service().clearCalls();
+  }
+  [[nodiscard]] ui::TableViewCell::Ptr at(int section, int row) const { return rowOf(*page_->tableView(), section, row); }
+  std::shared_ptr<KRChangeItemViewController> openEditor(int section, int row) {
+    tapCell(at(section, row));
+    return top<KRChangeItemViewController>();
+  }
+  void typeAndFinish(const QString& text) {
+    ASSERT_TRUE(keys().type(text));
+    ASSERT_TRUE(keys().pressReturn());
+    settle();
+  }
+  [[nodiscard]] std::vector<standin::Service::RecordedCall> userPuts() const {
+    std::vector<standin::Service::RecordedCall> out;
+    for (const auto& c : standin_->service().calls()) {
+      if (c.method == QLatin1String("PUT") && c.path.startsWith(QStringLiteral("/api/v2/user/")) &&
+          !c.path.endsWith(QStringLiteral("/settings/"))) {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+  std::shared_ptr<KRProfileViewController> page_;
+};
+
+TEST_F(OurInformationTest, RowsShowTheCoupleAndAnUnsetNicknameOpensAnEmptyEditor) {
+  EXPECT_EQ(page_->title(), QStringLiteral("我们的信息"));
+  auto& table = *page_->tableView();
+  ASSERT_EQ(page_->numberOfSectionsInTableView(table), 4);
+  const std::vector<int> rows{1, 3, 3, 1};
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(page_->numberOfRowsInSection(table, s), rows[s]);
+  KRUserInfo::shareInfo()->me()->setNickname(QJsonValue::Undefined);
+  page_->refreshView();
+  EXPECT_EQ(at(1, 1)->detailTextLabel()->text(), QStringLiteral("未填写"));
+  EXPECT_EQ(at(1, 0)->accessoryView(), page_->headView());
+  EXPECT_EQ(at(2, 0)->accessoryView(), page_->headViewOther());
+  EXPECT_EQ(page_->headView()->frame().size, ui::Size(40, 40));
+
+  const auto editor = openEditor(1, 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->textView()->text().isEmpty());
+  EXPECT_EQ(editor->maxLength(), 6);
+  EXPECT_EQ(editor->placeholder(), QStringLiteral("我的昵称\n(6个字以内)"));
+  typeAndFinish(QStringLiteral("阿明"));
+  ASSERT_TRUE(waitFor([&] { return KRUserInfo::shareInfo()->me()->nickname().toString() == QStringLiteral("阿明"); }));
+  settle(0.2);
+  EXPECT_EQ(at(1, 1)->detailTextLabel()->text(), QStringLiteral("阿明"));
+  EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_person_click_nickname|success")));
+  EXPECT_GE(heardCount(kKRRefreshFeedNotification), 1);
+  EXPECT_EQ(heard_.back().type, 9);
+
+  const Shot shot = shoot(QStringLiteral("profile.png"));
+  ASSERT_FALSE(shot.image.isNull());
+  EXPECT_TRUE(near(shot.at(at(1, 1), 150, 4), QColor(Qt::white)));
+  // The head image shows its picture, not the row's white.
+  const auto head = page_->headView();
+  const QColor centre = shot.at(head, 20, 20);
+  EXPECT_FALSE(near(centre, QColor(Qt::white), 30)) << centre.name().toStdString();
+}
+
+TEST_F(OurInformationTest, ThePartnersNicknameGoesToThePartnersRecordAndARefusalKeepsTheOld) {
+  KRUserInfo::shareInfo()->other()->setNickname(QStringLiteral("小暖"));
+  page_->refreshView();
+  auto editor = openEditor(2, 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->textView()->text(), QStringLiteral("小暖"));
+  // Finishing without a change sends nothing.
+  ASSERT_TRUE(keys().pressReturn());
+  settle();
+  EXPECT_TRUE(userPuts().empty());
+
+  editor = openEditor(2, 1);
+  ASSERT_TRUE(keys().backspace(2));
+  typeAndFinish(QStringLiteral("暖暖"));
+  ASSERT_TRUE(waitFor([&] { return !userPuts().empty(); }));
+  EXPECT_EQ(userPuts().front().path, QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId));
+  ASSERT_TRUE(waitFor([&] { return KRUserInfo::shareInfo()->other()->nickname().toString() == QStringLiteral("暖暖"); }));
+
+  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500));
+  openEditor(2, 1);
+  ASSERT_TRUE(keys().backspace(2));
+  typeAndFinish(QStringLiteral("坏名"));
+  ASSERT_TRUE(waitFor([&] { return pageEvents().contains(QStringLiteral("4_person_click_nickname|failed")); }));
+  settle(0.2);
+  EXPECT_EQ(KRUserInfo::shareInfo()->other()->nickname().toString(), QStringLiteral("暖暖"));
+  EXPECT_EQ(at(2, 1)->detailTextLabel()->text(), QStringLiteral("暖暖"));
+}
+
+TEST_F(OurInformationTest, TheDeclarationGrowsItsRowAndGoesToTheCoupleSettings) {
+  KRUserInfo::shareInfo()->setDeclaration(QString());
+  page_->refreshView();
+  auto& table = *page_->tableView();
+  EXPECT_EQ(page_->heightForRowAtIndexPath(table, ui::IndexPath(0, 3)), 44.0);
+  const auto editor = openEditor(3, 0);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->maxLength(), 30);
+  EXPECT_EQ(editor->placeholder(), QStringLiteral("赶紧补充你们的恋爱宣言吧~(30字以内)"));
+  const QString words = QStringLiteral("一起看遍世间所有的日出和日落，一起走过春夏秋冬的每一天");
+  typeAndFinish(words);
+  EXPECT_EQ(KRUserInfo::shareInfo()->declaration(), words);
+  EXPECT_EQ(at(3, 0)->detailTextLabel()->text(), words);
+  page_->refreshView();
+  EXPECT_GT(*page_->heightForRowAtIndexPath(table, ui::IndexPath(0, 3)), 44.0);
+  EXPECT_TRUE(waitFor([&] {
+    for (const auto& c : standin_->service().calls()) {
+      if (c.method == QLatin1String("PUT") && c.path.contains(QStringLiteral("/lover/")) &&
+          c.body.value(QStringLiteral("settings")).toString().contains(words)) {
+        return true;
+      }
+    }
+    return false;
+  }));
+}
+
+TEST_F(OurInformationTest, AHeadImageIsUploadedAndAFailureShowsTheEarlierOne) {
+  const auto earlier = ui::Image::imageWithColor(ui::Color::white(), ui::Size(40, 40));
+  page_->headViewOther()->setImage(earlier);
+  const auto picked = ui::Image::imageWithColor(ui::Color::fromRGBA255(200, 40, 40), ui::Size(600, 600));
+  store_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 500));
+  page_->updateHeadView(picked, false);
+  EXPECT_NE(page_->headViewOther()->image(), earlier);
+  ASSERT_TRUE(waitFor([&] { return page_->headViewOther()->image() == earlier; }));
+  EXPECT_TRUE(userPuts().empty());
+
+  page_->updateHeadView(picked, false);
+  const auto shown = page_->headViewOther()->image();
+  EXPECT_EQ(shown->size(), ui::Size(300, 300));
+  ASSERT_TRUE(waitFor([&] {
+    const auto avatar = KRUserInfo::shareInfo()->other()->avatar();
+    return avatar && avatar->path().isString();
+  }));
+  const auto puts = userPuts();
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts.front().path, QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId));
+  EXPECT_EQ(puts.front().body.value(QStringLiteral("avatar_width")).toString(), QStringLiteral("300"));
+  const QString key = puts.front().body.value(QStringLiteral("avatar_path")).toString();
+  EXPECT_TRUE(store_->hasObject(standin::CloudStore::kNoteBucket, key));
+  EXPECT_EQ(page_->headViewOther()->image(), shown);
+}
+
+}  // namespace

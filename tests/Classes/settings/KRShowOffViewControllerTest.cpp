@@ -1,0 +1,113 @@
+#include "tests/Classes/settings/SettingsPagesFixture.h"
+
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/settings/KRProfileViewController.h"
+#include "Classes/settings/KRShowOffViewController.h"
+
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Label.h"
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new SettingsServices);
+
+class ShowOffTest : public SettingsPages {
+ protected:
+  void SetUp() override {
+    SettingsPages::SetUp();
+    (void)kServices;
+    openTab();
+    standin_->service().clearCalls();
+  }
+  std::shared_ptr<KRShowOffViewController> open() { return pushed(std::make_shared<KRShowOffViewController>()); }
+  [[nodiscard]] int statsCalls() const {
+    int n = 0;
+    for (const auto& c : standin_->service().calls()) n += c.path.endsWith(QStringLiteral("/stats/")) ? 1 : 0;
+    return n;
+  }
+  [[nodiscard]] static QStringList texts(const KRShowOffViewController& page) {
+    QStringList out;
+    for (const auto& c : page.counters()) out << c->text();
+    return out;
+  }
+};
+
+TEST_F(ShowOffTest, CountersStartAtZeroAndFollowTheStatistics) {
+  KRUserInfo::shareInfo()->me()->setNickname(QString());
+  KRUserInfo::shareInfo()->setDeclaration(QString());
+  const auto page = open();
+  EXPECT_EQ(page->nickNameLabel()->text(), QStringLiteral("我们"));
+  EXPECT_EQ(page->decleration()->text(), QStringLiteral("点击添加你们的恋爱宣言"));
+  EXPECT_TRUE(page->loveDayLabel()->text().startsWith(QStringLiteral("相恋第")));
+  EXPECT_EQ(texts(*page), (QStringList{"0个点滴", "0个约会", "0个纪念日", "0张照片", "0个视频", "0条语音"}));
+  EXPECT_TRUE(waitFor([&] { return statsCalls() == 1 && page->stats() != nullptr; }));
+
+  page->setStats(std::make_shared<KRRestShowOff>(QJsonObject{{"note_count", 12},
+                                                             {"dating_count", "3"},
+                                                             {"favorite_count", 2},
+                                                             {"image_count", 40},
+                                                             {"video_count", QJsonValue::Null},
+                                                             {"audio_count", 5}}));
+  EXPECT_EQ(texts(*page), (QStringList{"12个点滴", "3个约会", "2个纪念日", "40张照片", "0个视频", "5条语音"}));
+
+  KRUserInfo::shareInfo()->me()->setNickname(QStringLiteral("阿明"));
+  KRUserInfo::shareInfo()->other()->setNickname(QStringLiteral("小暖"));
+  page->refreshUserInfo();
+  EXPECT_EQ(page->nickNameLabel()->text(), QStringLiteral("阿明 & 小暖"));
+
+  const Shot shot = shoot(QStringLiteral("showoff.png"));
+  ASSERT_FALSE(shot.image.isNull());
+  EXPECT_TRUE(near(shot.at(page->infoView(), 5, page->infoView()->bounds().height() - 5), QColor(Qt::white)));
+  const auto& photo = page->groupPhotoView();
+  EXPECT_FALSE(near(shot.at(photo, 10, photo->bounds().height() - 10), QColor(Qt::white), 60));
+}
+
+TEST_F(ShowOffTest, ADownwardReleaseAsksAgainAndAnUpwardFlickDoesNot) {
+  const auto page = open();
+  ASSERT_TRUE(waitFor([&] { return statsCalls() == 1; }));
+  const double rest = page->groupPhotoView()->frame().height();
+  ui::Point target(0, -80);
+  page->scrollView()->setContentOffset(ui::Point(0, -40));
+  EXPECT_EQ(page->groupPhotoView()->frame().height(), rest + 40);
+  page->scrollViewWillEndDragging(*page->scrollView(), ui::Point(0, 300), &target);
+  EXPECT_EQ(target, ui::Point(0, 0));
+  EXPECT_FALSE(page->needsUpdate());
+  page->scrollViewWillEndDragging(*page->scrollView(), ui::Point(0, -300), &target);
+  EXPECT_TRUE(page->needsUpdate());
+  ASSERT_TRUE(waitFor([&] { return statsCalls() == 2; }));
+  page->scrollView()->setContentOffset(ui::Point(0, 0));
+  EXPECT_FALSE(page->needsUpdate());
+  EXPECT_EQ(page->groupPhotoView()->frame().height(), rest);
+}
+
+TEST_F(ShowOffTest, TapsOnPeopleOpenOurInformationAndCountersDoNothing) {
+  const auto page = open();
+  driver().tap(page->counters()[4]);
+  settle();
+  EXPECT_EQ(nav_->topViewController(), page);
+  driver().tap(page->meAvatar());
+  settle();
+  EXPECT_NE(top<KRProfileViewController>(), nullptr);
+}
+
+TEST_F(ShowOffTest, AFailedPhotoUploadShowsTheEarlierPhoto) {
+  const auto page = open();
+  const auto earlier = ui::Image::imageWithColor(ui::Color::white(), ui::Size(10, 10));
+  page->groupPhotoView()->setImage(earlier);
+  store_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 500));
+  page->uploadGroupPhoto(ui::Image::imageWithColor(ui::Color::red(), ui::Size(900, 900)));
+  EXPECT_NE(page->groupPhotoView()->image(), earlier);
+  ASSERT_TRUE(waitFor([&] { return page->groupPhotoView()->image() == earlier; }));
+  EXPECT_TRUE(toastShown(QStringLiteral("上传合影失败")));
+  EXPECT_TRUE(KRUserInfo::shareInfo()->group_photo().isEmpty());
+
+  page->uploadGroupPhoto(ui::Image::imageWithColor(ui::Color::red(), ui::Size(900, 900)));
+  ASSERT_TRUE(waitFor([&] { return !KRUserInfo::shareInfo()->group_photo().isEmpty(); }));
+  const QJsonObject record = QJsonDocument::fromJson(KRUserInfo::shareInfo()->group_photo().toUtf8()).object();
+  EXPECT_EQ(record.value(QStringLiteral("width")).toString(), QStringLiteral("480"));
+  EXPECT_TRUE(store_->hasObject(standin::CloudStore::kNoteBucket, record.value(QStringLiteral("path")).toString()));
+  settle();
+  EXPECT_EQ(nav_->topViewController(), settings_);
+}
+
+}  // namespace
