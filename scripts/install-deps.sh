@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libclang-rt-14-dev libcpp-httplib-dev libssl-dev
   prosody libstrophe-dev mosquitto libmosquitto-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libopencore-amrnb-dev
-  fonts-noto-cjk fonts-noto-color-emoji qt6-image-formats-plugins
+  fonts-noto-cjk fonts-noto-color-emoji qt6-image-formats-plugins fonts-material-design-icons-iconfont
   libzxing-dev qt6-webengine-dev qt6-webchannel-dev
 )
 
