@@ -20,6 +20,8 @@
 
 #include <unistd.h>
 
+#include <array>
+
 namespace ui {
 
 namespace {
@@ -188,6 +190,7 @@ class QtWebBackend final : public WebEngineBackend {
   void frameReported(int number) {
     if (number == frameRequest_) {
       // The grab shows the last frame delivered: one more frame's time after the page drew.
+      followUps_ = 0;
       grabTimer_.start(16);
     }
   }
@@ -225,12 +228,27 @@ class QtWebBackend final : public WebEngineBackend {
     const int number = ++frameRequest_;
     page_->runJavaScript(QStringLiteral("window.__korrinFrame && window.__korrinFrame(%1);").arg(number));
     // A page without the script (an error page, a document still being made) is grabbed after a while anyway.
-    if (!grabTimer_.isActive()) grabTimer_.start(250);
+    if (!grabTimer_.isActive()) {
+      followUps_ = 0;
+      grabTimer_.start(250);
+    }
   }
 
   void grabNow() {
-    if (events_.frameReady) events_.frameReady(view_->grab().toImage());
+    // The compositor hands its frame over a little after the page drew it, later still on a busy machine: the
+    // picture is taken again a few times after a change, and passed on only when it differs.
+    QImage picture = view_->grab().toImage();
+    if (followUps_ < kFollowUpDelaysMs.size()) {
+      grabTimer_.start(kFollowUpDelaysMs[followUps_++]);
+    }
+    if (picture == lastPicture_) return;
+    lastPicture_ = picture;
+    if (events_.frameReady) events_.frameReady(picture);
   }
+
+  static constexpr std::array<int, 3> kFollowUpDelaysMs{60, 200, 600};
+  std::size_t followUps_ = 0;
+  QImage lastPicture_;
 
   Events events_;
   BridgeEndpoint endpoint_;
