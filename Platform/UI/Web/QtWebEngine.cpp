@@ -246,7 +246,7 @@ class QtWebBackend final : public WebEngineBackend {
     if (events_.frameReady) events_.frameReady(picture);
   }
 
-  static constexpr std::array<int, 3> kFollowUpDelaysMs{60, 200, 600};
+  static constexpr std::array<int, 5> kFollowUpDelaysMs{30, 60, 120, 250, 500};
   std::size_t followUps_ = 0;
   QImage lastPicture_;
 
