@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <set>
 
 namespace ui {
 
@@ -108,24 +109,52 @@ class QtWebBackend final : public WebEngineBackend {
     QObject::connect(&grabTimer_, &QTimer::timeout, view_, [this] { grabNow(); });
     view_->resize(375, 667);
     view_->show();
+    live().insert(this);
   }
 
   ~QtWebBackend() override {
-    grabTimer_.stop();
-    page_->setWebChannel(nullptr);
-    delete view_;
+    live().erase(this);
+    shutDown();
   }
 
-  void load(const QString& address) override { page_->load(QUrl(address)); }
-  void loadHtml(const QString& html, const QString& baseAddress) override { page_->setHtml(html, QUrl(baseAddress)); }
-  void reload() override { page_->triggerAction(QWebEnginePage::Reload); }
-  void goBack() override { page_->triggerAction(QWebEnginePage::Back); }
-  [[nodiscard]] bool canGoBack() const override { return page_->history()->canGoBack(); }
+  // The engine goes down with the application object: pages still held by screens that outlive it (statics
+  // end after main) are closed while the application quits. One closed after that is left to the process end.
+  void shutDown() {
+    grabTimer_.stop();
+    if (view_ == nullptr || QCoreApplication::instance() == nullptr) return;
+    page_->setWebChannel(nullptr);
+    delete view_;
+    view_ = nullptr;
+    page_ = nullptr;
+  }
+
+  // Never destroyed: backends held by statics end after it would.
+  static std::set<QtWebBackend*>& live() {
+    static auto* backends = new std::set<QtWebBackend*>;
+    return *backends;
+  }
+
+  void load(const QString& address) override {
+    if (page_) page_->load(QUrl(address));
+  }
+  void loadHtml(const QString& html, const QString& baseAddress) override {
+    if (page_) page_->setHtml(html, QUrl(baseAddress));
+  }
+  void reload() override {
+    if (page_) page_->triggerAction(QWebEnginePage::Reload);
+  }
+  void goBack() override {
+    if (page_) page_->triggerAction(QWebEnginePage::Back);
+  }
+  [[nodiscard]] bool canGoBack() const override { return page_ && page_->history()->canGoBack(); }
   [[nodiscard]] bool isLoading() const override { return loading_; }
-  [[nodiscard]] QString currentAddress() const override { return page_->url().toString(QUrl::FullyEncoded); }
-  [[nodiscard]] QString title() const override { return page_->title(); }
+  [[nodiscard]] QString currentAddress() const override {
+    return page_ ? page_->url().toString(QUrl::FullyEncoded) : QString();
+  }
+  [[nodiscard]] QString title() const override { return page_ ? page_->title() : QString(); }
 
   void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) override {
+    if (page_ == nullptr) return;
     QPointer<QWebEngineView> alive(view_);
     page_->runJavaScript(script, [this, alive, done = std::move(done)](const QVariant& value) {
       if (!alive) return;
@@ -135,13 +164,14 @@ class QtWebBackend final : public WebEngineBackend {
   }
 
   void resize(int widthPixels, int heightPixels, double pixelRatio) override {
+    if (view_ == nullptr) return;
     view_->resize(std::max(1, widthPixels), std::max(1, heightPixels));
     view_->setZoomFactor(pixelRatio);
     requestFrame();
   }
 
   void sendPointer(Pointer kind, double x, double y) override {
-    QWidget* target = view_->focusProxy();
+    QWidget* target = view_ ? view_->focusProxy() : nullptr;
     if (target == nullptr) return;
     const QPointF local(x, y);
     const QPointF global = target->mapToGlobal(local);
@@ -165,7 +195,7 @@ class QtWebBackend final : public WebEngineBackend {
   }
 
   void sendKey(int qtKey, const QString& text) override {
-    QWidget* target = view_->focusProxy();
+    QWidget* target = view_ ? view_->focusProxy() : nullptr;
     if (target == nullptr) return;
     QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
     QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
@@ -182,7 +212,7 @@ class QtWebBackend final : public WebEngineBackend {
   }
 
   void bridgeAddress(const QString& address) {
-    if (events_.shouldStartLoad && events_.shouldStartLoad(address)) {
+    if (page_ && events_.shouldStartLoad && events_.shouldStartLoad(address)) {
       page_->load(QUrl(address));
     }
   }
@@ -225,6 +255,7 @@ class QtWebBackend final : public WebEngineBackend {
   }
 
   void requestFrame() {
+    if (page_ == nullptr) return;
     const int number = ++frameRequest_;
     page_->runJavaScript(QStringLiteral("window.__korrinFrame && window.__korrinFrame(%1);").arg(number));
     // A page without the script (an error page, a document still being made) is grabbed after a while anyway.
@@ -235,6 +266,7 @@ class QtWebBackend final : public WebEngineBackend {
   }
 
   void grabNow() {
+    if (view_ == nullptr) return;
     // The compositor hands its frame over a little after the page drew it, later still on a busy machine: the
     // picture is taken again a few times after a change, and passed on only when it differs.
     QImage picture = view_->grab().toImage();
@@ -283,6 +315,9 @@ void prepare() {
 }
 
 void install() {
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+    for (QtWebBackend* backend : QtWebBackend::live()) backend->shutDown();
+  });
   setWebEngineFactory([](WebEngineBackend::Events events) -> std::unique_ptr<WebEngineBackend> {
     return std::make_unique<QtWebBackend>(std::move(events));
   });
