@@ -8,6 +8,8 @@
 #include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMMainViewController.h"
 #include "Classes/community/OMRankListViewController.h"
+#include "Classes/discover/KRPasscodeViewController.h"
+#include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/settings/KRAboutViewController.h"
@@ -27,6 +29,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Input/TextInput.h"
+#include "Platform/UI/Views/WebView.h"
 #include "Platform/UI/Widgets/IntroPager.h"
 #include "Platform/UI/Widgets/SpotlightOverlay.h"
 
@@ -400,6 +403,41 @@ std::vector<Tour::Stop> Tour::stops() {
          }
          tour.settle(1.5);
          return Outcome::Reached;
+       }},
+      // The mall page in the in-app browser, on the discover tab's stack, once the engine drew it.
+      {QStringLiteral("mall"),
+       [](Tour& tour) {
+         if (tabStop(tour, 2) == Outcome::Failed) return Outcome::Failed;
+         const auto drawer = KRDrawerManager::shareManager();
+         const auto nav = drawer->viewControllers().size() > 2
+                              ? std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers()[2])
+                              : nullptr;
+         if (!nav || !ui::hasWebEngine()) return Outcome::Skipped;
+         const auto mall = std::make_shared<KRBookViewController>();
+         nav->pushViewController(mall, false);
+         if (!tour.waitFor([&] { return !mall->webView()->isLoading() && mall->webView()->frameCount() > 0 &&
+                                       mall->title() == QStringLiteral("晴川商城"); }, 30)) {
+           return tour.fail(QStringLiteral("the mall page was not drawn"));
+         }
+         const auto frames = mall->webView()->frameCount();
+         (void)tour.waitFor([&] { return mall->webView()->frameCount() > frames; }, 2);
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      // The lock as the personalisation screen sets it: the first code typed halfway.
+      {QStringLiteral("lock"),
+       [](Tour& tour) {
+         const auto drawer = KRDrawerManager::shareManager();
+         const auto nav = drawer->viewControllers().size() > 2
+                              ? std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers()[2])
+                              : nullptr;
+         if (!nav) return Outcome::Skipped;
+         const auto lock = std::make_shared<KRPasscodeViewController>(KRPasscodeActionSet);
+         nav->pushViewController(lock, false);
+         tour.settle();
+         (void)tour.type(QStringLiteral("12"));
+         tour.settle();
+         return lock->shownDots() == 2 ? Outcome::Reached : tour.fail(QStringLiteral("the lock took no digits"));
        }},
   };
 }

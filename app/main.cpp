@@ -14,6 +14,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
+#include "Platform/UI/Web/QtWebEngine.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -108,8 +109,11 @@ int main(int argc, char** argv) {
   // Made first so they outlive the managers and screens that use them while the process ends.
   (void)fnd::RunLoop::main();
   (void)KRLogger::instance();
+  // Web pages: the engine's flags go in before the application object, the engine after it.
+  ui::QtWebEngine::prepare();
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korrin"));
+  ui::QtWebEngine::install();
   if (!line->data.isEmpty()) fnd::Sandbox::setRoot(QDir(line->data).absolutePath());
   const QString socketPath = LinkRelay::socketPathFor(fnd::Sandbox::root());
 

@@ -2,52 +2,85 @@
 
 #include "Classes/shell/KRSkinViewController.h"
 
+#include "Libraries/KRPasscode/KRPasscodeFlow.h"
 #include "Platform/UI/Input/TextField.h"
+#include "Platform/UI/Views/Label.h"
 
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class KRPasscodeViewController;
 
-// Who hears the passcode screen's answers; the screen never dismisses itself.
+// Who hears the passcode screen's answers; the screen never dismisses itself. Every call is optional.
 class KRPasscodeViewControllerDelegate {
  public:
   virtual ~KRPasscodeViewControllerDelegate() = default;
-  virtual void KRPasscodeViewControllerDidEnterPasscode(KRPasscodeViewController& screen) = 0;
-  // The log-out button of the unlock screen.
-  virtual void KRPasscodeViewControllerDidCancel(KRPasscodeViewController& screen) = 0;
+  virtual void KRPasscodeViewControllerDidEnterPasscode(KRPasscodeViewController& screen) {}
+  // The left button, or the fifth wrong entry.
+  virtual void KRPasscodeViewControllerDidCancel(KRPasscodeViewController& screen) {}
+  virtual void KRPasscodeViewControllerDidSetPasscode(KRPasscodeViewController& screen) {}
+  virtual void KRPasscodeViewControllerDidChangePasscode(KRPasscodeViewController& screen) {}
+  virtual void KRPasscodeViewControllerDidEnterAlternativePasscode(KRPasscodeViewController& screen) {}
+  virtual void KRPasscodeViewControllerDidFailToEnterPasscode(KRPasscodeViewController& screen, int failedAttempts) {}
 };
 
-enum KRPasscodeAction { KRPasscodeActionSet = 0, KRPasscodeActionChange = 1, KRPasscodeActionUnlock = 2 };
-
-// The four-digit passcode screen. So far its unlock form: four digits are compared with the stored passcode;
-// the right ones are answered, wrong ones counted and cleared; its left button "注销" asks for the log-out.
+// The four-digit passcode screen: set a code (twice), switch the lock off, unlock the application, or change the
+// code. Digits go into a hidden number-pad field and show as dots; the fourth digit decides. The unlock's wrong
+// entries are kept for the signed-in account until a right entry, so leaving the application does not reset
+// the limit of five.
 class KRPasscodeViewController final : public KRSkinViewController {
  public:
-  static constexpr int kLength = 4;
+  static constexpr int kLength = KRPasscodeFlow::kLength;
 
-  explicit KRPasscodeViewController(KRPasscodeAction action) : action_(action) {}
+  explicit KRPasscodeViewController(KRPasscodeAction action);
 
   [[nodiscard]] KRPasscodeAction action() const { return action_; }
   [[nodiscard]] std::shared_ptr<KRPasscodeViewControllerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<KRPasscodeViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
-  [[nodiscard]] const QString& passcode() const { return passcode_; }
-  void setPasscode(const QString& passcode) { passcode_ = passcode; }
-  [[nodiscard]] int failedAttempts() const { return failedAttempts_; }
-  [[nodiscard]] const std::shared_ptr<ui::TextField>& entryField() const { return field_; }
+  [[nodiscard]] const QString& passcode() const { return flow_.passcode(); }
+  void setPasscode(const QString& passcode) { flow_.setPasscode(passcode); }
+  [[nodiscard]] const QString& alternativePasscode() const { return flow_.alternativePasscode(); }
+  void setAlternativePasscode(const QString& code) { flow_.setAlternativePasscode(code); }
+  [[nodiscard]] int failedAttempts() const { return flow_.failedAttempts(); }
+  [[nodiscard]] int phase() const { return flow_.phase(); }
+  [[nodiscard]] const QString& message() const { return message_; }
+  void setMessage(const QString& message);
 
-  // The digits typed so far; the fourth one decides.
+  [[nodiscard]] const std::shared_ptr<ui::TextField>& entryField() const { return field_; }
+  [[nodiscard]] const std::shared_ptr<ui::Label>& promptLabel() const { return promptLabel_; }
+  [[nodiscard]] const std::shared_ptr<ui::Label>& messageLabel() const { return messageLabel_; }
+  [[nodiscard]] const std::shared_ptr<ui::Label>& failedAttemptsLabel() const { return failedLabel_; }
+  [[nodiscard]] const std::shared_ptr<ui::View>& failedBox() const { return failedBox_; }
+  [[nodiscard]] const std::array<std::shared_ptr<ui::View>, kLength>& dots() const { return dots_; }
+  // How many dots show an entered digit.
+  [[nodiscard]] int shownDots() const;
+
+  // The field's text after an edit; the fourth digit decides.
   void enterDigits(const QString& digits);
   void cancel();
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
 
  private:
+  void showPhase();
+  void showFailedAttempts();
+  void resetFailedAttempts();
+  void storeFailures() const;
+  [[nodiscard]] static QString failuresKey();
+
   KRPasscodeAction action_;
+  KRPasscodeFlow flow_;
   std::weak_ptr<KRPasscodeViewControllerDelegate> delegate_;
-  QString passcode_;
-  int failedAttempts_ = 0;
+  QString message_;
   std::shared_ptr<ui::TextField> field_;
+  std::shared_ptr<ui::Label> promptLabel_;
+  std::shared_ptr<ui::Label> messageLabel_;
+  std::shared_ptr<ui::View> failedBox_;
+  std::shared_ptr<ui::Label> failedLabel_;
+  std::array<std::shared_ptr<ui::View>, kLength> dots_{};
+  bool judging_ = false;
 };

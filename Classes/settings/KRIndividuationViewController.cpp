@@ -32,9 +32,6 @@ namespace {
 
 constexpr double kLockFooterHeight = 40;
 constexpr double kFooterHeight = 10;
-// The landed passcode screen numbers its actions as the lock's peers do; 1 is the entry of the current code
-// that switches the lock off.
-constexpr auto kDisableAction = static_cast<KRPasscodeAction>(1);
 
 QVariantMap row(const char* title) { return {{QStringLiteral("title"), QString::fromUtf8(title)}}; }
 
@@ -157,7 +154,7 @@ void KRIndividuationViewController::switchValueChanged(ui::Switch& sender) {
         if (const auto s = weakSwitch.lock()) s->setUserInteractionEnabled(true);
       });
       KRHttpHooks::event(QStringLiteral("4_settings_individuation_click_locker"), QString());
-      const int action = sender.isOn() ? KRPasscodeActionSet : kDisableAction;
+      const int action = sender.isOn() ? KRPasscodeActionSet : KRPasscodeActionDisable;
       std::weak_ptr<ui::ViewController> weak = sharedController();
       fnd::DispatchQueue::mainQueue()->after(kPasscodeDelay, weak, [weak, action] {
         if (const auto me = std::static_pointer_cast<KRIndividuationViewController>(weak.lock())) {
@@ -177,28 +174,8 @@ void KRIndividuationViewController::loadPasscodeViewController(int action) {
   auto screen = std::make_shared<KRPasscodeViewController>(static_cast<KRPasscodeAction>(action));
   const auto self = std::static_pointer_cast<KRIndividuationViewController>(sharedController());
   screen->setDelegate(std::static_pointer_cast<KRPasscodeViewControllerDelegate>(self));
-  chosenPasscode_.clear();
-  pendingEntry_.clear();
-  if (action == KRPasscodeActionSet) {
-    // The screen compares entries with its passcode; the first entry becomes that passcode here.
-    (void)screen->view();
-    screen->setTitle(QStringLiteral("输入一个密码"));
-    if (const auto& field = screen->entryField()) {
-      field->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self));
-      // The screen checks each entry in its own action; the next phase starts once that has run.
-      std::weak_ptr<KRIndividuationViewController> weak = self;
-      field->addTarget(
-          weak,
-          [weak](ui::Control&) {
-            fnd::DispatchQueue::mainQueue()->async(weak, [weak] {
-              if (const auto me = weak.lock()) me->applyPendingEntry();
-            });
-          },
-          ui::ControlEventEditingChanged);
-    }
-  } else {
-    screen->setPasscode(KRUserInfo::shareInfo()->passcode());
-  }
+  // Setting asks for the code twice on the screen itself; switching off compares with the stored code.
+  if (action != KRPasscodeActionSet) screen->setPasscode(KRUserInfo::shareInfo()->passcode());
   passcodeScreen_ = screen;
   nav->pushViewController(screen, true);
   // The screen asks for the number pad before it is in the window; once there, the entry takes the focus.
@@ -208,35 +185,7 @@ void KRIndividuationViewController::loadPasscodeViewController(int action) {
   });
 }
 
-bool KRIndividuationViewController::shouldChangeCharactersInRange(ui::TextField& textField, const fnd::Range& range,
-                                                                  const QString& string) {
-  const auto screen = passcodeScreen_.lock();
-  if (!screen || screen->action() != KRPasscodeActionSet) return true;
-  QString entry = textField.text();
-  entry.replace(range.location, range.length, string);
-  if (entry.size() < KRPasscodeViewController::kLength) return true;
-  pendingEntry_ = entry.left(KRPasscodeViewController::kLength);
-  return true;
-}
-
-void KRIndividuationViewController::applyPendingEntry() {
-  const auto screen = passcodeScreen_.lock();
-  if (!screen || pendingEntry_.isEmpty()) return;
-  const QString entry = pendingEntry_;
-  pendingEntry_.clear();
-  if (chosenPasscode_.isEmpty()) {
-    chosenPasscode_ = entry;
-    screen->setPasscode(entry);
-    screen->setTitle(QStringLiteral("再次输入密码"));
-  } else if (entry != chosenPasscode_) {
-    chosenPasscode_.clear();
-    screen->setPasscode(QString());
-    screen->setTitle(QStringLiteral("输入一个密码"));
-  }
-}
-
 void KRIndividuationViewController::finishPasscode() {
-  chosenPasscode_.clear();
   if (const auto nav = navigationController(); nav && nav->topViewController() != sharedController()) {
     nav->popViewControllerAnimated(true);
   }
@@ -254,10 +203,7 @@ void KRIndividuationViewController::KRPasscodeViewControllerDidSetPasscode(KRPas
 }
 
 void KRIndividuationViewController::KRPasscodeViewControllerDidEnterPasscode(KRPasscodeViewController& screen) {
-  if (screen.action() == KRPasscodeActionSet) {
-    KRPasscodeViewControllerDidSetPasscode(screen);
-    return;
-  }
+  if (screen.action() != KRPasscodeActionDisable) return;
   finishPasscode();
   const auto info = KRUserInfo::shareInfo();
   info->setPasscode(QString());

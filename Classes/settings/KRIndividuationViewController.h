@@ -18,8 +18,7 @@ class Switch;
 // records with the partner). The lock goes through the passcode screen: choosing a code twice turns it on,
 // entering the stored code turns it off; leaving that screen puts the switch back.
 class KRIndividuationViewController final : public KRSecondTableViewController,
-                                            public KRPasscodeViewControllerDelegate,
-                                            public ui::TextFieldDelegate {
+                                            public KRPasscodeViewControllerDelegate {
  public:
   enum Tag { kLockTag = 100, kQuoteTag = 200, kSoundTag = 201 };
   static constexpr double kLockPause = 1.0;
@@ -43,11 +42,7 @@ class KRIndividuationViewController final : public KRSecondTableViewController,
   void KRPasscodeViewControllerDidEnterPasscode(KRPasscodeViewController& screen) override;
   void KRPasscodeViewControllerDidCancel(KRPasscodeViewController& screen) override;
   // Set: the code was entered twice alike.
-  void KRPasscodeViewControllerDidSetPasscode(KRPasscodeViewController& screen);
-
-  // The passcode screen's entry while a new code is chosen: the first four digits become the code to confirm.
-  [[nodiscard]] bool shouldChangeCharactersInRange(ui::TextField& textField, const fnd::Range& range,
-                                                   const QString& string) override;
+  void KRPasscodeViewControllerDidSetPasscode(KRPasscodeViewController& screen) override;
 
   [[nodiscard]] int numberOfSectionsInTableView(ui::TableView& tableView) override;
   [[nodiscard]] int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -61,12 +56,7 @@ class KRIndividuationViewController final : public KRSecondTableViewController,
 
  private:
   void finishPasscode();
-  void applyPendingEntry();
 
   QList<QList<QVariantMap>> dataArray_;
-  // While a new code is chosen: the first entry, waiting for its confirmation.
-  QString chosenPasscode_;
-  // Four digits just typed, applied once the screen has checked them.
-  QString pendingEntry_;
   std::weak_ptr<KRPasscodeViewController> passcodeScreen_;
 };

@@ -27,11 +27,17 @@
 #include <functional>
 #include <memory>
 
+class QGuiApplication;
+
 namespace korrintest {
 
 inline constexpr double kFixedNow = 1700000000.0;
 inline constexpr const char* kTimeZone = "Asia/Shanghai";
 inline constexpr const char* kLocale = "zh_CN";
+
+// A program whose tests show web pages defines this to prepare the engine and make a widget application;
+// the others get a plain GUI application.
+std::unique_ptr<QGuiApplication> makeApplication(int& argc, char** argv) __attribute__((weak));
 
 // Puts the platform layer's process-wide state back to its start: run loop, observers, recorders, clock,
 // time zone and locale.

@@ -10,15 +10,25 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <memory>
 
 // The sanitizers read these before main; options set in the environment still win. Built in, so a test program
 // run by hand checks what it checks under ctest.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
+// A program that loads a library known to break one of these rules (Chromium inside the web engine frees
+// with mismatched sizes) supplies its own options instead.
+extern "C" const char* korrin_test_asan_options() __attribute__((weak));
 extern "C" const char* __asan_default_options() {
-  return "detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0";
+  return korrin_test_asan_options != nullptr
+             ? korrin_test_asan_options()
+             : "detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0";
 }
-extern "C" const char* __lsan_default_options() { return "suppressions=" KORRIN_TESTS_DIR "/lsan.supp"; }
+extern "C" const char* korrin_test_lsan_options() __attribute__((weak));
+extern "C" const char* __lsan_default_options() {
+  return korrin_test_lsan_options != nullptr ? korrin_test_lsan_options()
+                                             : "suppressions=" KORRIN_TESTS_DIR "/lsan.supp";
+}
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 #endif
 #if __has_feature(thread_sanitizer)
@@ -66,7 +76,8 @@ int main(int argc, char** argv) {
     QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ::setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
   }
-  QGuiApplication app(argc, argv);
+  const std::unique_ptr<QGuiApplication> app =
+      korrintest::makeApplication ? korrintest::makeApplication(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   releaseLeftovers();

@@ -40,7 +40,9 @@ QProcessEnvironment childEnvironment() {
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   // The application is built with the sanitizers too: its leak check reads our suppressions.
-  env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" KORRIN_TESTS_DIR "/lsan.supp"));
+  // It shows web pages: Chromium's own mismatched deletes and exit leaks are allowed for, as in the web tests.
+  env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" KORRIN_TESTS_DIR "/lsan-web.supp"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0"));
   // The hand-over socket then lives in the phone's folder, where the tests can reach it.
   env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
   return env;
@@ -222,7 +224,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("settings-profile"),
                              QStringLiteral("settings-feedback"),
                              QStringLiteral("settings-about"),
-                             QStringLiteral("showoff")};
+                             QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -316,6 +318,10 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   // The show-off page: the white panel under the photo, filling the bottom of the screen.
   EXPECT_TRUE(near(shots["showoff"], 10, 1320, Qt::white));
   EXPECT_FALSE(near(shots["showoff"], 10, 400, Qt::white));
+  // The mall page drawn by the web engine under the bar: its goods picture; the lock with two of four dots lit.
+  EXPECT_TRUE(near(shots["mall"], 200, 300, QColor(0xf4, 0xb6, 0xc2)));
+  EXPECT_TRUE(near(shots["lock"], 2 * (50 + 16 + 66 + 22), 2 * (64 + 78 + 22), QColor(224, 36, 94)));
+  EXPECT_FALSE(near(shots["lock"], 2 * (50 + 16 + 2 * 66 + 22), 2 * (64 + 78 + 22), QColor(224, 36, 94)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {

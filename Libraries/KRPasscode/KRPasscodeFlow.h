@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+// The passcode lock's judgement of four-digit entries, without a screen: the phases of each action, the
+// prompts, the failure count and its text. The screen shows what it says; the callers store codes and sign out.
+enum KRPasscodeAction { KRPasscodeActionSet = 0, KRPasscodeActionDisable = 1, KRPasscodeActionUnlock = 2, KRPasscodeActionChange = 3 };
+
+class KRPasscodeFlow final {
+ public:
+  static constexpr int kLength = 4;
+  static constexpr int kMaxFailures = 5;
+
+  enum class Outcome {
+    None,                // not four digits, or an action without entries
+    NextPhase,           // forward to the next phase
+    Mismatch,            // a confirmation that differs: back to the phase of the new code
+    Failed,              // a wrong code; failedAttempts() moved on
+    EnteredPasscode,     // Disable or Unlock: the stored code
+    EnteredAlternative,  // Disable or Unlock: the alternative code
+    SetPasscode,         // Set: entered twice alike; passcode() holds it
+    ChangedPasscode,     // Change: the new code entered twice alike
+  };
+
+  explicit KRPasscodeFlow(int action, int failedAttempts = 0) : action_(action), failedAttempts_(failedAttempts) {}
+
+  [[nodiscard]] int action() const { return action_; }
+  [[nodiscard]] int phase() const { return phase_; }
+  [[nodiscard]] const QString& passcode() const { return passcode_; }
+  void setPasscode(const QString& passcode) { passcode_ = passcode; }
+  [[nodiscard]] const QString& alternativePasscode() const { return alternative_; }
+  void setAlternativePasscode(const QString& code) { alternative_ = code; }
+  [[nodiscard]] int failedAttempts() const { return failedAttempts_; }
+
+  // Judges a complete entry (its first four characters); fewer characters judge nothing.
+  Outcome enter(const QString& entry);
+  // True once the last failure was the fifth: the screen cancels, whatever the action.
+  [[nodiscard]] bool exhausted() const { return failedAttempts_ >= kMaxFailures; }
+
+  [[nodiscard]] QString title() const;
+  [[nodiscard]] QString prompt() const;
+  // The text of the failure box for the current count.
+  [[nodiscard]] QString failureText() const;
+  static constexpr const char* kMismatchMessage = "两次密码不一致，重新输入.";
+
+ private:
+  Outcome fail();
+
+  int action_;
+  int phase_ = 0;
+  QString passcode_;
+  QString alternative_;
+  int failedAttempts_ = 0;
+};

@@ -1,0 +1,162 @@
+#include "Platform/UI/Views/WebView.h"
+
+#include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+WebEngineFactory& factoryStore() {
+  static WebEngineFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void setWebEngineFactory(WebEngineFactory factory) { factoryStore() = std::move(factory); }
+
+bool hasWebEngine() { return static_cast<bool>(factoryStore()); }
+
+WebView::WebView(const Rect& frame) : View(frame) {
+  setBackgroundColor(std::nullopt);
+  setOpaque(false);
+}
+
+WebView::~WebView() = default;
+
+WebEngineBackend* WebView::engine() {
+  if (engineMade_) {
+    return engine_.get();
+  }
+  engineMade_ = true;
+  if (!factoryStore()) {
+    return nullptr;
+  }
+  // The engine calls back on the main thread; a view gone by then hears nothing.
+  std::weak_ptr<View> weak = sharedView();
+  auto self = [weak] { return std::static_pointer_cast<WebView>(weak.lock()); };
+  WebEngineBackend::Events events;
+  events.shouldStartLoad = [self](const QString& address) {
+    auto view = self();
+    return !view || !view->delegate_.shouldStartLoad || view->delegate_.shouldStartLoad(address);
+  };
+  events.loadStarted = [self] {
+    if (auto view = self(); view && view->delegate_.didStartLoad) view->delegate_.didStartLoad();
+  };
+  events.progress = [self](double fraction) {
+    if (auto view = self(); view && view->delegate_.progress) view->delegate_.progress(fraction);
+  };
+  events.loadFinished = [self](bool ok) {
+    auto view = self();
+    if (!view) return;
+    if (ok && view->delegate_.didFinishLoad) view->delegate_.didFinishLoad();
+    if (!ok && view->delegate_.didFailLoad) view->delegate_.didFailLoad(false);
+  };
+  events.frameReady = [self](const QImage& picture) {
+    auto view = self();
+    if (!view) return;
+    view->frame_ = picture;
+    view->frameImage_ = Image::make(picture, Screen::mainScreen().scale());
+    ++view->frames_;
+    view->setNeedsDisplay();
+  };
+  engine_ = factoryStore()(std::move(events));
+  lastWidth_ = lastHeight_ = -1;
+  layoutSubviews();
+  return engine_.get();
+}
+
+void WebView::loadRequest(const QString& address) {
+  if (auto* e = engine()) e->load(address);
+}
+
+void WebView::loadHTMLString(const QString& html, const QString& baseAddress) {
+  if (auto* e = engine()) e->loadHtml(html, baseAddress);
+}
+
+void WebView::reload() {
+  if (auto* e = engine()) e->reload();
+}
+
+void WebView::goBack() {
+  if (auto* e = engine()) e->goBack();
+}
+
+bool WebView::canGoBack() const { return engine_ && engine_->canGoBack(); }
+
+bool WebView::isLoading() const { return engine_ && engine_->isLoading(); }
+
+QString WebView::currentAddress() const { return engine_ ? engine_->currentAddress() : QString(); }
+
+QString WebView::pageTitle() const { return engine_ ? engine_->title() : QString(); }
+
+void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
+  auto* e = engine();
+  if (e == nullptr) {
+    return;
+  }
+  std::weak_ptr<View> weak = sharedView();
+  e->evaluateJavaScript(script, [weak, done = std::move(done)](const QVariant& value) {
+    if (done && !weak.expired()) done(value);
+  });
+}
+
+void WebView::sendKey(int qtKey, const QString& text) {
+  if (auto* e = engine()) e->sendKey(qtKey, text);
+}
+
+void WebView::layoutSubviews() {
+  View::layoutSubviews();
+  if (!engine_) {
+    return;
+  }
+  const double width = bounds().width();
+  const double height = bounds().height();
+  if (width == lastWidth_ && height == lastHeight_) {
+    return;
+  }
+  lastWidth_ = width;
+  lastHeight_ = height;
+  const double scale = Screen::mainScreen().scale();
+  engine_->resize(static_cast<int>(std::lround(width * scale)), static_cast<int>(std::lround(height * scale)), scale);
+}
+
+void WebView::drawRect(const Rect& rect) {
+  auto* context = DrawingContext::current();
+  if (context == nullptr || !frameImage_) {
+    return;
+  }
+  // The picture is drawn at its own size: while a resize is on its way the old one is not stretched.
+  const double scale = Screen::mainScreen().scale();
+  context->drawImage(Rect(0, 0, frame_.width() / scale, frame_.height() / scale), *frameImage_);
+}
+
+void WebView::pointer(WebEngineBackend::Pointer kind, const TouchSet& touches) {
+  if (!engine_ || touches.empty()) {
+    return;
+  }
+  const Point p = touches.front()->locationInView(this);
+  const double scale = Screen::mainScreen().scale();
+  engine_->sendPointer(kind, p.x * scale, p.y * scale);
+}
+
+void WebView::touchesBegan(const TouchSet& touches, const Event* event) {
+  pointer(WebEngineBackend::Pointer::Press, touches);
+}
+
+void WebView::touchesMoved(const TouchSet& touches, const Event* event) {
+  pointer(WebEngineBackend::Pointer::Move, touches);
+}
+
+void WebView::touchesEnded(const TouchSet& touches, const Event* event) {
+  pointer(WebEngineBackend::Pointer::Release, touches);
+}
+
+void WebView::touchesCancelled(const TouchSet& touches, const Event* event) {
+  pointer(WebEngineBackend::Pointer::Release, touches);
+}
+
+}  // namespace ui

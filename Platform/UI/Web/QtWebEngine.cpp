@@ -1,0 +1,330 @@
+#include "Platform/UI/Web/QtWebEngine.h"
+
+#include "Platform/UI/Views/WebView.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <array>
+#include <set>
+
+namespace ui {
+
+namespace {
+
+// Page side of the engine, put into every document before its own scripts. QUrl cannot hold an address such
+// as "norvurl://%7B...%7D", so the engine would hand the navigation hook an empty one: bridge addresses that
+// a page opens through a link or window.open are passed over the channel as the page wrote them. It also
+// reports when two animation frames have passed, after which a grab shows the page as it is now.
+constexpr const char* kPageScript = R"JS(
+(function () {
+  if (window.__korrinShim) return;
+  window.__korrinShim = true;
+  var nativeSide = null, waiting = [];
+  function isBridge(u) { return typeof u === 'string' && u.slice(0, 10).toLowerCase() === 'norvurl://'; }
+  function send(u) { if (nativeSide) nativeSide.open(u); else waiting.push(u); }
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    nativeSide = channel.objects.korrin;
+    waiting.splice(0).forEach(send);
+  });
+  document.addEventListener('click', function (e) {
+    var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+    if (a && isBridge(a.getAttribute('href'))) { e.preventDefault(); send(a.getAttribute('href')); }
+  }, true);
+  var openWindow = window.open;
+  window.open = function (u) {
+    if (isBridge(String(u))) { send(String(u)); return null; }
+    return openWindow.apply(window, arguments);
+  };
+  window.__korrinFrame = function (n) {
+    requestAnimationFrame(function () { requestAnimationFrame(function () { if (nativeSide) nativeSide.frame(n); }); });
+  };
+})();
+)JS";
+
+class QtWebBackend;
+
+class BridgeEndpoint : public QObject {
+  Q_OBJECT
+ public:
+  explicit BridgeEndpoint(QtWebBackend& owner) : owner_(owner) {}
+  Q_INVOKABLE void open(const QString& address);
+  Q_INVOKABLE void frame(int number);
+
+ private:
+  QtWebBackend& owner_;
+};
+
+class EnginePage : public QWebEnginePage {
+ public:
+  EnginePage(QtWebBackend& owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+ private:
+  QtWebBackend& owner_;
+};
+
+class QtWebBackend final : public WebEngineBackend {
+ public:
+  explicit QtWebBackend(Events events) : events_(std::move(events)), endpoint_(*this) {
+    view_ = new QWebEngineView;
+    page_ = new EnginePage(*this, view_);
+    view_->setPage(page_);
+    view_->setAttribute(Qt::WA_DontShowOnScreen);
+    channel_ = new QWebChannel(page_);
+    channel_->registerObject(QStringLiteral("korrin"), &endpoint_);
+    page_->setWebChannel(channel_);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("korrin"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(channelScript() + QString::fromUtf8(kPageScript));
+    page_->scripts().insert(script);
+    QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+      loadingChanged(info);
+    });
+    QObject::connect(page_, &QWebEnginePage::loadProgress, view_, [this](int percent) {
+      if (loading_ && events_.progress) events_.progress(percent / 100.0);
+    });
+    grabTimer_.setSingleShot(true);
+    QObject::connect(&grabTimer_, &QTimer::timeout, view_, [this] { grabNow(); });
+    view_->resize(375, 667);
+    view_->show();
+    live().insert(this);
+  }
+
+  ~QtWebBackend() override {
+    live().erase(this);
+    shutDown();
+  }
+
+  // The engine goes down with the application object: pages still held by screens that outlive it (statics
+  // end after main) are closed while the application quits. One closed after that is left to the process end.
+  void shutDown() {
+    grabTimer_.stop();
+    if (view_ == nullptr || QCoreApplication::instance() == nullptr) return;
+    page_->setWebChannel(nullptr);
+    delete view_;
+    view_ = nullptr;
+    page_ = nullptr;
+  }
+
+  // Never destroyed: backends held by statics end after it would.
+  static std::set<QtWebBackend*>& live() {
+    static auto* backends = new std::set<QtWebBackend*>;
+    return *backends;
+  }
+
+  void load(const QString& address) override {
+    if (page_) page_->load(QUrl(address));
+  }
+  void loadHtml(const QString& html, const QString& baseAddress) override {
+    if (page_) page_->setHtml(html, QUrl(baseAddress));
+  }
+  void reload() override {
+    if (page_) page_->triggerAction(QWebEnginePage::Reload);
+  }
+  void goBack() override {
+    if (page_) page_->triggerAction(QWebEnginePage::Back);
+  }
+  [[nodiscard]] bool canGoBack() const override { return page_ && page_->history()->canGoBack(); }
+  [[nodiscard]] bool isLoading() const override { return loading_; }
+  [[nodiscard]] QString currentAddress() const override {
+    return page_ ? page_->url().toString(QUrl::FullyEncoded) : QString();
+  }
+  [[nodiscard]] QString title() const override { return page_ ? page_->title() : QString(); }
+
+  void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) override {
+    if (page_ == nullptr) return;
+    QPointer<QWebEngineView> alive(view_);
+    page_->runJavaScript(script, [this, alive, done = std::move(done)](const QVariant& value) {
+      if (!alive) return;
+      if (done) done(value);
+      requestFrame();
+    });
+  }
+
+  void resize(int widthPixels, int heightPixels, double pixelRatio) override {
+    if (view_ == nullptr) return;
+    view_->resize(std::max(1, widthPixels), std::max(1, heightPixels));
+    view_->setZoomFactor(pixelRatio);
+    requestFrame();
+  }
+
+  void sendPointer(Pointer kind, double x, double y) override {
+    QWidget* target = view_ ? view_->focusProxy() : nullptr;
+    if (target == nullptr) return;
+    const QPointF local(x, y);
+    const QPointF global = target->mapToGlobal(local);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons held = pressed_ ? Qt::LeftButton : Qt::NoButton;
+    if (kind == Pointer::Press) {
+      type = QEvent::MouseButtonPress;
+      button = Qt::LeftButton;
+      held = Qt::LeftButton;
+      pressed_ = true;
+    } else if (kind == Pointer::Release) {
+      type = QEvent::MouseButtonRelease;
+      button = Qt::LeftButton;
+      held = Qt::NoButton;
+      pressed_ = false;
+    }
+    QMouseEvent event(type, local, global, button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+    requestFrame();
+  }
+
+  void sendKey(int qtKey, const QString& text) override {
+    QWidget* target = view_ ? view_->focusProxy() : nullptr;
+    if (target == nullptr) return;
+    QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    requestFrame();
+  }
+
+  bool decideNavigation(const QUrl& url) {
+    if (!url.isValid()) {
+      return false;  // nothing could load it; a bridge address comes over the channel
+    }
+    return !events_.shouldStartLoad || events_.shouldStartLoad(url.toString(QUrl::FullyEncoded));
+  }
+
+  void bridgeAddress(const QString& address) {
+    if (page_ && events_.shouldStartLoad && events_.shouldStartLoad(address)) {
+      page_->load(QUrl(address));
+    }
+  }
+
+  void frameReported(int number) {
+    if (number == frameRequest_) {
+      // The grab shows the last frame delivered: one more frame's time after the page drew.
+      followUps_ = 0;
+      grabTimer_.start(16);
+    }
+  }
+
+ private:
+  static QString channelScript() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  void loadingChanged(const QWebEngineLoadingInfo& info) {
+    switch (info.status()) {
+      case QWebEngineLoadingInfo::LoadStartedStatus:
+        loading_ = true;
+        if (events_.loadStarted) events_.loadStarted();
+        break;
+      case QWebEngineLoadingInfo::LoadSucceededStatus:
+        loading_ = false;
+        requestFrame();
+        if (events_.loadFinished) events_.loadFinished(true);
+        break;
+      case QWebEngineLoadingInfo::LoadFailedStatus:
+        loading_ = false;
+        requestFrame();
+        if (events_.loadFinished) events_.loadFinished(false);
+        break;
+      case QWebEngineLoadingInfo::LoadStoppedStatus:
+        // A navigation refused by the hook or stopped: nothing loaded, nothing to report.
+        loading_ = false;
+        break;
+    }
+  }
+
+  void requestFrame() {
+    if (page_ == nullptr) return;
+    const int number = ++frameRequest_;
+    page_->runJavaScript(QStringLiteral("window.__korrinFrame && window.__korrinFrame(%1);").arg(number));
+    // A page without the script (an error page, a document still being made) is grabbed after a while anyway.
+    if (!grabTimer_.isActive()) {
+      followUps_ = 0;
+      grabTimer_.start(250);
+    }
+  }
+
+  void grabNow() {
+    if (view_ == nullptr) return;
+    // The compositor hands its frame over a little after the page drew it, later still on a busy machine: the
+    // picture is taken again a few times after a change, and passed on only when it differs.
+    QImage picture = view_->grab().toImage();
+    if (followUps_ < kFollowUpDelaysMs.size()) {
+      grabTimer_.start(kFollowUpDelaysMs[followUps_++]);
+    }
+    if (picture == lastPicture_) return;
+    lastPicture_ = picture;
+    if (events_.frameReady) events_.frameReady(picture);
+  }
+
+  static constexpr std::array<int, 5> kFollowUpDelaysMs{30, 60, 120, 250, 500};
+  std::size_t followUps_ = 0;
+  QImage lastPicture_;
+
+  Events events_;
+  BridgeEndpoint endpoint_;
+  QWebEngineView* view_ = nullptr;
+  EnginePage* page_ = nullptr;
+  QWebChannel* channel_ = nullptr;
+  QTimer grabTimer_;
+  int frameRequest_ = 0;
+  bool loading_ = false;
+  bool pressed_ = false;
+};
+
+void BridgeEndpoint::open(const QString& address) { owner_.bridgeAddress(address); }
+
+void BridgeEndpoint::frame(int number) { owner_.frameReported(number); }
+
+bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  return !isMainFrame || owner_.decideNavigation(url);
+}
+
+}  // namespace
+
+namespace QtWebEngine {
+
+void prepare() {
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+    QByteArray flags("--disable-gpu --disable-gpu-compositing");
+    if (::geteuid() == 0) flags += " --no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void install() {
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+    for (QtWebBackend* backend : QtWebBackend::live()) backend->shutDown();
+  });
+  setWebEngineFactory([](WebEngineBackend::Events events) -> std::unique_ptr<WebEngineBackend> {
+    return std::make_unique<QtWebBackend>(std::move(events));
+  });
+}
+
+}  // namespace QtWebEngine
+
+}  // namespace ui
+
+#include "QtWebEngine.moc"

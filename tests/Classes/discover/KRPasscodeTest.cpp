@@ -1,0 +1,147 @@
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/discover/KRPasscodeViewController.h"
+#include "Classes/shell/KRNavManager.h"
+#include "tests/support/KeyboardDriver.h"
+#include "tests/support/UIDriver.h"
+
+#include <QJsonObject>
+
+namespace {
+
+struct Recorder final : KRPasscodeViewControllerDelegate {
+  QStringList heard;
+  void KRPasscodeViewControllerDidEnterPasscode(KRPasscodeViewController&) override { heard << "entered"; }
+  void KRPasscodeViewControllerDidCancel(KRPasscodeViewController& s) override {
+    heard << QStringLiteral("cancel:%1").arg(s.failedAttempts());
+  }
+  void KRPasscodeViewControllerDidSetPasscode(KRPasscodeViewController& s) override { heard << "set:" + s.passcode(); }
+  void KRPasscodeViewControllerDidChangePasscode(KRPasscodeViewController& s) override { heard << "changed:" + s.passcode(); }
+  void KRPasscodeViewControllerDidEnterAlternativePasscode(KRPasscodeViewController&) override { heard << "alternative"; }
+  void KRPasscodeViewControllerDidFailToEnterPasscode(KRPasscodeViewController&, int count) override {
+    heard << QStringLiteral("failed:%1").arg(count);
+  }
+};
+
+class KRPasscodeTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    auto info = KRUserInfo::shareInfo();
+    info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 4242}, {"gender", 1}}));
+  }
+  void TearDown() override {
+    window()->setRootViewController(nullptr);
+    KRUserInfo::shareInfo()->setMe(nullptr);
+    UITestCase::TearDown();
+  }
+
+  std::shared_ptr<KRPasscodeViewController> show(KRPasscodeAction action, const QString& code = {}) {
+    auto screen = std::make_shared<KRPasscodeViewController>(action);
+    screen->setPasscode(code);
+    screen->setDelegate(recorder_);
+    window()->setRootViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(screen));
+    advance(1);
+    return screen;
+  }
+
+  // Types the digits on the number pad, key by key, into the focused field.
+  void type(const QString& digits) {
+    korrintest::KeyboardDriver keys(window());
+    ASSERT_TRUE(keys.type(digits));
+  }
+
+  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+};
+
+TEST_F(KRPasscodeTest, DigitStringsDriveEveryAction) {
+  struct Case {
+    const char* label;
+    KRPasscodeAction action;
+    QString stored;
+    QString typed;
+    QStringList heard;
+    QString prompt;
+  };
+  const Case cases[] = {
+      {"set twice alike", KRPasscodeActionSet, {}, "12341234", {"set:1234"}, "再次输入密码"},
+      {"set mismatch then alike", KRPasscodeActionSet, {}, "123443215555", {}, "再次输入密码"},
+      {"set mismatch, again", KRPasscodeActionSet, {}, "1234432155555555", {"set:5555"}, "再次输入密码"},
+      {"unlock right", KRPasscodeActionUnlock, "2580", "2580", {"entered"}, "请输入您之前的密码"},
+      {"disable wrong then right", KRPasscodeActionDisable, "2580", "11112580", {"failed:1", "entered"}, "请输入您之前的密码"},
+      {"change", KRPasscodeActionChange, "2580", "258011112222", {}, "输入新密码"},
+      {"change alike", KRPasscodeActionChange, "2580", "25801111111", {}, "重复新密码"},
+      {"change done", KRPasscodeActionChange, "2580", "258011111111", {"changed:1111"}, "重复新密码"},
+      {"change wrong old code", KRPasscodeActionChange, "2580", "0000", {"failed:1"}, "输入老密码"},
+  };
+  for (const Case& c : cases) {
+    recorder_->heard.clear();
+    auto screen = show(c.action, c.stored);
+    type(c.typed);
+    EXPECT_EQ(recorder_->heard.join(',').toStdString(), c.heard.join(',').toStdString()) << c.label;
+    EXPECT_EQ(screen->promptLabel()->text().toStdString(), c.prompt.toStdString()) << c.label;
+  }
+}
+
+TEST_F(KRPasscodeTest, MismatchIsNoFailureAndSaysSo) {
+  auto screen = show(KRPasscodeActionSet);
+  EXPECT_EQ(screen->title(), QStringLiteral("密码保护"));
+  type(QStringLiteral("12344321"));
+  EXPECT_EQ(screen->phase(), 0);
+  EXPECT_EQ(screen->promptLabel()->text(), QStringLiteral("输入一个密码"));
+  EXPECT_EQ(screen->messageLabel()->text(), QStringLiteral("两次密码不一致，重新输入."));
+  EXPECT_EQ(screen->failedAttempts(), 0);
+  type(QStringLiteral("123"));
+  EXPECT_EQ(screen->shownDots(), 3);
+  EXPECT_TRUE(recorder_->heard.isEmpty());
+}
+
+TEST_F(KRPasscodeTest, FiveWrongUnlocksCancelAndTheCountSurvivesANewScreen) {
+  auto screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  type(QStringLiteral("0000"));
+  EXPECT_EQ(screen->failedAttemptsLabel()->text(), QStringLiteral("竟然输错了!!\n5次错误将自动退出登录"));
+  EXPECT_FALSE(screen->failedBox()->isHidden());
+  EXPECT_TRUE(screen->messageLabel()->isHidden());
+  type(QStringLiteral("1111"));
+  EXPECT_EQ(screen->failedAttemptsLabel()->text(), QStringLiteral("竟然输错2次了,该打!!!\n5次错误将自动退出登录"));
+
+  // The application is killed and started again: the lock still knows two wrong entries.
+  recorder_->heard.clear();
+  screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  EXPECT_EQ(screen->failedAttempts(), 2);
+  EXPECT_FALSE(screen->failedBox()->isHidden());
+  type(QStringLiteral("000000000000"));
+  EXPECT_EQ(recorder_->heard.join(',').toStdString(), "failed:3,failed:4,failed:5,cancel:5");
+
+  // After the sign-out that follows, a new lock starts from nothing; a right entry clears the count too.
+  screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  EXPECT_EQ(screen->failedAttempts(), 0);
+  type(QStringLiteral("00002580"));
+  screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  EXPECT_EQ(screen->failedAttempts(), 0);
+  EXPECT_TRUE(screen->failedBox()->isHidden());
+}
+
+TEST_F(KRPasscodeTest, OtherActionsCountInTheirOwnWords) {
+  auto screen = show(KRPasscodeActionDisable, QStringLiteral("2580"));
+  type(QStringLiteral("000011112222"));
+  EXPECT_EQ(screen->failedAttemptsLabel()->text(), QStringLiteral("第3次输入错误\n"));
+  type(QStringLiteral("12"));
+  advance(1);
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("lock.png")));
+  const double scale = shot.width() / window()->bounds().width();
+  const auto probe = [&](int dot) {
+    const ui::Point centre = screen->dots()[dot]->convertPointToView({10, 10}, nullptr);
+    return shot.pixelColor(int(centre.x * scale), int(centre.y * scale));
+  };
+  EXPECT_EQ(probe(1), QColor(224, 36, 94));
+  EXPECT_NE(probe(2), QColor(224, 36, 94));
+
+  type(QStringLiteral("34"));
+  screen->setAlternativePasscode(QStringLiteral("9999"));
+  type(QStringLiteral("9999"));
+  EXPECT_EQ(recorder_->heard.join(',').toStdString(), "failed:1,failed:2,failed:3,failed:4,alternative");
+  EXPECT_TRUE(screen->failedBox()->isHidden());
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "tests/support/UIDriver.h"
+
+#include "Platform/UI/Views/WebView.h"
+#include "Platform/UI/Web/QtWebEngine.h"
+#include "tests/support/WebTestProgram.h"
+
+#include <QUrl>
+
+namespace {
+
+using korrintest::TestCase;
+
+// A red page with a green box at (20, 20, 100, 100) points; tapping it turns it blue and sets the title.
+const QString kPage = QStringLiteral(
+    "<html><head><title>start</title></head><body style='margin:0;background:#ff0000'>"
+    "<div id=box style='position:absolute;left:20px;top:20px;width:100px;height:100px;background:#00ff00'"
+    " onclick=\"this.style.background='#0000ff';document.title='tapped'\"></div>"
+    "<input id=field style='position:absolute;left:20px;top:200px;width:200px;height:40px'>"
+    "<a id=next href='http://127.0.0.1:9/next' style='position:absolute;left:20px;top:300px'>next</a>"
+    "<a id=bridge href='norvurl://%7B%22call%22%3A%22copyText%22%2C%22args%22%3A%7B%22text%22%3A%22a%2Fb%20%27x%22%7D%7D'"
+    " style='position:absolute;left:20px;top:400px;width:100px;height:40px;display:block'>bridge</a>"
+    "</body></html>");
+
+class WebViewTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    web = std::make_shared<ui::WebView>(ui::Rect(0, 0, 375, 667));
+    window()->addSubview(web);
+    ui::WebView::Delegate delegate;
+    delegate.shouldStartLoad = [this](const QString& address) {
+      asked << address;
+      return !refuse;
+    };
+    delegate.progress = [this](double fraction) { fractions.push_back(fraction); };
+    delegate.didFinishLoad = [this] { ++finished; };
+    web->setDelegate(delegate);
+  }
+
+  void TearDown() override {
+    web.reset();
+    UITestCase::TearDown();
+  }
+
+  void loadTestPage() {
+    const int before = finished;
+    web->loadHTMLString(kPage, QStringLiteral("http://127.0.0.1:9/"));
+    ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+    waitForFrame();
+  }
+
+  void waitForFrame() {
+    const auto count = web->frameCount();
+    ASSERT_TRUE(TestCase::runUntil([&] { return web->frameCount() > count; }, 10));
+  }
+
+  QVariant evaluate(const QString& script) {
+    QVariant result;
+    bool done = false;
+    web->evaluateJavaScript(script, [&](const QVariant& value) {
+      result = value;
+      done = true;
+    });
+    EXPECT_TRUE(TestCase::runUntil([&] { return done; }, 10));
+    return result;
+  }
+
+  ui::WebView::Ptr web;
+  QStringList asked;
+  bool refuse = false;
+  std::vector<double> fractions;
+  int finished = 0;
+};
+
+TEST_F(WebViewTest, PageIsDrawnIntoTheWindowAndTouchesReachIt) {
+  loadTestPage();
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("web.png")));
+  const double scale = shot.width() / 375.0;
+  EXPECT_EQ(shot.pixelColor(int(60 * scale), int(60 * scale)), QColor(0, 255, 0));
+  EXPECT_EQ(shot.pixelColor(int(200 * scale), int(60 * scale)), QColor(255, 0, 0));
+  ASSERT_FALSE(fractions.empty());
+  EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+
+  driver().tapAt({60, 60});
+  ASSERT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("tapped"); }, 10));
+  ASSERT_TRUE(TestCase::runUntil(
+      [&] { return driver().screenshot().pixelColor(int(60 * scale), int(60 * scale)) == QColor(0, 0, 255); }, 10));
+}
+
+TEST_F(WebViewTest, KeysGoToTheFocusedField) {
+  loadTestPage();
+  driver().tapAt({100, 220});
+  ASSERT_TRUE(TestCase::runUntil(
+      [&] { return evaluate(QStringLiteral("document.activeElement.id")).toString() == QStringLiteral("field"); }, 10));
+  web->sendKey(Qt::Key_A, QStringLiteral("a"));
+  web->sendKey(Qt::Key_B, QStringLiteral("b"));
+  EXPECT_TRUE(TestCase::runUntil(
+      [&] { return evaluate(QStringLiteral("document.getElementById('field').value")).toString() == QStringLiteral("ab"); },
+      10));
+}
+
+TEST_F(WebViewTest, NavigationHookDecidesAndSeesBridgeAddressesAsWritten) {
+  loadTestPage();
+  asked.clear();
+  refuse = true;
+  driver().tapAt({30, 305});
+  ASSERT_TRUE(TestCase::runUntil([&] { return !asked.isEmpty(); }, 10));
+  EXPECT_EQ(asked.front(), QStringLiteral("http://127.0.0.1:9/next"));
+  EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("start"));
+  EXPECT_FALSE(web->canGoBack());
+
+  asked.clear();
+  driver().tapAt({50, 420});
+  ASSERT_TRUE(TestCase::runUntil([&] { return !asked.isEmpty(); }, 10));
+  EXPECT_EQ(asked.front(),
+            QStringLiteral("norvurl://%7B%22call%22%3A%22copyText%22%2C%22args%22%3A%7B%22text%22%3A%22a%2Fb%20%27x%22%7D%7D"));
+  // window.open with a bridge address opens nothing either.
+  asked.clear();
+  evaluate(QStringLiteral("window.open('NORVURL://%7B%7D'); 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return !asked.isEmpty(); }, 10));
+  EXPECT_EQ(asked.front(), QStringLiteral("NORVURL://%7B%7D"));
+}
+
+TEST_F(WebViewTest, BackReloadAndScriptResults) {
+  loadTestPage();
+  EXPECT_EQ(evaluate(QStringLiteral("({a: [1, 'x'], b: null})")).toMap().value(QStringLiteral("a")).toList().size(), 2);
+  EXPECT_EQ(evaluate(QStringLiteral("6 * 7")).toInt(), 42);
+
+  int before = finished;
+  web->loadHTMLString(QStringLiteral("<html><head><title>second</title></head><body></body></html>"),
+                      QStringLiteral("http://127.0.0.1:9/second"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return finished > before && web->pageTitle() == QStringLiteral("second"); }, 30));
+  EXPECT_TRUE(web->canGoBack());
+  EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/second"));
+
+  before = finished;
+  evaluate(QStringLiteral("document.title = 'changed'; 1"));
+  web->reload();
+  ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+  EXPECT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("second"); }, 10));
+
+  before = finished;
+  web->goBack();
+  ASSERT_TRUE(TestCase::runUntil([&] { return finished > before && web->pageTitle() == QStringLiteral("start"); }, 30));
+  EXPECT_FALSE(web->canGoBack());
+}
+
+TEST(WebViewWithoutEngine, StaysBlankAndAnswersNothing) {
+  // Programs that never install the engine still build screens with web views.
+  auto factoryWas = ui::hasWebEngine();
+  ui::setWebEngineFactory({});
+  auto view = std::make_shared<ui::WebView>(ui::Rect(0, 0, 100, 100));
+  view->loadRequest(QStringLiteral("http://127.0.0.1:9/"));
+  bool answered = false;
+  view->evaluateJavaScript(QStringLiteral("1"), [&](const QVariant&) { answered = true; });
+  EXPECT_FALSE(answered);
+  EXPECT_FALSE(view->canGoBack());
+  EXPECT_TRUE(view->lastFrame().isNull());
+  if (factoryWas) ui::QtWebEngine::install();
+}
+
+}  // namespace
