@@ -5,14 +5,17 @@
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/chat/KRChatImageBubbleView.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushManager.h"
+#include "Classes/discover/KRWebViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRCameraContainerViewController.h"
 #include "Classes/media/KRCameraSegueViewController.h"
 #include "Classes/media/UIImageView+KRFullImageViewer.h"
 #include "Classes/settings/KRFeedBackViewController.h"
+#include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRLogger.h"
@@ -162,6 +165,23 @@ void installScreenHooks() {
   });
   // Settings pages: the login screen's feedback is the conversation in its from-start form.
   KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
+
+  // Web pages that the settings and the community open go to the in-app browser.
+  KRSettingsHooks settings = KRSettingsHooks::get();
+  settings.makeWebPage = [](const QString& url, const QString& title) -> ui::ViewController::Ptr {
+    auto page = std::make_shared<KRWebViewController>(url);
+    if (!title.isEmpty()) page->setTitle(title);
+    return page;
+  };
+  KRSettingsHooks::set(std::move(settings));
+  OMCommunityScreens::hooks().openWebPage = [](const OMCommunityScreens::Nav& nav, const QUrl& url,
+                                               const QString& title) {
+    if (!nav || !url.isValid()) return false;
+    auto page = std::make_shared<KRWebViewController>(url.toString());
+    if (!title.isEmpty()) page->setTitle(title);
+    nav->pushViewController(page, true);
+    return true;
+  };
 }
 
 void configureChatServer() {
