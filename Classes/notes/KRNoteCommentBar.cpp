@@ -76,7 +76,8 @@ void KRNoteCommentBar::endInput() {
 }
 
 void KRNoteCommentBar::send() {
-  if (const auto delegate = inputDelegate(); delegate && !field_->text().isEmpty()) delegate->didSendText(field_->text());
+  const QString text = field_->text();
+  if (const auto delegate = inputDelegate(); delegate && !text.isEmpty()) delegate->didSendText(text);
 }
 
 bool KRNoteCommentBar::textFieldShouldReturn(ui::TextField& /*textField*/) {

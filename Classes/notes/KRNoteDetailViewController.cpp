@@ -339,7 +339,9 @@ void KRNoteDetailViewController::didSendText(const QString& text) {
   sendComment(text);
 }
 
-void KRNoteDetailViewController::sendComment(const QString& text) {
+void KRNoteDetailViewController::sendComment(const QString& sent) {
+  // A copy: the caller's text may be the bar's own, which is emptied next.
+  const QString text = sent;
   sendText_ = text;
   inputToolbar()->setText(QString());
   const std::weak_ptr<KRNoteDetailViewController> weak = self();
