@@ -286,3 +286,49 @@ TEST_F(KRFeedViewControllerTest, TheTitleShowsOnlyAFullSynchronisationThatBegins
 }
 
 }  // namespace
+
+namespace {
+
+class KRFeedVoiceTest : public FeedScreens {};
+
+TEST_F(KRFeedVoiceTest, StartingOneVoiceCardStopsTheOther) {
+  QJsonArray list;
+  for (const qint64 id : {11, 12}) {
+    QJsonObject activity = noteActivity(id, 0.01 * double(id - 10));
+    QJsonObject content = activity.value("content").toObject();
+    content.insert("resource_type", 3);
+    content.insert("resource", QJsonObject{{"host", "127.0.0.1"}, {"path", QStringLiteral("voice%1.m4a").arg(id)},
+                                           {"length", 5}});
+    activity.insert("content", content);
+    list.append(activity);
+  }
+  writeCache(list);
+  ASSERT_TRUE(feed_->readFeedCache());
+  settle();
+  std::vector<std::shared_ptr<KRAudioPlayView>> tiles;
+  std::vector<std::shared_ptr<KRNoteCell>> cells;
+  for (const auto& cell : feed_->tableView()->visibleCells()) {
+    const auto note = std::dynamic_pointer_cast<KRFeedNoteCell>(cell);
+    if (!note || !note->noteContentView()->hasAudioView()) continue;
+    cells.push_back(note);
+    tiles.push_back(note->noteContentView()->audioView());
+  }
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_FALSE(tiles[0]->isHidden());
+  tiles[0]->setState(KRAudioPlayViewStatePlaying);
+  tiles[1]->setState(KRAudioPlayViewStateReady);
+  // The second tile is about to start: the list stops the first.
+  cells[1]->didClickedAudioPlayView(*tiles[1]);
+  EXPECT_EQ(tiles[0]->state(), KRAudioPlayViewStateReady);
+  // A tap on a playing tile does not tell the list, so the other playing one keeps playing.
+  tiles[0]->setState(KRAudioPlayViewStatePlaying);
+  tiles[1]->setState(KRAudioPlayViewStatePlaying);
+  cells[1]->didClickedAudioPlayView(*tiles[1]);
+  EXPECT_EQ(tiles[0]->state(), KRAudioPlayViewStatePlaying);
+  // Leaving the feed stops every voice.
+  feed_->viewWillDisappear(false);
+  EXPECT_EQ(tiles[0]->state(), KRAudioPlayViewStateReady);
+  EXPECT_EQ(tiles[1]->state(), KRAudioPlayViewStateReady);
+}
+
+}  // namespace
