@@ -11,7 +11,11 @@
 #include "Classes/discover/KRPasscodeViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/Model/KRRestFeed.h"
+#include "Classes/Model/KRRestNote.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/notes/KRFeedViewController.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/settings/KRAboutViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRIndividuationViewController.h"
@@ -96,6 +100,45 @@ Tour::Outcome tabStop(Tour& tour, std::size_t index) {
 }
 
 // The topmost screen presented over the main interface, or none.
+// Opens the first plain note (or the first saved chat) of the feed by touching its card, from the feed's root.
+Tour::Outcome feedNoteStop(Tour& tour, bool chatRecord) {
+  const auto drawer = KRDrawerManager::shareManager();
+  const auto tabs = tabBarController(tour);
+  if (!tabs || drawer->viewControllers().empty()) return Tour::Outcome::Skipped;
+  if (tabs->selectedIndex() != 0 && tabStop(tour, 0) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
+  if (!nav) return Tour::Outcome::Skipped;
+  nav->popToRootViewControllerAnimated(false);
+  tour.settle();
+  const auto feed = std::dynamic_pointer_cast<KRFeedViewController>(nav->topViewController());
+  if (!feed) return Tour::Outcome::Skipped;
+  int row = -1;
+  for (int i = 0; i < static_cast<int>(feed->models().size()) && row < 0; ++i) {
+    const auto activity = feed->feedAt(i);
+    const auto note = activity ? std::dynamic_pointer_cast<KRRestNote>(activity->content()) : nullptr;
+    if (note && (note->resource_type().toInt() == 6) == chatRecord) row = i;
+  }
+  if (row < 0) return Tour::Outcome::Skipped;
+  const auto& table = feed->tableView();
+  table->scrollToRowAtIndexPath({row, 0}, ui::TableViewScrollPosition::Middle, false);
+  tour.settle(0.5);
+  tour.window()->layoutIfNeeded();
+  const ui::Rect r = table->rectForRowAtIndexPath({row, 0});
+  tour.tapAt(table->convertPointToView({r.origin.x + 30, r.origin.y + r.size.height - 12}, nullptr));
+  const auto opened = [&] { return std::dynamic_pointer_cast<KRNoteDetailViewController>(nav->topViewController()); };
+  if (!tour.waitFor([&] { return opened() != nullptr; })) {
+    return tour.fail(QStringLiteral("touching a note did not open its detail"));
+  }
+  // The comments come from the service; the stop waits for them.
+  (void)tour.waitFor([&] {
+    const auto detail = opened();
+    return detail && detail->dataSourceAndDelegate() && !detail->isBusying() &&
+           (chatRecord || !detail->dataSourceAndDelegate()->comments().empty());
+  }, 5);
+  tour.settle();
+  return Tour::Outcome::Reached;
+}
+
 ui::ViewController::Ptr presentedOverMain(const Tour& tour) {
   const auto tabs = tabBarController(tour);
   ui::ViewController::Ptr top = tabs ? tabs->presentedViewController() : nullptr;
@@ -267,9 +310,9 @@ std::vector<Tour::Stop> Tour::stops() {
          if (tabs->selectedIndex() != 0 && tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
          // The feed's bar button writes a note.
          const auto feed = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
-         const auto& right = feed ? feed->navigationBar()->rightViews() : std::vector<ui::View::Ptr>{};
-         if (right.empty()) return Outcome::Skipped;
-         tour.tap(right.front());
+         const auto& left = feed ? feed->navigationBar()->leftViews() : std::vector<ui::View::Ptr>{};
+         if (left.empty()) return Outcome::Skipped;
+         tour.tap(left.front());
          if (!tour.waitFor([&] { return presentedIs<KRCreateNoteViewController>(tour); })) {
            return tour.fail(QStringLiteral("the feed's button did not open the composer"));
          }
@@ -296,6 +339,9 @@ std::vector<Tour::Stop> Tour::stops() {
          return Outcome::Reached;
        }},
       {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
+      // The feed's notes: a note's detail with its comments, then a saved chat, each opened with a finger.
+      {QStringLiteral("note-detail"), [](Tour& tour) { return feedNoteStop(tour, false); }},
+      {QStringLiteral("chat-record"), [](Tour& tour) { return feedNoteStop(tour, true); }},
       // The community tab: the groves page, a grove, a search in it and its rank list.
       {QStringLiteral("community-groves"),
        [](Tour& tour) {

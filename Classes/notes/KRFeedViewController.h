@@ -1,22 +1,118 @@
 #pragma once
 
+#include "Classes/DB/KRDataSyncDelegate.h"
+#include "Classes/layout/KRLayoutInfo.h"
+#include "Classes/notes/KRNoteCell.h"
 #include "Classes/shell/KRTabRootReselect.h"
 #include "Classes/shell/KRTableViewController.h"
+#include "Platform/Foundation/NotificationCenter.h"
 
-// The feed, root of the first main tab. So far: its title, the bar button that opens a text composer whose
-// note the main interface posts, and the answer to a second touch on its tab (back to the top of the list).
-class KRFeedViewController final : public KRFirstTableViewController, public KRTabRootReselect {
+#include <QJsonArray>
+
+#include <atomic>
+#include <functional>
+#include <set>
+#include <vector>
+
+class KRCoverView;
+class KRRestFeed;
+
+// The feed, root of the first main tab: the couple's activities newest first with a daily quote card for every
+// day they show and for today, under the cover that also refreshes the list. The first page is kept in the
+// feed cache so the tab opens offline; older pages load at the bottom; the first full synchronisation shows its
+// progress in the title. Other screens reach it only through the feed refresh notification.
+class KRFeedViewController final : public KRFirstTableViewController,
+                                   public KRTabRootReselect,
+                                   public KRDataSyncDelegate,
+                                   public KRNoteCellDelegate {
  public:
   static constexpr double kTopOffset = -64;
+  static inline const QString kTitle = QStringLiteral("云笺集");
+  static inline const QString kNewActivityTip = QStringLiteral("有新动态啦！");
+
+  // What the title reads from the running synchronisation: its kind (2 is full) and the changes it brought.
+  struct SyncFacts {
+    int type = 0;
+    int lastSyncDelta = 0;
+  };
+  using SyncFactsSource = std::function<SyncFacts()>;
+  // Tests stand in for the synchronisation; empty puts the shared manager back.
+  static void setSyncFactsSource(SyncFactsSource source);
+
+  KRFeedViewController();
+  ~KRFeedViewController() override;
 
   void viewDidLoad() override;
-  // Opens a text composer (mode 0) over the tab bar, posted by the main interface.
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void applySkin() override;
+
+  void startLoad();
+  bool readFeedCache();
+  void fetchNewData();
+  void fetchNewDataWithOutAnimation();
+  void insertAtBottom();
+  void fetchNewQuote();
+  void insertExtraToFeed(int day, bool useTutorial, int index);
+  void receiveNotification(const fnd::Notification& notification);
+  void deletModel(const QJsonArray& ids, int type);
+  [[nodiscard]] static bool arrayContain(const QJsonArray& list, const QJsonValue& value);
+  void refreshBadge();
   void createNote();
+  void messageCenterClicked();
+  void stopAllAudios();
+
+  [[nodiscard]] const std::vector<std::shared_ptr<KRLayoutInfo>>& models() const { return models_; }
+  [[nodiscard]] const std::set<int>& indexSet() const { return indexSet_; }
+  [[nodiscard]] const std::shared_ptr<KRCoverView>& coverView() const { return coverView_; }
+  [[nodiscard]] bool showSyncProcess() const { return showSyncProcess_; }
+  // The first load has shown the cache or the first page has come back (or failed).
+  [[nodiscard]] bool firstLoadEnded() const { return firstLoadEnded_; }
+  // The title view's text now: the progress title while it shows, else the feed's own title.
+  [[nodiscard]] QString currentTitle() const;
+  // Times the tab was touched again at the top of the list (each asks the cover for a refresh).
+  [[nodiscard]] int refreshRequests() const { return refreshRequests_; }
+  // The row's activity, or null.
+  [[nodiscard]] std::shared_ptr<KRRestFeed> feedAt(int row) const;
+
+  int numberOfRowsInSection(ui::TableView& tableView, int section) override;
+  ui::TableViewCell::Ptr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+  void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
+
+  void willBeginAudio(const ui::IndexPath& indexPath) override;
+
+  void dataSyncDidBegin() override;
+  void dataSyncWithPercent(float percent) override;
+  void dataSyncDidEndWithError(const std::optional<fnd::Error>& error) override;
+
   void tabBarControllerDidSelectViewController(KRTabBarController& tabBarController,
                                                const ui::ViewController::Ptr& root) override;
-  // Times the list was already at the top when its tab was touched again (the feed's own refresh hooks here).
-  [[nodiscard]] int refreshRequests() const { return refreshRequests_; }
 
  private:
+  void insertFeedAt(const std::shared_ptr<KRRestFeed>& feed, int row);
+  void rebuild(const QJsonArray& activities, bool tutorialWhenEmpty);
+  void requestPage(const std::optional<qint64>& before, bool inclusive, int page);
+  void appendPage(const QJsonArray& activities);
+  void insertPostedNote(const QVariant& data);
+  void updateProgressTitle(const QString& text);
+  void dismissProgressTitleWithString(const QString& text, double delay);
+  void setBottomLoadingEnabled(bool enabled);
+  void stopBottomLoading();
+  [[nodiscard]] std::shared_ptr<KRFeedViewController> self();
+  [[nodiscard]] static QJsonObject cacheInfo();
+
+  std::vector<std::shared_ptr<KRLayoutInfo>> models_;
+  std::set<int> indexSet_;
+  bool showSyncProcess_ = true;
+  bool progressShown_ = false;
+  KRSkinNavigationTitleView::Ptr titleProgressLabel_;
+  std::shared_ptr<KRCoverView> coverView_;
+  fnd::NotificationCenter::ObserverId observer_ = 0;
   int refreshRequests_ = 0;
+  bool firstLoadEnded_ = false;
+  std::shared_ptr<std::atomic<bool>> quoteFetching_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -1,5 +1,5 @@
-// The couple's own data: profile, couple record, notes with comments, anniversaries, dates, the activity
-// feed, messages, cloud settings and locations.
+// The couple's own data: profile, couple record, notes with comments, anniversaries, dates, messages, cloud
+// settings and locations (the activity feed and comment lists are in FeedRoutes).
 #include "standin/couple/CoupleService.h"
 #include "standin/couple/RouteHelpers.h"
 
@@ -12,10 +12,6 @@ using namespace couple_routes;
 
 namespace {
 
-// Content kinds in the feed.
-constexpr int kFeedNote = 1;
-constexpr int kFeedFavorite = 2;
-constexpr int kFeedDating = 4;
 constexpr int kMessageNotice = 0;
 constexpr int kMessageReply = 2;
 // Push kinds: the partner posted a note, commented, added an anniversary.
@@ -299,19 +295,6 @@ void registerContentRoutes(CoupleService& couple) {
                                            {QStringLiteral("nid"), idText(*note)}});
                return Reply::ok(comment);
              }));
-  s.addRoute("GET", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&db, records](const Call& call, qint64 me) {
-               Reply refusal;
-               const qint64 noteId = pathId(call, 0);
-               if (!records->owned(QStringLiteral("note"), noteId, me, refusal)) {
-                 return refusal;
-               }
-               const qint64 after = number(call, "create_timestamp_gt", 0);
-               const Window w = window(call);
-               return Reply::ok(recordsJSON(db.query("SELECT * FROM records WHERE kind = 'comment' AND parent_id = ? "
-                                                     "AND deleted = 0 AND create_timestamp > ? ORDER BY id "
-                                                     "LIMIT ? OFFSET ?",
-                                                     {noteId, after, w.limit, w.offset})));
-             }));
   const auto commentOf = [records](const Call& call, qint64 me, Reply& refusal) -> std::optional<QJsonObject> {
     auto row = records->owned(QStringLiteral("comment"), pathId(call, 1), me, refusal);
     if (row && row->value(QStringLiteral("parent_id")).toInteger() != pathId(call, 0)) {
@@ -400,32 +383,6 @@ void registerContentRoutes(CoupleService& couple) {
                return Reply::ok(records->create(QStringLiteral("dating"), couple.loversOf(me), me, 0, body));
              }));
   addSingleRoutes(couple, records, "/api/v2/dating/(\\d+)/", QStringLiteral("dating"));
-
-  // The activity feed: notes, anniversaries and dates, newest change first.
-  s.addRoute("GET", "/api/v3/lover/(\\d+)/activity/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
-               if (!ourCouple(call, me)) {
-                 return forbidden();
-               }
-               const qint64 before = number(call, "last_update_timestamp_lt", 0);
-               const Window w = window(call);
-               const auto rows = db.query(
-                   "SELECT * FROM records WHERE kind IN ('note', 'favorite', 'dating') AND lovers_id = ? AND "
-                   "deleted = 0 AND (? = 0 OR last_update_timestamp < ?) ORDER BY last_update_timestamp DESC, id DESC "
-                   "LIMIT ? OFFSET ?",
-                   {pathId(call, 0), before, before, w.limit, w.offset});
-               QJsonArray items;
-               for (std::size_t i = 0; i < rows.size(); ++i) {
-                 const QString kind = rows[i].value(QStringLiteral("kind")).toString();
-                 const int type = kind == QLatin1String("note")       ? kFeedNote
-                                  : kind == QLatin1String("favorite") ? kFeedFavorite
-                                                                      : kFeedDating;
-                 items.append(QJsonObject{{QStringLiteral("content_type"), type},
-                                          {QStringLiteral("content"), recordJSON(rows[i])},
-                                          {QStringLiteral("last_update_timestamp"),
-                                           rows[i].value(QStringLiteral("last_update_timestamp"))}});
-               }
-               return Reply::ok(items);
-             }));
 
   // Messages of the signed-in user: newer than `timestamp`, or the newest `count`.
   s.addRoute("GET", "/api/v3/user/(\\d+)/message/", withUser(couple, [&db, mine](const Call& call, qint64 me) {

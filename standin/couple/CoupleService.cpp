@@ -104,6 +104,7 @@ void CoupleService::createSchema() {
 }
 
 void CoupleService::registerRoutes() {
+  registerFeedRoutes(*this);
   registerAccountRoutes(*this);
   registerContentRoutes(*this);
   registerMiscRoutes(*this);

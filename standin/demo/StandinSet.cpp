@@ -55,6 +55,39 @@ qint64 utcSeconds(const char* text) {
   return when.toSecsSinceEpoch();
 }
 
+// The feed's other demo records: a comment on the newest note, and a saved stretch of chat (oldest of all).
+void seedFeedExtras(Database& db, qint64 lovers, qint64 man, qint64 woman) {
+  const auto newest = db.queryOne("SELECT id FROM records WHERE kind = 'note' AND lovers_id = ? ORDER BY "
+                                  "last_update_timestamp DESC LIMIT 1",
+                                  {lovers});
+  const qint64 commented = utcSeconds("2015-02-14 22:00:00");
+  if (newest) {
+    db.insert("INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
+              "VALUES('comment', ?, ?, ?, ?, ?, ?)",
+              {lovers, man, newest->value(QStringLiteral("id")),
+               compact(QJsonObject{{QStringLiteral("content"), QStringLiteral("每一年都陪你过。")},
+                                   {QStringLiteral("comment_to_comment_id"), QStringLiteral("0")}}),
+               commented, commented});
+  }
+  const qint64 saved = utcSeconds("2014-01-20 21:00:00");
+  const char* lines[] = {"明天见面吗？", "好呀，老地方。", "那我早点去排队买奶茶。"};
+  QJsonArray messages;
+  for (int i = 0; i < 3; ++i) {
+    messages.append(QJsonObject{{QStringLiteral("msgid"), QStringLiteral("demo-%1").arg(i)},
+                                {QStringLiteral("timestamp"), (saved - 600 + i * 40) * 1000},
+                                {QStringLiteral("from"), QString::number(i == 1 ? woman : man)},
+                                {QStringLiteral("to"), QString::number(i == 1 ? man : woman)},
+                                {QStringLiteral("body"), QJsonObject{{QStringLiteral("type"), 1},
+                                                                     {QStringLiteral("msg"), QString::fromUtf8(lines[i])}}}});
+  }
+  const QJsonObject record{{QStringLiteral("resource_type"), 6},     {QStringLiteral("type"), 1},
+                           {QStringLiteral("status"), 1},            {QStringLiteral("owner_user_id"), man},
+                           {QStringLiteral("event_happen_datetime"), saved}, {QStringLiteral("messages"), messages}};
+  db.insert("INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
+            "VALUES('note', ?, ?, 0, ?, ?, ?)",
+            {lovers, man, compact(record), saved, saved});
+}
+
 }  // namespace
 
 StandinSet::StandinSet(Options options) : options_(std::move(options)) {
@@ -206,6 +239,7 @@ StandinSet::DemoCouple StandinSet::seedDemo(const QString& email, const QString&
                   "last_update_timestamp) VALUES('note', ?, ?, 0, ?, ?, ?)",
                   {ids.loversId, owner, compact(body), when, when});
       }
+      seedFeedExtras(db, ids.loversId, ids.maleId, ids.femaleId);
       return true;
     });
     community_->seedUser(ids.maleId, ids.loversId, 1, QStringLiteral("阿树"), QStringLiteral("的树洞"));

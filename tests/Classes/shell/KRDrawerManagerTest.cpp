@@ -174,6 +174,8 @@ TEST_F(KRDrawerManagerTest, BadgesComeFromTheMessageCentreAndDraw) {
 }
 
 TEST_F(KRDrawerManagerTest, RemoteDataReplacesThePluginsAndKeepsWhatWasNew) {
+  // The feed's first load already fetched the plug-ins once; this test starts from its own table.
+  ASSERT_TRUE(engine()->deleteModel<KRPlugin>());
   storePlugin(1, 1);
   storePlugin(2, 0);
   drawer_->refreshRemoteData();

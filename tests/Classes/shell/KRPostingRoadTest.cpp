@@ -83,7 +83,7 @@ class KRPostingRoadTest : public MainInterface {
 
 TEST_F(KRPostingRoadTest, ATextNoteFromTheFeedsComposerIsPostedWithoutProgress) {
   const auto feedNav = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
-  driver().tap(feedNav->navigationBar()->rightViews().at(0));
+  driver().tap(feedNav->navigationBar()->leftViews().at(0));
   settle();
   auto nav = std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
   ASSERT_TRUE(nav);

@@ -15,6 +15,8 @@
 #include "Classes/settings/KRSettingViewController.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
@@ -58,6 +60,11 @@ class MainInterface : public AccountScreens {
     KRDrawerManager::setStripObserver([this](const KRDrawerManager::StripEvent& e) { strip_.push_back(e); });
     for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshAlbumNotification}) {
       observers_.push_back(fnd::NotificationCenter::defaultCenter().addObserver(name, [this](const fnd::Notification& n) {
+        // The message centre's badge reloads come with every appearance of the feed; they are not the road's.
+        if (NSNotification_KRNotification::operation(n) == KRRefreshOperationReload &&
+            NSNotification_KRNotification::type(n) == KRRefreshTypeMessages) {
+          return;
+        }
         heard_.push_back({n.name(), NSNotification_KRNotification::operation(n).value_or(0),
                           NSNotification_KRNotification::type(n).value_or(0), n.userInfo()});
       }));
@@ -71,6 +78,14 @@ class MainInterface : public AccountScreens {
     menu_ = drawer_->menuViewController();
     window_->setRootViewController(menu_);
     settle();
+    // The feed, the first tab, loads on its own (remote data, messages, its first page); tests start after it.
+    EXPECT_TRUE(waitFor([this] {
+      advance(0.05);
+      return feed_->firstLoadEnded() && !drawer_->isLoadingRemoteData();
+    }));
+    runUntil([] { return false; }, 0.3);
+    heard_.clear();
+    standin_->service().clearCalls();
   }
 
   void TearDown() override {

@@ -217,7 +217,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("login"),        QStringLiteral("main"),          QStringLiteral("tab-feed"),
                              QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings"),
                              QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
-                             QStringLiteral("back"),         QStringLiteral("community-groves"),
+                             QStringLiteral("back"),         QStringLiteral("note-detail"),   QStringLiteral("chat-record"),
+                             QStringLiteral("community-groves"),
                              QStringLiteral("community-grove"), QStringLiteral("community-search"),
                              QStringLiteral("community-rank"),
                              QStringLiteral("settings-personalisation"),
@@ -275,9 +276,19 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_GT(strokes, 20);
   EXPECT_TRUE(near(shots["album-picker"], 310, 160, QColor(238, 238, 238)));
   EXPECT_TRUE(near(shots["album-picker"], 740, 1215, sky));
-  EXPECT_TRUE(near(shots["back"], 375, 1000, QColor(242, 242, 242)));
+  // Back on the feed, over one of its white note cards.
+  EXPECT_TRUE(near(shots["back"], 375, 1000, Qt::white));
   EXPECT_TRUE(near(shots["back"], 75, 1245, sky));
   EXPECT_TRUE(near(shots["back"], 675, 1240, grey));
+  // A note's detail: its white card under the bar, the partner's comment in dark strokes below it, the reply bar
+  // at the bottom; the saved chat: the saver's bubble in pink on the right, the partner's white on the left.
+  EXPECT_TRUE(near(shots["note-detail"], 375, 220, Qt::white));
+  int comment = 0;
+  for (int x = 110; x < 400; ++x) comment += shots["note-detail"].pixelColor(x, 330).lightness() < 100 ? 1 : 0;
+  EXPECT_GT(comment, 10);
+  EXPECT_TRUE(near(shots["note-detail"], 745, 1250, QColor(247, 247, 247)));
+  EXPECT_TRUE(near(shots["chat-record"], 705, 330, QColor(246, 183, 196)));
+  EXPECT_TRUE(near(shots["chat-record"], 45, 450, Qt::white));
   // The community: a white grove row under the carousel; a grove dimmed by its one-time plant guide; the search's
   // match in red; the rank list's own white band over its grey rows.
   EXPECT_TRUE(near(shots["community-groves"], 600, 580, Qt::white));
@@ -473,10 +484,11 @@ TEST(RunServices, StopEndsEveryServiceAndARestartKeepsTheDemoData) {
   StandinRun second(services);
   ASSERT_TRUE(second.ready());
   EXPECT_EQ(second.stop(), 0);
-  // One demo couple with its four notes, not a second one.
+  // One demo couple with its four notes, its saved chat and one comment, not a second one.
   const QString db = services + QStringLiteral("/couple.db");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM lovers WHERE email = 'demo@korrin.test'"), 1);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM records WHERE kind = 'note'"), 4);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM records WHERE kind = 'note'"), 5);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM records WHERE kind = 'comment'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM users WHERE nickname != ''"), 2);
 }
 

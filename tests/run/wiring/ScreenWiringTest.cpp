@@ -120,7 +120,7 @@ TEST_F(ScreenWiringTest, TheCentreItemOpensThePartnersChatAndItsBackButtonLeaves
 TEST_F(ScreenWiringTest, TheFeedsButtonOpensTheComposerWhoseKeyboardLeavesWithIt) {
   const QImage before = driver().screenshot();
   driver().tap(std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().front())
-                   ->navigationBar()->rightViews().at(0));
+                   ->navigationBar()->leftViews().at(0));
   settle();
   const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
   const auto composer = rootOf<KRCreateNoteViewController>(nav);

@@ -92,9 +92,9 @@ TEST_F(CoupleStandin, TheCouplesDataBehavesLikeTheService) {
   EXPECT_EQ(request("POST", "/api/v2/user/" + me + "/favorite/", {{"date", "2014-02-14"}, {"favorite_type", 53}}).ret(),
             0);
   const auto feed = request("GET", "/api/v3/lover/" + lovers + "/activity/", {{"page", "1"}, {"limit", "10"}});
-  ASSERT_EQ(feed.data().toArray().size(), 2);
-  EXPECT_EQ(feed.data()[1]["content_type"].toInt(), 1);
-  EXPECT_EQ(feed.data()[1]["content"]["content"].toString(), QStringLiteral("今天好开心"));
+  ASSERT_EQ(feed.data()["activities"].toArray().size(), 2);
+  EXPECT_EQ(feed.data()["activities"][1]["content_type"].toInt(), 1);
+  EXPECT_EQ(feed.data()["activities"][1]["content"]["content"].toString(), QStringLiteral("今天好开心"));
 
   // Her comment on his note leaves him a message.
   const QString hisToken = token_;
@@ -105,7 +105,7 @@ TEST_F(CoupleStandin, TheCouplesDataBehavesLikeTheService) {
   const auto messages = request("GET", "/api/v3/user/" + me + "/message/", {{"count", "10"}});
   ASSERT_EQ(messages.data()["messages"].toArray().size(), 1);
   EXPECT_EQ(messages.data()["messages"][0]["type"].toInt(), 2);
-  EXPECT_EQ(request("GET", notePath, {{"page", "1"}, {"limit", "10"}}).data().toArray().size(), 1);
+  EXPECT_EQ(request("GET", notePath, {{"page", "1"}, {"limit", "10"}}).data()["comments"].toArray().size(), 1);
 
   // Settings round trip, and a note of someone else's couple stays out of reach.
   const QString settingsPath = "/api/v2/user/" + me + "/settings/";

@@ -1,0 +1,388 @@
+#include "Classes/notes/KRCoverView.h"
+
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRRestWeather.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRAccountInfoCompletionViewController.h"
+#include "Classes/layout/KRMediaThumbView.h"
+#include "Classes/media/KRAudioHandler.h"
+#include "Classes/shell/UIView+Extension.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Net/ImageCache.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Lists/TableView.h"
+#include "Platform/UI/Text/AttributedString.h"
+#include "Platform/UI/Views/Screen.h"
+
+namespace {
+
+constexpr double kBarHeight = 44;
+constexpr double kGap = 10;
+constexpr double kHead = 36;
+constexpr double kWeatherWidth = 120;
+constexpr double kWeatherHeight = 60;
+
+const QString kUs = QStringLiteral("我们");
+
+KRCoverView::SoundPlayer& soundSlot() {
+  static KRCoverView::SoundPlayer player = [] {
+    const QString path = fnd::Sandbox::resourcesPath() + QStringLiteral("/pullrefresh.aif");
+    if (fnd::FileManager::fileExists(path)) {
+      KRAudioHandler::sharedInstance()->playAmbient(QUrl::fromLocalFile(path));
+    }
+  };
+  return player;
+}
+
+std::shared_ptr<ui::ImageView> roundHead() {
+  auto view = std::make_shared<ui::ImageView>();
+  view->layer()->setCornerRadius(kHead / 2);
+  view->layer()->setBorderWidth(2);
+  view->layer()->setBorderColor(ui::Color::white());
+  view->setClipsToBounds(true);
+  view->setBackgroundColor(ui::Color::fromHex(0xF0D8DC));
+  return view;
+}
+
+// The account-completion page behind the date-plan shortcut when no e-mail is bound.
+class BindMailSheetDelegate final : public ui::ActionSheetDelegate {
+ public:
+  explicit BindMailSheetDelegate(std::weak_ptr<ui::View> cover) : cover_(std::move(cover)) {}
+  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override {
+    if (index != sheet.firstOtherButtonIndex()) return;
+    const auto cover = cover_.lock();
+    const auto screen = cover ? UIView_Extension::viewController(*cover) : nullptr;
+    if (screen && screen->navigationController()) {
+      screen->navigationController()->pushViewController(std::make_shared<KRAccountInfoCompletionViewController>(),
+                                                         true);
+    }
+  }
+
+ private:
+  std::weak_ptr<ui::View> cover_;
+};
+
+}  // namespace
+
+std::shared_ptr<KRCoverWeatherView> KRCoverWeatherView::create() {
+  auto view = std::make_shared<KRCoverWeatherView>();
+  view->addSubview(view->label_);
+  return view;
+}
+
+KRCoverWeatherView::KRCoverWeatherView() : label_(std::make_shared<ui::Label>()) {
+  setBackgroundColor(ui::Color::clear());
+  label_->setNumberOfLines(2);
+  label_->setFont(ui::Font::systemFontOfSize(12));
+  label_->setTextColor(ui::Color::white());
+  setHidden(true);
+  setUserInteractionEnabled(false);
+}
+
+void KRCoverWeatherView::setWeather(std::shared_ptr<KRRestWeather> weather) {
+  weather_ = std::move(weather);
+  refresh();
+}
+
+void KRCoverWeatherView::setNickname(const QString& nickname) {
+  nickname_ = nickname;
+  refresh();
+}
+
+void KRCoverWeatherView::refresh() {
+  const bool shown = weather_ && !weather_->icon().toString().isEmpty() && !weather_->condition().toString().isEmpty();
+  setHidden(!shown);
+  if (!shown) return;
+  label_->setText(nickname_ + QStringLiteral(" ") + weather_->citynamecn().toString() + QStringLiteral("\n") +
+                  weather_->condition().toString() + QStringLiteral(" ") + weather_->temp().toVariant().toString() +
+                  QStringLiteral("°"));
+  label_->setFrame(bounds());
+}
+
+void KRCoverView::setSoundPlayer(SoundPlayer player) { soundSlot() = std::move(player); }
+
+std::shared_ptr<KRCoverView> KRCoverView::create() {
+  auto cover = std::make_shared<KRCoverView>();
+  cover->setUp();
+  return cover;
+}
+
+KRCoverView::KRCoverView() = default;
+
+KRCoverView::~KRCoverView() {
+  if (const auto list = scrollView_.lock(); list && offsetObserver_ != 0) list->removeObserver(offsetObserver_);
+}
+
+void KRCoverView::setUp() {
+  setBackgroundColor(ui::Color::white());
+  imageContentView_ = std::make_shared<ui::View>();
+  imageContentView_->setClipsToBounds(true);
+  imageView_ = std::make_shared<ui::ImageView>();
+  imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+  imageView_->setBackgroundColor(ui::Color::fromHex(0xE9A6B4));
+  imageView_->setClipsToBounds(true);
+  imageContentView_->addSubview(imageView_);
+  dateLabel_ = std::make_shared<ui::Label>();
+  dateLabel_->setTextAlignment(ui::TextAlignment::Right);
+  imageContentView_->addSubview(dateLabel_);
+  meHead_ = roundHead();
+  otherHead_ = roundHead();
+  imageContentView_->addSubview(otherHead_);
+  imageContentView_->addSubview(meHead_);
+  addSubview(imageContentView_);
+
+  downView_ = std::make_shared<ui::View>();
+  downView_->setBackgroundColor(ui::Color::white());
+  downView_->layer()->setCornerRadius(6);
+  downView_->setClipsToBounds(true);
+  const QStringList titles{QStringLiteral("回忆"), QStringLiteral("约会"), QStringLiteral("相册")};
+  const std::weak_ptr<KRCoverView> weak = std::static_pointer_cast<KRCoverView>(sharedView());
+  for (int i = 0; i < 3; ++i) {
+    auto button = std::make_shared<ui::Button>();
+    button->setTag(i);
+    button->setTitle(titles[i], ui::ControlStateNormal);
+    button->setImageEdgeInsets({2, 0, -2, 0});
+    button->addTarget(
+        [weak, i](ui::Control&) {
+          if (const auto cover = weak.lock()) cover->buttonClicked(i);
+        },
+        ui::ControlEventTouchUpInside);
+    downView_->addSubview(button);
+    buttons_[static_cast<size_t>(i)] = button;
+  }
+  addSubview(downView_);
+
+  const auto account = KRUserInfo::shareInfo();
+  meWeatherView_ = KRCoverWeatherView::create();
+  meWeatherView_->setNickname(QStringLiteral("我"));
+  otherWeatherView_ = KRCoverWeatherView::create();
+  otherWeatherView_->setNickname(account->gender() == 1 ? QStringLiteral("她") : QStringLiteral("他"));
+  addSubview(meWeatherView_);
+  addSubview(otherWeatherView_);
+  applySkin();
+  refreshView();
+}
+
+void KRCoverView::setScrollView(const std::shared_ptr<ui::ScrollView>& scrollView) {
+  if (const auto old = scrollView_.lock(); old && offsetObserver_ != 0) old->removeObserver(offsetObserver_);
+  offsetObserver_ = 0;
+  scrollView_ = scrollView;
+  if (!scrollView) return;
+  const std::weak_ptr<KRCoverView> weak = std::static_pointer_cast<KRCoverView>(sharedView());
+  offsetObserver_ = scrollView->addObserver(QStringLiteral("contentOffset"), [weak](ui::ScrollView&) {
+    if (const auto cover = weak.lock()) {
+      cover->setNeedsLayout();
+      cover->layoutIfNeeded();
+    }
+  });
+}
+
+void KRCoverView::refreshView() {
+  refreshLoveDayLabel();
+  const auto account = KRUserInfo::shareInfo();
+  const auto path = account->group_photo_path();
+  const auto& cache = net::ImageCache::sharedImageCache();
+  const auto cached = path ? cache->imageFromDiskCacheForKey(*path) : nullptr;
+  if (cached) {
+    imageView_->setImage(cached);
+  } else if (path && imageView_->image()) {
+    KRMediaThumbView::loadImage(imageView_, QUrl(*path), imageView_->image(), nullptr);
+  } else if (path) {
+    KRMediaThumbView::loadImage(imageView_, QUrl(*path), nullptr, nullptr);
+  }
+  const auto head = [](const std::shared_ptr<ui::ImageView>& view, const std::shared_ptr<KRRestUser>& user, bool boy) {
+    const auto url = user && user->avatar() ? user->avatar()->getURL() : std::nullopt;
+    const auto placeholder = KRSkinManager::shareInstance()->imageWithKey(
+        boy ? QStringLiteral("kCommonBoyDefaultHeadImage") : QStringLiteral("kCommonGirlDefaultHeadImage"));
+    KRMediaThumbView::loadImage(view, url.value_or(QUrl()), placeholder, nullptr);
+  };
+  const bool iAmBoy = account->gender() == 1;
+  head(meHead_, account->me(), iAmBoy);
+  head(otherHead_, account->other(), !iAmBoy);
+  loadWeather();
+}
+
+void KRCoverView::refreshLoveDayLabel() {
+  const int days = KRUserInfo::shareInfo()->loveDay();
+  const QString digits = QString::number(days);
+  const QString text = QStringLiteral("我们相恋第%1天").arg(digits);
+  ui::AttributedString attributed(text, ui::TextAttributes(ui::Font::boldSystemFontOfSize(13), ui::Color::white()));
+  attributed.addAttributes(ui::TextAttributes(ui::Font::systemFontOfSize(22)),
+                           static_cast<int>(text.indexOf(digits)), static_cast<int>(digits.size()));
+  dateLabel_->setAttributedText(attributed);
+}
+
+void KRCoverView::loadWeather() {
+  const auto account = KRUserInfo::shareInfo();
+  if (!account->isValidity()) return;
+  const auto valid = [](const std::shared_ptr<KRRestWeather>& w) { return w && w->isVaild() ? w : nullptr; };
+  const auto me = valid(account->meWeather());
+  const auto other = valid(account->otherWeather());
+  if (me || other) {
+    refreshWeatherViewWithMe(me, other);
+  } else {
+    hiddenWeatherView();
+  }
+}
+
+void KRCoverView::refreshWeatherViewWithMe(const std::shared_ptr<KRRestWeather>& me,
+                                           const std::shared_ptr<KRRestWeather>& other) {
+  const int myGender = KRUserInfo::shareInfo()->gender();
+  otherWeatherView_->setNickname(myGender == 2 ? QStringLiteral("他") : QStringLiteral("她"));
+  otherWeatherView_->setWeather(other);
+  if (!me) {
+    meWeatherView_->setWeather(nullptr);
+    otherWeatherView_->setWeather(nullptr);
+    return;
+  }
+  meWeatherView_->setWeather(me);
+  if (other && me->citynamecn().toString() == other->citynamecn().toString()) {
+    meWeatherView_->setNickname(kUs);
+    otherWeatherView_->setWeather(nullptr);
+  } else {
+    meWeatherView_->setNickname(QStringLiteral("我"));
+  }
+}
+
+void KRCoverView::hiddenWeatherView() {
+  const auto account = KRUserInfo::shareInfo();
+  const bool anyValid = (account->otherWeather() && account->otherWeather()->isVaild()) ||
+                        (account->meWeather() && account->meWeather()->isVaild());
+  if (anyValid) return;
+  meWeatherView_->setHidden(true);
+  otherWeatherView_->setHidden(true);
+}
+
+bool KRCoverView::isShowWeather() const {
+  if (meWeatherView_->nickname() == kUs) return true;
+  return !meWeatherView_->isHidden() && !otherWeatherView_->isHidden();
+}
+
+void KRCoverView::playSound() {
+  if (KRUserInfo::shareInfo()->soundEffectEnable() && soundSlot()) soundSlot()();
+}
+
+void KRCoverView::triggerRefreshWithAnimation(bool animated) {
+  if (isBusying_) return;
+  isBusying_ = true;
+  if (!animated) {
+    playSound();
+    if (actionHandler_) actionHandler_();
+    return;
+  }
+  const auto list = scrollView_.lock();
+  if (!list) return;
+  const double rememberedY = list->contentOffset().y;
+  list->setContentOffset({0, -0.25 * ui::Screen::mainScreen().bounds().size.height}, true);
+  const std::weak_ptr<KRCoverView> weak = std::static_pointer_cast<KRCoverView>(sharedView());
+  fnd::DispatchQueue::mainQueue()->after(0.25, [weak, rememberedY] {
+    const auto cover = weak.lock();
+    if (!cover) return;
+    cover->playSound();
+    if (cover->actionHandler_) cover->actionHandler_();
+    if (const auto table = cover->scrollView_.lock()) table->setContentOffset({0, rememberedY}, true);
+  });
+}
+
+void KRCoverView::buttonClicked(int tag) {
+  // Memories, date plans and the album open here once those pages exist; the date plans need a bound e-mail.
+  if (tag != 1 || !KRUserInfo::shareInfo()->email().isEmpty()) return;
+  auto sheet = std::make_shared<ui::ActionSheet>(QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"),
+                                                 QStringLiteral("取消"), QString(),
+                                                 QStringList{QStringLiteral("绑定邮箱")});
+  auto delegate = std::make_shared<BindMailSheetDelegate>(sharedView());
+  sheet->setDelegate(delegate);
+  sheet->setAttachment(delegate);
+  sheet->showInView(sharedView());
+}
+
+void KRCoverView::applySkin() {
+  const auto color = KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kSkinMainTextColor"));
+  for (const auto& button : buttons_) {
+    if (button) button->setTitleColor(color.value_or(ui::Color::fromHex(0x666666)), ui::ControlStateNormal);
+  }
+}
+
+void KRCoverView::detach() {
+  if (const auto list = scrollView_.lock(); list && offsetObserver_ != 0) list->removeObserver(offsetObserver_);
+  offsetObserver_ = 0;
+  ui::View::removeFromSuperview();
+}
+
+void KRCoverView::layoutSubviews() {
+  ui::View::layoutSubviews();
+  const double width = ui::Screen::mainScreen().bounds().size.width;
+  const double resting = restingHeight(width);
+  if (const auto list = scrollView_.lock()) {
+    const double f = list->contentOffset().y + list->contentInset().top;
+    if (f < 0) {
+      setFrame({frame().origin.x, f, frame().size.width, resting - f});
+      if (f < -pullThreshold(width) && !isTouching_) {
+        isTouching_ = true;
+        triggerRefreshWithAnimation(false);
+      }
+    } else {
+      setFrame({0, 0, width, resting});
+    }
+  }
+  const double w = bounds().size.width;
+  const double h = bounds().size.height;
+  const double photoHeight = h - kBarHeight - 2 * kGap;
+  imageContentView_->setFrame({0, 0, w, photoHeight});
+  imageView_->setFrame(imageContentView_->bounds());
+  dateLabel_->setFrame({kGap, photoHeight - 40, w - 2 * kGap, 34});
+  meHead_->setFrame({w - kGap - kHead, photoHeight - 40 - kHead - 4, kHead, kHead});
+  otherHead_->setFrame({w - kGap - 2 * kHead + 8, photoHeight - 40 - kHead - 4, kHead, kHead});
+  downView_->setFrame({kGap, h - kBarHeight - kGap, w - 2 * kGap, kBarHeight});
+  const double slot = downView_->bounds().size.width / 3;
+  for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setFrame({slot * double(i), 0, slot, kBarHeight});
+  meWeatherView_->setFrame({kGap, photoHeight - 65, kWeatherWidth, kWeatherHeight});
+  otherWeatherView_->setFrame({kGap, photoHeight - 130, kWeatherWidth, kWeatherHeight});
+}
+
+namespace UIScrollView_KRScrollCover {
+
+namespace {
+const char kCoverKey = 0;
+}  // namespace
+
+std::shared_ptr<KRCoverView> addPullRefreshWithCoverAndActionHandler(const std::shared_ptr<ui::ScrollView>& scrollView,
+                                                                     KRCoverView::Handler handler) {
+  if (const auto table = std::dynamic_pointer_cast<ui::TableView>(scrollView)) {
+    const double w = ui::Screen::mainScreen().bounds().size.width;
+    auto header = std::make_shared<ui::View>();
+    header->setFrame({0, 0, w, KRCoverView::restingHeight(w)});
+    header->setHidden(true);
+    table->setTableHeaderView(header);
+  }
+  return addCoverWithActionHandler(scrollView, std::move(handler));
+}
+
+std::shared_ptr<KRCoverView> addCoverWithActionHandler(const std::shared_ptr<ui::ScrollView>& scrollView,
+                                                       KRCoverView::Handler handler) {
+  auto cover = KRCoverView::create();
+  const double w = ui::Screen::mainScreen().bounds().size.width;
+  cover->setFrame({0, 0, w, KRCoverView::restingHeight(w)});
+  cover->setScrollView(scrollView);
+  cover->setActionHandler(std::move(handler));
+  scrollView->addSubview(cover);
+  // The scroll view owns the cover as a subview; the value only finds it again.
+  scrollView->setAssociatedValue(&kCoverKey, std::make_shared<std::weak_ptr<KRCoverView>>(cover));
+  cover->refreshView();
+  return cover;
+}
+
+std::shared_ptr<KRCoverView> coverView(const ui::ScrollView& scrollView) {
+  const auto value = std::static_pointer_cast<std::weak_ptr<KRCoverView>>(scrollView.associatedValue(&kCoverKey));
+  return value ? value->lock() : nullptr;
+}
+
+void removeCoverView(ui::ScrollView& scrollView) {
+  if (const auto cover = coverView(scrollView)) cover->detach();
+  scrollView.setAssociatedValue(&kCoverKey, nullptr);
+}
+
+}  // namespace UIScrollView_KRScrollCover

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Classes/layout/KRModelCell.h"
+#include "Platform/UI/Lists/IndexPath.h"
+#include "Classes/media/KRAudioPlayView.h"
+#include "Classes/media/KRFullImageViewerDatasource.h"
+#include "Classes/media/KRVideoPlayerView.h"
+#include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Label.h"
+
+#include <array>
+#include <memory>
+
+class KRMediaThumbView;
+class KRNoteCell;
+class KRRestNote;
+
+// The list that shows note cards hears when a card's voice is about to start, so it can stop the others.
+class KRNoteCellDelegate : public KRModelCellDelegate {
+ public:
+  virtual void willBeginAudio(const ui::IndexPath& indexPath) = 0;
+};
+
+// The first lines of a saved chat over its card slot; the chat's own preview replaces it when it lands.
+class KRChatRecordPreview final : public ui::View {
+ public:
+  void setNote(const std::shared_ptr<KRRestNote>& note);
+  [[nodiscard]] const QStringList& lines() const { return lines_; }
+  void drawRect(const ui::Rect& rect) override;
+
+ private:
+  QStringList lines_;
+};
+
+// The card surface of a note: draws the layout and lays the live media views over its slots.
+class KRNoteContentView final : public KRModelContentView {
+ public:
+  KRNoteContentView();
+
+  void setInfo(const std::shared_ptr<KRLayoutInfo>& info) override;
+  void layoutWithItem(const KRDrawItem::Ptr& item) override;
+
+  [[nodiscard]] const std::array<std::shared_ptr<KRMediaThumbView>, 9>& imageViewArray();
+  [[nodiscard]] const std::shared_ptr<KRAudioPlayView>& audioView();
+  [[nodiscard]] const std::shared_ptr<KRVideoPlayerView>& videoView();
+  [[nodiscard]] const std::shared_ptr<KRChatRecordPreview>& chatRecordView();
+  void dropChatRecordView();
+  [[nodiscard]] bool hasAudioView() const { return audioView_ != nullptr; }
+
+  [[nodiscard]] std::shared_ptr<KRNoteCell> parentCell() const { return parentCell_.lock(); }
+  void setParentCell(const std::shared_ptr<KRNoteCell>& cell) { parentCell_ = cell; }
+
+ private:
+  void hideMedia();
+
+  std::array<std::shared_ptr<KRMediaThumbView>, 9> imageViews_{};
+  bool imagesMade_ = false;
+  std::shared_ptr<KRAudioPlayView> audioView_;
+  std::shared_ptr<KRVideoPlayerView> videoView_;
+  std::shared_ptr<KRChatRecordPreview> chatRecordView_;
+  std::weak_ptr<KRNoteCell> parentCell_;
+};
+
+// A laid-out note in a list: white rounded card, the author's avatar and mood badge, media over the slots.
+class KRNoteCell : public KRModelCell,
+                   public KRFullImageViewerDatasource,
+                   public KRFullImageViewerDelegate,
+                   public KRAudioPlayViewDelegate {
+ public:
+  KRNoteCell(ui::TableViewCellStyle style, QString reuseIdentifier);
+  ~KRNoteCell() override;
+  // Makes the cell and joins its parts, which needs the cell to be shared.
+  template <typename Cell>
+  static std::shared_ptr<Cell> create(const QString& reuseIdentifier) {
+    auto cell = std::make_shared<Cell>(ui::TableViewCellStyle::Default, reuseIdentifier);
+    cell->setUp();
+    return cell;
+  }
+
+  [[nodiscard]] std::shared_ptr<KRNoteContentView> noteContentView();
+  [[nodiscard]] std::shared_ptr<KRRestNote> note() const;
+  [[nodiscard]] const std::shared_ptr<ui::ImageView>& headImageView() const { return headImageView_; }
+  [[nodiscard]] const std::shared_ptr<ui::ImageView>& moodImageView() const { return moodImageView_; }
+
+  void setInfo(const std::shared_ptr<KRLayoutInfo>& info) override;
+  void layoutSubviews() override;
+  void prepareForReuse() override;
+  // Stops a playing voice tile.
+  void stopAudio();
+
+  int numberImagesForImageViewer(KRFullImageViewer& viewer) override;
+  std::optional<QUrl> imageURLAtIndex(int index, KRFullImageViewer& viewer) override;
+  ui::Image::Ptr imageDefaultAtIndex(int index, KRFullImageViewer& viewer) override;
+  void didClickedAudioPlayView(KRAudioPlayView& view) override;
+
+  // Mood images by code, 1 to 5; none for any other code.
+  [[nodiscard]] static QString moodImageName(qint64 mood);
+
+ // Joins the cell's parts once it is shared; create() calls it.
+  virtual void setUp();
+
+ protected:
+  std::shared_ptr<KRModelContentView> makeContentView() override;
+  void layoutHead();
+
+ private:
+  std::shared_ptr<KRRestNote> note_;
+  std::shared_ptr<ui::ImageView> headImageView_;
+  std::shared_ptr<ui::ImageView> moodImageView_;
+};
+
+// The feed's note card: its voice tile follows the skin again when the cell is reused.
+class KRFeedNoteCell final : public KRNoteCell {
+ public:
+  using KRNoteCell::KRNoteCell;
+  void prepareForReuse() override;
+};
+
+class KRMemoryNoteCell final : public KRNoteCell {
+ public:
+  using KRNoteCell::KRNoteCell;
+};
+
+// The note row of a note's detail: never highlighted.
+class KRDetailNoteCell : public KRNoteCell {
+ public:
+  using KRNoteCell::KRNoteCell;
+  void layoutSubviews() override;
+  void setUp() override;
+};
+
+class KRSearchNoteCell final : public KRDetailNoteCell {
+ public:
+  using KRDetailNoteCell::KRDetailNoteCell;
+};

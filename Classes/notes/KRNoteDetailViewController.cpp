@@ -1,0 +1,439 @@
+#include "Classes/notes/KRNoteDetailViewController.h"
+
+#include "Classes/DB/KRComment.h"
+#include "Classes/DB/KRMessage.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRRestComment.h"
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/layout/KRLayoutManager.h"
+#include "Classes/layout/KRLayoutSupport.h"
+#include "Classes/notes/KRNoteDetailNormalDateSourceAndDelegate.h"
+#include "Classes/notes/KRNoteDetailRecordDataSourceAndDelegate.h"
+#include "Classes/shell/KRDropDown.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/Tools.h"
+#include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Pasteboard.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <set>
+
+using KRLayoutSupport::integerOf;
+using KRLayoutSupport::textOf;
+
+namespace {
+
+constexpr int kBottom = 1;
+constexpr int kPageSize = 10;
+constexpr int kRecordResource = 6;
+constexpr double kMoveSeconds = 0.25;
+constexpr double kLoadMorePause = 2;
+
+const QString kCopied = QStringLiteral("文字已复制");
+
+// The delete confirmation: "确定" is button 1.
+class DeleteAlertDelegate final : public ui::AlertViewDelegate {
+ public:
+  explicit DeleteAlertDelegate(std::function<void()> confirmed) : confirmed_(std::move(confirmed)) {}
+  void clickedButtonAtIndex(ui::AlertView& /*alert*/, int index) override {
+    if (index == 1 && confirmed_) confirmed_();
+  }
+
+ private:
+  std::function<void()> confirmed_;
+};
+
+}  // namespace
+
+KRNoteDetailViewController::KRNoteDetailViewController(std::shared_ptr<KRLayoutInfo> layoutInfo)
+    : feedLayoutInfo_(std::move(layoutInfo)) {
+  if (feedLayoutInfo_) {
+    if (const auto note = std::dynamic_pointer_cast<KRRestNote>(feedLayoutInfo_->model())) setNote_id(note->id());
+  }
+}
+
+std::shared_ptr<KRNoteDetailViewController> KRNoteDetailViewController::initWithNoteId(const QJsonValue& noteId) {
+  auto screen = std::shared_ptr<KRNoteDetailViewController>(new KRNoteDetailViewController());
+  screen->setNote_id(noteId);
+  return screen;
+}
+
+KRNoteDetailViewController::~KRNoteDetailViewController() {
+  if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);
+}
+
+std::shared_ptr<KRNoteDetailViewController> KRNoteDetailViewController::self() {
+  return std::static_pointer_cast<KRNoteDetailViewController>(sharedController());
+}
+
+std::shared_ptr<KRRestNote> KRNoteDetailViewController::note() const {
+  return feedLayoutInfo_ ? std::dynamic_pointer_cast<KRRestNote>(feedLayoutInfo_->model()) : nullptr;
+}
+
+void KRNoteDetailViewController::setNote_id(const QJsonValue& noteId) {
+  noteId_ = noteId;
+  const auto engine = KRStoreEngine::shareInstance();
+  const int position = engine ? engine->indexOfNoteById(integerOf(noteId)) : 0;
+  setTitle(position > 0 ? QStringLiteral("第%1条点滴").arg(position) : QStringLiteral("点滴"));
+}
+
+void KRNoteDetailViewController::viewDidLoad() {
+  KRSecondTableViewController::viewDidLoad();
+  observer_ = fnd::NotificationCenter::defaultCenter().addObserver(
+      self(), &KRNoteDetailViewController::receiveNotification, kKRRefreshNoteDetailNotification);
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  const auto& table = tableView();
+  UIScrollView_KRInfiniteScrolling::addInfiniteScrollingWithActionHandler(
+      table,
+      [weak] {
+        if (const auto me = weak.lock()) me->fetchNewComment();
+      },
+      kBottom);
+  inputbarHeight_ = KRCommentInputBar::kHeight;
+  view()->addSubview(inputToolbar());
+  loadNoteWithComplete([weak] {
+    if (const auto me = weak.lock()) {
+      me->configDataSourceAndDelegate();
+      me->loadComment();
+    }
+  });
+  changePositionWithInputbarHeight(KRCommentInputBar::kHeight, kMoveSeconds);
+}
+
+void KRNoteDetailViewController::viewWillAppear(bool animated) {
+  KRSecondTableViewController::viewWillAppear(animated);
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithKey(
+      QStringLiteral("kCommonMoreIcon"), std::weak_ptr<const void>(sharedController()), [weak] {
+        if (const auto me = weak.lock()) me->operation();
+      }));
+}
+
+void KRNoteDetailViewController::viewWillDisappear(bool animated) {
+  KRSecondTableViewController::viewWillDisappear(animated);
+  if (const auto engine = KRStoreEngine::shareInstance(); engine && !noteId_.isUndefined()) {
+    (void)engine->updateModel<KRMessage>(KRStoreCatalogue::markRepliesToNoteRead(noteId_));
+  }
+  if (dropDown_) dropDown_->dismissWithAnimation(false);
+}
+
+const std::shared_ptr<KRCommentInputBar>& KRNoteDetailViewController::inputToolbar() {
+  if (!inputToolbar_) {
+    inputToolbar_ = KRCommentInputBar::make();
+    const double w = ui::Screen::mainScreen().bounds().size.width;
+    inputToolbar_->setFrame({0, view()->bounds().size.height - KRCommentInputBar::kHeight, w, KRCommentInputBar::kHeight});
+    inputToolbar_->setPlaceholder(QStringLiteral("回复这条点滴"));
+    inputToolbar_->setInputDelegate(std::weak_ptr<KRCommentInputBarDelegate>(self()));
+  }
+  return inputToolbar_;
+}
+
+void KRNoteDetailViewController::loadNoteWithComplete(const std::function<void()>& complete) {
+  if (feedLayoutInfo_) {
+    if (complete) complete();
+    return;
+  }
+  if (const auto engine = KRStoreEngine::shareInstance()) {
+    if (const auto row = engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(noteId_))) {
+      feedLayoutInfo_ = KRLayoutManager::shareManager()->layoutWithDetailNoteModel(KRRestNote(*row));
+      if (complete) complete();
+      return;
+    }
+  }
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  KRHttpApi::apiNoteSingleWithData(QJsonObject{{QStringLiteral("id"), noteId_}}, QStringLiteral("GET"))
+      ->requestWithSuccess(
+          [weak, complete](const QJsonValue& data) {
+            const auto me = weak.lock();
+            if (!me || !data.isObject() || data.toObject().isEmpty()) return;
+            me->feedLayoutInfo_ = KRLayoutManager::shareManager()->layoutWithDetailNoteModel(KRRestNote(data));
+            if (complete) complete();
+          },
+          [weak](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+            const auto me = weak.lock();
+            if (me && error.code == kErrorNoteGone) me->back();
+          });
+}
+
+void KRNoteDetailViewController::configDataSourceAndDelegate() {
+  const auto shown = note();
+  if (!shown) return;
+  if (integerOf(shown->resource_type()) == kRecordResource) {
+    source_ = std::make_shared<KRNoteDetailRecordDataSourceAndDelegate>();
+  } else {
+    source_ = std::make_shared<KRNoteDetailNormalDateSourceAndDelegate>();
+  }
+  source_->setNote(shown);
+  source_->setLayoutInfo(feedLayoutInfo_);
+  source_->setInputToolbar(inputToolbar());
+  tableView()->setDelegate(source_);
+  tableView()->setDataSource(source_);
+  tableView()->reloadData();
+}
+
+void KRNoteDetailViewController::loadComment() {
+  const auto engine = KRStoreEngine::shareInstance();
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  if (!engine) {
+    fetchNewComment();
+    return;
+  }
+  const QJsonValue noteId = noteId_;
+  fnd::DispatchQueue::globalQueue()->async([engine, weak, noteId] {
+    auto layouts = std::make_shared<std::vector<std::shared_ptr<KRLayoutInfo>>>();
+    if (const auto rows = engine->selectModel<KRComment>(KRStoreCatalogue::commentsOfNote(noteId))) {
+      for (const auto& row : *rows) {
+        layouts->push_back(KRLayoutManager::shareManager()->layoutWithCommentModel(KRRestComment(*row)));
+      }
+    }
+    fnd::DispatchQueue::mainQueue()->async([weak, layouts] {
+      const auto me = weak.lock();
+      if (!me) return;
+      if (me->source_) {
+        auto& comments = me->source_->comments();
+        comments.insert(comments.end(), layouts->begin(), layouts->end());
+        me->tableView()->reloadData();
+      }
+      me->fetchNewComment();
+    });
+  });
+}
+
+void KRNoteDetailViewController::fetchNewComment() {
+  if (isBusying()) return;
+  setIsBusying(true);
+  std::optional<qint64> after;
+  if (source_ && !source_->comments().empty()) {
+    if (const auto last = std::dynamic_pointer_cast<KRRestComment>(source_->comments().back()->model())) {
+      after = integerOf(last->create_timestamp());
+    }
+  }
+  requestComments(after, true, 1);
+}
+
+// Comments that share the last one's second are asked for too (the bound is one second earlier) and those
+// already shown are dropped. A full page with nothing new goes on to the next page of the same question; a
+// short one is asked once more with the strict bound.
+void KRNoteDetailViewController::requestComments(const std::optional<qint64>& after, bool inclusive, int page) {
+  QJsonObject params{{QStringLiteral("page"), QString::number(page)},
+                     {QStringLiteral("limit"), QString::number(kPageSize)}};
+  if (after) params.insert(QStringLiteral("create_timestamp_gt"), *after - (inclusive ? 1 : 0));
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  KRHttpApi::apiCommentCollectionWithData(params, noteId_)
+      ->requestWithSuccess(
+          [weak, after, inclusive, page](const QJsonValue& data) {
+            const auto me = weak.lock();
+            if (!me) return;
+            const QJsonArray comments = data.toObject().value(QStringLiteral("comments")).toArray();
+            std::set<QString> shown;
+            if (me->source_) {
+              for (const auto& layout : me->source_->comments()) {
+                if (const auto c = std::dynamic_pointer_cast<KRRestComment>(layout->model())) shown.insert(textOf(c->id()));
+              }
+            }
+            QJsonArray fresh;
+            for (const auto& item : comments) {
+              if (shown.insert(textOf(item.toObject().value(QStringLiteral("id")))).second) fresh.append(item);
+            }
+            if (fresh.isEmpty() && !comments.isEmpty() && after && inclusive) {
+              if (comments.size() >= kPageSize) {
+                me->requestComments(after, true, page + 1);
+              } else {
+                me->requestComments(after, false, 1);
+              }
+              return;
+            }
+            me->appendComments(fresh);
+          },
+          [weak](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+            const auto me = weak.lock();
+            if (!me) return;
+            if (const auto bottom = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*me->tableView())) {
+              bottom->stopAnimating();
+            }
+            me->setIsBusying(false);
+            if (error.code == kErrorNoteGone) me->back();
+          });
+}
+
+void KRNoteDetailViewController::appendComments(const QJsonArray& comments) {
+  const auto& table = tableView();
+  std::vector<ui::IndexPath> rows;
+  if (source_) {
+    const auto engine = KRStoreEngine::shareInstance();
+    for (const auto& item : comments) {
+      const KRRestComment comment(item);
+      if (engine) {
+        if (const auto row = comment.toDBModel()) (void)engine->insertModel(row);
+      }
+      auto layout = KRLayoutManager::shareManager()->layoutWithCommentModel(comment);
+      rows.push_back(ui::IndexPath{static_cast<int>(source_->comments().size()), source_->indexSectionOfComment()});
+      source_->comments().push_back(std::move(layout));
+    }
+    if (!rows.empty()) {
+      table->beginUpdates();
+      table->insertRowsAtIndexPaths(rows, ui::TableViewRowAnimation::Top);
+      table->endUpdates();
+    }
+  }
+  const auto bottom = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*table);
+  if (bottom) bottom->stopAnimating();
+  if (comments.isEmpty() && bottom) {
+    // Nothing newer: the pull at the bottom rests a moment before it asks again.
+    bottom->setEnabled(false);
+    const std::weak_ptr<ui::TableView> weakTable = table;
+    fnd::DispatchQueue::mainQueue()->after(kLoadMorePause, [weakTable] {
+      if (const auto list = weakTable.lock()) {
+        if (const auto view = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*list)) view->setEnabled(true);
+      }
+    });
+  }
+  if (!rows.empty()) table->scrollToRowAtIndexPath(rows.back(), ui::TableViewScrollPosition::Bottom, true);
+  setIsBusying(false);
+}
+
+void KRNoteDetailViewController::changePositionWithInputbarHeight(double height, double duration) {
+  const auto& table = tableView();
+  const auto root = view();
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  ui::ViewAnimation::animateWithDuration(duration, [weak, table, root, height] {
+    const auto me = weak.lock();
+    if (!me) return;
+    const ui::Rect frame = table->frame();
+    const double tableHeight = root->bounds().size.height - height;
+    table->setFrame({frame.origin.x, frame.origin.y, frame.size.width, tableHeight});
+    if (me->inputToolbar_) {
+      const ui::Rect bar = me->inputToolbar_->frame();
+      me->inputToolbar_->setFrame({bar.origin.x, root->bounds().size.height - height, bar.size.width, bar.size.height});
+    }
+    if (table->contentSize().height > tableHeight) {
+      table->setContentOffset({0, table->contentSize().height - tableHeight}, true);
+    }
+  });
+}
+
+void KRNoteDetailViewController::inputBarHeightChanged(double height) {
+  if (height == inputbarHeight_) return;
+  inputbarHeight_ = height;
+  changePositionWithInputbarHeight(height, kMoveSeconds);
+}
+
+void KRNoteDetailViewController::didSendText(const QString& text) {
+  if (text.isEmpty()) return;
+  sendComment(text);
+}
+
+void KRNoteDetailViewController::sendComment(const QString& sent) {
+  // A copy: the caller's text may be the bar's own, which is emptied next.
+  const QString text = sent;
+  sendText_ = text;
+  inputToolbar()->setText(QString());
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  const QJsonObject params{{QStringLiteral("content"), text}, {QStringLiteral("comment_to_comment_id"), QStringLiteral("0")}};
+  KRHttpApi::apiCommentSingleWithData(params, QStringLiteral("POST"), noteId_)
+      ->requestWithSuccess(
+          [weak](const QJsonValue&) {
+            KRHttpHooks::event(QStringLiteral("4_note_click_reply_success"), QString());
+            if (const auto me = weak.lock()) me->fetchNewComment();
+          },
+          [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            KRHttpHooks::event(QStringLiteral("4_note_click_reply_failed"), QString());
+            if (const auto me = weak.lock()) me->inputToolbar()->setText(me->sendText_);
+          });
+}
+
+void KRNoteDetailViewController::operation() {
+  QList<QVariantMap> rows{
+      QVariantMap{{kKRDropDownTitleText, QStringLiteral("删除点滴")}, {kKRDropDownSepLine, true}},
+      QVariantMap{{kKRDropDownTitleText, QStringLiteral("复制文字")}},
+  };
+  dropDown_ = KRDropDown::initWithData(rows);
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  dropDown_->showPosition(2, [weak](int row) {
+    const auto me = weak.lock();
+    if (!me) return;
+    if (row == 0) {
+      KRHttpHooks::event(QStringLiteral("4_note_click_more"), QStringLiteral("delete"));
+      KRHttpHooks::event(QStringLiteral("4_note_click_more_delete"), QString());
+      me->confirmDelete();
+    } else if (row == 1) {
+      KRHttpHooks::event(QStringLiteral("4_note_click_more_copy"), QString());
+      KRHttpHooks::event(QStringLiteral("4_note_click_more"), QStringLiteral("copy"));
+      me->copyNote();
+    }
+  });
+}
+
+void KRNoteDetailViewController::copyNote() {
+  const auto shown = note();
+  fnd::Pasteboard::generalPasteboard()->setString(shown ? textOf(shown->text()) : QString());
+  KRToast::showSuccessWithString(kCopied);
+}
+
+void KRNoteDetailViewController::confirmDelete() {
+  auto alert = std::make_shared<ui::AlertView>(QString(), QStringLiteral("确定删除?\n删除后将无法恢复,冲动是魔鬼!"),
+                                               QStringLiteral("取消"), QStringList{QStringLiteral("确定")});
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  auto delegate = std::make_shared<DeleteAlertDelegate>([weak] {
+    if (const auto me = weak.lock()) me->deleteNote();
+  });
+  alert->setDelegate(delegate);
+  alertDelegate_ = delegate;
+  alert->show();
+}
+
+void KRNoteDetailViewController::deleteNote() {
+  KRToast::showStatusWithString(QStringLiteral("删除中..."));
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  const QJsonValue noteId = noteId_;
+  const bool visible = note() && note()->hasVisibleResource();
+  KRHttpApi::apiNoteSingleWithData(QJsonObject{{QStringLiteral("id"), noteId}}, QStringLiteral("DELETE"))
+      ->requestWithSuccess(
+          [weak, noteId, visible](const QJsonValue&) {
+            const QVariantMap ids{{QStringLiteral("ids"), QVariantList{noteId.toVariant()}}};
+            auto& centre = fnd::NotificationCenter::defaultCenter();
+            for (const QString& name :
+                 {kKRRefreshFeedNotification, kKRRefreshMemoryNotification, kKRRefreshFavoriteDetailNotification}) {
+              centre.post(NSNotification_KRNotification::notificationWithName(name, KRRefreshOperationDeleted,
+                                                                              KRRefreshTypeNote, ids));
+            }
+            if (visible) {
+              centre.post(NSNotification_KRNotification::notificationWithName(
+                  kKRRefreshAlbumNotification, KRRefreshOperationReload, KRRefreshTypeNote));
+            }
+            KRToast::dismiss();
+            if (const auto me = weak.lock()) me->back();
+          },
+          [](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {});
+}
+
+void KRNoteDetailViewController::receiveNotification(const fnd::Notification& notification) {
+  if (NSNotification_KRNotification::operation(notification).value_or(0) != KRRefreshOperationReload) return;
+  const QVariantMap info = notification.userInfo();
+  const QVariant id = info.value(QStringLiteral("id"));
+  const QVariant nid = info.value(QStringLiteral("nid"));
+  if (id.typeId() != QMetaType::QString || nid.typeId() != QMetaType::QString) return;
+  if (nid.toString().toLongLong() != integerOf(noteId_)) return;
+  UIScrollView_KRInfiniteScrolling::triggerInfiniteScrollingForPosition(*tableView(), kBottom);
+}
+
+void KRNoteDetailViewController::chatTextCellUrlPressed(const QString& url) {
+  const QString address = url.startsWith(QStringLiteral("www.")) ? QStringLiteral("http://") + url : url;
+  Tools::jumpToURL(fnd::URL::URLWithString(address));
+}

@@ -1,0 +1,115 @@
+// The feed's own reads: the couple's activities paged by their last change, and a note's comments after a
+// time, both in the shapes the phone reads ("activities" and "comments" under data).
+#include "standin/couple/CoupleService.h"
+#include "standin/couple/RouteHelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace standin {
+
+using namespace couple_routes;
+
+namespace {
+
+int feedKind(const QString& kind) {
+  if (kind == QLatin1String("note")) return 1;
+  if (kind == QLatin1String("favorite")) return 2;
+  return 4;
+}
+
+// A record as its own kind's JSON: the stored body with the service's ids and times, the author as owner.
+QJsonObject contentJSON(const QJsonObject& row) {
+  QJsonObject out = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+  out.insert(QStringLiteral("id"), row.value(QStringLiteral("id")));
+  out.insert(QStringLiteral("user_id"), row.value(QStringLiteral("user_id")));
+  if (!out.contains(QStringLiteral("owner_user_id"))) {
+    out.insert(QStringLiteral("owner_user_id"), row.value(QStringLiteral("user_id")));
+  }
+  out.insert(QStringLiteral("lovers_id"), row.value(QStringLiteral("lovers_id")));
+  out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
+  out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
+  // Notes are posted flat; the service answers them with their media fields gathered under "resource".
+  if (row.value(QStringLiteral("kind")).toString() == QLatin1String("note") &&
+      !out.value(QStringLiteral("resource")).isObject()) {
+    static const QStringList kNoteKeys{
+        "id", "user_id", "owner_user_id", "lovers_id", "create_timestamp", "last_update_timestamp", "resource_type",
+        "type", "status", "event_happen_datetime", "emotion", "mood", "location", "location_name", "comments_count",
+        "via_platform_type", "resource"};
+    QJsonObject resource;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+      if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
+    }
+    out.insert(QStringLiteral("resource"), resource);
+  }
+  return out;
+}
+
+QJsonObject commentJSON(const QJsonObject& row) {
+  const QJsonObject body = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+  return QJsonObject{{QStringLiteral("id"), row.value(QStringLiteral("id"))},
+                     {QStringLiteral("content"), body.value(QStringLiteral("content"))},
+                     {QStringLiteral("comment_to_note_id"), row.value(QStringLiteral("parent_id"))},
+                     {QStringLiteral("comment_to_comment_id"),
+                      body.value(QStringLiteral("comment_to_comment_id")).toVariant().toLongLong()},
+                     {QStringLiteral("type"), body.contains(QStringLiteral("type"))
+                                                  ? body.value(QStringLiteral("type"))
+                                                  : QJsonValue(1)},
+                     {QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp"))},
+                     {QStringLiteral("owner_user_id"), row.value(QStringLiteral("user_id"))}};
+}
+
+}  // namespace
+
+void registerFeedRoutes(CoupleService& couple) {
+  auto& s = couple.service();
+  auto& db = couple.database();
+
+  s.addRoute("GET", "/api/v3/lover/(\\d+)/activity/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               if (pathId(call, 0) != couple.loversOf(me)) {
+                 return forbidden();
+               }
+               const qint64 before = number(call, "last_update_timestamp_lt", 0);
+               const Window w = window(call);
+               const auto rows = db.query(
+                   "SELECT * FROM records WHERE kind IN ('note', 'favorite', 'dating') AND lovers_id = ? AND "
+                   "deleted = 0 AND (? = 0 OR last_update_timestamp < ?) ORDER BY last_update_timestamp DESC, id DESC "
+                   "LIMIT ? OFFSET ?",
+                   {pathId(call, 0), before, before, w.limit, w.offset});
+               QJsonArray activities;
+               for (const auto& row : rows) {
+                 activities.append(QJsonObject{
+                     {QStringLiteral("id"), row.value(QStringLiteral("id"))},
+                     {QStringLiteral("content_id"), row.value(QStringLiteral("id"))},
+                     {QStringLiteral("content_type"), feedKind(row.value(QStringLiteral("kind")).toString())},
+                     {QStringLiteral("content"), contentJSON(row)},
+                     {QStringLiteral("operation"), 1},
+                     {QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp"))}});
+               }
+               return Reply::ok(QJsonObject{{QStringLiteral("activities"), activities}});
+             }));
+
+  s.addRoute("GET", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               const qint64 noteId = pathId(call, 0);
+               const auto note =
+                   db.queryOne("SELECT lovers_id FROM records WHERE kind = 'note' AND id = ? AND deleted = 0", {noteId});
+               if (!note) {
+                 return notFound();
+               }
+               if (note->value(QStringLiteral("lovers_id")).toInteger() != couple.loversOf(me)) {
+                 return forbidden();
+               }
+               const qint64 after = number(call, "create_timestamp_gt", 0);
+               const Window w = window(call);
+               QJsonArray comments;
+               for (const auto& row : db.query("SELECT * FROM records WHERE kind = 'comment' AND parent_id = ? AND "
+                                               "deleted = 0 AND create_timestamp > ? ORDER BY create_timestamp, id "
+                                               "LIMIT ? OFFSET ?",
+                                               {noteId, after, w.limit, w.offset})) {
+                 comments.append(commentJSON(row));
+               }
+               return Reply::ok(QJsonObject{{QStringLiteral("comments"), comments}});
+             }));
+}
+
+}  // namespace standin

@@ -1,0 +1,123 @@
+#include "tests/Classes/notes/FeedFixture.h"
+
+#include "Classes/chat/MessageModel.h"
+#include "Classes/notes/KRNoteCell.h"
+#include "Classes/notes/KRNoteCommentBar.h"
+#include "Classes/notes/KRNoteDetailRecordCells.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <QDir>
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+// One offscreen render per screen, checked where the screen's parts must be.
+class KRFeedScreenshotTest : public FeedScreens {
+ protected:
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
+  }
+  // The colour at a point of a view, in the last shot.
+  [[nodiscard]] QColor at(const ui::View::Ptr& view, const ui::Point& p) const {
+    const ui::Point w = view->convertPointToView(p, nullptr);
+    const double s = shot_.width() / ui::Screen::mainScreen().bounds().size.width;
+    return shot_.pixelColor(int(w.x * s), int(w.y * s));
+  }
+  void shoot(const QString& name) {
+    settle(1);
+    window_->layoutIfNeeded();
+    shot_ = driver().screenshot(qEnvironmentVariableIsSet("KORRIN_SHOTS") ? qEnvironmentVariable("KORRIN_SHOTS") + "/" + name : QDir(sandboxRoot()).filePath(name));
+    ASSERT_FALSE(shot_.isNull());
+  }
+  void openRow(int row) {
+    const auto& table = feed_->tableView();
+    table->scrollToRowAtIndexPath({row, 0}, ui::TableViewScrollPosition::Middle, false);
+    settle(0.5);
+    window_->layoutIfNeeded();
+    const ui::Rect r = table->rectForRowAtIndexPath({row, 0});
+    driver().tapAt(table->convertPointToView({r.origin.x + 30, r.origin.y + r.size.height - 12}, nullptr));
+    settle();
+  }
+  template <typename Cell>
+  [[nodiscard]] std::shared_ptr<Cell> visible(const std::shared_ptr<ui::TableView>& table) const {
+    for (const auto& cell : table->visibleCells()) {
+      if (auto found = std::dynamic_pointer_cast<Cell>(cell)) return found;
+    }
+    return nullptr;
+  }
+  QImage shot_;
+};
+
+TEST_F(KRFeedScreenshotTest, FeedDetailAndChatRecordDrawTheirParts) {
+  const qint64 when = 1500000000;
+  const qint64 note = serviceNote(when, QStringLiteral("第一次一起看海"));
+  serviceComment(note, when + 10, QStringLiteral("下次还去"));
+  QJsonArray messages;
+  for (int i = 0; i < 3; ++i) {
+    messages.append(QJsonObject{{"msgid", QStringLiteral("r%1").arg(i)},
+                                {"timestamp", (when - 100 + i * 20) * 1000},
+                                {"from", QString::number(i == 1 ? couple_.femaleId : couple_.maleId)},
+                                {"to", "x"},
+                                {"body", QJsonObject{{"type", 1}, {"msg", QStringLiteral("消息 %1").arg(i)}}}});
+  }
+  serviceNote(when - 3600, QString(), 6, {{"messages", messages}});
+  refresh();
+  ASSERT_EQ(kinds(), "qnnq");
+
+  // The feed: the cover's picture area above white note cards.
+  shoot("feed.png");
+  const auto card = visible<KRFeedNoteCell>(feed_->tableView());
+  ASSERT_TRUE(card);
+  EXPECT_EQ(at(card->backgroundView(), {4, card->backgroundView()->bounds().size.height - 4}), QColor(Qt::white));
+  const auto cover = feed_->coverView();
+  EXPECT_EQ(at(cover->imageView(), {4, cover->imageView()->bounds().size.height - 4}), QColor(0xE9, 0xA6, 0xB4));
+
+  // A note's detail: the card, a comment, the reply bar at the bottom.
+  openRow(1);
+  auto detail = std::dynamic_pointer_cast<KRNoteDetailViewController>(feedNav()->topViewController());
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return detail->dataSourceAndDelegate() && detail->dataSourceAndDelegate()->comments().size() == 1;
+  }));
+  shoot("detail.png");
+  const auto detailCard = visible<KRDetailNoteCell>(detail->tableView());
+  ASSERT_TRUE(detailCard);
+  EXPECT_EQ(at(detailCard->backgroundView(), {4, 4}), QColor(Qt::white));
+  const auto bar = std::dynamic_pointer_cast<KRNoteCommentBar>(detail->inputToolbar());
+  EXPECT_EQ(at(bar, {2, 2}), QColor(0xF7, 0xF7, 0xF7));
+  EXPECT_NEAR(bar->convertPointToView({0, bar->bounds().size.height}, nullptr).y,
+              ui::Screen::mainScreen().bounds().size.height, 1);
+
+  // The chat record: its saver's messages in the sender's colour on the right, the partner's in white.
+  detail->back();
+  settle();
+  openRow(2);
+  detail = std::dynamic_pointer_cast<KRNoteDetailViewController>(feedNav()->topViewController());
+  ASSERT_TRUE(detail);
+  shoot("record.png");
+  int mine = 0;
+  int theirs = 0;
+  for (const auto& cell : detail->tableView()->visibleCells()) {
+    const auto row = std::dynamic_pointer_cast<KRNoteDetailRecordMessageCell>(cell);
+    if (!row) continue;
+    const auto& label = row->bubbleLabel();
+    const QColor c = at(label->superview() ? label->superview() : ui::View::Ptr(label), {3, 3});
+    if (row->messageModel()->isSender()) {
+      ++mine;
+      EXPECT_EQ(c, QColor(0xF6, 0xB7, 0xC4));
+    } else {
+      ++theirs;
+      EXPECT_EQ(c, QColor(Qt::white));
+    }
+  }
+  EXPECT_EQ(mine, 2);
+  EXPECT_EQ(theirs, 1);
+  const auto footer = visible<KRNoteDetailRecordFooterCell>(detail->tableView());
+  ASSERT_TRUE(footer);
+  EXPECT_EQ(footer->tipsLabel()->text(), "记录了3条聊天对话");
+}
+
+}  // namespace

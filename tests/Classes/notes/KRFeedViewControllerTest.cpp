@@ -1,0 +1,334 @@
+#include "tests/Classes/notes/FeedFixture.h"
+
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/shell/KRNavTipsView.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
+#include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+
+#include <set>
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+class KRFeedViewControllerTest : public FeedScreens {
+ protected:
+  // Unix seconds of the given hour of the day `daysAgo` days before today, in the phone's zone.
+  [[nodiscard]] static qint64 at(int daysAgo, int hour) {
+    const int today = NSDate_Extension::dateToDateNumber(fnd::Date::now());
+    return qint64(NSDate_Extension::dateFromNumber(today - daysAgo).timeIntervalSince1970()) + hour * 3600;
+  }
+  [[nodiscard]] static QJsonObject activityAt(qint64 id, qint64 when, int type = 1) {
+    QJsonObject a = noteActivity(id, 0);
+    a.insert("last_update_timestamp", when);
+    a.insert("content_type", type);
+    return a;
+  }
+  void post(int operation, int type, const QVariantMap& info = {}) {
+    fnd::NotificationCenter::defaultCenter().post(
+        NSNotification_KRNotification::notificationWithName(kKRRefreshFeedNotification, operation, type, info));
+  }
+  void pageIn() {
+    const size_t before = feedCalls().size();
+    feed_->insertAtBottom();
+    ASSERT_TRUE(waitFor([&] {
+      advance(0.05);
+      return feedCalls().size() > before &&
+             UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView())->state() == 0;
+    }));
+    runUntil([] { return false; }, 0.2);
+  }
+  [[nodiscard]] std::vector<qint64> noteIds() const {
+    std::vector<qint64> ids;
+    for (int i = 0; i < static_cast<int>(feed_->models().size()); ++i) {
+      if (feed_->feedAt(i)->content_type().toInt() == 1) ids.push_back(feed_->feedAt(i)->content_id().toInteger());
+    }
+    return ids;
+  }
+};
+
+TEST_F(KRFeedViewControllerTest, QuoteCardsStandBelowTheOldestActivityOfEachDayAndTodayOnTop) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> activities;  // (days ago, hour), newest first
+    bool quotes;
+    std::string rows;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"three today, one yesterday", {{0, 9}, {0, 8}, {0, 7}, {1, 20}}, true, "nnnqnq"},
+           {"nothing today", {{1, 10}, {3, 10}}, true, "qnqnq"},
+           {"two days, two each", {{2, 9}, {2, 8}, {4, 9}, {4, 8}}, true, "qnnqnnq"},
+           {"an empty list", {}, true, "q"},
+           {"quote cards switched off", {{0, 9}, {1, 9}}, false, "nn"},
+       }) {
+    SCOPED_TRACE(c.what);
+    KRUserInfo::shareInfo()->setQuoteEnable(c.quotes);
+    QJsonArray list;
+    qint64 id = 100;
+    for (const auto& [days, hour] : c.activities) list.append(activityAt(++id, at(days, hour)));
+    // An empty list never reaches the file: a cache of one other record stands in, then goes.
+    writeCache(list.isEmpty() ? QJsonArray{activityAt(1, at(0, 1))} : list);
+    if (list.isEmpty()) writeCache({});
+    if (list.isEmpty()) {
+      EXPECT_FALSE(feed_->readFeedCache());
+      continue;
+    }
+    ASSERT_TRUE(feed_->readFeedCache());
+    EXPECT_EQ(kinds(), c.rows);
+  }
+  // A refresh with nothing to show leaves today's card alone, as the usage guide.
+  KRUserInfo::shareInfo()->setQuoteEnable(true);
+  refresh();
+  EXPECT_EQ(kinds(), "q");
+}
+
+TEST_F(KRFeedViewControllerTest, QuoteCardsComeBackWhenSwitchedOnAgain) {
+  writeCache(QJsonArray{activityAt(1, at(0, 9)), activityAt(2, at(1, 9))});
+  KRUserInfo::shareInfo()->setQuoteEnable(false);
+  post(KRRefreshOperationReload, KRRefreshTypeFeedCache);
+  EXPECT_EQ(kinds(), "nn");
+  KRUserInfo::shareInfo()->setQuoteEnable(true);
+  post(KRRefreshOperationReload, KRRefreshTypeFeedCache);
+  EXPECT_EQ(kinds(), "nqnq");
+}
+
+TEST_F(KRFeedViewControllerTest, PagingKeepsEveryActivityOfTheBoundarySecond) {
+  // Fourteen notes changed in the same second, more than a page: none may be lost at the page boundary.
+  const qint64 second = 1400000000;
+  std::set<qint64> made;
+  for (int i = 0; i < 14; ++i) made.insert(serviceNote(second, QStringLiteral("同一秒 %1").arg(i)));
+  made.insert(serviceNote(second - 50, QStringLiteral("更早")));
+  refresh();
+  ASSERT_EQ(noteIds().size(), 10u);
+  // The last rows are quote cards: the anchor is the last activity above them, asked for inclusively.
+  EXPECT_EQ(kinds().back(), 'q');
+  standin_->service().clearCalls();
+  pageIn();
+  ASSERT_FALSE(feedCalls().empty());
+  EXPECT_EQ(feedCalls().front().query.value("last_update_timestamp_lt").toString(), QString::number(second + 1));
+  pageIn();
+  pageIn();
+  const auto ids = noteIds();
+  EXPECT_EQ(std::set<qint64>(ids.begin(), ids.end()), made);
+  EXPECT_EQ(ids.size(), made.size());
+  // The end of the feed switches the bottom view off until the next refresh.
+  EXPECT_FALSE(UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView())->enabled());
+  refresh();
+  EXPECT_TRUE(UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView())->enabled());
+}
+
+TEST_F(KRFeedViewControllerTest, PagingAListOfQuoteCardsOnlyAsksForTheFirstPage) {
+  ASSERT_EQ(kinds(), "q");
+  standin_->service().clearCalls();
+  pageIn();
+  ASSERT_FALSE(feedCalls().empty());
+  EXPECT_FALSE(feedCalls().front().query.contains("last_update_timestamp_lt"));
+  EXPECT_EQ(feedCalls().front().query.value("page").toString(), "1");
+}
+
+TEST_F(KRFeedViewControllerTest, RemovedNotesLeaveRowsCacheAndStore) {
+  const qint64 shown = serviceNote(at(0, 3), QStringLiteral("shown"));
+  const qint64 other = serviceNote(at(0, 2), QStringLiteral("other"));
+  refresh();
+  ASSERT_EQ(kinds(), "nnq");
+  const auto store = [&](qint64 id) {
+    auto row = std::make_shared<KRNote>();
+    row->setId(id);
+    row->setContent(QStringLiteral("stored"));
+    row->setResource(QStringLiteral("[]"));
+    ASSERT_TRUE(engine()->insertModel(row));
+  };
+  store(shown);
+  store(777);
+  store(888);
+
+  struct Case {
+    const char* what;
+    int type;
+    QVariantList ids;
+    std::string rows;
+    std::vector<std::pair<qint64, bool>> stored;
+    int cachedLeft;  // -1: no cache file
+  };
+  for (const Case& c : std::vector<Case>{
+           {"an anniversary with a note's id", KRRefreshTypeAnniversary, {shown}, "nnq", {{shown, true}}, 2},
+           {"a loaded note", KRRefreshTypeNote, {shown}, "nq", {{shown, false}}, 1},
+           {"a note the list does not hold", KRRefreshTypeNote, {777, QStringLiteral("888")}, "nq",
+            {{777, false}, {888, false}}, 1},
+           {"the last cached note", KRRefreshTypeNote, {other}, "q", {}, -1},
+       }) {
+    SCOPED_TRACE(c.what);
+    post(KRRefreshOperationDeleted, c.type, {{"ids", c.ids}});
+    EXPECT_EQ(kinds(), c.rows);
+    for (const auto& [id, kept] : c.stored) EXPECT_EQ(storedNote(id), kept) << id;
+    const auto left = cached();
+    EXPECT_EQ(left ? static_cast<int>(left->size()) : -1, c.cachedLeft);
+  }
+  // With the cache gone, the next start asks the service again.
+  EXPECT_FALSE(feed_->readFeedCache());
+}
+
+TEST_F(KRFeedViewControllerTest, APostedNoteGoesOnTopIntoTheCacheTheStoreAndTheMemories) {
+  int memories = 0;
+  const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
+      kKRRefreshMemoryNotification, [&](const fnd::Notification& n) {
+        if (NSNotification_KRNotification::operation(n) == KRRefreshOperationCreated) ++memories;
+      });
+  for (const bool withCache : {false, true}) {
+    SCOPED_TRACE(withCache ? "with a cache" : "without a cache");
+    if (withCache) {
+      writeCache(QJsonArray{activityAt(5, at(1, 9))});
+      ASSERT_TRUE(feed_->readFeedCache());
+    } else {
+      writeCache({});
+    }
+    const qint64 id = withCache ? 4002 : 4001;
+    const QJsonObject note{{"id", id}, {"content", "刚发的"}, {"resource_type", 1}, {"last_update_timestamp", at(0, 1)}};
+    post(KRRefreshOperationNotePosted, KRRefreshTypeNote, {{"data", note.toVariantMap()}});
+    ASSERT_FALSE(kinds().empty());
+    EXPECT_EQ(kinds().front(), 'n');
+    EXPECT_EQ(feed_->feedAt(0)->content_id().toInteger(), id);
+    const auto file = cached();
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->size(), withCache ? 2 : 1);
+    EXPECT_EQ((*file)[0].toObject().value("content_id").toInteger(), id);
+    EXPECT_EQ((*file)[0].toObject().value("content").toObject().value("content").toString(), "刚发的");
+    EXPECT_TRUE(storedNote(id));
+  }
+  EXPECT_EQ(memories, 2);
+  fnd::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(KRFeedViewControllerTest, RefreshNotificationsDispatchByOperationAndType) {
+  struct Case {
+    const char* what;
+    int operation;
+    int type;
+    bool refreshes;
+    bool tip;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"created", KRRefreshOperationCreated, KRRefreshTypeNote, true, false},
+           {"reload of anything else", KRRefreshOperationReload, KRRefreshTypeLoveDate, true, false},
+           {"reload of messages", KRRefreshOperationReload, KRRefreshTypeMessages, false, false},
+           {"reload of the cover", KRRefreshOperationReload, KRRefreshTypeProfile, false, false},
+           {"new activity push", KRRefreshOperationPushArrived, KRRefreshTypeNewActivity, false, true},
+           {"badge push", KRRefreshOperationPushArrived, KRRefreshTypeBadge, false, false},
+           {"an unknown pair", KRRefreshOperationPushArrived, KRRefreshTypeNote, false, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    KRNavTipsView::dismiss();
+    settle(0.5);
+    standin_->service().clearCalls();
+    post(c.operation, c.type);
+    EXPECT_EQ(feed_->coverView()->isBusying(), c.refreshes);
+    ASSERT_TRUE(waitFor([this] {
+      advance(0.05);
+      return !feed_->coverView()->isBusying();
+    }));
+    EXPECT_EQ(requests("/activity/") > 0, c.refreshes);
+    settle(0.5);
+    const auto strip = KRNavTipsView::shareInstance();
+    EXPECT_EQ(strip->superview() != nullptr && strip->titleLabel()->text() == KRFeedViewController::kNewActivityTip,
+              c.tip);
+  }
+  // Tapping the tip refreshes.
+  post(KRRefreshOperationPushArrived, KRRefreshTypeNewActivity);
+  settle(0.5);
+  standin_->service().clearCalls();
+  KRNavTipsView::shareInstance()->handleAction();
+  ASSERT_TRUE(waitFor([this] {
+    advance(0.05);
+    return requests("/activity/") > 0 && !feed_->coverView()->isBusying();
+  }));
+}
+
+TEST_F(KRFeedViewControllerTest, TheTitleShowsOnlyAFullSynchronisationThatBeginsArmed) {
+  settle(2);
+  // The first load's own synchronisation may have ended already; the title is armed by creation only.
+  auto fresh = std::make_shared<KRFeedViewController>();
+  (void)fresh->view();
+  const auto title = [&] { return fresh->currentTitle(); };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    QString shows;
+  };
+  const auto begin = [&](int type, int delta) {
+    sync_ = {type, delta};
+    fresh->dataSyncDidBegin();
+  };
+  for (const Step& s : std::vector<Step>{
+           {"full begins", [&] { begin(2, 3); }, "同步数据中..."},
+           {"10%", [&] { fresh->dataSyncWithPercent(0.104f); }, "同步数据中10%"},
+           {"57%", [&] { fresh->dataSyncWithPercent(0.57f); }, "同步数据中57%"},
+           {"done", [&] { fresh->dataSyncWithPercent(1.0f); }, "同步成功"},
+           {"a second later", [&] { advance(1.05); }, KRFeedViewController::kTitle},
+           {"a delta sync", [&] { begin(1, 0); fresh->dataSyncWithPercent(0.5f); }, KRFeedViewController::kTitle},
+           {"it fails", [&] { fresh->dataSyncDidEndWithError(fnd::Error{"x", 1, {}}); }, KRFeedViewController::kTitle},
+           {"a second full one after a good end", [&] { begin(2, 0); }, KRFeedViewController::kTitle},
+       }) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(title(), s.shows);
+  }
+  // A failed full synchronisation arms the display for the next one.
+  auto again = std::make_shared<KRFeedViewController>();
+  (void)again->view();
+  sync_ = {2, 0};
+  again->dataSyncDidBegin();
+  again->dataSyncDidEndWithError(fnd::Error{"x", 1, {}});
+  EXPECT_TRUE(again->showSyncProcess());
+  advance(1.05);
+  again->dataSyncDidBegin();
+  EXPECT_EQ(again->currentTitle(), "同步数据中...");
+}
+
+}  // namespace
+
+namespace {
+
+class KRFeedVoiceTest : public FeedScreens {};
+
+TEST_F(KRFeedVoiceTest, StartingOneVoiceCardStopsTheOther) {
+  QJsonArray list;
+  for (const qint64 id : {11, 12}) {
+    QJsonObject activity = noteActivity(id, 0.01 * double(id - 10));
+    QJsonObject content = activity.value("content").toObject();
+    content.insert("resource_type", 3);
+    content.insert("resource", QJsonObject{{"host", "127.0.0.1"}, {"path", QStringLiteral("voice%1.m4a").arg(id)},
+                                           {"length", 5}});
+    activity.insert("content", content);
+    list.append(activity);
+  }
+  writeCache(list);
+  ASSERT_TRUE(feed_->readFeedCache());
+  settle();
+  std::vector<std::shared_ptr<KRAudioPlayView>> tiles;
+  std::vector<std::shared_ptr<KRNoteCell>> cells;
+  for (const auto& cell : feed_->tableView()->visibleCells()) {
+    const auto note = std::dynamic_pointer_cast<KRFeedNoteCell>(cell);
+    if (!note || !note->noteContentView()->hasAudioView()) continue;
+    cells.push_back(note);
+    tiles.push_back(note->noteContentView()->audioView());
+  }
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_FALSE(tiles[0]->isHidden());
+  tiles[0]->setState(KRAudioPlayViewStatePlaying);
+  tiles[1]->setState(KRAudioPlayViewStateReady);
+  // The second tile is about to start: the list stops the first.
+  cells[1]->didClickedAudioPlayView(*tiles[1]);
+  EXPECT_EQ(tiles[0]->state(), KRAudioPlayViewStateReady);
+  // A tap on a playing tile does not tell the list, so the other playing one keeps playing.
+  tiles[0]->setState(KRAudioPlayViewStatePlaying);
+  tiles[1]->setState(KRAudioPlayViewStatePlaying);
+  cells[1]->didClickedAudioPlayView(*tiles[1]);
+  EXPECT_EQ(tiles[0]->state(), KRAudioPlayViewStatePlaying);
+  // Leaving the feed stops every voice.
+  feed_->viewWillDisappear(false);
+  EXPECT_EQ(tiles[0]->state(), KRAudioPlayViewStateReady);
+  EXPECT_EQ(tiles[1]->state(), KRAudioPlayViewStateReady);
+}
+
+}  // namespace

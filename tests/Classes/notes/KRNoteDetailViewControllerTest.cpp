@@ -1,0 +1,285 @@
+#include "tests/Classes/notes/FeedFixture.h"
+
+#include "Classes/DB/KRComment.h"
+#include "Classes/Model/KRRestComment.h"
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/chat/MessageModel.h"
+#include "Classes/layout/KRDrawItemURL.h"
+#include "Classes/notes/KRNoteCommentBar.h"
+#include "Classes/notes/KRNoteDetailRecordDataSourceAndDelegate.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
+#include "Classes/shell/KRDropDown.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
+#include "Classes/shell/Tools.h"
+#include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+#include "Platform/Foundation/Pasteboard.h"
+#include "tests/support/KeyboardDriver.h"
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+class KRNoteDetailViewControllerTest : public FeedScreens {
+ protected:
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
+  }
+  [[nodiscard]] std::shared_ptr<KRNoteDetailViewController> detail() const {
+    return std::dynamic_pointer_cast<KRNoteDetailViewController>(feedNav()->topViewController());
+  }
+  // The window point at the middle of a feed row.
+  [[nodiscard]] ui::Point rowPoint(int row) const {
+    const auto& table = feed_->tableView();
+    const ui::Rect r = table->rectForRowAtIndexPath({row, 0});
+    return table->convertPointToView({r.origin.x + 30, r.origin.y + r.size.height - 12}, nullptr);
+  }
+  // Opens the first note of the feed with a finger.
+  void openFirstNote() {
+    const std::string rows = kinds();
+    const auto row = static_cast<int>(rows.find('n'));
+    ASSERT_GE(row, 0);
+    driver().tapAt(rowPoint(row));
+    settle();
+    ASSERT_TRUE(detail());
+  }
+  [[nodiscard]] int commentCount() const {
+    const auto screen = detail();
+    return screen && screen->dataSourceAndDelegate() ? static_cast<int>(screen->dataSourceAndDelegate()->comments().size())
+                                                     : -1;
+  }
+  bool waitForComments(int n) {
+    return waitFor([&] {
+      advance(0.05);
+      return commentCount() == n && !detail()->isBusying();
+    });
+  }
+};
+
+TEST_F(KRNoteDetailViewControllerTest, CommentsLoadPageOnAcrossASharedSecondAndASentOneArrives) {
+  const qint64 when = 1500000000;
+  const qint64 note = serviceNote(when, QStringLiteral("今天的晚霞"));
+  for (int i = 0; i < 12; ++i) serviceComment(note, when + 100, QStringLiteral("评论 %1").arg(i));
+  refresh();
+  openFirstNote();
+  EXPECT_EQ(detail()->note_id().toInteger(), note);
+  EXPECT_EQ(pageEvents().count("4_feed_click_note|"), 1);
+  ASSERT_TRUE(waitForComments(10));
+  // The next pull asks from the last one's second on and finds the two that share it.
+  standin_->service().clearCalls();
+  detail()->fetchNewComment();
+  ASSERT_TRUE(waitForComments(12));
+  ASSERT_FALSE(standin_->service().calls().empty());
+  EXPECT_EQ(standin_->service().calls().front().query.value("create_timestamp_gt").toString(),
+            QString::number(when + 99));
+  // Everything came into the store as it arrived.
+  EXPECT_EQ(engine()->selectCountModel<KRComment>(KRStoreCatalogue::commentsOfNote(note)), 12);
+
+  // A reply typed into the bar and sent with the send key arrives like any other comment.
+  const auto bar = std::dynamic_pointer_cast<KRNoteCommentBar>(detail()->inputToolbar());
+  ASSERT_TRUE(bar);
+  driver().tap(bar->textField());
+  korrintest::KeyboardDriver keys(window_);
+  ASSERT_TRUE(keys.type(QStringLiteral("我也喜欢")));
+  ASSERT_TRUE(keys.pressReturn());
+  EXPECT_EQ(bar->text(), QString());
+  ASSERT_TRUE(waitForComments(13));
+  const auto last = std::dynamic_pointer_cast<KRRestComment>(detail()->dataSourceAndDelegate()->comments().back()->model());
+  EXPECT_EQ(last->content().toString(), "我也喜欢");
+  EXPECT_EQ(pageEvents().count("4_note_click_reply_success|"), 1);
+
+  // A refused reply comes back into the bar.
+  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/note/"), 500, 500));
+  detail()->didSendText(QStringLiteral("发不出去"));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return pageEvents().contains("4_note_click_reply_failed|");
+  }));
+  EXPECT_EQ(bar->text(), "发不出去");
+  EXPECT_EQ(commentCount(), 13);
+  // An empty text is never sent.
+  standin_->service().clearCalls();
+  detail()->didSendText(QString());
+  runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(requests("/comment/", "POST"), 0);
+}
+
+TEST_F(KRNoteDetailViewControllerTest, DeletingTheNoteTellsTheListsAndCloses) {
+  const qint64 note = serviceNote(1500000000, QStringLiteral("要删掉的"));
+  refresh();
+  ASSERT_EQ(kinds(), "qnq");
+  openFirstNote();
+  std::vector<std::pair<QString, int>> posted;
+  std::vector<fnd::NotificationCenter::ObserverId> ids;
+  for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshMemoryNotification,
+                              kKRRefreshFavoriteDetailNotification, kKRRefreshAlbumNotification}) {
+    ids.push_back(fnd::NotificationCenter::defaultCenter().addObserver(name, [&posted](const fnd::Notification& n) {
+      posted.emplace_back(n.name(), NSNotification_KRNotification::operation(n).value_or(0));
+    }));
+  }
+  detail()->operation();
+  settle(0.5);
+  ASSERT_TRUE(detail()->dropDownView());
+  detail()->dropDownView()->tableView()->tapAtPoint(detail()->dropDownView()->tableView()->rectForRowAtIndexPath({0, 0}).origin +
+                                                     ui::Point{5, 5});
+  settle(0.5);
+  ASSERT_TRUE(topAlert());
+  EXPECT_EQ(topAlert()->message(), "确定删除?\n删除后将无法恢复,冲动是魔鬼!");
+  topAlert()->dismissWithClickedButtonIndex(1);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return feedNav()->topViewController() == feed_;
+  }));
+  for (const auto id : ids) fnd::NotificationCenter::defaultCenter().removeObserver(id);
+  // A text note: the feed, the memories and the anniversary detail hear it, in that order; the album does not.
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(posted[0], std::make_pair(kKRRefreshFeedNotification, 2));
+  EXPECT_EQ(posted[1], std::make_pair(kKRRefreshMemoryNotification, 2));
+  EXPECT_EQ(posted[2], std::make_pair(kKRRefreshFavoriteDetailNotification, 2));
+  EXPECT_EQ(kinds(), "qq");
+  EXPECT_FALSE(storedNote(note));
+  EXPECT_EQ(requests("/api/v2/note/", "DELETE"), 1);
+}
+
+TEST_F(KRNoteDetailViewControllerTest, TouchesOnACardCopyAndFollowLinks) {
+  QStringList opened;
+  Tools::setLinkScreenOpener([&opened](const KRLinkTarget& target) {
+    opened.append(target.url.toString());
+    return true;
+  });
+  serviceNote(1500000000, QStringLiteral("{url:http://korrin.test/a,text:看这里}"));
+  refresh();
+  const int row = static_cast<int>(kinds().find('n'));
+  ASSERT_GE(row, 0);
+  fnd::Pasteboard::generalPasteboard()->setString(QStringLiteral("before"));
+  // A long press copies the note's text; the screen stays.
+  driver().longPressAt(rowPoint(row), 1.2);
+  settle();
+  EXPECT_NE(fnd::Pasteboard::generalPasteboard()->string(), "before");
+  EXPECT_EQ(feedNav()->topViewController(), feed_);
+  // A tap on the link opens it through the link router, not the note.
+  std::shared_ptr<KRDrawItem> link;
+  for (const auto& item : feed_->models()[static_cast<size_t>(row)]->items()) {
+    if (std::dynamic_pointer_cast<KRDrawItemURL>(item)) link = item;
+  }
+  ASSERT_TRUE(link);
+  const auto& table = feed_->tableView();
+  const ui::Rect r = table->rectForRowAtIndexPath({row, 0});
+  const ui::Rect at = link->rect();
+  driver().tapAt(table->convertPointToView(
+      {r.origin.x + 10 + at.origin.x + at.size.width / 2, r.origin.y + 10 + at.origin.y + at.size.height / 2}, nullptr));
+  settle();
+  EXPECT_EQ(opened, QStringList{"http://korrin.test/a"});
+  EXPECT_EQ(feedNav()->topViewController(), feed_);
+  Tools::setLinkScreenOpener(nullptr);
+}
+
+TEST_F(KRNoteDetailViewControllerTest, TitlesCountStoredNotesAndAPushForThisNoteFetches) {
+  for (const qint64 id : {3, 9, 15, 20, 41}) {
+    auto row = std::make_shared<KRNote>();
+    row->setId(id);
+    row->setResource(QStringLiteral("[]"));
+    ASSERT_TRUE(engine()->insertModel(row));
+  }
+  EXPECT_EQ(KRNoteDetailViewController::initWithNoteId(41)->title(), "第5条点滴");
+  EXPECT_EQ(KRNoteDetailViewController::initWithNoteId(QStringLiteral("9"))->title(), "第2条点滴");
+  EXPECT_EQ(KRNoteDetailViewController::initWithNoteId(42)->title(), "点滴");
+
+  const qint64 note = serviceNote(1500000000, QStringLiteral("有人评论"));
+  refresh();
+  openFirstNote();
+  ASSERT_TRUE(waitForComments(0));
+  // After an empty answer the bottom pull rests for two seconds.
+  settle(2.5);
+  serviceComment(note, 1500000100, QStringLiteral("新评论"));
+  struct Case {
+    const char* what;
+    QVariantMap info;
+    int comments;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"another note", {{"id", "1"}, {"nid", QString::number(note + 1)}}, 0},
+           {"a number for the note", {{"id", "1"}, {"nid", note}}, 0},
+           {"this note", {{"id", "1"}, {"nid", QString::number(note)}}, 1},
+       }) {
+    SCOPED_TRACE(c.what);
+    fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
+        kKRRefreshNoteDetailNotification, KRRefreshOperationReload, 0, c.info));
+    runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(waitForComments(c.comments));
+  }
+}
+
+// A chat record of saved messages `seconds` after a start, all sent by the author.
+std::shared_ptr<KRRestNote> chatRecord(const std::vector<int>& seconds, qint64 owner) {
+  QJsonArray messages;
+  int n = 0;
+  for (const int s : seconds) {
+    messages.append(QJsonObject{{"msgid", QStringLiteral("m%1").arg(++n)},
+                                {"timestamp", 1600000000000LL + qint64(s) * 1000},
+                                {"from", QString::number(owner)},
+                                {"to", "2"},
+                                {"body", QJsonObject{{"type", 1}, {"msg", QStringLiteral("第%1句").arg(n)}}}});
+  }
+  return std::make_shared<KRRestNote>(QJsonObject{{"id", 77},
+                                                  {"resource_type", 6},
+                                                  {"owner_user_id", owner},
+                                                  {"resource", QJsonObject{{"messages", messages}}}});
+}
+
+TEST(KRNoteDetailRecordDataSource, TimeRowsFollowTheChatsRules) {
+  struct Case {
+    const char* what;
+    std::vector<int> seconds;
+    std::string rows;  // t: time row, m: message
+  };
+  std::vector<int> twenty(20, 5);
+  std::vector<int> forty(40, 5);
+  const auto rowsOf = [](int messages, const std::vector<int>& counted) {
+    std::string out = "t";
+    for (int i = 1; i <= messages; ++i) {
+      out += 'm';
+      if (std::find(counted.begin(), counted.end(), i) != counted.end()) out += 't';
+    }
+    return out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"one message", {0}, "tm"},
+           {"30 s apart share a time row", {0, 30}, "tmm"},
+           {"61 s apart get one each", {0, 61}, "tmtm"},
+           {"every 20th message", twenty, rowsOf(20, {20})},
+           {"40 messages", forty, rowsOf(40, {20, 40})},
+       }) {
+    SCOPED_TRACE(c.what);
+    const auto note = chatRecord(c.seconds, 5);
+    KRNoteDetailRecordDataSourceAndDelegate source;
+    source.setNote(note);
+    std::string rows;
+    QStringList times;
+    for (const auto& row : source.dataArray()) {
+      if (const auto* text = std::get_if<QString>(&row)) {
+        rows += text->startsWith(KRNoteDetailRecordDataSourceAndDelegate::kTimeMark) ? 't' : 'x';
+        times << *text;
+      } else {
+        rows += 'm';
+        EXPECT_TRUE(std::get<std::shared_ptr<MessageModel>>(row)->isSender());
+      }
+    }
+    EXPECT_EQ(rows, c.rows);
+    // Counting rows carry the time of the message they follow, never the time of building.
+    EXPECT_EQ(times.size(), std::count(rows.begin(), rows.end(), 't'));
+    if (c.seconds.size() >= 20) {
+      for (const QString& t : times) EXPECT_EQ(t, times.front());
+    }
+  }
+  // The partner looking at a record the other saved sees the saver's messages on the sender's side too; a
+  // record whose saver is someone else shows them on the other side.
+  KRNoteDetailRecordDataSourceAndDelegate other;
+  auto note = chatRecord({0}, 5);
+  note->setOwner_user_id(6);
+  other.setNote(note);
+  ASSERT_EQ(other.dataArray().size(), 2u);
+  EXPECT_FALSE(std::get<std::shared_ptr<MessageModel>>(other.dataArray()[1])->isSender());
+}
+
+}  // namespace
