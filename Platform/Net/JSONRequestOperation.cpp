@@ -1,11 +1,11 @@
 #include "Platform/Net/JSONRequestOperation.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Net/URLError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QThreadPool>
 
 namespace net {
 namespace {
@@ -60,7 +60,7 @@ std::optional<QJsonValue> JSONRequestOperation::parseJSON(const QByteArray& body
 void JSONRequestOperation::transferDidFinish() {
   auto self = std::static_pointer_cast<JSONRequestOperation>(shared_from_this());
   const QByteArray body = responseData();
-  QThreadPool::globalInstance()->start([self, body] {
+  fnd::DispatchQueue::globalQueue()->async([self, body] {
     auto parsed = parseJSON(body);
     enqueueOnMainThread([self, parsed = std::move(parsed)] {
       self->json_ = parsed;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -92,6 +93,14 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
 QImage Window::renderImage() { return renderImage(Screen::mainScreen().scale()); }
 
 QImage Window::renderImage(double scale) {
+  // Qt's raster engine hands large fills, blends and image conversions to its global thread pool; for view-sized
+  // drawing the hand-offs cost more than they save (a feed frame took twice the CPU time), so frames are drawn on
+  // the calling thread. Nothing of ours runs on that pool.
+  static const bool drawnInline = [] {
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    return true;
+  }();
+  (void)drawnInline;
   layoutIfNeeded();
   // The screen shows animations in flight; the model keeps their end values.
   const Animator::PresentationScope presentation;
