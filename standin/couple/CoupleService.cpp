@@ -109,6 +109,7 @@ void CoupleService::registerRoutes() {
   registerMiscRoutes(*this);
   registerPairingRoutes(*this);
   registerPushRoutes(*this);
+  registerQRNoteRoutes(*this);
 }
 
 CoupleService::Couple CoupleService::createCouple(const QString& email, const QString& passwordMD5) {

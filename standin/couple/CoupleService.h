@@ -136,5 +136,6 @@ void registerContentRoutes(CoupleService& couple);
 void registerMiscRoutes(CoupleService& couple);
 void registerPairingRoutes(CoupleService& couple);
 void registerPushRoutes(CoupleService& couple);
+void registerQRNoteRoutes(CoupleService& couple);
 
 }  // namespace standin
