@@ -5,7 +5,9 @@
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/media/KRPhotoRollSaver.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/notes/KRDraftViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
@@ -13,6 +15,7 @@
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
@@ -91,6 +94,13 @@ Tour::Outcome backToMain(Tour& tour) {
   const auto& left = nav ? nav->navigationBar()->leftViews() : std::vector<ui::View::Ptr>{};
   if (left.empty()) return tour.fail(QStringLiteral("the screen over the main interface has no way back"));
   tour.tap(left.front());
+  // A composer holding a note asks whether to keep it as a draft: the tour keeps nothing.
+  if (tour.waitFor([] { return !ui::ActionSheet::visibleSheets().empty(); }, 0.5)) {
+    const auto sheet = ui::ActionSheet::visibleSheets().back();
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+      if (sheet->buttonTitleAtIndex(i) == QStringLiteral("不保存")) sheet->dismissWithClickedButtonIndex(i);
+    }
+  }
   if (!tour.waitFor([&] { return !tabs->presentedViewController(); })) {
     return tour.fail(QStringLiteral("the screen over the main interface did not close"));
   }
@@ -104,6 +114,120 @@ bool presentedIs(const Tour& tour) {
   const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top);
   return std::dynamic_pointer_cast<T>(top) != nullptr ||
          (nav && std::dynamic_pointer_cast<T>(nav->topViewController()) != nullptr);
+}
+
+// The composer the feed's bar button opens, over the feed tab.
+std::shared_ptr<KRCreateNoteViewController> openComposer(Tour& tour) {
+  const auto drawer = KRDrawerManager::shareManager();
+  if (drawer->viewControllers().empty()) return nullptr;
+  const auto feed = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
+  const auto& right = feed ? feed->navigationBar()->rightViews() : std::vector<ui::View::Ptr>{};
+  if (right.empty()) return nullptr;
+  tour.tap(right.front());
+  if (!tour.waitFor([&] { return presentedIs<KRCreateNoteViewController>(tour); })) return nullptr;
+  tour.settle();
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+  return std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController());
+}
+
+// A photo of one colour saved into the phone's camera roll, as if taken earlier.
+std::shared_ptr<ui::Asset> takePhoto(Tour& tour, const QColor& color) {
+  QImage bitmap(600, 450, QImage::Format_RGB32);
+  bitmap.fill(color);
+  std::shared_ptr<ui::Asset> saved;
+  bool answered = false;
+  KRPhotoRollSaver::saveImageToRoll(ui::Image::make(bitmap), [&](const auto& asset, const auto&) {
+    saved = asset;
+    answered = true;
+  });
+  tour.waitFor([&] { return answered; });
+  return saved;
+}
+
+enum class NotesStop { Drafts, Pictures, Emoticons };
+
+Tour::Outcome notesStop(Tour& tour, NotesStop which) {
+  const auto tabs = tabBarController(tour);
+  if (!tabs) return tour.fail(QStringLiteral("the main interface is not shown"));
+  const auto drawer = KRDrawerManager::shareManager();
+  if (drawer->viewControllers().size() < 4) return Tour::Outcome::Skipped;
+  const auto settingsNav = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers()[3]);
+  switch (which) {
+    case NotesStop::Drafts: {
+      if (backToMain(tour) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      if (tabs->selectedIndex() != 0 && tabStop(tour, 0) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      // A note kept for later: written, then "保存草稿" from the back button's sheet.
+      const auto composer = openComposer(tour);
+      if (!composer) return tour.fail(QStringLiteral("the feed's button did not open the composer"));
+      tour.tap(composer->textView());
+      (void)tour.type(QStringLiteral("周末去海边，先存着"));
+      tour.tap(std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour))->navigationBar()->leftViews().front());
+      if (!tour.waitFor([] { return !ui::ActionSheet::visibleSheets().empty(); })) {
+        return tour.fail(QStringLiteral("the composer did not ask about a draft"));
+      }
+      ui::ActionSheet::visibleSheets().back()->dismissWithClickedButtonIndex(0);
+      if (!tour.waitFor([&] { return !tabs->presentedViewController(); })) {
+        return tour.fail(QStringLiteral("saving the draft did not close the composer"));
+      }
+      // The "保存到草稿箱" toast comes and goes first.
+      tour.settle(4.0);
+      if (tabStop(tour, 3) == Tour::Outcome::Failed || !settingsNav) return Tour::Outcome::Failed;
+      settingsNav->pushViewController(std::make_shared<KRDraftViewController>(), true);
+      if (!tour.waitFor([&] { return std::dynamic_pointer_cast<KRDraftViewController>(settingsNav->topViewController()) != nullptr; })) {
+        return tour.fail(QStringLiteral("the drafts box is not shown"));
+      }
+      tour.settle(2.0);
+      return Tour::Outcome::Reached;
+    }
+    case NotesStop::Pictures: {
+      if (settingsNav && settingsNav->viewControllers().size() > 1) {
+        const auto& left = settingsNav->navigationBar()->leftViews();
+        if (left.empty()) {
+          settingsNav->popToRootViewControllerAnimated(false);
+        } else {
+          tour.tap(left.front());
+        }
+        if (!tour.waitFor([&] { return settingsNav->viewControllers().size() == 1; })) {
+          return tour.fail(QStringLiteral("the drafts box did not go back to the settings"));
+        }
+        // The tab bar slides back in.
+        tour.settle(1.0);
+      }
+      if (tabStop(tour, 0) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      const auto sea = takePhoto(tour, QColor(70, 160, 220));
+      const auto sand = takePhoto(tour, QColor(240, 200, 120));
+      const auto composer = openComposer(tour);
+      if (!composer) return tour.fail(QStringLiteral("the feed's button did not open the composer"));
+      tour.tap(composer->textView());
+      (void)tour.type(QStringLiteral("今天一起去看海"));
+      // An emoticon from the keyboard, then the two photos.
+      tour.tap(composer->controlBar()->emotionButton());
+      tour.settle(0.5);
+      if (!composer->emotionView()->pageViews()[1]->objects().empty()) {
+        tour.tap(composer->emotionView()->pageViews()[1]->objects().front());
+      }
+      std::vector<std::shared_ptr<ui::Asset>> picked;
+      for (const auto& a : {sea, sand}) {
+        if (a) picked.push_back(a);
+      }
+      composer->assetsPickerControllerDidFinishPickingAssets(nullptr, picked);
+      tour.settle();
+      return composer->mode() == KRCreateNoteViewController::ModePictures
+                 ? Tour::Outcome::Reached
+                 : tour.fail(QStringLiteral("the composer did not show its pictures"));
+    }
+    case NotesStop::Emoticons: {
+      const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+      const auto composer = nav ? std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController()) : nullptr;
+      if (!composer) return Tour::Outcome::Skipped;
+      tour.tap(composer->controlBar()->emotionButton());
+      tour.settle();
+      return composer->mode() == KRCreateNoteViewController::ModeEmoticons
+                 ? Tour::Outcome::Reached
+                 : tour.fail(QStringLiteral("the emoticon keyboard did not open"));
+    }
+  }
+  return Tour::Outcome::Skipped;
 }
 
 }  // namespace
@@ -252,6 +376,11 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.settle();
          return Outcome::Reached;
        }},
+      // Writing notes: the drafts box on the settings tab (holding the draft the tour saves first), then a
+      // composer with text, an emoticon and two photos, and its emoticon keyboard.
+      {QStringLiteral("drafts"), [](Tour& tour) { return notesStop(tour, NotesStop::Drafts); }},
+      {QStringLiteral("composer-pictures"), [](Tour& tour) { return notesStop(tour, NotesStop::Pictures); }},
+      {QStringLiteral("emoticons"), [](Tour& tour) { return notesStop(tour, NotesStop::Emoticons); }},
       {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
   };
 }

@@ -28,7 +28,9 @@ QGuiApplication& app() {
   return instance;
 }
 
+// What a keystroke costs: the text change alone (0), with the window's layout pass (1), and with the redraw (2).
 void KeystrokeInto10000Characters(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
   (void)app();
   QTemporaryDir sandbox;
   fnd::Sandbox::setRoot(sandbox.path());
@@ -42,7 +44,7 @@ void KeystrokeInto10000Characters(benchmark::State& state) {
   const auto view = composer->textView();
   view->setText(text);
   view->becomeFirstResponder();
-  window->renderImage();
+  (void)window->renderImage();
   bool add = true;
   for (auto _ : state) {
     // One key, then its backspace, so the text stays at 10,000 characters.
@@ -52,12 +54,12 @@ void KeystrokeInto10000Characters(benchmark::State& state) {
       view->deleteBackward();
     }
     add = !add;
-    window->layoutIfNeeded();
-    benchmark::DoNotOptimize(window->renderImage());
+    if (depth >= 1) window->layoutIfNeeded();
+    if (depth >= 2) benchmark::DoNotOptimize(window->renderImage());
   }
   window->setRootViewController(nullptr);
 }
-BENCHMARK(KeystrokeInto10000Characters)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(KeystrokeInto10000Characters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void QRCodeFromACameraFrame(benchmark::State& state) {
   (void)app();

@@ -684,10 +684,13 @@ void KRCreateNoteViewController::expandDeleteBackward() {
   if (selection.length == 0) {
     static const auto token = fnd::Regex::compile(QStringLiteral("\\[\\/[\\u4e00-\\u9fa5]{1,3}\\]"),
                                                   fnd::Regex::kCaseInsensitive);
-    const QString before = current.left(loc);
+    // A token is at most six units long, so only the text right before the caret can end in one.
+    constexpr qsizetype kLongestToken = 6;
+    const qsizetype from = std::max<qsizetype>(0, loc - kLongestToken);
+    const QString before = current.mid(from, loc - from);
     const auto matches = token ? token->matches(before) : std::vector<fnd::Regex::Match>{};
-    if (!matches.empty() && matches.back().range.location + matches.back().range.length == loc) {
-      textView_->setSelectedRange(matches.back().range);
+    if (!matches.empty() && matches.back().range.location + matches.back().range.length == before.size()) {
+      textView_->setSelectedRange({from + matches.back().range.location, matches.back().range.length});
     }
   }
   deleting_ = true;
