@@ -51,7 +51,7 @@ void KRQRNotePreviewController::viewWillLayoutSubviews() {
 
 void KRQRNotePreviewController::viewWillAppear(bool animated) {
   KRSecondViewController::viewWillAppear(animated);
-  if (!note_) return;
+  if (!note_ || scanned_) return;
   std::weak_ptr<ui::ViewController> weak = sharedController();
   navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithKey(
       QStringLiteral("kCommonSendIcon"), weak, [weak] {
@@ -60,7 +60,7 @@ void KRQRNotePreviewController::viewWillAppear(bool animated) {
 }
 
 void KRQRNotePreviewController::commit() {
-  if (!note_) return;
+  if (!note_ || scanned_) return;
   // Media notes are stored once their files are in the cloud; uploading them here is still to come.
   KRToast::showStatusWithString(QStringLiteral("发送中..."));
   commitNote();

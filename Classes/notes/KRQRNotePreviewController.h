@@ -22,6 +22,9 @@ class KRQRNotePreviewController final : public KRSecondViewController {
   void setUrl(const QString& url) { url_ = url; }
   [[nodiscard]] const std::shared_ptr<KRRestNote>& note() const { return note_; }
   [[nodiscard]] const std::shared_ptr<ui::Label>& textLabel() const { return textLabel_; }
+  // A note read from a code (not one to store): no send button.
+  [[nodiscard]] bool isScanned() const { return scanned_; }
+  void setScanned(bool scanned) { scanned_ = scanned; }
 
   // Where the note is stored: the code's path with "/" at its end. Nothing for a code that is not on one of the
   // service's own hosts, or whose path climbs or carries a query or fragment: the code is outside input and
@@ -37,6 +40,7 @@ class KRQRNotePreviewController final : public KRSecondViewController {
  private:
   std::shared_ptr<KRRestNote> note_;
   int level_ = 0;
+  bool scanned_ = false;
   QString url_;
   std::shared_ptr<ui::Label> textLabel_;
 };

@@ -29,21 +29,22 @@ void registerQRNoteRoutes(CoupleService& couple) {
       "CREATE TABLE IF NOT EXISTS qrnote_codes (code TEXT PRIMARY KEY NOT NULL, lovers_id INTEGER NOT NULL, "
       "user_id INTEGER NOT NULL, level INTEGER NOT NULL, created INTEGER NOT NULL)");
 
+  // Phones ask at the code's path as their URL parser gives it, without its last "/".
   // Whoever scans may ask; a private note answers only its own couple, whose phone sends its token.
-  s.addRoute("GET", "/qr/([0-9A-Za-z]{1,64})/", [&couple, &db](const Call& call) {
+  s.addRoute("GET", "/qr/([0-9A-Za-z]{1,64})/?", [&couple, &db](const Call& call) {
     const QString code = call.captures.value(0);
     // A code the service wrote itself has no writer and is open.
     const auto row = db.queryOne(
         "SELECT n.body AS body, COALESCE(c.level, 0) AS level, COALESCE(c.lovers_id, 0) AS lovers_id "
         "FROM qrnotes n LEFT JOIN qrnote_codes c ON c.code = n.code WHERE n.code = ?",
         {code});
-    if (!row) return Reply::error(404, kRetUnwritten, QStringLiteral("这个双鲤签还没有人录入"));
+    if (!row) return Reply::error(200, kRetUnwritten, QStringLiteral("这个双鲤签还没有人录入"));
     const qint64 level = row->value(QStringLiteral("level")).toInteger();
     if (level == kPrivate) {
       Reply refusal;
       const auto me = couple.authenticate(call, refusal);
       if (!me || couple.loversOf(*me) != row->value(QStringLiteral("lovers_id")).toInteger()) {
-        return Reply::error(403, kRetOthersPrivate, QStringLiteral("这是别人的私密双鲤签"));
+        return Reply::error(200, kRetOthersPrivate, QStringLiteral("这是别人的私密双鲤签"));
       }
     }
     QJsonObject data = noteOf(*row);
@@ -54,7 +55,7 @@ void registerQRNoteRoutes(CoupleService& couple) {
   });
 
   // Writing onto an unwritten code; a written code stays as it is.
-  s.addRoute("POST", "/qr/([0-9A-Za-z]{1,64})/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+  s.addRoute("POST", "/qr/([0-9A-Za-z]{1,64})/?", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
                const QString code = call.captures.value(0);
                if (db.queryOne("SELECT code FROM qrnotes WHERE code = ?", {code})) {
                  return Reply::error(409, CoupleService::kRetBadParameter, QStringLiteral("这个双鲤签已经录入过了"));

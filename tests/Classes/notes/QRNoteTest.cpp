@@ -5,6 +5,11 @@
 #include "Classes/notes/KRQRCode.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
 #include "Classes/notes/KRQRNoteViewController.h"
+#include "Classes/notes/KRQRViewController.h"
+
+#include "Platform/Foundation/Pasteboard.h"
+
+#include <QPainter>
 #include "Classes/shell/KRToast.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -102,6 +107,51 @@ TEST_F(QRNoteTest, AnUnwrittenCodeTakesAPrivateNoteThroughComposerAndPreview) {
   EXPECT_EQ(row.value(QStringLiteral("level")).toInteger(), 200);
   EXPECT_TRUE(row.value(QStringLiteral("note")).toString().contains(QStringLiteral("写在二维码上的话")));
   EXPECT_EQ(draftCount(), 0);
+}
+
+TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
+  const auto scanner = std::make_shared<KRQRViewController>();
+  feedNav()->pushViewController(scanner, false);
+  settle();
+  // A camera frame with the code of a code nobody has written yet.
+  const QString unwritten = QStringLiteral("http://%1/qr/NEW77/").arg(host());
+  QImage frame(1080, 1920, QImage::Format_RGB32);
+  frame.fill(QColor(120, 118, 110));
+  {
+    QPainter p(&frame);
+    p.drawImage(QRectF(290, 700, 500, 500), KRQRCode::imageWithText(unwritten, 300));
+  }
+  EXPECT_TRUE(scanner->readImage(frame));
+  EXPECT_FALSE(scanner->readImage(frame));  // one code per scan
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRNoteViewController>() != nullptr;
+  }));
+  EXPECT_EQ(top<KRQRNoteViewController>()->url(), unwritten);
+
+  // The service's own open note: its preview has no send button.
+  feedNav()->popViewControllerAnimated(false);
+  settle();
+  scanner->startRead();
+  scanner->handleString(QStringLiteral("http://%1/qr/demo/").arg(host()));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRNotePreviewController>() != nullptr;
+  }));
+  const auto preview = top<KRQRNotePreviewController>();
+  EXPECT_EQ(preview->title(), QStringLiteral("开放双鲤签"));
+  EXPECT_TRUE(preview->isScanned());
+  EXPECT_TRUE(feedNav()->navigationBar()->rightViews().empty());
+
+  // Text that is no web address is only shown; "复制" copies it and returns to the root.
+  feedNav()->popViewControllerAnimated(false);
+  settle();
+  scanner->handleString(QStringLiteral("just some words"));
+  settle();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("复制")));
+  settle();
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("just some words"));
+  EXPECT_EQ(feedNav()->viewControllers().size(), 1u);
 }
 
 }  // namespace
