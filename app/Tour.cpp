@@ -8,6 +8,10 @@
 #include "Classes/media/KRPhotoRollSaver.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRDraftViewController.h"
+#include "Classes/notes/KRQRCode.h"
+#include "Classes/notes/KRQRNotePreviewController.h"
+#include "Classes/notes/KRQRViewController.h"
+#include "Classes/Http/KRHttpClient.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
@@ -26,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTextStream>
 #include <QThread>
 
@@ -144,7 +149,23 @@ std::shared_ptr<ui::Asset> takePhoto(Tour& tour, const QColor& color) {
   return saved;
 }
 
-enum class NotesStop { Drafts, Pictures, Emoticons };
+enum class NotesStop { Drafts, QRNote, Pictures, Emoticons };
+
+// Back to the settings tab's root: the drafts box goes, and the tab bar slides back in.
+Tour::Outcome leaveDrafts(Tour& tour, const std::shared_ptr<ui::NavigationController>& settingsNav) {
+  if (!settingsNav || settingsNav->viewControllers().size() <= 1) return Tour::Outcome::Reached;
+  const auto& left = settingsNav->navigationBar()->leftViews();
+  if (left.empty()) {
+    settingsNav->popToRootViewControllerAnimated(false);
+  } else {
+    tour.tap(left.front());
+  }
+  if (!tour.waitFor([&] { return settingsNav->viewControllers().size() == 1; })) {
+    return tour.fail(QStringLiteral("the drafts box did not go back to the settings"));
+  }
+  tour.settle(1.0);
+  return Tour::Outcome::Reached;
+}
 
 Tour::Outcome notesStop(Tour& tour, NotesStop which) {
   const auto tabs = tabBarController(tour);
@@ -179,20 +200,32 @@ Tour::Outcome notesStop(Tour& tour, NotesStop which) {
       tour.settle(2.0);
       return Tour::Outcome::Reached;
     }
-    case NotesStop::Pictures: {
-      if (settingsNav && settingsNav->viewControllers().size() > 1) {
-        const auto& left = settingsNav->navigationBar()->leftViews();
-        if (left.empty()) {
-          settingsNav->popToRootViewControllerAnimated(false);
-        } else {
-          tour.tap(left.front());
-        }
-        if (!tour.waitFor([&] { return settingsNav->viewControllers().size() == 1; })) {
-          return tour.fail(QStringLiteral("the drafts box did not go back to the settings"));
-        }
-        // The tab bar slides back in.
-        tour.settle(1.0);
+    case NotesStop::QRNote: {
+      // The scanner reads the service's own open QR note from a camera frame and shows it.
+      if (backToMain(tour) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      if (tabs->selectedIndex() != 0 && tabStop(tour, 0) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      const auto feedNav = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
+      const auto hosts = KRHttpClient::domainArray();
+      if (!feedNav || hosts.isEmpty()) return Tour::Outcome::Skipped;
+      const auto scanner = std::make_shared<KRQRViewController>();
+      feedNav->pushViewController(scanner, true);
+      tour.settle();
+      QImage frame(1080, 1920, QImage::Format_RGB32);
+      frame.fill(QColor(120, 118, 110));
+      {
+        QPainter painter(&frame);
+        painter.drawImage(QRectF(290, 700, 500, 500),
+                          KRQRCode::imageWithText(QStringLiteral("http://%1/qr/demo/").arg(hosts.front()), 300));
       }
+      if (!scanner->readImage(frame)) return tour.fail(QStringLiteral("the scanner read no code"));
+      if (!tour.waitFor([&] { return std::dynamic_pointer_cast<KRQRNotePreviewController>(feedNav->topViewController()) != nullptr; })) {
+        return tour.fail(QStringLiteral("the scanned code did not open its QR note"));
+      }
+      tour.settle();
+      return Tour::Outcome::Reached;
+    }
+    case NotesStop::Pictures: {
+      if (leaveDrafts(tour, settingsNav) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
       if (tabStop(tour, 0) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
       const auto sea = takePhoto(tour, QColor(70, 160, 220));
       const auto sand = takePhoto(tour, QColor(240, 200, 120));
@@ -382,6 +415,8 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("composer-pictures"), [](Tour& tour) { return notesStop(tour, NotesStop::Pictures); }},
       {QStringLiteral("emoticons"), [](Tour& tour) { return notesStop(tour, NotesStop::Emoticons); }},
       {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
+      // Last, over the feed: a QR note read by the scanner.
+      {QStringLiteral("qr-note"), [](Tour& tour) { return notesStop(tour, NotesStop::QRNote); }},
   };
 }
 

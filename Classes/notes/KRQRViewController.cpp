@@ -2,6 +2,7 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Model/KRRestText.h"
 #include "Classes/notes/KRQRCode.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
 #include "Classes/notes/KRQRNoteViewController.h"
@@ -66,7 +67,17 @@ void KRQRViewController::handleString(const QString& text) {
         const QString kind = reply.value(QStringLiteral("t")).toString();
         if (kind == QLatin1String("qrnote")) {
           KRToast::dismiss();
-          auto preview = std::make_shared<KRQRNotePreviewController>(std::make_shared<KRRestNote>(data));
+          auto note = std::make_shared<KRRestNote>(data);
+          // A note stored from a phone carries its text the way the phone posts it, as "content".
+          const QJsonValue shown = note->text();
+          const QString content = reply.value(QStringLiteral("content")).toString();
+          if ((!shown.isString() || shown.toString().isEmpty()) && !content.isEmpty()) {
+            auto resource = std::make_shared<KRRestText>();
+            resource->setContent(content);
+            note->setResource_type(KRNoteResourceTypeText);
+            note->setResource({resource});
+          }
+          auto preview = std::make_shared<KRQRNotePreviewController>(note);
           preview->setScanned(true);
           preview->setLevel(static_cast<int>(reply.value(QStringLiteral("level")).toInteger()));
           preview->setUrl(text);

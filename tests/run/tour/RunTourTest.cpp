@@ -216,7 +216,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings"),
                              QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
                              QStringLiteral("drafts"),       QStringLiteral("composer-pictures"), QStringLiteral("emoticons"),
-                             QStringLiteral("back")};
+                             QStringLiteral("back"),         QStringLiteral("qr-note")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -271,6 +271,10 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   // shows the two photos' colours in its picture panel, then the emoticon keyboard's first face.
   EXPECT_TRUE(near(shots["drafts"], 375, 200, Qt::white));
   EXPECT_FALSE(near(shots["drafts"], 375, 700, Qt::white));
+  // The scanned QR note's text in dark strokes on the skin's background.
+  int qrStrokes = 0;
+  for (int x = 30; x < 500; ++x) qrStrokes += shots["qr-note"].pixelColor(x, 175).lightness() < 110 ? 1 : 0;
+  EXPECT_GT(qrStrokes, 20);
   EXPECT_TRUE(near(shots["composer-pictures"], 100, 1000, QColor(70, 160, 220)));
   EXPECT_TRUE(near(shots["composer-pictures"], 230, 1000, QColor(240, 200, 120)));
   int faces = 0;
