@@ -22,6 +22,13 @@
 #include "Classes/settings/KRProfileViewController.h"
 #include "Classes/settings/KRSettingViewController.h"
 #include "Classes/settings/KRShowOffViewController.h"
+#include "Classes/media/KRPhotoRollSaver.h"
+#include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/notes/KRDraftViewController.h"
+#include "Classes/notes/KRQRCode.h"
+#include "Classes/notes/KRQRNotePreviewController.h"
+#include "Classes/notes/KRQRViewController.h"
+#include "Classes/Http/KRHttpClient.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
@@ -29,6 +36,7 @@
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
@@ -41,6 +49,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTextStream>
 #include <QThread>
 
@@ -156,6 +165,13 @@ Tour::Outcome backToMain(Tour& tour) {
   const auto& left = nav ? nav->navigationBar()->leftViews() : std::vector<ui::View::Ptr>{};
   if (left.empty()) return tour.fail(QStringLiteral("the screen over the main interface has no way back"));
   tour.tap(left.front());
+  // A composer holding a note asks whether to keep it as a draft: the tour keeps nothing.
+  if (tour.waitFor([] { return !ui::ActionSheet::visibleSheets().empty(); }, 0.5)) {
+    const auto sheet = ui::ActionSheet::visibleSheets().back();
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+      if (sheet->buttonTitleAtIndex(i) == QStringLiteral("不保存")) sheet->dismissWithClickedButtonIndex(i);
+    }
+  }
   if (!tour.waitFor([&] { return !tabs->presentedViewController(); })) {
     return tour.fail(QStringLiteral("the screen over the main interface did not close"));
   }
@@ -190,6 +206,148 @@ Tour::Outcome settingsStop(Tour& tour, int section, int row) {
   }
   tour.settle(1.5);
   return Tour::Outcome::Reached;
+}
+
+// The composer the feed's bar button opens, over the feed tab.
+std::shared_ptr<KRCreateNoteViewController> openComposer(Tour& tour) {
+  const auto drawer = KRDrawerManager::shareManager();
+  if (drawer->viewControllers().empty()) return nullptr;
+  const auto feed = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
+  const auto& right = feed ? feed->navigationBar()->rightViews() : std::vector<ui::View::Ptr>{};
+  if (right.empty()) return nullptr;
+  tour.tap(right.front());
+  if (!tour.waitFor([&] { return presentedIs<KRCreateNoteViewController>(tour); })) return nullptr;
+  tour.settle();
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+  return std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController());
+}
+
+// A photo of one colour saved into the phone's camera roll, as if taken earlier.
+std::shared_ptr<ui::Asset> takePhoto(Tour& tour, const QColor& color) {
+  QImage bitmap(600, 450, QImage::Format_RGB32);
+  bitmap.fill(color);
+  std::shared_ptr<ui::Asset> saved;
+  bool answered = false;
+  KRPhotoRollSaver::saveImageToRoll(ui::Image::make(bitmap), [&](const auto& asset, const auto&) {
+    saved = asset;
+    answered = true;
+  });
+  tour.waitFor([&] { return answered; });
+  return saved;
+}
+
+enum class NotesStop { Drafts, QRNote, Pictures, Emoticons };
+
+// Back to the settings tab's root: the drafts box goes, and the tab bar slides back in.
+Tour::Outcome leaveDrafts(Tour& tour, const std::shared_ptr<ui::NavigationController>& settingsNav) {
+  if (!settingsNav || settingsNav->viewControllers().size() <= 1) return Tour::Outcome::Reached;
+  const auto& left = settingsNav->navigationBar()->leftViews();
+  if (left.empty()) {
+    settingsNav->popToRootViewControllerAnimated(false);
+  } else {
+    tour.tap(left.front());
+  }
+  if (!tour.waitFor([&] { return settingsNav->viewControllers().size() == 1; })) {
+    return tour.fail(QStringLiteral("the drafts box did not go back to the settings"));
+  }
+  tour.settle(1.0);
+  return Tour::Outcome::Reached;
+}
+
+Tour::Outcome notesStop(Tour& tour, NotesStop which) {
+  const auto tabs = tabBarController(tour);
+  if (!tabs) return tour.fail(QStringLiteral("the main interface is not shown"));
+  const auto drawer = KRDrawerManager::shareManager();
+  if (drawer->viewControllers().size() < 4) return Tour::Outcome::Skipped;
+  const auto settingsNav = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers()[3]);
+  switch (which) {
+    case NotesStop::Drafts: {
+      if (backToMain(tour) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      if (tabs->selectedIndex() != 0 && tabStop(tour, 0) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      // A note kept for later: written, then "保存草稿" from the back button's sheet.
+      const auto composer = openComposer(tour);
+      if (!composer) return tour.fail(QStringLiteral("the feed's button did not open the composer"));
+      tour.tap(composer->textView());
+      (void)tour.type(QStringLiteral("周末去海边，先存着"));
+      tour.tap(std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour))->navigationBar()->leftViews().front());
+      if (!tour.waitFor([] { return !ui::ActionSheet::visibleSheets().empty(); })) {
+        return tour.fail(QStringLiteral("the composer did not ask about a draft"));
+      }
+      ui::ActionSheet::visibleSheets().back()->dismissWithClickedButtonIndex(0);
+      if (!tour.waitFor([&] { return !tabs->presentedViewController(); })) {
+        return tour.fail(QStringLiteral("saving the draft did not close the composer"));
+      }
+      // The "保存到草稿箱" toast comes and goes first.
+      tour.settle(4.0);
+      if (tabStop(tour, 3) == Tour::Outcome::Failed || !settingsNav) return Tour::Outcome::Failed;
+      settingsNav->pushViewController(std::make_shared<KRDraftViewController>(), true);
+      if (!tour.waitFor([&] { return std::dynamic_pointer_cast<KRDraftViewController>(settingsNav->topViewController()) != nullptr; })) {
+        return tour.fail(QStringLiteral("the drafts box is not shown"));
+      }
+      tour.settle(2.0);
+      return Tour::Outcome::Reached;
+    }
+    case NotesStop::QRNote: {
+      // The scanner reads the service's own open QR note from a camera frame and shows it.
+      if (backToMain(tour) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      if (tabs->selectedIndex() != 0 && tabStop(tour, 0) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      const auto feedNav = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
+      const auto hosts = KRHttpClient::domainArray();
+      if (!feedNav || hosts.isEmpty()) return Tour::Outcome::Skipped;
+      const auto scanner = std::make_shared<KRQRViewController>();
+      feedNav->pushViewController(scanner, true);
+      tour.settle();
+      QImage frame(1080, 1920, QImage::Format_RGB32);
+      frame.fill(QColor(120, 118, 110));
+      {
+        QPainter painter(&frame);
+        painter.drawImage(QRectF(290, 700, 500, 500),
+                          KRQRCode::imageWithText(QStringLiteral("http://%1/qr/demo/").arg(hosts.front()), 300));
+      }
+      if (!scanner->readImage(frame)) return tour.fail(QStringLiteral("the scanner read no code"));
+      if (!tour.waitFor([&] { return std::dynamic_pointer_cast<KRQRNotePreviewController>(feedNav->topViewController()) != nullptr; })) {
+        return tour.fail(QStringLiteral("the scanned code did not open its QR note"));
+      }
+      tour.settle();
+      return Tour::Outcome::Reached;
+    }
+    case NotesStop::Pictures: {
+      if (leaveDrafts(tour, settingsNav) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      if (tabStop(tour, 0) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+      const auto sea = takePhoto(tour, QColor(70, 160, 220));
+      const auto sand = takePhoto(tour, QColor(240, 200, 120));
+      const auto composer = openComposer(tour);
+      if (!composer) return tour.fail(QStringLiteral("the feed's button did not open the composer"));
+      tour.tap(composer->textView());
+      (void)tour.type(QStringLiteral("今天一起去看海"));
+      // An emoticon from the keyboard, then the two photos.
+      tour.tap(composer->controlBar()->emotionButton());
+      tour.settle(0.5);
+      if (!composer->emotionView()->pageViews()[1]->objects().empty()) {
+        tour.tap(composer->emotionView()->pageViews()[1]->objects().front());
+      }
+      std::vector<std::shared_ptr<ui::Asset>> picked;
+      for (const auto& a : {sea, sand}) {
+        if (a) picked.push_back(a);
+      }
+      composer->assetsPickerControllerDidFinishPickingAssets(nullptr, picked);
+      tour.settle();
+      return composer->mode() == KRCreateNoteViewController::ModePictures
+                 ? Tour::Outcome::Reached
+                 : tour.fail(QStringLiteral("the composer did not show its pictures"));
+    }
+    case NotesStop::Emoticons: {
+      const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+      const auto composer = nav ? std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController()) : nullptr;
+      if (!composer) return Tour::Outcome::Skipped;
+      tour.tap(composer->controlBar()->emotionButton());
+      tour.settle();
+      return composer->mode() == KRCreateNoteViewController::ModeEmoticons
+                 ? Tour::Outcome::Reached
+                 : tour.fail(QStringLiteral("the emoticon keyboard did not open"));
+    }
+  }
+  return Tour::Outcome::Skipped;
 }
 
 }  // namespace
@@ -338,6 +496,11 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.settle();
          return Outcome::Reached;
        }},
+      // Writing notes: the drafts box on the settings tab (holding the draft the tour saves first), then a
+      // composer with text, an emoticon and two photos, and its emoticon keyboard.
+      {QStringLiteral("drafts"), [](Tour& tour) { return notesStop(tour, NotesStop::Drafts); }},
+      {QStringLiteral("composer-pictures"), [](Tour& tour) { return notesStop(tour, NotesStop::Pictures); }},
+      {QStringLiteral("emoticons"), [](Tour& tour) { return notesStop(tour, NotesStop::Emoticons); }},
       {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
       // The feed's notes: a note's detail with its comments, then a saved chat, each opened with a finger.
       {QStringLiteral("note-detail"), [](Tour& tour) { return feedNoteStop(tour, false); }},
@@ -485,6 +648,8 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.settle();
          return lock->shownDots() == 2 ? Outcome::Reached : tour.fail(QStringLiteral("the lock took no digits"));
        }},
+      // Last, over the feed: a QR note read by the scanner.
+      {QStringLiteral("qr-note"), [](Tour& tour) { return notesStop(tour, NotesStop::QRNote); }},
   };
 }
 

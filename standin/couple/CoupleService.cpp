@@ -111,6 +111,7 @@ void CoupleService::registerRoutes() {
   registerPairingRoutes(*this);
   registerPushRoutes(*this);
   registerWebPageRoutes(*this);
+  registerQRNoteRoutes(*this);
 }
 
 CoupleService::Couple CoupleService::createCouple(const QString& email, const QString& passwordMD5) {

@@ -138,5 +138,6 @@ void registerMiscRoutes(CoupleService& couple);
 void registerPairingRoutes(CoupleService& couple);
 void registerPushRoutes(CoupleService& couple);
 void registerWebPageRoutes(CoupleService& couple);
+void registerQRNoteRoutes(CoupleService& couple);
 
 }  // namespace standin

@@ -217,6 +217,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("login"),        QStringLiteral("main"),          QStringLiteral("tab-feed"),
                              QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings"),
                              QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
+                             QStringLiteral("drafts"),       QStringLiteral("composer-pictures"), QStringLiteral("emoticons"),
                              QStringLiteral("back"),         QStringLiteral("note-detail"),   QStringLiteral("chat-record"),
                              QStringLiteral("community-groves"),
                              QStringLiteral("community-grove"), QStringLiteral("community-search"),
@@ -225,7 +226,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("settings-profile"),
                              QStringLiteral("settings-feedback"),
                              QStringLiteral("settings-about"),
-                             QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock")};
+                             QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
+                             QStringLiteral("qr-note")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -270,12 +272,25 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   // tab lit and no keyboard left over the list.
   EXPECT_TRUE(near(shots["chat"], 375, 20, sky));
   EXPECT_TRUE(near(shots["chat"], 375, 700, QColor(242, 242, 242)));
-  EXPECT_TRUE(near(shots["composer"], 375, 600, Qt::white));
+  EXPECT_TRUE(near(shots["composer"], 375, 600, QColor(242, 242, 242)));
   int strokes = 0;
   for (int x = 20; x < 360; ++x) strokes += shots["composer"].pixelColor(x, 160).lightness() < 100 ? 1 : 0;
   EXPECT_GT(strokes, 20);
   EXPECT_TRUE(near(shots["album-picker"], 310, 160, QColor(238, 238, 238)));
   EXPECT_TRUE(near(shots["album-picker"], 740, 1215, sky));
+  // The drafts box lists the draft the tour kept, a white row under the bar with its text icon; the composer
+  // shows the two photos' colours in its picture panel, then the emoticon keyboard's first face.
+  EXPECT_TRUE(near(shots["drafts"], 375, 200, Qt::white));
+  EXPECT_FALSE(near(shots["drafts"], 375, 700, Qt::white));
+  // The scanned QR note's text in dark strokes on the skin's background.
+  int qrStrokes = 0;
+  for (int x = 30; x < 500; ++x) qrStrokes += shots["qr-note"].pixelColor(x, 175).lightness() < 110 ? 1 : 0;
+  EXPECT_GT(qrStrokes, 20);
+  EXPECT_TRUE(near(shots["composer-pictures"], 100, 1000, QColor(70, 160, 220)));
+  EXPECT_TRUE(near(shots["composer-pictures"], 230, 1000, QColor(240, 200, 120)));
+  int faces = 0;
+  for (int x = 60; x < 700; x += 4) faces += shots["emoticons"].pixelColor(x, 980).saturation() > 120 ? 1 : 0;
+  EXPECT_GT(faces, 10);
   // Back on the feed, over one of its white note cards.
   EXPECT_TRUE(near(shots["back"], 375, 1000, Qt::white));
   EXPECT_TRUE(near(shots["back"], 75, 1245, sky));

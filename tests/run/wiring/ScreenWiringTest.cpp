@@ -169,9 +169,11 @@ TEST_F(ScreenWiringTest, PicturesPickedInTheAlbumPickerReachAPictureComposer) {
   EXPECT_EQ(composer->pickedAssets()[1]->assetURL(), newer->assetURL());
   EXPECT_TRUE(events_.contains(QStringLiteral("4_feed_click_create_camera|photos")));
 
-  // Cancelled, the next picker starts empty and reports to the interface again.
+  // Left without keeping a draft, the next picker starts empty and reports to the interface again.
   driver().tap(std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController())
                    ->navigationBar()->leftViews().at(0));
+  settle();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不保存")));
   settle();
   ASSERT_EQ(menu_->presentedViewController(), nullptr);
   const auto again = openPicker();

@@ -1,0 +1,70 @@
+#include "Classes/notes/KRQRNoteViewController.h"
+
+#include "Classes/notes/KRCreateQRNoteViewController.h"
+#include "Classes/notes/KRQRNotePreviewController.h"
+#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/Tools.h"
+
+#include "Platform/UI/Controllers/NavigationController.h"
+
+namespace {
+
+std::shared_ptr<ui::Button> makeButton(const QString& title, double y, double width) {
+  auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
+  button->setFrame({30, y, width - 60, 44});
+  button->setTitle(title, ui::ControlStateNormal);
+  button->setTitleColor(ui::Color::white(), ui::ControlStateNormal);
+  button->setBackgroundColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderColor")));
+  button->layer()->setCornerRadius(6);
+  return button;
+}
+
+}  // namespace
+
+void KRQRNoteViewController::viewDidLoad() {
+  KRSecondViewController::viewDidLoad();
+  setTitle(QStringLiteral("双鲤签"));
+  const double w = view()->bounds().size.width;
+  privateButton_ = makeButton(QStringLiteral("录入私密双鲤签"), 60, w);
+  publicButton_ = makeButton(QStringLiteral("录入开放双鲤签"), 124, w);
+  aboutButton_ = makeButton(QStringLiteral("什么是双鲤签"), 188, w);
+  std::weak_ptr<ui::ViewController> weak = sharedController();
+  const auto on = [weak](void (KRQRNoteViewController::*action)()) {
+    return [weak, action](ui::Control&) {
+      if (const auto me = std::static_pointer_cast<KRQRNoteViewController>(weak.lock())) ((*me).*action)();
+    };
+  };
+  privateButton_->addTarget(on(&KRQRNoteViewController::recordPrivateNote), ui::ControlEventTouchUpInside);
+  publicButton_->addTarget(on(&KRQRNoteViewController::recordPublicNote), ui::ControlEventTouchUpInside);
+  aboutButton_->addTarget(on(&KRQRNoteViewController::aboutQRNote), ui::ControlEventTouchUpInside);
+  for (const auto& b : {privateButton_, publicButton_, aboutButton_}) view()->addSubview(b);
+}
+
+void KRQRNoteViewController::recordPrivateNote() { record(KRCreateQRNoteViewController::kLevelPrivate); }
+void KRQRNoteViewController::recordPublicNote() { record(KRCreateQRNoteViewController::kLevelOpen); }
+
+void KRQRNoteViewController::record(int level) {
+  auto composer = std::make_shared<KRCreateQRNoteViewController>();
+  composer->setNote(std::make_shared<KRRestNote>());
+  composer->setIsDraftSupported(false);
+  composer->setLevel(level);
+  tag_ = level;
+  composer->setDelegate(std::static_pointer_cast<KRCreateNoteViewControllerDelegate>(
+      std::static_pointer_cast<KRQRNoteViewController>(sharedController())));
+  if (const auto nav = navigationController()) nav->pushViewController(composer, true);
+}
+
+void KRQRNoteViewController::aboutQRNote() {
+  const QString host = KRAppConfiguration::string(QStringLiteral("settings"), QStringLiteral("web_host"));
+  if (host.isEmpty()) return;
+  Tools::jumpToURL(fnd::URL::URLWithString(QStringLiteral("http://%1/activity/qrnote_intro/").arg(host)));
+}
+
+void KRQRNoteViewController::createNoteViewController(KRCreateNoteViewController& composer,
+                                                      const std::shared_ptr<KRRestNote>& note) {
+  auto preview = std::make_shared<KRQRNotePreviewController>(note);
+  preview->setLevel(tag_);
+  preview->setUrl(url_);
+  if (const auto nav = composer.navigationController()) nav->pushViewController(preview, true);
+}

@@ -1,0 +1,81 @@
+// QR notes ("双鲤签"): a printed code is an address on this service, /qr/<code>/. Looking it up answers what was
+// written onto it; a couple stores a note onto an unwritten code, open (level 0) or private (level 200, read only
+// by the writing couple). The note's body lives in `qrnotes` beside the service's own, so saving it into a feed
+// (MiscRoutes) works for written codes too; who wrote it and how open it is live in `qrnote_codes`.
+#include "standin/couple/RouteHelpers.h"
+
+#include <QJsonDocument>
+
+namespace standin {
+
+using namespace couple_routes;
+
+namespace {
+
+constexpr int kRetUnwritten = 40001;
+constexpr int kRetOthersPrivate = 20110;
+constexpr qint64 kPrivate = 200;
+
+QJsonObject noteOf(const QJsonObject& row) {
+  return QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+}
+
+}  // namespace
+
+void registerQRNoteRoutes(CoupleService& couple) {
+  auto& s = couple.service();
+  auto& db = couple.database();
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS qrnote_codes (code TEXT PRIMARY KEY NOT NULL, lovers_id INTEGER NOT NULL, "
+      "user_id INTEGER NOT NULL, level INTEGER NOT NULL, created INTEGER NOT NULL)");
+
+  // Phones ask at the code's path as their URL parser gives it, without its last "/".
+  // Whoever scans may ask; a private note answers only its own couple, whose phone sends its token.
+  s.addRoute("GET", "/qr/([0-9A-Za-z]{1,64})/?", [&couple, &db](const Call& call) {
+    const QString code = call.captures.value(0);
+    // A code the service wrote itself has no writer and is open.
+    const auto row = db.queryOne(
+        "SELECT n.body AS body, COALESCE(c.level, 0) AS level, COALESCE(c.lovers_id, 0) AS lovers_id "
+        "FROM qrnotes n LEFT JOIN qrnote_codes c ON c.code = n.code WHERE n.code = ?",
+        {code});
+    if (!row) return Reply::error(200, kRetUnwritten, QStringLiteral("这个双鲤签还没有人录入"));
+    const qint64 level = row->value(QStringLiteral("level")).toInteger();
+    if (level == kPrivate) {
+      Reply refusal;
+      const auto me = couple.authenticate(call, refusal);
+      if (!me || couple.loversOf(*me) != row->value(QStringLiteral("lovers_id")).toInteger()) {
+        return Reply::error(200, kRetOthersPrivate, QStringLiteral("这是别人的私密双鲤签"));
+      }
+    }
+    QJsonObject data = noteOf(*row);
+    data.insert(QStringLiteral("t"), QStringLiteral("qrnote"));
+    data.insert(QStringLiteral("level"), level);
+    data.insert(QStringLiteral("code"), code);
+    return Reply::ok(data);
+  });
+
+  // Writing onto an unwritten code; a written code stays as it is.
+  s.addRoute("POST", "/qr/([0-9A-Za-z]{1,64})/?", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               const QString code = call.captures.value(0);
+               if (db.queryOne("SELECT code FROM qrnotes WHERE code = ?", {code})) {
+                 return Reply::error(409, CoupleService::kRetBadParameter, QStringLiteral("这个双鲤签已经录入过了"));
+               }
+               const qint64 level = number(call, "level", 0, 0, kPrivate);
+               if (level != 0 && level != kPrivate) throw Refused{outOfRange(QStringLiteral("level"))};
+               QJsonObject note = payload(call);
+               note.remove(QStringLiteral("level"));
+               note.remove(QStringLiteral("via_platform_type"));
+               note.insert(QStringLiteral("id"), 0);
+               note.insert(QStringLiteral("user_id"), me);
+               note.insert(QStringLiteral("code"), code);
+               db.insert("INSERT INTO qrnotes (code, body) VALUES (?, ?)",
+                         {code, QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact))});
+               db.insert("INSERT INTO qrnote_codes (code, lovers_id, user_id, level, created) VALUES (?, ?, ?, ?, ?)",
+                         {code, couple.loversOf(me), me, level, CoupleService::nowSeconds()});
+               QJsonObject reply = note;
+               reply.insert(QStringLiteral("level"), level);
+               return Reply::ok(reply);
+             }));
+}
+
+}  // namespace standin

@@ -1,0 +1,347 @@
+#include "tests/Classes/shell/MainInterfaceFixture.h"
+
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/Model/KRRestAudio.h"
+#include "Classes/Model/KRRestImage.h"
+#include "Classes/Model/KRRestText.h"
+#include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/notes/KRDraftMedia.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRToast.h"
+
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "tests/support/KeyboardDriver.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+// Hears the finished notes instead of posting them.
+class Receiver final : public KRCreateNoteViewControllerDelegate {
+ public:
+  std::vector<std::shared_ptr<KRRestNote>> notes;
+  void createNoteViewController(KRCreateNoteViewController&, const std::shared_ptr<KRRestNote>& note) override {
+    notes.push_back(note);
+  }
+};
+
+class ComposerTest : public MainInterface {
+ protected:
+  void SetUp() override {
+    MainInterface::SetUp();
+    KRToast::clearHistory();
+    receiver_ = std::make_shared<Receiver>();
+  }
+  void TearDown() override {
+    for (const auto& sheet : ui::ActionSheet::visibleSheets()) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex());
+    if (menu_->presentedViewController()) menu_->dismissViewControllerAnimated(false);
+    settle();
+    MainInterface::TearDown();
+  }
+
+  // Presents the composer over the main interface, with the receiver or the posting road as its delegate.
+  std::shared_ptr<KRCreateNoteViewController> show(std::shared_ptr<KRCreateNoteViewController> composer,
+                                                   bool post = false) {
+    if (post) {
+      drawer_->presentComposer(composer, false);
+    } else {
+      composer->setDelegate(receiver_);
+      menu_->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(composer), false);
+    }
+    settle();
+    return composer;
+  }
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> shownNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
+  }
+  void tapSend() { driver().tap(shownNav()->navigationBar()->rightViews().at(0)); settle(); }
+  void tapBack() { driver().tap(shownNav()->navigationBar()->leftViews().at(0)); settle(); }
+  bool sheetButton(const QString& title) {
+    const bool tapped = driver().tapAlertButton(title);
+    settle();
+    return tapped;
+  }
+  [[nodiscard]] static QString lastToast() {
+    const auto all = KRToast::history();
+    return all.isEmpty() ? QString() : all.back().text;
+  }
+
+  // A photo of one colour in the camera roll.
+  std::shared_ptr<ui::Asset> savePhoto(QColor color) {
+    QImage bitmap(40, 30, QImage::Format_RGB32);
+    bitmap.fill(color);
+    std::shared_ptr<ui::Asset> saved;
+    const auto library = KRAssetsPickerController::defaultAssetsLibrary();
+    library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up, [&](const auto& url, const auto&) {
+      if (url) library->assetForURL(*url, [&](const std::shared_ptr<ui::Asset>& a) { saved = a; }, [](const fnd::Error&) {});
+    });
+    EXPECT_TRUE(waitFor([&] { return saved != nullptr; }));
+    return saved;
+  }
+  std::vector<std::shared_ptr<ui::Asset>> photos(int count) {
+    std::vector<std::shared_ptr<ui::Asset>> out;
+    for (int i = 0; i < count; ++i) out.push_back(savePhoto(QColor(40 * i, 200 - 20 * i, 90)));
+    return out;
+  }
+  // A note with one voice clip whose file exists.
+  std::shared_ptr<KRRestNote> voiceNote(const QString& description) {
+    auto audio = std::make_shared<KRRestAudio>();
+    audio->setLocalPath(bytesFile(QStringLiteral("voice.m4a"), 2000));
+    audio->setLength(4);
+    audio->setDesc(description);
+    auto note = std::make_shared<KRRestNote>();
+    note->setResource_type(KRNoteResourceTypeAudio);
+    note->setResource({audio});
+    return note;
+  }
+  [[nodiscard]] static std::vector<std::shared_ptr<KRDraft>> drafts() {
+    return engine()->selectModel<KRDraft>(KRStoreCatalogue::draftsNewestFirst()).value_or(std::vector<std::shared_ptr<KRDraft>>{});
+  }
+
+  std::shared_ptr<Receiver> receiver_;
+};
+
+TEST_F(ComposerTest, SendChecksTheTextForEveryKindOfNote) {
+  struct Case {
+    const char* kind;
+    int length;
+    const char* toast;  // null: sent
+  };
+  const Case cases[] = {
+      {"text", 0, "还没输入内容呢"},     {"text", 10000, nullptr}, {"text", 10001, "文本内容不能超过10000个字哦~"},
+      {"voice", 0, nullptr},            {"voice", 10001, "文本内容不能超过10000个字哦~"},
+      {"pictures", 0, nullptr},         {"pictures", 10001, "文本内容不能超过10000个字哦~"},
+  };
+  const auto assets = photos(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.kind)).arg(c.length).toStdString());
+    receiver_->notes.clear();
+    KRToast::clearHistory();
+    const QString kind = QLatin1String(c.kind);
+    auto composer = show(kind == QLatin1String("voice")
+                             ? std::make_shared<KRCreateNoteViewController>(voiceNote(QString()))
+                             : std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+    if (kind == QLatin1String("pictures")) composer->setPictureViewAsset(assets);
+    // One emoticon token, then plain text up to the length.
+    QString text = c.length ? QStringLiteral("[/微笑]") : QString();
+    text += QString(std::max(0, c.length - int(text.size())), u'好');
+    composer->textView()->setText(text);
+    tapSend();
+    if (c.toast) {
+      EXPECT_EQ(lastToast(), QString::fromUtf8(c.toast));
+      EXPECT_TRUE(receiver_->notes.empty());
+      EXPECT_TRUE(composer->saveTimer());
+    } else {
+      ASSERT_EQ(receiver_->notes.size(), 1u);
+      EXPECT_EQ(receiver_->notes.front()->text().toString(), text);
+      EXPECT_FALSE(composer->saveTimer());
+    }
+    menu_->dismissViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(ComposerTest, PicturesSetTheResourceTypeAndCountAndAreCopiedByContent) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModePictures)));
+  const auto assets = photos(3);
+  struct Case {
+    int count;
+    int type;
+    QString badge;
+  };
+  const auto picker = KRAssetsPickerController::create(KRAssetList{});
+  for (const Case& c : {Case{1, 2, QStringLiteral("1")}, Case{3, 5, QStringLiteral("3")}, Case{0, 1, QString()}}) {
+    composer->assetsPickerControllerDidFinishPickingAssets(*picker, KRAssetList(assets.begin(), assets.begin() + c.count));
+    settle();
+    EXPECT_EQ(fnd::integerValueOf(composer->note()->resource_type()), c.type) << c.count;
+    EXPECT_EQ(composer->mode(), c.count ? int(KRCreateNoteViewController::ModePictures) : 0) << c.count;
+    const auto& badge = composer->controlBar()->picButton()->tipsLabel();
+    EXPECT_EQ(badge->isHidden() ? QString() : badge->text(), c.badge) << c.count;
+  }
+  composer->setPictureViewAsset(assets);
+  const auto first = composer->imageResources();
+  ASSERT_EQ(first.size(), 3u);
+  // Copies live with the drafts, one per picture, and each holds its own picture.
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const QString path = first[i]->localPath().toString();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(KRDraftMedia::folder()).absoluteFilePath());
+    EXPECT_FALSE(path.startsWith(fnd::Sandbox::temporaryPath()));
+    const QImage copy(path);
+    ASSERT_FALSE(copy.isNull()) << i;
+    EXPECT_NEAR(QColor(copy.pixel(5, 5)).red(), int(40 * i), 12) << i;
+  }
+  EXPECT_NE(first[0]->localPath(), first[1]->localPath());
+  // Picking the same photos again reuses their copies.
+  composer->setPictureViewAsset({assets[1]});
+  EXPECT_EQ(composer->imageResources().front()->localPath(), first[1]->localPath());
+}
+
+TEST_F(ComposerTest, BackspaceRemovesAWholeEmoticonTokenOnlyRightBeforeTheCaret) {
+  struct Case {
+    QString before;
+    QString after;
+  };
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  korrintest::KeyboardDriver keys(window_);
+  for (const Case& c : {Case{QStringLiteral("ab[/微笑]"), QStringLiteral("ab")},
+                        Case{QStringLiteral("[/微笑]x"), QStringLiteral("[/微笑]")},
+                        Case{QStringLiteral("[/一二三四]"), QStringLiteral("[/一二三四")},
+                        Case{QStringLiteral("a[/大哭哭]"), QStringLiteral("a")}}) {
+    composer->textView()->setText(QString());
+    driver().tap(composer->textView());
+    ASSERT_TRUE(keys.type(c.before));
+    ASSERT_TRUE(keys.backspace());
+    EXPECT_EQ(composer->textView()->text(), c.after) << c.before.toStdString();
+  }
+  // The emoticon panel's delete key goes the same way.
+  composer->textView()->setText(QStringLiteral("ab[/微笑]"));
+  composer->textView()->setSelectedRange({composer->textView()->text().size(), 0});
+  composer->emotionPressed();
+  settle();
+  composer->expandDeleteBackward();
+  EXPECT_EQ(composer->textView()->text(), QStringLiteral("ab"));
+}
+
+TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesOnlyItsOwnRow) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  // An empty text note is never saved.
+  settle(31);
+  EXPECT_EQ(draftCount(), 0);
+  EXPECT_EQ(composer->titleView()->subTitle(), QString());
+
+  composer->textView()->setText(QStringLiteral("第一句"));
+  settle(30);
+  ASSERT_EQ(draftCount(), 1);
+  const QString firstSubtitle = composer->titleView()->subTitle();
+  EXPECT_TRUE(firstSubtitle.startsWith(QStringLiteral("保存于")));
+  composer->textView()->setText(QStringLiteral("第一句，第二句"));
+  settle(30);
+  const auto rows = drafts();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(composer->titleView()->subTitle(), firstSubtitle);
+  EXPECT_EQ(KRRestNote::initWithDraft(*rows.front())->text().toString(), QStringLiteral("第一句，第二句"));
+
+  tapBack();
+  ASSERT_TRUE(sheetButton(QStringLiteral("不保存")));
+  EXPECT_EQ(menu_->presentedViewController(), nullptr);
+  EXPECT_EQ(draftCount(), 0);
+
+  // Opened on a stored draft: the clock rewrites that row, and leaving without saving keeps it.
+  auto row = std::make_shared<KRRestNote>();
+  row->setResource({std::make_shared<KRRestText>()});
+  std::static_pointer_cast<KRRestText>(row->resource().front())->setContent(QStringLiteral("旧草稿"));
+  ASSERT_TRUE(engine()->insertModel(row->toDraft()));
+  const auto stored = drafts().front();
+  auto reopened = show(std::make_shared<KRCreateNoteViewController>(KRRestNote::initWithDraft(*stored)));
+  EXPECT_EQ(reopened->textView()->text(), QStringLiteral("旧草稿"));
+  reopened->textView()->setText(QStringLiteral("旧草稿改过"));
+  settle(30);
+  ASSERT_EQ(drafts().size(), 1u);
+  EXPECT_EQ(drafts().front()->id(), stored->id());
+  tapBack();
+  ASSERT_TRUE(sheetButton(QStringLiteral("不保存")));
+  EXPECT_EQ(draftCount(), 1);
+}
+
+TEST_F(ComposerTest, SavingADraftKeepsMoodAndPlaceAndAFailedSaveKeepsTheComposer) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(voiceNote(QStringLiteral("听听这个"))));
+  composer->setMood(KRNoteMoodSad);
+  composer->controlBar()->setLocationText(QStringLiteral("杭州·西湖"));
+  composer->setLocated(true);
+  tapBack();
+  ASSERT_TRUE(sheetButton(QStringLiteral("保存草稿")));
+  EXPECT_EQ(menu_->presentedViewController(), nullptr);
+  const auto rows = drafts();
+  ASSERT_EQ(rows.size(), 1u);
+
+  auto reopened = show(std::make_shared<KRCreateNoteViewController>(KRRestNote::initWithDraft(*rows.front())));
+  EXPECT_EQ(reopened->mood(), int(KRNoteMoodSad));
+  EXPECT_TRUE(reopened->located());
+  EXPECT_EQ(reopened->controlBar()->locationText(), QStringLiteral("杭州·西湖"));
+  EXPECT_EQ(reopened->textView()->text(), QStringLiteral("听听这个"));
+  EXPECT_EQ(reopened->controlBar()->voiceButton()->tipsLabel()->text(), QStringLiteral("1"));
+
+  // A voice note that lost its clip cannot be prepared: the sheet's save leaves the composer and its text as they are.
+  reopened->audioView()->clear();
+  KRToast::clearHistory();
+  tapBack();
+  ASSERT_TRUE(sheetButton(QStringLiteral("保存草稿")));
+  EXPECT_EQ(lastToast(), QStringLiteral("保存失败"));
+  ASSERT_NE(menu_->presentedViewController(), nullptr);
+  EXPECT_EQ(reopened->textView()->text(), QStringLiteral("听听这个"));
+  EXPECT_EQ(draftCount(), 1);
+}
+
+TEST_F(ComposerTest, AFailedPostLeavesExactlyOneDraftWithEverythingKept) {
+  const auto assets = photos(3);
+  struct Case {
+    const char* name;
+    int pictures;  // 0: a voice note
+    int type;
+  };
+  for (const Case c : {Case{"one picture", 1, 2}, Case{"three pictures", 3, 5}, Case{"voice", 0, 3}}) {
+    SCOPED_TRACE(c.name);
+    engine()->deleteModel<KRDraft>();
+    strip_.clear();
+    auto fault = standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500);
+    fault.method = QStringLiteral("POST");
+    standin_->service().injectFault(fault);
+    auto composer = show(c.pictures ? std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText))
+                                    : std::make_shared<KRCreateNoteViewController>(voiceNote(QString())),
+                         true);
+    if (c.pictures) composer->setPictureViewAsset({assets.begin(), assets.begin() + c.pictures});
+    composer->textView()->setText(QStringLiteral("海边"));
+    composer->setMood(KRNoteMoodHorny);
+    composer->controlBar()->setLocationText(QStringLiteral("杭州·西湖"));
+    composer->setLocated(true);
+    tapSend();
+    ASSERT_TRUE(waitForEnd());
+    const auto rows = drafts();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto kept = KRRestNote::initWithDraft(*rows.front());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(fnd::integerValueOf(kept->resource_type()), c.type);
+    EXPECT_EQ(kept->resource().size(), std::size_t(std::max(1, c.pictures)));
+    EXPECT_EQ(kept->text().toString(), QStringLiteral("海边"));
+    EXPECT_EQ(fnd::integerValueOf(kept->mood()), int(KRNoteMoodHorny));
+    EXPECT_EQ(kept->location_name().toString(), QStringLiteral("杭州·西湖"));
+    for (const auto& r : kept->resource()) EXPECT_TRUE(fnd::FileManager::fileExists(r->localPath().toString()));
+    standin_->service().clearFaults();
+  }
+}
+
+TEST_F(ComposerTest, ScreenshotOfTextEmoticonsAndPictures) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  composer->textView()->setText(QStringLiteral("今天一起去看海[/微笑]"));
+  composer->setPictureViewAsset(photos(2));
+  composer->picturePressed();
+  settle();
+  ASSERT_EQ(composer->mode(), int(KRCreateNoteViewController::ModePictures));
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("composer.png")));
+  ASSERT_FALSE(shot.isNull());
+  const double scale = shot.width() / window_->bounds().width();
+  const auto at = [&](const ui::View::Ptr& v, double x, double y) {
+    const auto p = v->convertPointToView(ui::Point(x, y), nullptr);
+    return QColor(shot.pixel(int(p.x * scale), int(p.y * scale)));
+  };
+  // The two thumbnails in the panel show their photos' colours.
+  const auto& cells = composer->pictureView()->pictureArray();
+  EXPECT_NEAR(at(cells[0], 30, 30).green(), 200, 24);
+  EXPECT_NEAR(at(cells[1], 30, 30).red(), 40, 24);
+  // The picture tool is selected and counts two.
+  EXPECT_TRUE(composer->controlBar()->picButton()->isSelected());
+  EXPECT_EQ(composer->controlBar()->picButton()->tipsLabel()->text(), QStringLiteral("2"));
+  // Dark text in the text view's first line.
+  bool dark = false;
+  for (int x = 0; x < 200 && !dark; ++x) {
+    for (int y = 4; y < 24 && !dark; ++y) dark = at(composer->textView(), x, y).lightness() < 110;
+  }
+  EXPECT_TRUE(dark);
+}
+
+}  // namespace

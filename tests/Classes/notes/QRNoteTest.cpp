@@ -1,0 +1,157 @@
+#include "tests/Classes/shell/MainInterfaceFixture.h"
+
+#include "Classes/Http/KRHttpClient.h"
+#include "Classes/notes/KRCreateQRNoteViewController.h"
+#include "Classes/notes/KRQRCode.h"
+#include "Classes/notes/KRQRNotePreviewController.h"
+#include "Classes/notes/KRQRNoteViewController.h"
+#include "Classes/notes/KRQRViewController.h"
+
+#include "Platform/Foundation/Pasteboard.h"
+
+#include <QPainter>
+#include "Classes/shell/KRToast.h"
+
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "tests/support/KeyboardDriver.h"
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+class QRNoteTest : public MainInterface {
+ protected:
+  void SetUp() override {
+    MainInterface::SetUp();
+    KRToast::clearHistory();
+  }
+  [[nodiscard]] static QString host() { return KRHttpClient::domainArray().front(); }
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().front());
+  }
+  template <class T>
+  std::shared_ptr<T> top() const {
+    return std::dynamic_pointer_cast<T>(feedNav()->topViewController());
+  }
+  [[nodiscard]] std::optional<QJsonObject> stored(const QString& code) const {
+    return standin_->database().queryOne(
+        "SELECT n.body AS note, c.level AS level FROM qrnotes n JOIN qrnote_codes c ON c.code = n.code WHERE n.code = ?",
+        {code});
+  }
+};
+
+TEST_F(QRNoteTest, NotesAreStoredOnlyAtACodesOwnPathOnTheServicesHosts) {
+  struct Case {
+    QString url;
+    std::optional<QString> path;
+  };
+  const QString h = host();
+  for (const Case& c : {Case{QStringLiteral("http://%1/qr/AB12").arg(h), QStringLiteral("/qr/AB12/")},
+                        Case{QStringLiteral("http://%1/qr/AB12/").arg(h), QStringLiteral("/qr/AB12/")},
+                        Case{QStringLiteral("http://elsewhere.example/qr/AB12/"), std::nullopt},
+                        Case{QStringLiteral("http://%1/qr/../api/v2/user/1/note/").arg(h), std::nullopt},
+                        Case{QStringLiteral("http://%1/qr/AB12/?next=/api/").arg(h), std::nullopt},
+                        Case{QStringLiteral("http://%1/qr/AB12/#x").arg(h), std::nullopt},
+                        Case{QStringLiteral("not a url"), std::nullopt}}) {
+    EXPECT_EQ(KRQRNotePreviewController::storePathOfCode(c.url), c.path) << c.url.toStdString();
+  }
+}
+
+TEST_F(QRNoteTest, AnUnwrittenCodeTakesAPrivateNoteThroughComposerAndPreview) {
+  const QString url = QStringLiteral("http://%1/qr/SEA2026/").arg(host());
+  // The code's picture reads back as its address, as the scanner reads it.
+  EXPECT_EQ(KRQRCode::textInImage(KRQRCode::imageWithText(url, 240)), url);
+
+  auto entry = std::make_shared<KRQRNoteViewController>();
+  entry->setUrl(url);
+  feedNav()->pushViewController(entry, false);
+  settle();
+  EXPECT_EQ(entry->title(), QStringLiteral("双鲤签"));
+  driver().tap(entry->privateQRNoteButton());
+  settle();
+  const auto composer = top<KRCreateQRNoteViewController>();
+  ASSERT_TRUE(composer);
+  EXPECT_EQ(composer->title(), QStringLiteral("录入私密双鲤签"));
+  EXPECT_FALSE(composer->saveTimer());
+
+  // The composer's checks hold: nothing to preview yet.
+  driver().tap(feedNav()->navigationBar()->rightViews().at(0));
+  settle();
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("还没输入内容呢"));
+  EXPECT_EQ(top<KRCreateQRNoteViewController>(), composer);
+
+  driver().tap(composer->textView());
+  korrintest::KeyboardDriver keys(window_);
+  ASSERT_TRUE(keys.type(QStringLiteral("写在二维码上的话")));
+  driver().tap(feedNav()->navigationBar()->rightViews().at(0));
+  settle();
+  const auto preview = top<KRQRNotePreviewController>();
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->title(), QStringLiteral("私密双鲤签"));
+  EXPECT_EQ(preview->textLabel()->text(), QStringLiteral("写在二维码上的话"));
+  EXPECT_FALSE(stored(QStringLiteral("SEA2026")));
+
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("qr-preview.png")));
+  const auto p = preview->textLabel()->convertPointToView({2, preview->textLabel()->bounds().size.height / 2}, nullptr);
+  bool dark = false;
+  const double scale = shot.width() / window_->bounds().width();
+  for (int dx = 0; dx < 80 && !dark; ++dx) dark = QColor(shot.pixel(int((p.x + dx) * scale), int(p.y * scale))).lightness() < 110;
+  EXPECT_TRUE(dark);
+
+  driver().tap(feedNav()->navigationBar()->rightViews().at(0));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return stored(QStringLiteral("SEA2026")).has_value() && feedNav()->viewControllers().size() == 1;
+  }));
+  const auto row = *stored(QStringLiteral("SEA2026"));
+  EXPECT_EQ(row.value(QStringLiteral("level")).toInteger(), 200);
+  EXPECT_TRUE(row.value(QStringLiteral("note")).toString().contains(QStringLiteral("写在二维码上的话")));
+  EXPECT_EQ(draftCount(), 0);
+}
+
+TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
+  const auto scanner = std::make_shared<KRQRViewController>();
+  feedNav()->pushViewController(scanner, false);
+  settle();
+  // A camera frame with the code of a code nobody has written yet.
+  const QString unwritten = QStringLiteral("http://%1/qr/NEW77/").arg(host());
+  QImage frame(1080, 1920, QImage::Format_RGB32);
+  frame.fill(QColor(120, 118, 110));
+  {
+    QPainter p(&frame);
+    p.drawImage(QRectF(290, 700, 500, 500), KRQRCode::imageWithText(unwritten, 300));
+  }
+  EXPECT_TRUE(scanner->readImage(frame));
+  EXPECT_FALSE(scanner->readImage(frame));  // one code per scan
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRNoteViewController>() != nullptr;
+  }));
+  EXPECT_EQ(top<KRQRNoteViewController>()->url(), unwritten);
+
+  // The service's own open note: its preview has no send button.
+  feedNav()->popViewControllerAnimated(false);
+  settle();
+  scanner->startRead();
+  scanner->handleString(QStringLiteral("http://%1/qr/demo/").arg(host()));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRNotePreviewController>() != nullptr;
+  }));
+  const auto preview = top<KRQRNotePreviewController>();
+  EXPECT_EQ(preview->title(), QStringLiteral("开放双鲤签"));
+  EXPECT_TRUE(preview->isScanned());
+  EXPECT_TRUE(feedNav()->navigationBar()->rightViews().empty());
+
+  // Text that is no web address is only shown; "复制" copies it and returns to the root.
+  feedNav()->popViewControllerAnimated(false);
+  settle();
+  scanner->handleString(QStringLiteral("just some words"));
+  settle();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("复制")));
+  settle();
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("just some words"));
+  EXPECT_EQ(feedNav()->viewControllers().size(), 1u);
+}
+
+}  // namespace
