@@ -14,6 +14,7 @@
 #include "Classes/media/KRCameraContainerViewController.h"
 #include "Classes/media/KRCameraSegueViewController.h"
 #include "Classes/media/UIImageView+KRFullImageViewer.h"
+#include "Classes/notes/KRDraftViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
@@ -166,8 +167,10 @@ void installScreenHooks() {
   // Settings pages: the login screen's feedback is the conversation in its from-start form.
   KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
 
-  // Web pages that the settings and the community open go to the in-app browser.
+  // The settings' drafts row opens the drafts box; web pages that the settings and the community open go to the
+  // in-app browser.
   KRSettingsHooks settings = KRSettingsHooks::get();
+  settings.makeDraftBox = [] { return std::make_shared<KRDraftViewController>(); };
   settings.makeWebPage = [](const QString& url, const QString& title) -> ui::ViewController::Ptr {
     auto page = std::make_shared<KRWebViewController>(url);
     if (!title.isEmpty()) page->setTitle(title);
