@@ -5,6 +5,7 @@
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/chat/KRChatImageBubbleView.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
@@ -15,6 +16,7 @@
 #include "Classes/media/KRCameraSegueViewController.h"
 #include "Classes/media/UIImageView+KRFullImageViewer.h"
 #include "Classes/notes/KRDraftViewController.h"
+#include "Classes/notes/KREmotionView.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
@@ -25,6 +27,7 @@
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/UI/Views/Screen.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
@@ -166,6 +169,30 @@ void installScreenHooks() {
   });
   // Settings pages: the login screen's feedback is the conversation in its from-start form.
   KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
+
+  // The chat's input bar shows the composer's emoticon keyboard, reporting through the bar.
+  UIInputToolbar::setEmotionViewFactory([](UIInputToolbar& bar) -> ui::View::Ptr {
+    const auto keyboard = KREmotionView::initWithFrame({0, 0, ui::Screen::mainScreen().bounds().width(),
+                                                        KREmotionView::kHeight});
+    std::weak_ptr<UIInputToolbar> weak = std::static_pointer_cast<UIInputToolbar>(bar.sharedView());
+    KREmotionView::Callbacks callbacks;
+    callbacks.insert = [weak](const QString& token) {
+      if (const auto b = weak.lock()) b->emotionWithString(token);
+    };
+    callbacks.deleteBackward = [weak] {
+      if (const auto b = weak.lock()) b->emotionWithString(QStringLiteral("del"));
+    };
+    callbacks.sticker = [weak](const QString& package, int index) {
+      if (const auto b = weak.lock()) b->emotionWithPackage(package, index);
+    };
+    callbacks.send = [weak] {
+      if (const auto b = weak.lock()) b->emotionDidSend();
+    };
+    keyboard->setCallbacks(std::move(callbacks));
+    keyboard->setShowEmotionMenu(true);
+    keyboard->setShowSendButton(true);
+    return keyboard;
+  });
 
   // The settings' drafts row opens the drafts box; web pages that the settings and the community open go to the
   // in-app browser.
