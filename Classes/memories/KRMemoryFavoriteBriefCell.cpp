@@ -11,7 +11,15 @@ namespace {
 constexpr double kSideInsets = 40 + 57;
 }
 
-KRMemoryFavoriteBriefCell::KRMemoryFavoriteBriefCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {
+KRMemoryFavoriteBriefCell::KRMemoryFavoriteBriefCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {}
+
+std::shared_ptr<KRMemoryFavoriteBriefCell> KRMemoryFavoriteBriefCell::create() {
+  auto cell = std::make_shared<KRMemoryFavoriteBriefCell>();
+  cell->build();
+  return cell;
+}
+
+void KRMemoryFavoriteBriefCell::build() {
   const double width = ui::Screen::mainScreen().bounds().width();
   setBackgroundColor(ui::Color::clear());
   tipsView_ = std::make_shared<ui::ImageView>(ui::Rect(16, 6, 20, 20));

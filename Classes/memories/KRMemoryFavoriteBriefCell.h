@@ -13,6 +13,7 @@ class KRMemoryFavoriteBriefCell final : public ui::TableViewCell {
  public:
   static inline const QString kIdentifier = QStringLiteral("MarkCellIdentifier");
 
+  [[nodiscard]] static std::shared_ptr<KRMemoryFavoriteBriefCell> create();
   KRMemoryFavoriteBriefCell();
   void setFavorite(const std::shared_ptr<KRRestFavorite>& favorite);
   [[nodiscard]] static double heightForFavorite(const KRRestFavorite& favorite);
@@ -23,6 +24,7 @@ class KRMemoryFavoriteBriefCell final : public ui::TableViewCell {
   [[nodiscard]] const std::shared_ptr<ui::ImageView>& tipsView() const { return tipsView_; }
 
  private:
+  void build();
   std::shared_ptr<ui::Label> descLabel_;
   std::shared_ptr<ui::ImageView> tipsView_;
 };

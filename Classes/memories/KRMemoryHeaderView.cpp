@@ -24,7 +24,15 @@ std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size, bool bold =
 
 }  // namespace
 
-KRMemoryHeaderView::KRMemoryHeaderView(const QString& reuseIdentifier) : ui::TableViewHeaderFooterView(reuseIdentifier) {
+KRMemoryHeaderView::KRMemoryHeaderView(const QString& reuseIdentifier) : ui::TableViewHeaderFooterView(reuseIdentifier) {}
+
+std::shared_ptr<KRMemoryHeaderView> KRMemoryHeaderView::create() {
+  auto header = std::make_shared<KRMemoryHeaderView>();
+  header->build();
+  return header;
+}
+
+void KRMemoryHeaderView::build() {
   const double width = ui::Screen::mainScreen().bounds().width();
   setFrame({0, 0, width, kHeight});
   const auto text = skinColor("kSkinMainTextColor", ui::Color::darkGray());

@@ -16,6 +16,8 @@ class KRMemoryHeaderView final : public ui::TableViewHeaderFooterView {
   static constexpr double kHeight = 44;
   static inline const QString kIdentifier = QStringLiteral("headerIdentifier");
 
+  // Use create: the parts join the view once it is shared.
+  [[nodiscard]] static std::shared_ptr<KRMemoryHeaderView> create();
   explicit KRMemoryHeaderView(const QString& reuseIdentifier = kIdentifier);
 
   [[nodiscard]] const fnd::Date& date() const { return date_; }
@@ -34,6 +36,7 @@ class KRMemoryHeaderView final : public ui::TableViewHeaderFooterView {
   [[nodiscard]] const std::shared_ptr<ui::Button>& favoriteButton() const { return favoriteButton_; }
 
  private:
+  void build();
   void favorite();
 
   fnd::Date date_;

@@ -152,7 +152,7 @@ ui::TableViewCell::Ptr KRMemoryOneDayDataSource::cellForRowAtIndexPath(ui::Table
   if (model_.favorite && row == 0) {
     auto cell = std::dynamic_pointer_cast<KRMemoryFavoriteBriefCell>(
         tableView.dequeueReusableCellWithIdentifier(KRMemoryFavoriteBriefCell::kIdentifier));
-    if (!cell) cell = std::make_shared<KRMemoryFavoriteBriefCell>();
+    if (!cell) cell = KRMemoryFavoriteBriefCell::create();
     cell->setFavorite(model_.favorite);
     return cell;
   }
@@ -183,7 +183,7 @@ ui::TableViewCell::Ptr KRMemoryOneDayDataSource::cellForRowAtIndexPath(ui::Table
 ui::View::Ptr KRMemoryOneDayDataSource::viewForHeader(ui::TableView& tableView) {
   auto header = std::dynamic_pointer_cast<KRMemoryHeaderView>(
       tableView.dequeueReusableHeaderFooterViewWithIdentifier(KRMemoryHeaderView::kIdentifier));
-  if (!header) header = std::make_shared<KRMemoryHeaderView>();
+  if (!header) header = KRMemoryHeaderView::create();
   header->setDelegate(headerDelegate_);
   if (model_.dateNumber != 0) header->setDate(NSDate_Extension::dateFromNumber(model_.dateNumber));
   header->setFavorited(model_.favorite != nullptr);

@@ -1,7 +1,10 @@
 #pragma once
 
 // A signed-in couple's store with notes and anniversaries written as the synchronisation writes them.
-#include "tests/Classes/DB/StoreFixture.h"
+#include "tests/support/TestCase.h"
+#include "tests/support/UIDriver.h"
+
+#include "Classes/DB/KRStoreEngine.h"
 
 #include "Classes/DB/KRFavorite.h"
 #include "Classes/DB/KRNote.h"
@@ -15,10 +18,16 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-class MemoryFixture : public StoreFixture {
+// On a window with a driver, so the screens' tests share it.
+class MemoryFixture : public korrintest::UITestCase {
  protected:
   void SetUp() override {
-    StoreFixture::SetUp();
+    UITestCase::SetUp();
+    KRStoreHooks hooks;
+    hooks.account = [] { return KRStoreAccount{QStringLiteral("1001"), QStringLiteral("a@b.c"), 1}; };
+    hooks.appVersion = [] { return QStringLiteral("3.6"); };
+    hooks.fetchQuotes = [](const QString&, int, const std::function<void(const QJsonArray&)>&) {};
+    KRStoreEngine::setHooks(hooks);
     auto info = KRUserInfo::shareInfo();
     info->setMe(std::make_shared<KRRestUser>(QJsonValue(QJsonObject{{"id", 1001}, {"gender", 1}})));
     info->setOther(std::make_shared<KRRestUser>(QJsonValue(QJsonObject{{"id", 1002}, {"gender", 2}})));
@@ -26,8 +35,12 @@ class MemoryFixture : public StoreFixture {
   }
   void TearDown() override {
     KRUserInfo::shareInfo()->clear();
-    StoreFixture::TearDown();
+    if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
+    KRStoreEngine::setHooks({});
+    UITestCase::TearDown();
   }
+
+  static std::shared_ptr<KRStoreEngine> openEngine() { return KRStoreEngine::shareInstance(); }
 
   static qint64 dayStart(int day) { return NSDate_Extension::dateNumberToTimestamp(day); }
 
