@@ -9,6 +9,13 @@
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRCameraContainerViewController.h"
 #include "Classes/media/KRCameraSegueViewController.h"
+#include "Classes/memories/KRAlbumViewController.h"
+#include "Classes/memories/KRAllMemoryViewController.h"
+#include "Classes/notes/KRFeedViewController.h"
+#include "Classes/community/OMMainViewController.h"
+#include "Classes/discover/KRDiscoverViewController.h"
+#include "Classes/settings/KRSettingViewController.h"
+#include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRLogger.h"
@@ -17,6 +24,8 @@
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
@@ -113,6 +122,25 @@ void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate) {
   hooks.registerLocalNotification = [] { KRMessageCenter::shareCenter()->registerLocalNotification(); };
   hooks.restoreCommunityUser = [] { OMUserInfo::shareInfo()->unarchiveFromDisk(); };
   hooks.clearCommunityUser = [] { OMUserInfo::shareInfo()->clear(); };
+  // Memories: until the feed's cover carries its shortcuts, the feed's left bar buttons open the memories and
+  // the album.
+  if (!hooks.makeTabRoots) {
+    hooks.makeTabRoots = []() -> std::vector<ui::ViewController::Ptr> {
+      auto feed = std::make_shared<KRFeedViewController>();
+      std::weak_ptr<ui::ViewController> weak = feed;
+      const auto push = [weak](const ui::ViewController::Ptr& screen) {
+        if (const auto f = weak.lock(); f && f->navigationController()) f->navigationController()->pushViewController(screen, true);
+      };
+      const auto nav = KRNavManager::shareInstance();
+      feed->navigationItem()->setLeftBarButtonItems(
+          {nav->createBarButtonItemWithTitle(QStringLiteral("点滴"), weak,
+                                             [push] { push(std::make_shared<KRAllMemoryViewController>()); }),
+           nav->createBarButtonItemWithTitle(QStringLiteral("相册"), weak,
+                                             [push] { push(std::make_shared<KRAlbumViewController>()); })});
+      return {feed, std::make_shared<OMMainViewController>(), std::make_shared<KRDiscoverViewController>(),
+              std::make_shared<KRSettingViewController>()};
+    };
+  }
   KRAppDelegate::setHooks(std::move(hooks));
 }
 

@@ -5,6 +5,9 @@
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/memories/KRAlbumViewController.h"
+#include "Classes/memories/KRAllMemoryViewController.h"
+#include "Classes/memories/KRMemorySearchViewController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
@@ -104,6 +107,19 @@ bool presentedIs(const Tour& tour) {
   const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top);
   return std::dynamic_pointer_cast<T>(top) != nullptr ||
          (nav && std::dynamic_pointer_cast<T>(nav->topViewController()) != nullptr);
+}
+
+std::shared_ptr<ui::NavigationController> feedNav() {
+  const auto drawer = KRDrawerManager::shareManager();
+  return drawer->viewControllers().empty()
+             ? nullptr
+             : std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
+}
+
+template <class T>
+std::shared_ptr<T> topOfFeed() {
+  const auto nav = feedNav();
+  return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
 }
 
 }  // namespace
@@ -253,6 +269,78 @@ std::vector<Tour::Stop> Tour::stops() {
          return Outcome::Reached;
        }},
       {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
+      // Memories, from the feed's bar: the month, the folded week, the anniversaries, a search and the album.
+      {QStringLiteral("memories"),
+       [](Tour& tour) {
+         if (tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         const auto feed = feedNav();
+         const auto& left = feed ? feed->navigationBar()->leftViews() : std::vector<ui::View::Ptr>{};
+         if (left.empty()) return Outcome::Skipped;
+         tour.tap(left.front());
+         if (!tour.waitFor([&] { return topOfFeed<KRAllMemoryViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("the feed's button did not open the memories"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("memories-folded"),
+       [](Tour& tour) {
+         const auto all = topOfFeed<KRAllMemoryViewController>();
+         if (!all) return Outcome::Skipped;
+         const auto& page = all->memoryViewController();
+         const double y = page->cycleScrollView()->frame().midY();
+         tour.swipe({187, y + 100}, {187, y - 150});
+         if (!tour.waitFor([&] { return page->calendarPicker()->currentState() == KRCalendarPickerStateWeek; })) {
+           return tour.fail(QStringLiteral("pulling up did not fold the calendar"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("anniversaries"),
+       [](Tour& tour) {
+         const auto all = topOfFeed<KRAllMemoryViewController>();
+         if (!all || !all->titleView()) return Outcome::Skipped;
+         const auto segments = all->titleView()->segmentControl();
+         const auto b = segments->bounds();
+         tour.tapAt(segments->convertPointToView({b.width() * 0.75, b.height() / 2}, nullptr));
+         if (!tour.waitFor([&] { return all->selectedIndex() == 1; })) {
+           return tour.fail(QStringLiteral("the segment did not switch to the anniversaries"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("memory-search"),
+       [](Tour& tour) {
+         const auto all = topOfFeed<KRAllMemoryViewController>();
+         if (!all) return Outcome::Skipped;
+         all->setSelectedIndex(0);
+         all->search();
+         if (!tour.waitFor([&] { return topOfFeed<KRMemorySearchViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("the search did not open"));
+         }
+         tour.settle();
+         (void)tour.type(QStringLiteral("海"));
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("album"),
+       [](Tour& tour) {
+         const auto feed = feedNav();
+         if (!feed) return Outcome::Skipped;
+         (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         const auto& left = feed->navigationBar()->leftViews();
+         if (left.size() >= 2) {
+           tour.tap(left[1]);
+         } else {
+           feed->pushViewController(std::make_shared<KRAlbumViewController>(), true);
+         }
+         if (!tour.waitFor([&] { return topOfFeed<KRAlbumViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("the feed's button did not open the album"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
   };
 }
 

@@ -105,6 +105,7 @@ void CoupleService::createSchema() {
 
 void CoupleService::registerRoutes() {
   registerAccountRoutes(*this);
+  registerMemoryRoutes(*this);  // before the content routes: its anniversary save answers first
   registerContentRoutes(*this);
   registerMiscRoutes(*this);
   registerPairingRoutes(*this);

@@ -133,6 +133,7 @@ class CoupleService final {
 // Route groups, one file each.
 void registerAccountRoutes(CoupleService& couple);
 void registerContentRoutes(CoupleService& couple);
+void registerMemoryRoutes(CoupleService& couple);
 void registerMiscRoutes(CoupleService& couple);
 void registerPairingRoutes(CoupleService& couple);
 void registerPushRoutes(CoupleService& couple);

@@ -215,7 +215,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("login"),        QStringLiteral("main"),          QStringLiteral("tab-feed"),
                              QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings"),
                              QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
-                             QStringLiteral("back")};
+                             QStringLiteral("back"),         QStringLiteral("memories"),      QStringLiteral("memories-folded"),
+                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -269,6 +270,15 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["back"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["back"], 75, 1245, sky));
   EXPECT_TRUE(near(shots["back"], 675, 1240, grey));
+  // The memories: the day header's sky side bar under the month grid, then right under the folded week row; the
+  // grey list background below both; the album's and the anniversaries' grey pages under the sky bar.
+  EXPECT_TRUE(near(shots["memories"], 4, 825, sky));
+  EXPECT_TRUE(near(shots["memories"], 375, 600, Qt::white));
+  EXPECT_TRUE(near(shots["memories-folded"], 4, 400, sky));
+  EXPECT_TRUE(near(shots["memories-folded"], 375, 600, QColor(240, 240, 240)));
+  EXPECT_TRUE(near(shots["anniversaries"], 375, 60, sky));
+  EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
