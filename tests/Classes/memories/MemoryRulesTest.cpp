@@ -98,3 +98,21 @@ TEST_F(AnniversaryListRules, TheAlbumViewerCountsPhotosAcrossDays) {
 }
 
 }  // namespace
+
+#include "Classes/memories/KRBirthdayViewController.h"
+
+namespace {
+
+TEST(BirthdayRules, TheSameDayClosesWithoutACallAndTheEpochIsOutOfRange) {
+  using B = KRBirthdayViewController;
+  const fnd::Date day = NSDate_Extension::dateFromNumber(20000).dateByAddingTimeInterval(3600 * 15);
+  const QString stored = NSDate_Extension::getDateString(day);
+  EXPECT_EQ(B::confirmFor(day, stored), B::Confirm::Unchanged);
+  EXPECT_EQ(B::confirmFor(day.dateByAddingTimeInterval(86400), stored), B::Confirm::Send);
+  EXPECT_EQ(B::confirmFor(day, QString()), B::Confirm::Send);
+  EXPECT_EQ(B::confirmFor(fnd::Date(0), QString()), B::Confirm::OutOfRange);
+  EXPECT_TRUE(B::fieldText(day).startsWith(stored + QStringLiteral("  ")));
+  EXPECT_GT(B::fieldText(day).size(), stored.size() + 2);
+}
+
+}  // namespace
