@@ -1,5 +1,7 @@
 #include "tests/Classes/memories/MemoryFixture.h"
 
+#include "Classes/memories/KRMemoryHeaderView.h"
+#include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemoryViewController.h"
 
 #include "Classes/shell/KRNavManager.h"
@@ -154,6 +156,33 @@ TEST_F(MemoryPageTest, ChangesPostedFromTheSyncQueueReachTheThreeDays) {
   postFromQueue(4, 13, {});
   settle(0.1);
   EXPECT_EQ(day(2).content.size(), 1u);
+}
+
+TEST_F(MemoryPageTest, TheDayHeadersButtonAndTheAnniversaryRowOpenTheEditorForThatDay) {
+  store(favorite(4, dateText(today_), 53, "在一起"));
+  open();
+  const auto header = std::dynamic_pointer_cast<KRMemoryHeaderView>(driver().findView([](const ui::View& v) {
+    return dynamic_cast<const KRMemoryHeaderView*>(&v) != nullptr && v.window() != nullptr &&
+           v.convertPointToView(v.bounds().center(), nullptr).x > 0 && v.convertPointToView(v.bounds().center(), nullptr).x < 375;
+  }));
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isFavorited());
+  driver().tap(header->favoriteButton());
+  settle();
+  const auto nav = page_->navigationController();
+  auto editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(nav->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(*editor->selectedDate()), today_);
+  EXPECT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  (void)nav->popViewControllerAnimated(false);
+  settle();
+  const auto row = page_->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0});
+  ASSERT_NE(row, nullptr);
+  driver().tap(row);
+  settle();
+  editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(nav->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(*editor->selectedDate()), today_);
 }
 
 TEST_F(MemoryPageTest, ScreenshotsUnfoldedAndFolded) {
