@@ -15,8 +15,13 @@
 #include "Classes/media/KRCameraContainerViewController.h"
 #include "Classes/media/KRCameraSegueViewController.h"
 #include "Classes/media/UIImageView+KRFullImageViewer.h"
+#include "Classes/memories/KRAlbumViewController.h"
+#include "Classes/memories/KRAllMemoryViewController.h"
+#include "Classes/memories/KRMemoryHooks.h"
+#include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRDraftViewController.h"
 #include "Classes/notes/KREmotionView.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
@@ -27,6 +32,7 @@
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QHostAddress>
@@ -169,6 +175,25 @@ void installScreenHooks() {
   });
   // Settings pages: the login screen's feedback is the conversation in its from-start form.
   KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
+
+  // The feed cover's shortcuts open the memories and the album on the feed's stack.
+  KRCoverView::setShortcutOpener([](int tag, KRCoverView&) {
+    const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+    const auto nav = tabs.empty() ? nullptr : std::dynamic_pointer_cast<ui::NavigationController>(tabs.front());
+    if (!nav) return;
+    if (tag == 0) nav->pushViewController(std::make_shared<KRAllMemoryViewController>(), true);
+    if (tag == 2) nav->pushViewController(std::make_shared<KRAlbumViewController>(), true);
+  });
+
+  // A memory row or search result opens the note's detail.
+  KRMemoryHooks memories = KRMemoryHooks::get();
+  memories.noteDetail = [](const std::shared_ptr<KRRestNote>& note) -> ui::ViewController::Ptr {
+    return note ? KRNoteDetailViewController::initWithNoteId(note->id()) : nullptr;
+  };
+  memories.noteDetailWithId = [](const QString& noteId) -> ui::ViewController::Ptr {
+    return KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId));
+  };
+  KRMemoryHooks::set(std::move(memories));
 
   // The chat's input bar shows the composer's emoticon keyboard, reporting through the bar.
   UIInputToolbar::setEmotionViewFactory([](UIInputToolbar& bar) -> ui::View::Ptr {

@@ -13,6 +13,10 @@
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestNote.h"
+#include "Classes/memories/KRAlbumViewController.h"
+#include "Classes/memories/KRAllMemoryViewController.h"
+#include "Classes/memories/KRMemorySearchViewController.h"
+#include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRFeedViewController.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
@@ -23,7 +27,6 @@
 #include "Classes/settings/KRSettingViewController.h"
 #include "Classes/settings/KRShowOffViewController.h"
 #include "Classes/media/KRPhotoRollSaver.h"
-#include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRDraftViewController.h"
 #include "Classes/notes/KRQRCode.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
@@ -348,6 +351,28 @@ Tour::Outcome notesStop(Tour& tour, NotesStop which) {
     }
   }
   return Tour::Outcome::Skipped;
+std::shared_ptr<ui::NavigationController> feedNav() {
+  const auto drawer = KRDrawerManager::shareManager();
+  return drawer->viewControllers().empty()
+             ? nullptr
+             : std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
+}
+
+// One of the feed cover's shortcuts (回忆, 约会, 相册), with the feed scrolled back to its top.
+ui::View::Ptr coverShortcut(Tour& tour, std::size_t index) {
+  const auto nav = feedNav();
+  const auto feed = nav ? std::dynamic_pointer_cast<KRFeedViewController>(nav->topViewController()) : nullptr;
+  if (!feed) return nullptr;
+  feed->tableView()->setContentOffset({0, -feed->tableView()->contentInset().top}, false);
+  tour.settle();
+  const auto cover = UIScrollView_KRScrollCover::coverView(*feed->tableView());
+  return cover && index < cover->buttons().size() ? cover->buttons()[index] : nullptr;
+}
+
+template <class T>
+std::shared_ptr<T> topOfFeed() {
+  const auto nav = feedNav();
+  return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
 }
 
 }  // namespace
@@ -650,6 +675,77 @@ std::vector<Tour::Stop> Tour::stops() {
        }},
       // Last, over the feed: a QR note read by the scanner.
       {QStringLiteral("qr-note"), [](Tour& tour) { return notesStop(tour, NotesStop::QRNote); }},
+      // Memories, from the feed cover's shortcuts: the month, the folded week, the anniversaries, a search and the
+      // album.
+      {QStringLiteral("memories"),
+       [](Tour& tour) {
+         if (tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         if (const auto feed = feedNav()) (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         const auto button = coverShortcut(tour, 0);
+         if (!button) return Outcome::Skipped;
+         tour.tap(button);
+         if (!tour.waitFor([&] { return topOfFeed<KRAllMemoryViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("the cover's shortcut did not open the memories"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("memories-folded"),
+       [](Tour& tour) {
+         const auto all = topOfFeed<KRAllMemoryViewController>();
+         if (!all) return Outcome::Skipped;
+         const auto& page = all->memoryViewController();
+         const double y = page->cycleScrollView()->frame().midY();
+         tour.swipe({187, y + 100}, {187, y - 150});
+         if (!tour.waitFor([&] { return page->calendarPicker()->currentState() == KRCalendarPickerStateWeek; })) {
+           return tour.fail(QStringLiteral("pulling up did not fold the calendar"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("anniversaries"),
+       [](Tour& tour) {
+         const auto all = topOfFeed<KRAllMemoryViewController>();
+         if (!all || !all->titleView()) return Outcome::Skipped;
+         const auto segments = all->titleView()->segmentControl();
+         const auto b = segments->bounds();
+         tour.tapAt(segments->convertPointToView({b.width() * 0.75, b.height() / 2}, nullptr));
+         if (!tour.waitFor([&] { return all->selectedIndex() == 1; })) {
+           return tour.fail(QStringLiteral("the segment did not switch to the anniversaries"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("memory-search"),
+       [](Tour& tour) {
+         const auto all = topOfFeed<KRAllMemoryViewController>();
+         if (!all) return Outcome::Skipped;
+         all->setSelectedIndex(0);
+         all->search();
+         if (!tour.waitFor([&] { return topOfFeed<KRMemorySearchViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("the search did not open"));
+         }
+         tour.settle();
+         (void)tour.type(QStringLiteral("海"));
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("album"),
+       [](Tour& tour) {
+         const auto feed = feedNav();
+         if (!feed) return Outcome::Skipped;
+         (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         const auto button = coverShortcut(tour, 2);
+         if (!button) return Outcome::Skipped;
+         tour.tap(button);
+         if (!tour.waitFor([&] { return topOfFeed<KRAlbumViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("the cover's shortcut did not open the album"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
   };
 }
 

@@ -67,6 +67,33 @@ KRStoreConstraint albumNotes() {
   return make("where resource_type = 2 or resource_type = 5 order by event_happen_datetime desc");
 }
 
+KRStoreConstraint memoryDayPage(std::int64_t dayStart, std::int64_t nextDayStart, int limit) {
+  return make(
+      "where (status<20 or status>=30) and event_happen_datetime>=? and event_happen_datetime<? order by "
+      "event_happen_datetime desc, id desc limit ?",
+      {static_cast<long long>(dayStart), static_cast<long long>(nextDayStart), limit});
+}
+
+KRStoreConstraint memoryDayPageAfter(std::int64_t dayStart, std::int64_t lastTime, std::int64_t lastId, int limit) {
+  return make(
+      "where (status<20 or status>=30) and event_happen_datetime>=?1 and (event_happen_datetime<?2 or "
+      "(event_happen_datetime=?2 and id<?3)) order by event_happen_datetime desc, id desc limit ?4",
+      {static_cast<long long>(dayStart), static_cast<long long>(lastTime), static_cast<long long>(lastId), limit});
+}
+
+KRStoreConstraint liveMemorySearch(const QString& text, int page) {
+  return make(
+      "where (status<20 or status>=30) and content LIKE ? ESCAPE '\\' order by event_happen_datetime desc, id desc "
+      "limit ?,?",
+      {containsPattern(text), page * 10, 10});
+}
+
+KRStoreConstraint liveAlbumNotes() {
+  return make(
+      "where (status<20 or status>=30) and (resource_type = 2 or resource_type = 5) order by event_happen_datetime "
+      "desc, id desc");
+}
+
 KRStoreConstraint notesAfterId(std::int64_t lastId) {
   return make("where id > ? order by id asc limit 1000", {static_cast<long long>(lastId)});
 }

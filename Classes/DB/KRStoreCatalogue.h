@@ -20,6 +20,13 @@ namespace KRStoreCatalogue {
 // Notes whose text holds the search text as it stands ("%" and "_" are plain characters), in pages of 10.
 [[nodiscard]] KRStoreConstraint memorySearch(const QString& text, int page);
 [[nodiscard]] KRStoreConstraint albumNotes();
+// A day's notes newest first, ties by id; with a cursor, only those after the last shown (time, id).
+[[nodiscard]] KRStoreConstraint memoryDayPage(std::int64_t dayStart, std::int64_t nextDayStart, int limit);
+[[nodiscard]] KRStoreConstraint memoryDayPageAfter(std::int64_t dayStart, std::int64_t lastTime, std::int64_t lastId,
+                                                   int limit);
+// The memory search and the album without the notes hidden from memories (status 20 to 29).
+[[nodiscard]] KRStoreConstraint liveMemorySearch(const QString& text, int page);
+[[nodiscard]] KRStoreConstraint liveAlbumNotes();
 [[nodiscard]] KRStoreConstraint notesAfterId(std::int64_t lastId);
 // Every note of a day window, whatever its status.
 [[nodiscard]] KRStoreConstraint notesOfDay(std::int64_t dayStart, std::int64_t nextDayStart);

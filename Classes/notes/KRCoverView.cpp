@@ -37,6 +37,11 @@ KRCoverView::SoundPlayer& soundSlot() {
   return player;
 }
 
+KRCoverView::ShortcutOpener& shortcutOpener() {
+  static KRCoverView::ShortcutOpener opener;
+  return opener;
+}
+
 std::shared_ptr<ui::ImageView> roundHead() {
   auto view = std::make_shared<ui::ImageView>();
   view->layer()->setCornerRadius(kHead / 2);
@@ -287,9 +292,15 @@ void KRCoverView::triggerRefreshWithAnimation(bool animated) {
   });
 }
 
+void KRCoverView::setShortcutOpener(ShortcutOpener opener) { shortcutOpener() = std::move(opener); }
+
 void KRCoverView::buttonClicked(int tag) {
-  // Memories, date plans and the album open here once those pages exist; the date plans need a bound e-mail.
-  if (tag != 1 || !KRUserInfo::shareInfo()->email().isEmpty()) return;
+  if (tag != 1) {
+    if (const auto& open = shortcutOpener()) open(tag, *this);
+    return;
+  }
+  // The date plans open here once those pages exist; they need a bound e-mail.
+  if (!KRUserInfo::shareInfo()->email().isEmpty()) return;
   auto sheet = std::make_shared<ui::ActionSheet>(QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"),
                                                  QStringLiteral("取消"), QString(),
                                                  QStringList{QStringLiteral("绑定邮箱")});

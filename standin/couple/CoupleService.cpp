@@ -106,6 +106,7 @@ void CoupleService::createSchema() {
 void CoupleService::registerRoutes() {
   registerFeedRoutes(*this);
   registerAccountRoutes(*this);
+  registerMemoryRoutes(*this);  // before the content routes: its anniversary save answers first
   registerContentRoutes(*this);
   registerMiscRoutes(*this);
   registerPairingRoutes(*this);

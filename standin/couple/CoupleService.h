@@ -134,6 +134,7 @@ class CoupleService final {
 void registerAccountRoutes(CoupleService& couple);
 void registerContentRoutes(CoupleService& couple);
 void registerFeedRoutes(CoupleService& couple);
+void registerMemoryRoutes(CoupleService& couple);
 void registerMiscRoutes(CoupleService& couple);
 void registerPairingRoutes(CoupleService& couple);
 void registerPushRoutes(CoupleService& couple);

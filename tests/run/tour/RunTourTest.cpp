@@ -227,7 +227,9 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("settings-feedback"),
                              QStringLiteral("settings-about"),
                              QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
-                             QStringLiteral("qr-note")};
+                             QStringLiteral("qr-note"),
+                             QStringLiteral("memories"),      QStringLiteral("memories-folded"),
+                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -348,6 +350,15 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["mall"], 200, 300, QColor(0xf4, 0xb6, 0xc2)));
   EXPECT_TRUE(near(shots["lock"], 2 * (50 + 16 + 66 + 22), 2 * (64 + 78 + 22), QColor(224, 36, 94)));
   EXPECT_FALSE(near(shots["lock"], 2 * (50 + 16 + 2 * 66 + 22), 2 * (64 + 78 + 22), QColor(224, 36, 94)));
+  // The memories: the day header's sky side bar under the month grid, then right under the folded week row; the
+  // grey list background below both; the album's and the anniversaries' grey pages under the sky bar.
+  EXPECT_TRUE(near(shots["memories"], 4, 825, sky));
+  EXPECT_TRUE(near(shots["memories"], 375, 600, Qt::white));
+  EXPECT_TRUE(near(shots["memories-folded"], 4, 400, sky));
+  EXPECT_TRUE(near(shots["memories-folded"], 375, 600, QColor(240, 240, 240)));
+  EXPECT_TRUE(near(shots["anniversaries"], 375, 60, sky));
+  EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {

@@ -1,0 +1,215 @@
+#include "Classes/memories/KRAlbumViewController.h"
+
+#include "Classes/memories/KRMemoryHooks.h"
+
+#include "Classes/Http/Download/UIImageView+Progress.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRDrawerManager.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/NSDate+Extension.h"
+
+#include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Lists/CollectionViewCell.h"
+#include "Platform/UI/Lists/CollectionViewLayoutAttributes.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <algorithm>
+
+namespace {
+
+class KRAlbumViewCell final : public ui::CollectionViewCell {
+ public:
+  static ui::CollectionViewCell::Ptr create() {
+    auto cell = std::make_shared<KRAlbumViewCell>();
+    cell->imageView_ = std::make_shared<ui::ImageView>();
+    cell->imageView_->setBackgroundColor(ui::Color::fromHex(0xCCCCCC));
+    cell->imageView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    cell->imageView_->setClipsToBounds(true);
+    cell->addSubview(cell->imageView_);
+    return cell;
+  }
+  void setModel(const std::shared_ptr<KRRestImage>& image) {
+    imageView_->setFrame(bounds());
+    imageView_->setImage(nullptr);
+    if (image) UIImageView_Progress::setImageWithURL(imageView_, image->getURL(), nullptr);
+  }
+
+ private:
+  std::shared_ptr<ui::ImageView> imageView_;
+};
+
+class KRAlbumHeaderView final : public ui::CollectionReusableView {
+ public:
+  static ui::CollectionReusableView::Ptr create(double side) {
+    auto h = std::make_shared<KRAlbumHeaderView>();
+    h->setUserInteractionEnabled(false);
+    h->dayLabel_ = std::make_shared<ui::Label>(ui::Rect(15, 20, 30, 26));
+    h->dayLabel_->setFont(ui::Font::systemFontOfSize(22));
+    h->label_ = std::make_shared<ui::Label>(ui::Rect(45, 30, 14, 14));
+    h->label_->setFont(ui::Font::systemFontOfSize(11));
+    h->label_->setText(QStringLiteral("日"));
+    h->sep_ = std::make_shared<ui::View>(ui::Rect(15, 48, 44, 1));
+    h->sep_->setBackgroundColor(ui::Color::black());
+    h->dateLabel_ = std::make_shared<ui::Label>(ui::Rect(15, 50, 44, 13));
+    h->dateLabel_->setFont(ui::Font::systemFontOfSize(11));
+    h->dateLabel_->setTextAlignment(ui::TextAlignment::Center);
+    h->dot_ = std::make_shared<ui::ImageView>(ui::Rect(side - 15 - 4, 44.5, 8, 8));
+    h->dot_->setImage(KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("album_icon_day_normal")));
+    for (const ui::View::Ptr& v : {ui::View::Ptr(h->dayLabel_), ui::View::Ptr(h->label_), h->sep_,
+                                   ui::View::Ptr(h->dateLabel_), ui::View::Ptr(h->dot_)}) {
+      h->addSubview(v);
+    }
+    return h;
+  }
+  void setDate(const fnd::Date& date) {
+    dayLabel_->setText(QStringLiteral("%1").arg(NSDate_Extension::getDay(date), 2, 10, QLatin1Char('0')));
+    dateLabel_->setText(QStringLiteral("%1.%2").arg(NSDate_Extension::getYear(date)).arg(
+        NSDate_Extension::getMonth(date), 2, 10, QLatin1Char('0')));
+  }
+
+ private:
+  std::shared_ptr<ui::Label> dayLabel_, label_, dateLabel_;
+  std::shared_ptr<ui::View> sep_;
+  std::shared_ptr<ui::ImageView> dot_;
+};
+
+std::shared_ptr<ui::CollectionViewFlowLayout> makeLayout(double s) {
+  auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
+  layout->setItemSize({s, s});
+  layout->setSectionInset({-40, s - 4, 1, 12});
+  layout->setMinimumInteritemSpacing(1);
+  layout->setMinimumLineSpacing(4);
+  layout->setHeaderReferenceSize({ui::Screen::mainScreen().bounds().width(), 60});
+  layout->setSectionHeadersPinToVisibleBounds(true);
+  return layout;
+}
+
+double screenSide() {
+  const auto b = ui::Screen::mainScreen().bounds();
+  return KRAlbumViewController::itemSide(b.width(), std::max(b.width(), b.height()));
+}
+
+}  // namespace
+
+double KRAlbumViewController::itemSide(double screenWidth, double longerSide) {
+  const bool largest = fnd::Device::modelIdentifier() == QLatin1String("iPhone7,1") || longerSide == 736;
+  return screenWidth / (largest ? 5 : 4) - 4;
+}
+
+KRAlbumViewController::KRAlbumViewController() : KRCollectionViewController(makeLayout(screenSide())), side_(screenSide()) {}
+
+KRAlbumViewController::~KRAlbumViewController() {
+  if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);
+}
+
+int KRAlbumViewController::indexOfIndexPath(const KRMemoryQueries::Album& album, const ui::IndexPath& indexPath) {
+  int index = 0;
+  for (int s = 0; s < indexPath.section && s < static_cast<int>(album.groups.size()); ++s) {
+    index += static_cast<int>(album.groups[std::size_t(s)].images.size());
+  }
+  return index + indexPath.row;
+}
+
+std::shared_ptr<KRRestImage> KRAlbumViewController::imageAtIndex(const KRMemoryQueries::Album& album, int index) {
+  if (index < 0) return nullptr;
+  for (const auto& g : album.groups) {
+    if (index < static_cast<int>(g.images.size())) return g.images[std::size_t(index)];
+    index -= static_cast<int>(g.images.size());
+  }
+  return nullptr;
+}
+
+void KRAlbumViewController::viewDidLoad() {
+  KRCollectionViewController::viewDidLoad();
+  setTitle(QStringLiteral("相册"));
+  const auto me = std::static_pointer_cast<KRAlbumViewController>(sharedController());
+  std::weak_ptr<KRAlbumViewController> weak = me;
+  observer_ = fnd::NotificationCenter::defaultCenter().addObserver(
+      kKRRefreshAlbumNotification,
+      [weak](const fnd::Notification&) {
+        if (auto s = weak.lock()) s->fetchNewData();
+      },
+      {}, fnd::DispatchQueue::mainQueue());
+  navigationItem()->setRightBarButtonItem(
+      KRNavManager::shareInstance()->createBarButtonItemWithTitle(QStringLiteral("上传照片"), weak, [] {
+        KRDrawerManager::shareManager()->openCreationUIWithType(2, {});
+      }));
+  const auto& grid = collectionView();
+  grid->setBackgroundColor(ui::Color::clear());
+  grid->setShowsVerticalScrollIndicator(false);
+  grid->setDataSource(std::weak_ptr<ui::CollectionViewDataSource>(me));
+  grid->setDelegate(std::weak_ptr<ui::CollectionViewDelegate>(me));
+  grid->registerClass([] { return KRAlbumViewCell::create(); }, kCellIdentifier);
+  const double side = side_;
+  grid->registerClassForSupplementaryViewOfKind([side] { return KRAlbumHeaderView::create(side); },
+                                                ui::CollectionElementKindSectionHeader, kHeaderIdentifier);
+  vLine_ = std::make_shared<ui::View>(ui::Rect(side_ - 15, 0, 0.5, ui::Screen::mainScreen().bounds().height()));
+  vLine_->setBackgroundColor(ui::Color::lightGray());
+  view()->insertSubview(vLine_, 0);
+  blankImageView_ = std::make_shared<ui::ImageView>(
+      KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("album_icon_blank")));
+  blankImageView_->sizeToFit();
+  const auto b = view()->bounds();
+  blankImageView_->setCenter({b.width() / 2, b.height() / 2});
+  blankLabel_ = std::make_shared<ui::Label>();
+  blankLabel_->setTextColor(ui::Color::lightGray());
+  blankLabel_->setFont(ui::Font::systemFontOfSize(15));
+  blankLabel_->setText(QStringLiteral("还没有照片,上传几张吧"));
+  blankLabel_->sizeToFit();
+  blankLabel_->setCenter({b.width() / 2, b.height() / 2 + blankImageView_->bounds().height() / 2 + 20});
+  view()->addSubview(blankImageView_);
+  view()->addSubview(blankLabel_);
+  fetchNewData();
+}
+
+void KRAlbumViewController::fetchNewData() {
+  std::weak_ptr<KRAlbumViewController> weak = std::static_pointer_cast<KRAlbumViewController>(sharedController());
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak] {
+    auto album = KRMemoryQueries::album();
+    fnd::DispatchQueue::mainQueue()->async([weak, album = std::move(album)]() mutable {
+      auto s = weak.lock();
+      if (!s) return;
+      s->album_ = std::move(album);
+      s->collectionView()->reloadData();
+    });
+  });
+}
+
+int KRAlbumViewController::numberOfSectionsInCollectionView(ui::CollectionView&) {
+  const bool empty = album_.groups.empty();
+  if (blankImageView_) blankImageView_->setHidden(!empty);
+  if (blankLabel_) blankLabel_->setHidden(!empty);
+  if (vLine_) vLine_->setHidden(empty);
+  return static_cast<int>(album_.groups.size());
+}
+
+int KRAlbumViewController::numberOfItemsInSection(ui::CollectionView&, int section) {
+  return section < static_cast<int>(album_.groups.size()) ? static_cast<int>(album_.groups[std::size_t(section)].images.size())
+                                                          : 0;
+}
+
+ui::CollectionViewCell::Ptr KRAlbumViewController::cellForItemAtIndexPath(ui::CollectionView& collectionView,
+                                                                         const ui::IndexPath& indexPath) {
+  auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath);
+  if (auto album = std::dynamic_pointer_cast<KRAlbumViewCell>(cell)) album->setModel(imageAtIndex(album_, indexOfIndexPath(album_, indexPath)));
+  return cell;
+}
+
+ui::CollectionReusableView::Ptr KRAlbumViewController::viewForSupplementaryElementOfKind(ui::CollectionView& collectionView,
+                                                                                         const QString& kind,
+                                                                                         const ui::IndexPath& indexPath) {
+  if (kind != ui::CollectionElementKindSectionHeader) return nullptr;
+  auto view = collectionView.dequeueReusableSupplementaryViewOfKind(kind, kHeaderIdentifier, indexPath);
+  if (auto header = std::dynamic_pointer_cast<KRAlbumHeaderView>(view);
+      header && indexPath.section < static_cast<int>(album_.groups.size())) {
+    header->setDate(album_.groups[std::size_t(indexPath.section)].date);
+  }
+  return view;
+}
+
+void KRAlbumViewController::didSelectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath& indexPath) {
+  if (const auto& open = KRMemoryHooks::get().openImageViewer) open(*this, indexOfIndexPath(album_, indexPath));
+}

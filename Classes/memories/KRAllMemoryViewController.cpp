@@ -1,0 +1,67 @@
+#include "Classes/memories/KRAllMemoryViewController.h"
+
+#include "Classes/memories/KRMemoryOperationViewController.h"
+#include "Classes/memories/KRMemorySearchViewController.h"
+
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRSkinNavigationTitleView.h"
+
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Controls/SegmentedControl.h"
+
+void KRAllMemoryViewController::viewDidLoad() {
+  KRSkinViewController::viewDidLoad();
+  auto title = KRSkinNavigationTitleView::createWithType(4, {QStringLiteral("所有点滴"), QStringLiteral("纪念日")});
+  setTitleView(title);
+  navigationItem()->setTitleView(title);
+  std::weak_ptr<KRAllMemoryViewController> weak = std::static_pointer_cast<KRAllMemoryViewController>(sharedController());
+  title->segmentControl()->addTarget(weak, [weak](ui::Control& c) {
+    if (auto s = weak.lock()) s->setSelectedIndex(static_cast<ui::SegmentedControl&>(c).selectedSegmentIndex());
+  }, ui::ControlEventValueChanged);
+  memory_ = std::make_shared<KRMemoryViewController>();
+  anniversary_ = std::make_shared<KRAnniversaryViewController>();
+  controllers_ = {memory_, anniversary_};
+  setSelectedIndex(0);
+}
+
+ui::ViewController::Ptr KRAllMemoryViewController::selectedViewController() const {
+  return selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(controllers_.size())
+             ? controllers_[std::size_t(selectedIndex_)]
+             : nullptr;
+}
+
+void KRAllMemoryViewController::setSelectedIndex(int index) {
+  if (static_cast<unsigned>(index) >= controllers_.size()) return;
+  if (const auto old = selectedViewController()) {
+    old->willMoveToParentViewController(nullptr);
+    old->view()->removeFromSuperview();
+    old->removeFromParentViewController();
+  }
+  selectedIndex_ = index;
+  std::weak_ptr<KRAllMemoryViewController> weak = std::static_pointer_cast<KRAllMemoryViewController>(sharedController());
+  const auto nav = KRNavManager::shareInstance();
+  if (index == 1) {
+    std::weak_ptr<KRAnniversaryViewController> list = anniversary_;
+    navigationItem()->setRightBarButtonItem(nav->createBarButtonItemWithKey(QStringLiteral("kCommonAddIcon"), list, [list] {
+      if (auto l = list.lock()) l->createAnniversary();
+    }));
+  } else {
+    navigationItem()->setRightBarButtonItem(nav->createBarButtonItemWithKey(QStringLiteral("kCommonSearchIcon"), weak, [weak] {
+      if (auto s = weak.lock()) s->search();
+    }));
+  }
+  const auto child = selectedViewController();
+  addChildViewController(child);
+  child->view()->setFrame(view()->bounds());
+  view()->addSubview(child->view());
+  child->didMoveToParentViewController(sharedController());
+}
+
+void KRAllMemoryViewController::search() {
+  if (const auto n = navigationController()) n->pushViewController(std::make_shared<KRMemorySearchViewController>(), true);
+}
+
+void KRAllMemoryViewController::createAnniversary() {
+  if (const auto n = navigationController()) n->pushViewController(std::make_shared<KRMemoryOperationViewController>(), true);
+}

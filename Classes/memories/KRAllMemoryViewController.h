@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Classes/memories/KRAnniversaryViewController.h"
+#include "Classes/memories/KRMemoryViewController.h"
+
+#include "Classes/shell/KRSkinViewController.h"
+
+#include <memory>
+#include <vector>
+
+// Memories by day ("所有点滴") and the anniversary list ("纪念日") in one place, switched by the title's two
+// segments; the bar button follows the segment (search, or add an anniversary).
+class KRAllMemoryViewController final : public KRSkinViewController {
+ public:
+  void viewDidLoad() override;
+
+  [[nodiscard]] int selectedIndex() const { return selectedIndex_; }
+  void setSelectedIndex(int index);
+  [[nodiscard]] ui::ViewController::Ptr selectedViewController() const;
+  [[nodiscard]] const std::shared_ptr<KRMemoryViewController>& memoryViewController() const { return memory_; }
+  [[nodiscard]] const std::shared_ptr<KRAnniversaryViewController>& anniversaryViewController() const {
+    return anniversary_;
+  }
+  void search();
+  void createAnniversary();
+
+ private:
+  std::shared_ptr<KRMemoryViewController> memory_;
+  std::shared_ptr<KRAnniversaryViewController> anniversary_;
+  std::vector<ui::ViewController::Ptr> controllers_;
+  int selectedIndex_ = -1;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Classes/memories/KROneDayMemoryTableView.h"
+
+#include "Classes/layout/KRModelCellDelegate.h"
+#include "Classes/shell/KRSkinViewController.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <memory>
+
+// One day that carries an anniversary, titled "纪念日": the day's header, the anniversary row and the day's notes.
+class KRFavorityDetailViewController final : public KRSecondViewController,
+                                             public ui::TableViewDelegate,
+                                             public KRMemoryHeaderViewDelegate,
+                                             public KRModelCellDelegate {
+ public:
+  explicit KRFavorityDetailViewController(const fnd::Date& date);
+  ~KRFavorityDetailViewController() override;
+
+  void viewDidLoad() override;
+  [[nodiscard]] const fnd::Date& date() const { return date_; }
+  [[nodiscard]] const KROneDayMemoryTableView::Ptr& tableView() const { return table_; }
+
+  // Each reads on a background queue and hands the day to the table on the main one; the pull reads the day
+  // again even when it did not change.
+  void fetchNewData();
+  void insertAtBottom();
+  void reloadData();
+  void receiveNotification(const fnd::Notification& notification);
+
+  std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  std::optional<double> heightForHeaderInSection(ui::TableView& tableView, int section) override;
+  ui::View::Ptr viewForHeaderInSection(ui::TableView& tableView, int section) override;
+  void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  void memoryHeaderViewClicked(KRMemoryHeaderView& header) override;
+
+ private:
+  void readDay();
+
+  fnd::Date date_;
+  KROneDayMemoryTableView::Ptr table_;
+  fnd::NotificationCenter::ObserverId observer_ = 0;
+};

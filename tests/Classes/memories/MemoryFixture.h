@@ -1,0 +1,76 @@
+#pragma once
+
+// A signed-in couple's store with notes and anniversaries written as the synchronisation writes them.
+#include "tests/support/TestCase.h"
+#include "tests/support/UIDriver.h"
+
+#include "Classes/DB/KRStoreEngine.h"
+
+#include "Classes/DB/KRFavorite.h"
+#include "Classes/DB/KRNote.h"
+#include "Classes/Model/KRRestFavorite.h"
+#include "Classes/Model/KRRestLover.h"
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSDate+Extension.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+// On a window with a driver, so the screens' tests share it.
+class MemoryFixture : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    KRStoreHooks hooks;
+    hooks.account = [] { return KRStoreAccount{QStringLiteral("1001"), QStringLiteral("a@b.c"), 1}; };
+    hooks.appVersion = [] { return QStringLiteral("3.6"); };
+    hooks.fetchQuotes = [](const QString&, int, const std::function<void(const QJsonArray&)>&) {};
+    KRStoreEngine::setHooks(hooks);
+    auto info = KRUserInfo::shareInfo();
+    info->setMe(std::make_shared<KRRestUser>(QJsonValue(QJsonObject{{"id", 1001}, {"gender", 1}})));
+    info->setOther(std::make_shared<KRRestUser>(QJsonValue(QJsonObject{{"id", 1002}, {"gender", 2}})));
+    info->setLover(std::make_shared<KRRestLover>(QJsonValue(QJsonObject{{"fell_in_love_date", "2015-03-01"}})));
+  }
+  void TearDown() override {
+    KRUserInfo::shareInfo()->clear();
+    if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
+    KRStoreEngine::setHooks({});
+    UITestCase::TearDown();
+  }
+
+  static std::shared_ptr<KRStoreEngine> openEngine() { return KRStoreEngine::shareInstance(); }
+
+  static qint64 dayStart(int day) { return NSDate_Extension::dateNumberToTimestamp(day); }
+
+  static std::shared_ptr<KRRestNote> note(qint64 id, qint64 time, const QString& text = QStringLiteral("note"),
+                                          int status = 10) {
+    return std::make_shared<KRRestNote>(QJsonValue(QJsonObject{{"id", id},
+                                                               {"event_happen_datetime", time},
+                                                               {"resource_type", 1},
+                                                               {"status", status},
+                                                               {"resource", QJsonObject{{"content", text}}}}));
+  }
+  static std::shared_ptr<KRRestNote> pictures(qint64 id, qint64 time, int count, int status = 10,
+                                              const QString& text = QStringLiteral("photos")) {
+    QJsonArray images;
+    for (int i = 0; i < count; ++i) {
+      images.append(QJsonObject{{"host", "img.test"}, {"path", QStringLiteral("p%1_%2.jpg").arg(id).arg(i)}});
+    }
+    return std::make_shared<KRRestNote>(QJsonValue(QJsonObject{{"id", id},
+                                                               {"event_happen_datetime", time},
+                                                               {"resource_type", 5},
+                                                               {"status", status},
+                                                               {"resource", QJsonObject{{"images", images}, {"description", text}}}}));
+  }
+  void store(const std::shared_ptr<KRRestNote>& n) { ASSERT_TRUE(openEngine()->insertModel(n->toDBModel())); }
+
+  static std::shared_ptr<KRRestFavorite> favorite(qint64 id, const QString& date, int type = 20,
+                                                  const QString& desc = QStringLiteral("纪念"), int status = 10) {
+    return std::make_shared<KRRestFavorite>(QJsonValue(QJsonObject{
+        {"id", id}, {"date", date}, {"favorite_type", type}, {"type", type}, {"description", desc}, {"status", status}}));
+  }
+  void store(const std::shared_ptr<KRRestFavorite>& f) { ASSERT_TRUE(openEngine()->insertModel(f->toDBModel())); }
+  static QString dateText(int day) { return NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day)); }
+};

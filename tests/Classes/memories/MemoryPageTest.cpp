@@ -1,0 +1,210 @@
+#include "tests/Classes/memories/MemoryFixture.h"
+
+#include "Classes/memories/KRMemoryHeaderView.h"
+#include "Classes/memories/KRMemoryOperationViewController.h"
+#include "Classes/memories/KRMemoryViewController.h"
+
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/ModelObject.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+
+#include <QColor>
+#include <QImage>
+
+namespace {
+
+using Page = KRMemoryViewController;
+constexpr int kUp = KRDirectionPanGestureRecognizer::kUp;
+constexpr int kDown = KRDirectionPanGestureRecognizer::kDown;
+constexpr int kLeft = KRDirectionPanGestureRecognizer::kLeft;
+constexpr int kRight = KRDirectionPanGestureRecognizer::kRight;
+
+TEST(MemoryPanRouting, AMonthFoldsByPullingUpBelowItAndAWeekUnfoldsByPullingDownOnItOrATopList) {
+  struct Case {
+    int state;
+    bool inside;
+    double offset;
+    int direction;
+    bool toCalendar;
+  };
+  const std::vector<Case> cases{
+      {2, false, 0, kUp, true},    {2, true, 0, kUp, false},    {2, false, 0, kDown, false},
+      {2, false, 30, kUp, true},   {2, false, 0, kLeft, false}, {1, true, 80, kDown, true},
+      {1, false, 0, kDown, true},  {1, false, 12, kDown, false}, {1, false, -3, kDown, true},
+      {1, true, 0, kUp, false},    {1, true, 0, kRight, false},
+  };
+  for (const auto& c : cases) {
+    const bool touched = Page::beganOnCalendar(c.inside, c.offset, c.state);
+    EXPECT_EQ(Page::panGoesToCalendar(c.state, touched, c.direction), c.toCalendar)
+        << "state " << c.state << " inside " << c.inside << " offset " << c.offset << " direction " << c.direction;
+  }
+}
+
+class MemoryPageTest : public MemoryFixture {
+ protected:
+  void SetUp() override {
+    MemoryFixture::SetUp();
+    today_ = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
+  }
+  void TearDown() override {
+    window()->setRootViewController(nullptr);
+    page_.reset();
+    MemoryFixture::TearDown();
+  }
+  void open() {
+    page_ = std::make_shared<Page>();
+    window()->setRootViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(page_));
+    settle();
+  }
+  void settle(double seconds = 1.0) {
+    advance(seconds);
+    window()->layoutIfNeeded();
+  }
+  [[nodiscard]] const KROneDayMemoryModel& day(int index) const {
+    return page_->tableView(index)->oneDayDataSource()->oneDayMemory();
+  }
+  [[nodiscard]] static fnd::Date dateOf(int day) { return NSDate_Extension::dateFromNumber(day); }
+  static void postFromQueue(int operation, int type, const QVariantMap& info) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    fnd::DispatchQueue::globalQueue()->async([operation, type, info, done] {
+      fnd::NotificationCenter::defaultCenter().post(
+          NSNotification_KRNotification::notificationWithName(kKRRefreshMemoryNotification, operation, type, info));
+      *done = true;
+    });
+    ASSERT_TRUE(runUntil([done] { return done->load(); }));
+  }
+
+  int today_ = 0;
+  std::shared_ptr<Page> page_;
+};
+
+TEST_F(MemoryPageTest, OpensOnTodayWithItsNeighboursAndPagesOnlyWhenFolded) {
+  store(note(1, dayStart(today_) + 100, "昨天之后"));
+  store(note(2, dayStart(today_) + 200, "hidden", 22));
+  store(note(3, dayStart(today_ - 1) + 300));
+  open();
+  EXPECT_EQ(day(0).dateNumber, today_ - 1);
+  EXPECT_EQ(day(1).dateNumber, today_);
+  EXPECT_EQ(day(2).dateNumber, today_ + 1);
+  EXPECT_EQ(day(1).content.size(), 1u);
+  EXPECT_EQ(day(0).content.size(), 1u);
+  EXPECT_EQ(page_->calendarPicker()->currentState(), KRCalendarPickerStateMonth);
+  EXPECT_FALSE(page_->cycleScrollView()->scrollView()->isScrollEnabled());
+
+  // A sideways swipe over the month's lists does not page.
+  const double y = page_->cycleScrollView()->frame().minY() + 100;
+  driver().swipe({300, y}, {40, y});
+  settle();
+  EXPECT_EQ(day(1).dateNumber, today_);
+
+  // Pulling up below the month folds it into a week, and the lists start paging.
+  driver().pan({187, 560}, {187, 300}, 0.4, 12);
+  settle();
+  ASSERT_EQ(page_->calendarPicker()->currentState(), KRCalendarPickerStateWeek);
+  EXPECT_TRUE(page_->cycleScrollView()->scrollView()->isScrollEnabled());
+  EXPECT_NEAR(page_->cycleScrollView()->frame().minY(), page_->calendarPicker()->frame().maxY(), 0.5);
+
+  const double y2 = page_->cycleScrollView()->frame().minY() + 150;
+  driver().pan({300, y2}, {60, y2}, 0.15, 10);
+  settle(3);
+  EXPECT_EQ(day(1).dateNumber, today_ + 1);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(page_->calendarPicker()->highlightedDate()), today_ + 1);
+  for (int i = 0; i < 2; ++i) {
+    driver().pan({60, y2}, {300, y2}, 0.15, 10);
+    settle(3);
+  }
+  EXPECT_EQ(day(1).dateNumber, today_ - 1);
+  EXPECT_EQ(day(0).dateNumber, today_ - 2);
+
+  // Back on a week unfolds it and stays; the month grid stops the paging again.
+  page_->back();
+  settle();
+  EXPECT_EQ(page_->calendarPicker()->currentState(), KRCalendarPickerStateMonth);
+  EXPECT_FALSE(page_->cycleScrollView()->scrollView()->isScrollEnabled());
+}
+
+TEST_F(MemoryPageTest, ChangesPostedFromTheSyncQueueReachTheThreeDays) {
+  store(note(1, dayStart(today_) + 500));
+  open();
+  using Models = std::vector<std::shared_ptr<fnd::ModelObject>>;
+  postFromQueue(1, 1, {{"models", QVariant::fromValue(Models{note(5, dayStart(today_) + 900), note(6, dayStart(today_ + 1) + 5)})}});
+  settle(0.1);
+  ASSERT_EQ(day(1).content.size(), 2u);
+  EXPECT_EQ(day(1).content.front().id, 5);
+  EXPECT_EQ(day(2).content.size(), 1u);
+
+  postFromQueue(1, 3, {{"models", QVariant::fromValue(Models{favorite(9, dateText(today_ - 1), 53, "第一次见面")})}});
+  settle(0.1);
+  ASSERT_NE(day(0).favorite, nullptr);
+  EXPECT_EQ(page_->tableView(0)->numberOfRowsInSection(0), 2);
+
+  postFromQueue(2, 1, {{"ids", QVariantList{5, 6}}});
+  postFromQueue(2, 3, {{"ids", QVariantList{9}}});
+  settle(0.1);
+  EXPECT_EQ(day(1).content.size(), 1u);
+  EXPECT_TRUE(day(2).content.empty());
+  EXPECT_EQ(day(0).favorite, nullptr);
+
+  // A reload (a new birthday, start date, a fresh sync) reads the days again.
+  store(note(7, dayStart(today_ + 1) + 60));
+  postFromQueue(4, 13, {});
+  settle(0.1);
+  EXPECT_EQ(day(2).content.size(), 1u);
+}
+
+TEST_F(MemoryPageTest, TheDayHeadersButtonAndTheAnniversaryRowOpenTheEditorForThatDay) {
+  store(favorite(4, dateText(today_), 53, "在一起"));
+  open();
+  const auto header = std::dynamic_pointer_cast<KRMemoryHeaderView>(driver().findView([](const ui::View& v) {
+    return dynamic_cast<const KRMemoryHeaderView*>(&v) != nullptr && v.window() != nullptr &&
+           v.convertPointToView(v.bounds().center(), nullptr).x > 0 && v.convertPointToView(v.bounds().center(), nullptr).x < 375;
+  }));
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isFavorited());
+  driver().tap(header->favoriteButton());
+  settle();
+  const auto nav = page_->navigationController();
+  auto editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(nav->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(*editor->selectedDate()), today_);
+  EXPECT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  (void)nav->popViewControllerAnimated(false);
+  settle();
+  const auto row = page_->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0});
+  ASSERT_NE(row, nullptr);
+  driver().tap(row);
+  settle();
+  editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(nav->topViewController());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(*editor->selectedDate()), today_);
+}
+
+TEST_F(MemoryPageTest, ScreenshotsUnfoldedAndFolded) {
+  store(note(1, dayStart(today_) + 100, "一起看海"));
+  open();
+  const auto skin = KRSkinManager::shareInstance();
+  const QColor sideColour = skin->colorWithKey(QStringLiteral("kSkinMainTextColor")).value_or(ui::Color::darkGray()).toQColor();
+  const QColor listColour =
+      skin->colorWithKey(QStringLiteral("kMainBackgroundColor")).value_or(ui::Color::fromHex(0xF2F2F2)).toQColor();
+  for (const char* name : {"unfolded", "folded"}) {
+    SCOPED_TRACE(name);
+    const QImage shot = driver().screenshot(tempPath(QStringLiteral("memory-%1.png").arg(QLatin1String(name))));
+    const double scale = shot.width() / window()->bounds().width();
+    const auto pixelAt = [&](double x, double y) { return QColor(shot.pixel(int(x * scale), int(y * scale))); };
+    const double top = page_->cycleScrollView()->frame().minY();
+    // The day header's side bar sits at the pager's top, the list's background below the card.
+    EXPECT_EQ(pixelAt(1.5, top + 20), sideColour);
+    EXPECT_EQ(pixelAt(187, window()->bounds().height() - 4), listColour);
+    EXPECT_NE(pixelAt(187, top - 20), listColour);
+    driver().pan({187, 560}, {187, 300}, 0.4, 12);
+    settle();
+  }
+}
+
+}  // namespace

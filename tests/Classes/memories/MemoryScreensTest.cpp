@@ -1,0 +1,98 @@
+#include "tests/Classes/memories/MemoryFixture.h"
+
+#include "Classes/memories/KRMemoryOperationViewController.h"
+#include "Classes/memories/KRMemorySearchViewController.h"
+
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Lists/TableView.h"
+
+namespace {
+
+class MemoryScreensTest : public MemoryFixture {
+ protected:
+  void TearDown() override {
+    window()->setRootViewController(nullptr);
+    MemoryFixture::TearDown();
+  }
+  void mount(const ui::ViewController::Ptr& screen) {
+    window()->setRootViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(screen));
+    advance(1);
+    window()->layoutIfNeeded();
+  }
+};
+
+TEST_F(MemoryScreensTest, ASavedAnniversaryReplacesTheDaysOldOneAndTellsTheScreens) {
+  const int day = 20000;
+  store(favorite(3, dateText(day), 20, "旧的"));
+  std::vector<std::pair<QString, int>> heard;
+  auto& center = fnd::NotificationCenter::defaultCenter();
+  std::vector<fnd::NotificationCenter::ObserverId> ids;
+  for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshMemoryNotification,
+                              kKRRefreshFavoriteDetailNotification, kKRRefreshAnniversaryNotification}) {
+    ids.push_back(center.addObserver(name, [&heard](const fnd::Notification& n) {
+      heard.emplace_back(n.name(), NSNotification_KRNotification::operation(n).value_or(0));
+    }));
+  }
+  auto editor = std::make_shared<KRMemoryOperationViewController>();
+  editor->operationSuccess(favorite(4, dateText(day), 53, "新的"));
+  for (const auto id : ids) center.removeObserver(id);
+  const auto rows = openEngine()->selectModel<KRFavorite>(KRStoreCatalogue::favoritesOfDate(day));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front()->desc().toString(), QStringLiteral("新的"));
+  const std::vector<std::pair<QString, int>> expected{{kKRRefreshFeedNotification, 1},
+                                                      {kKRRefreshMemoryNotification, 1},
+                                                      {kKRRefreshFavoriteDetailNotification, 4},
+                                                      {kKRRefreshAnniversaryNotification, 4}};
+  EXPECT_EQ(heard, expected);
+}
+
+TEST_F(MemoryScreensTest, TheEditorOpensOnADaysAnniversaryWithItsDateLocked) {
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
+  store(favorite(3, dateText(today), 51, QString(64, QLatin1Char('x'))));
+  auto editor = std::make_shared<KRMemoryOperationViewController>();
+  editor->setSelectedDate(NSDate_Extension::dateFromNumber(today));
+  mount(editor);
+  EXPECT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  EXPECT_FALSE(editor->deleteButton()->isHidden());
+  EXPECT_EQ(editor->alertTextLabel()->text(), QStringLiteral("每月重复"));
+  // A stored text over the limit shows no negative remainder.
+  EXPECT_EQ(editor->textCountLabel()->text(), QStringLiteral("0"));
+  EXPECT_FALSE(editor->dateLabel()->isUserInteractionEnabled());
+  EXPECT_TRUE(editor->accessView2()->isHidden());
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(MemoryScreensTest, SearchShowsPagesNoResultAndNothingForAnEmptyText) {
+  for (int i = 1; i <= 12; ++i) store(note(i, dayStart(20000) + i, QStringLiteral("看海 %1").arg(i)));
+  store(note(50, dayStart(20000) + 50, "it's 100% a_b"));
+  auto search = std::make_shared<KRMemorySearchViewController>();
+  mount(search);
+  auto& table = *search->tableView();
+  const auto type = [&](const QString& text) {
+    search->searchBar()->setText(text);
+    search->textDidChange(*search->searchBar(), text);
+    advance(0.1);
+  };
+  type(QStringLiteral("看海"));
+  EXPECT_EQ(table.numberOfRowsInSection(0), 10);
+  EXPECT_FALSE(search->reachToBottom());
+  search->loadMoreData();
+  EXPECT_EQ(table.numberOfRowsInSection(0), 12);
+  EXPECT_TRUE(search->reachToBottom());
+  type(QStringLiteral("100%"));
+  EXPECT_EQ(search->resultArray().size(), 1u);
+  type(QStringLiteral("a%b"));
+  EXPECT_TRUE(search->resultArray().empty());
+  EXPECT_EQ(table.numberOfRowsInSection(0), 1);  // "无结果"
+  type(QString());
+  EXPECT_EQ(table.numberOfRowsInSection(0), 0);
+}
+
+}  // namespace
