@@ -351,6 +351,8 @@ Tour::Outcome notesStop(Tour& tour, NotesStop which) {
     }
   }
   return Tour::Outcome::Skipped;
+}
+
 std::shared_ptr<ui::NavigationController> feedNav() {
   const auto drawer = KRDrawerManager::shareManager();
   return drawer->viewControllers().empty()
