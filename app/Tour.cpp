@@ -216,9 +216,9 @@ std::shared_ptr<KRCreateNoteViewController> openComposer(Tour& tour) {
   const auto drawer = KRDrawerManager::shareManager();
   if (drawer->viewControllers().empty()) return nullptr;
   const auto feed = std::dynamic_pointer_cast<ui::NavigationController>(drawer->viewControllers().front());
-  const auto& right = feed ? feed->navigationBar()->rightViews() : std::vector<ui::View::Ptr>{};
-  if (right.empty()) return nullptr;
-  tour.tap(right.front());
+  const auto& left = feed ? feed->navigationBar()->leftViews() : std::vector<ui::View::Ptr>{};
+  if (left.empty()) return nullptr;
+  tour.tap(left.front());
   if (!tour.waitFor([&] { return presentedIs<KRCreateNoteViewController>(tour); })) return nullptr;
   tour.settle();
   const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));

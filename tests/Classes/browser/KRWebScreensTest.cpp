@@ -56,6 +56,8 @@ class WebScreensTest : public MainInterface {
 };
 
 TEST_F(WebScreensTest, MallPagePaysThroughTheBridgeWithATouch) {
+  // Only the mall's own mark is the page's to clear; the table starts with the mall alone.
+  ASSERT_TRUE(engine()->deleteModel<KRPlugin>());
   auto plugin = std::make_shared<KRPlugin>();
   plugin->setTitle(QStringLiteral("晴川手札"));
   plugin->setIs_new(1);

@@ -72,6 +72,10 @@ TEST_F(KRMainRootsTest, ASignedInLaunchShowsTheFourRootsAndACreateLinkFillsTheCo
   KRAppDelegate::openVC(over);
   advance(1);
   EXPECT_EQ(bare->presentedViewController(), over);
+
+  // The composer keeps its text as a draft when it closes: close it here, in this test's own store.
+  menu()->dismissViewControllerAnimated(false);
+  advance(1);
 }
 
 TEST_F(KRMainRootsTest, ThePasscodeScreenCountsWrongEntriesAndOpensOnTheRightOne) {

@@ -356,7 +356,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["memories"], 375, 600, Qt::white));
   EXPECT_TRUE(near(shots["memories-folded"], 4, 400, sky));
   EXPECT_TRUE(near(shots["memories-folded"], 375, 600, QColor(240, 240, 240)));
-  EXPECT_TRUE(near(shots["anniversaries"], 375, 60, sky));
+  EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
 }
