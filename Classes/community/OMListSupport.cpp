@@ -15,6 +15,20 @@ std::shared_ptr<fnd::DispatchQueue> writeQueue() {
 
 }  // namespace
 
+std::optional<QJsonArray> nextPagePosts(const QJsonValue& data, bool stale,
+                                        const std::function<void(bool)>& success) {
+  if (stale) {
+    if (success) success(true);
+    return std::nullopt;
+  }
+  auto posts = arrayIn(data, QStringLiteral("posts"));
+  if (!posts || posts->isEmpty()) {
+    if (success) success(false);
+    return std::nullopt;
+  }
+  return posts;
+}
+
 std::optional<QJsonArray> arrayIn(const QJsonValue& data, const QString& key) {
   if (!data.isObject()) return std::nullopt;
   const QJsonValue member = data.toObject().value(key);

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,10 @@ using Cards = std::vector<std::shared_ptr<KRLayoutInfo>>;
 
 // The array under `key` of a reply's data; nothing when the data or the member is missing or not an array.
 [[nodiscard]] std::optional<QJsonArray> arrayIn(const QJsonValue& data, const QString& key);
+// A next page's "posts", or nothing once `success` has been answered: true for a page a first page has made stale
+// (the list was replaced meanwhile), false for a page with no posts (the end of the list).
+[[nodiscard]] std::optional<QJsonArray> nextPagePosts(const QJsonValue& data, bool stale,
+                                                      const std::function<void(bool)>& success);
 // Writes (or, for nothing or an empty array, removes) one cache file. Writes run one at a time on one serial
 // queue, so a file ends as the last request asked, never as an older reply finishing late.
 void writeCache(const std::optional<QJsonArray>& array, int type, const QJsonObject& info);

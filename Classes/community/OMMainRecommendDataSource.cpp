@@ -67,16 +67,8 @@ void OMMainRecommendDataSource::fetchPage(const QString& cursor, bool inclusive,
       [weak = weak_from_this(), cursor, inclusive, generation, success, failure](const QJsonValue& data) {
         const auto self = weak.lock();
         if (!self) return;
-        if (generation != self->generation_) {
-          // A first page replaced the list meanwhile: this page no longer follows it.
-          if (success) success(true);
-          return;
-        }
-        const auto posts = OMListSupport::arrayIn(data, QStringLiteral("posts"));
-        if (!posts || posts->isEmpty()) {
-          if (success) success(false);
-          return;
-        }
+        const auto posts = OMListSupport::nextPagePosts(data, generation != self->generation_, success);
+        if (!posts) return;
         QSet<QString> shown;
         for (const auto& card : self->recommendModels_) {
           if (const auto tree = OMListSupport::treeOf(card)) shown.insert(idText(tree->id()));

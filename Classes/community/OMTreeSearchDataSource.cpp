@@ -79,15 +79,8 @@ void OMTreeSearchDataSource::fetchMoreDataSuccess(Success success, Failure failu
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
             if (!self) return;
-            if (generation != self->generation_) {
-              if (success) success(true);
-              return;
-            }
-            const auto posts = OMListSupport::arrayIn(data, QStringLiteral("posts"));
-            if (!posts || posts->isEmpty()) {
-              if (success) success(false);
-              return;
-            }
+            const auto posts = OMListSupport::nextPagePosts(data, generation != self->generation_, success);
+            if (!posts) return;
             for (auto& card : self->markedCards(*posts)) self->treeModels_.push_back(std::move(card));
             if (success) success(true);
           },
