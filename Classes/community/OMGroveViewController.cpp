@@ -43,29 +43,13 @@ std::weak_ptr<OMGroveViewController> OMGroveViewController::weakSelf() {
   return std::static_pointer_cast<OMGroveViewController>(sharedController());
 }
 
-std::shared_ptr<ui::TableView> OMGroveViewController::makeTable(const std::shared_ptr<ui::TableViewDataSource>& source,
-                                                                double x, bool scrollsToTop) {
-  auto frame = wrapScrollView()->bounds();
-  frame.origin = {x, 0};
-  auto table = std::make_shared<ui::TableView>(frame);
-  table->setContentInset({kTopInset, 0, 0, 0});
-  table->setScrollIndicatorInsets({kTopInset, 0, 0, 0});
-  table->setDataSource(source);
-  table->setDelegate(rows_);
-  table->setBackgroundView(nullptr);
-  table->setBackgroundColor(ui::Color::clear());
-  table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  table->setScrollsToTop(scrollsToTop);
-  return table;
-}
-
 const std::shared_ptr<ui::TableView>& OMGroveViewController::tableView1() {
-  if (!tableView1_) tableView1_ = makeTable(normal_, 0, true);
+  if (!tableView1_) tableView1_ = makePageTable(normal_, rows_, 0, kTopInset);
   return tableView1_;
 }
 
 const std::shared_ptr<ui::TableView>& OMGroveViewController::tableView2() {
-  if (!tableView2_) tableView2_ = makeTable(strong_, wrapScrollView()->bounds().size.width, false);
+  if (!tableView2_) tableView2_ = makePageTable(strong_, rows_, 1, kTopInset);
   return tableView2_;
 }
 

@@ -64,8 +64,6 @@ class OMGroveViewController final : public KRSliderViewController, public KRMode
   void didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath);
 
  private:
-  [[nodiscard]] std::shared_ptr<ui::TableView> makeTable(const std::shared_ptr<ui::TableViewDataSource>& source,
-                                                         double x, bool scrollsToTop);
   [[nodiscard]] std::shared_ptr<OMGroveTreeListSource> sourceOf(const ui::TableView& table) const;
   void stopRefreshing(const std::shared_ptr<ui::TableView>& table);
   void startRefreshing(const std::shared_ptr<ui::TableView>& table);

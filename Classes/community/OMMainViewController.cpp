@@ -52,29 +52,13 @@ std::weak_ptr<OMMainViewController> OMMainViewController::weakSelf() {
   return std::static_pointer_cast<OMMainViewController>(sharedController());
 }
 
-std::shared_ptr<ui::TableView> OMMainViewController::makeTable(const std::shared_ptr<ui::TableViewDataSource>& source,
-                                                               double x, bool scrollsToTop) {
-  auto frame = wrapScrollView()->bounds();
-  frame.origin = {x, 0};
-  auto table = std::make_shared<ui::TableView>(frame);
-  table->setContentInset({-kTopOffset, 0, 0, 0});
-  table->setScrollIndicatorInsets({-kTopOffset, 0, 0, 0});
-  table->setDataSource(source);
-  table->setDelegate(rows_);
-  table->setBackgroundView(nullptr);
-  table->setBackgroundColor(ui::Color::clear());
-  table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-  table->setScrollsToTop(scrollsToTop);
-  return table;
-}
-
 const std::shared_ptr<ui::TableView>& OMMainViewController::tableView() {
-  if (!tableView_) tableView_ = makeTable(groves_, 0, true);
+  if (!tableView_) tableView_ = makePageTable(groves_, rows_, 0, -kTopOffset);
   return tableView_;
 }
 
 const std::shared_ptr<ui::TableView>& OMMainViewController::tableView2() {
-  if (!tableView2_) tableView2_ = makeTable(recommend_, wrapScrollView()->bounds().size.width, false);
+  if (!tableView2_) tableView2_ = makePageTable(recommend_, rows_, 1, -kTopOffset);
   return tableView2_;
 }
 

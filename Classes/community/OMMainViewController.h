@@ -66,8 +66,6 @@ class OMMainViewController final : public KRSliderViewController,
 
  private:
   [[nodiscard]] std::weak_ptr<OMMainViewController> weakSelf();
-  [[nodiscard]] std::shared_ptr<ui::TableView> makeTable(const std::shared_ptr<ui::TableViewDataSource>& source,
-                                                         double x, bool scrollsToTop);
   void showBanners();
   void stopRefreshing(const std::shared_ptr<ui::TableView>& table);
   void startQuietRefresh(const std::shared_ptr<ui::TableView>& table);

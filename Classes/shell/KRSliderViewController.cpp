@@ -77,3 +77,20 @@ void KRSliderViewController::applySkin() {
   }
   sliderTitleView_->sliderToIndex(lastIndex_);
 }
+
+std::shared_ptr<ui::TableView> KRSliderViewController::makePageTable(
+    const std::shared_ptr<ui::TableViewDataSource>& source, const std::shared_ptr<ui::TableViewDelegate>& delegate,
+    int page, double topInset) {
+  auto frame = wrapScrollView()->bounds();
+  frame.origin = {page * frame.size.width, 0};
+  auto table = std::make_shared<ui::TableView>(frame);
+  table->setContentInset({topInset, 0, 0, 0});
+  table->setScrollIndicatorInsets({topInset, 0, 0, 0});
+  table->setDataSource(source);
+  table->setDelegate(delegate);
+  table->setBackgroundView(nullptr);
+  table->setBackgroundColor(ui::Color::clear());
+  table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  table->setScrollsToTop(page == 0);
+  return table;
+}

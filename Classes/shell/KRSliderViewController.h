@@ -4,6 +4,7 @@
 #include "Classes/shell/KRSliderTitleView.h"
 
 #include "Platform/UI/Lists/ScrollView.h"
+#include "Platform/UI/Lists/TableView.h"
 
 #include <QStringList>
 
@@ -33,6 +34,12 @@ class KRSliderViewController : public KRFirstViewController,
   void setSliderTitleView(std::shared_ptr<KRSliderTitleView> view) { sliderTitleView_ = std::move(view); }
   [[nodiscard]] const QStringList& titleArray() const { return titleArray_; }
   void setTitleArray(const QStringList& titles) { titleArray_ = titles; }
+
+  // One page's table under the translucent bar: clear, without separators; only the first page answers the
+  // status bar's scroll-to-top, as a tap there must move one list, not all.
+  [[nodiscard]] std::shared_ptr<ui::TableView> makePageTable(const std::shared_ptr<ui::TableViewDataSource>& source,
+                                                             const std::shared_ptr<ui::TableViewDelegate>& delegate,
+                                                             int page, double topInset);
 
   void viewDidLoad() override;
   void titleViewClickedAtIndex(int index) override;
