@@ -14,6 +14,9 @@
 #include "Classes/community/OMProfileHooks.h"
 #include "Classes/community/OMProfileViewController.h"
 #include "Classes/community/OMRestSubBud.h"
+#include "Classes/layout/KRDrawItemURL.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/community/OMHttpApi.h"
 #include "Classes/community/OMRestSystemMessage.h"
 #include "Classes/community/OMRestUserMessage.h"
 #include "Classes/media/KRAssetsPickerController.h"
@@ -330,6 +333,46 @@ TEST_F(PersonalScreens, AnAppealSendsOnlyItsFieldsMarksTheNoticeAndIsNotOfferedT
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back()->message(), QStringLiteral("您已经申诉过了哦~"));
   alerts.back()->dismissWithClickedButtonIndex(0);
+}
+
+TEST_F(PersonalScreens, APartnersReportReachesTheAuthorAsANoticeWhoseLinkOpensTheAppeal) {
+  signInCommunity();
+  const qint64 tree = plantMine(QStringLiteral("被举报的一棵树"), 1700000000);
+  community_->seedUser(couple_.femaleId, couple_.loversId, 2, QStringLiteral("青禾"), QStringLiteral("阿花"));
+  const QString mine = KRUserInfo::shareInfo()->access_token();
+  KRUserInfo::shareInfo()->setAccess_token(standin_->issueTokens(couple_.femaleId).accessToken);
+  const auto reported = call(OMHttpApi::apiReportResourceWithData(
+      {{"accused_type", "1"}, {"accused_obj_id", QString::number(tree)}, {"reason", QStringLiteral("广告信息")}}));
+  KRUserInfo::shareInfo()->setAccess_token(mine);
+  ASSERT_EQ(reported->successes, 1);
+
+  // The author's next fetch hands the notice over once; stored as the message centre stores it.
+  const auto fetched = call(OMHttpApi::apiMessageWithData({}));
+  ASSERT_EQ(fetched->successes, 1);
+  const auto notices = fetched->data.toObject().value("notices").toArray();
+  ASSERT_EQ(notices.size(), 1);
+  const auto ids = storeMessages({notices[0].toObject()});
+  EXPECT_TRUE(call(OMHttpApi::apiMessageWithData({}))->data.toObject().value("notices").toArray().isEmpty());
+
+  const auto centre = show(std::make_shared<OMNotificationCenterViewController>());
+  ASSERT_EQ(centre->segmentedControl()->selectedSegmentIndex(), 2);
+  centre->didSelectRowAtIndexPath(*centre->tableView(), ui::IndexPath(0, 0));
+  advance(0.6);
+  const auto detail = std::dynamic_pointer_cast<OMMessageDetailViewController>(nav_->topViewController());
+  ASSERT_TRUE(detail);
+  std::shared_ptr<KRDrawItemURL> link;
+  for (const auto& item : detail->layoutInfo()->items()) {
+    if (auto url = std::dynamic_pointer_cast<KRDrawItemURL>(item)) link = url;
+  }
+  ASSERT_TRUE(link);
+  EXPECT_TRUE(link->url().startsWith("omeladao://appeal?accusation_id="));
+  detail->didClickedItemURL(link);
+  advance(0.6);
+  const auto appeal = std::dynamic_pointer_cast<OMAppealViewController>(nav_->topViewController());
+  ASSERT_TRUE(appeal);
+  EXPECT_EQ(appeal->params().value("bird_id").toString(), QString::number(fnd::integerValueOf(ids[0])));
+  const auto accusation = community_->database().queryOne("SELECT max(id) AS n FROM accusations");
+  EXPECT_EQ(appeal->params().value("accusation_id").toString(), QString::number(accusation->value("n").toInteger()));
 }
 
 TEST_F(PersonalScreens, PlantingChecksItsInputInBothLayouts) {
