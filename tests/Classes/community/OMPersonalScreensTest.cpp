@@ -502,6 +502,58 @@ TEST_F(PersonalScreens, PlantingUploadsPhotosSideBySideAndRetriesOnlyTheFailedOn
   EXPECT_EQ(row->value("resource_type").toInteger(), 2);
 }
 
+TEST_F(PersonalScreens, ATabletPlantsTextWithoutTheNicknameGateIntoItsGrove) {
+  signInCommunity();
+  fnd::Device::setModelIdentifier(QStringLiteral("iPad4,1"));
+  const auto root = show(std::make_shared<KRSecondViewController>());
+  ASSERT_TRUE(OMCommunityScreens::planting(root, grove(), QJsonValue(groveId_)));
+  advance(1.0);
+  const auto tablet = std::dynamic_pointer_cast<OMCreateForiPadViewController>(
+      std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController())->topViewController());
+  ASSERT_TRUE(tablet);
+  EXPECT_EQ(tablet->title(), QStringLiteral("种颗树"));
+  EXPECT_TRUE(tablet->textField()->isFirstResponder());
+  tablet->textField()->setText(QStringLiteral("平板上种的树"));
+  tablet->textView()->setText(QStringLiteral("只有文字"));
+  tablet->commit();
+  ASSERT_TRUE(settleUntil([&] { return toastTexts().contains(QStringLiteral("发送成功")); }));
+  const auto posted = callsTo("/api/v3/post/");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].body.value("owner_block_id").toVariant().toLongLong(), groveId_);
+  EXPECT_EQ(posted[0].body.value("post_resource_type").toInt(), 0);
+  EXPECT_FALSE(root->presentedViewController());
+}
+
+TEST_F(PersonalScreens, ALongPressOnMyTreeOffersCopyAndPullUp) {
+  signInCommunity();
+  plantMine(QStringLiteral("长按的一棵树"), 1700000000);
+  const auto screen = show(std::make_shared<OMMyTreesViewController>());
+  ASSERT_TRUE(settleUntil([&] { return screen->treeModels().size() == 1; }));
+  const auto cell = std::dynamic_pointer_cast<KRModelCell>(screen->tableView()->cellForRowAtIndexPath(ui::IndexPath(0, 0)));
+  ASSERT_TRUE(cell);
+  const auto press = [&](int index) {
+    EXPECT_TRUE(screen->tableViewCellLongPressed(cell));
+    const auto sheets = ui::ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->buttonTitleAtIndex(0), QStringLiteral("复制标题"));
+    EXPECT_EQ(sheets[0]->buttonTitleAtIndex(1), QStringLiteral("拔树"));
+    EXPECT_EQ(sheets[0]->cancelButtonIndex(), 2);
+    sheets[0]->dismissWithClickedButtonIndex(index);
+    advance(0.5);
+  };
+  press(0);
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("长按的一棵树"));
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("文字已复制")));
+  press(1);
+  ASSERT_TRUE(settleUntil([&] { return toastTexts().contains(QStringLiteral("拔除成功")); }));
+  EXPECT_TRUE(screen->treeModels().empty());
+  EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(community_->database().queryOne("SELECT deleted FROM trees WHERE title = ?", {QStringLiteral("长按的一棵树")})
+                ->value("deleted")
+                .toInteger(),
+            1);
+}
+
 TEST_F(PersonalScreens, TheProfileSetsTheNicknameAndTheAvatarAndGuardsItsRows) {
   const auto profile = show(std::make_shared<OMProfileViewController>());
   advance(0.6);
