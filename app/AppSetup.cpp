@@ -7,6 +7,7 @@
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
+#include "Classes/community/OMProfileHooks.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushManager.h"
@@ -25,6 +26,7 @@
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/Tools.h"
@@ -237,6 +239,26 @@ void installScreenHooks() {
     nav->pushViewController(page, true);
     return true;
   };
+
+  // The community's personal screens (profile, notification centre, planting), and the screens links open: an
+  // appeal here, trees and buds through the community's hooks, web pages in the system browser as before.
+  OMProfileHooks::install();
+  Tools::setLinkScreenOpener([](const KRLinkTarget& target) {
+    const auto top = KRAppDelegate::topVC();
+    const auto nav = top ? top->navigationController() : nullptr;
+    switch (target.kind) {
+      case KRLinkTarget::Kind::Appeal:
+        return OMProfileHooks::openAppeal(target);
+      case KRLinkTarget::Kind::Tree:
+        return OMCommunityScreens::tree(nav, {QJsonValue(target.id), QStringLiteral("link"), std::nullopt});
+      case KRLinkTarget::Kind::Bud:
+        return OMCommunityScreens::bud(nav, {QJsonValue(target.id), 0, nullptr, nullptr, QString()});
+      case KRLinkTarget::Kind::WebPage:
+        return fnd::Application::sharedApplication()->openURL(target.url);
+      default:
+        return false;
+    }
+  });
 }
 
 void configureChatServer() {

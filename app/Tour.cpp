@@ -7,6 +7,10 @@
 #include "Classes/community/OMGroveListCells.h"
 #include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMMainViewController.h"
+#include "Classes/community/OMCreateViewController.h"
+#include "Classes/community/OMNotificationCenterViewController.h"
+#include "Classes/community/OMProfileViewController.h"
+#include "Classes/community/OMUserInfo.h"
 #include "Classes/community/OMRankListViewController.h"
 #include "Classes/discover/KRPasscodeViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
@@ -746,6 +750,92 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the cover's shortcut did not open the album"));
          }
          tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      // The community user's own pages: the notification centre and the profile from the tab root's bar, then
+      // planting from a grove's plant button (with a title typed), each closed again.
+      {QStringLiteral("community-notifications"),
+       [](Tour& tour) {
+         if (tabStop(tour, 1) == Outcome::Failed) return Outcome::Failed;
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         if (!root) return Outcome::Skipped;
+         (void)nav->popToRootViewControllerAnimated(false);
+         tour.settle(0.5);
+         OMUserInfo::refreshInfoFromNetWork();
+         if (!tour.waitFor([] { return OMUserInfo::shareInfo()->isValidity(); })) {
+           return tour.fail(QStringLiteral("the demo partner has no community user"));
+         }
+         root->messageCenterClicked();
+         if (!tour.waitFor([&] { return std::dynamic_pointer_cast<OMNotificationCenterViewController>(nav->topViewController()) != nullptr; })) {
+           return tour.fail(QStringLiteral("the message button did not open the notification centre"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("community-profile"),
+       [](Tour& tour) {
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         if (!root) return Outcome::Skipped;
+         (void)nav->popToRootViewControllerAnimated(false);
+         tour.settle(0.5);
+         root->coverUserClicked();
+         std::shared_ptr<OMProfileViewController> profile;
+         if (!tour.waitFor([&] {
+               profile = std::dynamic_pointer_cast<OMProfileViewController>(nav->topViewController());
+               return profile && OMUserInfo::shareInfo()->stats() != nullptr;
+             })) {
+           return tour.fail(QStringLiteral("the avatar button did not open the profile with its counts"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("community-plant"),
+       [](Tour& tour) {
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         if (!root) return Outcome::Skipped;
+         (void)nav->popToRootViewControllerAnimated(false);
+         tour.settle(0.5);
+         const auto row = root->tableView()->cellForRowAtIndexPath({1, 0});
+         if (!row) return tour.fail(QStringLiteral("the first grove row is not on screen"));
+         tour.tap(row);
+         std::shared_ptr<OMGroveViewController> grove;
+         if (!tour.waitFor([&] {
+               grove = std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController());
+               return grove != nullptr;
+             })) {
+           return tour.fail(QStringLiteral("the grove did not open"));
+         }
+         tour.settle(0.5);
+         if (tour.find<ui::SpotlightOverlay>()) tour.tapAt({20, 400});
+         tour.settle(0.5);
+         grove->plantTree();
+         std::shared_ptr<OMCreateViewController> plant;
+         if (!tour.waitFor([&] {
+               const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(grove->presentedViewController());
+               plant = presented ? std::dynamic_pointer_cast<OMCreateViewController>(presented->topViewController()) : nullptr;
+               return plant && plant->textField()->isFirstResponder();
+             })) {
+           return tour.fail(QStringLiteral("the plant button did not open planting with the title's keyboard"));
+         }
+         if (!tour.type(QStringLiteral("林中新种的一棵树"))) return tour.fail(QStringLiteral("the title took no text"));
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("community-back"),
+       [](Tour& tour) {
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto grove = nav ? std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController()) : nullptr;
+         if (!grove) return Outcome::Skipped;
+         grove->dismissViewControllerAnimated(false);
+         (void)nav->popToRootViewControllerAnimated(false);
+         tour.settle();
          return Outcome::Reached;
        }},
   };

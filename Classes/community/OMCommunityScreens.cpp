@@ -12,6 +12,10 @@ bool OMCommunityScreens::tree(const Nav& nav, const TreeRequest& request) {
   return hooks().openTree && hooks().openTree(nav, request);
 }
 
+bool OMCommunityScreens::bud(const Nav& nav, const BudRequest& request) {
+  return hooks().openBud && hooks().openBud(nav, request);
+}
+
 bool OMCommunityScreens::profile(const Nav& nav, bool showNicknameAlert) {
   return hooks().openProfile && hooks().openProfile(nav, showNicknameAlert);
 }

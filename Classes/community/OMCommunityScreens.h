@@ -12,6 +12,7 @@ namespace ui {
 class NavigationController;
 class ViewController;
 }  // namespace ui
+class KRRestfulModel;
 class OMRestGrove;
 
 // The community screens these lists open that live elsewhere (the tree screen, the profile, the notification
@@ -23,9 +24,19 @@ struct OMCommunityScreens {
     QString source;
     std::optional<int> cindex;
   };
+  // A bud by id, or the bud (and the answering sub-bud) a notification carries; `fromMessageType` is 0 unless a
+  // notification opens it.
+  struct BudRequest {
+    QJsonValue budId;
+    int fromMessageType = 0;
+    std::shared_ptr<KRRestfulModel> bud;
+    std::shared_ptr<KRRestfulModel> toReplySubBud;
+    QString title;
+  };
   using Nav = std::shared_ptr<ui::NavigationController>;
 
   std::function<bool(const Nav&, const TreeRequest&)> openTree;
+  std::function<bool(const Nav&, const BudRequest&)> openBud;
   std::function<bool(const Nav&, bool showNicknameAlert)> openProfile;
   std::function<bool(const Nav&)> openNotificationCenter;
   // The presenter, the grove when loaded and its id.
@@ -37,6 +48,7 @@ struct OMCommunityScreens {
   [[nodiscard]] static OMCommunityScreens& hooks();
 
   static bool tree(const Nav& nav, const TreeRequest& request);
+  static bool bud(const Nav& nav, const BudRequest& request);
   static bool profile(const Nav& nav, bool showNicknameAlert);
   static bool notificationCenter(const Nav& nav);
   static bool planting(const std::shared_ptr<ui::ViewController>& presenter, const std::shared_ptr<OMRestGrove>& grove,

@@ -786,15 +786,18 @@ void messageRoutes(CommunityService& c) {
     if (!row) {
       return notFound();
     }
-    c.database().insert("INSERT INTO accusations(user_id, accused_type, accused_obj_id, reason) VALUES(?, ?, ?, ?)",
-                        {me, type, id, reason});
+    const qint64 accusation =
+        c.database().insert("INSERT INTO accusations(user_id, accused_type, accused_obj_id, reason) VALUES(?, ?, ?, ?)",
+                            {me, type, id, reason});
     // The author hears of it and may appeal.
     notify(c, row->value(QStringLiteral("user_id")).toInteger(),
            QJsonObject{{"msg_to_type", 100},
                        {"create_timestamp", CommunityService::nowSeconds()},
                        {"is_read", 0},
                        {"msg_detail", QJsonObject{{"title", QStringLiteral("举报通知")},
-                                                  {"content", QStringLiteral("你发布的内容被举报：%1").arg(reason)},
+                                                  {"content", QStringLiteral("你发布的内容被举报：%1 {url:omeladao://appeal?accusation_id=%2,text:申诉}")
+                                                                 .arg(reason)
+                                                                 .arg(accusation)},
                                                   {"url", QString()}}}});
     return Reply::ok();
   });

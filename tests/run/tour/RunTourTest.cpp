@@ -229,7 +229,9 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
                              QStringLiteral("qr-note"),
                              QStringLiteral("memories"),      QStringLiteral("memories-folded"),
-                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album")};
+                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
+                             QStringLiteral("community-notifications"), QStringLiteral("community-profile"),
+                             QStringLiteral("community-plant"), QStringLiteral("community-back")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -359,6 +361,15 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
+  // The community user's pages under the sky bar: the notification centre's last row, the profile's white rows,
+  // the title typed on the planting screen; then the groves page again.
+  for (const char* stop : {"community-notifications", "community-profile", "community-plant", "community-back"}) {
+    EXPECT_TRUE(near(shots[stop], 700, 20, sky)) << stop;
+  }
+  EXPECT_TRUE(near(shots["community-profile"], 375, 2 * (64 + 10 + 22), Qt::white));
+  int title = 0;
+  for (int x = 40; x < 500; ++x) title += shots["community-plant"].pixelColor(x, 2 * (64 + 18)).lightness() < 120 ? 1 : 0;
+  EXPECT_GT(title, 10);
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {

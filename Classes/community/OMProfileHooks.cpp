@@ -1,0 +1,56 @@
+#include "Classes/community/OMProfileHooks.h"
+
+#include "Classes/community/OMAppealViewController.h"
+#include "Classes/community/OMCommunityScreens.h"
+#include "Classes/community/OMCreateViewController.h"
+#include "Classes/community/OMNotificationCenterViewController.h"
+#include "Classes/community/OMProfileViewController.h"
+#include "Classes/shell/KRAppDelegate.h"
+#include "Classes/shell/KRBaseNavController.h"
+#include "Classes/shell/Tools.h"
+#include "Platform/Foundation/Device.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+
+namespace OMProfileHooks {
+
+void install() {
+  auto& hooks = OMCommunityScreens::hooks();
+  hooks.openProfile = [](const OMCommunityScreens::Nav& nav, bool showNicknameAlert) {
+    if (!nav) return false;
+    auto profile = std::make_shared<OMProfileViewController>();
+    profile->setShowNicknameAlert(showNicknameAlert);
+    nav->pushViewController(profile, true);
+    return true;
+  };
+  hooks.openNotificationCenter = [](const OMCommunityScreens::Nav& nav) {
+    if (!nav) return false;
+    nav->pushViewController(std::make_shared<OMNotificationCenterViewController>(), true);
+    return true;
+  };
+  hooks.openPlanting = [](const std::shared_ptr<ui::ViewController>& presenter,
+                          const std::shared_ptr<OMRestGrove>& grove, const QJsonValue& groveId) {
+    if (!presenter) return false;
+    ui::ViewController::Ptr screen;
+    if (fnd::Device::model() == QLatin1String("iPad")) {
+      auto tablet = std::make_shared<OMCreateForiPadViewController>();
+      tablet->setGrove(grove);
+      screen = tablet;
+    } else {
+      auto phone = std::make_shared<OMCreateViewController>();
+      phone->setGrove_id(groveId);
+      screen = phone;
+    }
+    presenter->presentViewController(KRBaseNavController::withRootViewController(screen), true);
+    return true;
+  };
+}
+
+bool openAppeal(const KRLinkTarget& target) {
+  if (target.kind != KRLinkTarget::Kind::Appeal) return false;
+  const auto top = KRAppDelegate::topVC();
+  if (!top) return false;
+  KRAppDelegate::openVC(OMAppealViewController::forLink(target.id, target.query));
+  return true;
+}
+
+}  // namespace OMProfileHooks
