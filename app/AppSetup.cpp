@@ -11,6 +11,8 @@
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushManager.h"
+#include "Classes/discover/KRSunshineBoyViewController.h"
+#include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/discover/KRWebViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRCameraContainerViewController.h"
@@ -23,6 +25,19 @@
 #include "Classes/notes/KRDraftViewController.h"
 #include "Classes/notes/KREmotionView.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
+#include "Classes/notes/KRQRViewController.h"
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/Model/KRRestImage.h"
+#include "Classes/Model/KRRestText.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/KRShareActionSheet.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
@@ -32,14 +47,21 @@
 #include "Classes/shell/Tools.h"
 
 #include "Platform/Clients/IM/IMClient.h"
+#include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Widgets/ProgressStrip.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -104,6 +126,58 @@ class CropToCaller final : public KRCameraViewControllerDelegate {
  private:
   std::function<void(const ui::Image::Ptr&)> use_;
 };
+
+// A web page's picture request: the picked photos' file bytes, or the square crop as JPEG; nothing when closed.
+class PickerToPage final : public KRAssetsPickerControllerDelegate {
+ public:
+  using Done = std::function<void(std::optional<std::vector<QByteArray>>)>;
+  explicit PickerToPage(Done done) : done_(std::move(done)) {}
+  void assetsPickerControllerDidFinishPickingAssets(KRAssetsPickerController& picker, const KRAssetList& assets) override {
+    std::vector<QByteArray> pictures;
+    for (const auto& asset : assets) {
+      const auto file = asset ? asset->defaultRepresentation() : nullptr;
+      if (!file) continue;
+      QByteArray bytes(static_cast<qsizetype>(file->size()), Qt::Uninitialized);
+      fnd::Error error;
+      bytes.resize(static_cast<qsizetype>(std::max(0LL, file->getBytes(bytes.data(), 0, file->size(), &error))));
+      pictures.push_back(std::move(bytes));
+    }
+    picker.finishAnimated();
+    answer(std::move(pictures));
+  }
+  void assetsPickerControllerDidCancel(KRAssetsPickerController& picker) override {
+    picker.finishAnimated();
+    answer(std::nullopt);
+  }
+  void assetsPickerControllerDidFinishPickerCropImage(KRAssetsPickerController& picker, const ui::Image::Ptr& image) override {
+    picker.finishAnimated();
+    answer(image ? std::optional(std::vector<QByteArray>{image->jpegData(0.8)}) : std::nullopt);
+  }
+
+ private:
+  void answer(std::optional<std::vector<QByteArray>> pictures) {
+    if (auto done = std::exchange(done_, nullptr)) done(std::move(pictures));
+  }
+  Done done_;
+};
+
+// Screens a push opens go onto the stack of the screen on top.
+bool pushOnTop(const ui::ViewController::Ptr& screen) {
+  const auto top = KRAppDelegate::topVC();
+  const auto nav = top ? top->navigationController() : nullptr;
+  if (!nav || !screen) return false;
+  nav->pushViewController(screen, true);
+  return true;
+}
+
+QString socialPlatformOf(const QString& shareKey) {
+  if (shareKey == KRShareWeiboKey) return clients::kSocialPlatformSina;
+  if (shareKey == KRShareQQKey) return clients::kSocialPlatformQQ;
+  if (shareKey == KRShareQZoneKey) return clients::kSocialPlatformQZone;
+  if (shareKey == KRShareWeixinTimelineKey) return clients::kSocialPlatformWechatTimeline;
+  if (shareKey == KRShareWeixinSessionKey) return clients::kSocialPlatformWechatSession;
+  return {};
+}
 
 bool isLoopback(const QString& host) {
   if (host == QLatin1String("localhost")) return true;
@@ -259,6 +333,144 @@ void installScreenHooks() {
         return false;
     }
   });
+  // What a service page asks through the browser's bridge: the share sheet and the sharing client, the composer,
+  // the album picker and the QR scanner. Pushes of the companion page, the mall and a note's comments open theirs.
+  KRWebViewController::setDefaultBridgeHooks([](KRWebViewController& browser, KRWebBridge::Hooks& hooks) {
+    std::weak_ptr<KRWebViewController> weak = std::static_pointer_cast<KRWebViewController>(browser.sharedController());
+    hooks.chooseShareTarget = [](const QStringList& keys, std::function<void(std::optional<QString>)> chosen) {
+      const auto sheet = KRShareActionSheet::initWithTitle(QStringLiteral("分享"), keys);
+      if (!sheet) return;
+      sheet->showWithCompletionHandlerKey([chosen = std::move(chosen)](const QString& key) { chosen(key); });
+    };
+    hooks.share = [weak](const QString& key, const QJsonObject& args, std::function<void(QString)> done) {
+      const QString platform = socialPlatformOf(key);
+      const auto self = weak.lock();
+      if (platform.isEmpty() || !self) return;
+      clients::SocialShareContent content;
+      content.text = args.value(QStringLiteral("content")).toString();
+      const bool microblog = platform == clients::kSocialPlatformSina;
+      if (microblog) {
+        content.imageURL = args.value(QStringLiteral("imgUrl")).toString();
+      } else {
+        const QString title = args.value(QStringLiteral("title")).toString();
+        clients::SocialClient::shared().setShareLink(platform, args.value(QStringLiteral("url")).toString(),
+                                                     title.isEmpty() ? QStringLiteral("云笺集") : title);
+        content.image = ui::Image::named(QStringLiteral("appicon"));
+      }
+      clients::SocialClient::shared().share(platform, content, self, [done, microblog](const clients::SocialResponse& r) {
+        if (r.succeeded()) {
+          done(QString());
+        } else if (microblog) {
+          done(QStringLiteral("error code:%1").arg(r.error ? r.error->localizedDescription() : QString()));
+        } else {
+          done(QStringLiteral("error code:%1").arg(r.responseCode));
+        }
+      });
+    };
+    hooks.openNoteComposer = [](const QString& text, const QString& title) {
+      auto note = std::make_shared<KRRestNote>();
+      auto content = std::make_shared<KRRestText>();
+      content->setContent(text);
+      note->setResource({content});
+      auto composer = std::make_shared<KRCreateNoteViewController>(note);
+      std::weak_ptr<KRCreateNoteViewController> shown = composer;
+      // The composer names itself when its view loads; the page's title goes over that.
+      KRDrawerManager::shareManager()->presentComposer(composer, true, [shown, title] {
+        const auto c = shown.lock();
+        if (!c || title.isEmpty()) return;
+        if (c->titleView()) c->titleView()->setTitle(title);
+        c->setTitle(title);
+      });
+    };
+    hooks.postNote = [](const QJsonObject& args, std::function<void(bool)> done) {
+      auto note = std::make_shared<KRRestNote>();
+      note->setLocation(QString());
+      note->setLocation_name(QString());
+      note->setEvent_happen_datetime(fnd::Clock::now());
+      const QString text = args.value(QStringLiteral("text")).toString();
+      const QJsonValue pictures = args.value(QStringLiteral("pictures"));
+      std::vector<std::shared_ptr<KRRestResource>> resources;
+      if (!pictures.isUndefined() && !pictures.isNull()) {
+        note->setResource_type(5);
+        for (const QJsonValue& entry : pictures.toArray()) {
+          const QJsonObject picture = entry.toObject();
+          auto image = std::make_shared<KRRestImage>();
+          image->setHost(picture.value(QStringLiteral("host")));
+          image->setPath(picture.value(QStringLiteral("path")));
+          image->setWidth(picture.value(QStringLiteral("width")));
+          image->setHeight(picture.value(QStringLiteral("height")));
+          image->setDesc(text);
+          resources.push_back(image);
+        }
+      } else {
+        note->setResource_type(1);
+        auto content = std::make_shared<KRRestText>();
+        content->setContent(text);
+        resources.push_back(content);
+      }
+      note->setResource(resources);
+      // A note the service does not take is kept as a draft, never lost.
+      const auto keep = [note, done] {
+        if (const auto engine = KRStoreEngine::shareInstance()) engine->insertModel(note->toDraft());
+        KRToast::showErrorWithString(QStringLiteral("发送失败,存入草稿箱"));
+        ui::ProgressStrip::showWithMessage(QStringLiteral("发送失败,存入草稿箱"));
+        ui::ProgressStrip::hide();
+        done(false);
+      };
+      const auto params = note->toApiParam();
+      if (!params) {
+        keep();
+        return;
+      }
+      ui::ProgressStrip::showWithMessage(QStringLiteral("发送中..."));
+      KRHttpApi::apiNoteSingleWithData(*params, QStringLiteral("POST"))
+          ->requestWithSuccess(
+              [note, done](const QJsonValue& data) {
+                KRHttpHooks::event(QStringLiteral("4_create_note_success"), note->typeName());
+                ui::ProgressStrip::showWithMessage(QStringLiteral("发送成功"));
+                ui::ProgressStrip::hide();
+                auto& centre = fnd::NotificationCenter::defaultCenter();
+                centre.post(NSNotification_KRNotification::notificationWithName(
+                    kKRRefreshFeedNotification, KRRefreshOperationNotePosted, KRRefreshTypeNote,
+                    QVariantMap{{QStringLiteral("data"), data.toVariant()}}));
+                if (note->hasVisibleResource()) {
+                  centre.post(NSNotification_KRNotification::notificationWithName(
+                      kKRRefreshAlbumNotification, KRRefreshOperationReload, KRRefreshTypeNote));
+                }
+                done(true);
+              },
+              [keep](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { keep(); });
+    };
+    hooks.openQRScanner = [weak] {
+      const auto self = weak.lock();
+      if (const auto nav = self ? self->navigationController() : nullptr) {
+        nav->pushViewController(std::make_shared<KRQRViewController>(), true);
+      }
+    };
+    hooks.pickPictures = [weak](int maxCount, bool crop, PickerToPage::Done done) {
+      const auto self = weak.lock();
+      if (!self) return;
+      const auto picker = KRAssetsPickerController::create(KRAssetList{});
+      picker->setShowHDButton(true);
+      picker->setAssetsFilter(ui::AssetsFilter::AllPhotos);
+      if (crop) {
+        picker->setMode(KRAssetsPickerModeCrop);
+      } else if (maxCount > 0) {
+        picker->setMaximumNumberOfSelection(maxCount);
+      }
+      auto delegate = std::make_shared<PickerToPage>(std::move(done));
+      picker->setPickerDelegate(delegate);
+      keepWhileShown(picker, std::move(delegate));
+      self->presentViewController(picker, true);
+    };
+  });
+  KRMessageCenterHooks centre = KRMessageCenter::hooks();
+  centre.openDailyCompanion = [] { return pushOnTop(std::make_shared<KRSunshineBoyViewController>()); };
+  centre.openMall = [] { return pushOnTop(std::make_shared<KRBookViewController>()); };
+  centre.openNoteDetail = [](const QString& noteId) {
+    return pushOnTop(KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId)));
+  };
+  KRMessageCenter::setHooks(std::move(centre));
 }
 
 void configureChatServer() {

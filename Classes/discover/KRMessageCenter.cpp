@@ -166,22 +166,7 @@ void KRMessageCenter::fetchKRMessages() {
     return;
   }
   fetchingKR_ = true;
-  // The newest message of any kind the service sends; one second back, so a message stored in the same second
-  // after the last fetch still comes (the overlap is dropped as already stored).
-  std::optional<qint64> newest;
-  for (const int type : {KRMessageTypeSystemNotice, KRMessageTypeReply, KRMessageTypeActivation}) {
-    if (const auto row = s->selectOneModel<KRMessage>(KRStoreCatalogue::newestMessageOfType(type))) {
-      if (const auto t = wholeNumber(row->create_timestamp()); t && (!newest || *t > *newest)) {
-        newest = t;
-      }
-    }
-  }
-  QJsonObject parameters;
-  if (newest && *newest > 1) {
-    parameters.insert(QStringLiteral("timestamp"), *newest - 1);
-  } else {
-    parameters.insert(QStringLiteral("count"), QStringLiteral("10"));
-  }
+  const QJsonObject parameters = krMessageParameters();
   std::weak_ptr<KRMessageCenter> weak = weak_from_this();
   KRHttpApi::apiMessageCollectionWithData(parameters)
       ->requestWithSuccess(
@@ -203,6 +188,30 @@ void KRMessageCenter::fetchKRMessages() {
               self->fetchingKR_ = false;
             }
           });
+}
+
+QJsonObject KRMessageCenter::krMessageParameters() {
+  const auto s = store();
+  if (!s) {
+    return {{QStringLiteral("count"), QStringLiteral("10")}};
+  }
+  // The newest message of any kind the service sends; one second back, so a message stored in the same second
+  // after the last fetch still comes (the overlap is dropped as already stored).
+  std::optional<qint64> newest;
+  for (const int type : {KRMessageTypeSystemNotice, KRMessageTypeReply, KRMessageTypeActivation}) {
+    if (const auto row = s->selectOneModel<KRMessage>(KRStoreCatalogue::newestMessageOfType(type))) {
+      if (const auto t = wholeNumber(row->create_timestamp()); t && (!newest || *t > *newest)) {
+        newest = t;
+      }
+    }
+  }
+  QJsonObject parameters;
+  if (newest && *newest > 1) {
+    parameters.insert(QStringLiteral("timestamp"), *newest - 1);
+  } else {
+    parameters.insert(QStringLiteral("count"), QStringLiteral("10"));
+  }
+  return parameters;
 }
 
 void KRMessageCenter::storeKRMessages(const QJsonValue& data) {

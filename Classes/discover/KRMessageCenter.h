@@ -56,6 +56,10 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   void fetchKRMessages();
   void fetchOMMessages();
   [[nodiscard]] bool isFetchingKRMessages() const { return fetchingKR_; }
+  // The couple fetch's parameters: one second behind the newest stored service message, else the newest ten.
+  [[nodiscard]] static QJsonObject krMessageParameters();
+  // Stores a reply's "messages" then "notices"; a message already stored (same kind and id) is skipped.
+  static void storeKRMessages(const QJsonValue& data);
   [[nodiscard]] bool isFetchingOMMessages() const { return fetchingOM_; }
 
   // Writes the birthday reminder rows due today (three days ahead and on the day, for both partners).
@@ -111,7 +115,6 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   void handleCreateNote(const KRPushPayload& p);
   [[nodiscard]] bool topScreenShows(const QString& url) const;
 
-  void storeKRMessages(const QJsonValue& data);
   void storeOMMessages(const QJsonValue& data);
   void refreshBadge();
 

@@ -8,6 +8,19 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 
+namespace {
+
+KRWebViewController::BridgeHooksInstaller& defaultBridgeHooks() {
+  static KRWebViewController::BridgeHooksInstaller installer;
+  return installer;
+}
+
+}  // namespace
+
+void KRWebViewController::setDefaultBridgeHooks(BridgeHooksInstaller installer) {
+  defaultBridgeHooks() = std::move(installer);
+}
+
 KRWebViewController::KRWebViewController(const QString& url)
     : url_(KRWebBridge::addressWithToken(url, KRUserInfo::shareInfo()->access_token())) {}
 
@@ -132,5 +145,6 @@ KRWebBridge::Hooks KRWebViewController::bridgeHooks() {
       nav->pushViewController(std::make_shared<KRAccountActivateViewController>(), true);
     }
   };
+  if (const auto& install = defaultBridgeHooks()) install(*this, hooks);
   return hooks;
 }

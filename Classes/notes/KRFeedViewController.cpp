@@ -15,6 +15,7 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
+#include "Classes/discover/KRMessageCenterViewController.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/notes/KRCoverView.h"
@@ -523,8 +524,8 @@ void KRFeedViewController::createNote() {
 }
 
 void KRFeedViewController::messageCenterClicked() {
-  // The message centre's page opens here once it exists; the tap is counted already.
   KRHttpHooks::event(QStringLiteral("4_feed_click_message"), QString());
+  if (const auto nav = navigationController()) nav->pushViewController(std::make_shared<KRMessageCenterViewController>(), true);
 }
 
 void KRFeedViewController::stopAllAudios() {

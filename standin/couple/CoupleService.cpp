@@ -108,6 +108,7 @@ void CoupleService::registerRoutes() {
   registerAccountRoutes(*this);
   registerMemoryRoutes(*this);  // before the content routes: its anniversary save answers first
   registerContentRoutes(*this);
+  registerDiscoverRoutes(*this);  // before the misc routes: its companion page answers first
   registerMiscRoutes(*this);
   registerPairingRoutes(*this);
   registerPushRoutes(*this);

@@ -1,0 +1,179 @@
+// What a service page asks through the in-app browser's bridge, as the program wires it at start-up: the share
+// sheet, the composer, the QR scanner and the album picker whose pictures reach the cloud store; and the
+// screens a push opens.
+#include "tests/Classes/shell/MainInterfaceFixture.h"
+
+#include "app/AppSetup.h"
+
+#include "Classes/discover/KRMessageCenter.h"
+#include "Classes/discover/KRSunshineBoyViewController.h"
+#include "Classes/discover/KRWebPageScreens.h"
+#include "Classes/discover/KRWebViewController.h"
+#include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/media/KRAssetsSelectedAssetsView.h"
+#include "Classes/media/KRAssetsViewController.h"
+#include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/notes/KRQRViewController.h"
+#include "Classes/shell/KRShareActionSheet.h"
+#include "Classes/shell/KRSkinNavigationTitleView.h"
+
+#include "Platform/Clients/Social/SocialClient.h"
+#include "Platform/UI/Lists/CollectionView.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+class BridgeWiringTest : public MainInterface {
+ protected:
+  void SetUp() override {
+    MainInterface::SetUp();
+    (void)kServices;
+    AppSetup::installScreenHooks();
+    driver().tap(menu_->tabBar()->items()[2]);
+    settle();
+    nav_ = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().at(2));
+    browser_ = std::make_shared<KRWebViewController>(
+        QStringLiteral("http://%1/web/companion").arg(standin_test::coupleStandin().hostAndPort()));
+    nav_->pushViewController(browser_, false);
+    settle();
+  }
+  void TearDown() override {
+    for (auto top = menu_->presentedViewController(); top; top = menu_->presentedViewController()) {
+      top->dismissViewControllerAnimated(false);
+      settle();
+    }
+    KRWebViewController::setDefaultBridgeHooks({});
+    KRMessageCenter::setHooks({});
+    KRAssetsPickerController::setScreens({});
+    browser_.reset();
+    MainInterface::TearDown();
+  }
+
+  void call(const char* name, const QJsonObject& args = {}) {
+    browser_->bridge()->callNativeFunction(QString::fromLatin1(name), args, QStringLiteral("ok"), QStringLiteral("failed"));
+    settle();
+  }
+  [[nodiscard]] KRShareActionSheet::Ptr shareSheet() const {
+    for (const auto& v : window_->subviews()) {
+      if (const auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(v)) return sheet;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<KRWebViewController> browser_;
+};
+
+TEST_F(BridgeWiringTest, AShareCallOffersTheNamedPlatformsAndSharesToThePickedOne) {
+  call("callShareToSNS", {{"platform", QJsonArray{"weibo", "foo"}}, {"content", "一起看"}, {"imgUrl", "http://127.0.0.1/a.jpg"}});
+  const auto sheet = shareSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->title(), QStringLiteral("分享"));
+  EXPECT_EQ(sheet->items(), QStringList{KRShareWeiboKey});
+  ASSERT_EQ(sheet->itemButtons().size(), 1u);
+  driver().tap(sheet->itemButtons().front());
+  settle();
+  ASSERT_TRUE(waitFor([] { return !clients::SocialClient::shared().requests().empty(); }));
+  const auto& request = clients::SocialClient::shared().requests().back();
+  EXPECT_EQ(request.platform, clients::kSocialPlatformSina);
+  EXPECT_EQ(request.text, QStringLiteral("一起看"));
+  EXPECT_EQ(request.imageURL, QStringLiteral("http://127.0.0.1/a.jpg"));
+}
+
+TEST_F(BridgeWiringTest, AnEditableNoteOpensTheComposerAndAScanOpensTheScanner) {
+  call("createNote", {{"editable", true}, {"text", "页面里的一句话"}, {"title", "写下来"}});
+  const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  const auto composer = std::dynamic_pointer_cast<KRCreateNoteViewController>(presented->viewControllers().front());
+  ASSERT_NE(composer, nullptr);
+  EXPECT_EQ(composer->titleView() ? composer->titleView()->title() : composer->title(), QStringLiteral("写下来"));
+  EXPECT_EQ(composer->textView()->text(), QStringLiteral("页面里的一句话"));
+  composer->dismissViewControllerAnimated(false);
+  settle();
+
+  call("scanQRCode");
+  EXPECT_NE(std::dynamic_pointer_cast<KRQRViewController>(nav_->topViewController()), nullptr);
+}
+
+TEST_F(BridgeWiringTest, ANotePostedAtOnceReachesTheServiceAndAFailedOneIsKeptAsADraft) {
+  const auto posts = [&] {
+    int n = 0;
+    for (const auto& c : standin_->service().calls()) n += c.method == QLatin1String("POST") && c.path.endsWith(QLatin1String("/note/")) ? 1 : 0;
+    return n;
+  };
+  call("createNote", {{"text", "页面发来的记录"}, {"echoMsg", "e2"}});
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return heardCount(kKRRefreshFeedNotification) > 0;
+  }));
+  EXPECT_EQ(posts(), 1);
+  EXPECT_EQ(heard_.back().operation, KRRefreshOperationNotePosted);
+  EXPECT_EQ(draftCount(), 0);
+
+  auto refused = standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500);
+  refused.count = -1;
+  standin_->service().injectFault(refused);
+  call("createNote", {{"text", "这条没发出去"}});
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return draftCount() == 1;
+  }));
+  EXPECT_EQ(heardCount(kKRRefreshFeedNotification), 1);
+  standin_->service().clearFaults();
+}
+
+TEST_F(BridgeWiringTest, PicturesPickedForAPageAreUploadedToTheCloudStore) {
+  ui::AssetsLibrary library;
+  QImage bitmap(40, 30, QImage::Format_RGB32);
+  bitmap.fill(QColor(20, 180, 90));
+  bool saved = false;
+  library.writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up, [&](const auto&, const auto&) { saved = true; });
+  ASSERT_TRUE(waitFor([&] { return saved; }));
+  settle();
+
+  call("uploadPictures", {{"maxCnt", 3}, {"echoMsg", "e1"}});
+  const auto picker = std::dynamic_pointer_cast<KRAssetsPickerController>(browser_->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->maximumNumberOfSelection(), 3);
+  EXPECT_EQ(picker->mode(), KRAssetsPickerModeMultiple);
+  const auto grid = picker->assetsViewController();
+  driver().tap(grid->collectionView()->cellForItemAtIndexPath(ui::IndexPath::indexPathForItem(1, 0)));
+  settle(0.5);
+  driver().tap(grid->selectedAssetsView()->doneButton());
+  settle();
+  EXPECT_EQ(browser_->presentedViewController(), nullptr);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    for (const auto& c : store_->uploadService().calls()) {
+      for (const auto& part : c.parts) {
+        if (!part.fileName.isEmpty()) return true;
+      }
+    }
+    return false;
+  }));
+  QByteArray uploaded;
+  for (const auto& c : store_->uploadService().calls()) {
+    for (const auto& part : c.parts) {
+      if (!part.fileName.isEmpty()) uploaded = part.content;
+    }
+  }
+  // The photo's stored file as it is, not re-encoded.
+  EXPECT_EQ(QImage::fromData(uploaded).pixelColor(5, 5), QColor(20, 180, 90));
+}
+
+TEST_F(BridgeWiringTest, PushesOfTheCompanionPageAndTheMallOpenTheirScreens) {
+  const auto& hooks = KRMessageCenter::hooks();
+  ASSERT_TRUE(hooks.openDailyCompanion && hooks.openMall);
+  EXPECT_TRUE(hooks.openDailyCompanion());
+  settle();
+  EXPECT_NE(std::dynamic_pointer_cast<KRSunshineBoyViewController>(nav_->topViewController()), nullptr);
+  EXPECT_TRUE(hooks.openMall());
+  settle();
+  EXPECT_NE(std::dynamic_pointer_cast<KRBookViewController>(nav_->topViewController()), nullptr);
+}
+
+}  // namespace
