@@ -15,6 +15,7 @@
 #include "Classes/notes/KRDraftMedia.h"
 #include "Classes/notes/KRMoodChoosingView.h"
 #include "Classes/notes/KRMoodManager.h"
+#include "Classes/notes/KRPoiViewController.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRToast.h"
@@ -48,7 +49,6 @@ constexpr double kBarHeight = KRControlBar::kHeight;
 const QString kCreateNoteTips = QStringLiteral("kCreateNoteTips");
 const QString kEverNoteCreateTips = QStringLiteral("everNoteCreateTips");
 const QString kTitle = QStringLiteral("新建点滴");
-const QString kLocationPlaceholder = QStringLiteral("插入位置");
 const QString kDefaultTips = QStringLiteral("在这里记录我们的点点滴滴");
 
 void event(const char* name, const QString& label = {}) { KRHttpHooks::event(QString::fromLatin1(name), label); }
@@ -527,8 +527,14 @@ void KRCreateNoteViewController::deleteAudioWithError(KRAudioView& view, const s
 
 void KRCreateNoteViewController::pictureDidSelected(KRPictureView& view, int index) {
   (void)view;
-  (void)index;
   event("4_note_create_click_image_view");
+  std::weak_ptr<KRCreateNoteViewController> weak = self();
+  KRPictureView::browse(*this, assets_, index, [weak](const KRPictureView::Assets& kept) {
+    if (const auto me = weak.lock()) {
+      me->setPictureViewAsset(kept);
+      me->setMode(ModePictures);
+    }
+  });
 }
 
 void KRCreateNoteViewController::addDidSelected(KRPictureView& view, int index) {
@@ -909,9 +915,7 @@ void KRCreateNoteViewController::getTextViewPlaceholdText() {
 
 void KRCreateNoteViewController::getUserLocation() {
   if (located_) {
-    // The place is taken off again; the list of nearby places is not offered here.
-    controlBar()->setLocationText(kLocationPlaceholder);
-    setLocated(false);
+    KRPoiViewController::pushForComposer(*this);
     return;
   }
   controlBar()->setLocationText(QStringLiteral("定位中..."));

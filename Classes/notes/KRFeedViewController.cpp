@@ -24,6 +24,7 @@
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/notes/KRQuoteCell.h"
 #include "Classes/notes/KRUndefineCell.h"
+#include "Classes/settings/KRShowOffViewController.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRNavTipsView.h"
@@ -119,6 +120,7 @@ void KRFeedViewController::viewDidLoad() {
   coverView_ = UIScrollView_KRScrollCover::addPullRefreshWithCoverAndActionHandler(table, [weak] {
     if (const auto me = weak.lock()) me->fetchNewData();
   });
+  KRShowOffViewController::installEntrance(coverView_->imageView(), sharedController());
   UIScrollView_KRInfiniteScrolling::addInfiniteScrollingWithActionHandler(
       table,
       [weak] {

@@ -1,6 +1,10 @@
 #include "Classes/notes/KRPictureView.h"
 
+#include "Classes/Http/KRHttpHooks.h"
+#include "Classes/media/KRPhotoBrowser.h"
 #include "Classes/shell/KRSkinManager.h"
+
+#include "Platform/UI/Photos/AssetRepresentation.h"
 
 #include <cmath>
 
@@ -9,7 +13,49 @@ constexpr double kCell = 65;
 constexpr double kSide = 60;
 constexpr double kLeft = 20;
 constexpr double kTop = 15;
+// The browser's answers for the picked pictures.
+class PickedBrowsing final : public KRPhotoBrowserDelegate {
+ public:
+  PickedBrowsing(KRPictureView::Assets assets, std::function<void(const KRPictureView::Assets&)> kept)
+      : assets_(std::move(assets)), kept_(std::move(kept)) {}
+  void photoBrowserDidDismissAtPageIndex(KRPhotoBrowser&, unsigned) override {
+    KRHttpHooks::event(QStringLiteral("4_note_create_click_image_view_back"), QString());
+  }
+  void photoBrowserDidDismissWithRemovePhotos(KRPhotoBrowser&, const std::set<int>& tags) override {
+    if (tags.empty()) return;
+    KRHttpHooks::event(QStringLiteral("4_note_create_click_image_view_delete"), QString());
+    KRPictureView::Assets left;
+    for (std::size_t i = 0; i < assets_.size(); ++i) {
+      if (!tags.contains(int(i))) left.push_back(assets_[i]);
+    }
+    if (kept_) kept_(left);
+  }
+
+ private:
+  KRPictureView::Assets assets_;
+  std::function<void(const KRPictureView::Assets&)> kept_;
+};
+
 }  // namespace
+
+void KRPictureView::browse(ui::ViewController& from, const Assets& assets, int index,
+                           std::function<void(const Assets&)> kept) {
+  if (index < 0 || index >= int(assets.size())) return;
+  std::vector<KRBrowserPhoto::Ptr> photos;
+  for (std::size_t i = 0; i < assets.size(); ++i) {
+    const auto representation = assets[i] ? assets[i]->defaultRepresentation() : nullptr;
+    auto photo = KRBrowserPhoto::photoWithImage(representation ? representation->fullScreenImage() : nullptr);
+    if (!photo) continue;
+    photo->tag = int(i);
+    photos.push_back(std::move(photo));
+  }
+  if (photos.empty()) return;
+  const auto browser = KRPhotoBrowser::create(photos, KRPhotoBrowserModeEdit);
+  browser->delegate = std::make_shared<PickedBrowsing>(assets, std::move(kept));
+  browser->setInitialPageIndex(unsigned(index));
+  browser->displayCounterLabel = true;
+  from.presentViewController(browser, true);
+}
 
 KRPictureView::Ptr KRPictureView::initWithFrame(const ui::Rect& frame) {
   auto view = std::make_shared<KRPictureView>(frame);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Photos/Asset.h"
 #include "Platform/UI/Views/View.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,9 @@ class KRPictureView final : public ui::View {
   static constexpr int kMaxPictures = 9;
 
   [[nodiscard]] static Ptr initWithFrame(const ui::Rect& frame);
+  // The picked pictures full screen from `index`, where they can be removed; on closing with removals the
+  // pictures left, in order, go to `kept`.
+  static void browse(ui::ViewController& from, const Assets& assets, int index, std::function<void(const Assets&)> kept);
   explicit KRPictureView(const ui::Rect& frame) : ui::View(frame) {}
 
   [[nodiscard]] const Assets& assets() const { return assets_; }

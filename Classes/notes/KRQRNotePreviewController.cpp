@@ -2,10 +2,15 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Http/Upload/KRUploader.h"
+#include "Classes/Model/KRMediaType.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
+#include "Classes/shell/Tools.h"
 
+#include "Platform/Foundation/ModelObject.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 
@@ -61,9 +66,66 @@ void KRQRNotePreviewController::viewWillAppear(bool animated) {
 
 void KRQRNotePreviewController::commit() {
   if (!note_ || scanned_) return;
-  // Media notes are stored once their files are in the cloud; uploading them here is still to come.
-  KRToast::showStatusWithString(QStringLiteral("发送中..."));
-  commitNote();
+  switch (static_cast<int>(fnd::integerValueOf(note_->resource_type()))) {
+    case KRNoteResourceTypeText:
+      KRToast::showStatusWithString(QStringLiteral("发送中..."));
+      commitNote();
+      break;
+    case KRNoteResourceTypeImage:
+    case KRNoteResourceTypeMultiImage:
+      uploadResources(KRResourceFileKindImage);
+      break;
+    case KRNoteResourceTypeAudio:
+      uploadResources(KRResourceFileKindAudio);
+      break;
+    case KRNoteResourceTypeVideo:
+      uploadResources(KRResourceFileKindVideo);
+      break;
+    default:
+      break;
+  }
+}
+
+void KRQRNotePreviewController::uploadResources(KRResourceFileKind kind) {
+  KRToast::showProgress(0.1f, QStringLiteral("发送中"));
+  const auto resources = note_->resource();
+  const int total = static_cast<int>(resources.size());
+  // Shared by every upload of this sending; sending again starts a new count.
+  const auto finished = std::make_shared<int>(0);
+  const int mediaType = kind == KRResourceFileKindAudio   ? KRMediaTypeAudio
+                        : kind == KRResourceFileKindVideo ? KRMediaTypeVideo
+                                                          : KRMediaTypeImage;
+  std::weak_ptr<ui::ViewController> weak = sharedController();
+  const auto note = note_;
+  for (int i = 0; i < total; ++i) {
+    const auto resource = resources[static_cast<std::size_t>(i)];
+    if (resource->path().isString() && !resource->path().toString().isEmpty()) {
+      // Stored by an earlier attempt: only the others go up again.
+      ++*finished;
+      KRToast::showProgress(float(*finished) / float(total), QStringLiteral("发送中"));
+      if (*finished == total) {
+        commitNote();
+        return;
+      }
+      continue;
+    }
+    KRUploader::uploadLocalFile(resource->localPath().toString(), Tools::getKRResourceNameWith(kind, i + 1), mediaType)
+        ->startWithProgress(
+            [total](float fraction, qint64, qint64) {
+              if (total == 1) KRToast::showProgress(0.1f + 0.8f * fraction, QStringLiteral("发送中"));
+            },
+            [weak, note, resource, finished, total](const QString& key) {
+              resource->setPath(key);
+              KRDrawerManager::warmCaches(note, resource);
+              ++*finished;
+              if (total > 1) KRToast::showProgress(0.1f + 0.8f * float(*finished) / float(total), QStringLiteral("发送中"));
+              if (*finished != total) return;
+              KRToast::showProgress(1.0f, QStringLiteral("发送中"));
+              if (const auto me = std::static_pointer_cast<KRQRNotePreviewController>(weak.lock())) me->commitNote();
+            },
+            // Not claimed: the central handler reports it too; the preview stays and the note is not stored.
+            [](const fnd::Error&, bool*) { KRToast::showErrorWithString(QStringLiteral("发送失败")); });
+  }
 }
 
 void KRQRNotePreviewController::commitNote() {

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/Tools.h"
 
 #include "Platform/UI/Views/Label.h"
 
@@ -10,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-// The preview of a QR note before it is stored on its code, and its storing. So far it shows the note's text,
-// not the note detail's card.
+// The preview of a QR note before it is stored on its code, and its storing. It shows the note's text, not the
+// note detail's card.
 class KRQRNotePreviewController final : public KRSecondViewController {
  public:
   explicit KRQRNotePreviewController(std::shared_ptr<KRRestNote> note) : note_(std::move(note)) {}
@@ -34,7 +35,9 @@ class KRQRNotePreviewController final : public KRSecondViewController {
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillLayoutSubviews() override;
+  // Text is stored at once; pictures, a voice clip or a video are uploaded first (those without a stored path).
   void commit();
+  void uploadResources(KRResourceFileKind kind);
   void commitNote();
 
  private:

@@ -2,23 +2,99 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Model/KRRestQRResult.h"
 #include "Classes/Model/KRRestText.h"
+#include "Classes/media/KRFocusView.h"
 #include "Classes/notes/KRQRCode.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
 #include "Classes/notes/KRQRNoteViewController.h"
+#include "Classes/notes/KRQRResultViewController.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
 #include "Classes/shell/UIView+Extension.h"
 
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Drawing/LineStyle.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Views/Label.h"
+#include "Platform/UI/Views/Screen.h"
+
+void KRQRMaskView::drawRect(const ui::Rect&) {
+  ui::DrawingContext* ctx = ui::DrawingContext::current();
+  if (!ctx) return;
+  const double bw = bounds().width();
+  const double bh = bounds().height();
+  const ui::Rect& r = rect_;
+  ctx->setFillColor(ui::Color(0, 0, 0, 0.4));
+  ctx->fillRect(ui::Rect(0, 0, bw, r.minY()));
+  ctx->fillRect(ui::Rect(0, r.maxY(), bw, bh - r.maxY()));
+  ctx->fillRect(ui::Rect(0, r.minY(), r.minX(), r.height()));
+  ctx->fillRect(ui::Rect(r.maxX(), r.minY(), bw - r.maxX(), r.height()));
+  ctx->setShouldAntialias(false);
+  ctx->setLineWidth(0.5);
+  ctx->setLineJoin(ui::LineJoin::Bevel);
+  ctx->setStrokeColor(ui::Color(0.8, 0.8, 0.8, 1));
+  ctx->strokeRect(r);
+}
+
+KRQRViewController::~KRQRViewController() { stopRead(); }
+
+ui::Rect KRQRViewController::scanWindow() {
+  const double w = ui::Screen::mainScreen().bounds().width();
+  const double v = view()->bounds().height();
+  return ui::Rect(w / 5, (v - 3 * w / 5) / 2, 3 * w / 5, 3 * w / 5);
+}
 
 void KRQRViewController::viewDidLoad() {
   KRSecondViewController::viewDidLoad();
+  running_ = false;
   setTitle(QStringLiteral("扫一扫"));
   view()->setBackgroundColor(ui::Color::black());
+  if (KRCameraDevice::authorizationStatus() != KRCameraDevice::Denied && !KRCameraDevice::devices().empty()) {
+    device_ = KRCameraDevice::devices().front();
+    session_ = KRCaptureSession::make();
+    if (session_->canAddInput(device_)) session_->addInput(device_);
+    preview_ = KRCameraPreviewLayer::layerWithSession(session_);
+    preview_->setVideoGravity(KRCameraPreviewLayer::kGravityResizeAspectFill);
+    preview_->setFrame(view()->bounds());
+    view()->layer()->insertSublayer(preview_, 0);
+  }
+  const ui::Rect window = scanWindow();
+  maskView_ = std::make_shared<KRQRMaskView>(view()->bounds());
+  maskView_->setRect(window);
+  maskView_->setBackgroundColor(ui::Color::clear());
+  view()->addSubview(maskView_);
+
+  line_ = std::make_shared<ui::ImageView>(ui::Image::imageWithColor(ui::Color(0, 1, 0, 1), ui::Size(1, 1)));
+  line_->setFrame(ui::Rect(window.minX(), window.minY(), window.width(), 2));
+  upOrdown_ = false;
+  num_ = 0;
+  line_->setHidden(true);
+  view()->addSubview(line_);
+
+  auto tip = std::make_shared<ui::Label>();
+  tip->setText(QStringLiteral("将二维码放入框内，即可自动扫描"));
+  tip->setTextColor(ui::Color::white());
+  tip->setBackgroundColor(ui::Color::clear());
+  const ui::Size size = ui::StringDrawing::sizeWithFont(tip->text(), tip->font(),
+                                                        ui::Size(view()->bounds().width(), tip->font().pointSize()));
+  tip->setFrame(ui::Rect((maskView_->bounds().width() - size.width) / 2, window.maxY() + 15, size.width, size.height));
+  view()->addSubview(tip);
+
+  focusBox_ = KRFocusView::create();
+  focusBox_->setAlpha(0);
+  view()->addSubview(focusBox_);
+  std::weak_ptr<ui::ViewController> weak = sharedController();
+  view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+    const auto me = std::static_pointer_cast<KRQRViewController>(weak.lock());
+    if (me) me->focusWith(g.locationInView(me->view().get()));
+  }));
 }
 
 void KRQRViewController::viewWillAppear(bool animated) {
@@ -29,6 +105,88 @@ void KRQRViewController::viewWillAppear(bool animated) {
 void KRQRViewController::viewWillDisappear(bool animated) {
   KRSecondViewController::viewWillDisappear(animated);
   stopRead();
+}
+
+void KRQRViewController::startRead() {
+  if (KRCameraDevice::authorizationStatus() == KRCameraDevice::Denied) {
+    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("阿笺没有权限访问您的相机T_T"),
+                                                 QStringLiteral("您可以在系统的[设置]-[隐私]-[相机]中开放权限"),
+                                                 QStringLiteral("确定"));
+    std::weak_ptr<ui::ViewController> weak = sharedController();
+    UIView_Extension::showWithCompletionHandler(alert, [weak](int) {
+      const auto me = weak.lock();
+      if (const auto nav = me ? me->navigationController() : nullptr) nav->popViewControllerAnimated(true);
+    });
+    return;
+  }
+  if (running_ || !session_) return;
+  if (!timer_ || !timer_->isValid()) {
+    // Held weakly: the timer never keeps the screen alive.
+    std::weak_ptr<ui::ViewController> weak = sharedController();
+    timer_ = fnd::Timer::scheduledTimer(kLineInterval, true, [weak](fnd::Timer& timer) {
+      if (const auto me = std::static_pointer_cast<KRQRViewController>(weak.lock())) {
+        me->anim();
+      } else {
+        timer.invalidate();
+      }
+    });
+  }
+  session_->startRunning();
+  line_->setHidden(false);
+  running_ = true;
+}
+
+void KRQRViewController::stopRead() {
+  if (!running_ || !session_) return;
+  session_->stopRunning();
+  if (timer_) timer_->invalidate();
+  timer_ = nullptr;
+  if (line_) line_->setHidden(true);
+  running_ = false;
+}
+
+void KRQRViewController::placeLine() {
+  const ui::Rect window = scanWindow();
+  line_->setFrame(ui::Rect(window.minX(), window.minY() + 2.0 * num_, window.width(), 2));
+}
+
+void KRQRViewController::anim() {
+  const double side = scanWindow().width();
+  if (!upOrdown_) {
+    ++num_;
+    placeLine();
+    if (2.0 * num_ >= side) upOrdown_ = true;
+  } else {
+    if (num_ > 0) --num_;
+    placeLine();
+    if (num_ == 0) upOrdown_ = false;
+  }
+  if (++steps_ % kStepsPerRead == 0 && session_) readImage(session_->currentFrame());
+}
+
+void KRQRViewController::focusWith(const ui::Point& p) {
+  if (!device_ || !device_->isFocusModeSupported(2)) return;
+  const ui::Rect screen = ui::Screen::mainScreen().bounds();
+  if (device_->lockForConfiguration(nullptr)) {
+    device_->setFocusPointOfInterest((screen.width() - p.x) / screen.width(), p.y / screen.height());
+    device_->setFocusMode(1);
+    device_->unlockForConfiguration();
+  }
+  const auto ring = focusBox_;
+  ring->setCenter(p);
+  ring->setTransform(ui::AffineTransform::makeScale(1.4, 1.4));
+  ui::ViewAnimation::animateWithDuration(
+      0.4,
+      [ring] {
+        ring->setTransform(ui::AffineTransform::makeScale(1, 1));
+        ring->setAlpha(1);
+      },
+      [ring](bool) {
+        ui::ViewAnimation::animateWithDuration(0.4, [ring] {
+          ring->setTransform(ui::AffineTransform::makeScale(1.1, 1.1));
+          ring->setAlpha(0);
+        });
+      });
 }
 
 bool KRQRViewController::readImage(const QImage& image) {
@@ -89,8 +247,11 @@ void KRQRViewController::handleString(const QString& text) {
             KRToast::showErrorWithString(QStringLiteral("链接跳转失败"));
             me->backToRootVC();
           }
+        } else if (kind == QLatin1String("resource")) {
+          KRToast::dismiss();
+          auto result = std::make_shared<KRQRResultViewController>(std::make_shared<KRRestQRResult>(data));
+          if (const auto nav = me->navigationController()) nav->pushViewController(result, true);
         } else {
-          // Voice and video codes open their result screen once it lands; until then they count as unknown.
           KRToast::showErrorWithString(QStringLiteral("该版本不支持此二维码,请升级哦"));
           me->back();
         }

@@ -1,32 +1,80 @@
 #pragma once
 
+#include "Classes/media/KRCameraDevice.h"
+#include "Classes/media/KRCameraPreviewLayer.h"
+#include "Classes/media/KRCaptureSession.h"
 #include "Classes/shell/KRSkinViewController.h"
+
+#include "Platform/Foundation/Timer.h"
+#include "Platform/UI/Views/ImageView.h"
 
 #include <QImage>
 #include <QString>
 
 #include <memory>
 
-// The QR scanner, so far without its camera preview: it reads camera frames or album pictures handed to it, stops
-// at the first QR code and resolves it. A scanned text is outside input: text that is not a web address is only
-// shown (with an offer to copy it); an address is asked over plain web what it holds, and only the answers the
-// service defines open a screen.
+class KRFocusView;
+
+// The scanner's mask: everything outside the scan window darkened, the window outlined.
+class KRQRMaskView final : public ui::View {
+ public:
+  using ui::View::View;
+  [[nodiscard]] const ui::Rect& rect() const { return rect_; }
+  void setRect(const ui::Rect& rect) { rect_ = rect; }
+  void drawRect(const ui::Rect& dirty) override;
+
+ private:
+  ui::Rect rect_;
+};
+
+// The QR scanner: the camera's preview under a mask with a moving scan line. While it is shown it reads the
+// camera's frames (and pictures handed to it) and stops at the first QR code. A scanned text is outside input:
+// text that is not a web address is only shown (with an offer to copy it); an address is asked over plain web
+// what it holds, and only the answers the service defines open a screen.
 class KRQRViewController final : public KRSecondViewController {
  public:
   static constexpr int kRetUnwritten = 40001;
   static constexpr int kRetOthersPrivate = 20110;
+  static constexpr double kLineInterval = 0.02;
+  // Frames are read every this many scan-line steps; decoding every preview frame would starve the interface.
+  static constexpr int kStepsPerRead = 10;
+
+  ~KRQRViewController() override;
 
   [[nodiscard]] bool isRunning() const { return running_; }
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
-  void startRead() { running_ = true; }
-  void stopRead() { running_ = false; }
+  void startRead();
+  void stopRead();
+  // One scan-line step; every kStepsPerRead steps the camera's current frame is read.
+  void anim();
+  void focusWith(const ui::Point& point);
 
   // A camera frame or a picture: the first QR code in it stops reading and is resolved. False when none was read.
   bool readImage(const QImage& image);
   void handleString(const QString& text);
 
+  // The scan window: a square of 3W/5 centred across, (V - 3W/5) / 2 from the top.
+  [[nodiscard]] ui::Rect scanWindow();
+  [[nodiscard]] const KRCaptureSession::Ptr& session() const { return session_; }
+  [[nodiscard]] const KRCameraPreviewLayer::Ptr& previewLayer() const { return preview_; }
+  [[nodiscard]] const std::shared_ptr<KRQRMaskView>& maskView() const { return maskView_; }
+  [[nodiscard]] const std::shared_ptr<ui::ImageView>& line() const { return line_; }
+  [[nodiscard]] unsigned num() const { return num_; }
+
  private:
+  void placeLine();
+
   bool running_ = false;
+  KRCameraDevice::Ptr device_;
+  KRCaptureSession::Ptr session_;
+  KRCameraPreviewLayer::Ptr preview_;
+  std::shared_ptr<KRQRMaskView> maskView_;
+  std::shared_ptr<ui::ImageView> line_;
+  std::shared_ptr<KRFocusView> focusBox_;
+  std::shared_ptr<fnd::Timer> timer_;
+  unsigned num_ = 0;
+  bool upOrdown_ = false;
+  int steps_ = 0;
 };

@@ -13,6 +13,8 @@
 #include "Classes/account/KRInvitation.h"
 #include "Classes/account/KRLoveDateViewController.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
+#include "Classes/media/KRCameraContainerViewController.h"
+#include "Classes/memories/KRBirthdayViewController.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRRefreshOperation.h"
@@ -25,6 +27,7 @@
 #include "Classes/shell/UIView+Extension.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
@@ -213,6 +216,8 @@ void KRProfileViewController::didSelectRowAtIndexPath(ui::TableView& table, cons
   const bool isMe = section == 1;
   if (indexPath.row == 0) {
     selectHeadImageIsMe(isMe);
+  } else if (indexPath.row == 2) {
+    if (const auto nav = navigationController()) nav->pushViewController(KRBirthdayViewController::initWithMeOrOther(isMe), true);
   } else if (indexPath.row == 1) {
     const auto user = person(isMe);
     const QString title = dataArray_[section][1].value(QStringLiteral("title")).toString();
@@ -286,8 +291,11 @@ void KRProfileViewController::selectHeadImageIsMe(bool isMe) {
     const auto me = weak.lock();
     if (!me) return;
     if (index == cameraIndex) {
-      // No camera screen is installed for head images yet; the choice is only logged.
       KRHttpHooks::event(QStringLiteral("4_person_click_head"), QStringLiteral("camera"));
+      // Once the sheet has gone.
+      fnd::DispatchQueue::mainQueue()->after(0.3, weak, [weak, isMe] {
+        if (const auto again = weak.lock()) again->showcamera(isMe);
+      });
     } else if (index == albumIndex) {
       KRHttpHooks::event(QStringLiteral("4_person_click_head"), QStringLiteral("photos"));
       me->pickingForMe_ = isMe;
@@ -305,6 +313,25 @@ void KRProfileViewController::assetsPickerControllerDidFinishPickerCropImage(KRA
                                                                              const ui::Image::Ptr& image) {
   updateHeadView(image, pickingForMe_);
 }
+
+void KRProfileViewController::showcamera(bool isMe) {
+  cameraForMe_ = isMe;
+  const auto camera = KRCameraContainerViewController::initWithDelegate(
+      std::static_pointer_cast<KRProfileViewController>(sharedController()),
+      [](KRCameraView&, KRCameraContainerViewController& container) {
+        container.defaultCameraViewController()->setForceQuadCrop(true);
+      });
+  const auto nav = ui::NavigationController::withRootViewController(camera);
+  nav->setNavigationBarHidden(true);
+  presentViewController(nav, true);
+}
+
+void KRProfileViewController::camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap&) {
+  updateHeadView(image, cameraForMe_);
+  dismissViewControllerAnimated(true);
+}
+
+void KRProfileViewController::dismissCamera(ui::ViewController&) { dismissViewControllerAnimated(true); }
 
 void KRProfileViewController::updateHeadView(const ui::Image::Ptr& image, bool isMe) {
   if (!image) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/media/KRCameraProtocols.h"
 #include "Classes/settings/KRChangeItemViewController.h"
 #include "Classes/shell/KRTableViewController.h"
 
@@ -21,6 +22,7 @@ class ImageView;
 class KRProfileViewController final : public KRSecondTableViewController,
                                       public KRChangeItemViewControllerDelegate,
                                       public KRAssetsPickerControllerDelegate,
+                                      public KRCameraViewControllerDelegate,
                                       public ui::MessageComposeViewControllerDelegate {
  public:
   static inline const QString kCellIdentifier = QStringLiteral("ProfileCell");
@@ -47,6 +49,10 @@ class KRProfileViewController final : public KRSecondTableViewController,
   void updateHeadView(const ui::Image::Ptr& image, bool isMe);
   void assetsPickerControllerDidFinishPickerCropImage(KRAssetsPickerController& picker,
                                                       const ui::Image::Ptr& image) override;
+  // The camera, cropping square; its photo becomes the head image of the person it was opened for.
+  void showcamera(bool isMe);
+  void camera(ui::ViewController& sender, const ui::Image::Ptr& image, const QVariantMap& metadata) override;
+  void dismissCamera(ui::ViewController& sender) override;
 
   void invateLover();
   void tipForIncompleteInfo();
@@ -76,4 +82,5 @@ class KRProfileViewController final : public KRSecondTableViewController,
   std::shared_ptr<ui::ImageView> headViewOther_;
   ui::TableViewCell::Ptr selectedCell_;
   bool pickingForMe_ = true;
+  bool cameraForMe_ = true;
 };

@@ -35,21 +35,26 @@ const QString kNoteBucket = QStringLiteral("yunjianji");
 constexpr double kGap = 3;
 constexpr double kLineHeight = 18;
 
-struct Counter {
-  const char* format;
-  unsigned colour;
-};
-// The counters' texts; their icons are drawn as tinted squares.
-constexpr std::array<Counter, 6> kCounters{{{"%1个点滴", 0xFF8FAB},
-                                            {"%1个约会", 0x5DD2FF},
-                                            {"%1个纪念日", 0xFFB74D},
-                                            {"%1张照片", 0x81C784},
-                                            {"%1个视频", 0xBA68C8},
-                                            {"%1条语音", 0x4DB6AC}}};
+constexpr double kHeartWidth = 15;
+constexpr std::array<const char*, 6> kCounters{"%1个点滴", "%1个约会", "%1个纪念日", "%1张照片", "%1个视频", "%1条语音"};
+const std::array<QString, 6> kCounterIcons{QStringLiteral("feed_icon_show_1"), QStringLiteral("feed_icon_show_2"),
+                                           QStringLiteral("feed_icon_show_3"), QStringLiteral("feed_icon_show_4"),
+                                           QStringLiteral("feed_icon_show_5"), QStringLiteral("feed_icon_show_6")};
 
 qint64 count(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().toLongLong(); }
 
 }  // namespace
+
+void KRShowOffViewController::installEntrance(const std::shared_ptr<ui::View>& view,
+                                              std::weak_ptr<ui::ViewController> from) {
+  if (!view) return;
+  view->setUserInteractionEnabled(true);
+  view->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([from](ui::GestureRecognizer&) {
+    const auto screen = from.lock();
+    const auto nav = screen ? screen->navigationController() : nullptr;
+    if (nav) nav->pushViewController(std::make_shared<KRShowOffViewController>(), true);
+  }));
+}
 
 double KRShowOffViewController::restingPhotoHeight() const {
   const ui::Rect screen = ui::Screen::mainScreen().bounds();
@@ -108,13 +113,15 @@ void KRShowOffViewController::initView() {
                                                             underDec_}) {
     infoView_->addSubview(v);
   }
+  loveIcon_ = std::make_shared<ui::ImageView>(ui::Image::named(QStringLiteral("memory_heart_red")));
+  loveIcon_->setContentMode(ui::ContentMode::ScaleAspectFit);
+  infoView_->addSubview(loveIcon_);
   for (std::size_t i = 0; i < kCounters.size(); ++i) {
-    icons_[i] = std::make_shared<ui::View>(ui::Rect());
-    icons_[i]->setBackgroundColor(ui::Color::fromHex(kCounters[i].colour));
-    icons_[i]->layer()->setCornerRadius(6);
+    icons_[i] = std::make_shared<ui::ImageView>(ui::Image::named(kCounterIcons[i]));
+    icons_[i]->setContentMode(ui::ContentMode::ScaleAspectFit);
     infoView_->addSubview(icons_[i]);
     counters_[i] = label(11);
-    counters_[i]->setText(QString::fromUtf8(kCounters[i].format).arg(0));
+    counters_[i]->setText(QString::fromUtf8(kCounters[i]).arg(0));
     infoView_->addSubview(counters_[i]);
   }
   view()->addSubview(meAvatar_);
@@ -151,6 +158,12 @@ void KRShowOffViewController::layoutPanel() {
   nickNameLabel_->setFrame(ui::Rect(0, y, w, kLineHeight));
   y += kLineHeight + kGap;
   loveDayLabel_->setFrame(ui::Rect(10, y, w, kLineHeight + 4));
+  // The heart sits 3 points before the line's text, its bottom on the text's baseline.
+  const double textWidth = loveDayLabel_->sizeThatFits(ui::Size(w, kLineHeight + 4)).width;
+  const double heartHeight = kHeartWidth * 0.75;
+  const double baseline = y + (kLineHeight + 4) / 2 + ui::Font::systemFontOfSize(14).ascender() / 2;
+  loveIcon_->setFrame(ui::Rect(centre + 10 - textWidth / 2 - 3 - kHeartWidth, baseline - heartHeight, kHeartWidth,
+                               heartHeight));
   y += kLineHeight + 4 + kGap;
   const double decLeft = columns[0] - 3;
   const double decWidth = columns[2] + side + 3 - decLeft;
@@ -176,8 +189,9 @@ void KRShowOffViewController::refreshUserInfo() {
     groupPhotoView_->setImage(net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(*address));
   } else if (address && groupPhotoView_->image()) {
     UIImageView_Progress::setImageWithURL(groupPhotoView_, QUrl(*address), groupPhotoView_->image());
-  } else if (address) {
-    UIImageView_Progress::setImageWithURL(groupPhotoView_, QUrl(*address), nullptr);
+  } else {
+    // Also what a missing or malformed record shows.
+    groupPhotoView_->setImage(ui::Image::named(kDefaultPhoto));
   }
   const auto skin = KRSkinManager::shareInstance();
   const bool man = info->gender() == 1;
@@ -192,7 +206,12 @@ void KRShowOffViewController::refreshUserInfo() {
   const QString theirs = info->other() ? info->other()->nickname().toString() : QString();
   nickNameLabel_->setText(mine.isEmpty() || theirs.isEmpty() ? QStringLiteral("我们")
                                                              : QStringLiteral("%1 & %2").arg(mine, theirs));
-  loveDayLabel_->setText(QStringLiteral("相恋第%1天").arg(info->loveDay()));
+  const QString days = QString::number(info->loveDay());
+  const QString line = QStringLiteral("相恋第%1天").arg(days);
+  ui::AttributedString attributed(line, ui::TextAttributes(ui::Font::systemFontOfSize(14), ui::Color::black()));
+  attributed.addAttributes(ui::TextAttributes(ui::Font::systemFontOfSize(20), ui::Color::red()),
+                           static_cast<int>(line.indexOf(days)), static_cast<int>(days.size()));
+  loveDayLabel_->setAttributedText(attributed);
   decleration_->setText(info->declaration().isEmpty() ? QStringLiteral("点击添加你们的恋爱宣言") : info->declaration());
   needsUpdate_ = false;
   if (infoView_) layoutPanel();
@@ -218,7 +237,7 @@ void KRShowOffViewController::setStats(std::shared_ptr<KRRestShowOff> stats) {
   const std::array<QJsonValue, 6> values{stats_->note_count(),  stats_->date_count(),  stats_->favorite_count(),
                                          stats_->image_count(), stats_->video_count(), stats_->audio_count()};
   for (std::size_t i = 0; i < values.size(); ++i) {
-    counters_[i]->setText(QString::fromUtf8(kCounters[i].format).arg(count(values[i])));
+    counters_[i]->setText(QString::fromUtf8(kCounters[i]).arg(count(values[i])));
   }
 }
 

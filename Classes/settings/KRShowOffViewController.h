@@ -27,7 +27,10 @@ class KRShowOffViewController final : public KRSecondViewController,
  public:
   static constexpr double kHeadSide = 60;
   static constexpr double kPhotoSide = 480;
-  static inline const QString kDefaultPhoto = QStringLiteral("default_group_photo.jpg");
+  static inline const QString kDefaultPhoto = QStringLiteral("default_group_photo");
+
+  // A tap on the view (the feed cover's photo) pushes the page on the stack of the screen given.
+  static void installEntrance(const std::shared_ptr<ui::View>& view, std::weak_ptr<ui::ViewController> from);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -56,6 +59,8 @@ class KRShowOffViewController final : public KRSecondViewController,
   [[nodiscard]] const std::shared_ptr<ui::Label>& nickNameLabel() const { return nickNameLabel_; }
   [[nodiscard]] const std::shared_ptr<ui::Label>& loveDayLabel() const { return loveDayLabel_; }
   [[nodiscard]] const std::shared_ptr<ui::Label>& decleration() const { return decleration_; }
+  [[nodiscard]] const std::shared_ptr<ui::ImageView>& loveIcon() const { return loveIcon_; }
+  [[nodiscard]] const std::array<std::shared_ptr<ui::ImageView>, 6>& icons() const { return icons_; }
   // Notes, dates, anniversaries, photos, videos, voice clips.
   [[nodiscard]] const std::array<std::shared_ptr<ui::Label>, 6>& counters() const { return counters_; }
   [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
@@ -75,7 +80,8 @@ class KRShowOffViewController final : public KRSecondViewController,
   std::shared_ptr<ui::Label> decleration_;
   std::shared_ptr<KRDashLineView> aboveDec_;
   std::shared_ptr<KRDashLineView> underDec_;
-  std::array<std::shared_ptr<ui::View>, 6> icons_;
+  std::shared_ptr<ui::ImageView> loveIcon_;
+  std::array<std::shared_ptr<ui::ImageView>, 6> icons_;
   std::array<std::shared_ptr<ui::Label>, 6> counters_;
   std::shared_ptr<ui::ScrollView> scrollView_;
   std::shared_ptr<KRRestShowOff> stats_;

@@ -129,13 +129,14 @@ class KRDrawerManager final : public KRSkinProtocol,
   // Posts a note as a composer hands it over: uploads, the post, then the feed and album notices; a draft on
   // failure. Types outside 1 to 5 are dropped.
   void postNote(const std::shared_ptr<KRRestNote>& note);
+  // After an upload: the note's own medium goes into the caches its card reads, so it is never fetched back.
+  static void warmCaches(const std::shared_ptr<KRRestNote>& note, const std::shared_ptr<KRRestResource>& resource);
 
  private:
   struct Post;
   void uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind);
   void commitNote(const std::shared_ptr<Post>& post);
   void saveToDraft(const std::shared_ptr<Post>& post);
-  static void warmCaches(const std::shared_ptr<KRRestNote>& note, const std::shared_ptr<KRRestResource>& resource);
   void presentOverMenu(const ui::ViewController::Ptr& controller, bool animated, std::function<void()> completion);
 
   std::vector<ui::ViewController::Ptr> navs_;

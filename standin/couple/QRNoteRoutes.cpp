@@ -28,11 +28,30 @@ void registerQRNoteRoutes(CoupleService& couple) {
   db.exec(
       "CREATE TABLE IF NOT EXISTS qrnote_codes (code TEXT PRIMARY KEY NOT NULL, lovers_id INTEGER NOT NULL, "
       "user_id INTEGER NOT NULL, level INTEGER NOT NULL, created INTEGER NOT NULL)");
+  // Codes that hold a medium ("resource", res_type 3 voice or 4 video) or a link ("redirect") rather than a note.
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS qrcode_targets (code TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, "
+      "res_type INTEGER NOT NULL DEFAULT 0, href TEXT NOT NULL)");
+  // The service's own printed video code; its clip is not served, so a phone shows the tile without a still.
+  db.exec(
+      "INSERT OR IGNORE INTO qrcode_targets (code, kind, res_type, href) "
+      "VALUES ('demovideo', 'resource', 4, 'http://127.0.0.1:9/demo.mp4')");
 
   // Phones ask at the code's path as their URL parser gives it, without its last "/".
   // Whoever scans may ask; a private note answers only its own couple, whose phone sends its token.
   s.addRoute("GET", "/qr/([0-9A-Za-z]{1,64})/?", [&couple, &db](const Call& call) {
     const QString code = call.captures.value(0);
+    // A code printed for a voice clip, a video or a link answers with it.
+    if (const auto target = db.queryOne("SELECT kind, res_type, href FROM qrcode_targets WHERE code = ?", {code})) {
+      const QString kind = target->value(QStringLiteral("kind")).toString();
+      const QString href = target->value(QStringLiteral("href")).toString();
+      if (kind == QLatin1String("redirect")) {
+        return Reply::ok(QJsonObject{{QStringLiteral("t"), kind}, {QStringLiteral("redirect"), href}});
+      }
+      return Reply::ok(QJsonObject{{QStringLiteral("t"), kind},
+                                   {QStringLiteral("res_type"), target->value(QStringLiteral("res_type")).toInteger()},
+                                   {QStringLiteral("href"), href}});
+    }
     // A code the service wrote itself has no writer and is open.
     const auto row = db.queryOne(
         "SELECT n.body AS body, COALESCE(c.level, 0) AS level, COALESCE(c.lovers_id, 0) AS lovers_id "

@@ -2,12 +2,18 @@
 
 #include "Classes/Model/KRRestAvatar.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/media/KRCameraContainerViewController.h"
+#include "Classes/media/KRCameraDevice.h"
+#include "Classes/media/KRCameraSegueViewController.h"
+#include "Classes/memories/KRBirthdayViewController.h"
 #include "Classes/settings/KRChangeItemViewController.h"
 #include "Classes/settings/KRProfileViewController.h"
 #include "Classes/shell/KRTextView.h"
 
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
+
+#include <QPainter>
 
 namespace {
 
@@ -160,6 +166,70 @@ TEST_F(OurInformationTest, AHeadImageIsUploadedAndAFailureShowsTheEarlierOne) {
   const QString key = puts.front().body.value(QStringLiteral("avatar_path")).toString();
   EXPECT_TRUE(store_->hasObject(standin::CloudStore::kNoteBucket, key));
   EXPECT_EQ(page_->headViewOther()->image(), shown);
+}
+
+TEST_F(OurInformationTest, BirthdayRowsOpenTheBirthdayScreenOfTheirPerson) {
+  const std::vector<std::pair<int, QString>> rows{{1, QStringLiteral("设置我的生日")}, {2, QStringLiteral("设置对方生日")}};
+  for (const auto& [section, title] : rows) {
+    tapCell(at(section, 2));
+    const auto birthday = top<KRBirthdayViewController>();
+    ASSERT_NE(birthday, nullptr) << section;
+    EXPECT_EQ(birthday->title(), title);
+    nav_->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(nav_->topViewController(), page_);
+  }
+}
+
+TEST_F(OurInformationTest, TheCameraTakesASquareHeadImageForThePartner) {
+  KRCameraDevice::resetForTests();
+  QImage scene(400, 300, QImage::Format_RGB32);
+  scene.fill(QColor(30, 160, 40));
+  KRCameraDevice::setPicture(scene);
+
+  tapCell(at(2, 0));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("拍摄照片")));
+  settle(0.1);
+  EXPECT_EQ(page_->presentedViewController(), nullptr);  // the camera follows the sheet after 0.3 s
+  settle(0.5);
+  const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(page_->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  EXPECT_TRUE(presented->isNavigationBarHidden());
+  const auto container = std::dynamic_pointer_cast<KRCameraContainerViewController>(presented->viewControllers().front());
+  ASSERT_NE(container, nullptr);
+  const auto camera = container->cameraViewController();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(camera->forceQuadCrop());
+  EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_person_click_head|camera")));
+
+  settle(1.0);  // the camera's start pulses end first
+  driver().tap(camera->cameraView()->triggerButton());
+  std::shared_ptr<KRCameraSegueViewController> result;
+  ASSERT_TRUE(runUntil([&] {
+    result = std::dynamic_pointer_cast<KRCameraSegueViewController>(presented->topViewController());
+    return result != nullptr;
+  }, 30));
+  settle(1.0);
+  ASSERT_TRUE(runUntil([&] {
+    const auto image = result->imageView()->image();
+    return image && std::max(image->size().width, image->size().height) == 1024;
+  }, 30));
+  settle();
+  driver().tap(result->useButton());
+  ASSERT_TRUE(runUntil([&] {
+    const auto head = page_->headViewOther()->image();
+    return head && head->size() == ui::Size(300, 300);
+  }, 30));
+  settle();
+  EXPECT_EQ(page_->presentedViewController(), nullptr);
+  const auto shown = page_->headViewOther()->image();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->size(), ui::Size(300, 300));
+  const QColor centre = shown->cgImage().pixelColor(shown->cgImage().width() / 2, shown->cgImage().height() / 2);
+  EXPECT_GT(centre.green(), 120) << centre.name().toStdString();
+  ASSERT_TRUE(runUntil([&] { return !userPuts().empty(); }, 30));
+  EXPECT_EQ(userPuts().front().path, QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId));
+  KRCameraDevice::resetForTests();
 }
 
 }  // namespace

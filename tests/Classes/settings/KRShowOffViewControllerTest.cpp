@@ -1,11 +1,15 @@
 #include "tests/Classes/settings/SettingsPagesFixture.h"
 
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/notes/KRCoverView.h"
 #include "Classes/settings/KRProfileViewController.h"
 #include "Classes/settings/KRShowOffViewController.h"
 
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <cmath>
 
 namespace {
 
@@ -108,6 +112,52 @@ TEST_F(ShowOffTest, AFailedPhotoUploadShowsTheEarlierPhoto) {
   EXPECT_TRUE(store_->hasObject(standin::CloudStore::kNoteBucket, record.value(QStringLiteral("path")).toString()));
   settle();
   EXPECT_EQ(nav_->topViewController(), settings_);
+}
+
+TEST_F(ShowOffTest, TheFeedCoversPhotoOpensThePageWithItsPictures) {
+  // A record that is not JSON counts as no photo.
+  KRUserInfo::shareInfo()->setGroup_photo(QStringLiteral("{broken"));
+  driver().tap(menu_->tabBar()->items()[0]);
+  settle();
+  const auto feedNav = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().at(0));
+  ASSERT_NE(feedNav, nullptr);
+  const auto cover = UIScrollView_KRScrollCover::coverView(*feed_->tableView());
+  ASSERT_NE(cover, nullptr);
+  const auto photo = cover->imageView();
+  driver().tapAt(photo->convertPointToView(photo->bounds().center(), nullptr));
+  settle();
+  const auto page = std::dynamic_pointer_cast<KRShowOffViewController>(feedNav->topViewController());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->groupPhotoView()->image(), ui::Image::named(KRShowOffViewController::kDefaultPhoto));
+  for (const auto& icon : page->icons()) {
+    ASSERT_NE(icon->image(), nullptr);
+    EXPECT_EQ(icon->frame().width(), std::floor(ui::Screen::mainScreen().bounds().width() * 0.125));
+  }
+  ASSERT_NE(page->loveIcon()->image(), nullptr);
+  EXPECT_EQ(page->loveIcon()->frame().width(), 15);
+  EXPECT_LT(page->loveIcon()->frame().maxX(), page->loveDayLabel()->frame().midX());
+
+  KRToast::dismiss();
+  settle();
+  window_->layoutIfNeeded();
+  const QImage image = driver().screenshot(tempPath(QStringLiteral("showoff-pictures.png")));
+  ASSERT_FALSE(image.isNull());
+  const double scale = image.width() / window_->bounds().width();
+  const auto probe = [&](const ui::View::Ptr& v, double x, double y) {
+    const auto p = v->convertPointToView(ui::Point(x, y), nullptr);
+    return QColor(image.pixel(int(p.x * scale), int(p.y * scale)));
+  };
+  // The notes icon is a pink disc, the photos icon a green one, the default photo is not the plain backdrop.
+  const auto& icons = page->icons();
+  const QColor notes = probe(icons[0], 4, icons[0]->bounds().height() / 2);
+  EXPECT_TRUE(near(notes, QColor(0xFF, 0x8F, 0xAB), 40)) << notes.name().toStdString();
+  const QColor photos = probe(icons[3], 4, icons[3]->bounds().height() / 2);
+  EXPECT_TRUE(near(photos, QColor(0x81, 0xC7, 0x84), 40)) << photos.name().toStdString();
+  const auto& group = page->groupPhotoView();
+  const QColor top = probe(group, 2, group->bounds().height() - 2);
+  EXPECT_FALSE(near(top, QColor(Qt::white), 60)) << top.name().toStdString();
+  feedNav->popViewControllerAnimated(false);
+  settle();
 }
 
 }  // namespace

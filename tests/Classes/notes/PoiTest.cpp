@@ -1,0 +1,193 @@
+#include "tests/Classes/shell/MainInterfaceFixture.h"
+
+#include "Classes/Http/Location/KRLocationManager.h"
+#include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/media/KRPhotoBrowser.h"
+#include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/notes/KRPoiViewController.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRToast.h"
+
+#include "Platform/Clients/Map/MapSearch.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/LocationManager.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Lists/TableView.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+class Receiver final : public KRCreateNoteViewControllerDelegate {
+ public:
+  void createNoteViewController(KRCreateNoteViewController&, const std::shared_ptr<KRRestNote>&) override {}
+};
+
+class ComposerPlaceTest : public MainInterface {
+ protected:
+  void SetUp() override {
+    MainInterface::SetUp();
+    (void)kServices;
+    KRToast::clearHistory();
+    fnd::LocationManager::resetScript();
+    clients::MapSearch::resetScript();
+    fnd::LocationManager::setAuthorizationStatus(fnd::AuthorizationStatus::AuthorizedWhenInUse);
+    receiver_ = std::make_shared<Receiver>();
+    composer_ = std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText));
+    composer_->setDelegate(receiver_);
+    menu_->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(composer_), false);
+    settle();
+  }
+  void TearDown() override {
+    if (menu_->presentedViewController()) menu_->dismissViewControllerAnimated(false);
+    settle();
+    fnd::LocationManager::resetScript();
+    clients::MapSearch::resetScript();
+    MainInterface::TearDown();
+  }
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> nav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
+  }
+  // A fix at a place with two named spots nearby.
+  void locate() {
+    clients::MapSearch::setPlaces({{QStringLiteral("四川省"), QStringLiteral("成都市"), QStringLiteral("武侯区"),
+                                    QStringLiteral("浆洗街"), 30.65, 104.05,
+                                    {{QStringLiteral("锦里"), 30.651, 104.051, 0},
+                                     {QStringLiteral("武侯祠"), 30.652, 104.052, 0}}}});
+    driver().tap(composer_->controlBar()->locationButton());
+    settle(0.2);
+    EXPECT_EQ(composer_->controlBar()->locationText(), QStringLiteral("定位中..."));
+    fnd::Location fix;
+    fix.latitude = 30.65;
+    fix.longitude = 104.05;
+    fix.timestamp = fnd::Clock::now();
+    fnd::LocationManager::deliverFix(fix);
+    ASSERT_TRUE(waitFor([&] { return composer_->located(); }));
+    settle();
+  }
+  std::shared_ptr<KRPoiViewController> openList() {
+    driver().tap(composer_->controlBar()->locationButton());
+    settle();
+    return std::dynamic_pointer_cast<KRPoiViewController>(nav()->topViewController());
+  }
+
+  std::shared_ptr<Receiver> receiver_;
+  std::shared_ptr<KRCreateNoteViewController> composer_;
+};
+
+TEST_F(ComposerPlaceTest, ALocatedComposerOffersTheNearbyPlacesAndTakesTheChosenOne) {
+  locate();
+  const auto list = openList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->title(), QStringLiteral("选择位置"));
+  auto& table = *list->tableView();
+  ASSERT_EQ(list->numberOfRowsInSection(table, 0), 2);
+  const auto second = table.cellForRowAtIndexPath(ui::IndexPath(1, 0));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->textLabel()->text(), QStringLiteral("武侯祠"));
+
+  KRToast::dismiss();
+  settle();
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("poi.png")));
+  ASSERT_FALSE(shot.isNull());
+  const double scale = shot.width() / window_->bounds().width();
+  const auto at = [&](const ui::View::Ptr& v, double x, double y) {
+    const auto p = v->convertPointToView(ui::Point(x, y), nullptr);
+    return QColor(shot.pixel(int(p.x * scale), int(p.y * scale)));
+  };
+  // The row's name is drawn dark on the white row.
+  const auto& label = second->textLabel();
+  bool dark = false;
+  for (double dx = 0; dx < label->bounds().width() && !dark; dx += 1) {
+    dark = at(label, dx, label->bounds().height() / 2).lightness() < 110;
+  }
+  EXPECT_TRUE(dark);
+  EXPECT_GT(at(second, second->bounds().width() - 20, second->bounds().height() / 2).lightness(), 230);
+
+  driver().tap(second);
+  settle();
+  EXPECT_EQ(nav()->topViewController(), composer_);
+  EXPECT_EQ(composer_->controlBar()->locationText(), QStringLiteral("成都·武侯祠"));
+  EXPECT_TRUE(composer_->located());
+}
+
+TEST_F(ComposerPlaceTest, TheDeleteButtonTakesThePlaceOffAndAnEmptyListLocatesFirst) {
+  locate();
+  auto list = openList();
+  ASSERT_NE(list, nullptr);
+  const auto buttons = nav()->navigationBar()->rightViews();
+  ASSERT_FALSE(buttons.empty());
+  driver().tap(buttons.front());
+  settle();
+  EXPECT_EQ(nav()->topViewController(), composer_);
+  EXPECT_EQ(composer_->controlBar()->locationText(), QStringLiteral("插入位置"));
+  EXPECT_FALSE(composer_->located());
+
+  // A list opened while the manager holds no places asks for a fix and shows what then arrives, also after a
+  // failure; without a delegate its delete button does nothing.
+  clients::MapSearch::setPlaces({{QStringLiteral("四川省"), QStringLiteral("成都市"), QStringLiteral("武侯区"),
+                                  QStringLiteral("浆洗街"), 30.65, 104.05, {}}});
+  fnd::Location fix;
+  fix.latitude = 30.65;
+  fix.longitude = 104.05;
+  fix.timestamp = fnd::Clock::now();
+  bool answered = false;
+  KRLocationManager::shareManager()->currentLocationComplete([&](int) { answered = true; });
+  fnd::LocationManager::deliverFix(fix);
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  ASSERT_FALSE(KRLocationManager::shareManager()->pois());
+  list = std::make_shared<KRPoiViewController>();
+  nav()->pushViewController(list, false);
+  settle();
+  EXPECT_EQ(list->numberOfRowsInSection(*list->tableView(), 0), 0);
+  list->removePoi();
+  EXPECT_EQ(nav()->topViewController(), list);
+  clients::MapSearch::setPlaces({{QStringLiteral("四川省"), QStringLiteral("成都市"), QStringLiteral("武侯区"),
+                                  QStringLiteral("浆洗街"), 30.65, 104.05, {{QStringLiteral("锦里"), 30.651, 104.051, 0}}}});
+  fix.timestamp = fnd::Clock::now();
+  fnd::LocationManager::deliverFix(fix);
+  ASSERT_TRUE(waitFor([&] { return list->tableView()->numberOfRowsInSection(0) == 1; }));
+}
+
+TEST_F(ComposerPlaceTest, AThumbnailOpensTheBrowserWhereRemovedPicturesLeaveThePanel) {
+  std::vector<std::shared_ptr<ui::Asset>> picked;
+  const auto library = KRAssetsPickerController::defaultAssetsLibrary();
+  for (const QColor color : {QColor(220, 40, 40), QColor(40, 200, 60), QColor(40, 60, 220)}) {
+    QImage bitmap(40, 30, QImage::Format_RGB32);
+    bitmap.fill(color);
+    std::shared_ptr<ui::Asset> saved;
+    library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up, [&](const auto& url, const auto&) {
+      if (url) library->assetForURL(*url, [&](const std::shared_ptr<ui::Asset>& a) { saved = a; }, [](const fnd::Error&) {});
+    });
+    ASSERT_TRUE(waitFor([&] { return saved != nullptr; }));
+    picked.push_back(saved);
+  }
+  composer_->setPictureViewAsset(picked);
+  composer_->setMode(KRCreateNoteViewController::ModePictures);
+  settle();
+  driver().tap(composer_->pictureView()->pictureArray()[1]);
+  settle();
+  const auto browser = std::dynamic_pointer_cast<KRPhotoBrowser>(nav()->presentedViewController());
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->mode(), KRPhotoBrowserModeEdit);
+  EXPECT_EQ(browser->currentPageIndex(), 1u);
+  EXPECT_TRUE(browser->displayCounterLabel);
+  EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_note_create_click_image_view|")));
+
+  driver().tap(browser->rightButton());  // removes the second picture
+  settle();
+  driver().tap(browser->leftButton());
+  settle();
+  EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_browser_back|"))) << pageEvents().join(",").toStdString();
+  ASSERT_TRUE(waitFor([&] { return nav()->presentedViewController() == nullptr; }));
+  settle();
+  ASSERT_EQ(composer_->pickedAssets().size(), 2u);
+  EXPECT_EQ(composer_->pickedAssets()[0], picked[0]);
+  EXPECT_EQ(composer_->pickedAssets()[1], picked[2]);
+  EXPECT_FALSE(composer_->pictureView()->pictureArray()[1]->isHidden());
+  EXPECT_TRUE(composer_->pictureView()->pictureArray()[2]->isHidden());
+  EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_note_create_click_image_view_delete|")));
+}
+
+}  // namespace

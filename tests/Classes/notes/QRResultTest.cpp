@@ -1,0 +1,182 @@
+#include "tests/Classes/shell/MainInterfaceFixture.h"
+
+#include "Classes/Http/KRHttpClient.h"
+#include "Classes/media/KRAudioPlayView.h"
+#include "Classes/media/KRCameraDevice.h"
+#include "Classes/media/KRVideoPlayerView.h"
+#include "Classes/notes/KRQRCode.h"
+#include "Classes/notes/KRQRNoteViewController.h"
+#include "Classes/notes/KRQRResultViewController.h"
+#include "Classes/notes/KRQRViewController.h"
+#include "Classes/shell/KRToast.h"
+
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <QPainter>
+
+namespace {
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+class QRResultTest : public MainInterface {
+ protected:
+  void SetUp() override {
+    MainInterface::SetUp();
+    (void)kServices;
+    KRToast::clearHistory();
+    KRCameraDevice::resetForTests();
+  }
+  void TearDown() override {
+    KRCameraDevice::resetForTests();
+    MainInterface::TearDown();
+  }
+  [[nodiscard]] static QString host() { return KRHttpClient::domainArray().front(); }
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().front());
+  }
+  template <class T>
+  std::shared_ptr<T> top() const {
+    return std::dynamic_pointer_cast<T>(feedNav()->topViewController());
+  }
+  void printTarget(const QString& code, const QString& kind, int resType, const QString& href) {
+    standin_->database().insert("INSERT OR REPLACE INTO qrcode_targets (code, kind, res_type, href) VALUES (?, ?, ?, ?)",
+                                {code, kind, resType, href});
+  }
+  std::shared_ptr<KRQRViewController> openScanner() {
+    auto scanner = std::make_shared<KRQRViewController>();
+    feedNav()->pushViewController(scanner, false);
+    settle();
+    return scanner;
+  }
+  // A camera picture of grey paper with the code in the middle.
+  static QImage paperWithCode(const QString& text) {
+    QImage frame(1080, 1920, QImage::Format_RGB32);
+    frame.fill(QColor(120, 118, 110));
+    QPainter p(&frame);
+    p.drawImage(QRectF(290, 700, 500, 500), KRQRCode::imageWithText(text, 300));
+    return frame;
+  }
+};
+
+TEST_F(QRResultTest, TheCameraPreviewFindsACodeUnderTheMaskAndStopsReading) {
+  const QString unwritten = QStringLiteral("http://%1/qr/CAM01/").arg(host());
+  QImage paper(1080, 1920, QImage::Format_RGB32);
+  paper.fill(QColor(120, 118, 110));
+  KRCameraDevice::setPicture(paper);
+  const auto scanner = openScanner();
+  const double w = ui::Screen::mainScreen().bounds().width();
+  const double v = scanner->view()->bounds().height();
+  EXPECT_EQ(scanner->scanWindow(), ui::Rect(w / 5, (v - 3 * w / 5) / 2, 3 * w / 5, 3 * w / 5));
+  ASSERT_NE(scanner->session(), nullptr);
+  EXPECT_TRUE(scanner->isRunning());
+  EXPECT_TRUE(scanner->session()->isRunning());
+  EXPECT_FALSE(scanner->line()->isHidden());
+  // The line walks 2 points a step from the window's top.
+  EXPECT_EQ(scanner->line()->frame().minY(), scanner->scanWindow().minY() + 2.0 * scanner->num());
+
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("qr-scanner.png")));
+  ASSERT_FALSE(shot.isNull());
+  const double scale = shot.width() / window_->bounds().width();
+  const auto at = [&](double x, double y) {
+    const auto p = scanner->view()->convertPointToView(ui::Point(x, y), nullptr);
+    return QColor(shot.pixel(int(p.x * scale), int(p.y * scale)));
+  };
+  // Outside the window the grey paper is darkened; inside it shows as the camera sees it.
+  const ui::Rect window = scanner->scanWindow();
+  const QColor outside = at(4, window.minY() + 4);
+  const QColor inside = at(window.minX() + 2, window.midY());
+  EXPECT_LT(outside.lightness() + 20, inside.lightness()) << outside.name().toStdString() << inside.name().toStdString();
+
+  // The frames are read on the line's timer: the code opens the entry for an unwritten code, once.
+  KRCameraDevice::setPicture(paperWithCode(unwritten));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRNoteViewController>() != nullptr;
+  }));
+  EXPECT_EQ(top<KRQRNoteViewController>()->url(), unwritten);
+  EXPECT_FALSE(scanner->isRunning());
+  EXPECT_FALSE(scanner->session()->isRunning());
+  EXPECT_EQ(feedNav()->viewControllers().size(), 3u);
+  // Back on the scanner it reads again.
+  feedNav()->popViewControllerAnimated(false);
+  settle(0.1);
+  EXPECT_TRUE(scanner->isRunning());
+  (void)feedNav()->popToRootViewControllerAnimated(false);
+  settle();
+  EXPECT_FALSE(scanner->isRunning());
+}
+
+TEST_F(QRResultTest, ADeniedCameraShowsTheAlertAndLeaves) {
+  KRCameraDevice::setAuthorizationStatus(KRCameraDevice::Denied);
+  const auto scanner = openScanner();
+  EXPECT_EQ(scanner->session(), nullptr);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  settle();
+  EXPECT_EQ(feedNav()->viewControllers().size(), 1u);
+}
+
+TEST_F(QRResultTest, ResourceCodesOpenAVoiceTileOrASquareVideoTile) {
+  printTarget(QStringLiteral("VOICE3"), QStringLiteral("resource"), 3,
+              QStringLiteral("http://%1/voice/clip.amr").arg(host()));
+  printTarget(QStringLiteral("VIDEO4"), QStringLiteral("resource"), 4,
+              QStringLiteral("http://%1/video/clip.mp4").arg(host()));
+  KRCameraDevice::setPicture(QImage());
+  const auto scanner = openScanner();
+  const double w = ui::Screen::mainScreen().bounds().width();
+
+  scanner->handleString(QStringLiteral("http://%1/qr/VOICE3").arg(host()));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRResultViewController>() != nullptr;
+  }));
+  auto result = top<KRQRResultViewController>();
+  ASSERT_NE(result->audioView(), nullptr);
+  EXPECT_EQ(result->videoView(), nullptr);
+  const double v = result->view()->bounds().height();
+  EXPECT_EQ(result->audioView()->frame(), ui::Rect(20, (v - 100) / 2, w - 40, 100));
+  EXPECT_EQ(result->audioView()->url(), QUrl(QStringLiteral("http://%1/voice/clip.amr").arg(host())));
+  feedNav()->popViewControllerAnimated(false);
+  settle();
+
+  scanner->startRead();
+  scanner->handleString(QStringLiteral("http://%1/qr/VIDEO4/").arg(host()));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRResultViewController>() != nullptr;
+  }));
+  result = top<KRQRResultViewController>();
+  ASSERT_NE(result->videoView(), nullptr);
+  EXPECT_EQ(result->audioView(), nullptr);
+  const auto& tile = result->videoView();
+  EXPECT_EQ(tile->frame(), ui::Rect(20, (result->view()->bounds().height() - (w - 40)) / 2, w - 40, w - 40));
+
+  KRToast::dismiss();
+  settle();
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("qr-result.png")));
+  ASSERT_FALSE(shot.isNull());
+  const double scale = shot.width() / window_->bounds().width();
+  const auto at = [&](const ui::View::Ptr& view, double x, double y) {
+    const auto p = view->convertPointToView(ui::Point(x, y), nullptr);
+    return QColor(shot.pixel(int(p.x * scale), int(p.y * scale)));
+  };
+  // The tile's grey stands out of the page; the page's margin beside it does not.
+  const QColor inTile = at(tile, 12, 12);
+  const QColor margin = at(result->view(), 8, tile->frame().midY());
+  EXPECT_NE(inTile.rgb(), margin.rgb()) << inTile.name().toStdString() << " " << margin.name().toStdString();
+  EXPECT_LT(std::abs(inTile.red() - inTile.blue()), 12) << inTile.name().toStdString();
+}
+
+TEST_F(QRResultTest, AnUnknownKindAsksForAnUpdateAndLeaves) {
+  printTarget(QStringLiteral("ODD9"), QStringLiteral("sticker"), 0, QStringLiteral("x"));
+  const auto scanner = openScanner();
+  scanner->handleString(QStringLiteral("http://%1/qr/ODD9/").arg(host()));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return !KRToast::history().empty() && KRToast::history().back().text == QStringLiteral("该版本不支持此二维码,请升级哦");
+  }));
+  settle();
+  EXPECT_EQ(feedNav()->viewControllers().size(), 1u);
+}
+
+}  // namespace
