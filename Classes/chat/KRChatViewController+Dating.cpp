@@ -30,11 +30,6 @@ using IMMessagePtr = KRChatViewController::IMMessagePtr;
 
 QString genderLabel() { return KRUserInfo::shareInfo()->gender() == 2 ? QStringLiteral("女") : QStringLiteral("男"); }
 
-KRChatViewController::DatingFormOpener& formOpener() {
-  static KRChatViewController::DatingFormOpener opener;
-  return opener;
-}
-
 std::function<ui::ViewController::Ptr()>& datingListMaker() {
   static std::function<ui::ViewController::Ptr()> maker;
   return maker;
@@ -45,8 +40,6 @@ const QString kEverCreateChatDating = QStringLiteral("everCreateChatDating");
 QString textOr(const QJsonValue& value) { return value.isString() ? value.toString() : QString(); }
 
 }  // namespace
-
-void KRChatViewController::setDatingFormOpener(DatingFormOpener opener) { formOpener() = std::move(opener); }
 
 void KRChatViewController::setDatingListMaker(std::function<ui::ViewController::Ptr()> maker) {
   datingListMaker() = std::move(maker);
@@ -82,7 +75,17 @@ void KRChatViewController::handleMoreDateKey() {
 }
 
 void KRChatViewController::openDatingVCWithEditMessageModel(const Model& model) {
-  if (const auto& opener = formOpener()) opener(*this, model);
+  const auto nav = navigationController();
+  if (!nav) return;
+  auto form = std::make_shared<KRChatDatingViewController>();
+  form->setOriginModel(model);
+  form->setDelegate(std::static_pointer_cast<KRChatDatingViewControllerDelegate>(self()));
+  nav->pushViewController(form, true);
+}
+
+void KRChatViewController::chatDatingViewController(KRChatDatingViewController& form,
+                                                    const std::shared_ptr<DatingModel>& model) {
+  didFinishCreateDateModel(model, form.originModel());
 }
 
 void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel) {

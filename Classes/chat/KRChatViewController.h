@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/chat/KRChatDatingViewController.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/MessageModel.h"
 #include "Classes/chat/MessageReadManager.h"
@@ -38,7 +39,8 @@ class KRChatViewController : public KRTableViewController,
                              public clients::IMDeviceManagerDelegate,
                              public KRAssetsPickerControllerDelegate,
                              public KRCameraViewControllerDelegate,
-                             public KRVideoRecordViewControllerDelegate {
+                             public KRVideoRecordViewControllerDelegate,
+                             public KRChatDatingViewControllerDelegate {
  public:
   using Ptr = std::shared_ptr<KRChatViewController>;
   using Model = std::shared_ptr<MessageModel>;
@@ -183,10 +185,9 @@ class KRChatViewController : public KRTableViewController,
   void openChatListVC();
   void scrollViewToMessage(const IMMessagePtr& message);
   void datingButtonPressed(const Model& model, const QString& action);
-  // Opens the invitation form (new with nil); installed by the form's owner.
-  using DatingFormOpener = std::function<void(KRChatViewController& chat, const Model& originModel)>;
-  static void setDatingFormOpener(DatingFormOpener opener);
+  // Pushes the invitation form: empty for a new invitation, with the model's values to change it.
   void openDatingVCWithEditMessageModel(const Model& model);
+  void chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) override;
   // The form's result: the invitation to send (replacing the origin model's when given).
   void didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel);
   // The first accepted invitation's hint leads to the date list; its owner installs how to make it.

@@ -5,6 +5,7 @@
 #include "tests/Classes/chat/ChatScreenFixture.h"
 
 #include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/KRChatDatingViewController.h"
 #include "Classes/chat/KRChatViewCell.h"
 #include "Classes/chat/UIResponder+Router.h"
 #include "Classes/notes/KREmotionManager.h"
@@ -314,6 +315,58 @@ TEST_F(KRChatTwoPhoneTest, AnAcceptedInvitationRetriesTheDatePlanAndReachesHerWh
   const auto back = partnerPhone();
   ASSERT_TRUE(runUntil([&] { return !datingCommands(*back).empty(); }, 10));
   EXPECT_EQ(commandStatusOf(datingCommands(*back).back()), QStringLiteral("2"));
+}
+
+TEST_F(KRChatTwoPhoneTest, TheDateKeyOpensTheFormAChangeReplacesTheInvitationAndAPendingOneCanBeDropped) {
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto nav = chat_->navigationController();
+  chat_->handleMoreDateKey();
+  advance(1.0);
+  auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->originModel(), nullptr);
+  auto dating = std::make_shared<DatingModel>();
+  dating->setTheme(QJsonValue(QStringLiteral("2")));
+  dating->setDating_time(QJsonValue(qint64(std::floor(fnd::Clock::now())) + 7200));
+  dating->setAddress(QJsonValue(QStringLiteral("电影院")));
+  dating->setRemark(QJsonValue(QStringLiteral("亲爱的，约吧!")));
+  chat_->chatDatingViewController(*form, dating);
+  ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }, 10));
+  const auto first = partner->received.back();
+  EXPECT_EQ(IMMessage_Extension::messageCustomType(*first), 2);
+  EXPECT_EQ(first->ext()->value("content").toObject().value("place").toString(), QStringLiteral("电影院"));
+  (void)nav->popViewControllerAnimated(false);
+  ASSERT_TRUE(waitForRows([&] { return rowOf(first->messageId()) != nullptr; }, 10));
+
+  // Changing it: the old row goes, the new invitation names the one it replaces.
+  press(first->messageId(), QStringLiteral("modify"));
+  advance(1.0);
+  form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(form->originModel(), nullptr);
+  dating->setAddress(QJsonValue(QStringLiteral("湖边")));
+  chat_->chatDatingViewController(*form, dating);
+  settleList();
+  advance(0.5);  // the old row fades out first
+  ASSERT_TRUE(runUntil([&] { return partner->received.size() == 2; }, 10));
+  const auto second = partner->received.back();
+  EXPECT_EQ(second->ext()->value("replacedId").toString(), IMMessage_Extension::briefMessageid(*first).value_or(QString()));
+  (void)nav->popViewControllerAnimated(false);
+  ASSERT_TRUE(waitForRows([&] { return rowOf(second->messageId()) != nullptr; }, 10));
+  EXPECT_EQ(rowOf(first->messageId()), nullptr);
+  EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(first->messageId()), nullptr);
+
+  // The date key with one pending: "不要那个了" withdraws it and the form stays closed.
+  const auto before = nav->viewControllers().size();
+  chat_->handleMoreDateKey();
+  ASSERT_NE(shownAlert(), nullptr);
+  EXPECT_EQ(shownAlert()->message(), QStringLiteral("您还有一个未处理的约会消息"));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不要那个了")));
+  ASSERT_TRUE(runUntil([&] { return !datingCommands(*partner).empty(); }, 10));
+  EXPECT_EQ(commandStatusOf(datingCommands(*partner).back()), QStringLiteral("5"));
+  ASSERT_TRUE(waitForRows([&] { return statusOfRow(second->messageId()) == 5; }, 10));
+  EXPECT_EQ(nav->viewControllers().size(), before);
 }
 
 }  // namespace
