@@ -98,7 +98,9 @@ TEST_F(KRChatScreenTest, ShowChatPresentsThePartnersChatAndItsBackButtonClosesIt
   };
   EXPECT_GT(whiteIn(10, 40), 20);
   EXPECT_GT(whiteIn(160, 215), 60);
-  EXPECT_EQ(whiteIn(240, 360), 0);
+  EXPECT_EQ(whiteIn(240, 290), 0);
+  // "生成点滴" at the right.
+  EXPECT_GT(whiteIn(300, 370), 20);
 
   const auto back = chat->navigationItem()->leftBarButtonItem();
   ASSERT_NE(back, nullptr);

@@ -1,0 +1,332 @@
+// The chat screen's side of what arrives (messages, date answers, receipts, attachments) and of what the user
+// taps: links, voice, video, retry, and the long-press menu that copies or deletes a message.
+
+#include "Classes/chat/KRChatViewController.h"
+
+#include "Classes/chat/IMConversation+Extension.h"
+#include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/KRChatTextCell.h"
+#include "Classes/chat/KRChatViewCell.h"
+#include "Classes/chat/UIResponder+Router.h"
+#include "Classes/media/KRMoviePlayerViewController.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/Tools.h"
+#include "Classes/shell/UIView+Extension.h"
+
+#include "Platform/Clients/IM/IMClient.h"
+#include "Platform/Clients/IM/IMDeviceManager.h"
+#include "Platform/Clients/IM/IMFileMessageBody.h"
+#include "Platform/Clients/IM/IMVisualMessageBody.h"
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Pasteboard.h"
+#include "Platform/Foundation/PercentEncoding.h"
+#include "Platform/Foundation/URL.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Input/EditMenu.h"
+
+#include <QUrl>
+
+namespace {
+
+using IMMessagePtr = KRChatViewController::IMMessagePtr;
+
+std::shared_ptr<clients::IMFileMessageBody> fileBodyOf(const IMMessagePtr& message) {
+  return message ? std::dynamic_pointer_cast<clients::IMFileMessageBody>(message->firstBody()) : nullptr;
+}
+
+bool isTimeRow(const KRChatViewController::Row& row) {
+  const auto* text = std::get_if<QString>(&row);
+  return text && text->startsWith(KRChatViewController::kTimePrefix);
+}
+
+}  // namespace
+
+// ---- what arrives
+
+void KRChatViewController::didReceiveMessage(const Message& message, const Message& replacedMessage) {
+  if (!message || message->conversationChatter() != chatter_) return;
+  if (replacedMessage) {
+    forgetMessage(replacedMessage->messageId());
+    const auto weak = weakSelf();
+    // The new invitation shows whether or not the one it replaces still had a row.
+    const auto add = [weak, message, replacedMessage] {
+      const auto chat = weak.lock();
+      if (!chat) return;
+      if (chat->conversation_) chat->conversation_->removeMessage(replacedMessage->messageId());
+      chat->appendMessages({message}, true);
+    };
+    removeRowOfMessage(replacedMessage, add, add);
+  } else {
+    appendMessages({message}, true);
+  }
+  client()->sendReadAckForMessage(message);
+}
+
+void KRChatViewController::didReceiveCmdMessage(const Message& message) { applyDatingCommand(message, true); }
+
+void KRChatViewController::didFinishedReceiveOfflineCmdMessages(const Messages& messages) {
+  for (const auto& m : messages) applyDatingCommand(m, false);
+  setTitleText(kTitle, false);
+}
+
+void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool showHint) {
+  if (!command || !conversation_ || command->conversationChatter() != chatter_ ||
+      IMMessage_Extension::commandAction(*command) != IMMessage_Extension::kDatingCommand) {
+    return;
+  }
+  const auto answer = IMMessage_Extension::datingCommandOf(*command);
+  if (!answer) return;
+  // The partner accepts or declines only the user's invitations and withdraws only their own.
+  const auto invitation = IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, answer->messageid);
+  if (!invitation) return;
+  const bool theirs = invitation->from() == chatter_;
+  const bool allowed = answer->status == IMMessage_Extension::Withdrawn
+                           ? theirs
+                           : !theirs && (answer->status == IMMessage_Extension::Accepted ||
+                                         answer->status == IMMessage_Extension::Refused);
+  if (!allowed) return;
+  // Found again by its exact id, changed only from pending.
+  const auto target = IMConversation_Extension::applyDatingCommand(*conversation_, *command);
+  if (!target) return;
+  reloadTableViewDataWithMessage(target);
+  const auto tip = IMMessage_Extension::generateLocalSystemMessageWithText(
+      IMMessage_Extension::messageOfDatingStatusTips(answer->status));
+  if (IMConversation_Extension::insertMessageToDB(*conversation_, *tip)) appendMessages({tip}, true);
+  if (showHint && answer->status == IMMessage_Extension::Accepted) openChatListVC();
+}
+
+void KRChatViewController::didReceiveHasReadResponse(const clients::IMReceipt&) { tableView()->reloadData(); }
+
+void KRChatViewController::didReceiveHasDeliveredResponse(const clients::IMReceipt&) {}
+
+void KRChatViewController::didMessageAttachmentsStatusChanged(const Message& message, const OptionalError& error) {
+  if (error || !message) return;
+  const auto body = message->firstBody();
+  if (!body) return;
+  bool ready = false;
+  if (const auto visual = std::dynamic_pointer_cast<clients::IMVisualMessageBody>(body);
+      visual && (body->messageBodyType() == clients::IMMessageBodyType::Image ||
+                 body->messageBodyType() == clients::IMMessageBodyType::Video)) {
+    ready = visual->thumbnailDownloadStatus() == clients::IMAttachmentDownloadStatus::Succeed;
+  } else if (const auto file = fileBodyOf(message); file && body->messageBodyType() == clients::IMMessageBodyType::Voice) {
+    ready = file->attachmentDownloadStatus() == clients::IMAttachmentDownloadStatus::Succeed;
+  }
+  if (ready) reloadTableViewDataWithMessage(message);
+}
+
+void KRChatViewController::didInterruptionRecordAudio() {
+  inputToolbar()->cancelTouchRecord();
+  if (conversation_) IMConversation_Extension::markAllMessagesAsRead_ByDB(*conversation_, true);
+  stopAudioPlaying();
+}
+
+void KRChatViewController::proximitySensorChanged(bool isCloseToUser) {
+  const auto device = client()->deviceManager();
+  if (isCloseToUser) {
+    device->switchAudioOutputDevice(clients::IMAudioOutputDevice::Receiver);
+  } else {
+    device->switchAudioOutputDevice(clients::IMAudioOutputDevice::Speaker);
+    if (!isPlayingAudio_) device->disableProximitySensor();
+  }
+}
+
+// ---- taps
+
+void KRChatViewController::routerEventWithName(const QString& name, const QVariantMap& userInfo) {
+  const auto model = routerMessageOf(userInfo);
+  const bool media = name == kRouterEventAudioBubbleTapEventName || name == kRouterEventImageBubbleTapEventName ||
+                     name == kRouterEventChatCellVideoTapEventName;
+  if (tableView()->isEditing() && !media) {
+    if (model) switchCellCheckedAtIndexPath(model->indexPath());
+    return;
+  }
+  if (name == kRouterEventTextURLTapEventName) {
+    chatTextCellUrlPressed(userInfo.value(QStringLiteral("url")).toString());
+  } else if (name == kRouterEventTextEmailTapEventName) {
+    chatTextCellEmailPressed(userInfo.value(QStringLiteral("email")).toString());
+  } else if (name == kRouterEventTextPhoneTapEventName) {
+    chatTextCellPhonePressed(userInfo.value(QStringLiteral("phone")).toString());
+  } else if (name == kRouterEventAudioBubbleTapEventName) {
+    chatAudioCellBubblePressed(model);
+  } else if (name == kResendButtonTapEventName) {
+    const auto cell = userInfo.value(kShouldResendCell).value<std::shared_ptr<KRChatViewCell>>();
+    resendMessageOfModel(cell ? cell->messageModel() : model);
+  } else if (name == kRouterEventChatCellVideoTapEventName) {
+    chatVideoCellPressed(model);
+  } else if (name == kRouterEventDatingBubbleTapEventName) {
+    datingButtonPressed(model, userInfo.value(QStringLiteral("action")).toString());
+  } else {
+    inputToolbar()->resignFirstResponder();
+  }
+}
+
+void KRChatViewController::chatTextCellUrlPressed(const QString& text) {
+  const QString address = text.startsWith(QStringLiteral("www.")) ? QStringLiteral("http://%1").arg(text) : text;
+  const auto url = fnd::URL::URLWithString(address);
+  // What the partner wrote opens only as a web page, never as another application's link.
+  if (!url) return;
+  const QString scheme = url->scheme().toLower();
+  if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return;
+  Tools::jumpToURL(url);
+}
+
+namespace {
+
+void offerAddress(const QString& title, const QString& address, const QString& scheme) {
+  auto sheet = std::make_shared<ui::ActionSheet>(title, QStringLiteral("取消"), address, QStringList{});
+  const int open = sheet->destructiveButtonIndex();
+  UIView_Extension::showWithCompletionHandler(sheet, [address, scheme, open](int index) {
+    if (index != open) return;
+    // Escaped, so whatever the partner wrote stays one address.
+    const QUrl url(scheme + fnd::PercentEncoding::encode(address, QString::fromLatin1(fnd::PercentEncoding::kReservedAll)));
+    fnd::Application::sharedApplication()->openURL(url);
+  });
+}
+
+}  // namespace
+
+void KRChatViewController::chatTextCellEmailPressed(const QString& email) {
+  offerAddress(QStringLiteral("发送邮件"), email, QStringLiteral("mailto:"));
+}
+
+void KRChatViewController::chatTextCellPhonePressed(const QString& phone) {
+  offerAddress(QStringLiteral("拨打电话"), phone, QStringLiteral("tel:"));
+}
+
+void KRChatViewController::chatAudioCellBubblePressed(const Model& model) {
+  if (!model) return;
+  const auto body = fileBodyOf(model->message());
+  const auto state = body ? body->attachmentDownloadStatus() : clients::IMAttachmentDownloadStatus::Succeed;
+  if (state == clients::IMAttachmentDownloadStatus::Failed) {
+    KRToast::showErrorWithString(QStringLiteral("声音加载失败"));
+    client()->asyncFetchMessageAttachments(model->message());
+    return;
+  }
+  if (state == clients::IMAttachmentDownloadStatus::Downloading) {
+    KRToast::showErrorWithString(QStringLiteral("声音下载中"));
+    return;
+  }
+  if (model->type() != static_cast<int>(clients::IMMessageBodyType::Voice)) return;
+  const auto weak = weakSelf();
+  const bool start = messageReadManager()->prepareMessageAudioModel(model, [weak](const Model& previous, const Model& current) {
+    const auto chat = weak.lock();
+    if (chat && (previous || current)) chat->tableView()->reloadData();
+  });
+  if (!start) {
+    isPlayingAudio_ = false;
+    return;
+  }
+  isPlayingAudio_ = true;
+  const auto device = client()->deviceManager();
+  device->enableProximitySensor();
+  device->asyncPlayAudio(model->chatVoice(), [weak](const std::optional<fnd::Error>&) {
+    MessageReadManager::defaultManager()->stopMessageAudioModel();
+    const auto chat = weak.lock();
+    if (!chat) return;
+    chat->tableView()->reloadData();
+    chat->isPlayingAudio_ = false;
+    chat->client()->deviceManager()->disableProximitySensor();
+  });
+}
+
+void KRChatViewController::stopAudioPlaying() {
+  client()->deviceManager()->stopPlayingAudio();
+  const auto model = messageReadManager()->stopMessageAudioModel();
+  if (!model) return;
+  const auto row = rowOfMessageId(model->messageId());
+  if (!row) return;
+  const auto& table = tableView();
+  table->beginUpdates();
+  table->reloadRowsAtIndexPaths({{*row, 0}}, ui::TableViewRowAnimation::None);
+  table->endUpdates();
+}
+
+void KRChatViewController::chatVideoCellPressed(const Model& model) {
+  if (!model || !model->message()) return;
+  KRToast::showStatusWithString(QStringLiteral("加载中..."));
+  const auto weak = weakSelf();
+  client()->asyncFetchMessageAttachments(
+      model->message(), [weak, model](const IMMessagePtr& message, const std::optional<fnd::Error>& error) {
+        KRToast::dismiss();
+        if (error) {
+          KRToast::showErrorWithString(QStringLiteral("加载失败"));
+          return;
+        }
+        const auto body = fileBodyOf(message);
+        const QString path = message ? (body ? body->localPath() : QString()) : model->localPath();
+        if (const auto chat = weak.lock(); chat && !path.isEmpty()) chat->playVideoWithVideoPath(path);
+      });
+}
+
+void KRChatViewController::playVideoWithVideoPath(const QString& path) {
+  isScrollToBottom_ = false;
+  KRMoviePlayerViewController::initWithContentURL(QUrl::fromLocalFile(path))->presentFullscreen(true);
+}
+
+// ---- the long-press menu
+
+void KRChatViewController::handleLongPressAtPoint(const ui::Point& point) {
+  if (dataSource_.empty()) return;
+  const auto& table = tableView();
+  const auto indexPath = table->indexPathForRowAtPoint(point);
+  if (!indexPath || indexPath->row >= static_cast<int>(dataSource_.size())) return;
+  if (!std::holds_alternative<Model>(dataSource_[indexPath->row])) return;
+  const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath(*indexPath));
+  if (!cell) return;
+  cell->becomeFirstResponder();
+  longPressIndexPath_ = indexPath;
+  showMenuViewController(cell->bubbleView(), *indexPath, cell->messageModel());
+}
+
+void KRChatViewController::showMenuViewController(const ui::View::Ptr& bubble, const ui::IndexPath&,
+                                                  const Model& model) {
+  if (!bubble || !model) return;
+  auto& menu = ui::EditMenu::sharedMenuController();
+  const auto weak = weakSelf();
+  ui::MenuItem copy{QStringLiteral("复制"), [weak] {
+                      if (const auto chat = weak.lock()) chat->copyMenuAction();
+                    }};
+  ui::MenuItem remove{QStringLiteral("删除"), [weak] {
+                        if (const auto chat = weak.lock()) chat->deleteMenuAction();
+                      }};
+  if (model->type() == static_cast<int>(clients::IMMessageBodyType::Text) && model->customType() == 0) {
+    menu.setMenuItems({copy, remove});
+  } else {
+    menu.setMenuItems({remove});
+  }
+  if (const auto parent = bubble->superview()) menu.setTargetRect(bubble->frame(), parent);
+  menu.setMenuVisible(true, true);
+}
+
+void KRChatViewController::copyMenuAction() {
+  const auto path = std::exchange(longPressIndexPath_, std::nullopt);
+  if (!path || path->row < 1 || path->row >= static_cast<int>(dataSource_.size())) return;
+  if (const auto* model = std::get_if<Model>(&dataSource_[path->row])) {
+    fnd::Pasteboard::generalPasteboard()->setString((*model)->content());
+  }
+}
+
+void KRChatViewController::deleteMenuAction() {
+  const auto path = std::exchange(longPressIndexPath_, std::nullopt);
+  if (!path || path->row < 1 || path->row >= static_cast<int>(dataSource_.size())) return;
+  const int r = path->row;
+  const auto* model = std::get_if<Model>(&dataSource_[r]);
+  if (!model) return;
+  const QString id = (*model)->messageId();
+  if (conversation_) conversation_->removeMessage(id);
+  // A deleted message must not come back with the next rebuild.
+  forgetMessage(id);
+  std::vector<ui::IndexPath> rows{{r, 0}};
+  const bool aloneUnderTime = isTimeRow(dataSource_[r - 1]) && r + 1 < static_cast<int>(dataSource_.size()) &&
+                              isTimeRow(dataSource_[r + 1]);
+  const auto& table = tableView();
+  table->beginUpdates();
+  if (aloneUnderTime) {
+    rows.insert(rows.begin(), {r - 1, 0});
+    dataSource_.erase(dataSource_.begin() + r - 1, dataSource_.begin() + r + 1);
+  } else {
+    dataSource_.erase(dataSource_.begin() + r);
+  }
+  table->deleteRowsAtIndexPaths(rows, ui::TableViewRowAnimation::Fade);
+  table->endUpdates();
+}

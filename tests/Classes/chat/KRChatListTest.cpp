@@ -1,0 +1,340 @@
+// The chat screen's list against the man's real message store: time rows, loading and paging, offline merges,
+// the long-press menu, and edit mode turning ticked messages into a chat-record note on the couple service.
+
+#include "tests/Classes/chat/ChatScreenFixture.h"
+#include "tests/Classes/Http/Upload/CloudStoreFixture.h"
+
+#include "Classes/chat/KRChatTextCell.h"
+#include "Classes/chat/KRChatViewCell.h"
+#include "Classes/chat/UIResponder+Router.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+#include "Platform/Clients/IM/IMImageMessageBody.h"
+#include "Platform/Clients/IM/IMLocationMessageBody.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Pasteboard.h"
+#include "Platform/UI/Input/EditMenu.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace chat_screen_test;
+
+class KRChatListTest : public ChatScreenFixture {
+ protected:
+  static void SetUpTestSuite() {
+    (void)media_test::cloudStore();
+    ChatScreenFixture::SetUpTestSuite();
+  }
+
+  static qint64 nowMs() { return static_cast<qint64>(fnd::Clock::now() * 1000); }
+  static QString timeRow(qint64 ms) {
+    return KRChatViewController::kTimePrefix +
+           NSDate_Extension::formattedTime(NSDate_Extension::dateWithTimeIntervalInMilliSecondSince1970(double(ms)));
+  }
+  // `count` partner messages "m0".."m<count-1>", 10 s apart, the newest a minute ago.
+  std::vector<MessagePtr> history(int count) {
+    std::vector<MessagePtr> out;
+    const qint64 start = nowMs() - 60'000 - qint64(count) * 10'000;
+    for (int i = 0; i < count; ++i) out.push_back(stored(QStringLiteral("m%1").arg(i), start + qint64(i) * 10'000));
+    return out;
+  }
+  std::shared_ptr<KRInfiniteScrollingView> topView() const {
+    return UIScrollView_KRInfiniteScrolling::topInfiniteScrollingView(*chat_->tableView());
+  }
+  void pull() {
+    chat_->loadMoreMessages();
+    settleList();
+  }
+  // The screen as a person holds a finger on a row's bubble.
+  void longPressRow(const QString& messageId) {
+    const auto& rows = chat_->dataSource();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&rows[i]);
+      if (!m || (*m)->messageId() != messageId) continue;
+      const auto& table = chat_->tableView();
+      table->scrollToRowAtIndexPath({i, 0}, ui::TableViewScrollPosition::Middle, false);
+      window()->layoutIfNeeded();
+      const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath({i, 0}));
+      ASSERT_NE(cell, nullptr);
+      const auto bubble = cell->bubbleView();
+      driver().longPressAt(bubble->convertPointToView(bubble->bounds().center(), nullptr), 0.8);
+      return;
+    }
+    FAIL() << "no row " << messageId.toStdString();
+  }
+  QString idOf(const QString& text) const {
+    for (const auto& m : models()) {
+      if (m->content() == text) return m->messageId();
+    }
+    return {};
+  }
+  void tapBarButton(bool right) {
+    const auto bar = chat_->navigationController()->navigationBar();
+    const auto& views = right ? bar->rightViews() : bar->leftViews();
+    ASSERT_FALSE(views.empty());
+    driver().tap(views.front());
+    advance(0.5);
+  }
+  void checkPaging(int count, const std::vector<int>& shownAfterEachPull) {
+    history(count);
+    ASSERT_NE(openChat(), nullptr);
+    for (std::size_t step = 0; step < shownAfterEachPull.size(); ++step) {
+      if (step > 0) pull();
+      SCOPED_TRACE(step);
+      EXPECT_EQ(static_cast<int>(models().size()), shownAfterEachPull[step]);
+      const bool last = step + 1 == shownAfterEachPull.size();
+      const auto* first = std::get_if<QString>(&chat_->dataSource().front());
+      EXPECT_EQ(first && *first == KRChatViewController::kWelcome, last);
+      ASSERT_NE(topView(), nullptr);
+      EXPECT_EQ(topView()->enabled(), !last);
+      // The newest message stays last; nothing is shown twice.
+      EXPECT_EQ(models().back()->content(), QStringLiteral("m%1").arg(count - 1));
+      QSet<QString> ids;
+      for (const auto& m : models()) ids.insert(m->messageId());
+      EXPECT_EQ(ids.size(), static_cast<qsizetype>(models().size()));
+    }
+  }
+  void menuAction(const QString& title) {
+    auto& menu = ui::EditMenu::sharedMenuController();
+    ASSERT_TRUE(menu.isMenuVisible());
+    const auto titles = menu.visibleTitles();
+    const auto at = titles.indexOf(title);
+    ASSERT_GE(at, 0) << titles.join(",").toStdString();
+    menu.performItemAtIndex(static_cast<std::size_t>(at));
+    settleList();
+  }
+};
+
+TEST_F(KRChatListTest, TimeRowsComeAfterAMinuteAndAfterEveryTwentyRowsWithTheMessagesOwnTime) {
+  ASSERT_NE(openChat(), nullptr);
+  const qint64 t0 = nowMs() - 3'600'000;
+  std::vector<MessagePtr> burst;
+  for (int i = 0; i < 25; ++i) burst.push_back(stored(QStringLiteral("b%1").arg(i), t0 + i * 2'000));
+  const auto rows = chat_->formatMessages(burst);
+  ASSERT_EQ(rows.size(), 27u);
+  EXPECT_EQ(std::get<QString>(rows[0]), timeRow(t0));
+  for (int i = 1; i <= 20; ++i) EXPECT_TRUE(std::holds_alternative<std::shared_ptr<MessageModel>>(rows[i])) << i;
+  // Not "now": the time of the twentieth message it follows.
+  EXPECT_EQ(std::get<QString>(rows[21]), timeRow(t0 + 19 * 2'000));
+  EXPECT_EQ(std::get<std::shared_ptr<MessageModel>>(rows[22])->content(), QStringLiteral("b20"));
+
+  struct Gap {
+    qint64 seconds;
+    bool timeRow;
+  };
+  for (const Gap gap : {Gap{60, false}, Gap{61, true}, Gap{-61, true}}) {
+    SCOPED_TRACE(gap.seconds);
+    const qint64 base = t0 + 7'200'000 + gap.seconds * 10'000;
+    auto a = chat_->formatMessages({stored(QStringLiteral("x"), base)});
+    auto b = chat_->formatMessages({stored(QStringLiteral("y"), base + gap.seconds * 1000)});
+    EXPECT_EQ(b.size(), gap.timeRow ? 2u : 1u);
+  }
+}
+
+// Three messages: the welcome row, a time row and the three, paging off at once; fourteen: ten, then all with
+// the welcome row; thirty: a pull asks for twenty, then thirty, and the next finds no more.
+TEST_F(KRChatListTest, LoadsTheNewestTenAndPagesBackThree) { checkPaging(3, {3}); }
+TEST_F(KRChatListTest, LoadsTheNewestTenAndPagesBackFourteen) { checkPaging(14, {10, 14}); }
+TEST_F(KRChatListTest, LoadsTheNewestTenAndPagesBackThirty) { checkPaging(30, {10, 20, 30, 30}); }
+
+TEST_F(KRChatListTest, APageAfterMessagesLeftTheStoreScrollsToTheFirstRowNotAboveIt) {
+  const auto all = history(30);
+  ASSERT_NE(openChat(), nullptr);
+  pull();
+  pull();
+  ASSERT_EQ(models().size(), 30u);
+  ASSERT_GT(chat_->tableView()->contentOffset().y, 100);
+  for (int i = 0; i < 15; ++i) IMClient::sharedClient()->messageStore()->remove(all[29 - i]->messageId());
+  pull();
+  EXPECT_EQ(models().size(), 15u);
+  window()->layoutIfNeeded();
+  const auto visible = chat_->tableView()->indexPathsForVisibleRows();
+  ASSERT_FALSE(visible.empty());
+  EXPECT_EQ(visible.front().row, 0);
+}
+
+TEST_F(KRChatListTest, MergesLoseNoSentMessageShowNothingTwiceAndBringNoDeletedOneBack) {
+  const auto old = history(4);
+  ASSERT_NE(openChat(), nullptr);
+  chat_->didSendText(QStringLiteral("我发的"));
+  settleList();
+  ASSERT_TRUE(texts().contains(QStringLiteral("我发的")));
+
+  // A batch that only repeats what is loaded changes nothing, yet the title comes back.
+  chat_->willReceiveOfflineMessages();
+  EXPECT_EQ(chat_->titleView()->title(), KRChatViewController::kReceivingTitle);
+  const auto before = texts();
+  chat_->didFinishedReceiveOfflineMessages({old[1], old[3]});
+  settleList();
+  EXPECT_EQ(texts(), before);
+  EXPECT_EQ(chat_->titleView()->title(), KRChatViewController::kTitle);
+  EXPECT_FALSE(chat_->isBusying());
+
+  const auto late = stored(QStringLiteral("离线来的"), nowMs() - 1000);
+  chat_->didFinishedReceiveOfflineMessages({old[2], late});
+  settleList();
+  EXPECT_EQ(texts().count(QStringLiteral("离线来的")), 1);
+  EXPECT_EQ(texts().count(QStringLiteral("m2")), 1);
+  EXPECT_TRUE(texts().contains(QStringLiteral("我发的")));
+
+  // Deleted through the menu: gone from the store and from every later rebuild.
+  longPressRow(old[1]->messageId());
+  ASSERT_NO_FATAL_FAILURE(menuAction(QStringLiteral("删除")));
+  EXPECT_FALSE(texts().contains(QStringLiteral("m1")));
+  EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(old[1]->messageId()), nullptr);
+  chat_->didFinishedReceiveOfflineMessages({stored(QStringLiteral("又一条"), nowMs() - 500)});
+  settleList();
+  EXPECT_FALSE(texts().contains(QStringLiteral("m1")));
+  EXPECT_TRUE(texts().contains(QStringLiteral("又一条")));
+  EXPECT_TRUE(texts().contains(QStringLiteral("我发的")));
+  pull();
+  EXPECT_FALSE(texts().contains(QStringLiteral("m1")));
+  EXPECT_EQ(texts().count(QStringLiteral("我发的")), 1);
+}
+
+TEST_F(KRChatListTest, TheMenuCopiesOnlyTextsAndDeletingTheLastUnderATimeRowTakesThatRowToo) {
+  const qint64 t = nowMs() - 3'600'000;
+  stored(QStringLiteral("first"), t);
+  stored(QStringLiteral("alone"), t + 600'000);
+  stored(QStringLiteral("after"), t + 1'200'000);
+  stored(QStringLiteral("last"), t + 1'201'000);
+  const auto sticker = stored(QString(), t + 1'202'000, false,
+         QJsonObject{{"type", 1}, {"content", QJsonObject{{"package", "p"}, {"name", "n"}}}});
+  ASSERT_NE(openChat(), nullptr);
+
+  longPressRow(idOf(QStringLiteral("after")));
+  EXPECT_EQ(ui::EditMenu::sharedMenuController().visibleTitles(), (QStringList{QStringLiteral("复制"), QStringLiteral("删除")}));
+  ASSERT_NO_FATAL_FAILURE(menuAction(QStringLiteral("复制")));
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("after"));
+  longPressRow(sticker->messageId());
+  EXPECT_EQ(ui::EditMenu::sharedMenuController().visibleTitles(), QStringList{QStringLiteral("删除")});
+  ui::EditMenu::sharedMenuController().setMenuVisible(false);
+
+  const int timesBefore = timeRows();
+  longPressRow(idOf(QStringLiteral("alone")));
+  ASSERT_NO_FATAL_FAILURE(menuAction(QStringLiteral("删除")));
+  EXPECT_EQ(timeRows(), timesBefore - 1);
+  // The last message of the list keeps its time row.
+  longPressRow(sticker->messageId());
+  ASSERT_NO_FATAL_FAILURE(menuAction(QStringLiteral("删除")));
+  EXPECT_EQ(timeRows(), timesBefore - 1);
+  EXPECT_EQ(texts(), (QStringList{QStringLiteral("first"), QStringLiteral("after"), QStringLiteral("last")}));
+  EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(sticker->messageId()), nullptr);
+}
+
+TEST_F(KRChatListTest, EditModeTicksUpToFiftyMessagesAndPostsThemAsAChatRecordNote) {
+  for (int i = 0; i < 52; ++i) stored(QStringLiteral("t%1").arg(i), nowMs() - 200'000 + i * 1000, i % 2 == 0);
+  auto place = std::make_shared<clients::IMLocationMessageBody>();
+  place->setAddress(QStringLiteral("湖滨路"));
+  auto where = std::make_shared<IMMessage>(me_, IMMessage::Bodies{place});
+  where->setMessageId(QStringLiteral("9_place"));
+  where->setFrom(partnerId_);
+  where->setConversationChatter(partnerId_);
+  where->setTimestamp(nowMs() - 100);
+  ASSERT_TRUE(IMClient::sharedClient()->messageStore()->insert(*where));
+  ASSERT_NE(openChat(), nullptr);
+  for (int i = 0; i < 5; ++i) pull();
+  ASSERT_EQ(models().size(), 53u);
+
+  std::vector<fnd::Notification> feed;
+  fnd::NotificationCenter::defaultCenter().addObserver(kKRRefreshFeedNotification,
+                                                       [&](const fnd::Notification& n) { feed.push_back(n); });
+  // "生成点滴" on the bar.
+  ASSERT_NO_FATAL_FAILURE(tapBarButton(true));
+  ASSERT_TRUE(chat_->tableView()->isEditing());
+  EXPECT_FALSE(chat_->inputToolbarShouldBeginEditing(*chat_->inputToolbar()));
+
+  // A location cannot be ticked; fifty texts can, the fifty-first not until one is unticked.
+  const auto all = models();
+  const auto tick = [&](const std::shared_ptr<MessageModel>& m) {
+    const auto& rows = chat_->dataSource();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      const auto* r = std::get_if<std::shared_ptr<MessageModel>>(&rows[i]);
+      if (r && *r == m) chat_->switchCellCheckedAtIndexPath(ui::IndexPath(i, 0));
+    }
+  };
+  tick(all.back());
+  EXPECT_FALSE(all.back()->isSelected());
+  for (int i = 0; i < 49; ++i) tick(all[i]);
+  // The fiftieth by a finger on its bubble, as the router hands bubble taps on in edit mode.
+  const auto& table = chat_->tableView();
+  int row50 = -1;
+  for (int i = 0; i < static_cast<int>(chat_->dataSource().size()); ++i) {
+    const auto* r = std::get_if<std::shared_ptr<MessageModel>>(&chat_->dataSource()[i]);
+    if (r && *r == all[49]) row50 = i;
+  }
+  ASSERT_GE(row50, 0);
+  table->scrollToRowAtIndexPath({row50, 0}, ui::TableViewScrollPosition::Middle, false);
+  window()->layoutIfNeeded();
+  const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath({row50, 0}));
+  ASSERT_NE(cell, nullptr);
+  driver().tap(cell->bubbleView());
+  advance(0.3);
+  EXPECT_TRUE(all[49]->isSelected());
+  EXPECT_EQ(chat_->recordingCount(), 50);
+  KRToast::clearHistory();
+  tick(all[50]);
+  EXPECT_FALSE(all[50]->isSelected());
+  ASSERT_FALSE(KRToast::history().isEmpty());
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("最多选择50条记录哦"));
+  tick(all[0]);
+  tick(all[50]);
+  EXPECT_TRUE(all[50]->isSelected());
+  EXPECT_FALSE(all[0]->isSelected());
+  // Ticks survive a page.
+  pull();
+  for (const auto& m : models()) {
+    if (m->messageId() == all[50]->messageId()) EXPECT_TRUE(m->isSelected());
+  }
+
+  // "确定": texts only, so nothing goes to the cloud store; the note goes up and the chat closes.
+  ASSERT_NO_FATAL_FAILURE(tapBarButton(true));
+  ASSERT_TRUE(runUntil([&] { return !feed.empty(); }, 10));
+  advance(1.0);
+  const auto note = feed.front();
+  EXPECT_EQ(NSNotification_KRNotification::operation(note), 6);
+  EXPECT_EQ(NSNotification_KRNotification::type(note), 1);
+  EXPECT_TRUE(media_test::cloudStore().uploadService().calls().empty());
+  const auto posted = standin_->service().calls();
+  const auto it = std::find_if(posted.begin(), posted.end(), [](const auto& c) {
+    return c.method == QStringLiteral("POST") && c.path.endsWith(QStringLiteral("/note/"));
+  });
+  ASSERT_NE(it, posted.end());
+  EXPECT_EQ(KRAppDelegate::topVC(), home_);
+  chat_.reset();
+}
+
+TEST_F(KRChatListTest, AFailedUploadKeepsEditModeAndTheNextTryDoesNotSendThePictureTwice) {
+  auto& store = media_test::cloudStore();
+  store.clear();
+  store.uploadService().clearCalls();
+  ASSERT_NE(openChat(), nullptr);
+  chat_->sendImageMessage(testPhoto());
+  ASSERT_TRUE(waitForRows([&] { return !models().empty() && models().back()->status() == 2; }, 10));
+  chat_->switchEditMode();
+  chat_->switchCellCheckedAtIndexPath(models().back()->indexPath());
+  ASSERT_EQ(chat_->recordingCount(), 1);
+
+  store.uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 0));
+  KRToast::clearHistory();
+  chat_->generateRecordNote();
+  ASSERT_TRUE(runUntil([&] {
+    const auto h = KRToast::history();
+    return std::any_of(h.begin(), h.end(), [](const auto& s) { return s.text == QStringLiteral("生成失败"); });
+  }, 10));
+  EXPECT_TRUE(chat_->tableView()->isEditing());
+  EXPECT_EQ(chat_->recordingCount(), 1);
+
+  chat_->generateRecordNote();
+  ASSERT_TRUE(runUntil([&] { return !chat_->tableView()->isEditing(); }, 10));
+  const auto uploadsAfter = store.uploadService().calls().size();
+  EXPECT_EQ(uploadsAfter, 2u);  // the refused one and the stored one
+}
+
+}  // namespace

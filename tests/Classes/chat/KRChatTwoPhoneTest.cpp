@@ -1,0 +1,372 @@
+// Two phones talking through the chat server: the man's phone runs the chat screen, the woman's is a bare
+// client. Every kind both ways, read receipts and unread counts, delivery to a phone that was away, the retry
+// of a message a cut connection failed, and the date invitations' answers from both sides.
+
+#include "tests/Classes/chat/ChatScreenFixture.h"
+
+#include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/KRChatDatingViewController.h"
+#include "Classes/chat/KRChatViewCell.h"
+#include "Classes/chat/UIResponder+Router.h"
+#include "Classes/notes/KREmotionManager.h"
+#include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Clients/IM/IMImageMessageBody.h"
+#include "Platform/Clients/IM/IMLocationMessageBody.h"
+#include "Platform/Clients/IM/IMVideoMessageBody.h"
+#include "Platform/Clients/IM/IMVoiceMessageBody.h"
+#include "Platform/Foundation/Bundle.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Foundation/Zip.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using namespace chat_screen_test;
+
+QString writeFile(const QString& name, const QByteArray& bytes) {
+  const QString path = fnd::Sandbox::temporaryPath() + QLatin1Char('/') + name;
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+int typeOf(const MessagePtr& m) { return m && m->firstBody() ? static_cast<int>(m->firstBody()->messageBodyType()) : 0; }
+
+QString textOf(const MessagePtr& m) {
+  const auto body = m ? std::dynamic_pointer_cast<clients::IMTextMessageBody>(m->firstBody()) : nullptr;
+  return body ? body->text() : QString();
+}
+
+std::vector<MessagePtr> datingCommands(const Partner& p) {
+  std::vector<MessagePtr> out;
+  for (const auto& m : p.commands) {
+    if (IMMessage_Extension::commandAction(*m) == IMMessage_Extension::kDatingCommand) out.push_back(m);
+  }
+  return out;
+}
+
+QString commandStatusOf(const MessagePtr& m) {
+  return m && m->ext() ? QString::number(m->ext()->value(QStringLiteral("status")).toInt()) : QString();
+}
+
+class KRChatTwoPhoneTest : public ChatScreenFixture {
+ protected:
+  // An invitation's ext as the screens write it, for a date in `hours` hours.
+  static QJsonObject invitationExt(double hours) {
+    return {{"type", 2},
+            {"content", QJsonObject{{"theme", "1,3"},
+                                    {"time", qint64(std::floor(fnd::Clock::now() + hours * 3600))},
+                                    {"place", "湖边"},
+                                    {"content", "带上相机"},
+                                    {"status", 1}}}};
+  }
+  std::shared_ptr<MessageModel> rowOf(const QString& messageId) const {
+    for (const auto& m : models()) {
+      if (m->messageId() == messageId) return m;
+    }
+    return nullptr;
+  }
+  int statusOfRow(const QString& messageId) const {
+    const auto m = rowOf(messageId);
+    return m && m->dating() ? m->dating()->status() : 0;
+  }
+  void press(const QString& messageId, const QString& action) {
+    chat_->routerEventWithName(kRouterEventDatingBubbleTapEventName,
+                               {{kRouterEventMessageKey, routerValueOfMessage(rowOf(messageId))},
+                                {QStringLiteral("action"), action}});
+  }
+  // The woman answers one of the man's invitations.
+  void partnerAnswers(const MessagePtr& invitation, int status) {
+    const QString brief = IMMessage_Extension::briefMessageid(*invitation).value_or(QString());
+    partnerSends(std::make_shared<clients::IMCommandMessageBody>(IMMessage_Extension::kDatingCommand),
+                 QJsonObject{{"messageid", brief}, {"status", status}});
+  }
+  int tipRows() const {
+    int n = 0;
+    for (const auto& row : chat_->dataSource()) {
+      const auto* s = std::get_if<QString>(&row);
+      n += s && !s->startsWith(KRChatViewController::kTimePrefix) && *s != KRChatViewController::kWelcome ? 1 : 0;
+    }
+    return n;
+  }
+  int postsTo(const QString& suffix) const {
+    const auto calls = standin_->service().calls();
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const auto& c) {
+      return c.method == QStringLiteral("POST") && c.path.endsWith(suffix);
+    }));
+  }
+};
+
+TEST_F(KRChatTwoPhoneTest, EveryKindGoesBothWaysAndReadReceiptsComeBack) {
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto archive = fnd::Bundle::mainBundle().pathForResource(QStringLiteral("bunny"), QStringLiteral("zip"));
+  ASSERT_TRUE(archive.has_value());
+  ASSERT_TRUE(fnd::Zip::unzipFile(*archive, KREmotionManager::expressionDirectory() + QStringLiteral("/bunny")));
+
+  chat_->didSendText(QStringLiteral("早安"));
+  chat_->didSendExpressionWithPackage(QStringLiteral("bunny"), 12);  // past the last sticker: nothing
+  chat_->didSendExpressionWithPackage(QStringLiteral("bunny"), 0);
+  chat_->sendImageMessage(testPhoto());
+  auto voice = std::make_shared<clients::IMVoiceMessageBody>();
+  voice->setLocalPath(writeFile(QStringLiteral("v.amr"), QByteArray("#!AMR\n") + QByteArray(600, '\x3c')));
+  voice->setDisplayName(QStringLiteral("v.amr"));
+  voice->setDuration(3);
+  chat_->sendAudioMessage(voice);
+  chat_->videoRecordViewControllerDismissWithVideoPath(*KRVideoRecordViewController::create(),
+                                                       writeFile(QStringLiteral("c.mp4"), QByteArray(4000, '\x01')));
+  ASSERT_TRUE(runUntil([&] { return partner->received.size() >= 5; }, 15));
+  ASSERT_EQ(partner->received.size(), 5u);
+  std::vector<int> kinds;
+  for (const auto& m : partner->received) kinds.push_back(typeOf(m));
+  // Attachments go up first, so those may arrive in any order after the texts.
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int>{1, 1, 2, 3, 5}));
+  const auto sticker = partner->received[1];
+  EXPECT_EQ(IMMessage_Extension::messageCustomType(*sticker), 1);
+  EXPECT_EQ(sticker->ext()->value("content").toObject().value("package").toString(), QStringLiteral("bunny"));
+  // Each of my rows ends delivered.
+  ASSERT_TRUE(waitForRows([&] {
+    const auto rows = models();
+    return rows.size() == 5u && std::all_of(rows.begin(), rows.end(), [](const auto& m) { return m->status() == 2; });
+  }, 10));
+
+  // Hers, shown on my screen as they come.
+  partnerSendsText(QStringLiteral("到了吗 www.korrin.example"));
+  auto picture = std::make_shared<clients::IMImageMessageBody>();
+  picture->setLocalPath(writeFile(QStringLiteral("p.jpg"), QByteArray(2000, '\x22')));
+  picture->setThumbnailLocalPath(picture->localPath());
+  partnerSends(picture);
+  auto place = std::make_shared<clients::IMLocationMessageBody>();
+  place->setAddress(QStringLiteral("湖滨路 18 号"));
+  place->setLatitude(30.25);
+  place->setLongitude(120.16);
+  partnerSends(place);
+  const auto invitation = partnerSendsText(QString(), invitationExt(24));
+  ASSERT_TRUE(waitForRows([&] { return models().size() == 9u; }, 10));
+  const auto rows = models();
+  EXPECT_EQ(rows[5]->content(), QStringLiteral("到了吗 www.korrin.example"));
+  EXPECT_EQ(rows[6]->type(), 2);
+  EXPECT_EQ(rows[7]->type(), 4);
+  EXPECT_EQ(rows[8]->customType(), 2);
+  EXPECT_EQ(rows[8]->dating()->status(), 1);
+  EXPECT_FALSE(rows[8]->isSender());
+  // Shown is read: her phone hears it for what reached my screen.
+  ASSERT_TRUE(runUntil([&] {
+    return std::any_of(partner->read.begin(), partner->read.end(),
+                       [&](const auto& r) { return r.chatId == invitation->messageId(); });
+  }, 10));
+}
+
+TEST_F(KRChatTwoPhoneTest, UnreadUntilOpenedDeliveredAfterBeingAwayAndPushedOnlyWhenSent) {
+  auto partner = partnerPhone();
+  partnerSendsText(QStringLiteral("一"));
+  partnerSendsText(QStringLiteral("二"));
+  ASSERT_TRUE(runUntil([&] { return KRChatManager::shareInstance()->unreadMessageCount() == 2; }, 10));
+  ASSERT_NE(openChat(), nullptr);
+  EXPECT_EQ(KRChatManager::shareInstance()->unreadMessageCount(), 0);
+  EXPECT_EQ(texts(), (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
+
+  // She is away: the server keeps my message for her phone, and the service is asked to push its text.
+  bool off = false;
+  partnerClient_->logoff(false, [&](const auto&) { off = true; });
+  ASSERT_TRUE(runUntil([&] { return off; }));
+  KRChatManager::shareInstance()->setIsOtherLogin(false);
+  chat_->didSendText(QStringLiteral("你在吗"));
+  ASSERT_TRUE(waitForRows([&] { return !models().empty() && models().back()->status() == 2; }, 10));
+  ASSERT_TRUE(runUntil([&] { return postsTo(QStringLiteral("/device/notify/")) == 1; }, 10));
+  partner = partnerPhone();
+  ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }, 10));
+  EXPECT_EQ(textOf(partner->received.back()), QStringLiteral("你在吗"));
+
+  // The connection is cut: the message fails and nothing is pushed; its retry sends it once the server is back.
+  server_->stop();
+  ASSERT_TRUE(runUntil([&] { return !IMClient::sharedClient()->isConnected(); }, 10));
+  chat_->didSendText(QStringLiteral("断线时"));
+  ASSERT_TRUE(waitForRows([&] { return models().back()->status() == 3; }, 10));
+  ASSERT_TRUE(server_->start());
+  for (int i = 0; i < 60 && !(IMClient::sharedClient()->isConnected() && partnerClient_->isConnected()); ++i) {
+    advance(1);
+    runUntil([&] { return IMClient::sharedClient()->isConnected() && partnerClient_->isConnected(); }, 0.3);
+  }
+  ASSERT_TRUE(IMClient::sharedClient()->isConnected());
+  drainMainQueue();
+  EXPECT_EQ(postsTo(QStringLiteral("/device/notify/")), 1);
+
+  const auto& table = chat_->tableView();
+  const int last = static_cast<int>(chat_->dataSource().size()) - 1;
+  table->scrollToRowAtIndexPath({last, 0}, ui::TableViewScrollPosition::Bottom, false);
+  window()->layoutIfNeeded();
+  const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath({last, 0}));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_FALSE(cell->retryButton()->isHidden());
+  // The button's own action: the spinner shows at once, before the client answers.
+  cell->retryButtonPressed();
+  EXPECT_EQ(models().back()->status(), 1);
+  const auto spinning = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath({last, 0}));
+  ASSERT_NE(spinning, nullptr);
+  EXPECT_TRUE(spinning->activtiy()->isAnimating());
+  ASSERT_TRUE(waitForRows([&] { return models().back()->status() == 2; }, 10));
+  ASSERT_TRUE(runUntil([&] { return postsTo(QStringLiteral("/device/notify/")) == 2; }, 10));
+  ASSERT_TRUE(runUntil([&] { return textOf(partner->received.back()) == QStringLiteral("断线时"); }, 10));
+}
+
+// Each row: who invites, the answer (from the man's bubble, or the woman's command), what the woman's phone
+// hears, and the invitation's status on the man's screen afterwards.
+TEST_F(KRChatTwoPhoneTest, InvitationAnswersMoveOnlyByAllowedTransitionsOnBothSides) {
+  fnd::UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("everCreateChatDating"));
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  struct Case {
+    const char* name;
+    bool sheInvites;
+    double hours;
+    QString action;   // the man's bubble button, when he answers
+    int herStatus;    // her command's status, when she answers
+    QString heard;    // the status her phone hears, empty for none
+    int after;
+  };
+  const Case cases[] = {
+      {"he accepts", true, 24, QStringLiteral("accept"), 0, QStringLiteral("2"), 2},
+      {"he declines", true, 24, QStringLiteral("refuse"), 0, QStringLiteral("3"), 3},
+      {"he cannot withdraw hers", true, 24, QStringLiteral("cancel"), 0, QString(), 1},
+      {"he accepts too late", true, -1, QStringLiteral("accept"), 0, QString(), 4},
+      {"he withdraws his", false, 24, QStringLiteral("cancel"), 0, QStringLiteral("5"), 5},
+      {"he cannot accept his own", false, 24, QStringLiteral("accept"), 0, QString(), 1},
+      {"she accepts", false, 24, QString(), 2, QString(), 2},
+      {"she declines", false, 24, QString(), 3, QString(), 3},
+      {"she cannot withdraw his", false, 24, QString(), 5, QString(), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString id;
+    MessagePtr mine;
+    if (c.sheInvites) {
+      const auto m = partnerSendsText(QString(), invitationExt(c.hours));
+      id = m->messageId();
+    } else {
+      QJsonObject content = invitationExt(c.hours).value("content").toObject();
+      const auto shown = models().size();
+      chat_->didSendDating(content, std::nullopt);
+      ASSERT_TRUE(waitForRows([&] {
+        return models().size() > shown && models().back()->customType() == 2 && models().back()->status() == 2;
+      }, 10));
+      mine = models().back()->message();
+      id = mine->messageId();
+      ASSERT_TRUE(runUntil([&] { return !partner->received.empty() && partner->received.back()->messageId() == id; }, 10));
+    }
+    ASSERT_TRUE(waitForRows([&] { return rowOf(id) != nullptr; }, 10));
+    const auto heardBefore = datingCommands(*partner).size();
+    const int tipsBefore = tipRows();
+    if (!c.action.isEmpty()) {
+      press(id, c.action);
+    } else {
+      partnerAnswers(mine, c.herStatus);
+    }
+    if (!c.heard.isEmpty()) {
+      ASSERT_TRUE(runUntil([&] { return datingCommands(*partner).size() > heardBefore; }, 10));
+      EXPECT_EQ(commandStatusOf(datingCommands(*partner).back()), c.heard);
+    }
+    waitForRows([&] { return statusOfRow(id) == c.after; }, c.after == 1 ? 1 : 10);
+    EXPECT_EQ(statusOfRow(id), c.after);
+    EXPECT_EQ(IMMessage_Extension::datingStatus(*IMClient::sharedClient()->messageStore()->message(id)).value_or(0), c.after);
+    drainMainQueue();
+    EXPECT_EQ(datingCommands(*partner).size(), heardBefore + (c.heard.isEmpty() ? 0 : 1));
+    // Her answers that changed something show a tip; a repeat of the same answer adds none.
+    if (c.action.isEmpty()) {
+      EXPECT_EQ(tipRows(), tipsBefore + (c.after == 1 ? 0 : 1));
+      partnerAnswers(mine, c.herStatus);
+      waitForRows([] { return false; }, 0.5);
+      EXPECT_EQ(tipRows(), tipsBefore + (c.after == 1 ? 0 : 1));
+    }
+  }
+  // Only the acceptance made a date plan.
+  EXPECT_EQ(postsTo(QStringLiteral("/dating/")), 1);
+}
+
+TEST_F(KRChatTwoPhoneTest, AnAcceptedInvitationRetriesTheDatePlanAndReachesHerWhenSheComesBack) {
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto invitation = partnerSendsText(QString(), invitationExt(24));
+  ASSERT_TRUE(waitForRows([&] { return rowOf(invitation->messageId()) != nullptr; }, 10));
+  bool off = false;
+  partnerClient_->logoff(false, [&](const auto&) { off = true; });
+  ASSERT_TRUE(runUntil([&] { return off; }));
+
+  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 0));
+  press(invitation->messageId(), QStringLiteral("accept"));
+  ASSERT_TRUE(runUntil([&] { return shownAlert() != nullptr; }, 10));
+  EXPECT_EQ(shownAlert()->message(), QStringLiteral("发送失败,是否重新发送"));
+  EXPECT_EQ(statusOfRow(invitation->messageId()), 1);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("重发")));
+  ASSERT_TRUE(waitForRows([&] { return statusOfRow(invitation->messageId()) == 2; }, 10));
+  EXPECT_EQ(postsTo(QStringLiteral("/dating/")), 2);
+  // The first accepted invitation of this phone shows the hint once.
+  ASSERT_TRUE(runUntil([&] { return shownAlert() && shownAlert()->title() == QStringLiteral("提示"); }, 5));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  EXPECT_TRUE(fnd::UserDefaults::standardUserDefaults()->boolForKey(QStringLiteral("everCreateChatDating")));
+
+  // She was away: the acceptance waits on the server for her.
+  const auto back = partnerPhone();
+  ASSERT_TRUE(runUntil([&] { return !datingCommands(*back).empty(); }, 10));
+  EXPECT_EQ(commandStatusOf(datingCommands(*back).back()), QStringLiteral("2"));
+}
+
+TEST_F(KRChatTwoPhoneTest, TheDateKeyOpensTheFormAChangeReplacesTheInvitationAndAPendingOneCanBeDropped) {
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto nav = chat_->navigationController();
+  chat_->handleMoreDateKey();
+  advance(1.0);
+  auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->originModel(), nullptr);
+  auto dating = std::make_shared<DatingModel>();
+  dating->setTheme(QJsonValue(QStringLiteral("2")));
+  dating->setDating_time(QJsonValue(qint64(std::floor(fnd::Clock::now())) + 7200));
+  dating->setAddress(QJsonValue(QStringLiteral("电影院")));
+  dating->setRemark(QJsonValue(QStringLiteral("亲爱的，约吧!")));
+  chat_->chatDatingViewController(*form, dating);
+  ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }, 10));
+  const auto first = partner->received.back();
+  EXPECT_EQ(IMMessage_Extension::messageCustomType(*first), 2);
+  EXPECT_EQ(first->ext()->value("content").toObject().value("place").toString(), QStringLiteral("电影院"));
+  (void)nav->popViewControllerAnimated(false);
+  ASSERT_TRUE(waitForRows([&] { return rowOf(first->messageId()) != nullptr; }, 10));
+
+  // Changing it: the old row goes, the new invitation names the one it replaces.
+  press(first->messageId(), QStringLiteral("modify"));
+  advance(1.0);
+  form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+  ASSERT_NE(form, nullptr);
+  ASSERT_NE(form->originModel(), nullptr);
+  dating->setAddress(QJsonValue(QStringLiteral("湖边")));
+  chat_->chatDatingViewController(*form, dating);
+  settleList();
+  advance(0.5);  // the old row fades out first
+  ASSERT_TRUE(runUntil([&] { return partner->received.size() == 2; }, 10));
+  const auto second = partner->received.back();
+  EXPECT_EQ(second->ext()->value("replacedId").toString(), IMMessage_Extension::briefMessageid(*first).value_or(QString()));
+  (void)nav->popViewControllerAnimated(false);
+  ASSERT_TRUE(waitForRows([&] { return rowOf(second->messageId()) != nullptr; }, 10));
+  EXPECT_EQ(rowOf(first->messageId()), nullptr);
+  EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(first->messageId()), nullptr);
+
+  // The date key with one pending: "不要那个了" withdraws it and the form stays closed.
+  const auto before = nav->viewControllers().size();
+  chat_->handleMoreDateKey();
+  ASSERT_NE(shownAlert(), nullptr);
+  EXPECT_EQ(shownAlert()->message(), QStringLiteral("您还有一个未处理的约会消息"));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不要那个了")));
+  ASSERT_TRUE(runUntil([&] { return !datingCommands(*partner).empty(); }, 10));
+  EXPECT_EQ(commandStatusOf(datingCommands(*partner).back()), QStringLiteral("5"));
+  ASSERT_TRUE(waitForRows([&] { return statusOfRow(second->messageId()) == 5; }, 10));
+  EXPECT_EQ(nav->viewControllers().size(), before);
+}
+
+}  // namespace
