@@ -133,6 +133,7 @@ class CoupleService final {
 // Route groups, one file each.
 void registerAccountRoutes(CoupleService& couple);
 void registerContentRoutes(CoupleService& couple);
+void registerDatingRoutes(CoupleService& couple);
 void registerFeedRoutes(CoupleService& couple);
 void registerMemoryRoutes(CoupleService& couple);
 void registerMiscRoutes(CoupleService& couple);
