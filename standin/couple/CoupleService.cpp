@@ -107,6 +107,7 @@ void CoupleService::registerRoutes() {
   registerFeedRoutes(*this);
   registerAccountRoutes(*this);
   registerMemoryRoutes(*this);  // before the content routes: its anniversary save answers first
+  registerDatingRoutes(*this);  // before the content routes: its date plans answer first
   registerContentRoutes(*this);
   registerDiscoverRoutes(*this);  // before the misc routes: its companion page answers first
   registerMiscRoutes(*this);

@@ -134,6 +134,7 @@ class CoupleService final {
 void registerAccountRoutes(CoupleService& couple);
 void registerContentRoutes(CoupleService& couple);
 void registerDiscoverRoutes(CoupleService& couple);
+void registerDatingRoutes(CoupleService& couple);
 void registerFeedRoutes(CoupleService& couple);
 void registerMemoryRoutes(CoupleService& couple);
 void registerMiscRoutes(CoupleService& couple);

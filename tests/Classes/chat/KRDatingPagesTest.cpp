@@ -1,0 +1,485 @@
+// The date pages against the couple stand-in and the cloud store: the list by month (stale replies dropped, the
+// cache, deleting), the detail (editing and deleting tell the feed and the list) and the memory editor (an upload
+// failure keeps the text and the picks; a retry sends each picture once). Touches go through the UI driver.
+
+#include "Classes/chat/KRDatingDetailViewController.h"
+#include "Classes/chat/KRDatingEditingViewController.h"
+#include "Classes/chat/KRDatingViewController.h"
+
+#include "Classes/DB/KRCacheManager.h"
+#include "Classes/Http/KRApiError.h"
+#include "Classes/Http/KRHttpClient.h"
+#include "Classes/Model/KRRestLover.h"
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
+
+#include "tests/Classes/Http/Upload/CloudStoreFixture.h"
+#include "tests/standin/StandinTestSupport.h"
+#include "tests/support/KeyboardDriver.h"
+#include "tests/support/UIDriver.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimeZone>
+
+#include <atomic>
+
+namespace {
+
+// The couple stand-in starts, and the configuration points at it, before any client of the program is made.
+class DatingServices final : public ::testing::Environment {
+ public:
+  void SetUp() override { (void)standin_test::coupleStandin(); }
+};
+
+// The cloud store for one test: its hosts replace the configured ones only while the test runs, since other tests
+// of this program read the configured download hosts as they stand.
+class CloudStoreScope final {
+ public:
+  CloudStoreScope() {
+    for (const char* section : {"couple_service", "cloud_store"}) {
+      saved_.emplace_back(QString::fromLatin1(section), KRAppConfiguration::all().value(QLatin1String(section)).toObject());
+    }
+    store_ = &media_test::cloudStore();
+    KRAppConfiguration::overrideSection(QStringLiteral("couple_service"),
+                                        QJsonObject{{QStringLiteral("upload_host"), store_->uploadHost()}});
+    KRAppConfiguration::overrideSection(
+        QStringLiteral("cloud_store"),
+        QJsonObject{{QStringLiteral("download_hosts"),
+                     QJsonObject{{standin::CloudStore::kNoteBucket, store_->downloadHost(standin::CloudStore::kNoteBucket)}}}});
+    store_->clear();
+    store_->uploadService().clearFaults();
+    store_->uploadService().clearCalls();
+  }
+  ~CloudStoreScope() {
+    store_->uploadService().clearFaults();
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) KRAppConfiguration::overrideSection(it->first, it->second);
+  }
+  CloudStoreScope(const CloudStoreScope&) = delete;
+  CloudStoreScope& operator=(const CloudStoreScope&) = delete;
+  [[nodiscard]] standin::CloudStore& store() { return *store_; }
+
+ private:
+  standin::CloudStore* store_ = nullptr;
+  std::vector<std::pair<QString, QJsonObject>> saved_;
+};
+[[maybe_unused]] auto* const kDatingServices = ::testing::AddGlobalTestEnvironment(new DatingServices);
+
+class KRDatingPagesTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    standin_ = &standin_test::coupleStandin();
+    standin_->service().clearFaults();
+    KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
+    static std::atomic<int> serial{0};
+    couple_ = standin_->seedCouple(QStringLiteral("dates%1@korrin.test").arg(++serial), standin_test::md5("pw"));
+    auto info = KRUserInfo::shareInfo();
+    const auto tokens = standin_->issueTokens(couple_.maleId);
+    info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.maleId}, {"gender", 1}}));
+    info->setOther(std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.femaleId}, {"gender", 2}}));
+    info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", couple_.loversId}}));
+    info->setAccess_token(tokens.accessToken);
+    info->setRefresh_token(tokens.refreshToken);
+    info->setSessionStatus(KRSessionStatus::SignedIn);
+    KRToast::clearHistory();
+    for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshDatingNotification}) {
+      observers_.push_back(fnd::NotificationCenter::defaultCenter().addObserver(name, [this](const fnd::Notification& n) {
+        heard_.push_back({n.name(), NSNotification_KRNotification::operation(n).value_or(0),
+                          NSNotification_KRNotification::type(n).value_or(0), n.userInfo()});
+      }));
+    }
+  }
+  void TearDown() override {
+    runUntil([] { return false; }, 0.3);
+    for (const auto id : observers_) fnd::NotificationCenter::defaultCenter().removeObserver(id);
+    window()->setRootViewController(nullptr);
+    nav_.reset();
+    standin_->service().clearFaults();
+    KRUserInfo::shareInfo()->clear();
+    UITestCase::TearDown();
+  }
+
+  struct Heard {
+    QString name;
+    int operation = 0;
+    int type = 0;
+    QVariantMap userInfo;
+  };
+
+  // A plan of the couple at a wall time of the service's zone, as accepting an invitation stores it.
+  qint64 plan(int y, int m, int d, const QString& remark = QStringLiteral("约吧"), const QString& content = {},
+              int pictures = 0) {
+    QJsonArray images;
+    for (int i = 0; i < pictures; ++i) {
+      images.append(QJsonObject{{"host", "img.test"}, {"path", QStringLiteral("p%1.jpg").arg(i)}, {"width", 10}, {"height", 10}});
+    }
+    const QJsonObject body{{"theme", "1,2"},
+                           {"dating_time", QDateTime(QDate(y, m, d), QTime(19, 0), QTimeZone(8 * 3600)).toSecsSinceEpoch()},
+                           {"address", "湖边的咖啡馆"},
+                           {"remark", remark},
+                           {"content", content},
+                           {"images", images}};
+    return standin_->database().insert(
+        "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
+        "VALUES('dating', ?, ?, 0, ?, 1, 1)",
+        {couple_.loversId, couple_.maleId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
+  }
+  QJsonObject storedPlan(qint64 id) {
+    const auto row = standin_->database().queryOne("SELECT body, deleted FROM records WHERE id = ?", {id});
+    if (!row) return {};
+    QJsonObject body = QJsonDocument::fromJson(row->value("body").toString().toUtf8()).object();
+    body.insert("deleted", row->value("deleted"));
+    return body;
+  }
+
+  void open(const ui::ViewController::Ptr& screen) {
+    nav_ = KRNavManager::shareInstance()->createNavControllerWithRootController(screen);
+    window()->setRootViewController(nav_);
+    settle();
+  }
+  void settle(double seconds = 1) {
+    advance(seconds);
+    window()->layoutIfNeeded();
+  }
+  bool waitFor(const std::function<bool()>& condition) {
+    return runUntil([&] {
+      advance(0.05);
+      window()->layoutIfNeeded();
+      return condition();
+    }, 10);
+  }
+  [[nodiscard]] std::vector<QString> gets() const {
+    std::vector<QString> out;
+    for (const auto& call : standin_->service().calls()) {
+      if (call.method == QLatin1String("GET") && call.path.contains(QStringLiteral("/dating/"))) out.push_back(call.query.value("date").toString());
+    }
+    return out;
+  }
+  [[nodiscard]] static QStringList toastTexts() {
+    QStringList texts;
+    for (const auto& shown : KRToast::history()) texts.append(shown.text);
+    return texts;
+  }
+  // The card's delete area holds its button; the memory area holds nothing.
+  static ui::View::Ptr deleteArea(const std::shared_ptr<KRDatingDetailCell>& card) {
+    for (const auto& control : card->detailContentView()->controls()) {
+      if (!control->subviews().empty()) return control;
+    }
+    return nullptr;
+  }
+  static ui::View::Ptr memoryArea(const std::shared_ptr<KRDatingDetailCell>& card) {
+    for (const auto& control : card->detailContentView()->controls()) {
+      if (control->subviews().empty()) return control;
+    }
+    return nullptr;
+  }
+  [[nodiscard]] std::shared_ptr<KRDatingDetailCell> cardAt(const std::shared_ptr<ui::TableView>& table, int row) {
+    return std::dynamic_pointer_cast<KRDatingDetailCell>(table->cellForRowAtIndexPath({row, 0}));
+  }
+  // Photos in the saved photos album, as the picker hands them over.
+  KRAssetList photos(int count) {
+    KRAssetList out;
+    const auto library = KRAssetsPickerController::defaultAssetsLibrary();
+    for (int i = 0; i < count; ++i) {
+      QImage bitmap(60, 40, QImage::Format_RGB32);
+      bitmap.fill(QColor(40 * i, 120, 200));
+      std::optional<fnd::URL> url;
+      bool written = false;
+      library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up,
+                                            [&](const std::optional<fnd::URL>& u, const std::optional<fnd::Error>&) {
+                                              url = u;
+                                              written = true;
+                                            });
+      EXPECT_TRUE(runUntil([&] { return written; }));
+      if (!url) continue;
+      std::shared_ptr<ui::Asset> asset;
+      bool found = false;
+      library->assetForURL(*url, [&](const std::shared_ptr<ui::Asset>& a) { asset = a; found = true; },
+                           [&](const fnd::Error&) { found = true; });
+      EXPECT_TRUE(runUntil([&] { return found; }));
+      if (asset) out.push_back(asset);
+    }
+    return out;
+  }
+
+  standin::CoupleService* standin_ = nullptr;
+  standin::CoupleService::Couple couple_;
+  std::shared_ptr<ui::NavigationController> nav_;
+  std::vector<Heard> heard_;
+  std::vector<fnd::NotificationCenter::ObserverId> observers_;
+};
+
+// The fixed clock stands in November 2023.
+TEST_F(KRDatingPagesTest, TheListFollowsTheMonthsTheServiceNamesAndDropsStaleReplies) {
+  const qint64 september = plan(2023, 9, 3);
+  const qint64 novemberA = plan(2023, 11, 2);
+  const qint64 novemberB = plan(2023, 11, 20);
+  const qint64 january = plan(2024, 1, 8);
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 2; }));
+  EXPECT_EQ(list->datings()[0]->id().toInteger(), novemberB);
+  EXPECT_EQ(list->datings()[1]->id().toInteger(), novemberA);
+  EXPECT_EQ(list->dateTitle()->text(), QStringLiteral("2023.11月"));
+  EXPECT_EQ(list->datingCountLabel()->text(), QStringLiteral("2个约会"));
+  EXPECT_EQ(list->prevTitle()->text(), QStringLiteral("〈 9月    "));
+  EXPECT_EQ(list->nextTitle()->text(), QStringLiteral("    2024.1月 〉"));
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+  // The current month is cached as the service sent it.
+  const auto cached = KRCacheManager::shareManager()->readFromCacheWithType(
+      KRCacheManager::KRCacheTypeDating, QJsonObject{{"id", couple_.maleId}});
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(cached->size(), 2);
+
+  // The earlier month's reply is held back; the later month asked after it answers first and stays.
+  standin_->service().injectFault(standin::Fault::delay(QStringLiteral("/api/v2/lover/"), 0.8));
+  driver().tap(list->prevTitle());
+  settle(0.1);
+  driver().tap(list->nextTitle());
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1 && list->datings()[0]->id().toInteger() == january; }));
+  runUntil([] { return false; }, 1.2);
+  settle();
+  ASSERT_EQ(list->datings().size(), 1u);
+  EXPECT_EQ(list->datings()[0]->id().toInteger(), january);
+  EXPECT_EQ(list->dateTitle()->text(), QStringLiteral("2024.1月"));
+  EXPECT_EQ(list->prevTitle()->text(), QStringLiteral("〈 2023.11月    "));
+  EXPECT_TRUE(list->nextTitle()->isHidden());
+  // Other months never touch the cache.
+  EXPECT_EQ(KRCacheManager::shareManager()
+                ->readFromCacheWithType(KRCacheManager::KRCacheTypeDating, QJsonObject{{"id", couple_.maleId}})
+                ->size(),
+            2);
+  // Back through two months to September.
+  driver().tap(list->prevTitle());
+  ASSERT_TRUE(waitFor([&] { return list->dateTitle()->text() == QStringLiteral("2023.11月"); }));
+  driver().tap(list->prevTitle());
+  ASSERT_TRUE(waitFor([&] { return list->dateTitle()->text() == QStringLiteral("2023.9月"); }));
+  EXPECT_EQ(list->datings()[0]->id().toInteger(), september);
+  EXPECT_TRUE(list->prevTitle()->isHidden());
+}
+
+TEST_F(KRDatingPagesTest, DeletingFromTheListUpdatesTheCountAndTheLastDateReloadsTheMonth) {
+  const qint64 a = plan(2023, 11, 2);
+  const qint64 b = plan(2023, 11, 20);
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 2; }));
+  const auto delete_ = [&](int row) {
+    const auto card = cardAt(list->tableView(), row);
+    ASSERT_TRUE(card);
+    // The delete button's area reaches past the button itself.
+    const auto area = deleteArea(card);
+    ASSERT_TRUE(area);
+    driver().tapAt(area->convertPointToView({area->bounds().width() / 2, area->bounds().height() - 3}, nullptr));
+    settle(0.3);
+    ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  };
+  delete_(0);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
+  EXPECT_EQ(list->datings()[0]->id().toInteger(), a);
+  EXPECT_EQ(storedPlan(b)["deleted"].toInt(), 1);
+  EXPECT_EQ(list->datingCountLabel()->text(), QStringLiteral("1个约会"));
+  ASSERT_FALSE(heard_.empty());
+  EXPECT_EQ(heard_.back().name, kKRRefreshFeedNotification);
+  EXPECT_EQ(heard_.back().operation, 2);
+  EXPECT_EQ(heard_.back().type, 4);
+  EXPECT_EQ(heard_.back().userInfo.value("ids").toList().value(0).toLongLong(), b);
+  EXPECT_EQ(toastTexts().value(0), QStringLiteral("删除中..."));
+
+  standin_->service().clearCalls();
+  delete_(0);
+  ASSERT_TRUE(waitFor([&] { return list->datings().empty() && !gets().empty(); }));
+  ASSERT_TRUE(waitFor([&] { return list->dateTitle()->isHidden(); }));
+  EXPECT_FALSE(list->blankLabel()->isHidden());
+  EXPECT_EQ(list->blankLabel()->text(), QStringLiteral("还没有约会哦，快去约Ta吧"));
+}
+
+TEST_F(KRDatingPagesTest, TheDetailOpensFromARowAndItsEditAndDeleteTellTheFeedAndTheList) {
+  const qint64 id = plan(2023, 11, 2);
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
+  const auto card = cardAt(list->tableView(), 0);
+  ASSERT_TRUE(card);
+  // A touch on the card's theme row, away from its controls, opens the detail.
+  driver().tapAt(card->convertPointToView({card->bounds().width() / 2, 60}, nullptr));
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingDetailViewController>(nav_->topViewController()) != nullptr; }));
+  settle();  // the push comes to rest before the next touch
+  const auto detail = std::static_pointer_cast<KRDatingDetailViewController>(nav_->topViewController());
+  ASSERT_TRUE(detail->layoutInfo());
+  EXPECT_EQ(detail->model()->id().toInteger(), id);
+  EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 1);
+
+  // The date has passed without memories: the card's prompt opens the editor on a copy.
+  const auto shown = cardAt(detail->tableView(), 0);
+  ASSERT_TRUE(shown);
+  const auto& controls = shown->detailContentView()->controls();
+  ASSERT_EQ(controls.size(), 2u);  // the prompt's area and the delete button's
+  ASSERT_TRUE(memoryArea(shown));
+  driver().tap(memoryArea(shown));
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()) != nullptr; }));
+  settle();
+  const auto editor = std::static_pointer_cast<KRDatingEditingViewController>(nav_->topViewController());
+  EXPECT_NE(editor->model().get(), detail->model().get());
+  driver().tap(editor->contentTextView());
+  korrintest::KeyboardDriver(window()).type(QStringLiteral("海边散步"));
+  heard_.clear();
+  editor->commit();
+  ASSERT_TRUE(waitFor([&] { return nav_->topViewController() == detail; }));
+  EXPECT_EQ(storedPlan(id)["content"].toString(), QStringLiteral("海边散步"));
+  EXPECT_EQ(detail->model()->content().toString(), QStringLiteral("海边散步"));
+  ASSERT_GE(heard_.size(), 2u);
+  EXPECT_EQ(heard_[0].name, kKRRefreshFeedNotification);
+  EXPECT_EQ(heard_[0].operation, 4);
+  EXPECT_EQ(heard_[1].name, kKRRefreshDatingNotification);
+  EXPECT_EQ(heard_[1].operation, 4);
+  // The list below reloaded its month on the date notification.
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1 && list->datings()[0]->content().toString() == QStringLiteral("海边散步"); }));
+
+  // The rebuilt card has the memory and no prompt: the one control left deletes.
+  const auto rebuilt = cardAt(detail->tableView(), 0);
+  ASSERT_EQ(rebuilt->detailContentView()->controls().size(), 2u);  // the memory area and the delete button's
+  heard_.clear();
+  detail->deleteDateWithId(QJsonValue(999999));  // the card's id is not what is deleted
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  ASSERT_TRUE(waitFor([&] { return nav_->topViewController() == list; }));
+  EXPECT_EQ(storedPlan(id)["deleted"].toInt(), 1);
+  ASSERT_GE(heard_.size(), 2u);
+  EXPECT_EQ(heard_[0].operation, 2);
+  EXPECT_EQ(heard_[0].type, 4);
+  EXPECT_EQ(heard_[0].userInfo.value("ids").toList().value(0).toLongLong(), id);
+  EXPECT_EQ(heard_[1].name, kKRRefreshDatingNotification);
+  ASSERT_TRUE(waitFor([&] { return list->datings().empty(); }));
+}
+
+TEST_F(KRDatingPagesTest, AnUploadFailureKeepsTextAndPicksAndTheRetrySendsEachPictureOnce) {
+  CloudStoreScope cloud;
+  standin::CloudStore* store = &cloud.store();
+  const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("旧的回忆"), 2);
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
+  list->editWithModelId(QJsonValue(QString::number(id)));
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()) != nullptr; }));
+  settle();
+  const auto editor = std::static_pointer_cast<KRDatingEditingViewController>(nav_->topViewController());
+  EXPECT_EQ(editor->contentTextView()->text(), QStringLiteral("旧的回忆"));
+  EXPECT_EQ(editor->leftCount()->text(), QStringLiteral("146"));
+
+  // Removing the first stored picture names it for removal; the add cell sits after the one left.
+  const auto strip = editor->imageCollection();
+  driver().tap(strip->cellAt(0));
+  settle();
+  EXPECT_EQ(editor->delPaths(), QStringList({"p0.jpg"}));
+  ASSERT_TRUE(strip->cellAt(1));
+  driver().tap(strip->cellAt(1));
+  settle();
+  const auto picker = std::dynamic_pointer_cast<KRAssetsPickerController>(editor->presentedViewController());
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->maximumNumberOfSelection(), 19);
+  const auto picks = photos(2);
+  ASSERT_EQ(picks.size(), 2u);
+  editor->assetsPickerControllerDidFinishPickingAssets(*picker, picks);
+  ASSERT_TRUE(waitFor([&] { return !editor->presentedViewController() && editor->assets().size() == 2; }));
+  EXPECT_TRUE(strip->cellAt(3));  // one stored, two picks, then the add cell
+
+  driver().tap(editor->contentTextView());
+  korrintest::KeyboardDriver(window()).type(QStringLiteral("，又去了一次"));
+  // The second upload fails: one message, the screen stays with its text and picks, nothing is saved.
+  store->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 0));
+  editor->commit();
+  ASSERT_TRUE(waitFor([&] { return toastTexts().contains(QStringLiteral("上传失败")); }));
+  runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(toastTexts().count(QStringLiteral("上传失败")), 1);
+  EXPECT_EQ(nav_->topViewController(), editor);
+  EXPECT_EQ(editor->contentTextView()->text(), QStringLiteral("旧的回忆，又去了一次"));
+  EXPECT_EQ(editor->assets().size(), 2u);
+  EXPECT_EQ(storedPlan(id)["content"].toString(), QStringLiteral("旧的回忆"));
+  const auto uploadsBefore = store->uploadService().calls().size();
+  EXPECT_EQ(uploadsBefore, 2u);
+
+  // The retry uploads only the picture that failed and saves both new pictures once.
+  editor->commit();
+  ASSERT_TRUE(waitFor([&] { return nav_->topViewController() == list; }));
+  EXPECT_EQ(store->uploadService().calls().size(), uploadsBefore + 1);
+  const QJsonObject saved = storedPlan(id);
+  EXPECT_EQ(saved["content"].toString(), QStringLiteral("旧的回忆，又去了一次"));
+  QStringList paths;
+  for (const auto& image : saved["images"].toArray()) paths << image.toObject().value("path").toString();
+  ASSERT_EQ(paths.size(), 3);
+  EXPECT_EQ(paths[0], QStringLiteral("p1.jpg"));
+  EXPECT_NE(paths[1], paths[2]);
+  // The list took the edited date over without asking the service.
+  EXPECT_EQ(list->datings()[0]->images().size(), 3u);
+  EXPECT_EQ(list->datings()[0]->image_count().toInteger(), 3);
+  EXPECT_TRUE(toastTexts().contains(QStringLiteral("成功")));
+}
+
+TEST_F(KRDatingPagesTest, ScreenshotsOfTheListTheEmptyMonthAndTheDetail) {
+  plan(2023, 11, 2, QStringLiteral("一起看海"), QStringLiteral("海风很大"), 0);
+  plan(2023, 11, 20, QStringLiteral("吃火锅"));
+  plan(2023, 12, 24, QStringLiteral("平安夜"));
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 2; }));
+  settle();
+  const auto probe = [&](const QString& name) {
+    const QImage shot = driver().screenshot(tempPath(name));
+    const double scale = shot.width() / window()->bounds().width();
+    return [shot, scale](double x, double y) { return QColor(shot.pixel(int(x * scale), int(y * scale))); };
+  };
+  {
+    const auto pixel = probe(QStringLiteral("date-list.png"));
+    // Cards are white panels on the list's grey, starting under the month's header.
+    const auto card = cardAt(list->tableView(), 0);
+    const ui::Point inCard = card->convertPointToView({14, card->bounds().height() - 8}, nullptr);
+    EXPECT_EQ(pixel(inCard.x, inCard.y), QColor(Qt::white));
+    EXPECT_EQ(pixel(3, inCard.y), QColor(0xF2, 0xF2, 0xF2));
+    const ui::Point title = list->dateTitle()->convertPointToView({0, 0}, nullptr);
+    EXPECT_GT(inCard.y, title.y);
+  }
+  // A month without dates but with a neighbour shows the empty picture and its text.
+  driver().tap(list->nextTitle());
+  ASSERT_TRUE(waitFor([&] { return list->dateTitle()->text() == QStringLiteral("2023.12月"); }));
+  list->fetchDataWithDate(fnd::Date(korrintest::kFixedNow + 90 * 86400));
+  ASSERT_TRUE(waitFor([&] { return list->datings().empty() && !list->blankLabel()->isHidden(); }));
+  settle();
+  EXPECT_EQ(list->blankLabel()->text(), QStringLiteral("本月还没有约会哦，快去约Ta吧"));
+  EXPECT_EQ(list->datingCountLabel()->text(), QStringLiteral("0个约会"));
+  {
+    const auto pixel = probe(QStringLiteral("date-list-empty.png"));
+    const ui::Point c = list->blankImageView()->convertPointToView(
+        {list->blankImageView()->bounds().width() / 2, 6}, nullptr);
+    EXPECT_EQ(pixel(c.x, c.y), QColor(0xEE, 0xEE, 0xEE));
+  }
+  // The detail of the November date with its memory.
+  list->fetchDataWithDate(fnd::Date(korrintest::kFixedNow));
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 2; }));
+  list->didSelectRowAtIndexPath(*list->tableView(), {1, 0});
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingDetailViewController>(nav_->topViewController()) != nullptr; }));
+  settle();
+  const auto detail = std::static_pointer_cast<KRDatingDetailViewController>(nav_->topViewController());
+  const auto pixel = probe(QStringLiteral("date-detail.png"));
+  const auto card = cardAt(detail->tableView(), 0);
+  ASSERT_TRUE(card);
+  const ui::Point inCard = card->convertPointToView({14, card->bounds().height() - 8}, nullptr);
+  EXPECT_EQ(pixel(inCard.x, inCard.y), QColor(Qt::white));
+  // The owner's round head picture sits at its place on the card.
+  const auto& head = card->headImageView();
+  EXPECT_DOUBLE_EQ(head->frame().width(), 40);
+  const ui::Point headCentre = head->convertPointToView({20, 20}, nullptr);
+  EXPECT_NE(pixel(headCentre.x, headCentre.y), QColor(Qt::white));
+}
+
+}  // namespace
