@@ -229,7 +229,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
                              QStringLiteral("qr-note"),
                              QStringLiteral("memories"),      QStringLiteral("memories-folded"),
-                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album")};
+                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
+                             QStringLiteral("qr-result"),     QStringLiteral("poi")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -359,6 +360,15 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
+  // The scanned video code: its grey tile across the middle of the page, 20 points from the left edge.
+  EXPECT_TRUE(near(shots["qr-result"], 60, 667, QColor(170, 170, 170)));
+  EXPECT_FALSE(near(shots["qr-result"], 20, 667, QColor(170, 170, 170)));
+  // The place list: the nearest place's name, dark on its white row under the bar.
+  const QImage& poi = shots["poi"];
+  EXPECT_TRUE(near(poi, 700, 2 * (64 + 22), Qt::white));
+  bool nameDrawn = false;
+  for (int x = 20; x < 400 && !nameDrawn; ++x) nameDrawn = poi.pixelColor(x, 2 * (64 + 22)).lightness() < 110;
+  EXPECT_TRUE(nameDrawn);
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
