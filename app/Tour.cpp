@@ -39,6 +39,12 @@
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
+#include "Classes/media/KRCameraDevice.h"
+#include "Classes/notes/KRPoiViewController.h"
+#include "Classes/notes/KRQRResultViewController.h"
+#include "Classes/Http/Location/KRLocationManager.h"
+#include "Platform/Clients/Map/MapSearch.h"
+#include "Platform/Foundation/LocationManager.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/Clock.h"
@@ -623,8 +629,8 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("settings-about"), [](Tour& tour) { return settingsStop<KRAboutViewController>(tour, 2, 1); }},
       {QStringLiteral("showoff"),
        [](Tour& tour) {
-         // The feed pushes the show-off page; the feed's own way there is not built yet. The settings page
-         // left open hides the tab bar, so its tab goes back to its root first.
+         // A tap on the feed cover's photo opens the show-off page. The settings page left open hides the tab
+         // bar, so its tab goes back to its root first.
          const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
          if (tabs.size() > 3) {
            if (const auto settings = std::dynamic_pointer_cast<ui::NavigationController>(tabs[3])) {
@@ -635,10 +641,19 @@ std::vector<Tour::Stop> Tour::stops() {
          if (tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
          const auto nav = tabs.empty() ? nullptr : std::dynamic_pointer_cast<ui::NavigationController>(tabs.front());
          if (!nav) return Outcome::Skipped;
-         const auto page = std::make_shared<KRShowOffViewController>();
-         nav->pushViewController(page, true);
+         const auto feed = std::dynamic_pointer_cast<KRFeedViewController>(nav->topViewController());
+         const auto cover = feed ? UIScrollView_KRScrollCover::coverView(*feed->tableView()) : nullptr;
+         if (!cover) return Outcome::Skipped;
+         feed->tableView()->setContentOffset({0, -feed->tableView()->contentInset().top}, false);
+         tour.settle();
+         const auto photo = cover->imageView();
+         tour.tapAt(photo->convertPointToView(photo->bounds().center(), nullptr));
+         std::shared_ptr<KRShowOffViewController> page;
          // Shown with the couple's statistics, so no request is left open when the tour ends.
-         if (!tour.waitFor([&] { return nav->topViewController() == page && page->stats() != nullptr; })) {
+         if (!tour.waitFor([&] {
+               page = std::dynamic_pointer_cast<KRShowOffViewController>(nav->topViewController());
+               return page && page->stats() != nullptr;
+             })) {
            return tour.fail(QStringLiteral("the show-off page is not shown with its statistics"));
          }
          tour.settle(1.5);
@@ -836,6 +851,72 @@ std::vector<Tour::Stop> Tour::stops() {
          grove->dismissViewControllerAnimated(false);
          (void)nav->popToRootViewControllerAnimated(false);
          tour.settle();
+         return Outcome::Reached;
+       }},
+      // The scanner's camera sees the service's demo video code and opens its result; then the composer's place
+      // list at a fixed position.
+      {QStringLiteral("qr-result"),
+       [](Tour& tour) {
+         const auto feed = feedNav();
+         const auto hosts = KRHttpClient::domainArray();
+         if (!feed || hosts.isEmpty()) return Outcome::Skipped;
+         (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         QImage paper(1080, 1920, QImage::Format_RGB32);
+         paper.fill(QColor(120, 118, 110));
+         {
+           QPainter painter(&paper);
+           painter.drawImage(QRectF(290, 700, 500, 500),
+                             KRQRCode::imageWithText(QStringLiteral("http://%1/qr/demovideo/").arg(hosts.front()), 300));
+         }
+         KRCameraDevice::setPicture(paper);
+         feed->pushViewController(std::make_shared<KRQRViewController>(), true);
+         const bool shown = tour.waitFor([&] { return topOfFeed<KRQRResultViewController>() != nullptr; }, 20);
+         KRCameraDevice::setPicture(QImage());
+         if (!shown) return tour.fail(QStringLiteral("the scanned video code did not open its result"));
+         tour.settle(1.0);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("poi"),
+       [](Tour& tour) {
+         const auto feed = feedNav();
+         if (!feed) return Outcome::Skipped;
+         (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         if (backToMain(tour) == Outcome::Failed || tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         fnd::LocationManager::setAuthorizationStatus(fnd::AuthorizationStatus::AuthorizedWhenInUse);
+         fnd::Location here;
+         here.latitude = 39.9163;
+         here.longitude = 116.3972;
+         fnd::LocationManager::setFixedPosition(here);
+         // Two spots where the phone is, in the map's coordinates as the location manager will ask for them.
+         const auto mapped = KRLocationManager::convertCoordinate({here.latitude, here.longitude})
+                                 .value_or(KRCoordinate2D{here.latitude, here.longitude});
+         clients::MapSearch::setPlaces({{QStringLiteral("北京市"), QStringLiteral("北京市"), QStringLiteral("东城区"),
+                                         QStringLiteral("东华门街道"), mapped.latitude, mapped.longitude,
+                                         {{QStringLiteral("故宫博物院"), mapped.latitude, mapped.longitude, 0},
+                                          {QStringLiteral("劳动人民文化宫"), mapped.latitude - 0.002, mapped.longitude, 0}}}});
+         const auto composer = std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText));
+         KRDrawerManager::shareManager()->presentComposer(composer, true);
+         if (!tour.waitFor([&] { return presentedIs<KRCreateNoteViewController>(tour); })) {
+           return tour.fail(QStringLiteral("the composer is not shown"));
+         }
+         tour.settle();
+         const auto nav = composer->navigationController();
+         tour.tap(composer->controlBar()->locationButton());
+         if (!tour.waitFor([&] { return composer->located(); }, 20)) return tour.fail(QStringLiteral("no place was found"));
+         tour.settle();
+         tour.tap(composer->controlBar()->locationButton());
+         std::shared_ptr<KRPoiViewController> list;
+         if (!tour.waitFor([&] {
+               list = nav ? std::dynamic_pointer_cast<KRPoiViewController>(nav->topViewController()) : nullptr;
+               return list && list->rowCount() > 0;
+             })) {
+           return tour.fail(QStringLiteral("the place list is not shown"));
+         }
+         // The fix's report to the service ends before the tour does.
+         (void)tour.waitFor([] { return !KRLocationManager::shareManager()->isReporting(); }, 10);
+         tour.settle(1.0);
          return Outcome::Reached;
        }},
   };

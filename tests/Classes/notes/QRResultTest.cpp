@@ -1,10 +1,12 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Model/KRRestImage.h"
 #include "Classes/media/KRAudioPlayView.h"
 #include "Classes/media/KRCameraDevice.h"
 #include "Classes/media/KRVideoPlayerView.h"
 #include "Classes/notes/KRQRCode.h"
+#include "Classes/notes/KRQRNotePreviewController.h"
 #include "Classes/notes/KRQRNoteViewController.h"
 #include "Classes/notes/KRQRResultViewController.h"
 #include "Classes/notes/KRQRViewController.h"
@@ -177,6 +179,46 @@ TEST_F(QRResultTest, AnUnknownKindAsksForAnUpdateAndLeaves) {
   }));
   settle();
   EXPECT_EQ(feedNav()->viewControllers().size(), 1u);
+}
+
+TEST_F(QRResultTest, APictureQRNoteIsUploadedFirstAndAFailedUploadStoresNothingUntilSentAgain) {
+  auto image = std::make_shared<KRRestImage>();
+  image->setLocalPath(pictureFile(QStringLiteral("qr-picture.jpg"), 64, 48));
+  image->setWidth(64);
+  image->setHeight(48);
+  auto note = std::make_shared<KRRestNote>();
+  note->setResource_type(KRNoteResourceTypeImage);
+  note->setResource({image});
+  auto preview = std::make_shared<KRQRNotePreviewController>(note);
+  preview->setUrl(QStringLiteral("http://%1/qr/PIC5").arg(host()));
+  feedNav()->pushViewController(preview, false);
+  settle();
+  const auto stored = [&] { return standin_->database().queryOne("SELECT body FROM qrnotes WHERE code = 'PIC5'"); };
+
+  store_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 500));
+  preview->commit();
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return !KRToast::history().empty() && KRToast::history().back().text == QStringLiteral("发送失败");
+  }));
+  settle();
+  EXPECT_FALSE(stored());
+  EXPECT_EQ(top<KRQRNotePreviewController>(), preview);
+
+  store_->uploadService().clearFaults();
+  preview->commit();
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return stored().has_value();
+  }));
+  const QString key = image->path().toString();
+  EXPECT_FALSE(key.isEmpty());
+  EXPECT_TRUE(store_->hasObject(standin::CloudStore::kNoteBucket, key));
+  EXPECT_TRUE(stored()->value(QStringLiteral("body")).toString().contains(key));
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return feedNav()->viewControllers().size() == 1;
+  }));
 }
 
 }  // namespace

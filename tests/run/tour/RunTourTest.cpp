@@ -231,7 +231,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("memories"),      QStringLiteral("memories-folded"),
                              QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
                              QStringLiteral("community-notifications"), QStringLiteral("community-profile"),
-                             QStringLiteral("community-plant"), QStringLiteral("community-back")};
+                             QStringLiteral("community-plant"), QStringLiteral("community-back"),
+                             QStringLiteral("qr-result"),     QStringLiteral("poi")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -370,6 +371,15 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   int title = 0;
   for (int x = 40; x < 500; ++x) title += shots["community-plant"].pixelColor(x, 2 * (64 + 18)).lightness() < 120 ? 1 : 0;
   EXPECT_GT(title, 10);
+  // The scanned video code: its grey tile across the middle of the page, 20 points from the left edge.
+  EXPECT_TRUE(near(shots["qr-result"], 60, 667, QColor(170, 170, 170)));
+  EXPECT_FALSE(near(shots["qr-result"], 20, 667, QColor(170, 170, 170)));
+  // The place list: the nearest place's name, dark on its white row under the bar.
+  const QImage& poi = shots["poi"];
+  EXPECT_TRUE(near(poi, 700, 2 * (64 + 22), Qt::white));
+  bool nameDrawn = false;
+  for (int x = 20; x < 400 && !nameDrawn; ++x) nameDrawn = poi.pixelColor(x, 2 * (64 + 22)).lightness() < 110;
+  EXPECT_TRUE(nameDrawn);
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
