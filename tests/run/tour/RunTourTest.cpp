@@ -229,7 +229,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
                              QStringLiteral("qr-note"),
                              QStringLiteral("memories"),      QStringLiteral("memories-folded"),
-                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album")};
+                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
+                             QStringLiteral("date-list"),     QStringLiteral("date-detail")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -359,6 +360,15 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
+  // The date plans: the month's grey header under the sky bar, the first card's white rows under its waves; the
+  // detail's one card on the grey page.
+  EXPECT_TRUE(near(shots["date-list"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["date-list"], 8, 220, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["date-list"], 28, 560, Qt::white));
+  EXPECT_TRUE(near(shots["date-list"], 700, 420, sky));
+  EXPECT_TRUE(near(shots["date-detail"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["date-detail"], 28, 440, Qt::white));
+  EXPECT_TRUE(near(shots["date-detail"], 375, 1000, QColor(242, 242, 242)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
