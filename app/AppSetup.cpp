@@ -5,6 +5,7 @@
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/chat/KRChatImageBubbleView.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/chat/KRDatingViewController.h"
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/OMProfileHooks.h"
@@ -252,12 +253,13 @@ void installScreenHooks() {
   // Settings pages: the login screen's feedback is the conversation in its from-start form.
   KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
 
-  // The feed cover's shortcuts open the memories and the album on the feed's stack.
+  // The feed cover's shortcuts open the memories, the date plans and the album on the feed's stack.
   KRCoverView::setShortcutOpener([](int tag, KRCoverView&) {
     const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
     const auto nav = tabs.empty() ? nullptr : std::dynamic_pointer_cast<ui::NavigationController>(tabs.front());
     if (!nav) return;
     if (tag == 0) nav->pushViewController(std::make_shared<KRAllMemoryViewController>(), true);
+    if (tag == 1) nav->pushViewController(std::make_shared<KRDatingViewController>(), true);
     if (tag == 2) nav->pushViewController(std::make_shared<KRAlbumViewController>(), true);
   });
 

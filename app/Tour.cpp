@@ -4,6 +4,8 @@
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/chat/KRDatingDetailViewController.h"
+#include "Classes/chat/KRDatingViewController.h"
 #include "Classes/community/OMGroveListCells.h"
 #include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMMainViewController.h"
@@ -35,7 +37,12 @@
 #include "Classes/notes/KRQRCode.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
 #include "Classes/notes/KRQRViewController.h"
+#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Model/KRRestLover.h"
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
@@ -61,6 +68,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTextStream>
@@ -917,6 +925,85 @@ std::vector<Tour::Stop> Tour::stops() {
          // The fix's report to the service ends before the tour does.
          (void)tour.waitFor([] { return !KRLocationManager::shareManager()->isReporting(); }, 10);
          tour.settle(1.0);
+         return Outcome::Reached;
+       }},
+      // Date plans, from the cover's middle shortcut: this month's list (two plans made through the service when
+      // the month has none), then the first plan's detail opened by a touch on its card.
+      {QStringLiteral("date-list"),
+       [](Tour& tour) {
+         // The place list's composer is still over the main interface: back to it, then out of it.
+         if (const auto over = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour))) {
+           (void)over->popToRootViewControllerAnimated(false);
+           tour.settle();
+           if (backToMain(tour) == Outcome::Failed) return Outcome::Failed;
+         }
+         const auto feed = feedNav();
+         const auto info = KRUserInfo::shareInfo();
+         if (!feed || !info->me() || !info->lover()) return Outcome::Skipped;
+         (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         // The answers may come after a failed wait: they write into shared state, never into this frame.
+         const auto asked = std::make_shared<bool>(false);
+         const auto empty = std::make_shared<bool>(false);
+         KRHttpApi::apiDatingWithData({{QStringLiteral("lover_id"), info->lover()->id()},
+                                       {QStringLiteral("date"), NSDate_Extension::getDateString(fnd::Date(fnd::Clock::now()))}},
+                                      QStringLiteral("GET"))
+             ->requestWithSuccess(
+                 [asked, empty](const QJsonValue& data) {
+                   *empty = data.toObject().value(QStringLiteral("datings")).toArray().isEmpty();
+                   *asked = true;
+                 },
+                 [asked](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { *asked = true; });
+         if (!tour.waitFor([&] { return *asked; })) return tour.fail(QStringLiteral("the date plans were not read"));
+         const double now = fnd::Clock::now();
+         const struct {
+           double time;
+           const char* theme;
+           QString address;
+           QString remark;
+         } plans[] = {{now - 3600, "1,2", QStringLiteral("湖边的咖啡馆"), QStringLiteral("亲爱的，约吧!")},
+                      {now + 1800, "5", QStringLiteral("西湖"), QStringLiteral("一起去看日落")}};
+         const auto made = std::make_shared<int>(0);
+         const int wanted = *empty ? 2 : 0;
+         for (const auto& plan : plans) {
+           if (wanted == 0) break;
+           KRHttpApi::apiDatingWithData({{QStringLiteral("user_id"), info->me()->id()},
+                                         {QStringLiteral("theme"), QString::fromLatin1(plan.theme)},
+                                         {QStringLiteral("dating_time"), qint64(plan.time)},
+                                         {QStringLiteral("address"), plan.address},
+                                         {QStringLiteral("remark"), plan.remark}},
+                                        QStringLiteral("POST"))
+               ->requestWithSuccess([made](const QJsonValue&) { ++*made; },
+                                    [made](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { ++*made; });
+         }
+         if (!tour.waitFor([&] { return *made == wanted; })) {
+           return tour.fail(QStringLiteral("the date plans were not made"));
+         }
+         const auto button = coverShortcut(tour, 1);
+         if (!button) return Outcome::Skipped;
+         tour.tap(button);
+         std::shared_ptr<KRDatingViewController> list;
+         if (!tour.waitFor([&] {
+               list = topOfFeed<KRDatingViewController>();
+               return list && !list->datings().empty() && !list->dateTitle()->isHidden();
+             })) {
+           return tour.fail(QStringLiteral("the cover's shortcut did not show the date plans"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("date-detail"),
+       [](Tour& tour) {
+         const auto list = topOfFeed<KRDatingViewController>();
+         if (!list || list->datings().empty()) return Outcome::Skipped;
+         const auto& table = list->tableView();
+         tour.window()->layoutIfNeeded();
+         const ui::Rect r = table->rectForRowAtIndexPath({0, 0});
+         tour.tapAt(table->convertPointToView({r.origin.x + r.size.width / 2, r.origin.y + 60}, nullptr));
+         if (!tour.waitFor([&] { return topOfFeed<KRDatingDetailViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("touching a date did not open its detail"));
+         }
+         tour.settle();
          return Outcome::Reached;
        }},
   };

@@ -295,12 +295,11 @@ void KRCoverView::triggerRefreshWithAnimation(bool animated) {
 void KRCoverView::setShortcutOpener(ShortcutOpener opener) { shortcutOpener() = std::move(opener); }
 
 void KRCoverView::buttonClicked(int tag) {
-  if (tag != 1) {
+  // The date plans need a bound e-mail.
+  if (tag != 1 || !KRUserInfo::shareInfo()->email().isEmpty()) {
     if (const auto& open = shortcutOpener()) open(tag, *this);
     return;
   }
-  // The date plans open here once those pages exist; they need a bound e-mail.
-  if (!KRUserInfo::shareInfo()->email().isEmpty()) return;
   auto sheet = std::make_shared<ui::ActionSheet>(QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"),
                                                  QStringLiteral("取消"), QString(),
                                                  QStringList{QStringLiteral("绑定邮箱")});

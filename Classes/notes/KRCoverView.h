@@ -40,7 +40,7 @@ class KRCoverView final : public ui::View, public KRSkinProtocol {
   // Plays the refresh sound; the program's default plays the bundled sound through the audio handler.
   using SoundPlayer = std::function<void()>;
   static void setSoundPlayer(SoundPlayer player);
-  // Opens the screen of a shortcut (0 回忆, 2 相册) from the cover; the program installs it, since those screens
+  // Opens the screen of a shortcut (0 回忆, 1 约会, 2 相册) from the cover; the program installs it, since those screens
   // live with the memories.
   using ShortcutOpener = std::function<void(int tag, KRCoverView& cover)>;
   static void setShortcutOpener(ShortcutOpener opener);

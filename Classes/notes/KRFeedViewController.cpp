@@ -1,5 +1,8 @@
 #include "Classes/notes/KRFeedViewController.h"
 
+#include "Classes/chat/KRDatingCell.h"
+#include "Classes/chat/KRDatingDetailViewController.h"
+
 #include "Classes/DB/KRCacheManager.h"
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRNote.h"
@@ -564,7 +567,7 @@ ui::TableViewCell::Ptr KRFeedViewController::cellForRowAtIndexPath(ui::TableView
       break;
     case KRFeedContentTypeDating:
       cell = dequeue(kDatingCell);
-      if (!cell) cell = KRFeedFramedCell::create<KRFeedCardCell>(kDatingCell);
+      if (!cell) cell = KRDatingCell::create(kDatingCell);
       break;
     case KRFeedContentTypeQuote:
       cell = dequeue(kQuoteCell);
@@ -605,9 +608,15 @@ void KRFeedViewController::didSelectRowAtIndexPath(ui::TableView& table, const u
       // The anniversary and date pages open here once they exist.
       KRHttpHooks::event(QStringLiteral("4_feed_click_favorite"), QString());
       break;
-    case KRFeedContentTypeDating:
+    case KRFeedContentTypeDating: {
       KRHttpHooks::event(QStringLiteral("4_feed_click_dating"), QString());
+      const auto dating = std::dynamic_pointer_cast<KRRestDating>(feed->content());
+      if (!dating || !navigationController()) return;
+      auto detail = std::make_shared<KRDatingDetailViewController>();
+      detail->setModel(dating->copy());
+      navigationController()->pushViewController(detail, true);
       break;
+    }
     default:
       break;
   }

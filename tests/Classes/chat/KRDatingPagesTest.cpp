@@ -482,4 +482,33 @@ TEST_F(KRDatingPagesTest, ScreenshotsOfTheListTheEmptyMonthAndTheDetail) {
   EXPECT_NE(pixel(headCentre.x, headCentre.y), QColor(Qt::white));
 }
 
+TEST_F(KRDatingPagesTest, ScreenshotOfTheMemoryEditorWithoutPictures) {
+  const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("海风"), 0);
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
+  list->editWithModelId(QJsonValue(id));
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()) != nullptr; }));
+  settle();
+  const auto editor = std::static_pointer_cast<KRDatingEditingViewController>(nav_->topViewController());
+  const auto strip = editor->imageCollection();
+  // Without pictures the add cell comes first, "上传照片" beside it, in one row.
+  ASSERT_TRUE(strip->cellAt(0));
+  EXPECT_EQ(strip->imageViewArray().size(), 1u);
+  const double a = (window()->bounds().width() - 120) * 0.25;
+  EXPECT_DOUBLE_EQ(strip->frame().height(), 15 + (a + 20) - 5);
+  EXPECT_EQ(editor->leftCount()->text(), QStringLiteral("148"));
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("date-memory.png")));
+  const double scale = shot.width() / window()->bounds().width();
+  const auto pixel = [&](const ui::View::Ptr& view, const ui::Point& p) {
+    const ui::Point w = view->convertPointToView(p, nullptr);
+    return QColor(shot.pixel(int(w.x * scale), int(w.y * scale)));
+  };
+  // The add cell's pale plus on white, the strip's white panel right of the text, the text card's white.
+  const auto add = strip->cellAt(0);
+  EXPECT_EQ(pixel(add, {add->bounds().width() / 2, add->bounds().height() / 2}), QColor(0xCC, 0xCC, 0xCC));
+  EXPECT_EQ(pixel(strip, {strip->bounds().width() - 10, strip->bounds().height() / 2}), QColor(Qt::white));
+  EXPECT_EQ(pixel(editor->contentTextView(), {editor->contentTextView()->bounds().width() - 4, 70}), QColor(Qt::white));
+}
+
 }  // namespace

@@ -232,7 +232,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
                              QStringLiteral("community-notifications"), QStringLiteral("community-profile"),
                              QStringLiteral("community-plant"), QStringLiteral("community-back"),
-                             QStringLiteral("qr-result"),     QStringLiteral("poi")};
+                             QStringLiteral("qr-result"),     QStringLiteral("poi"),
+                             QStringLiteral("date-list"),     QStringLiteral("date-detail")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -380,6 +381,15 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   bool nameDrawn = false;
   for (int x = 20; x < 400 && !nameDrawn; ++x) nameDrawn = poi.pixelColor(x, 2 * (64 + 22)).lightness() < 110;
   EXPECT_TRUE(nameDrawn);
+  // The date plans: the month's grey header under the sky bar, the first card's white rows under its waves; the
+  // detail's one card on the grey page.
+  EXPECT_TRUE(near(shots["date-list"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["date-list"], 8, 220, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["date-list"], 28, 560, Qt::white));
+  EXPECT_TRUE(near(shots["date-list"], 700, 420, sky));
+  EXPECT_TRUE(near(shots["date-detail"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["date-detail"], 28, 440, Qt::white));
+  EXPECT_TRUE(near(shots["date-detail"], 375, 1000, QColor(242, 242, 242)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
