@@ -7,6 +7,7 @@
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
+#include "Classes/community/OMTreeViewController.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushManager.h"
@@ -237,6 +238,7 @@ void installScreenHooks() {
     nav->pushViewController(page, true);
     return true;
   };
+  OMTreeViewController::installScreenHook();
 }
 
 void configureChatServer() {
