@@ -229,7 +229,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
                              QStringLiteral("qr-note"),
                              QStringLiteral("memories"),      QStringLiteral("memories-folded"),
-                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album")};
+                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
+                             QStringLiteral("community-tree"), QStringLiteral("community-reply")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -359,6 +360,11 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
+  // The tree: the sky bar over the white tree card; the reply: the keyboard up under the bar with the text.
+  EXPECT_TRUE(near(shots["community-tree"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["community-tree"], 700, 300, Qt::white));
+  EXPECT_FALSE(near(shots["community-reply"], 375, 1250, Qt::white));
+  EXPECT_TRUE(near(shots["community-reply"], 375, 20, sky));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
