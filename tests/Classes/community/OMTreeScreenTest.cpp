@@ -432,6 +432,44 @@ TEST_F(TreeScreen, DeletingAfterTheListWasReplacedRemovesTheRightBud) {
                                             {lastTree_})->value("n").toInteger(), 2);
 }
 
+TEST_F(TreeScreen, ABudScreenLeavesAGoneBudOnlyWhenStillOnTopAndDeletesSubBudsById) {
+  lastTree_ = tree(other_);
+  const qint64 budId = buds(lastTree_, 1, me_).front();
+  community_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v3/comment/"), 404, 20013, "没了"));
+  auto gone = std::make_shared<OMBudViewController>();
+  gone->setBud_id(budId);
+  nav_->pushViewController(gone, false);
+  ASSERT_TRUE(settle([] { return !KRToast::history().isEmpty() && KRToast::history().back().text == QStringLiteral("该芽已被拔除"); }));
+  // Something else opened before the second passed stays open.
+  auto other = std::make_shared<KRSecondTableViewController>();
+  nav_->pushViewController(other, false);
+  advance(1.5);
+  EXPECT_EQ(nav_->topViewController(), other);
+  EXPECT_EQ(nav_->viewControllers().size(), 3u);
+  nav_->popToRootViewControllerAnimated(false);
+  advance(0.5);
+
+  // Two sub-buds of mine; the second is deleted while the page lists them in another order.
+  const qint64 first = community_->database().insert(
+      "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, ?, '一', 3000)", {budId, me_});
+  const qint64 second = community_->database().insert(
+      "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, ?, '二', 3001)", {budId, me_});
+  auto bud = OMRestBud::initWithDictionary(QJsonObject{
+      {"id", budId}, {"to_post_id", lastTree_}, {"content", "芽"}, {"sub_comment_count", 2},
+      {"sub_comments", QJsonArray{QJsonObject{{"id", first}, {"content", "一"}}, QJsonObject{{"id", second}, {"content", "二"}}}}});
+  auto screen = std::make_shared<OMBudViewController>();
+  screen->setBud(bud);
+  nav_->pushViewController(screen, false);
+  ASSERT_TRUE(settle([&] { return screen->subBudModels().size() == 2; }));
+  screen->deleteSubBud(second, 0);
+  ASSERT_TRUE(settle([&] { return screen->subBudModels().size() == 1; }));
+  ASSERT_EQ(bud->sub_comments().size(), 1u);
+  EXPECT_EQ(fnd::integerValueOf(bud->sub_comments().front()->id()), first);
+  EXPECT_EQ(fnd::integerValueOf(bud->sub_comment_count()), 1);
+  EXPECT_EQ(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestSubBud>(screen->subBudModels().front()->model())->id()),
+            first);
+}
+
 TEST_F(TreeScreen, TheViewerNumbersEveryPictureOfThePageAndShowsCachedThumbnails) {
   lastTree_ = tree(other_);
   const auto pictures = [](int count, const QString& name) {
