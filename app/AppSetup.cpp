@@ -9,6 +9,7 @@
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/OMProfileHooks.h"
+#include "Classes/community/OMTreeViewController.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushManager.h"
@@ -473,6 +474,7 @@ void installScreenHooks() {
     return pushOnTop(KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId)));
   };
   KRMessageCenter::setHooks(std::move(centre));
+  OMTreeViewController::installScreenHook();
 }
 
 void configureChatServer() {

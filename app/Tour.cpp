@@ -8,12 +8,14 @@
 #include "Classes/chat/KRDatingViewController.h"
 #include "Classes/community/OMGroveListCells.h"
 #include "Classes/community/OMGroveViewController.h"
+#include "Classes/community/OMListSupport.h"
 #include "Classes/community/OMMainViewController.h"
 #include "Classes/community/OMCreateViewController.h"
 #include "Classes/community/OMNotificationCenterViewController.h"
 #include "Classes/community/OMProfileViewController.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/community/OMRankListViewController.h"
+#include "Classes/community/OMTreeViewController.h"
 #include "Classes/discover/KRPasscodeViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/media/KRAssetsPickerController.h"
@@ -1003,6 +1005,82 @@ std::vector<Tour::Stop> Tour::stops() {
          if (!tour.waitFor([&] { return topOfFeed<KRDatingDetailViewController>() != nullptr; })) {
            return tour.fail(QStringLiteral("touching a date did not open its detail"));
          }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      // The community's conversation: a tree with its buds, opened by a finger from its grove, then a reply
+      // being written in its bar.
+      {QStringLiteral("community-tree"),
+       [](Tour& tour) {
+         // The album stays open on the feed's tab; the community tab is chosen without leaving it.
+         const auto tabs = tabBarController(tour);
+         if (!tabs) return tour.fail(QStringLiteral("the main interface is not shown"));
+         tabs->setSelectedIndex(1);
+         tour.settle();
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         if (!nav) return Outcome::Skipped;
+         std::shared_ptr<OMGroveViewController> grove;
+         for (const auto& screen : nav->viewControllers()) {
+           if (auto g = std::dynamic_pointer_cast<OMGroveViewController>(screen)) grove = g;
+         }
+         if (grove) {
+           (void)nav->popToViewController(grove, false);
+           tour.settle();
+         } else {
+           // The tab was taken back to its root meanwhile: its first grove row opens the grove again.
+           const auto root = std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front());
+           const auto groveRow = root ? root->tableView()->cellForRowAtIndexPath({1, 0}) : nullptr;
+           if (!groveRow) return tour.fail(QStringLiteral("the first grove row is not on screen"));
+           tour.tap(groveRow);
+           if (!tour.waitFor([&] {
+                 grove = std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController());
+                 return grove && !grove->groveNormalDataSource()->treeModels().empty();
+               })) {
+             return tour.fail(QStringLiteral("the grove did not open with its trees"));
+           }
+           tour.settle();
+         }
+         const auto& source = grove->groveNormalDataSource();
+         const int bells = int(source->bellModels().size());
+         int row = -1;
+         for (std::size_t i = 0; i < source->treeModels().size(); ++i) {
+           const auto tree = OMListSupport::treeOf(source->treeModels()[i]);
+           if (tree && fnd::integerValueOf(tree->comments_count()) > 0) {
+             row = 1 + bells + int(i);
+             break;
+           }
+         }
+         // Any tree will do when none of the grove's has buds yet.
+         if (row < 0 && !source->treeModels().empty()) row = 1 + bells;
+         if (row < 0) return tour.fail(QStringLiteral("the grove lists no tree"));
+         const auto& list = grove->tableView1();
+         list->scrollToRowAtIndexPath({row, 0}, ui::TableViewScrollPosition::Middle, false);
+         tour.settle(0.5);
+         tour.tap(list->cellForRowAtIndexPath({row, 0}));
+         std::shared_ptr<OMTreeViewController> tree;
+         if (!tour.waitFor([&] {
+               tree = std::dynamic_pointer_cast<OMTreeViewController>(nav->topViewController());
+               return tree && tree->treeLayoutInfo() != nullptr;
+             })) {
+           return tour.fail(QStringLiteral("the tree did not open"));
+         }
+         (void)tour.waitFor([&] { return !tree->budModels().empty(); }, 3);
+         (void)tour.waitFor([] { return false; }, 1);
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("community-reply"),
+       [](Tour& tour) {
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
+             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto tree = nav ? std::dynamic_pointer_cast<OMTreeViewController>(nav->topViewController()) : nullptr;
+         if (!tree) return Outcome::Skipped;
+         tour.tap(tree->inputToolbar()->textView());
+         tour.settle(0.5);
+         if (!tour.type(QStringLiteral("一起去看海吧"))) return tour.fail(QStringLiteral("the reply bar took no text"));
+         // The last stop: every request the tab and the tree started is answered before the tour ends.
+         (void)tour.waitFor([] { return false; }, 2);
          tour.settle();
          return Outcome::Reached;
        }},

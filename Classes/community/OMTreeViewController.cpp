@@ -335,10 +335,7 @@ void OMTreeViewController::requestBuds(bool firstPage) {
         const QJsonArray list = s->pageList(data);
         const auto cache = OMCacheManager::shareManager();
         if (sort == 0) cache->addBudCache(list, QJsonValue(idOf(treeId)), !firstPage);
-        if (firstPage) {
-          s->budModels_.clear();
-          s->nextOrder_ = 1;
-        }
+        if (firstPage) s->budModels_.clear();
         for (const QJsonValue& dict : list) {
           if (auto card = s->budCard(dict)) s->budModels_.push_back(std::move(card));
         }

@@ -233,7 +233,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("community-notifications"), QStringLiteral("community-profile"),
                              QStringLiteral("community-plant"), QStringLiteral("community-back"),
                              QStringLiteral("qr-result"),     QStringLiteral("poi"),
-                             QStringLiteral("date-list"),     QStringLiteral("date-detail")};
+                             QStringLiteral("date-list"),     QStringLiteral("date-detail"),
+                             QStringLiteral("community-tree"), QStringLiteral("community-reply")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -390,6 +391,11 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["date-detail"], 375, 20, sky));
   EXPECT_TRUE(near(shots["date-detail"], 28, 440, Qt::white));
   EXPECT_TRUE(near(shots["date-detail"], 375, 1000, QColor(242, 242, 242)));
+  // The tree: the sky bar over the white tree card; the reply: the keyboard up under the bar with the text.
+  EXPECT_TRUE(near(shots["community-tree"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["community-tree"], 700, 300, Qt::white));
+  EXPECT_FALSE(near(shots["community-reply"], 375, 1250, Qt::white));
+  EXPECT_TRUE(near(shots["community-reply"], 375, 20, sky));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {

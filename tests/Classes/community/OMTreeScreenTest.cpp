@@ -1,0 +1,543 @@
+// The tree and bud screens against the community stand-in and the cloud store: loading, restoring, paging and
+// sorting; replies with pictures; praise, favourites and deletion seen on both screens.
+#include "Classes/Http/Upload/KRCloudStoreUtils.h"
+#include "Classes/community/OMBudViewController.h"
+#include "Classes/community/OMCommunityScreens.h"
+#include "Classes/community/OMContentSortManager.h"
+#include "Classes/community/OMTreeViewController.h"
+#include "Classes/layout/KRDrawItemButton.h"
+#include "Classes/layout/KRDrawItemImage.h"
+#include "Classes/layout/KRDrawItemInteractionRect.h"
+#include "Classes/media/KRFullImageViewer.h"
+#include "Platform/Net/ImageCache.h"
+#include "Classes/shell/KRToast.h"
+#include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
+#include "Platform/UI/Widgets/PullToRefreshView.h"
+#include "tests/Classes/Http/Upload/CloudStoreFixture.h"
+#include "tests/Classes/community/CommunityListFixture.h"
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace {
+
+class TreeScreen : public CommunityLists {
+ protected:
+  void SetUp() override {
+    store_ = &media_test::cloudStore();
+    CommunityLists::SetUp();
+    store_->clear();
+    store_->uploadService().clearFaults();
+    store_->uploadService().clearCalls();
+    KRToast::clearHistory();
+    OMCommunityScreens::hooks() = {};
+    OMTreeViewController::installScreenHook();
+    me_ = seedCommunityUser();
+    OMUserInfo::shareInfo()->setUser(std::make_shared<OMRestUser>(QJsonObject{
+        {"id", me_}, {"gender", 1}, {"pre", QStringLiteral("青禾")}, {"suf", QStringLiteral("阿树")}}));
+    other_ = community_->seedUser(couple_.maleId + 100000, couple_.loversId + 100000, 2, QStringLiteral("远山"),
+                                  QStringLiteral("小溪"));
+    root_ = std::make_shared<KRSecondTableViewController>();
+    nav_ = ui::NavigationController::withRootViewController(root_);
+    window_->setRootViewController(nav_);
+    advance(0.1);
+  }
+  void TearDown() override {
+    runUntil([] { return false; }, 0.3);
+    nav_.reset();
+    root_.reset();
+    OMCommunityScreens::hooks() = {};
+    OMContentSortManager::shareInstance()->setTreeSortType(0);
+    CommunityLists::TearDown();
+  }
+
+  qint64 tree(qint64 owner, const QString& title = QStringLiteral("一棵测试用的树")) {
+    return community_->database().insert(
+        "INSERT INTO trees(block_id, user_id, title, content, create_timestamp, last_reply_timestamp) "
+        "VALUES(?, ?, ?, '树的内容', 1000, 1000)",
+        {groveId_, owner, title});
+  }
+  // Buds at seconds 2000 + i, every other one by the tree's owner when `owner` is set.
+  std::vector<qint64> buds(qint64 treeId, int count, qint64 author, qint64 second = 0, qint64 base = 2000) {
+    std::vector<qint64> ids;
+    for (int i = 0; i < count; ++i) {
+      ids.push_back(community_->database().insert(
+          "INSERT INTO buds(post_id, user_id, content, level, create_timestamp) VALUES(?, ?, ?, ?, ?)",
+          {treeId, second && i % 2 ? second : author, QStringLiteral("芽%1").arg(i + 1), i + 1, base + i}));
+    }
+    return ids;
+  }
+  void praiseBy(qint64 user, qint64 bud) {
+    community_->database().insert("INSERT INTO praises(user_id, comment_id) VALUES(?, ?)", {user, bud});
+  }
+
+  std::shared_ptr<OMTreeViewController> open(qint64 treeId) {
+    EXPECT_TRUE(OMCommunityScreens::tree(nav_, {treeId, QStringLiteral("recommend"), 3}));
+    advance(0.5);
+    auto screen = std::dynamic_pointer_cast<OMTreeViewController>(nav_->topViewController());
+    EXPECT_TRUE(screen);
+    return screen;
+  }
+  // Real time for the services, virtual time for the screen's own delays.
+  bool settle(const std::function<bool()>& condition) {
+    for (int i = 0; i < 150 && !condition(); ++i) {
+      runUntil(condition, 0.1);
+      advance(0.1);
+    }
+    advance(0.6);
+    return condition();
+  }
+  void back() {
+    nav_->popViewControllerAnimated(false);
+    advance(0.5);
+  }
+  static std::vector<qint64> shownIds(const OMTreeViewController& screen) {
+    std::vector<qint64> ids;
+    for (const auto& card : screen.budModels()) {
+      ids.push_back(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestBud>(card->model())->id()));
+    }
+    return ids;
+  }
+  [[nodiscard]] std::vector<standin::Service::RecordedCall> budPages() const {
+    std::vector<standin::Service::RecordedCall> out;
+    for (const auto& c : community_->service().calls()) {
+      if (c.method == QLatin1String("GET") && c.path == QLatin1String("/api/v3/comment/")) out.push_back(c);
+    }
+    return out;
+  }
+  static QString param(const standin::Service::RecordedCall& call, const QString& key) {
+    return QUrlQuery(QString::fromUtf8(call.rawQuery)).queryItemValue(key, QUrl::FullyDecoded);
+  }
+  int treeFetches() { return int(callsTo(QStringLiteral("/api/v3/post/%1/").arg(lastTree_)).size()); }
+  void loadMore(const std::shared_ptr<OMTreeViewController>& screen) {
+    const size_t before = budPages().size();
+    screen->insertAtBottom();
+    settle([&] { return budPages().size() > before && !screen->isBusying(); });
+  }
+  // The window point of a card item of a row.
+  ui::Point pointOf(const std::shared_ptr<OMTreeViewController>& screen, int row, const KRDrawItem::Ptr& item) {
+    const auto table = screen->tableView();
+    table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableViewScrollPosition::Top, false);
+    advance(0.1);
+    const auto cell = std::dynamic_pointer_cast<KRModelCell>(table->cellForRowAtIndexPath({row, 0}));
+    EXPECT_TRUE(cell);
+    const ui::Rect r = item->rect();
+    return cell->modelContentView()->convertPointToView(
+        {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}, nullptr);
+  }
+  // The touch area over a bud's own text.
+  static KRDrawItem::Ptr textArea(const std::shared_ptr<KRLayoutInfo>& card) {
+    for (const auto& item : card->items()) {
+      const auto area = std::dynamic_pointer_cast<KRDrawItemInteractionRect>(item);
+      if (area && area->index() == 0) return item;
+    }
+    return nullptr;
+  }
+  static std::shared_ptr<KRDrawItemButton> buttonOf(const std::shared_ptr<KRLayoutInfo>& card, int tag) {
+    for (const auto& item : card->items()) {
+      const auto button = std::dynamic_pointer_cast<KRDrawItemButton>(item);
+      if (button && button->tag() == tag) return button;
+    }
+    return nullptr;
+  }
+  std::shared_ptr<ui::Asset> photo(QColor color) {
+    QImage bitmap(800, 600, QImage::Format_RGB32);
+    bitmap.fill(color);
+    std::shared_ptr<ui::Asset> saved;
+    const auto library = KRAssetsPickerController::defaultAssetsLibrary();
+    library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up, [&](const auto& url, const auto&) {
+      if (!url) return;
+      library->assetForURL(*url, [&](const std::shared_ptr<ui::Asset>& a) { saved = a; }, [](const fnd::Error&) {});
+    });
+    runUntil([&] { return saved != nullptr; }, 5);
+    advance(1);
+    return saved;
+  }
+  int uploads() const {
+    int n = 0;
+    for (const auto& c : store_->uploadService().calls()) n += c.method == QLatin1String("POST") ? 1 : 0;
+    return n;
+  }
+  void type(const std::shared_ptr<OMTreeViewController>& screen, const QString& text) {
+    screen->inputToolbar()->textView()->setText(text);
+  }
+
+  standin::CloudStore* store_ = nullptr;
+  qint64 me_ = 0;
+  qint64 other_ = 0;
+  qint64 lastTree_ = 0;
+  std::shared_ptr<KRSecondTableViewController> root_;
+  std::shared_ptr<ui::NavigationController> nav_;
+};
+
+TEST_F(TreeScreen, OpeningFetchesTheTreeThenTheFirstPageWithItsHotGroupMarked) {
+  // Hot buds (by praise) of 0 to 3: the marks go Top, Middle..., Bottom.
+  const struct {
+    int hot;
+    QStringList marks;
+  } cases[] = {{0, {}},
+               {1, {kOMRestBudHotMark_Top}},
+               {2, {kOMRestBudHotMark_Top, kOMRestBudHotMark_Bottom}},
+               {3, {kOMRestBudHotMark_Top, kOMRestBudHotMark_Middle, kOMRestBudHotMark_Bottom}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hot);
+    lastTree_ = tree(other_);
+    const auto ids = buds(lastTree_, 4, other_);
+    for (int i = 0; i < c.hot; ++i) praiseBy(other_, ids[std::size_t(i)]);
+    const auto screen = open(lastTree_);
+    ASSERT_TRUE(settle([&] { return screen->budModels().size() == std::size_t(4 + c.hot); }));
+    ASSERT_TRUE(screen->treeLayoutInfo());
+    EXPECT_EQ(screen->tree()->title().toString(), QStringLiteral("一棵测试用的树"));
+    QStringList marks;
+    for (int i = 0; i < c.hot; ++i) {
+      marks.append(std::dynamic_pointer_cast<OMRestBud>(screen->budModels()[std::size_t(i)]->model())->hot_mark().toString());
+    }
+    EXPECT_EQ(marks, c.marks);
+    const auto tree = callsTo(QStringLiteral("/api/v3/post/%1/").arg(lastTree_));
+    ASSERT_EQ(tree.size(), 1u);
+    EXPECT_EQ(param(tree[0], QStringLiteral("click")), QStringLiteral("recommend"));
+    EXPECT_EQ(param(tree[0], QStringLiteral("cindex")), QStringLiteral("3"));
+    const auto page = budPages().back();
+    EXPECT_EQ(param(page, QStringLiteral("with_top")), QStringLiteral("1"));
+    EXPECT_EQ(param(page, QStringLiteral("with_sub")), QStringLiteral("1"));
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1 + 4 + c.hot);
+    back();
+  }
+}
+
+TEST_F(TreeScreen, PagesFollowTheLastBudsCursorUnderEachSortAndEndOnAnEmptyPage) {
+  lastTree_ = tree(other_);
+  const auto ids = buds(lastTree_, 23, other_, me_);
+  std::vector<qint64> ownerOnly;
+  for (std::size_t i = 0; i < ids.size(); i += 2) ownerOnly.push_back(ids[i]);
+  const struct {
+    int sort;
+    QString cursorTime;
+    QString cursorId;
+    bool ownerParam;
+    std::vector<qint64> expected;
+  } cases[] = {
+      {0, QStringLiteral("create_timestamp_gte"), QStringLiteral("id_gt"), false, ids},
+      {2, QStringLiteral("create_timestamp_lte"), QStringLiteral("id_lt"), false, {ids.rbegin(), ids.rend()}},
+      {1, QStringLiteral("create_timestamp_gte"), QStringLiteral("id_gt"), true, ownerOnly},
+      {3, QStringLiteral("create_timestamp_lte"), QStringLiteral("id_lt"), true, {ownerOnly.rbegin(), ownerOnly.rend()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sort);
+    const auto screen = open(lastTree_);
+    ASSERT_TRUE(settle([&] { return !screen->budModels().empty(); }));
+    screen->setSortType(c.sort);
+    ASSERT_TRUE(settle([&] { return !screen->isBusying(); }));
+    for (int guard = 0; guard < 5; ++guard) loadMore(screen);
+    EXPECT_EQ(shownIds(*screen), c.expected);
+    const auto pages = budPages();
+    const auto& next = pages[pages.size() - 2];
+    const auto last = std::dynamic_pointer_cast<OMRestBud>(screen->budModels().back()->model());
+    EXPECT_EQ(param(pages.back(), c.cursorId).toLongLong(), fnd::integerValueOf(last->id()));
+    EXPECT_FALSE(param(next, c.cursorTime).isEmpty());
+    EXPECT_EQ(!param(next, QStringLiteral("owner_user_id")).isEmpty(), c.ownerParam);
+    EXPECT_EQ(param(next, QStringLiteral("with_top")), QString());
+    const auto more = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*screen->tableView());
+    ASSERT_TRUE(more);
+    EXPECT_FALSE(more->enabled()) << "an empty page ends the list";
+    screen->setSortType(0);
+    if (c.sort == 0) ui::PullToRefreshView::pullToRefreshViewOf(*screen->tableView())->startRefreshing(false);
+    ASSERT_TRUE(settle([&] { return !screen->isBusying(); }));
+    EXPECT_TRUE(more->enabled()) << "a refresh opens the list again";
+    back();
+  }
+}
+
+TEST_F(TreeScreen, ARevisitRestoresTreeBudsAndPlaceAndAsksOnlyForLaterBuds) {
+  lastTree_ = tree(other_);
+  const auto ids = buds(lastTree_, 15, other_);
+  auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 10; }));
+  loadMore(screen);
+  ASSERT_EQ(screen->budModels().size(), 15u);
+  screen->tableView()->setContentOffset({0, 300});
+  back();
+  screen.reset();
+  buds(lastTree_, 2, other_, 0, 5000);
+  const size_t pagesBefore = budPages().size();
+  screen = open(lastTree_);
+  EXPECT_EQ(screen->budModels().size() >= 15u, true) << "the cached buds show at once";
+  ASSERT_TRUE(settle([&] { return budPages().size() > pagesBefore && !screen->isBusying(); }));
+  EXPECT_EQ(treeFetches(), 1) << "the tree itself is never fetched again";
+  const auto page = budPages().back();
+  EXPECT_EQ(param(page, QStringLiteral("id_gt")).toLongLong(), ids.back());
+  EXPECT_EQ(screen->budModels().size(), 17u);
+  EXPECT_DOUBLE_EQ(screen->tableView()->contentOffset().y, 300 + 64);
+}
+
+TEST_F(TreeScreen, ARefusedOrEmptyTreeReplyLeavesTheScreenEmptyAndRefusesEditing) {
+  lastTree_ = tree(other_);
+  community_->service().injectFault(standin::Fault::retWithNullData(QStringLiteral("/api/v3/post/"), 30004, "没有"));
+  const auto screen = open(lastTree_);
+  settle([&] { return treeFetches() == 1; });
+  EXPECT_FALSE(screen->treeLayoutInfo());
+  EXPECT_TRUE(screen->budModels().empty());
+  EXPECT_FALSE(screen->inputToolbarShouldBeginEditing(*screen->inputToolbar()));
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("加载中,请稍后"));
+}
+
+TEST_F(TreeScreen, RepliesUploadEveryPictureAndAppendTheSentBud) {
+  const struct {
+    int pictures;
+    qint64 kind;
+  } cases[] = {{0, 0}, {1, 1}, {9, 2}};
+  const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray, Qt::black,
+                           Qt::darkRed};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pictures);
+    lastTree_ = tree(other_);
+    buds(lastTree_, 2, other_);
+    const auto screen = open(lastTree_);
+    ASSERT_TRUE(settle([&] { return screen->budModels().size() == 2; }));
+    store_->uploadService().clearCalls();
+    KRAssetList picked;
+    for (int i = 0; i < c.pictures; ++i) picked.push_back(photo(colors[i]));
+    screen->assetsPickerControllerDidFinishPickingAssets(*KRAssetsPickerController::create(std::nullopt), picked);
+    type(screen, QStringLiteral("@另一半 一起来看"));
+    EXPECT_EQ(screen->budToSend()->at_lover(), 1);
+    screen->inputButtonPressed();
+    ASSERT_TRUE(settle([&] { return !screen->budHadSendModels().empty(); }));
+    EXPECT_EQ(uploads(), c.pictures);
+    const auto row = community_->database().queryOne(
+        "SELECT * FROM buds WHERE post_id = ? ORDER BY id DESC LIMIT 1", {lastTree_});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->value("resource_type").toInteger(), c.kind);
+    EXPECT_EQ(row->value("at_lover").toInteger(), 1);
+    EXPECT_EQ(row->value("content").toString(), QStringLiteral("@另一半 一起来看"));
+    const auto sent = std::dynamic_pointer_cast<OMRestBud>(screen->budHadSendModels().back()->model());
+    EXPECT_EQ(sent->imageCount(), c.pictures);
+    EXPECT_EQ(fnd::integerValueOf(screen->tree()->comments_count()), 3);
+    EXPECT_EQ(screen->treeDict().value("comments_count").toInteger(), 3);
+    EXPECT_TRUE(screen->inputToolbar()->textView()->text().isEmpty());
+    EXPECT_TRUE(screen->assets().empty());
+    EXPECT_EQ(KRToast::history().back().text, QStringLiteral("发送成功"));
+    back();
+  }
+}
+
+TEST_F(TreeScreen, AFailedUploadKeepsTheTextAndATryAgainUploadsOnlyWhatFailed) {
+  lastTree_ = tree(other_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->treeLayoutInfo() != nullptr; }));
+  auto fault = standin::Fault::httpStatus({}, 500, 500);
+  fault.count = 1;
+  store_->uploadService().injectFault(fault);
+  screen->assetsPickerControllerDidFinishPickingAssets(*KRAssetsPickerController::create(std::nullopt),
+                                                        {photo(Qt::red), photo(Qt::blue), photo(Qt::green)});
+  type(screen, QStringLiteral("三张"));
+  screen->inputButtonPressed();
+  ASSERT_TRUE(settle([&] { return uploads() == 3 && !screen->isSending(); }));
+  runUntil([] { return false; }, 0.5);
+  EXPECT_TRUE(screen->budHadSendModels().empty());
+  ASSERT_TRUE(KRToast::current());
+  EXPECT_NE(KRToast::current()->kind, KRToast::Kind::Progress) << "no progress display is left blocking";
+  EXPECT_EQ(screen->inputToolbar()->textView()->text(), QStringLiteral("三张"));
+  EXPECT_EQ(screen->assets().size(), 3u);
+  EXPECT_EQ(callsTo(QStringLiteral("/api/v3/comment/")).size(), budPages().size()) << "nothing was committed";
+  screen->inputButtonPressed();
+  ASSERT_TRUE(settle([&] { return !screen->budHadSendModels().empty(); }));
+  EXPECT_EQ(uploads(), 4) << "only the failed picture went again";
+  const auto sent = std::dynamic_pointer_cast<OMRestBud>(screen->budHadSendModels().back()->model());
+  EXPECT_EQ(sent->imageCount(), 3);
+}
+
+TEST_F(TreeScreen, PraiseFavouriteAndDeletionShowOnTheTreeAndTheBudScreen) {
+  lastTree_ = tree(other_);
+  const auto ids = buds(lastTree_, 3, other_);
+  const qint64 mine = community_->database().insert(
+      "INSERT INTO buds(post_id, user_id, content, level, create_timestamp) VALUES(?, ?, '我的芽', 4, 3000)",
+      {lastTree_, me_});
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 4; }));
+
+  // Praise by touch on the first bud's button.
+  const auto first = screen->budModels()[0];
+  const auto praise = buttonOf(first, 103);
+  ASSERT_TRUE(praise);
+  driver_->tapAt(pointOf(screen, 1, praise));
+  settle([&] { return community_->database().queryOne("SELECT 1 FROM praises WHERE comment_id = ?", {ids[0]}).has_value(); });
+  EXPECT_TRUE(praise->isSelected());
+  EXPECT_EQ(praise->title(), QStringLiteral("1"));
+  EXPECT_EQ(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestBud>(first->model())->praise_count()), 1);
+  EXPECT_TRUE(OMCacheManager::shareManager()->isPraisedWithBudID(ids[0]));
+
+  // Favourite by touch on the tree card.
+  const auto collect = buttonOf(screen->treeLayoutInfo(), 100);
+  ASSERT_TRUE(collect);
+  driver_->tapAt(pointOf(screen, 0, collect));
+  ASSERT_TRUE(settle([&] { return screen->tree()->isCollected(); }));
+  EXPECT_TRUE(community_->database().queryOne("SELECT 1 FROM collections WHERE post_id = ?", {lastTree_}).has_value());
+  // The success toast goes away by itself.
+  advance(3);
+  EXPECT_TRUE(screen->tree()->isCollected());
+  EXPECT_TRUE(screen->treeDict().value("in_collection").toBool());
+
+  // The first bud's screen sends a sub-bud; the tree screen's row shows it.
+  const auto text = textArea(first);
+  ASSERT_TRUE(text);
+  driver_->tapAt(pointOf(screen, 1, text));
+  advance(0.6);
+  auto budScreen = std::dynamic_pointer_cast<OMBudViewController>(nav_->topViewController());
+  ASSERT_TRUE(budScreen);
+  ASSERT_TRUE(settle([&] { return budScreen->budInfo() != nullptr; }));
+  budScreen->inputToolbar()->textView()->setText(QStringLiteral("回一句"));
+  budScreen->inputButtonPressed();
+  ASSERT_TRUE(settle([&] { return !budScreen->subBudHadSendModels().empty(); }));
+  const auto relaid = std::dynamic_pointer_cast<OMRestBud>(screen->budModels()[0]->model());
+  ASSERT_EQ(relaid->sub_comments().size(), 1u);
+  EXPECT_EQ(fnd::integerValueOf(relaid->sub_comment_count()), 1);
+  back();
+
+  // My own bud, deleted on its bud screen, leaves the tree screen and its memory.
+  auto own = std::make_shared<OMBudViewController>();
+  own->setBud(std::dynamic_pointer_cast<OMRestBud>(screen->budModels()[3]->model()));
+  nav_->pushViewController(own, false);
+  advance(0.5);
+  own->deleteBud();
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 3; }));
+  EXPECT_EQ(nav_->topViewController(), screen);
+  EXPECT_EQ(community_->database().queryOne("SELECT deleted FROM buds WHERE id = ?", {mine})->value("deleted").toInteger(), 1);
+  const auto cached = OMCacheManager::shareManager()->getBudCacheWithTreeID(lastTree_);
+  ASSERT_TRUE(cached);
+  for (const auto& bud : cached->value("buds").toArray()) EXPECT_NE(bud.toObject().value("id").toInteger(), mine);
+}
+
+TEST_F(TreeScreen, DeletingAfterTheListWasReplacedRemovesTheRightBud) {
+  lastTree_ = tree(other_);
+  buds(lastTree_, 2, other_);
+  const qint64 mine = community_->database().insert(
+      "INSERT INTO buds(post_id, user_id, content, level, create_timestamp) VALUES(?, ?, '我的芽', 3, 3000)",
+      {lastTree_, me_});
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 3; }));
+  // The menu is opened on row 3 (my bud); a newest-first refresh reorders the list before "删除" is chosen.
+  const auto row = screen->budModels()[2];
+  driver_->longPressAt(pointOf(screen, 3, textArea(row)), 1.2);
+  ASSERT_FALSE(ui::ActionSheet::visibleSheets().empty());
+  screen->setSortType(2);
+  ASSERT_TRUE(settle([&] { return !screen->isBusying() && shownIds(*screen).front() == mine; }));
+  ASSERT_TRUE(driver_->pressAlertButton(1));
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 2; }));
+  for (const qint64 id : shownIds(*screen)) EXPECT_NE(id, mine);
+  EXPECT_EQ(community_->database().queryOne("SELECT count(*) AS n FROM buds WHERE post_id = ? AND deleted = 0",
+                                            {lastTree_})->value("n").toInteger(), 2);
+}
+
+TEST_F(TreeScreen, ABudScreenLeavesAGoneBudOnlyWhenStillOnTopAndDeletesSubBudsById) {
+  lastTree_ = tree(other_);
+  const qint64 budId = buds(lastTree_, 1, me_).front();
+  community_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v3/comment/"), 404, 20013, "没了"));
+  auto gone = std::make_shared<OMBudViewController>();
+  gone->setBud_id(budId);
+  nav_->pushViewController(gone, false);
+  ASSERT_TRUE(settle([] { return !KRToast::history().isEmpty() && KRToast::history().back().text == QStringLiteral("该芽已被拔除"); }));
+  // Something else opened before the second passed stays open.
+  auto other = std::make_shared<KRSecondTableViewController>();
+  nav_->pushViewController(other, false);
+  advance(1.5);
+  EXPECT_EQ(nav_->topViewController(), other);
+  EXPECT_EQ(nav_->viewControllers().size(), 3u);
+  nav_->popToRootViewControllerAnimated(false);
+  advance(0.5);
+
+  // Two sub-buds of mine; the second is deleted while the page lists them in another order.
+  const qint64 first = community_->database().insert(
+      "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, ?, '一', 3000)", {budId, me_});
+  const qint64 second = community_->database().insert(
+      "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, ?, '二', 3001)", {budId, me_});
+  auto bud = OMRestBud::initWithDictionary(QJsonObject{
+      {"id", budId}, {"to_post_id", lastTree_}, {"content", "芽"}, {"sub_comment_count", 2},
+      {"sub_comments", QJsonArray{QJsonObject{{"id", first}, {"content", "一"}}, QJsonObject{{"id", second}, {"content", "二"}}}}});
+  auto screen = std::make_shared<OMBudViewController>();
+  screen->setBud(bud);
+  nav_->pushViewController(screen, false);
+  ASSERT_TRUE(settle([&] { return screen->subBudModels().size() == 2; }));
+  screen->deleteSubBud(second, 0);
+  ASSERT_TRUE(settle([&] { return screen->subBudModels().size() == 1; }));
+  ASSERT_EQ(bud->sub_comments().size(), 1u);
+  EXPECT_EQ(fnd::integerValueOf(bud->sub_comments().front()->id()), first);
+  EXPECT_EQ(fnd::integerValueOf(bud->sub_comment_count()), 1);
+  EXPECT_EQ(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestSubBud>(screen->subBudModels().front()->model())->id()),
+            first);
+}
+
+TEST_F(TreeScreen, TheViewerNumbersEveryPictureOfThePageAndShowsCachedThumbnails) {
+  lastTree_ = tree(other_);
+  const auto pictures = [](int count, const QString& name) {
+    QJsonArray images;
+    for (int i = 0; i < count; ++i) {
+      images.append(QJsonObject{{"host", "cdn.omela.test"}, {"path", QStringLiteral("%1_%2.jpg").arg(name).arg(i)},
+                                {"width", 100}, {"height", 100}});
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"images", images}}).toJson(QJsonDocument::Compact));
+  };
+  community_->database().insert(
+      "INSERT INTO buds(post_id, user_id, content, resource_type, resource, level, create_timestamp) "
+      "VALUES(?, ?, '三张', 2, ?, 1, 2000)",
+      {lastTree_, other_, pictures(3, QStringLiteral("a"))});
+  community_->database().insert(
+      "INSERT INTO buds(post_id, user_id, content, resource_type, resource, level, create_timestamp) "
+      "VALUES(?, ?, '两张', 2, ?, 2, 2001)",
+      {lastTree_, other_, pictures(2, QStringLiteral("b"))});
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 2; }));
+  const auto second = std::dynamic_pointer_cast<OMRestBud>(screen->budModels()[1]->model());
+  const auto viewer = std::make_shared<KRFullImageViewer>();
+  EXPECT_EQ(screen->numberImagesForImageViewer(*viewer), 5);
+  EXPECT_EQ(screen->imageIndexInFullImageAtIndex(1u, second->layoutSection()), 4u);
+  EXPECT_EQ(screen->imageURLAtIndex(4, *viewer)->path(), QStringLiteral("/b_1.jpg"));
+  EXPECT_FALSE(screen->imageURLAtIndex(5, *viewer));
+  // The placeholder is the thumbnail the card shows: code 1 for a bud of two pictures.
+  const auto thumb = KRCloudStoreUtils::imageURLWithPath(QStringLiteral("b_1.jpg"), QStringLiteral("cdn.omela.test"), 1);
+  QImage bitmap(20, 20, QImage::Format_RGB32);
+  bitmap.fill(Qt::red);
+  net::ImageCache::sharedImageCache()->storeImage(ui::Image::make(bitmap), std::nullopt,
+                                                  net::ImageCache::cacheKeyForURL(thumb));
+  EXPECT_TRUE(screen->imageDefaultAtIndex(4, *viewer));
+  EXPECT_FALSE(screen->imageDefaultAtIndex(3, *viewer));
+  // A bud gone and a page later, sections stay distinct.
+  screen->deleteBud(std::dynamic_pointer_cast<OMRestBud>(screen->budModels()[0]->model())->id());
+  screen->fetchNewData();
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 2 && !screen->isBusying(); }));
+  EXPECT_NE(std::dynamic_pointer_cast<OMRestBud>(screen->budModels()[0]->model())->layoutSection(),
+            std::dynamic_pointer_cast<OMRestBud>(screen->budModels()[1]->model())->layoutSection());
+  EXPECT_GT(std::dynamic_pointer_cast<OMRestBud>(screen->budModels()[0]->model())->layoutSection(),
+            second->layoutSection());
+}
+
+TEST_F(TreeScreen, TheTreeScreenDrawsItsCardAndBuds) {
+  lastTree_ = tree(other_, QStringLiteral("一棵很高很高的树"));
+  buds(lastTree_, 3, other_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 3; }));
+  const QImage shot = driver_->screenshot(qEnvironmentVariable("KORRIN_TREE_SHOT"));
+  const double scale = double(shot.width()) / 375.0;
+  const auto px = [&](const ui::Point& p) { return shot.pixelColor(int(p.x * scale), int(p.y * scale)); };
+  const auto frameOf = [&](int row) {
+    const auto cell = screen->tableView()->cellForRowAtIndexPath({row, 0});
+    return cell ? cell->convertRectToView(cell->bounds(), nullptr) : ui::Rect{};
+  };
+  const ui::Rect treeCard = frameOf(0);
+  const ui::Rect firstBud = frameOf(1);
+  ASSERT_GT(treeCard.size.height, 100);
+  ASSERT_GT(firstBud.size.height, 40);
+  // White cards at their left margins, one under the other; the reply bar is not white.
+  EXPECT_EQ(px({3, treeCard.origin.y + treeCard.size.height - 4}), QColor(Qt::white));
+  EXPECT_EQ(px({3, firstBud.origin.y + firstBud.size.height / 2}), QColor(Qt::white));
+  EXPECT_NEAR(firstBud.origin.y, treeCard.origin.y + treeCard.size.height, 0.5);
+  const auto bar = screen->inputToolbar()->convertRectToView(screen->inputToolbar()->bounds(), nullptr);
+  EXPECT_NEAR(bar.origin.y + bar.size.height, 667, 0.5);
+  EXPECT_NE(px({2, bar.origin.y + bar.size.height / 2}), QColor(Qt::white));
+  EXPECT_NE(px({187, firstBud.origin.y + firstBud.size.height * 3 + 20}), QColor(Qt::white));
+}
+
+}  // namespace
