@@ -27,28 +27,33 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
 
 void TextView::setText(const QString& text) {
   attributed_.reset();
+  styleChanged();
   buffer_.setText(text);
   relayout();
 }
 
 void TextView::setAttributedText(const AttributedString& text) {
   attributed_ = text;
+  styleChanged();
   buffer_.setText(text.string());
   relayout();
 }
 
 void TextView::setFont(const Font& font) {
   font_ = font;
+  styleChanged();
   relayout();
 }
 
 void TextView::setTextColor(const Color& color) {
   textColor_ = color;
+  styleChanged();
   setNeedsDisplay();
 }
 
 void TextView::setTextAlignment(TextAlignment alignment) {
   alignment_ = alignment;
+  styleChanged();
   setNeedsDisplay();
 }
 
@@ -92,23 +97,42 @@ double TextView::textWidth(double boundsWidth) const {
   return std::max(0.0, boundsWidth - containerInset_.left - containerInset_.right - 2 * LineFragmentPadding);
 }
 
-TextLayout TextView::makeLayout(double width) const {
+TextLayout TextView::makeLayout(double width, const TextLayout* previous) const {
   TextLayout::Options options;
   options.maxWidth = textWidth(width);
   options.alignment = alignment_;
   options.defaultFont = font_;
   options.defaultColor = textColor_;
   options.lineBreakMode = LineBreakMode::WordWrap;
-  if (attributed_ && attributed_->string() == buffer_.text()) {
-    return {*attributed_, options};
+  AttributedString text =
+      attributed_ && attributed_->string() == buffer_.text() ? *attributed_ : AttributedString(buffer_.text());
+  if (previous) {
+    return {std::move(text), std::move(options), *previous};
   }
-  return {buffer_.text(), font_, options};
+  return {std::move(text), std::move(options)};
+}
+
+std::shared_ptr<const TextLayout> TextView::layoutFor(double width) const {
+  const double maxWidth = textWidth(width);
+  const TextMetrics* metrics = &TextMetrics::current();
+  LayoutCache& c = layoutCache_;
+  const bool sameSetting =
+      c.layout && c.maxWidth == maxWidth && c.metrics == metrics && c.styleRevision == styleRevision_;
+  if (!sameSetting || c.text != buffer_.text()) {
+    // After an edit only the paragraphs it touched are laid out again.
+    c.layout = std::make_shared<const TextLayout>(makeLayout(width, sameSetting ? c.layout.get() : nullptr));
+    c.text = buffer_.text();
+    c.maxWidth = maxWidth;
+    c.metrics = metrics;
+    c.styleRevision = styleRevision_;
+  }
+  return c.layout;
 }
 
 Size TextView::sizeThatFits(const Size& size) const {
   const double width = size.width > 0 ? size.width : bounds().width();
-  const TextLayout layout = makeLayout(width);
-  double h = layout.size().height;
+  const auto layout = layoutFor(width);
+  double h = layout->size().height;
   if (buffer_.text().isEmpty() || buffer_.text().endsWith(QChar('\n'))) {
     // The caret's empty last line takes room too.
     h += TextMetrics::current().lineHeight(font_);
@@ -184,7 +208,8 @@ double TextView::xInLine(const TextLayout& layout, const LineSpan& span, int ind
 }
 
 Rect TextView::caretRect() {
-  const TextLayout layout = makeLayout(bounds().width());
+  const auto kept = layoutFor(bounds().width());
+  const TextLayout& layout = *kept;
   const qsizetype caret = buffer_.selectedRange().end();
   const auto spans = lineSpans(layout);
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -209,7 +234,8 @@ std::vector<Rect> TextView::selectionRectsForRange(const fnd::Range& range) cons
   if (e <= s) {
     return rects;
   }
-  const TextLayout layout = makeLayout(bounds().width());
+  const auto kept = layoutFor(bounds().width());
+  const TextLayout& layout = *kept;
   const double left = containerInset_.left + LineFragmentPadding;
   const double right = left + textWidth(bounds().width());
   for (const LineSpan& span : lineSpans(layout)) {
@@ -257,7 +283,8 @@ void TextView::drawRect(const Rect&) {
         ctx->fillRect(r);
       }
     }
-    makeLayout(b.width()).draw(*ctx, area);
+    // Only what the bounds show reaches the view's bitmap.
+    layoutFor(b.width())->draw(*ctx, area, area.intersection(b));
   }
   if (isCaretVisible()) {
     ctx->setFillColor(Color::fromHex(0x007AFF));
@@ -511,7 +538,8 @@ void TextView::select(const EditMenu*) {
 void TextView::selectAll(const EditMenu*) { setSelectedRange({0, buffer_.text().size()}); }
 
 qsizetype TextView::closestPositionToPoint(const Point& point) const {
-  const TextLayout layout = makeLayout(bounds().width());
+  const auto kept = layoutFor(bounds().width());
+  const TextLayout& layout = *kept;
   const auto spans = lineSpans(layout);
   const QString& text = buffer_.text();
   if (spans.empty()) {

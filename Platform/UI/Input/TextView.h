@@ -12,10 +12,13 @@
 #include "Platform/UI/Text/TextLayout.h"
 #include "Platform/UI/Text/TextStyle.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace ui {
 
+class TextMetrics;
 class TextView;
 
 inline const QString TextViewTextDidBeginEditingNotification =
@@ -141,7 +144,11 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
   void drawRect(const Rect& rect) override;
 
  private:
-  [[nodiscard]] TextLayout makeLayout(double width) const;
+  [[nodiscard]] TextLayout makeLayout(double width, const TextLayout* previous = nullptr) const;
+  // The layout at a width, kept until the text, its style, the width or the metrics change: one keystroke asks
+  // for it to size the content, to place the caret and to draw.
+  [[nodiscard]] std::shared_ptr<const TextLayout> layoutFor(double width) const;
+  void styleChanged() { ++styleRevision_; }
   struct LineSpan {
     const TextLayout::Line* line;
     int start;
@@ -175,6 +182,15 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
   View::Ptr accessoryView_;
   bool editing_ = false;
   TextInputCaret caret_;
+  struct LayoutCache {
+    QString text;
+    double maxWidth = -1;
+    const TextMetrics* metrics = nullptr;
+    std::uint64_t styleRevision = 0;
+    std::shared_ptr<const TextLayout> layout;
+  };
+  mutable LayoutCache layoutCache_;
+  std::uint64_t styleRevision_ = 0;
 };
 
 }  // namespace ui

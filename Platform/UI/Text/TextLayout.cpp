@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace ui {
 
@@ -36,6 +35,96 @@ TextLayout::TextLayout(const QString& text, const Font& font, Options options)
   build();
 }
 
+TextLayout::TextLayout(AttributedString text, Options options, const TextLayout& previous)
+    : text_(std::move(text)), options_(std::move(options)) {
+  metrics_ = &TextMetrics::current();
+  if (canReuse(previous)) {
+    buildReusing(previous);
+  } else {
+    build();
+  }
+}
+
+bool TextLayout::canReuse(const TextLayout& previous) const {
+  // A paragraph's lines depend on nothing outside it only without a line limit, and only where every cluster
+  // is measured in the same font by the same metrics.
+  const auto ownFont = [](const AttributedString& text) {
+    return std::any_of(text.runs().begin(), text.runs().end(), [](const auto& run) { return run.attributes.font; });
+  };
+  const Options& o = previous.options_;
+  return options_.maxLines == 0 && o.maxLines == 0 && options_.maxWidth == o.maxWidth &&
+         options_.lineBreakMode == o.lineBreakMode && options_.defaultFont == o.defaultFont &&
+         metrics_ == previous.metrics_ && !ownFont(text_) && !ownFont(previous.text_);
+}
+
+void TextLayout::buildReusing(const TextLayout& previous) {
+  const QString& now = text_.string();
+  const QString& before = previous.text_.string();
+  const qsizetype common = std::min(now.size(), before.size());
+  qsizetype prefix = 0;
+  while (prefix < common && now[prefix] == before[prefix]) {
+    ++prefix;
+  }
+  qsizetype suffix = 0;
+  while (suffix < common - prefix && now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  const int delta = int(now.size() - before.size());
+  const auto& old = previous.paragraphs_;
+  const auto startOf = [&](const Paragraph& p) { return previous.clusters_[p.clusterBegin].start; };
+  const auto endOf = [&](const Paragraph& p) {
+    return p.clusterEnd < previous.clusters_.size() ? previous.clusters_[p.clusterEnd].start : int(before.size());
+  };
+  // Kept in front: paragraphs that end with their line break before the first changed unit, with one unit to
+  // spare so that a carriage return cannot gain a line feed. Kept behind: paragraphs whose line break before
+  // them lies in the unchanged end.
+  std::size_t front = 0;
+  while (front < old.size() && old[front].clusterEnd > old[front].clusterBegin &&
+         previous.clusters_[old[front].clusterEnd - 1].newline && endOf(old[front]) < prefix) {
+    ++front;
+  }
+  std::size_t back = old.size();
+  while (back > front && startOf(old[back - 1]) >= 1 && startOf(old[back - 1]) - 1 >= before.size() - suffix) {
+    --back;
+  }
+  const int from = front > 0 ? endOf(old[front - 1]) : 0;
+  const int to = back < old.size() ? startOf(old[back]) + delta : int(now.size());
+
+  const std::size_t frontClusters = front > 0 ? old[front - 1].clusterEnd : 0;
+  const std::size_t frontLines = front > 0 ? old[front - 1].lineEnd : 0;
+  clusters_.assign(previous.clusters_.begin(), previous.clusters_.begin() + std::ptrdiff_t(frontClusters));
+  lines_.assign(previous.lines_.begin(), previous.lines_.begin() + std::ptrdiff_t(frontLines));
+  paragraphs_.assign(old.begin(), old.begin() + std::ptrdiff_t(front));
+  const std::size_t middle = clusters_.size();
+  appendClusters(from, to);
+  breakLines(middle, clusters_.size());
+  if (back < old.size()) {
+    const std::size_t backClusters = old[back].clusterBegin;
+    const std::size_t backLines = old[back].lineBegin;
+    const std::size_t clusterBase = clusters_.size();
+    const std::size_t lineBase = lines_.size();
+    for (std::size_t i = backClusters; i < previous.clusters_.size(); ++i) {
+      clusters_.push_back(previous.clusters_[i]);
+      clusters_.back().start += delta;
+    }
+    for (std::size_t i = backLines; i < previous.lines_.size(); ++i) {
+      lines_.push_back(previous.lines_[i]);
+      for (Piece& piece : lines_.back().pieces) {
+        piece.start += delta;
+      }
+    }
+    for (std::size_t i = back; i < old.size(); ++i) {
+      Paragraph p = old[i];
+      p.clusterBegin = p.clusterBegin - backClusters + clusterBase;
+      p.clusterEnd = p.clusterEnd - backClusters + clusterBase;
+      p.lineBegin = p.lineBegin - backLines + lineBase;
+      p.lineEnd = p.lineEnd - backLines + lineBase;
+      paragraphs_.push_back(p);
+    }
+  }
+  placeLines();
+}
+
 Font TextLayout::fontAt(int index) const {
   const auto& a = text_.attributesAtIndex(index);
   return a.font ? *a.font : options_.defaultFont;
@@ -47,13 +136,27 @@ Color TextLayout::colorAt(int index) const {
 }
 
 void TextLayout::build() {
+  metrics_ = &TextMetrics::current();
+  appendClusters(0, text_.length());
+  breakLines(0, clusters_.size());
+  placeLines();
+}
+
+void TextLayout::appendClusters(int from, int to) {
   const QString& s = text_.string();
-  const TextMetrics& metrics = TextMetrics::current();
-  const std::vector<int> breaks = GraphemeClusters::lineBreakOpportunities(s);
-  const std::unordered_set<int> breakSet(breaks.begin(), breaks.end());
+  const QStringView text = QStringView(s).mid(from, to - from);
+  const TextMetrics& metrics = *metrics_;
+  // Break chances by position, looked up once per cluster.
+  std::vector<char> breakAt(std::size_t(text.size()) + 1, 0);
+  for (const int b : GraphemeClusters::lineBreakOpportunities(text)) {
+    if (b >= 0 && b <= text.size()) {
+      breakAt[std::size_t(b)] = 1;
+    }
+  }
   std::vector<std::pair<int, int>> spans;
-  GraphemeClusters::forEach(s, [&](int start, int length) { spans.emplace_back(start, length); });
-  clusters_.resize(spans.size());
+  GraphemeClusters::forEach(text, [&](int start, int length) { spans.emplace_back(from + start, length); });
+  const std::size_t base = clusters_.size();
+  clusters_.resize(base + spans.size());
   // Advances are asked run by run, one font at a time.
   std::vector<std::pair<int, int>> group;
   std::vector<double> widths;
@@ -64,7 +167,7 @@ void TextLayout::build() {
     while (runIndex < runs.size() && runs[runIndex].start + runs[runIndex].length <= spans[next].first) {
       ++runIndex;
     }
-    const int runEnd = runIndex < runs.size() ? runs[runIndex].start + runs[runIndex].length : int(s.size());
+    const int runEnd = runIndex < runs.size() ? runs[runIndex].start + runs[runIndex].length : to;
     const Font font = runIndex < runs.size() && runs[runIndex].attributes.font ? *runs[runIndex].attributes.font
                                                                                : options_.defaultFont;
     group.clear();
@@ -79,25 +182,29 @@ void TextLayout::build() {
     }
     metrics.advances(s, group, font, widths);
     for (std::size_t i = 0; i < group.size(); ++i) {
-      Cluster& c = clusters_[first + i];
+      Cluster& c = clusters_[base + first + i];
       c.start = group[i].first;
       c.length = group[i].second;
       const QStringView view = QStringView(s).mid(c.start, c.length);
       c.newline = isNewline(view);
       c.space = !c.newline && view.front().isSpace();
       c.advance = c.newline ? 0 : widths[i];
-      c.breakAfter = breakSet.count(c.start + c.length) != 0;
+      c.breakAfter = breakAt[std::size_t(c.start + c.length - from)] != 0;
     }
   }
+}
 
-  const std::size_t n = clusters_.size();
+void TextLayout::breakLines(std::size_t from, std::size_t to) {
+  const std::size_t n = to;
   const LineBreakMode mode = options_.lineBreakMode;
   const double maxWidth = options_.maxWidth;
   const int maxLines = options_.maxLines;
   // One-line text in a truncating or clipping mode is not wrapped: it is cut instead.
   const bool wraps = maxWidth > 0 && !(maxLines == 1 && (isTruncating(mode) || mode == LineBreakMode::Clip));
 
-  std::size_t k = 0;
+  std::size_t k = from;
+  std::size_t paragraphStart = k;
+  std::size_t paragraphLines = lines_.size();
   while (k < n) {
     if (maxLines > 0 && int(lines_.size()) == maxLines) {
       truncated_ = true;
@@ -145,12 +252,19 @@ void TextLayout::build() {
     } else {
       lines_.push_back(makeLine(k, end));
     }
+    if (resume > end || resume >= n) {
+      paragraphs_.push_back({paragraphStart, resume, paragraphLines, lines_.size()});
+      paragraphStart = resume;
+      paragraphLines = lines_.size();
+    }
     k = resume;
   }
   if (k < n && maxLines > 0 && int(lines_.size()) >= maxLines) {
     truncated_ = true;
   }
+}
 
+void TextLayout::placeLines() {
   double y = 0;
   double width = 0;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -202,8 +316,14 @@ void TextLayout::finishLine(Line& line, std::size_t from, std::size_t to, double
     line.height = std::max(line.height, metrics.lineHeight(f));
   };
   bool any = false;
+  // Clusters of one run share its font, so each run's font is asked for once.
+  const TextAttributes* last = nullptr;
   for (std::size_t j = from; j < to; ++j) {
-    account(fontAt(clusters_[j].start));
+    const TextAttributes* a = &text_.attributesAtIndex(clusters_[j].start);
+    if (a != last) {
+      account(a->font ? *a->font : options_.defaultFont);
+      last = a;
+    }
     any = true;
   }
   if (ellipsisIndex >= 0) {
@@ -335,9 +455,19 @@ void TextLayout::draw(DrawingContext& ctx, const Rect& rect, const Rect& clip) c
     }
     x += w;
   };
+  // Lines wholly outside the clip show nothing; a line's height of slack keeps glyphs that reach past their
+  // line's box (accents, emoji) where they were.
+  const Rect visible = clip.standardized();
   for (const Line& line : lines_) {
     if (line.top >= rect.height()) {
       break;
+    }
+    const double top = rect.origin.y + line.top;
+    if (top - line.height > visible.origin.y + visible.size.height) {
+      break;
+    }
+    if (top + 2 * line.height < visible.origin.y) {
+      continue;
     }
     double x = rect.origin.x;
     const double room = rect.size.width - line.width;

@@ -9,6 +9,7 @@
 namespace ui {
 
 class DrawingContext;
+class TextMetrics;
 
 // Lines of attributed text within a width: breaks at word boundaries (or any grapheme cluster in character
 // wrap), never inside a cluster, honours explicit line breaks, stops at a line limit and shortens the last
@@ -45,6 +46,10 @@ class TextLayout final {
 
   TextLayout(AttributedString text, Options options);
   TextLayout(const QString& text, const Font& font, Options options);
+  // The same layout as TextLayout(text, options), reusing the paragraphs of `previous` that an edit left as they
+  // were: an edit lays out only the paragraphs it touched. Without a line limit, with the same options, metrics
+  // and no font of its own in either text; otherwise everything is laid out.
+  TextLayout(AttributedString text, Options options, const TextLayout& previous);
 
   [[nodiscard]] const std::vector<Line>& lines() const { return lines_; }
   [[nodiscard]] Size size() const { return size_; }
@@ -73,7 +78,22 @@ class TextLayout final {
     bool breakAfter = false;
   };
 
+  // Paragraph by paragraph: clusters [clusterBegin, clusterEnd) with their line break, and their lines.
+  struct Paragraph {
+    std::size_t clusterBegin = 0;
+    std::size_t clusterEnd = 0;
+    std::size_t lineBegin = 0;
+    std::size_t lineEnd = 0;
+  };
+
   void build();
+  [[nodiscard]] bool canReuse(const TextLayout& previous) const;
+  void buildReusing(const TextLayout& previous);
+  // Clusters of text units [from, to), which start a paragraph and end one (or the text), appended.
+  void appendClusters(int from, int to);
+  // Lines of clusters [from, to), appended with their paragraphs.
+  void breakLines(std::size_t from, std::size_t to);
+  void placeLines();
   [[nodiscard]] Font fontAt(int index) const;
   [[nodiscard]] Color colorAt(int index) const;
   [[nodiscard]] Line makeLine(std::size_t from, std::size_t to) const;
@@ -84,6 +104,8 @@ class TextLayout final {
   Options options_;
   std::vector<Cluster> clusters_;
   std::vector<Line> lines_;
+  std::vector<Paragraph> paragraphs_;
+  const TextMetrics* metrics_ = nullptr;
   Size size_;
   bool truncated_ = false;
 };

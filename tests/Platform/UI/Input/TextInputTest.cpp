@@ -323,3 +323,39 @@ TEST_F(TextInputTest, DraggingAListDismissesTheKeyboardWhenAskedTo) {
 }
 
 }  // namespace
+
+// The layout a text view keeps between a keystroke's sizing, caret and drawing follows every input it depends on.
+TEST_F(TextInputTest, TextViewLayoutFollowsTextStyleWidthAndMetrics) {
+  auto tv = std::make_shared<TextView>(Rect(0, 0, 110, 200));  // 100 points of text: 20 clusters at 10 points
+  tv->setFont(Font::systemFontOfSize(10));
+  window->addSubview(tv);
+  const auto height = [&] { return tv->sizeThatFits({110, 0}).height; };
+  tv->setText(QString(30, u'a'));
+  EXPECT_EQ(height(), 8 + 20 + 8);
+  EXPECT_EQ(tv->caretRect(), Rect(5 + 50, 8 + 10, 2, 10));
+
+  tv->insertText(QString(15, u'b'));  // 45 clusters: three lines
+  EXPECT_EQ(height(), 8 + 30 + 8);
+  tv->setFont(Font::systemFontOfSize(20));  // 10 clusters a line, 20 high
+  EXPECT_EQ(height(), 8 + 100 + 8);
+  EXPECT_EQ(tv->sizeThatFits({60, 0}).height, 8 + 9 * 20 + 8);  // another width, then the first again
+  EXPECT_EQ(height(), 8 + 100 + 8);
+  tv->setTextContainerInset({8, 50, 8, 0});  // 50 points left: 5 clusters a line
+  EXPECT_EQ(height(), 8 + 9 * 20 + 8);
+  tv->setTextContainerInset({8, 0, 8, 0});
+  tv->setSelectedRange({45, 0});
+  EXPECT_EQ(tv->caretRect(), Rect(5 + 50, 8 + 80, 2, 20));
+  tv->setTextAlignment(TextAlignment::Right);
+  EXPECT_EQ(tv->caretRect(), Rect(5 + 100, 8 + 80, 2, 20));
+  tv->setAttributedText(AttributedString("abc", Font::systemFontOfSize(10)));
+  EXPECT_EQ(height(), 8 + 10 + 8);
+  tv->setText("abc");  // the same characters without their attributes: the view's 20-point font
+  EXPECT_EQ(height(), 8 + 20 + 8);
+  {
+    FixedTextMetrics::Spec tall;
+    tall.lineHeightPerPoint = 2;
+    TextMetrics::Scope scope(std::make_shared<FixedTextMetrics>(tall));
+    EXPECT_EQ(height(), 8 + 40 + 8);
+  }
+  EXPECT_EQ(height(), 8 + 20 + 8);
+}

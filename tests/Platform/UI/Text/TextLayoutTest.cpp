@@ -176,3 +176,79 @@ TEST(AttributedString, RangesSplitAndMergeRuns) {
   EXPECT_EQ(*s.attributesAtIndex(7).foregroundColor, Color::blue());
   EXPECT_EQ(*s.attributesAtIndex(8).foregroundColor, Color::red());
 }
+
+// A layout made after an edit from the one before it has the lines, pieces and size of one made from scratch,
+// whichever paragraphs the edit touched, joined or split, and wherever line breaks and clusters lie.
+TEST_F(FixedMetricsTest, EditedLayoutEqualsOneMadeAnew) {
+  struct Edit {
+    const char* name;
+    QString before;
+    qsizetype at;
+    qsizetype removed;
+    QString inserted;
+  };
+  const QString three = QString::fromUtf8("first paragraph wraps here\nsecond one\n\nfourth 字字字字字字字字 end");
+  const std::vector<Edit> edits{
+      {"type in the middle paragraph", three, 30, 0, "x"},
+      {"type in the first", three, 3, 0, "yy "},
+      {"type in the last", three, three.size() - 2, 0, "z"},
+      {"append", three, three.size(), 0, "!"},
+      {"delete a line break, joining two", three, 26, 1, ""},
+      {"split a paragraph", three, 33, 0, "\n"},
+      {"type into the empty paragraph", three, 38, 0, "new"},
+      {"replace across paragraphs", three, 10, 25, "joined"},
+      {"delete everything", three, 0, three.size(), ""},
+      {"start from nothing", "", 0, 0, "a\nb"},
+      {"end with a line break", "one\ntwo", 7, 0, "\n"},
+      {"line feed after a carriage return", "one\rtwo\nthree", 4, 0, "\n"},
+      {"carriage return before a line feed", "one\ntwo\nthree", 3, 0, "\r"},
+      {"emoji cluster grows", QString::fromUtf8("a\n👨‍👩 b\nc"), 7, 0, QString::fromUtf8("\u200D👧")},
+      {"no change", three, 5, 0, ""},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    for (const double width : {0.0, 40.0, 100.0}) {
+      TextLayout::Options o;
+      o.maxWidth = width;
+      o.defaultFont = font_;
+      const TextLayout before(AttributedString(e.before), o);
+      const QString after = QString(e.before).replace(e.at, e.removed, e.inserted);
+      const TextLayout edited(AttributedString(after), o, before);
+      const TextLayout anew(AttributedString(after), o);
+      ASSERT_EQ(edited.lines().size(), anew.lines().size()) << width;
+      for (std::size_t i = 0; i < anew.lines().size(); ++i) {
+        const auto& a = edited.lines()[i];
+        const auto& b = anew.lines()[i];
+        ASSERT_EQ(a.pieces.size(), b.pieces.size()) << width << " line " << i;
+        for (std::size_t k = 0; k < a.pieces.size(); ++k) {
+          EXPECT_EQ(a.pieces[k].start, b.pieces[k].start) << width << " line " << i;
+          EXPECT_EQ(a.pieces[k].length, b.pieces[k].length) << width << " line " << i;
+        }
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.top, b.top);
+        EXPECT_EQ(a.baseline, b.baseline);
+        EXPECT_EQ(a.height, b.height);
+      }
+      EXPECT_EQ(edited.size(), anew.size()) << width;
+      EXPECT_EQ(edited.isTruncated(), anew.isTruncated());
+    }
+  }
+}
+
+// Reuse needs the same setting: another width, a line limit or a font of the text's own lays everything out.
+TEST_F(FixedMetricsTest, EditedLayoutWithAnotherSettingIsMadeAnew) {
+  TextLayout::Options wide;
+  wide.maxWidth = 100;
+  wide.defaultFont = font_;
+  TextLayout::Options narrow = wide;
+  narrow.maxWidth = 20;
+  TextLayout::Options limited = narrow;
+  limited.maxLines = 1;
+  limited.lineBreakMode = LineBreakMode::TruncatingTail;
+  const QString text = "abcdef\nghij";
+  const TextLayout before(AttributedString(text), wide);
+  EXPECT_EQ(texts(TextLayout(AttributedString(text + "k"), narrow, before)), (Lines{"abcd", "ef", "ghij", "k"}));
+  EXPECT_EQ(texts(TextLayout(AttributedString(text + "k"), limited, before)), (Lines{"abc\u2026"}));
+  AttributedString big(text + "k", Font::systemFontOfSize(20));
+  EXPECT_EQ(TextLayout(big, wide, before).size(), Size(60, 40));
+}
