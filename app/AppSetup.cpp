@@ -269,9 +269,6 @@ void installScreenHooks() {
   memories.noteDetail = [](const std::shared_ptr<KRRestNote>& note) -> ui::ViewController::Ptr {
     return note ? KRNoteDetailViewController::initWithNoteId(note->id()) : nullptr;
   };
-  memories.noteDetailWithId = [](const QString& noteId) -> ui::ViewController::Ptr {
-    return KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId));
-  };
   KRMemoryHooks::set(std::move(memories));
 
   // The chat's input bar shows the composer's emoticon keyboard, reporting through the bar.

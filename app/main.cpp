@@ -17,6 +17,7 @@
 #include "Platform/UI/Web/QtWebEngine.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QDateTime>
 #include <QDir>
 #include <QStringList>
@@ -169,5 +170,9 @@ int main(int argc, char** argv) {
   }
   relay.close();
   application->terminate();
+  // Replies still on their way when the run ends are aborted, and their operations answered and released.
+  for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) delete manager;
+  fnd::RunLoop::main().drain();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return code;
 }

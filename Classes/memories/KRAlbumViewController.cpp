@@ -1,8 +1,10 @@
 #include "Classes/memories/KRAlbumViewController.h"
 
-#include "Classes/memories/KRMemoryHooks.h"
-
 #include "Classes/Http/Download/UIImageView+Progress.h"
+#include "Classes/Http/Upload/KRCloudStoreUtils.h"
+#include "Classes/media/KRFullImageViewer.h"
+#include "Classes/media/UIImageView+KRFullImageViewer.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRRefreshNames.h"
@@ -11,6 +13,8 @@
 
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Net/ImageCache.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Lists/CollectionViewCell.h"
 #include "Platform/UI/Lists/CollectionViewLayoutAttributes.h"
@@ -31,11 +35,18 @@ class KRAlbumViewCell final : public ui::CollectionViewCell {
     cell->addSubview(cell->imageView_);
     return cell;
   }
-  void setModel(const std::shared_ptr<KRRestImage>& image) {
+  // The thumbnail without a fade; a tap opens the viewer over the album at the photo's index.
+  void setModel(const std::shared_ptr<KRRestImage>& image, const std::shared_ptr<KRAlbumViewController>& album,
+                int index) {
     imageView_->setFrame(bounds());
     imageView_->setImage(nullptr);
-    if (image) UIImageView_Progress::setImageWithURL(imageView_, image->getURL(), nullptr);
+    UIImageView_Progress::setSwitchOffAnimation(imageView_, true);
+    if (image) UIImageView_Progress::setImageWithURL(imageView_, KRAlbumViewController::thumbnailURL(*image), nullptr);
+    UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(
+        imageView_, std::weak_ptr<KRFullImageViewerDatasource>(album), std::weak_ptr<KRFullImageViewerDelegate>(album),
+        index);
   }
+  [[nodiscard]] const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
 
  private:
   std::shared_ptr<ui::ImageView> imageView_;
@@ -194,7 +205,11 @@ int KRAlbumViewController::numberOfItemsInSection(ui::CollectionView&, int secti
 ui::CollectionViewCell::Ptr KRAlbumViewController::cellForItemAtIndexPath(ui::CollectionView& collectionView,
                                                                          const ui::IndexPath& indexPath) {
   auto cell = collectionView.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath);
-  if (auto album = std::dynamic_pointer_cast<KRAlbumViewCell>(cell)) album->setModel(imageAtIndex(album_, indexOfIndexPath(album_, indexPath)));
+  if (auto photo = std::dynamic_pointer_cast<KRAlbumViewCell>(cell)) {
+    const int index = indexOfIndexPath(album_, indexPath);
+    photo->setModel(imageAtIndex(album_, index), std::static_pointer_cast<KRAlbumViewController>(sharedController()),
+                    index);
+  }
   return cell;
 }
 
@@ -210,6 +225,48 @@ ui::CollectionReusableView::Ptr KRAlbumViewController::viewForSupplementaryEleme
   return view;
 }
 
-void KRAlbumViewController::didSelectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath& indexPath) {
-  if (const auto& open = KRMemoryHooks::get().openImageViewer) open(*this, indexOfIndexPath(album_, indexPath));
+// The cell's picture takes the tap and opens the viewer.
+void KRAlbumViewController::didSelectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) {}
+
+std::optional<QUrl> KRAlbumViewController::thumbnailURL(const KRRestImage& image) {
+  return KRCloudStoreUtils::imageURLWithPath(image.path(), image.host(), 0);
+}
+
+int KRAlbumViewController::numberImagesForImageViewer(KRFullImageViewer&) {
+  int count = 0;
+  for (const auto& group : album_.groups) count += static_cast<int>(group.images.size());
+  return count;
+}
+
+std::optional<QUrl> KRAlbumViewController::imageURLAtIndex(int index, KRFullImageViewer&) {
+  const auto image = imageAtIndex(album_, index);
+  return image ? image->getURL() : std::nullopt;
+}
+
+ui::Image::Ptr KRAlbumViewController::imageDefaultAtIndex(int index, KRFullImageViewer&) {
+  const auto image = imageAtIndex(album_, index);
+  const auto thumbnail = image ? thumbnailURL(*image) : std::nullopt;
+  return thumbnail ? net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(thumbnail->toString()) : nullptr;
+}
+
+std::optional<QString> KRAlbumViewController::captionAtIndex(int index, KRFullImageViewer&) {
+  const auto image = imageAtIndex(album_, index);
+  if (!image) return std::nullopt;
+  return image->desc().isString() ? std::optional<QString>(image->desc().toString()) : std::nullopt;
+}
+
+bool KRAlbumViewController::imageViewerShouldShowNoteButton(KRFullImageViewer&) { return true; }
+
+void KRAlbumViewController::imageViewerNoteButtonDidClicked(KRFullImageViewer& viewer, int index) {
+  const auto image = imageAtIndex(album_, index);
+  if (!image) return;
+  const QString noteId = image->note_id().isString() ? image->note_id().toString()
+                                                     : QString::number(image->note_id().toInteger());
+  const std::weak_ptr<KRAlbumViewController> weak = std::static_pointer_cast<KRAlbumViewController>(sharedController());
+  viewer.dismissViewControllerWithCompletion([weak, noteId] {
+    const auto album = weak.lock();
+    if (!album || !album->navigationController()) return;
+    album->navigationController()->pushViewController(KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId)),
+                                                      true);
+  });
 }

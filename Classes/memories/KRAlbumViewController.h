@@ -2,6 +2,7 @@
 
 #include "Classes/memories/KRMemoryQueries.h"
 
+#include "Classes/media/KRFullImageViewerDatasource.h"
 #include "Classes/shell/KRCollectionViewController.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
@@ -12,10 +13,13 @@
 #include <memory>
 
 // Every photo of the couple's live notes as a grid along a timeline, one section per day, newest first, each
-// headed by its day and month; the headers stay pinned while their section scrolls.
+// headed by its day and month; the headers stay pinned while their section scrolls. A photo opens the
+// full-screen viewer over the whole album, whose note button leads to the photo's note.
 class KRAlbumViewController final : public KRCollectionViewController,
                                     public ui::CollectionViewDataSource,
-                                    public ui::CollectionViewDelegate {
+                                    public ui::CollectionViewDelegate,
+                                    public KRFullImageViewerDatasource,
+                                    public KRFullImageViewerDelegate {
  public:
   static inline const QString kCellIdentifier = QStringLiteral("kAlbumViewCellIdentifier");
   static inline const QString kHeaderIdentifier = QStringLiteral("kAlbumHeaderViewIdentifier");
@@ -30,6 +34,8 @@ class KRAlbumViewController final : public KRCollectionViewController,
   [[nodiscard]] static int indexOfIndexPath(const KRMemoryQueries::Album& album, const ui::IndexPath& indexPath);
   // The photo at an album-wide index, or none past the last.
   [[nodiscard]] static std::shared_ptr<KRRestImage> imageAtIndex(const KRMemoryQueries::Album& album, int index);
+  // The grid's 150 x 150 picture of a photo (thumbnail code 0); none without an address.
+  [[nodiscard]] static std::optional<QUrl> thumbnailURL(const KRRestImage& image);
 
   // Reads the album on a background queue and hands it to the grid on the main one.
   void fetchNewData();
@@ -45,6 +51,13 @@ class KRAlbumViewController final : public KRCollectionViewController,
                                                                     const QString& kind,
                                                                     const ui::IndexPath& indexPath) override;
   void didSelectItemAtIndexPath(ui::CollectionView& collectionView, const ui::IndexPath& indexPath) override;
+
+  int numberImagesForImageViewer(KRFullImageViewer& viewer) override;
+  std::optional<QUrl> imageURLAtIndex(int index, KRFullImageViewer& viewer) override;
+  ui::Image::Ptr imageDefaultAtIndex(int index, KRFullImageViewer& viewer) override;
+  std::optional<QString> captionAtIndex(int index, KRFullImageViewer& viewer) override;
+  bool imageViewerShouldShowNoteButton(KRFullImageViewer& viewer) override;
+  void imageViewerNoteButtonDidClicked(KRFullImageViewer& viewer, int index) override;
 
  private:
   KRMemoryQueries::Album album_;

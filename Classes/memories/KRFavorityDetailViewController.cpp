@@ -4,12 +4,22 @@
 #include "Classes/memories/KRMemoryHooks.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 
+#include "Classes/DB/KRFavorite.h"
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Model/KRRestFavorite.h"
 #include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
+#include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
+
+#include <QJsonObject>
 #include "Platform/UI/Controllers/NavigationController.h"
 
 KRFavorityDetailViewController::KRFavorityDetailViewController(const fnd::Date& date) : date_(date) {}
@@ -131,4 +141,28 @@ void KRFavorityDetailViewController::memoryHeaderViewClicked(KRMemoryHeaderView&
   auto editor = std::make_shared<KRMemoryOperationViewController>();
   editor->setSelectedDate(header.date());
   if (const auto nav = navigationController()) nav->pushViewController(editor, true);
+}
+
+void KRFavorityDetailViewController::deleteFavoriteWithModel(const std::shared_ptr<KRRestFavorite>& favorite) {
+  if (!favorite) return;
+  const auto api = KRHttpApi::apiFavoriteSingleWithData(QJsonObject{{QStringLiteral("id"), favorite->id()}},
+                                                        QStringLiteral("DELETE"));
+  if (!api) return;
+  KRToast::showStatusWithString(QStringLiteral("删除中..."));
+  const QJsonValue id = favorite->id();
+  const int day = static_cast<int>(favorite->date().toInteger());
+  (void)api->requestWithSuccess(
+      [id, day](const QJsonValue&) {
+        KRToast::dismiss();
+        if (const auto engine = KRStoreEngine::shareInstance()) {
+          (void)engine->deleteModel<KRFavorite>(KRStoreCatalogue::favoritesOfDate(day));
+        }
+        const QVariantMap info{{QStringLiteral("ids"), QVariantList{id.toVariant()}}};
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshMemoryNotification}) {
+          center.post(NSNotification_KRNotification::notificationWithName(name, KRRefreshOperationDeleted,
+                                                                          KRRefreshTypeAnniversary, info));
+        }
+      },
+      {});
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class KRRestFavorite;
+
 // One day that carries an anniversary, titled "纪念日": the day's header, the anniversary row and the day's notes.
 class KRFavorityDetailViewController final : public KRSecondViewController,
                                              public ui::TableViewDelegate,
@@ -28,6 +30,9 @@ class KRFavorityDetailViewController final : public KRSecondViewController,
   void insertAtBottom();
   void reloadData();
   void receiveNotification(const fnd::Notification& notification);
+  // Deletes the day's anniversary at the service, then from the store, and tells the feed and the memories; the
+  // screen itself follows the notice the memories post.
+  void deleteFavoriteWithModel(const std::shared_ptr<KRRestFavorite>& favorite);
 
   std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   std::optional<double> heightForHeaderInSection(ui::TableView& tableView, int section) override;

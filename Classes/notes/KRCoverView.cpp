@@ -3,7 +3,9 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestWeather.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/account/KRAccountInfoCompletionViewController.h"
+#include "Classes/discover/KRWeatherManager.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/media/KRAudioHandler.h"
 #include "Classes/shell/UIView+Extension.h"
@@ -27,13 +29,13 @@ constexpr double kWeatherHeight = 60;
 
 const QString kUs = QStringLiteral("我们");
 
+void playBundledSound() {
+  const QString path = fnd::Sandbox::resourcesPath() + QStringLiteral("/pullrefresh.aif");
+  if (fnd::FileManager::fileExists(path)) KRAudioHandler::sharedInstance()->playAmbient(QUrl::fromLocalFile(path));
+}
+
 KRCoverView::SoundPlayer& soundSlot() {
-  static KRCoverView::SoundPlayer player = [] {
-    const QString path = fnd::Sandbox::resourcesPath() + QStringLiteral("/pullrefresh.aif");
-    if (fnd::FileManager::fileExists(path)) {
-      KRAudioHandler::sharedInstance()->playAmbient(QUrl::fromLocalFile(path));
-    }
-  };
+  static KRCoverView::SoundPlayer player = playBundledSound;
   return player;
 }
 
@@ -107,7 +109,7 @@ void KRCoverWeatherView::refresh() {
   label_->setFrame(bounds());
 }
 
-void KRCoverView::setSoundPlayer(SoundPlayer player) { soundSlot() = std::move(player); }
+void KRCoverView::setSoundPlayer(SoundPlayer player) { soundSlot() = player ? std::move(player) : playBundledSound; }
 
 std::shared_ptr<KRCoverView> KRCoverView::create() {
   auto cover = std::make_shared<KRCoverView>();
@@ -221,16 +223,39 @@ void KRCoverView::refreshLoveDayLabel() {
 }
 
 void KRCoverView::loadWeather() {
-  const auto account = KRUserInfo::shareInfo();
-  if (!account->isValidity()) return;
-  const auto valid = [](const std::shared_ptr<KRRestWeather>& w) { return w && w->isVaild() ? w : nullptr; };
-  const auto me = valid(account->meWeather());
-  const auto other = valid(account->otherWeather());
-  if (me || other) {
-    refreshWeatherViewWithMe(me, other);
-  } else {
-    hiddenWeatherView();
-  }
+  if (!KRUserInfo::shareInfo()->isValidity()) return;
+  const auto manager = KRWeatherManager::shareInstance();
+  // A cover without weather skips the manager's two-minute cache.
+  manager->setRefreshForced(!isShowWeather());
+  const std::weak_ptr<KRCoverView> weak = std::static_pointer_cast<KRCoverView>(sharedView());
+  manager->currentWeatherWithComplete([weak](KRWeatherStatus status, std::shared_ptr<KRRestWeather> me,
+                                             std::shared_ptr<KRRestWeather> other) {
+    const auto cover = weak.lock();
+    if (!cover) return;
+    if (status == KRWeatherStatusFresh || status == KRWeatherStatusCached) {
+      cover->refreshWeatherViewWithMe(me, other);
+      return;
+    }
+    // No place known yet (or the answer failed): find where we are, then ask once more.
+    KRLocationManager::shareManager()->currentLocationComplete([weak](int result) {
+      const auto located = weak.lock();
+      if (!located) return;
+      if (result != 0) {
+        located->hiddenWeatherView();
+        return;
+      }
+      KRWeatherManager::shareInstance()->currentWeatherWithComplete(
+          [weak](KRWeatherStatus again, std::shared_ptr<KRRestWeather> mine, std::shared_ptr<KRRestWeather> partners) {
+            const auto shown = weak.lock();
+            if (!shown) return;
+            if (again == KRWeatherStatusFresh) {
+              shown->refreshWeatherViewWithMe(mine, partners);
+            } else {
+              shown->hiddenWeatherView();
+            }
+          });
+    });
+  });
 }
 
 void KRCoverView::refreshWeatherViewWithMe(const std::shared_ptr<KRRestWeather>& me,

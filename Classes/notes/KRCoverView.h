@@ -37,7 +37,7 @@ class KRCoverWeatherView final : public ui::View {
 class KRCoverView final : public ui::View, public KRSkinProtocol {
  public:
   using Handler = std::function<void()>;
-  // Plays the refresh sound; the program's default plays the bundled sound through the audio handler.
+  // Plays the refresh sound; empty puts back the default, the bundled sound through the audio handler.
   using SoundPlayer = std::function<void()>;
   static void setSoundPlayer(SoundPlayer player);
   // Opens the screen of a shortcut (0 回忆, 1 约会, 2 相册) from the cover; the program installs it, since those screens

@@ -12,15 +12,18 @@
 #include "Classes/DB/KRStoreQuotes.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Model/KRRestFavorite.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/Model/KRRestQuote.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/chat/UIResponder+Router.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRMessageCenterViewController.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
+#include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRFeedFramedCell.h"
@@ -604,10 +607,14 @@ void KRFeedViewController::didSelectRowAtIndexPath(ui::TableView& table, const u
       navigationController()->pushViewController(std::make_shared<KRNoteDetailViewController>(layout), true);
       break;
     }
-    case KRFeedContentTypeAnniversary:
-      // The anniversary and date pages open here once they exist.
+    case KRFeedContentTypeAnniversary: {
       KRHttpHooks::event(QStringLiteral("4_feed_click_favorite"), QString());
+      const auto favorite = std::dynamic_pointer_cast<KRRestFavorite>(feed->content());
+      if (!favorite || !navigationController()) return;
+      const auto day = NSDate_Extension::dateFromNumber(static_cast<int>(integerOf(favorite->date())));
+      navigationController()->pushViewController(std::make_shared<KRFavorityDetailViewController>(day), true);
       break;
+    }
     case KRFeedContentTypeDating: {
       KRHttpHooks::event(QStringLiteral("4_feed_click_dating"), QString());
       const auto dating = std::dynamic_pointer_cast<KRRestDating>(feed->content());
@@ -631,6 +638,12 @@ void KRFeedViewController::scrollViewDidEndDragging(ui::ScrollView& /*scrollView
 }
 
 void KRFeedViewController::willBeginAudio(const ui::IndexPath& /*indexPath*/) { stopAllAudios(); }
+
+void KRFeedViewController::routerEventWithName(const QString& /*name*/, const QVariantMap& userInfo) {
+  const auto message = routerMessageOf(userInfo);
+  if (!message || message->indexPath().section != 0) return;
+  didSelectRowAtIndexPath(*tableView(), message->indexPath());
+}
 
 QString KRFeedViewController::currentTitle() const {
   if (progressShown_ && titleProgressLabel_) return titleProgressLabel_->title();

@@ -84,6 +84,8 @@ class KRFeedViewController final : public KRFirstTableViewController,
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
 
   void willBeginAudio(const ui::IndexPath& indexPath) override;
+  // A bubble of a card's saved-chat preview: the event's message names the card's row, which is selected.
+  void routerEventWithName(const QString& name, const QVariantMap& userInfo) override;
 
   void dataSyncDidBegin() override;
   void dataSyncWithPercent(float percent) override;

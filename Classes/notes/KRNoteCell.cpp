@@ -1,17 +1,14 @@
 #include "Classes/notes/KRNoteCell.h"
 
-#include "Classes/Model/KRRestChatMessage.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/chat/MessageModelManager.h"
 #include "Classes/layout/KRDrawItemImage.h"
 #include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/layout/KRMediaThumbView.h"
+#include "Classes/notes/KRMoodManager.h"
 #include "Classes/media/UIImageView+KRFullImageViewer.h"
 #include "Classes/shell/KRSkinManager.h"
-#include "Platform/UI/Drawing/DrawingContext.h"
-#include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -24,7 +21,6 @@ constexpr double kCardInset = 10;
 constexpr double kCardRadius = 5;
 constexpr ui::Rect kAvatar{19, 19, 30, 30};
 constexpr ui::Rect kMood{35, 35, 14, 14};
-constexpr int kPreviewLines = 5;
 
 std::shared_ptr<ui::ImageView> roundedBackground(const ui::Color& color) {
   auto view = std::make_shared<ui::ImageView>();
@@ -42,36 +38,6 @@ std::shared_ptr<KRRestNote> noteOfModel(const std::shared_ptr<KRModel>& model) {
 }
 
 }  // namespace
-
-void KRChatRecordPreview::setNote(const std::shared_ptr<KRRestNote>& note) {
-  lines_.clear();
-  if (note) {
-    for (const auto& resource : note->resource()) {
-      const auto saved = std::dynamic_pointer_cast<KRRestChatMessage>(resource);
-      if (!saved) continue;
-      const auto message = saved->toIMMessage();
-      const auto model = message ? MessageModelManager::modelWithMessage(*message) : nullptr;
-      if (model) lines_ << (model->content().isEmpty() ? model->systemMessage() : model->content());
-      if (lines_.size() == kPreviewLines) break;
-    }
-  }
-  setNeedsDisplay();
-}
-
-void KRChatRecordPreview::drawRect(const ui::Rect& /*rect*/) {
-  auto* context = ui::DrawingContext::current();
-  if (context == nullptr) return;
-  context->setFillColor(ui::Color::fromHex(0xF4F2F2));
-  context->fillRect(bounds());
-  const ui::Font font = ui::Font::systemFontOfSize(13);
-  const double line = bounds().size.height / std::max<qsizetype>(kPreviewLines, lines_.size());
-  double y = 4;
-  for (const QString& text : lines_) {
-    ui::StringDrawing::drawInRect(text, {8, y, bounds().size.width - 16, line}, font, ui::Color::fromHex(0x555555),
-                                  ui::LineBreakMode::TruncatingTail);
-    y += line;
-  }
-}
 
 KRNoteContentView::KRNoteContentView() { setUserInteractionEnabled(true); }
 
@@ -122,11 +88,12 @@ const std::shared_ptr<KRVideoPlayerView>& KRNoteContentView::videoView() {
   return videoView_;
 }
 
-const std::shared_ptr<KRChatRecordPreview>& KRNoteContentView::chatRecordView() {
+const KRChatRecordView::Ptr& KRNoteContentView::chatRecordView() {
   if (!chatRecordView_) {
-    chatRecordView_ = std::make_shared<KRChatRecordPreview>();
+    chatRecordView_ = KRChatRecordView::create();
     chatRecordView_->layer()->setCornerRadius(kCardRadius);
     chatRecordView_->setClipsToBounds(true);
+    // A touch anywhere on the preview selects the card, which opens the note.
     chatRecordView_->setUserInteractionEnabled(false);
     addSubview(chatRecordView_);
   }
@@ -167,6 +134,7 @@ void KRNoteContentView::layoutWithItem(const KRDrawItem::Ptr& item) {
       break;
     case KRDrawItemImageTypeChatRecord: {
       const auto card = info();
+      chatRecordView()->setCell(parentCell());
       chatRecordView()->setNote(card ? noteOfModel(card->model()) : nullptr);
       chatRecordView()->setFrame(slot->rect());
       chatRecordView()->setHidden(false);
@@ -216,20 +184,16 @@ void KRNoteCell::setUp() {
 
 std::shared_ptr<KRRestNote> KRNoteCell::note() const { return note_; }
 
-QString KRNoteCell::moodImageName(qint64 mood) {
-  static const QStringList names{QStringLiteral("mood_smile"), QStringLiteral("mood_horny"), QStringLiteral("mood_sad"),
-                                 QStringLiteral("mood_cry"), QStringLiteral("mood_angry")};
-  return mood >= 1 && mood <= names.size() ? names[static_cast<int>(mood - 1)] : QString();
-}
-
 void KRNoteCell::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
   if (info) {
     if (auto note = noteOfModel(info->model())) note_ = std::move(note);
   }
   setModel(note_);
   KRModelCell::setInfo(info);
-  const QString mood = note_ ? moodImageName(integerOf(note_->mood())) : QString();
-  moodImageView_->setImage(mood.isEmpty() ? nullptr : ui::Image::named(mood));
+  const qint64 mood = note_ ? integerOf(note_->mood()) : 0;
+  moodImageView_->setImage(mood >= 1 && mood <= KRMoodManager::kMoodCount
+                               ? KRMoodManager::shareInstance()->moodWithIndex(static_cast<int>(mood))
+                               : nullptr);
   layoutHead();
   setNeedsLayout();
   layoutIfNeeded();

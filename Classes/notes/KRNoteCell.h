@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/chat/KRChatRecordView.h"
 #include "Classes/layout/KRModelCell.h"
 #include "Platform/UI/Lists/IndexPath.h"
 #include "Classes/media/KRAudioPlayView.h"
@@ -21,17 +22,6 @@ class KRNoteCellDelegate : public KRModelCellDelegate {
   virtual void willBeginAudio(const ui::IndexPath& indexPath) = 0;
 };
 
-// The first lines of a saved chat over its card slot; the chat's own preview replaces it when it lands.
-class KRChatRecordPreview final : public ui::View {
- public:
-  void setNote(const std::shared_ptr<KRRestNote>& note);
-  [[nodiscard]] const QStringList& lines() const { return lines_; }
-  void drawRect(const ui::Rect& rect) override;
-
- private:
-  QStringList lines_;
-};
-
 // The card surface of a note: draws the layout and lays the live media views over its slots.
 class KRNoteContentView final : public KRModelContentView {
  public:
@@ -43,7 +33,7 @@ class KRNoteContentView final : public KRModelContentView {
   [[nodiscard]] const std::array<std::shared_ptr<KRMediaThumbView>, 9>& imageViewArray();
   [[nodiscard]] const std::shared_ptr<KRAudioPlayView>& audioView();
   [[nodiscard]] const std::shared_ptr<KRVideoPlayerView>& videoView();
-  [[nodiscard]] const std::shared_ptr<KRChatRecordPreview>& chatRecordView();
+  [[nodiscard]] const KRChatRecordView::Ptr& chatRecordView();
   void dropChatRecordView();
   [[nodiscard]] bool hasAudioView() const { return audioView_ != nullptr; }
 
@@ -57,7 +47,7 @@ class KRNoteContentView final : public KRModelContentView {
   bool imagesMade_ = false;
   std::shared_ptr<KRAudioPlayView> audioView_;
   std::shared_ptr<KRVideoPlayerView> videoView_;
-  std::shared_ptr<KRChatRecordPreview> chatRecordView_;
+  KRChatRecordView::Ptr chatRecordView_;
   std::weak_ptr<KRNoteCell> parentCell_;
 };
 
@@ -93,8 +83,6 @@ class KRNoteCell : public KRModelCell,
   ui::Image::Ptr imageDefaultAtIndex(int index, KRFullImageViewer& viewer) override;
   void didClickedAudioPlayView(KRAudioPlayView& view) override;
 
-  // Mood images by code, 1 to 5; none for any other code.
-  [[nodiscard]] static QString moodImageName(qint64 mood);
 
  // Joins the cell's parts once it is shared; create() calls it.
   virtual void setUp();

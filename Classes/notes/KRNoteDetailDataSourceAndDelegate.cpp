@@ -26,7 +26,7 @@ std::optional<double> KRNoteDetailDataSourceAndDelegate::heightForRowAtIndexPath
 
 void KRNoteDetailDataSourceAndDelegate::deselectAndEndInput(ui::TableView& tableView, const ui::IndexPath& indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
-  if (const auto bar = inputToolbar()) bar->endInput();
+  if (const auto bar = inputToolbar()) (void)bar->resignFirstResponder();
 }
 
 ui::TableViewCell::Ptr KRNoteDetailDataSourceAndDelegate::commentCell(ui::TableView& tableView, int row) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/layout/KRLayoutInfo.h"
-#include "Classes/notes/KRCommentInputBar.h"
+#include "Classes/chat/UIInputToolbar.h"
 #include "Platform/UI/Lists/TableView.h"
 
 #include <memory>
@@ -17,8 +17,8 @@ class KRNoteDetailDataSourceAndDelegate : public ui::TableViewDataSource, public
   virtual void setNote(const std::shared_ptr<KRRestNote>& note) { note_ = note; }
   [[nodiscard]] std::shared_ptr<KRLayoutInfo> layoutInfo() const { return layoutInfo_.lock(); }
   void setLayoutInfo(const std::shared_ptr<KRLayoutInfo>& info) { layoutInfo_ = info; }
-  [[nodiscard]] std::shared_ptr<KRCommentInputBar> inputToolbar() const { return inputToolbar_.lock(); }
-  void setInputToolbar(const std::shared_ptr<KRCommentInputBar>& bar) { inputToolbar_ = bar; }
+  [[nodiscard]] std::shared_ptr<UIInputToolbar> inputToolbar() const { return inputToolbar_.lock(); }
+  void setInputToolbar(const std::shared_ptr<UIInputToolbar>& bar) { inputToolbar_ = bar; }
   [[nodiscard]] std::vector<std::shared_ptr<KRLayoutInfo>>& comments() { return comments_; }
   void setComments(std::vector<std::shared_ptr<KRLayoutInfo>> comments) { comments_ = std::move(comments); }
 
@@ -37,6 +37,6 @@ class KRNoteDetailDataSourceAndDelegate : public ui::TableViewDataSource, public
  private:
   std::weak_ptr<KRRestNote> note_;
   std::weak_ptr<KRLayoutInfo> layoutInfo_;
-  std::weak_ptr<KRCommentInputBar> inputToolbar_;
+  std::weak_ptr<UIInputToolbar> inputToolbar_;
   std::vector<std::shared_ptr<KRLayoutInfo>> comments_;
 };

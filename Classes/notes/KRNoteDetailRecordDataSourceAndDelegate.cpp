@@ -2,6 +2,8 @@
 
 #include "Classes/Model/KRRestChatMessage.h"
 #include "Classes/Model/KRRestNote.h"
+#include "Classes/chat/KRChatTextCell.h"
+#include "Classes/chat/KRChatViewCell.h"
 #include "Classes/chat/MessageModelManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/notes/KRNoteDetailRecordCells.h"
@@ -22,8 +24,6 @@ constexpr double kFooterHeight = 45;
 constexpr double kTimeGap = 60;
 constexpr int kCountedMessages = 18;
 constexpr int kCustomTypeTip = 3;
-const QString kTimeCell = QStringLiteral("MessageCellTime");
-const QString kMessageCell = QStringLiteral("MessageCell");
 
 QString timeRow(fnd::Date date) {
   return KRNoteDetailRecordDataSourceAndDelegate::kTimeMark + NSDate_Extension::formattedTime(date);
@@ -105,16 +105,17 @@ ui::TableViewCell::Ptr KRNoteDetailRecordDataSourceAndDelegate::cellForRowAtInde
   if (indexPath.section == kTranscriptSection && indexPath.row < static_cast<int>(dataArray_.size())) {
     const Row& row = dataArray_[static_cast<size_t>(indexPath.row)];
     if (const auto* text = std::get_if<QString>(&row)) {
-      auto cell = std::dynamic_pointer_cast<KRNoteDetailRecordTextCell>(tableView.dequeueReusableCellWithIdentifier(kTimeCell));
-      if (!cell) cell = KRNoteDetailRecordTextCell::create(kTimeCell);
-      cell->setText(text->startsWith(kTimeMark) ? text->mid(kTimeMark.size()) : *text);
+      auto cell = std::dynamic_pointer_cast<KRChatTextCell>(
+          tableView.dequeueReusableCellWithIdentifier(KRChatTextCell::kReuseIdentifier));
+      if (!cell) cell = KRChatTextCell::create();
+      cell->setText(*text);
       return cell;
     }
     const auto& model = std::get<std::shared_ptr<MessageModel>>(row);
     model->setIndexPath(indexPath);
-    auto cell =
-        std::dynamic_pointer_cast<KRNoteDetailRecordMessageCell>(tableView.dequeueReusableCellWithIdentifier(kMessageCell));
-    if (!cell) cell = KRNoteDetailRecordMessageCell::create(kMessageCell);
+    const QString identifier = KRChatViewBaseCell::cellIdentifierForMessageModel(*model);
+    auto cell = std::dynamic_pointer_cast<KRChatViewCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) cell = KRChatViewCell::create(*model, identifier);
     cell->setMessageModel(model);
     return cell;
   }
@@ -131,8 +132,8 @@ std::optional<double> KRNoteDetailRecordDataSourceAndDelegate::heightForRowAtInd
     case kTranscriptSection: {
       if (indexPath.row >= static_cast<int>(dataArray_.size())) return 0.0;
       const Row& row = dataArray_[static_cast<size_t>(indexPath.row)];
-      if (std::holds_alternative<QString>(row)) return KRNoteDetailRecordTextCell::kHeight;
-      return KRNoteDetailRecordMessageCell::heightForModel(*std::get<std::shared_ptr<MessageModel>>(row));
+      if (const auto* text = std::get_if<QString>(&row)) return KRChatTextCell::heightForText(*text);
+      return KRChatViewCell::heightForRowAtIndexPath(*std::get<std::shared_ptr<MessageModel>>(row));
     }
     case 3:
       return commentHeight(indexPath.row);

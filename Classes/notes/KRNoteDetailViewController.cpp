@@ -5,12 +5,17 @@
 #include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/Http/Download/KRDownloader.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRRestComment.h"
+#include "Classes/Model/KRMediaType.h"
 #include "Classes/Model/KRRestNote.h"
+#include "Classes/chat/MessageReadManager.h"
+#include "Classes/chat/UIResponder+Router.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
+#include "Classes/media/KRMoviePlayerViewController.h"
 #include "Classes/notes/KRNoteDetailNormalDateSourceAndDelegate.h"
 #include "Classes/notes/KRNoteDetailRecordDataSourceAndDelegate.h"
 #include "Classes/shell/KRDropDown.h"
@@ -22,9 +27,13 @@
 #include "Classes/shell/NSNotification+KRNotification.h"
 #include "Classes/shell/Tools.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+#include "Platform/Clients/IM/IMClient.h"
+#include "Platform/Clients/IM/IMVoiceMessageBody.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Views/Screen.h"
@@ -59,6 +68,20 @@ class DeleteAlertDelegate final : public ui::AlertViewDelegate {
   std::function<void()> confirmed_;
 };
 
+// The e-mail and telephone sheets: the address is the destructive button.
+class AddressSheetDelegate final : public ui::ActionSheetDelegate {
+ public:
+  explicit AddressSheetDelegate(QUrl target) : target_(std::move(target)) {}
+  void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override {
+    if (index == sheet.destructiveButtonIndex()) (void)fnd::Application::sharedApplication()->openURL(target_);
+  }
+
+ private:
+  QUrl target_;
+};
+
+std::shared_ptr<clients::IMDeviceManager> devices() { return clients::IMClient::sharedClient()->deviceManager(); }
+
 }  // namespace
 
 KRNoteDetailViewController::KRNoteDetailViewController(std::shared_ptr<KRLayoutInfo> layoutInfo)
@@ -76,6 +99,11 @@ std::shared_ptr<KRNoteDetailViewController> KRNoteDetailViewController::initWith
 
 KRNoteDetailViewController::~KRNoteDetailViewController() {
   if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);
+  if (isPlayingAudio_) {
+    (void)MessageReadManager::defaultManager()->stopMessageAudioModel();
+    devices()->stopPlayingAudio();
+    devices()->disableProximitySensor();
+  }
 }
 
 std::shared_ptr<KRNoteDetailViewController> KRNoteDetailViewController::self() {
@@ -105,7 +133,7 @@ void KRNoteDetailViewController::viewDidLoad() {
         if (const auto me = weak.lock()) me->fetchNewComment();
       },
       kBottom);
-  inputbarHeight_ = KRCommentInputBar::kHeight;
+  inputbarHeight_ = kInputBarHeight;
   view()->addSubview(inputToolbar());
   loadNoteWithComplete([weak] {
     if (const auto me = weak.lock()) {
@@ -113,7 +141,8 @@ void KRNoteDetailViewController::viewDidLoad() {
       me->loadComment();
     }
   });
-  changePositionWithInputbarHeight(KRCommentInputBar::kHeight, kMoveSeconds);
+  changePositionWithInputbarHeight(kInputBarHeight, kMoveSeconds);
+  devices()->addDelegate(std::static_pointer_cast<clients::IMDeviceManagerDelegate>(self()));
 }
 
 void KRNoteDetailViewController::viewWillAppear(bool animated) {
@@ -130,16 +159,26 @@ void KRNoteDetailViewController::viewWillDisappear(bool animated) {
   if (const auto engine = KRStoreEngine::shareInstance(); engine && !noteId_.isUndefined()) {
     (void)engine->updateModel<KRMessage>(KRStoreCatalogue::markRepliesToNoteRead(noteId_));
   }
+  if (isPlayingAudio_) {
+    devices()->stopPlayingAudio();
+    audioPlaybackEnded();
+  }
   if (dropDown_) dropDown_->dismissWithAnimation(false);
 }
 
-const std::shared_ptr<KRCommentInputBar>& KRNoteDetailViewController::inputToolbar() {
+const UIInputToolbar::Ptr& KRNoteDetailViewController::inputToolbar() {
   if (!inputToolbar_) {
-    inputToolbar_ = KRCommentInputBar::make();
     const double w = ui::Screen::mainScreen().bounds().size.width;
-    inputToolbar_->setFrame({0, view()->bounds().size.height - KRCommentInputBar::kHeight, w, KRCommentInputBar::kHeight});
-    inputToolbar_->setPlaceholder(QStringLiteral("回复这条点滴"));
-    inputToolbar_->setInputDelegate(std::weak_ptr<KRCommentInputBarDelegate>(self()));
+    inputToolbar_ = UIInputToolbar::create({0, view()->bounds().size.height - kInputBarHeight, w, kInputBarHeight});
+    inputToolbar_->setIsVoiceButtonVisible(false);
+    inputToolbar_->setIsEmotionButtonVisible(true);
+    inputToolbar_->setIsPlusButtonVisible(false);
+    inputToolbar_->setShowsEmotionSendButton(true);
+    inputToolbar_->setInputDelegate(std::weak_ptr<UIInputToolbarDelegate>(self()));
+    const auto& text = inputToolbar_->textView();
+    text->setPlaceholder(QStringLiteral("回复这条点滴"));
+    text->setMaximumNumberOfLines(5);
+    text->setReturnKeyType(ui::ReturnKeyType::Send);
   }
   return inputToolbar_;
 }
@@ -318,17 +357,13 @@ void KRNoteDetailViewController::changePositionWithInputbarHeight(double height,
     const ui::Rect frame = table->frame();
     const double tableHeight = root->bounds().size.height - height;
     table->setFrame({frame.origin.x, frame.origin.y, frame.size.width, tableHeight});
-    if (me->inputToolbar_) {
-      const ui::Rect bar = me->inputToolbar_->frame();
-      me->inputToolbar_->setFrame({bar.origin.x, root->bounds().size.height - height, bar.size.width, bar.size.height});
-    }
     if (table->contentSize().height > tableHeight) {
       table->setContentOffset({0, table->contentSize().height - tableHeight}, true);
     }
   });
 }
 
-void KRNoteDetailViewController::inputBarHeightChanged(double height) {
+void KRNoteDetailViewController::inputToolbarHeightForInputTool(UIInputToolbar& /*bar*/, double height) {
   if (height == inputbarHeight_) return;
   inputbarHeight_ = height;
   changePositionWithInputbarHeight(height, kMoveSeconds);
@@ -339,11 +374,22 @@ void KRNoteDetailViewController::didSendText(const QString& text) {
   sendComment(text);
 }
 
+// The bar has already handed its text to didSendText, which emptied it; this finds it empty.
+std::optional<bool> KRNoteDetailViewController::inputToolbarShouldReturn(UIInputToolbar& bar) {
+  inputButtonPressed(bar);
+  return true;
+}
+
+void KRNoteDetailViewController::inputButtonPressed(UIInputToolbar& bar) {
+  const QString text = bar.textView()->text();
+  if (!text.isEmpty()) sendComment(text);
+}
+
 void KRNoteDetailViewController::sendComment(const QString& sent) {
   // A copy: the caller's text may be the bar's own, which is emptied next.
   const QString text = sent;
   sendText_ = text;
-  inputToolbar()->setText(QString());
+  inputToolbar()->textView()->clearText();
   const std::weak_ptr<KRNoteDetailViewController> weak = self();
   const QJsonObject params{{QStringLiteral("content"), text}, {QStringLiteral("comment_to_comment_id"), QStringLiteral("0")}};
   KRHttpApi::apiCommentSingleWithData(params, QStringLiteral("POST"), noteId_)
@@ -354,7 +400,7 @@ void KRNoteDetailViewController::sendComment(const QString& sent) {
           },
           [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
             KRHttpHooks::event(QStringLiteral("4_note_click_reply_failed"), QString());
-            if (const auto me = weak.lock()) me->inputToolbar()->setText(me->sendText_);
+            if (const auto me = weak.lock()) me->inputToolbar()->textView()->setText(me->sendText_);
           });
 }
 
@@ -436,4 +482,112 @@ void KRNoteDetailViewController::receiveNotification(const fnd::Notification& no
 void KRNoteDetailViewController::chatTextCellUrlPressed(const QString& url) {
   const QString address = url.startsWith(QStringLiteral("www.")) ? QStringLiteral("http://") + url : url;
   Tools::jumpToURL(fnd::URL::URLWithString(address));
+}
+
+void KRNoteDetailViewController::routerEventWithName(const QString& name, const QVariantMap& userInfo) {
+  if (name == kRouterEventTextURLTapEventName) {
+    chatTextCellUrlPressed(userInfo.value(QStringLiteral("url")).toString());
+  } else if (name == kRouterEventTextEmailTapEventName) {
+    chatTextCellEmailPressed(userInfo.value(QStringLiteral("email")).toString());
+  } else if (name == kRouterEventTextPhoneTapEventName) {
+    chatTextCellPhonePressed(userInfo.value(QStringLiteral("phone")).toString());
+  } else if (name == kRouterEventAudioBubbleTapEventName) {
+    chatAudioCellBubblePressed(routerMessageOf(userInfo));
+  } else if (name == kRouterEventChatCellVideoTapEventName) {
+    chatVideoCellPressed(routerMessageOf(userInfo));
+  } else if (name != kRouterEventLocationBubbleTapEventName) {
+    (void)inputToolbar()->resignFirstResponder();
+  }
+}
+
+QUrl KRNoteDetailViewController::mailAddressURL(const QString& email) {
+  // "mailto://" would read the address as a host; the address itself is encoded as one opaque part.
+  return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(email, "@")));
+}
+
+QUrl KRNoteDetailViewController::phoneAddressURL(const QString& phone) {
+  // "tel://" would read the number as a host, and a host of digits as an IPv4 address.
+  return QUrl(QStringLiteral("tel:") + QString::fromLatin1(QUrl::toPercentEncoding(phone, "+")));
+}
+
+void KRNoteDetailViewController::chatTextCellEmailPressed(const QString& email) {
+  showAddressSheet(QStringLiteral("发送邮件"), email, mailAddressURL(email));
+}
+
+void KRNoteDetailViewController::chatTextCellPhonePressed(const QString& phone) {
+  showAddressSheet(QStringLiteral("拨打电话"), phone, phoneAddressURL(phone));
+}
+
+void KRNoteDetailViewController::showAddressSheet(const QString& title, const QString& shown, const QUrl& target) {
+  auto sheet = std::make_shared<ui::ActionSheet>(title, QStringLiteral("取消"), shown, QStringList{});
+  auto delegate = std::make_shared<AddressSheetDelegate>(target);
+  sheet->setDelegate(delegate);
+  sheet->setAttachment(delegate);
+  sheet->showInView(view());
+}
+
+void KRNoteDetailViewController::chatVideoCellPressed(const std::shared_ptr<MessageModel>& model) {
+  if (!model) return;
+  const QUrl url(model->remotePath());
+  if (!url.isValid() || url.isEmpty()) return;
+  presentViewController(KRMoviePlayerViewController::initWithContentURL(url), true);
+}
+
+void KRNoteDetailViewController::chatAudioCellBubblePressed(const std::shared_ptr<MessageModel>& model) {
+  if (!model) return;
+  const QUrl url(model->remotePath());
+  if (!url.isValid() || url.isEmpty()) return;
+  const auto downloader = KRDownloader::initWithUrl(url, KRMediaTypeAudio);
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  downloader->setFailureBlock([](const std::optional<fnd::Error>& error) {
+    KRToast::showErrorWithString(error ? error->localizedDescription() : QStringLiteral("下载失败"));
+  });
+  downloader->setSuccessBlock([weak, model](int, const KRDownloadedObject&, const QUrl& fileURL) {
+    const auto me = weak.lock();
+    if (!me) return;
+    const std::weak_ptr<ui::TableView> table = me->tableView();
+    const bool start = MessageReadManager::defaultManager()->prepareMessageAudioModel(
+        model, [table](const MessageReadManager::Model& previous, const MessageReadManager::Model& current) {
+          if (!previous && !current) return;
+          if (const auto list = table.lock()) list->reloadData();
+        });
+    if (start) {
+      me->playVoiceFile(fileURL.toLocalFile());
+    } else if (me->isPlayingAudio_) {
+      // The tapped voice was the one playing: it stops and does not start again.
+      devices()->stopPlayingAudio();
+      me->audioPlaybackEnded();
+    }
+  });
+  downloader->start();
+}
+
+void KRNoteDetailViewController::playVoiceFile(const QString& path) {
+  isPlayingAudio_ = true;
+  auto voice = std::make_shared<clients::IMVoiceMessageBody>();
+  voice->setLocalPath(path);
+  voice->setDisplayName(QString());
+  devices()->enableProximitySensor();
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  devices()->asyncPlayAudio(voice, [weak](const std::optional<fnd::Error>&) {
+    fnd::DispatchQueue::mainQueue()->async([weak] {
+      if (const auto me = weak.lock()) me->audioPlaybackEnded();
+    });
+  });
+}
+
+void KRNoteDetailViewController::audioPlaybackEnded() {
+  (void)MessageReadManager::defaultManager()->stopMessageAudioModel();
+  tableView()->reloadData();
+  isPlayingAudio_ = false;
+  devices()->disableProximitySensor();
+}
+
+void KRNoteDetailViewController::proximitySensorChanged(bool isCloseToUser) {
+  if (isCloseToUser) {
+    (void)devices()->switchAudioOutputDevice(clients::IMAudioOutputDevice::Receiver);
+    return;
+  }
+  (void)devices()->switchAudioOutputDevice(clients::IMAudioOutputDevice::Speaker);
+  if (!isPlayingAudio_) devices()->disableProximitySensor();
 }

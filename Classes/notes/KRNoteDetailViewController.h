@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Classes/chat/UIInputToolbar.h"
 #include "Classes/layout/KRLayoutInfo.h"
-#include "Classes/notes/KRCommentInputBar.h"
 #include "Classes/notes/KRNoteDetailDataSourceAndDelegate.h"
 #include "Classes/shell/KRTableViewController.h"
+#include "Platform/Clients/IM/IMDeviceManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QJsonValue>
@@ -12,12 +13,16 @@
 
 class KRDropDown;
 class KRRestNote;
+class MessageModel;
 
 // One note of the feed as a full card (or, for a saved chat, a small transcript) followed by the partners'
 // comments, with a reply bar at the bottom and a menu to copy or delete the note.
-class KRNoteDetailViewController : public KRSecondTableViewController, public KRCommentInputBarDelegate {
+class KRNoteDetailViewController : public KRSecondTableViewController,
+                                   public UIInputToolbarDelegate,
+                                   public clients::IMDeviceManagerDelegate {
  public:
   static constexpr int kErrorNoteGone = 20013;
+  static constexpr double kInputBarHeight = UIInputToolbar::kBarHeight;
   explicit KRNoteDetailViewController(std::shared_ptr<KRLayoutInfo> layoutInfo);
   [[nodiscard]] static std::shared_ptr<KRNoteDetailViewController> initWithNoteId(const QJsonValue& noteId);
   ~KRNoteDetailViewController() override;
@@ -41,15 +46,31 @@ class KRNoteDetailViewController : public KRSecondTableViewController, public KR
   void configDataSourceAndDelegate();
   void loadComment();
   void fetchNewComment();
-  [[nodiscard]] const std::shared_ptr<KRCommentInputBar>& inputToolbar();
+  [[nodiscard]] const UIInputToolbar::Ptr& inputToolbar();
   void changePositionWithInputbarHeight(double height, double duration);
   void sendComment(const QString& text);
   void receiveNotification(const fnd::Notification& notification);
+  // Sends the bar's text when there is any.
+  void inputButtonPressed(UIInputToolbar& bar);
+  [[nodiscard]] bool isPlayingAudio() const { return isPlayingAudio_; }
+
+  // Taps inside a saved chat's bubbles; anything else only closes the keyboard.
+  void routerEventWithName(const QString& name, const QVariantMap& userInfo) override;
   // Links of a saved chat: "www." addresses get "http://" in front.
   static void chatTextCellUrlPressed(const QString& url);
+  void chatTextCellEmailPressed(const QString& email);
+  void chatTextCellPhonePressed(const QString& phone);
+  void chatAudioCellBubblePressed(const std::shared_ptr<MessageModel>& model);
+  void chatVideoCellPressed(const std::shared_ptr<MessageModel>& model);
+  // The address an e-mail sheet opens: "mailto:" and the percent-encoded address.
+  [[nodiscard]] static QUrl mailAddressURL(const QString& email);
+  // The address a telephone sheet opens: "tel:" and the number.
+  [[nodiscard]] static QUrl phoneAddressURL(const QString& phone);
 
   void didSendText(const QString& text) override;
-  void inputBarHeightChanged(double height) override;
+  std::optional<bool> inputToolbarShouldReturn(UIInputToolbar& bar) override;
+  void inputToolbarHeightForInputTool(UIInputToolbar& bar, double height) override;
+  void proximitySensorChanged(bool isCloseToUser) override;
 
  private:
   KRNoteDetailViewController() = default;
@@ -58,14 +79,19 @@ class KRNoteDetailViewController : public KRSecondTableViewController, public KR
   void copyNote();
   void confirmDelete();
   void deleteNote();
+  void showAddressSheet(const QString& title, const QString& shown, const QUrl& target);
+  void playVoiceFile(const QString& path);
+  void audioPlaybackEnded();
   [[nodiscard]] std::shared_ptr<KRRestNote> note() const;
   [[nodiscard]] std::shared_ptr<KRNoteDetailViewController> self();
 
   QJsonValue noteId_;
   std::shared_ptr<KRLayoutInfo> feedLayoutInfo_;
   std::shared_ptr<KRNoteDetailDataSourceAndDelegate> source_;
-  std::shared_ptr<KRCommentInputBar> inputToolbar_;
-  double inputbarHeight_ = KRCommentInputBar::kHeight;
+  UIInputToolbar::Ptr inputToolbar_;
+  double inputbarHeight_ = kInputBarHeight;
+  bool isPlayingAudio_ = false;
+
   QString sendText_;
   std::shared_ptr<KRDropDown> dropDown_;
   std::shared_ptr<void> alertDelegate_;

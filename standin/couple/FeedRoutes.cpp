@@ -1,5 +1,6 @@
-// The feed's own reads: the couple's activities paged by their last change, and a note's comments after a
-// time, both in the shapes the phone reads ("activities" and "comments" under data).
+// The feed's own reads: the couple's activities paged by their last change, one note in full, and a note's
+// comments after a time, in the shapes the phone reads ("activities" and "comments" under data). A note that
+// was deleted answers the service's "content deleted" code, which closes the phone's note detail.
 #include "standin/couple/CoupleService.h"
 #include "standin/couple/RouteHelpers.h"
 
@@ -11,6 +12,28 @@ namespace standin {
 using namespace couple_routes;
 
 namespace {
+
+constexpr int kRetContentDeleted = 20013;
+
+Reply contentDeleted() { return Reply::error(404, kRetContentDeleted, QStringLiteral("该点滴已被删除")); }
+
+// The caller's couple's note, live; else the refusal: unknown, another couple's, or deleted.
+std::optional<QJsonObject> noteOfCouple(CoupleService& couple, Database& db, qint64 noteId, qint64 me, Reply& refusal) {
+  const auto row = db.queryOne("SELECT * FROM records WHERE kind = 'note' AND id = ?", {noteId});
+  if (!row) {
+    refusal = notFound();
+    return std::nullopt;
+  }
+  if (row->value(QStringLiteral("lovers_id")).toInteger() != couple.loversOf(me)) {
+    refusal = forbidden();
+    return std::nullopt;
+  }
+  if (row->value(QStringLiteral("deleted")).toInteger() != 0) {
+    refusal = contentDeleted();
+    return std::nullopt;
+  }
+  return row;
+}
 
 int feedKind(const QString& kind) {
   if (kind == QLatin1String("note")) return 1;
@@ -89,15 +112,26 @@ void registerFeedRoutes(CoupleService& couple) {
                return Reply::ok(QJsonObject{{QStringLiteral("activities"), activities}});
              }));
 
+  // One note as the feed and the note detail read it: media gathered under "resource", its live comments counted.
+  s.addRoute("GET", "/api/v2/note/(\\d+)/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
+               Reply refusal;
+               const auto row = noteOfCouple(couple, db, pathId(call, 0), me, refusal);
+               if (!row) {
+                 return refusal;
+               }
+               QJsonObject note = contentJSON(*row);
+               const auto count = db.queryOne(
+                   "SELECT COUNT(*) AS n FROM records WHERE kind = 'comment' AND parent_id = ? AND deleted = 0",
+                   {pathId(call, 0)});
+               note.insert(QStringLiteral("comments_count"), count ? count->value(QStringLiteral("n")).toInteger() : 0);
+               return Reply::ok(note);
+             }));
+
   s.addRoute("GET", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
                const qint64 noteId = pathId(call, 0);
-               const auto note =
-                   db.queryOne("SELECT lovers_id FROM records WHERE kind = 'note' AND id = ? AND deleted = 0", {noteId});
-               if (!note) {
-                 return notFound();
-               }
-               if (note->value(QStringLiteral("lovers_id")).toInteger() != couple.loversOf(me)) {
-                 return forbidden();
+               Reply refusal;
+               if (!noteOfCouple(couple, db, noteId, me, refusal)) {
+                 return refusal;
                }
                const qint64 after = number(call, "create_timestamp_gt", 0);
                const Window w = window(call);

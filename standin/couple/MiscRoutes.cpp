@@ -16,10 +16,13 @@ namespace {
 QJsonObject weatherFor(const QString& city) {
   // Stable per city so a page shows the same sky on every refresh.
   const uint seed = qHash(city);
+  // The phone reads the city's name ("province:city"), temperature and icon under the real service's keys.
   return QJsonObject{{QStringLiteral("city"), city},
+                     {QStringLiteral("citynamecn"), city.section(QLatin1Char(':'), -1)},
                      {QStringLiteral("temperature"), static_cast<int>(seed % 30)},
+                     {QStringLiteral("temp"), static_cast<int>(seed % 30)},
                      {QStringLiteral("condition"), seed % 2 == 0 ? QStringLiteral("晴") : QStringLiteral("多云")},
-                     {QStringLiteral("icon"), static_cast<int>(seed % 10)}};
+                     {QStringLiteral("icon"), QString::number(seed % 10)}};
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "tests/Classes/notes/FeedFixture.h"
 
+#include "Classes/chat/KRChatViewCell.h"
 #include "Classes/chat/MessageModel.h"
 #include "Classes/notes/KRNoteCell.h"
-#include "Classes/notes/KRNoteCommentBar.h"
 #include "Classes/notes/KRNoteDetailRecordCells.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Platform/UI/Views/Screen.h"
@@ -12,6 +12,12 @@
 namespace {
 
 const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+// The chat's input bar, and a point inside a chat bubble clear of its text and arrow with the colours of the
+// saver's and the partner's bubbles.
+const QColor kBarColour(0xF7, 0xF7, 0xF7);
+const ui::Point kBubbleProbe{14, 5};
+const QColor kMineColour(0x5D, 0xD2, 0xFF);
 
 // One offscreen render per screen, checked where the screen's parts must be.
 class KRFeedScreenshotTest : public FeedScreens {
@@ -86,8 +92,8 @@ TEST_F(KRFeedScreenshotTest, FeedDetailAndChatRecordDrawTheirParts) {
   const auto detailCard = visible<KRDetailNoteCell>(detail->tableView());
   ASSERT_TRUE(detailCard);
   EXPECT_EQ(at(detailCard->backgroundView(), {4, 4}), QColor(Qt::white));
-  const auto bar = std::dynamic_pointer_cast<KRNoteCommentBar>(detail->inputToolbar());
-  EXPECT_EQ(at(bar, {2, 2}), QColor(0xF7, 0xF7, 0xF7));
+  const auto bar = detail->inputToolbar();
+  EXPECT_EQ(at(bar, {2, 2}), kBarColour);
   EXPECT_NEAR(bar->convertPointToView({0, bar->bounds().size.height}, nullptr).y,
               ui::Screen::mainScreen().bounds().size.height, 1);
 
@@ -101,13 +107,14 @@ TEST_F(KRFeedScreenshotTest, FeedDetailAndChatRecordDrawTheirParts) {
   int mine = 0;
   int theirs = 0;
   for (const auto& cell : detail->tableView()->visibleCells()) {
-    const auto row = std::dynamic_pointer_cast<KRNoteDetailRecordMessageCell>(cell);
+    const auto row = std::dynamic_pointer_cast<KRChatViewCell>(cell);
     if (!row) continue;
-    const auto& label = row->bubbleLabel();
-    const QColor c = at(label->superview() ? label->superview() : ui::View::Ptr(label), {3, 3});
+    const auto& bubble = row->bubbleView();
+    ASSERT_TRUE(bubble);
+    const QColor c = at(bubble, kBubbleProbe);
     if (row->messageModel()->isSender()) {
       ++mine;
-      EXPECT_EQ(c, QColor(0xF6, 0xB7, 0xC4));
+      EXPECT_EQ(c, kMineColour);
     } else {
       ++theirs;
       EXPECT_EQ(c, QColor(Qt::white));

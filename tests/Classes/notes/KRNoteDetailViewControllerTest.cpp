@@ -3,9 +3,10 @@
 #include "Classes/DB/KRComment.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestNote.h"
+#include "Classes/chat/KRChatViewCell.h"
 #include "Classes/chat/MessageModel.h"
+#include "Classes/chat/UIResponder+Router.h"
 #include "Classes/layout/KRDrawItemURL.h"
-#include "Classes/notes/KRNoteCommentBar.h"
 #include "Classes/notes/KRNoteDetailRecordDataSourceAndDelegate.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/KRDropDown.h"
@@ -13,7 +14,9 @@
 #include "Classes/shell/KRRefreshType.h"
 #include "Classes/shell/Tools.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Pasteboard.h"
+#include "Platform/UI/Controllers/ActionSheet.h"
 #include "tests/support/KeyboardDriver.h"
 
 namespace {
@@ -76,14 +79,18 @@ TEST_F(KRNoteDetailViewControllerTest, CommentsLoadPageOnAcrossASharedSecondAndA
   EXPECT_EQ(engine()->selectCountModel<KRComment>(KRStoreCatalogue::commentsOfNote(note)), 12);
 
   // A reply typed into the bar and sent with the send key arrives like any other comment.
-  const auto bar = std::dynamic_pointer_cast<KRNoteCommentBar>(detail()->inputToolbar());
+  const auto bar = detail()->inputToolbar();
   ASSERT_TRUE(bar);
-  driver().tap(bar->textField());
+  EXPECT_EQ(bar->textView()->placeholder(), "回复这条点滴");
+  driver().tap(bar->textView());
+  settle(0.5);
   korrintest::KeyboardDriver keys(window_);
   ASSERT_TRUE(keys.type(QStringLiteral("我也喜欢")));
   ASSERT_TRUE(keys.pressReturn());
-  EXPECT_EQ(bar->text(), QString());
+  EXPECT_EQ(bar->textView()->text(), QString());
   ASSERT_TRUE(waitForComments(13));
+  // Exactly one comment went out for one return.
+  EXPECT_EQ(requests("/comment/", "POST"), 1);
   const auto last = std::dynamic_pointer_cast<KRRestComment>(detail()->dataSourceAndDelegate()->comments().back()->model());
   EXPECT_EQ(last->content().toString(), "我也喜欢");
   EXPECT_EQ(pageEvents().count("4_note_click_reply_success|"), 1);
@@ -95,7 +102,7 @@ TEST_F(KRNoteDetailViewControllerTest, CommentsLoadPageOnAcrossASharedSecondAndA
     advance(0.05);
     return pageEvents().contains("4_note_click_reply_failed|");
   }));
-  EXPECT_EQ(bar->text(), "发不出去");
+  EXPECT_EQ(bar->textView()->text(), "发不出去");
   EXPECT_EQ(commentCount(), 13);
   // An empty text is never sent.
   standin_->service().clearCalls();
@@ -132,7 +139,9 @@ TEST_F(KRNoteDetailViewControllerTest, DeletingTheNoteTellsTheListsAndCloses) {
   }));
   for (const auto id : ids) fnd::NotificationCenter::defaultCenter().removeObserver(id);
   // A text note: the feed, the memories and the anniversary detail hear it, in that order; the album does not.
-  ASSERT_EQ(posted.size(), 3u);
+  QStringList heard;
+  for (const auto& [name, operation] : posted) heard << QStringLiteral("%1:%2").arg(name).arg(operation);
+  ASSERT_EQ(posted.size(), 3u) << heard.join(' ').toStdString();
   EXPECT_EQ(posted[0], std::make_pair(kKRRefreshFeedNotification, 2));
   EXPECT_EQ(posted[1], std::make_pair(kKRRefreshMemoryNotification, 2));
   EXPECT_EQ(posted[2], std::make_pair(kKRRefreshFavoriteDetailNotification, 2));
@@ -188,6 +197,11 @@ TEST_F(KRNoteDetailViewControllerTest, TitlesCountStoredNotesAndAPushForThisNote
   const qint64 note = serviceNote(1500000000, QStringLiteral("有人评论"));
   refresh();
   openFirstNote();
+  // The first question for comments has been answered (empty).
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return requests("/comment/") >= 1 && !detail()->isBusying();
+  }));
   ASSERT_TRUE(waitForComments(0));
   // After an empty answer the bottom pull rests for two seconds.
   settle(2.5);
@@ -208,6 +222,90 @@ TEST_F(KRNoteDetailViewControllerTest, TitlesCountStoredNotesAndAPushForThisNote
     runUntil([] { return false; }, 0.3);
     ASSERT_TRUE(waitForComments(c.comments));
   }
+}
+
+TEST_F(KRNoteDetailViewControllerTest, TapsInASavedChatsBubblesReachTheScreen) {
+  const qint64 when = 1500000000;
+  QJsonArray messages;
+  for (int i = 0; i < 2; ++i) {
+    messages.append(QJsonObject{{"msgid", QStringLiteral("r%1").arg(i)},
+                                {"timestamp", (when + i * 10) * 1000},
+                                {"from", QString::number(couple_.maleId)},
+                                {"to", "x"},
+                                {"body", QJsonObject{{"type", 1}, {"msg", QStringLiteral("聊天 %1").arg(i)}}}});
+  }
+  serviceNote(when, QString(), 6, {{"messages", messages}});
+  refresh();
+  // The saved chat's card is tall: it is brought into view before the finger opens it.
+  feed_->tableView()->scrollToRowAtIndexPath({static_cast<int>(kinds().find('n')), 0},
+                                             ui::TableViewScrollPosition::Middle, false);
+  settle(0.5);
+  openFirstNote();
+  ASSERT_TRUE(waitForComments(0));
+  settle();
+  std::shared_ptr<KRChatViewCell> row;
+  for (const auto& cell : detail()->tableView()->visibleCells()) {
+    if (!row) row = std::dynamic_pointer_cast<KRChatViewCell>(cell);
+  }
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(row->bubbleView());
+
+  // A touch on a plain bubble only takes the focus from the reply bar.
+  const auto bar = detail()->inputToolbar();
+  driver().tap(bar->textView());
+  settle(0.5);
+  ASSERT_TRUE(bar->isFirstResponder());
+  driver().tap(row->bubbleView());
+  settle(0.5);
+  EXPECT_FALSE(bar->isFirstResponder());
+  EXPECT_EQ(feedNav()->topViewController(), detail());
+
+  // The text bubble's links, addresses and numbers, raised where the bubble raises them.
+  QStringList opened;
+  Tools::setLinkScreenOpener([&opened](const KRLinkTarget& target) {
+    opened.append(target.url.toString());
+    return true;
+  });
+  const auto app = fnd::Application::sharedApplication();
+  struct Case {
+    const char* what;
+    QString event;
+    QString key;
+    QString value;
+    QString link;       // what the link router was handed
+    QString sheet;      // the sheet's title
+    QString openedURL;  // what its address button opened
+  };
+  for (const Case& c : std::vector<Case>{
+           {"www link", kRouterEventTextURLTapEventName, "url", "www.korrin.test/a", "http://www.korrin.test/a", {}, {}},
+           {"full link", kRouterEventTextURLTapEventName, "url", "https://korrin.test/b", "https://korrin.test/b", {}, {}},
+           {"e-mail", kRouterEventTextEmailTapEventName, "email", "a+b@korrin.test", {}, "发送邮件",
+            "mailto:a%2Bb@korrin.test"},
+           {"phone", kRouterEventTextPhoneTapEventName, "phone", "10086", {}, "拨打电话", "tel:10086"},
+       }) {
+    SCOPED_TRACE(c.what);
+    opened.clear();
+    const auto before = app->openedURLs().size();
+    row->bubbleView()->routerEventWithName(c.event, {{c.key, c.value},
+                                                     {kRouterEventMessageKey, routerValueOfMessage(row->messageModel())}});
+    settle(0.5);
+    EXPECT_EQ(opened, c.link.isEmpty() ? QStringList() : QStringList{c.link});
+    if (c.sheet.isEmpty()) {
+      EXPECT_FALSE(topSheet());
+      continue;
+    }
+    const auto sheet = topSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), c.sheet);
+    EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->destructiveButtonIndex()), c.value);
+    sheet->dismissWithClickedButtonIndex(sheet->destructiveButtonIndex());
+    settle(0.5);
+    ASSERT_EQ(app->openedURLs().size(), before + 1);
+    EXPECT_EQ(app->openedURLs().back().toString(QUrl::FullyEncoded), c.openedURL);
+  }
+  Tools::setLinkScreenOpener(nullptr);
+  // Events stop at the screen: the feed below never sees them.
+  EXPECT_EQ(feedNav()->topViewController(), detail());
 }
 
 // A chat record of saved messages `seconds` after a start, all sent by the author.

@@ -309,8 +309,9 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   for (int x = 110; x < 400; ++x) comment += shots["note-detail"].pixelColor(x, 330).lightness() < 100 ? 1 : 0;
   EXPECT_GT(comment, 10);
   EXPECT_TRUE(near(shots["note-detail"], 745, 1250, QColor(247, 247, 247)));
-  EXPECT_TRUE(near(shots["chat-record"], 705, 330, QColor(246, 183, 196)));
-  EXPECT_TRUE(near(shots["chat-record"], 45, 450, Qt::white));
+  // The saved chat as chat rows: the saver's bubble in his colour on the right, hers white on the left.
+  EXPECT_TRUE(near(shots["chat-record"], 600, 340, QColor(93, 210, 255)));
+  EXPECT_TRUE(near(shots["chat-record"], 360, 465, Qt::white));
   // The community: a white grove row under the carousel; a grove dimmed by its one-time plant guide; the search's
   // match in red; the rank list's own white band over its grey rows.
   EXPECT_TRUE(near(shots["community-groves"], 600, 580, Qt::white));

@@ -1,0 +1,208 @@
+#include "tests/Classes/notes/FeedFixture.h"
+
+#include "Classes/DB/KRFavorite.h"
+#include "Classes/Http/Location/KRLocationManager.h"
+#include "Classes/Model/KRRestFavorite.h"
+#include "Classes/chat/KRChatRecordView.h"
+#include "Classes/chat/MessageModel.h"
+#include "Classes/chat/UIResponder+Router.h"
+#include "Classes/discover/KRWeatherManager.h"
+#include "Classes/layout/KRLayoutSupport.h"
+#include "Classes/memories/KRFavorityDetailViewController.h"
+#include "Classes/notes/KRMoodManager.h"
+#include "Classes/notes/KRNoteCell.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Media/AudioFile.h"
+
+namespace {
+
+using KRLayoutSupport::integerOf;
+
+const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(new MainInterfaceServices);
+
+class FeedRowsAndCoverTest : public FeedScreens {
+ protected:
+  void TearDown() override {
+    KRCoverView::setSoundPlayer(nullptr);
+    setPlaces({}, {});
+    KRWeatherManager::resetSharedForTests();
+    FeedScreens::TearDown();
+  }
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
+  }
+  [[nodiscard]] ui::Point rowPoint(int row) const {
+    const auto& table = feed_->tableView();
+    const ui::Rect r = table->rectForRowAtIndexPath({row, 0});
+    return table->convertPointToView({r.origin.x + 30, r.origin.y + r.size.height - 12}, nullptr);
+  }
+  // Scrolls the row into view and taps it.
+  void tapRow(int row) {
+    feed_->tableView()->scrollToRowAtIndexPath({row, 0}, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    driver().tapAt(rowPoint(row));
+    settle();
+  }
+  static void setPlaces(const QString& mine, const QString& partners) {
+    auto places = KRLocationManager::shareManager();
+    places->setProvince(mine);
+    places->setCity(mine);
+    places->setOtherProvince(partners);
+    places->setOtherCity(partners);
+  }
+  qint64 serviceFavorite(const QString& date, const QString& text, qint64 when) {
+    const QJsonObject body{{"date", date}, {"type", 53}, {"favorite_type", 53}, {"description", text},
+                           {"owner_user_id", couple_.maleId}};
+    return standin_->database().insert(
+        "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
+        "VALUES('favorite', ?, ?, 0, ?, ?, ?)",
+        {couple_.loversId, couple_.maleId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
+         when, when});
+  }
+};
+
+TEST_F(FeedRowsAndCoverTest, AnAnniversaryOpensItsDayWhoseDeleteLeavesTheFeedAndTheStore) {
+  const qint64 when = qint64(fnd::Date::now().timeIntervalSince1970()) - 3600;
+  const qint64 id = serviceFavorite(QStringLiteral("2015-05-20"), QStringLiteral("相识纪念"), when);
+  const int day = NSDate_Extension::dateNumberFromDateString(QStringLiteral("2015-05-20"));
+  // The phone's store holds it as the synchronisation writes it.
+  KRRestFavorite stored(
+      QJsonObject{{"id", id}, {"date", "2015-05-20"}, {"type", 53}, {"description", "相识纪念"}, {"status", 10}});
+  ASSERT_TRUE(engine()->insertModel(stored.toDBModel()));
+  refresh();
+  const auto row = static_cast<int>(kinds().find('a'));
+  ASSERT_GE(row, 0) << kinds();
+
+  tapRow(row);
+  const auto detail = std::dynamic_pointer_cast<KRFavorityDetailViewController>(feedNav()->topViewController());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(pageEvents().count("4_feed_click_favorite|"), 1);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(detail->date()), day);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return detail->tableView()->oneDayDataSource()->oneDayMemory().favorite != nullptr;
+  }));
+
+  // Deleting it (the day screen's own operation) removes it at the service, from the store and from the feed.
+  detail->deleteFavoriteWithModel(detail->tableView()->oneDayDataSource()->oneDayMemory().favorite);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return kinds().find('a') == std::string::npos;
+  }));
+  EXPECT_EQ(requests(QStringLiteral("/api/v2/favorite/%1/").arg(id), "DELETE"), 1);
+  EXPECT_EQ(engine()->selectCountModel<KRFavorite>(KRStoreCatalogue::favoritesOfDate(day)), 0);
+  for (const auto& cachedRow : cached().value_or(QJsonArray())) {
+    EXPECT_NE(cachedRow.toObject().value("content_type").toInt(), 2);
+  }
+}
+
+TEST_F(FeedRowsAndCoverTest, ATapInACardsSavedChatOpensTheNote) {
+  const qint64 when = 1500000000;
+  QJsonArray messages;
+  messages.append(QJsonObject{{"msgid", "p1"},
+                              {"timestamp", when * 1000},
+                              {"from", QString::number(couple_.maleId)},
+                              {"to", "x"},
+                              {"body", QJsonObject{{"type", 1}, {"msg", QStringLiteral("收藏的一句")}}}});
+  serviceNote(when, QString(), 6, {{"messages", messages}});
+  refresh();
+  const auto row = static_cast<int>(kinds().find('n'));
+  ASSERT_GE(row, 0);
+  settle();
+  // The preview's bubbles raise their events with the card's row in the message.
+  std::shared_ptr<KRChatRecordView> preview;
+  for (const auto& cell : feed_->tableView()->visibleCells()) {
+    if (const auto note = std::dynamic_pointer_cast<KRNoteCell>(cell); note && note->row() == row) {
+      preview = note->noteContentView()->chatRecordView();
+    }
+  }
+  ASSERT_TRUE(preview);
+  EXPECT_TRUE(preview->isDrawed());
+  auto message = std::make_shared<MessageModel>();
+  message->setIndexPath(ui::IndexPath{row, 0});
+  preview->routerEventWithName(kRouterEventChatCellBubbleTapEventName,
+                               {{kRouterEventMessageKey, routerValueOfMessage(message)}});
+  settle();
+  const auto detail = std::dynamic_pointer_cast<KRNoteDetailViewController>(feedNav()->topViewController());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(integerOf(detail->note_id()), integerOf(feed_->feedAt(row)->content_id()));
+}
+
+TEST_F(FeedRowsAndCoverTest, TheCoverShowsEachPartnersWeatherOrOneForTheirOneCity) {
+  struct Case {
+    const char* what;
+    QString mine;
+    QString partners;
+    bool meShown;
+    QString meName;
+    bool otherShown;
+  };
+  // Earlier look-ups of the place (no place was set) end first.
+  advance(KRLocationManager::kRequestTimeout + 1);
+  for (const Case& c : std::vector<Case>{
+           {"two cities", QStringLiteral("北京"), QStringLiteral("深圳"), true, QStringLiteral("我"), true},
+           {"one city", QStringLiteral("上海"), QStringLiteral("上海"), true, QStringLiteral("我们"), false},
+       }) {
+    SCOPED_TRACE(c.what);
+    KRWeatherManager::resetSharedForTests();
+    setPlaces(c.mine, c.partners);
+    const auto cover = feed_->coverView();
+    cover->loadWeather();
+    ASSERT_TRUE(waitFor([&] {
+      advance(0.05);
+      return !cover->meWeatherView()->isHidden() && cover->meWeatherView()->nickname() == c.meName;
+    }));
+    EXPECT_EQ(cover->meWeatherView()->nickname(), c.meName);
+    EXPECT_EQ(!cover->otherWeatherView()->isHidden(), c.otherShown);
+    EXPECT_TRUE(cover->isShowWeather());
+    if (c.otherShown) {
+      // He reads her weather as "她", 65 points above his own.
+      EXPECT_EQ(cover->otherWeatherView()->nickname(), QStringLiteral("她"));
+      EXPECT_EQ(cover->meWeatherView()->frame().origin.y - cover->otherWeatherView()->frame().origin.y, 65);
+    }
+  }
+}
+
+TEST_F(FeedRowsAndCoverTest, ARefreshPlaysTheBundledSoundOnlyWithSoundEffectsOn) {
+  // The bundled sound is a short audio file the player can read.
+  const auto info = media::AudioFile::probe(fnd::Sandbox::resourcesPath() + QStringLiteral("/pullrefresh.aif"));
+  ASSERT_TRUE(info);
+  EXPECT_GT(info->duration, 0.05);
+  EXPECT_LT(info->duration, 1.0);
+
+  int played = 0;
+  KRCoverView::setSoundPlayer([&played] { ++played; });
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    played = 0;
+    KRUserInfo::shareInfo()->setSoundEffectEnable(on);
+    refresh();
+    EXPECT_EQ(played, on ? 1 : 0);
+  }
+}
+
+TEST_F(FeedRowsAndCoverTest, NoteCardsWearTheirMoodsPicture) {
+  serviceNote(1500000000, QStringLiteral("难过"), 1, {{"emotion", 3}});
+  serviceNote(1500000100, QStringLiteral("没心情"), 1, {{"emotion", 9}});
+  refresh();
+  settle();
+  int checked = 0;
+  for (const auto& cell : feed_->tableView()->visibleCells()) {
+    const auto note = std::dynamic_pointer_cast<KRNoteCell>(cell);
+    if (!note || !note->note()) continue;
+    const qint64 mood = integerOf(note->note()->mood());
+    const auto expected = KRMoodManager::shareInstance()->moodWithIndex(static_cast<int>(mood));
+    if (mood == 3) {
+      ASSERT_TRUE(expected);
+      ASSERT_TRUE(note->moodImageView()->image());
+      EXPECT_EQ(note->moodImageView()->image()->cgImage(), expected->cgImage());
+    } else {
+      EXPECT_FALSE(note->moodImageView()->image());
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+}  // namespace
