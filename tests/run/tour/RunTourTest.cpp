@@ -234,7 +234,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("community-plant"), QStringLiteral("community-back"),
                              QStringLiteral("qr-result"),     QStringLiteral("poi"),
                              QStringLiteral("date-list"),     QStringLiteral("date-detail"),
-                             QStringLiteral("community-tree"), QStringLiteral("community-reply")};
+                             QStringLiteral("community-tree"), QStringLiteral("community-reply"),
+                             QStringLiteral("message-centre"), QStringLiteral("discover-companion")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -397,6 +398,17 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["community-tree"], 700, 300, Qt::white));
   EXPECT_FALSE(near(shots["community-reply"], 375, 1250, Qt::white));
   EXPECT_TRUE(near(shots["community-reply"], 375, 20, sky));
+  // The discover tab's grouped rows: a white row under the bar, the grey page between the sections. The
+  // notification centre of a couple without messages: its pale empty-state picture in the middle. The companion
+  // page's pale weather card under the bar.
+  EXPECT_TRUE(near(shots["tab-discover"], 375, 212, Qt::white));
+  EXPECT_TRUE(near(shots["tab-discover"], 375, 364, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["message-centre"], 375, 60, sky));
+  int pale = 0;
+  for (int y = 400; y < 1000; ++y) pale += near(shots["message-centre"], 375, y, QColor(0xCC, 0xCC, 0xCC)) ? 1 : 0;
+  EXPECT_TRUE(pale > 20 || near(shots["message-centre"], 375, 188, Qt::white));
+  EXPECT_TRUE(near(shots["discover-companion"], 375, 60, sky));
+  EXPECT_TRUE(near(shots["discover-companion"], 400, 728, QColor(0xF9, 0xF9, 0xF9)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
