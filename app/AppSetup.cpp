@@ -4,6 +4,7 @@
 
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/chat/KRChatImageBubbleView.h"
+#include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
@@ -237,6 +238,9 @@ void installScreenHooks() {
     nav->pushViewController(page, true);
     return true;
   };
+
+  // The chat logs in as soon as a profile refresh brings its password (right after a sign-in), not a tick later.
+  KRUserInfo_Refresh::setChatLoginHandler([] { KRChatManager::shareInstance()->loginUser(); });
 }
 
 void configureChatServer() {

@@ -229,7 +229,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
                              QStringLiteral("qr-note"),
                              QStringLiteral("memories"),      QStringLiteral("memories-folded"),
-                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album")};
+                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
+                             QStringLiteral("chat-conversation")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -359,6 +360,14 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
+  // The chat's conversation: his accepted invitation's sky band on the right, her pending one's on the left
+  // with its white body, the failed message's red retry mark, all on the grey page.
+  EXPECT_TRUE(near(shots["chat-conversation"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["chat-conversation"], 150, 370, sky));
+  EXPECT_TRUE(near(shots["chat-conversation"], 200, 830, sky));
+  EXPECT_TRUE(near(shots["chat-conversation"], 600, 1080, Qt::white));
+  EXPECT_TRUE(near(shots["chat-conversation"], 372, 180, QColor(245, 87, 75)));
+  EXPECT_TRUE(near(shots["chat-conversation"], 40, 500, QColor(242, 242, 242)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
