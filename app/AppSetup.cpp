@@ -4,7 +4,9 @@
 
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/chat/KRChatImageBubbleView.h"
+#include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/chat/KRChatViewController.h"
 #include "Classes/chat/KRDatingViewController.h"
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
@@ -472,6 +474,14 @@ void installScreenHooks() {
   };
   KRMessageCenter::setHooks(std::move(centre));
   OMTreeViewController::installScreenHook();
+  // The chat logs in as soon as a profile refresh brings its password (right after a sign-in), not a tick later.
+  KRUserInfo_Refresh::setChatLoginHandler([] { KRChatManager::shareInstance()->loginUser(); });
+  // The date list's "发起约会" opens the chat and starts an invitation there, as its date key does; the chat's
+  // first-date hint leads to the date list.
+  KRDatingViewController::setCreateDatingOpener([](KRDatingViewController&) {
+    KRChatManager::shareInstance()->showChatVC([](KRChatViewController& chat) { chat.handleMoreDateKey(); });
+  });
+  KRChatViewController::setDatingListMaker([] { return std::make_shared<KRDatingViewController>(); });
 }
 
 void configureChatServer() {

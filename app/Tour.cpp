@@ -6,6 +6,17 @@
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/chat/KRDatingDetailViewController.h"
 #include "Classes/chat/KRDatingViewController.h"
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/NSString+Extension.h"
+#include "Platform/Clients/IM/IMClient.h"
+#include "Platform/Clients/IM/IMImageMessageBody.h"
+#include "Platform/Clients/IM/IMLocationMessageBody.h"
+#include "Platform/Clients/IM/IMMessageStore.h"
+#include "Platform/Clients/IM/IMTextMessageBody.h"
+#include "Platform/Clients/IM/IMVideoMessageBody.h"
+#include "Platform/Clients/IM/IMVoiceMessageBody.h"
+#include "Platform/Foundation/Sandbox.h"
 #include "Classes/community/OMGroveListCells.h"
 #include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMListSupport.h"
@@ -1131,6 +1142,105 @@ std::vector<Tour::Stop> Tour::stops() {
                return page && page->loadEnded() && page->weather();
              })) {
            return tour.fail(QStringLiteral("the companion row did not open the page with its weather"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      // The chat with a conversation of every kind of message and an invitation, written into this phone's
+      // message store as if it had come and gone earlier, then opened by the centre item.
+      {QStringLiteral("chat-conversation"),
+       [](Tour& tour) {
+         if (backToMain(tour) == Outcome::Failed) return Outcome::Failed;
+         const auto client = clients::IMClient::sharedClient();
+         if (!tour.waitFor([&] { return client->messageStore() != nullptr; }, 30)) {
+           return tour.fail(QStringLiteral("the chat never signed in"));
+         }
+         const auto info = KRUserInfo::shareInfo();
+         const QString me = info->me() ? NSString_Extension::decimalID(info->me()->id()).value_or(QString()) : QString();
+         const QString her = info->other() ? NSString_Extension::decimalID(info->other()->id()).value_or(QString()) : QString();
+         if (me.isEmpty() || her.isEmpty()) return tour.fail(QStringLiteral("no couple for the chat"));
+         const QString folder = fnd::Sandbox::libraryPath() + QStringLiteral("/IMAttachments/tour");
+         QDir().mkpath(folder);
+         const auto photo = [&](const QString& name, QColor sky, QColor hill, int w, int h) {
+           QImage image(w, h, QImage::Format_RGB32);
+           image.fill(sky);
+           QPainter p(&image);
+           p.setRenderHint(QPainter::Antialiasing);
+           p.setBrush(hill);
+           p.setPen(Qt::NoPen);
+           p.drawEllipse(QRectF(-w * 0.2, h * 0.55, w * 1.4, h * 0.9));
+           p.end();
+           const QString path = folder + QLatin1Char('/') + name;
+           image.save(path, "JPG");
+           return path;
+         };
+         const qint64 start = static_cast<qint64>(fnd::Clock::now() * 1000) - 3'600'000;
+         int n = 0;
+         const auto add = [&](bool mine, const std::shared_ptr<clients::IMMessageBody>& body,
+                              const std::optional<QJsonObject>& ext = std::nullopt,
+                              clients::IMDeliveryState state = clients::IMDeliveryState::Delivered) {
+           auto m = std::make_shared<clients::IMMessage>(mine ? her : me, clients::IMMessage::Bodies{body});
+           m->setMessageId(QStringLiteral("%1_tour%2").arg(start).arg(++n));
+           m->setFrom(mine ? me : her);
+           m->setTo(mine ? her : me);
+           m->setConversationChatter(her);
+           m->setTimestamp(start + n * 20'000);
+           m->setIsRead(true);
+           m->setDeliveryState(state);
+           if (ext) m->setExt(*ext);
+           (void)client->messageStore()->insert(*m);  // already there from an earlier run: kept
+         };
+         const auto text = [](const QString& t) { return std::make_shared<clients::IMTextMessageBody>(t); };
+         auto sunset = std::make_shared<clients::IMImageMessageBody>();
+         sunset->setLocalPath(photo(QStringLiteral("sunset.jpg"), QColor(0xFF, 0xC3, 0x8F), QColor(0x79, 0x55, 0x48), 188, 250));
+         sunset->setThumbnailLocalPath(sunset->localPath());
+         sunset->setSize({300, 400});
+         sunset->setThumbnailSize({188, 250});
+         sunset->setThumbnailDownloadStatus(clients::IMAttachmentDownloadStatus::Succeed);
+         add(false, sunset);
+         auto video = std::make_shared<clients::IMVideoMessageBody>();
+         video->setThumbnailLocalPath(photo(QStringLiteral("lake.jpg"), QColor(0x30, 0x3F, 0x9F), QColor(0x9F, 0xA8, 0xDA), 250, 250));
+         video->setSize({480, 480});
+         video->setDuration(9);
+         add(true, video);
+         auto voice = std::make_shared<clients::IMVoiceMessageBody>();
+         voice->setDuration(8);
+         add(true, voice, QJsonObject{{"isPlayed", true}});
+         auto place = std::make_shared<clients::IMLocationMessageBody>();
+         place->setAddress(QStringLiteral("湖滨路 18 号"));
+         place->setLatitude(30.25);
+         place->setLongitude(120.16);
+         add(false, place);
+         add(false, text(QString()),
+             QJsonObject{{"type", 1}, {"content", QJsonObject{{"package", "bunny"}, {"name", "1"}, {"desc", "害羞"}}}});
+         add(false, text(QStringLiteral("早安[/微笑] 今天去 www.korrin.example 看看?")));
+         add(true, text(QStringLiteral("好呀, 下午三点见")));
+         add(true, text(QStringLiteral("这条没发出去")), std::nullopt, clients::IMDeliveryState::Failed);
+         const auto invitation = [&](int status) {
+           return QJsonObject{{"type", 2},
+                              {"content", QJsonObject{{"theme", "1,3"},
+                                                      {"time", qint64(std::floor(fnd::Clock::now())) + 86400},
+                                                      {"place", "湖边的小咖啡馆"},
+                                                      {"content", "带上相机"},
+                                                      {"status", status}}}};
+         };
+         add(true, text(QString()), invitation(2));
+         add(false, text(QString()), invitation(1));
+         // The page pushed on the feed before hides the tab bar.
+         if (const auto feed = feedNav()) (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         const auto tabs = tabBarController(tour);
+         const auto centre = tabs ? tabs->centerItem() : nullptr;
+         if (!centre || centre->isHidden()) return tour.fail(QStringLiteral("no centre item to open the chat"));
+         tour.tap(centre);
+         std::shared_ptr<KRChatViewController> chat;
+         if (!tour.waitFor([&] {
+               const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+               chat = nav ? std::dynamic_pointer_cast<KRChatViewController>(nav->topViewController()) : nullptr;
+               return chat && chat->dataSource().size() >= 10;
+             })) {
+           return tour.fail(QStringLiteral("the chat did not show the conversation (%1 rows)")
+                                .arg(chat ? int(chat->dataSource().size()) : -1));
          }
          tour.settle(1.5);
          return Outcome::Reached;

@@ -388,14 +388,19 @@ void KRChatManager::vibrate() { client()->deviceManager()->playVibration(); }
 
 // ---- the chat screen
 
-void KRChatManager::showChatVC() {
+void KRChatManager::showChatVC(std::function<void(KRChatViewController&)> shown) {
   const auto partner = partnerId();
   const auto top = KRAppDelegate::topVC();
   if (!partner || !top) {
     return;
   }
   const auto chat = KRChatViewController::initWithChatter(*partner, false);
-  top->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(chat), true);
+  std::weak_ptr<KRChatViewController> weak = chat;
+  top->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(chat), true,
+                             [weak, shown = std::move(shown)] {
+                               const auto c = weak.lock();
+                               if (c && shown) shown(*c);
+                             });
 }
 
 void KRChatManager::dismissChatVC() {

@@ -8,11 +8,14 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 // The open chat screen: every event of the chat client (all optional), plus each new message with the earlier
 // invitation it replaced (already removed from the conversation), or nothing.
+class KRChatViewController;
+
 class KRChatManagerDelegate : public clients::IMClientDelegate {
  public:
   using clients::IMClientDelegate::didReceiveMessage;
@@ -52,8 +55,8 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   void sendCommandMessage(const QString& action, const std::optional<QJsonObject>& ext);
   void willBecomeLogout();
   // Presents the chat with the partner over the top screen, in a navigation controller of its own; closes it
-  // when it is the top screen.
-  void showChatVC();
+  // when it is the top screen. `shown` runs with the chat once it is on screen.
+  void showChatVC(std::function<void(KRChatViewController&)> shown = {});
   void dismissChatVC();
 
   [[nodiscard]] bool isOtherLogin() const { return isOtherLogin_; }

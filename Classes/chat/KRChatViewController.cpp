@@ -50,6 +50,7 @@ KRChatViewController::Ptr KRChatViewController::initWithChatter(const QString& c
   const auto c = clients::IMClient::sharedClient();
   screen->conversation_ = c->conversationForChatter(chatter);
   screen->store_ = c->messageStore();
+  screen->device_ = c->deviceManager();
   if (screen->conversation_) {
     IMConversation_Extension::handleTimeoutDatingMessages(*screen->conversation_);
     IMConversation_Extension::markAllMessagesAsRead_ByDB(*screen->conversation_, true);
@@ -60,8 +61,9 @@ KRChatViewController::Ptr KRChatViewController::initWithChatter(const QString& c
 
 KRChatViewController::~KRChatViewController() {
   fnd::NotificationCenter::defaultCenter().removeObserver(this);
-  // The session manager and the device manager hold the screen weakly: they let go by themselves.
-  clients::IMClient::sharedClient()->deviceManager()->stopPlayingAudio();
+  // The session manager and the device manager hold the screen weakly: they let go by themselves. At the
+  // program's end the client may have gone before the screen.
+  if (const auto device = device_.lock()) device->stopPlayingAudio();
 }
 
 KRChatViewController::Ptr KRChatViewController::self() {

@@ -223,6 +223,7 @@ class KRChatViewController : public KRTableViewController,
   bool isChatGroup_ = false;
   std::shared_ptr<clients::IMConversation> conversation_;
   std::shared_ptr<clients::IMMessageStore> store_;
+  std::weak_ptr<clients::IMDeviceManager> device_;
   double inputbarHeight_ = kInputBarHeight;
   std::optional<ui::IndexPath> longPressIndexPath_;
   int recordingCount_ = 0;

@@ -127,6 +127,8 @@ class ChatScreenFixture : public korrintest::UITestCase {
   }
 
   void TearDown() override {
+    // Requests the screen started (a push of the last message) end before the sessions do.
+    (void)runUntil([] { return false; }, 0.5);
     KRToast::clearHistory();
     if (chat_) {
       home_->dismissViewControllerAnimated(false);

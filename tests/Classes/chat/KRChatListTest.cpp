@@ -4,6 +4,7 @@
 #include "tests/Classes/chat/ChatScreenFixture.h"
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 
+#include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatTextCell.h"
 #include "Classes/chat/KRChatViewCell.h"
 #include "Classes/chat/UIResponder+Router.h"
@@ -335,6 +336,50 @@ TEST_F(KRChatListTest, AFailedUploadKeepsEditModeAndTheNextTryDoesNotSendThePict
   ASSERT_TRUE(runUntil([&] { return !chat_->tableView()->isEditing(); }, 10));
   const auto uploadsAfter = store.uploadService().calls().size();
   EXPECT_EQ(uploadsAfter, 2u);  // the refused one and the stored one
+}
+
+}  // namespace
+
+namespace {
+
+using namespace chat_screen_test;
+
+class KRChatInvitationSearchTest : public ChatScreenFixture {
+ protected:
+  // Her pending invitation, then `newer` messages after it.
+  MessagePtr pendingThen(int newer) {
+    const qint64 t = static_cast<qint64>(fnd::Clock::now() * 1000) - 3'600'000;
+    const auto invitation = stored(QString(), t, false,
+                                   QJsonObject{{"type", 2},
+                                               {"content", QJsonObject{{"time", qint64(fnd::Clock::now()) + 86400},
+                                                                       {"status", 1}}}});
+    for (int i = 0; i < newer; ++i) stored(QStringLiteral("n%1").arg(i), t + 1000 + i * 100);
+    return invitation;
+  }
+};
+
+TEST_F(KRChatInvitationSearchTest, APendingInvitationFiveHundredMessagesBackIsLoadedAndShown) {
+  const auto invitation = pendingThen(500);
+  ASSERT_NE(openChat(), nullptr);
+  chat_->handleMoreDateKey();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("查看")));
+  settleList();
+  EXPECT_EQ(models().size(), 501u);
+  EXPECT_EQ(models().front()->messageId(), invitation->messageId());
+}
+
+TEST_F(KRChatInvitationSearchTest, OneMoreIsTooFarBackAndDroppedLocally) {
+  const auto invitation = pendingThen(501);
+  ASSERT_NE(openChat(), nullptr);
+  chat_->handleMoreDateKey();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("查看")));
+  settleList();
+  ASSERT_NE(shownAlert(), nullptr);
+  EXPECT_EQ(shownAlert()->message(), QStringLiteral("记录太久远了,找不到了"));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不找了")));
+  EXPECT_EQ(IMMessage_Extension::datingStatus(*IMClient::sharedClient()->messageStore()->message(invitation->messageId()))
+                .value_or(0),
+            5);
 }
 
 }  // namespace

@@ -235,7 +235,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("qr-result"),     QStringLiteral("poi"),
                              QStringLiteral("date-list"),     QStringLiteral("date-detail"),
                              QStringLiteral("community-tree"), QStringLiteral("community-reply"),
-                             QStringLiteral("message-centre"), QStringLiteral("discover-companion")};
+                             QStringLiteral("message-centre"), QStringLiteral("discover-companion"),
+                             QStringLiteral("chat-conversation")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
@@ -409,6 +410,14 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(pale > 20 || near(shots["message-centre"], 375, 188, Qt::white));
   EXPECT_TRUE(near(shots["discover-companion"], 375, 60, sky));
   EXPECT_TRUE(near(shots["discover-companion"], 400, 728, QColor(0xF9, 0xF9, 0xF9)));
+  // The chat's conversation: his accepted invitation's sky band on the right, her pending one's on the left
+  // with its white body, the failed message's red retry mark, all on the grey page.
+  EXPECT_TRUE(near(shots["chat-conversation"], 375, 20, sky));
+  EXPECT_TRUE(near(shots["chat-conversation"], 150, 370, sky));
+  EXPECT_TRUE(near(shots["chat-conversation"], 200, 830, sky));
+  EXPECT_TRUE(near(shots["chat-conversation"], 600, 1080, Qt::white));
+  EXPECT_TRUE(near(shots["chat-conversation"], 372, 180, QColor(245, 87, 75)));
+  EXPECT_TRUE(near(shots["chat-conversation"], 40, 500, QColor(242, 242, 242)));
 }
 
 TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
