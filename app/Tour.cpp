@@ -792,6 +792,155 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.settle(1.5);
          return Outcome::Reached;
        }},
+      // The scanner's camera sees the service's demo video code and opens its result; then the composer's place
+      // list at a fixed position.
+      {QStringLiteral("qr-result"),
+       [](Tour& tour) {
+         // The scanner reads only while it is on screen: the feed's tab first.
+         if (backToMain(tour) == Outcome::Failed || tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         const auto feed = feedNav();
+         const auto hosts = KRHttpClient::domainArray();
+         if (!feed || hosts.isEmpty()) return Outcome::Skipped;
+         (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         QImage paper(1080, 1920, QImage::Format_RGB32);
+         paper.fill(QColor(120, 118, 110));
+         {
+           QPainter painter(&paper);
+           painter.drawImage(QRectF(290, 700, 500, 500),
+                             KRQRCode::imageWithText(QStringLiteral("http://%1/qr/demovideo/").arg(hosts.front()), 300));
+         }
+         KRCameraDevice::setPicture(paper);
+         feed->pushViewController(std::make_shared<KRQRViewController>(), true);
+         const bool shown = tour.waitFor([&] { return topOfFeed<KRQRResultViewController>() != nullptr; }, 20);
+         KRCameraDevice::setPicture(QImage());
+         if (!shown) return tour.fail(QStringLiteral("the scanned video code did not open its result"));
+         tour.settle(1.0);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("poi"),
+       [](Tour& tour) {
+         const auto feed = feedNav();
+         if (!feed) return Outcome::Skipped;
+         (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         if (backToMain(tour) == Outcome::Failed || tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         fnd::LocationManager::setAuthorizationStatus(fnd::AuthorizationStatus::AuthorizedWhenInUse);
+         fnd::Location here;
+         here.latitude = 39.9163;
+         here.longitude = 116.3972;
+         fnd::LocationManager::setFixedPosition(here);
+         // Two spots where the phone is, in the map's coordinates as the location manager will ask for them.
+         const auto mapped = KRLocationManager::convertCoordinate({here.latitude, here.longitude})
+                                 .value_or(KRCoordinate2D{here.latitude, here.longitude});
+         clients::MapSearch::setPlaces({{QStringLiteral("北京市"), QStringLiteral("北京市"), QStringLiteral("东城区"),
+                                         QStringLiteral("东华门街道"), mapped.latitude, mapped.longitude,
+                                         {{QStringLiteral("故宫博物院"), mapped.latitude, mapped.longitude, 0},
+                                          {QStringLiteral("劳动人民文化宫"), mapped.latitude - 0.002, mapped.longitude, 0}}}});
+         const auto composer = std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText));
+         KRDrawerManager::shareManager()->presentComposer(composer, true);
+         if (!tour.waitFor([&] { return presentedIs<KRCreateNoteViewController>(tour); })) {
+           return tour.fail(QStringLiteral("the composer is not shown"));
+         }
+         tour.settle();
+         const auto nav = composer->navigationController();
+         tour.tap(composer->controlBar()->locationButton());
+         if (!tour.waitFor([&] { return composer->located(); }, 20)) return tour.fail(QStringLiteral("no place was found"));
+         tour.settle();
+         tour.tap(composer->controlBar()->locationButton());
+         std::shared_ptr<KRPoiViewController> list;
+         if (!tour.waitFor([&] {
+               list = nav ? std::dynamic_pointer_cast<KRPoiViewController>(nav->topViewController()) : nullptr;
+               return list && list->rowCount() > 0;
+             })) {
+           return tour.fail(QStringLiteral("the place list is not shown"));
+         }
+         // The fix's report to the service ends before the tour does.
+         (void)tour.waitFor([] { return !KRLocationManager::shareManager()->isReporting(); }, 10);
+         tour.settle(1.0);
+         return Outcome::Reached;
+       }},
+      // Date plans, from the cover's middle shortcut: this month's list (two plans made through the service when
+      // the month has none), then the first plan's detail opened by a touch on its card.
+      {QStringLiteral("date-list"),
+       [](Tour& tour) {
+         // The place list's composer is still over the main interface: closed unsaved, as the tour keeps nothing.
+         if (const auto tabs = tabBarController(tour); tabs && tabs->presentedViewController()) {
+           tabs->dismissViewControllerAnimated(false);
+           if (!tour.waitFor([&] { return !tabs->presentedViewController(); })) {
+             return tour.fail(QStringLiteral("the composer over the main interface did not close"));
+           }
+           tour.settle();
+         }
+         const auto feed = feedNav();
+         const auto info = KRUserInfo::shareInfo();
+         if (!feed || !info->me() || !info->lover()) return Outcome::Skipped;
+         (void)feed->popToRootViewControllerAnimated(false);
+         tour.settle();
+         // The answers may come after a failed wait: they write into shared state, never into this frame.
+         const auto asked = std::make_shared<bool>(false);
+         const auto empty = std::make_shared<bool>(false);
+         KRHttpApi::apiDatingWithData({{QStringLiteral("lover_id"), info->lover()->id()},
+                                       {QStringLiteral("date"), NSDate_Extension::getDateString(fnd::Date(fnd::Clock::now()))}},
+                                      QStringLiteral("GET"))
+             ->requestWithSuccess(
+                 [asked, empty](const QJsonValue& data) {
+                   *empty = data.toObject().value(QStringLiteral("datings")).toArray().isEmpty();
+                   *asked = true;
+                 },
+                 [asked](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { *asked = true; });
+         if (!tour.waitFor([&] { return *asked; })) return tour.fail(QStringLiteral("the date plans were not read"));
+         const double now = fnd::Clock::now();
+         const struct {
+           double time;
+           const char* theme;
+           QString address;
+           QString remark;
+         } plans[] = {{now - 3600, "1,2", QStringLiteral("湖边的咖啡馆"), QStringLiteral("亲爱的，约吧!")},
+                      {now + 1800, "5", QStringLiteral("西湖"), QStringLiteral("一起去看日落")}};
+         const auto made = std::make_shared<int>(0);
+         const int wanted = *empty ? 2 : 0;
+         for (const auto& plan : plans) {
+           if (wanted == 0) break;
+           KRHttpApi::apiDatingWithData({{QStringLiteral("user_id"), info->me()->id()},
+                                         {QStringLiteral("theme"), QString::fromLatin1(plan.theme)},
+                                         {QStringLiteral("dating_time"), qint64(plan.time)},
+                                         {QStringLiteral("address"), plan.address},
+                                         {QStringLiteral("remark"), plan.remark}},
+                                        QStringLiteral("POST"))
+               ->requestWithSuccess([made](const QJsonValue&) { ++*made; },
+                                    [made](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { ++*made; });
+         }
+         if (!tour.waitFor([&] { return *made == wanted; })) {
+           return tour.fail(QStringLiteral("the date plans were not made"));
+         }
+         const auto button = coverShortcut(tour, 1);
+         if (!button) return Outcome::Skipped;
+         tour.tap(button);
+         std::shared_ptr<KRDatingViewController> list;
+         if (!tour.waitFor([&] {
+               list = topOfFeed<KRDatingViewController>();
+               return list && !list->datings().empty() && !list->dateTitle()->isHidden();
+             })) {
+           return tour.fail(QStringLiteral("the cover's shortcut did not show the date plans"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("date-detail"),
+       [](Tour& tour) {
+         const auto list = topOfFeed<KRDatingViewController>();
+         if (!list || list->datings().empty()) return Outcome::Skipped;
+         const auto& table = list->tableView();
+         tour.window()->layoutIfNeeded();
+         const ui::Rect r = table->rectForRowAtIndexPath({0, 0});
+         tour.tapAt(table->convertPointToView({r.origin.x + r.size.width / 2, r.origin.y + 60}, nullptr));
+         if (!tour.waitFor([&] { return topOfFeed<KRDatingDetailViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("touching a date did not open its detail"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
       // The community user's own pages: the notification centre and the profile from the tab root's bar, then
       // planting from a grove's plant button (with a title typed), each closed again.
       {QStringLiteral("community-notifications"),
@@ -875,151 +1024,6 @@ std::vector<Tour::Stop> Tour::stops() {
          if (!grove) return Outcome::Skipped;
          grove->dismissViewControllerAnimated(false);
          (void)nav->popToRootViewControllerAnimated(false);
-         tour.settle();
-         return Outcome::Reached;
-       }},
-      // The scanner's camera sees the service's demo video code and opens its result; then the composer's place
-      // list at a fixed position.
-      {QStringLiteral("qr-result"),
-       [](Tour& tour) {
-         const auto feed = feedNav();
-         const auto hosts = KRHttpClient::domainArray();
-         if (!feed || hosts.isEmpty()) return Outcome::Skipped;
-         (void)feed->popToRootViewControllerAnimated(false);
-         tour.settle();
-         QImage paper(1080, 1920, QImage::Format_RGB32);
-         paper.fill(QColor(120, 118, 110));
-         {
-           QPainter painter(&paper);
-           painter.drawImage(QRectF(290, 700, 500, 500),
-                             KRQRCode::imageWithText(QStringLiteral("http://%1/qr/demovideo/").arg(hosts.front()), 300));
-         }
-         KRCameraDevice::setPicture(paper);
-         feed->pushViewController(std::make_shared<KRQRViewController>(), true);
-         const bool shown = tour.waitFor([&] { return topOfFeed<KRQRResultViewController>() != nullptr; }, 20);
-         KRCameraDevice::setPicture(QImage());
-         if (!shown) return tour.fail(QStringLiteral("the scanned video code did not open its result"));
-         tour.settle(1.0);
-         return Outcome::Reached;
-       }},
-      {QStringLiteral("poi"),
-       [](Tour& tour) {
-         const auto feed = feedNav();
-         if (!feed) return Outcome::Skipped;
-         (void)feed->popToRootViewControllerAnimated(false);
-         tour.settle();
-         if (backToMain(tour) == Outcome::Failed || tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
-         fnd::LocationManager::setAuthorizationStatus(fnd::AuthorizationStatus::AuthorizedWhenInUse);
-         fnd::Location here;
-         here.latitude = 39.9163;
-         here.longitude = 116.3972;
-         fnd::LocationManager::setFixedPosition(here);
-         // Two spots where the phone is, in the map's coordinates as the location manager will ask for them.
-         const auto mapped = KRLocationManager::convertCoordinate({here.latitude, here.longitude})
-                                 .value_or(KRCoordinate2D{here.latitude, here.longitude});
-         clients::MapSearch::setPlaces({{QStringLiteral("北京市"), QStringLiteral("北京市"), QStringLiteral("东城区"),
-                                         QStringLiteral("东华门街道"), mapped.latitude, mapped.longitude,
-                                         {{QStringLiteral("故宫博物院"), mapped.latitude, mapped.longitude, 0},
-                                          {QStringLiteral("劳动人民文化宫"), mapped.latitude - 0.002, mapped.longitude, 0}}}});
-         const auto composer = std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText));
-         KRDrawerManager::shareManager()->presentComposer(composer, true);
-         if (!tour.waitFor([&] { return presentedIs<KRCreateNoteViewController>(tour); })) {
-           return tour.fail(QStringLiteral("the composer is not shown"));
-         }
-         tour.settle();
-         const auto nav = composer->navigationController();
-         tour.tap(composer->controlBar()->locationButton());
-         if (!tour.waitFor([&] { return composer->located(); }, 20)) return tour.fail(QStringLiteral("no place was found"));
-         tour.settle();
-         tour.tap(composer->controlBar()->locationButton());
-         std::shared_ptr<KRPoiViewController> list;
-         if (!tour.waitFor([&] {
-               list = nav ? std::dynamic_pointer_cast<KRPoiViewController>(nav->topViewController()) : nullptr;
-               return list && list->rowCount() > 0;
-             })) {
-           return tour.fail(QStringLiteral("the place list is not shown"));
-         }
-         // The fix's report to the service ends before the tour does.
-         (void)tour.waitFor([] { return !KRLocationManager::shareManager()->isReporting(); }, 10);
-         tour.settle(1.0);
-         return Outcome::Reached;
-       }},
-      // Date plans, from the cover's middle shortcut: this month's list (two plans made through the service when
-      // the month has none), then the first plan's detail opened by a touch on its card.
-      {QStringLiteral("date-list"),
-       [](Tour& tour) {
-         // The place list's composer is still over the main interface: back to it, then out of it.
-         if (const auto over = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour))) {
-           (void)over->popToRootViewControllerAnimated(false);
-           tour.settle();
-           if (backToMain(tour) == Outcome::Failed) return Outcome::Failed;
-         }
-         const auto feed = feedNav();
-         const auto info = KRUserInfo::shareInfo();
-         if (!feed || !info->me() || !info->lover()) return Outcome::Skipped;
-         (void)feed->popToRootViewControllerAnimated(false);
-         tour.settle();
-         // The answers may come after a failed wait: they write into shared state, never into this frame.
-         const auto asked = std::make_shared<bool>(false);
-         const auto empty = std::make_shared<bool>(false);
-         KRHttpApi::apiDatingWithData({{QStringLiteral("lover_id"), info->lover()->id()},
-                                       {QStringLiteral("date"), NSDate_Extension::getDateString(fnd::Date(fnd::Clock::now()))}},
-                                      QStringLiteral("GET"))
-             ->requestWithSuccess(
-                 [asked, empty](const QJsonValue& data) {
-                   *empty = data.toObject().value(QStringLiteral("datings")).toArray().isEmpty();
-                   *asked = true;
-                 },
-                 [asked](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { *asked = true; });
-         if (!tour.waitFor([&] { return *asked; })) return tour.fail(QStringLiteral("the date plans were not read"));
-         const double now = fnd::Clock::now();
-         const struct {
-           double time;
-           const char* theme;
-           QString address;
-           QString remark;
-         } plans[] = {{now - 3600, "1,2", QStringLiteral("湖边的咖啡馆"), QStringLiteral("亲爱的，约吧!")},
-                      {now + 1800, "5", QStringLiteral("西湖"), QStringLiteral("一起去看日落")}};
-         const auto made = std::make_shared<int>(0);
-         const int wanted = *empty ? 2 : 0;
-         for (const auto& plan : plans) {
-           if (wanted == 0) break;
-           KRHttpApi::apiDatingWithData({{QStringLiteral("user_id"), info->me()->id()},
-                                         {QStringLiteral("theme"), QString::fromLatin1(plan.theme)},
-                                         {QStringLiteral("dating_time"), qint64(plan.time)},
-                                         {QStringLiteral("address"), plan.address},
-                                         {QStringLiteral("remark"), plan.remark}},
-                                        QStringLiteral("POST"))
-               ->requestWithSuccess([made](const QJsonValue&) { ++*made; },
-                                    [made](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { ++*made; });
-         }
-         if (!tour.waitFor([&] { return *made == wanted; })) {
-           return tour.fail(QStringLiteral("the date plans were not made"));
-         }
-         const auto button = coverShortcut(tour, 1);
-         if (!button) return Outcome::Skipped;
-         tour.tap(button);
-         std::shared_ptr<KRDatingViewController> list;
-         if (!tour.waitFor([&] {
-               list = topOfFeed<KRDatingViewController>();
-               return list && !list->datings().empty() && !list->dateTitle()->isHidden();
-             })) {
-           return tour.fail(QStringLiteral("the cover's shortcut did not show the date plans"));
-         }
-         tour.settle(1.5);
-         return Outcome::Reached;
-       }},
-      {QStringLiteral("date-detail"),
-       [](Tour& tour) {
-         const auto list = topOfFeed<KRDatingViewController>();
-         if (!list || list->datings().empty()) return Outcome::Skipped;
-         const auto& table = list->tableView();
-         tour.window()->layoutIfNeeded();
-         const ui::Rect r = table->rectForRowAtIndexPath({0, 0});
-         tour.tapAt(table->convertPointToView({r.origin.x + r.size.width / 2, r.origin.y + 60}, nullptr));
-         if (!tour.waitFor([&] { return topOfFeed<KRDatingDetailViewController>() != nullptr; })) {
-           return tour.fail(QStringLiteral("touching a date did not open its detail"));
-         }
          tour.settle();
          return Outcome::Reached;
        }},
@@ -1226,7 +1230,8 @@ std::vector<Tour::Stop> Tour::stops() {
          };
          add(true, text(QString()), invitation(2));
          add(false, text(QString()), invitation(1));
-         // The page pushed on the feed before hides the tab bar.
+         // A page pushed on the current tab hides the tab bar: back to the feed's root first.
+         if (tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
          if (const auto feed = feedNav()) (void)feed->popToRootViewControllerAnimated(false);
          tour.settle();
          const auto tabs = tabBarController(tour);

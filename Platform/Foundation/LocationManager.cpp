@@ -90,11 +90,14 @@ void LocationManager::requestWhenInUseAuthorization() {
 }
 
 void LocationManager::startUpdatingLocation() {
-  if (updating_) {
+  // Started again before any fix came: ask again, as a phone does, so a fix found since is delivered.
+  if (updating_ && lastDelivered_) {
     return;
   }
+  if (!updating_) {
+    lastDelivered_.reset();
+  }
   updating_ = true;
-  lastDelivered_.reset();
   std::optional<Location> fixed;
   {
     QMutexLocker lock(&script().mutex);

@@ -230,10 +230,10 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("qr-note"),
                              QStringLiteral("memories"),      QStringLiteral("memories-folded"),
                              QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
-                             QStringLiteral("community-notifications"), QStringLiteral("community-profile"),
-                             QStringLiteral("community-plant"), QStringLiteral("community-back"),
                              QStringLiteral("qr-result"),     QStringLiteral("poi"),
                              QStringLiteral("date-list"),     QStringLiteral("date-detail"),
+                             QStringLiteral("community-notifications"), QStringLiteral("community-profile"),
+                             QStringLiteral("community-plant"), QStringLiteral("community-back"),
                              QStringLiteral("community-tree"), QStringLiteral("community-reply"),
                              QStringLiteral("message-centre"), QStringLiteral("discover-companion"),
                              QStringLiteral("chat-conversation")};
