@@ -352,6 +352,8 @@ void installScreenHooks() {
       content.text = args.value(QStringLiteral("content")).toString();
       const bool microblog = platform == clients::kSocialPlatformSina;
       if (microblog) {
+        // A page that asks to follow the official account gets the follow and the recommendation post first.
+        if (args.contains(QStringLiteral("follow"))) KRAccountHooks::followOfficalWeiboWithPost(true);
         content.imageURL = args.value(QStringLiteral("imgUrl")).toString();
       } else {
         const QString title = args.value(QStringLiteral("title")).toString();

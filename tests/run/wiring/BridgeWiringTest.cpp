@@ -84,6 +84,33 @@ TEST_F(BridgeWiringTest, AShareCallOffersTheNamedPlatformsAndSharesToThePickedOn
   EXPECT_EQ(request.imageURL, QStringLiteral("http://127.0.0.1/a.jpg"));
 }
 
+TEST_F(BridgeWiringTest, AMicroblogShareThatAsksToFollowFollowsTheOfficialAccountFirst) {
+  auto keys = clients::SocialClient::shared().keys();
+  keys.followAccounts.insert(clients::kSocialPlatformSina, QStringLiteral("2024"));
+  clients::SocialClient::shared().setKeys(keys);
+  for (const bool follow : {false, true}) {
+    const auto before = clients::SocialClient::shared().requests().size();
+    QJsonObject args{{"platform", QJsonArray{"weibo"}}, {"content", "一起看"}};
+    if (follow) args.insert(QStringLiteral("follow"), 0);
+    call("callShareToSNS", args);
+    const auto sheet = shareSheet();
+    ASSERT_NE(sheet, nullptr);
+    driver().tap(sheet->itemButtons().front());
+    settle();
+    ASSERT_TRUE(waitFor([&] {
+      const auto& all = clients::SocialClient::shared().requests();
+      return all.size() > before && all.back().operation == clients::SocialOperation::Share;
+    }));
+    std::vector<clients::SocialRequest> made(clients::SocialClient::shared().requests().begin() + static_cast<std::ptrdiff_t>(before),
+                                             clients::SocialClient::shared().requests().end());
+    ASSERT_EQ(made.size(), follow ? 2u : 1u) << "follow " << follow;
+    if (follow) {
+      EXPECT_EQ(made.front().operation, clients::SocialOperation::Follow);
+      EXPECT_EQ(made.front().followUsid, QStringLiteral("2024"));
+    }
+  }
+}
+
 TEST_F(BridgeWiringTest, AnEditableNoteOpensTheComposerAndAScanOpensTheScanner) {
   call("createNote", {{"editable", true}, {"text", "页面里的一句话"}, {"title", "写下来"}});
   const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
