@@ -18,13 +18,18 @@
 #include "Platform/Foundation/Json.h"
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Drawing/Image.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <QImage>
 #include <QJsonDocument>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QJsonObject>
 
 #include <cmath>
@@ -67,9 +72,36 @@ void KRShowOffViewController::viewDidLoad() {
   refreshStatistical();
 }
 
+namespace {
+
+// The bar over the group photo: a darkening at the top that fades out, so the white bar items stay readable.
+ui::Image::Ptr photoBarBackground() {
+  constexpr double kScale = 2;
+  const double width = ui::Screen::mainScreen().bounds().width();
+  QImage bitmap(int(std::ceil(width * kScale)), int(64 * kScale), QImage::Format_ARGB32_Premultiplied);
+  bitmap.fill(Qt::transparent);
+  QLinearGradient fade(0, 0, 0, bitmap.height());
+  fade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.6));
+  fade.setColorAt(1.0 / 3, QColor::fromRgbF(0, 0, 0, 0.358));
+  fade.setColorAt(2.0 / 3, QColor::fromRgbF(0, 0, 0, 0.16));
+  fade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
+  QPainter(&bitmap).fillRect(bitmap.rect(), fade);
+  return ui::Image::make(std::move(bitmap), kScale);
+}
+
+}  // namespace
+
 void KRShowOffViewController::viewWillAppear(bool animated) {
   KRSecondViewController::viewWillAppear(animated);
+  if (const auto nav = navigationController()) {
+    nav->navigationBar()->setBackgroundImage(photoBarBackground());
+  }
   refreshUserInfo();
+}
+
+void KRShowOffViewController::viewWillDisappear(bool animated) {
+  KRSecondViewController::viewWillDisappear(animated);
+  applySkin();
 }
 
 void KRShowOffViewController::initView() {

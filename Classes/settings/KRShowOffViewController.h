@@ -34,6 +34,7 @@ class KRShowOffViewController final : public KRSecondViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
   void refreshStatistical();
   void refreshUserInfo();

@@ -5,6 +5,8 @@
 #include "Classes/settings/KRProfileViewController.h"
 #include "Classes/settings/KRShowOffViewController.h"
 
+#include "Platform/UI/Controllers/NavigationBar.h"
+#include "Platform/UI/Drawing/Image.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/Screen.h"
@@ -82,6 +84,24 @@ TEST_F(ShowOffTest, ADownwardReleaseAsksAgainAndAnUpwardFlickDoesNot) {
   page->scrollView()->setContentOffset(ui::Point(0, 0));
   EXPECT_FALSE(page->needsUpdate());
   EXPECT_EQ(page->groupPhotoView()->frame().height(), rest);
+}
+
+TEST_F(ShowOffTest, TheBarDarkensOverThePhotoAndTheSkinComesBackOnLeaving) {
+  const auto& bar = *nav_->navigationBar();
+  const auto skinned = bar.backgroundImageForBarMetrics(ui::BarMetrics::Default);
+  const auto page = open();
+  const auto shown = bar.backgroundImageForBarMetrics(ui::BarMetrics::Default);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown, skinned);
+  EXPECT_NEAR(shown->size().width, ui::Screen::mainScreen().bounds().width(), 1);
+  EXPECT_NEAR(shown->size().height, 64, 1);
+  const QImage& fade = shown->cgImage();
+  EXPECT_NEAR(fade.pixelColor(fade.width() / 2, 0).alphaF(), 0.6, 0.03);
+  EXPECT_LT(fade.pixelColor(fade.width() / 2, fade.height() - 1).alphaF(), 0.03);
+  EXPECT_EQ(fade.pixelColor(fade.width() / 2, 0).black(), 255);
+  nav_->popViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(bar.backgroundImageForBarMetrics(ui::BarMetrics::Default), skinned);
 }
 
 TEST_F(ShowOffTest, TapsOnPeopleOpenOurInformationAndCountersDoNothing) {
