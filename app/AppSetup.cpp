@@ -56,6 +56,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
@@ -351,25 +352,42 @@ void installScreenHooks() {
       clients::SocialShareContent content;
       content.text = args.value(QStringLiteral("content")).toString();
       const bool microblog = platform == clients::kSocialPlatformSina;
+      const auto post = [weak, platform, microblog, done](const clients::SocialShareContent& ready) {
+        const auto browser = weak.lock();
+        if (!browser) return;
+        clients::SocialClient::shared().share(platform, ready, browser, [done, microblog](const clients::SocialResponse& r) {
+          if (r.succeeded()) {
+            done(QString());
+          } else if (microblog) {
+            done(QStringLiteral("error code:%1").arg(r.error ? r.error->localizedDescription() : QString()));
+          } else {
+            done(QStringLiteral("error code:%1").arg(r.responseCode));
+          }
+        });
+      };
       if (microblog) {
         // A page that asks to follow the official account gets the follow and the recommendation post first.
         if (args.contains(QStringLiteral("follow"))) KRAccountHooks::followOfficalWeiboWithPost(true);
         content.imageURL = args.value(QStringLiteral("imgUrl")).toString();
-      } else {
-        const QString title = args.value(QStringLiteral("title")).toString();
-        clients::SocialClient::shared().setShareLink(platform, args.value(QStringLiteral("url")).toString(),
-                                                     title.isEmpty() ? QStringLiteral("云笺集") : title);
-        content.image = ui::Image::named(QStringLiteral("appicon"));
+        post(content);
+        return;
       }
-      clients::SocialClient::shared().share(platform, content, self, [done, microblog](const clients::SocialResponse& r) {
-        if (r.succeeded()) {
-          done(QString());
-        } else if (microblog) {
-          done(QStringLiteral("error code:%1").arg(r.error ? r.error->localizedDescription() : QString()));
-        } else {
-          done(QStringLiteral("error code:%1").arg(r.responseCode));
-        }
-      });
+      const QString title = args.value(QStringLiteral("title")).toString();
+      clients::SocialClient::shared().setShareLink(platform, args.value(QStringLiteral("url")).toString(),
+                                                   title.isEmpty() ? QStringLiteral("云笺集") : title);
+      // The page's picture when it loads, else the application's icon.
+      const QUrl picture(args.value(QStringLiteral("imgUrl")).toString());
+      if (picture.isEmpty()) {
+        content.image = ui::Image::named(QStringLiteral("appicon"));
+        post(content);
+        return;
+      }
+      net::ImageDownloader::sharedDownloader()->downloadImageWithURL(
+          picture, 0, {},
+          [post, content](const ui::Image::Ptr& image, const std::optional<fnd::Error>&, net::ImageCacheType) mutable {
+            content.image = image ? image : ui::Image::named(QStringLiteral("appicon"));
+            post(content);
+          });
     };
     hooks.openNoteComposer = [](const QString& text, const QString& title) {
       auto note = std::make_shared<KRRestNote>();

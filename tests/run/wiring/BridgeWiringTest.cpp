@@ -111,6 +111,22 @@ TEST_F(BridgeWiringTest, AMicroblogShareThatAsksToFollowFollowsTheOfficialAccoun
   }
 }
 
+TEST_F(BridgeWiringTest, AShareToAChatPlatformCarriesAPictureEvenWhenThePagesPictureFails) {
+  const QString nowhere = QStringLiteral("http://%1/no-such-picture.png").arg(standin_test::coupleStandin().hostAndPort());
+  for (const QString& picture : {QString(), nowhere}) {
+    const auto before = clients::SocialClient::shared().requests().size();
+    QJsonObject args{{"platform", QJsonArray{"wxsession"}}, {"content", "一起看"}, {"url", "http://127.0.0.1/p"}};
+    if (!picture.isEmpty()) args.insert(QStringLiteral("imgUrl"), picture);
+    call("callShareToSNSPlatform", args);
+    ASSERT_TRUE(waitFor([&] { return clients::SocialClient::shared().requests().size() > before; })) << picture.toStdString();
+    const auto& request = clients::SocialClient::shared().requests().back();
+    EXPECT_EQ(request.platform, clients::kSocialPlatformWechatSession);
+    EXPECT_EQ(request.text, QStringLiteral("一起看"));
+    EXPECT_TRUE(request.hasImage) << picture.toStdString();
+    EXPECT_TRUE(request.imageURL.isEmpty());
+  }
+}
+
 TEST_F(BridgeWiringTest, AnEditableNoteOpensTheComposerAndAScanOpensTheScanner) {
   call("createNote", {{"editable", true}, {"text", "页面里的一句话"}, {"title", "写下来"}});
   const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
