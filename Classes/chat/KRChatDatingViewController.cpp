@@ -176,11 +176,11 @@ void KRChatDatingViewController::showPicker() {
   const double now = fnd::Clock::now();
   double target = now + 3600;
   const auto& chosen = timePlaceCell()->dating_time();
-  const auto origin = originDating() ? secondsOf(originDating()->dating_time()) : std::nullopt;
+  const double origin = originDating() ? secondsOf(originDating()->dating_time()).value_or(0) : 0;
   if (chosen && *chosen > now) {
     target = *chosen;
-  } else if (origin && *origin > now) {
-    target = *origin;
+  } else if (origin > now) {
+    target = origin;
   }
   if (const auto wheel = datePicker()) {
     // Time moves on while the form is open: the wheel never offers a past minute.

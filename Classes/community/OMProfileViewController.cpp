@@ -302,7 +302,7 @@ void OMProfileViewController::showcamera() {
       std::dynamic_pointer_cast<KRCameraViewControllerDelegate>(sharedController());
   const auto camera = KRCameraContainerViewController::initWithDelegate(
       delegate, [](KRCameraView&, KRCameraContainerViewController& container) {
-        if (const auto& camera = container.cameraViewController()) camera->setForceQuadCrop(true);
+        if (const auto& screen = container.cameraViewController()) screen->setForceQuadCrop(true);
       });
   auto nav = ui::NavigationController::withRootViewController(camera);
   nav->setNavigationBarHidden(true);

@@ -308,9 +308,8 @@ void OMTreeViewController::uploadResources(const std::shared_ptr<OMRestBud>& bud
           image->setPath(stored);
           const qint64 kind = fnd::integerValueOf(bud->resource_type());
           if (kind == 1 || kind == 2) {
-            fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Default)->async([image, total] {
-              warmCaches(image, total);
-            });
+            // On the main queue: a painter on a worker could still be drawing when the application quits.
+            fnd::DispatchQueue::mainQueue()->async([image, total] { warmCaches(image, total); });
           }
           finishOne();
         },
