@@ -353,9 +353,9 @@ void installScreenHooks() {
       content.text = args.value(QStringLiteral("content")).toString();
       const bool microblog = platform == clients::kSocialPlatformSina;
       const auto post = [weak, platform, microblog, done](const clients::SocialShareContent& ready) {
-        const auto browser = weak.lock();
-        if (!browser) return;
-        clients::SocialClient::shared().share(platform, ready, browser, [done, microblog](const clients::SocialResponse& r) {
+        const auto shown = weak.lock();
+        if (!shown) return;
+        clients::SocialClient::shared().share(platform, ready, shown, [done, microblog](const clients::SocialResponse& r) {
           if (r.succeeded()) {
             done(QString());
           } else if (microblog) {
