@@ -4,6 +4,7 @@
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/community/OMHttpApi.h"
 #include "Classes/community/OMHttpClient.h"
+#include "Classes/community/OMListSupport.h"
 #include "Classes/community/OMTreeViewController.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/layout/KRDrawItemButton.h"
@@ -428,11 +429,7 @@ void OMBudViewController::deleteSubBud(const QJsonValue& subBudId, int index) {
 // ---- Rows ----
 
 std::shared_ptr<OMRestSubBud> OMBudViewController::subBudAtRow(int row) const {
-  if (row < 1) return nullptr;
-  const std::size_t index = std::size_t(row - 1);
-  if (index < subBudModels_.size()) return subOf(subBudModels_[index]);
-  const std::size_t sent = index - subBudModels_.size();
-  return sent < subBudHadSendModels_.size() ? subOf(subBudHadSendModels_[sent]) : nullptr;
+  return subOf(OMListSupport::cardBelowHead(subBudModels_, subBudHadSendModels_, row));
 }
 
 int OMBudViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -441,10 +438,8 @@ int OMBudViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 std::optional<double> OMBudViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
   if (indexPath.row == 0) return budInfo_ ? budInfo_->size().height : 0.0;
-  const std::size_t index = std::size_t(indexPath.row - 1);
-  if (index < subBudModels_.size()) return subBudModels_[index]->size().height;
-  const std::size_t sent = index - subBudModels_.size();
-  return sent < subBudHadSendModels_.size() ? subBudHadSendModels_[sent]->size().height : 0.0;
+  const auto card = OMListSupport::cardBelowHead(subBudModels_, subBudHadSendModels_, indexPath.row);
+  return card ? card->size().height : 0.0;
 }
 
 ui::TableViewCell::Ptr OMBudViewController::cellForRowAtIndexPath(ui::TableView& tableView,

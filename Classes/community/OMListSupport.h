@@ -43,4 +43,15 @@ enum class CardKind { GroveTree, RecommendTree };
 // A time stamp as the decimal text the service pages by; empty for none.
 [[nodiscard]] QString stampText(const QJsonValue& stamp);
 
+// Row `row` of a table whose row 0 is a head card and whose other rows are the loaded cards, then the cards sent
+// in this visit; nothing for row 0 or past the end.
+template <class Card>
+[[nodiscard]] std::shared_ptr<Card> cardBelowHead(const std::vector<std::shared_ptr<Card>>& loaded,
+                                                  const std::vector<std::shared_ptr<Card>>& sent, int row) {
+  if (row < 1) return nullptr;
+  const std::size_t index = std::size_t(row - 1);
+  if (index < loaded.size()) return loaded[index];
+  return index - loaded.size() < sent.size() ? sent[index - loaded.size()] : nullptr;
+}
+
 }  // namespace OMListSupport

@@ -463,11 +463,7 @@ void OMTreeViewController::refreshBud(const QJsonValue& budId) {
 // ---- Table ----
 
 std::shared_ptr<OMRestBud> OMTreeViewController::budAtRow(int row) const {
-  if (row < 1) return nullptr;
-  const std::size_t index = std::size_t(row - 1);
-  if (index < budModels_.size()) return budOf(budModels_[index]);
-  const std::size_t sent = index - budModels_.size();
-  return sent < budHadSendModels_.size() ? budOf(budHadSendModels_[sent]) : nullptr;
+  return budOf(OMListSupport::cardBelowHead(budModels_, budHadSendModels_, row));
 }
 
 int OMTreeViewController::numberOfRowsInSection(ui::TableView&, int) {
@@ -476,10 +472,8 @@ int OMTreeViewController::numberOfRowsInSection(ui::TableView&, int) {
 
 std::optional<double> OMTreeViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
   if (indexPath.row == 0) return treeLayoutInfo_ ? treeLayoutInfo_->size().height : 0.0;
-  const std::size_t index = std::size_t(indexPath.row - 1);
-  if (index < budModels_.size()) return budModels_[index]->size().height;
-  const std::size_t sent = index - budModels_.size();
-  return sent < budHadSendModels_.size() ? budHadSendModels_[sent]->size().height : 0.0;
+  const auto card = OMListSupport::cardBelowHead(budModels_, budHadSendModels_, indexPath.row);
+  return card ? card->size().height : 0.0;
 }
 
 ui::TableViewCell::Ptr OMTreeViewController::cellForRowAtIndexPath(ui::TableView& tableView,
