@@ -595,6 +595,7 @@ TEST_F(PersonalScreens, TheProfileSetsTheNicknameAndTheAvatarAndGuardsItsRows) {
   bitmap.fill(QColor(200, 30, 30));
   const auto picture = ui::Image::make(bitmap);
   profile->updateHeadView(picture);
+  const auto shown = profile->headView()->image();
   const qint64 id = fnd::integerValueOf(OMUserInfo::shareInfo()->user()->id());
   const QString path = QStringLiteral("/api/v3/user/%1/").arg(id);
   ASSERT_TRUE(settleUntil([&] { return !callsTo(path).empty() && mainRefreshes > 0; }));
@@ -607,7 +608,9 @@ TEST_F(PersonalScreens, TheProfileSetsTheNicknameAndTheAvatarAndGuardsItsRows) {
   EXPECT_TRUE(store_->hasObject(standin::CloudStore::kCommunityBucket, key));
   EXPECT_EQ(OMUserInfo::shareInfo()->user()->avatar().toObject().value("path").toString(), key);
 
-  // A failed upload puts the old picture back.
+  // A failed upload puts the old picture back. The stored avatar is loaded into the row first, so that load
+  // cannot land over the restored picture.
+  ASSERT_TRUE(settleUntil([&] { return profile->headView()->image() != shown; }));
   const auto before = profile->headView()->image();
   store_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 500));
   profile->updateHeadView(picture);
