@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Net/HttpOperation.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 #include "Platform/UI/Web/QtWebEngine.h"
 
@@ -170,7 +171,9 @@ int main(int argc, char** argv) {
   }
   relay.close();
   application->terminate();
-  // Replies still on their way when the run ends are aborted, and their operations answered and released.
+  // Replies still on their way when the run ends are aborted, and their operations answered and released; work
+  // drained below may not start new ones.
+  net::HttpOperation::shutDown();
   for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) delete manager;
   fnd::RunLoop::main().drain();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

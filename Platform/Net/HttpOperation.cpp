@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace net {
 namespace {
@@ -27,12 +28,16 @@ QNetworkAccessManager& mainNetworkManager() {
   return *manager;
 }
 
+std::atomic<bool> shutDownFlag{false};
+
 bool onMainThread() {
   const auto* app = QCoreApplication::instance();
   return app != nullptr && QThread::currentThread() == app->thread();
 }
 
 }  // namespace
+
+void HttpOperation::shutDown() { shutDownFlag = true; }
 
 void HttpOperation::performOnMainThread(std::function<void()> work) {
   if (onMainThread()) {
@@ -70,6 +75,10 @@ void HttpOperation::start() {
   if (state_ != State::Ready) {
     return;
   }
+  if (shutDownFlag) {
+    abandon();
+    return;
+  }
   state_ = State::Executing;
   keepAlive_ = shared_from_this();
   performOnMainThread([self = keepAlive_] { self->startOnMain(); });
@@ -98,7 +107,21 @@ void HttpOperation::cancel() {
   });
 }
 
+void HttpOperation::abandon() {
+  state_ = State::Finished;
+  success_ = nullptr;
+  failure_ = nullptr;
+  uploadProgress_ = nullptr;
+  downloadProgress_ = nullptr;
+  finishedHook_ = nullptr;
+  keepAlive_.reset();
+}
+
 void HttpOperation::startOnMain() {
+  if (shutDownFlag) {
+    abandon();
+    return;
+  }
   const QUrl& url = request_.url();
   std::optional<long long> early;
   if (cancelled_) {

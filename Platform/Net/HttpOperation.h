@@ -57,6 +57,10 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   [[nodiscard]] bool isFinished() const { return state_ == State::Finished; }
   [[nodiscard]] bool isCancelled() const { return cancelled_; }
 
+  // Called as the program ends, after its run loop: nothing is left to answer an exchange, so those started
+  // from then on are dropped with their callbacks instead of keeping themselves alive past the end.
+  static void shutDown();
+
   // Runs work on the main thread: at once when already there, otherwise queued to it.
   static void performOnMainThread(std::function<void()> work);
   // Queues work to the main thread even from the main thread, so a callback never runs inside its caller.
@@ -79,6 +83,7 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   enum class State { Ready, Executing, Finished };
 
   void startOnMain();
+  void abandon();
   void replyFinished();
   // Moves what arrived so far into the output file (and the kept body).
   void drainToOutput(QNetworkReply& reply);

@@ -43,11 +43,12 @@ class FeedbackPageTest : public SettingsPages {
     return page;
   }
   [[nodiscard]] QJsonArray replies() const { return feedbackStandin().replies(topic_); }
+  // Rows come with the stand-in's next fetch, which a loaded machine can hold up for a while.
   bool waitForRows(const std::shared_ptr<KRFeedBackViewController>& page, int rows) {
-    return waitFor([&] {
+    return runUntil([&] {
       advance(0.05);
       return page->numberOfRowsInSection(*page->tableView(), 0) == rows;
-    });
+    }, 30);
   }
   [[nodiscard]] std::shared_ptr<KRFeedbackCell> row(const std::shared_ptr<KRFeedBackViewController>& page, int r) {
     page->tableView()->layoutIfNeeded();

@@ -1,3 +1,4 @@
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/Net/HttpOperation.h"
 #include "Platform/Net/Reachability.h"
@@ -557,4 +558,27 @@ TEST_F(NetFixture, SynchronousRequestAnswersOrTimesOutWithoutTurningTheMainLoop)
 
   net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
   EXPECT_EQ(net::SynchronousRequest::send(request, 2.0).error->code, net::kURLErrorNotConnectedToInternet);
+}
+
+// The end of the program is one-way, so it is shown in a child process.
+TEST(HttpOperationShutDown, ExchangesStartedAfterTheEndAreDroppedWithTheirCallbacks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        net::HttpOperation::shutDown();
+        auto captured = std::make_shared<int>(0);
+        const std::weak_ptr<int> capture = captured;
+        auto op = net::HttpOperation::make(net::URLRequest(QUrl(QStringLiteral("http://127.0.0.1:9/"))));
+        const std::weak_ptr<net::HttpOperation> weakOp = op;
+        bool called = false;
+        op->setCompletionBlock([captured, &called](const auto&, const auto&) { called = true; },
+                               [captured, &called](const auto&, const auto&) { called = true; });
+        captured.reset();
+        op->start();
+        fnd::RunLoop::main().drain();
+        const bool dropped = op->isFinished() && capture.expired() && !called;
+        op.reset();
+        std::exit(dropped && weakOp.expired() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -437,51 +437,59 @@ TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOther
   EXPECT_EQ(info->other()->id().toVariant().toString(), maleId);
 
   // Started again on that phone, she is signed in and logs into the chat server as herself; a stop ends the
-  // program cleanly with its chat connection open.
+  // program cleanly with its chat connection open. The servers' logs already hold the tour's own sign-in, so only
+  // lines written after this start count.
+  const QString authenticated = QStringLiteral("Authenticated as %1@localhost").arg(femaleId);
+  const QString aliasTopic = QStringLiteral("/alias/") + femaleId;
+  const auto occurrences = [](const QString& file, const QString& text) {
+    QFile log(file);
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(text) : 0;
+  };
+  const auto notePushesRouted = [&phone] {
+    QFile events(phone + QStringLiteral("/Library/Analytics/events.jsonl"));
+    int routed = 0;
+    if (events.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& line : events.readAll().split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        routed += event.value(QStringLiteral("name")).toString() == QLatin1String("4_push_receive") &&
+                  event.value(QStringLiteral("label")).toString() == QLatin1String("note");
+      }
+    }
+    return routed;
+  };
+  const int notesRoutedBefore = notePushesRouted();
+  const qsizetype authenticatedBefore = occurrences(config("chat/prosody.log"), authenticated);
+  const qsizetype listeningBefore = occurrences(config("push/mosquitto.log"), aliasTopic + u'\n');
   QProcess again;
   again.setProcessEnvironment(childEnvironment());
   again.setProcessChannelMode(QProcess::MergedChannels);
   again.start(kApp, {QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json")});
-  const QString authenticated = QStringLiteral("Authenticated as %1@localhost").arg(femaleId);
-  QFile chatLog(config("chat/prosody.log"));
   bool loggedIn = false;
   for (int i = 0; i < 600 && !loggedIn; ++i) {
     again.waitForFinished(100);
-    loggedIn = chatLog.open(QIODevice::ReadOnly) && QString::fromUtf8(chatLog.readAll()).contains(authenticated);
-    chatLog.close();
+    loggedIn = occurrences(config("chat/prosody.log"), authenticated) > authenticatedBefore;
   }
   EXPECT_TRUE(loggedIn);
 
   // He posts a note from elsewhere; her running phone is told by push and routes it as a new note.
-  const QString aliasTopic = QStringLiteral("/alias/") + femaleId;
-  QFile brokerLog(config("push/mosquitto.log"));
   bool listening = false;
   for (int i = 0; i < 300 && !listening; ++i) {
     again.waitForFinished(100);
-    listening = brokerLog.open(QIODevice::ReadOnly) && QString::fromUtf8(brokerLog.readAll()).contains(aliasTopic + u'\n');
-    brokerLog.close();
+    listening = occurrences(config("push/mosquitto.log"), aliasTopic + u'\n') > listeningBefore;
   }
   ASSERT_TRUE(listening) << "her phone never listened under her alias";
   const QString noteId = postNoteAsTheMan(QStringLiteral("今晚一起看星星"));
   ASSERT_FALSE(noteId.isEmpty());
-  QFile events(phone + QStringLiteral("/Library/Analytics/events.jsonl"));
   bool told = false;
   for (int i = 0; i < 300 && !told; ++i) {
     again.waitForFinished(100);
-    if (events.open(QIODevice::ReadOnly)) {
-      for (const QByteArray& line : events.readAll().split('\n')) {
-        const QJsonObject event = QJsonDocument::fromJson(line).object();
-        told = told || (event.value(QStringLiteral("name")).toString() == QLatin1String("4_push_receive") &&
-                        event.value(QStringLiteral("label")).toString() == QLatin1String("note"));
-      }
-      events.close();
-    }
+    told = notePushesRouted() > notesRoutedBefore;
   }
   EXPECT_TRUE(told) << "her phone did not route the note push";
   again.terminate();
   ASSERT_TRUE(again.waitForFinished(30000));
   EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(again.exitCode(), 0) << QString::fromUtf8(again.readAll()).right(3000).toStdString();
+  EXPECT_EQ(again.exitCode(), 0) << QString::fromUtf8(again.readAll()).right(20000).toStdString();
 }
 
 TEST_F(Run, OpenHandsOnlyCheckedLinksToTheRunningPhone) {
