@@ -353,37 +353,6 @@ void registerContentRoutes(CoupleService& couple) {
                return Reply::ok(list);
              }));
 
-  // Date plans.
-  s.addRoute("GET", "/api/v2/lover/(\\d+)/dating/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {
-               if (!ourCouple(call, me)) {
-                 return forbidden();
-               }
-               const QString date = call.param(QStringLiteral("date"));
-               QJsonArray list;
-               for (const auto& row : db.query("SELECT * FROM records WHERE kind = 'dating' AND lovers_id = ? AND "
-                                               "deleted = 0 ORDER BY id",
-                                               {pathId(call, 0)})) {
-                 const QJsonObject item = recordJSON(row);
-                 if (date.isEmpty() || item.value(QStringLiteral("dating_time")).toString().startsWith(date)) {
-                   list.append(item);
-                 }
-               }
-               return Reply::ok(list);
-             }));
-  s.addRoute("POST", "/api/v2/user/(\\d+)/dating/",
-             withUser(couple, [&couple, records, mine](const Call& call, qint64 me) {
-               if (!mine(call, me)) {
-                 return forbidden();
-               }
-               if (call.param(QStringLiteral("theme")).isEmpty()) {
-                 return missing("theme");
-               }
-               QJsonObject body = payload(call);
-               body.insert(QStringLiteral("status"), 0);
-               return Reply::ok(records->create(QStringLiteral("dating"), couple.loversOf(me), me, 0, body));
-             }));
-  addSingleRoutes(couple, records, "/api/v2/dating/(\\d+)/", QStringLiteral("dating"));
-
   // Messages of the signed-in user: newer than `timestamp`, or the newest `count`.
   s.addRoute("GET", "/api/v3/user/(\\d+)/message/", withUser(couple, [&db, mine](const Call& call, qint64 me) {
                if (!mine(call, me)) {

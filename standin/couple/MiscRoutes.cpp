@@ -1,5 +1,5 @@
 // Service pages around the couple's data: tips, quotes, plug-ins, start-up image, weather, devices and
-// push, the companion page, QR notes and the chat account.
+// push, QR notes and the chat account.
 #include "standin/couple/CoupleService.h"
 #include "standin/couple/RouteHelpers.h"
 
@@ -101,14 +101,6 @@ void registerMiscRoutes(CoupleService& couple) {
   };
   s.addRoute("POST", "/api/v2/device/", withClient(couple, withUser(couple, device)));
   s.addRoute("PUT", "/api/v2/device/", withClient(couple, withUser(couple, device)));
-
-  s.addRoute("GET", "/api/v2/sunshine/all/", withClient(couple, [](const Call&) {
-               return Reply::ok(
-                   QJsonObject{{QStringLiteral("weather"), weatherFor(QStringLiteral("北京"))},
-                               {QStringLiteral("films"),
-                                QJsonArray{QJsonObject{{QStringLiteral("title"), QStringLiteral("爱在黎明破晓前")}}}},
-                               {QStringLiteral("greeting"), QStringLiteral("早安，今天也要开心哦")}});
-             }));
 
   // A QR note is a note someone left behind a code; saving it copies it into the couple's notes.
   s.addRoute(

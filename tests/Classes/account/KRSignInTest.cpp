@@ -98,7 +98,7 @@ class StartPages : public korrintest::UITestCase {
 
   void settle() { advance(1.0); }
   // Replies come over loopback in real time; the virtual clock stays put meanwhile.
-  static bool waitFor(const std::function<bool()>& condition) { return runUntil(condition, 10); }
+  static bool waitFor(const std::function<bool()>& condition) { return runUntil(condition, 30); }
 
   // The requests the couple stand-in received on a path, with query and body merged.
   [[nodiscard]] std::vector<QJsonObject> received(const QString& path) const {

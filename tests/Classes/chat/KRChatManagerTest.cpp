@@ -622,6 +622,9 @@ TEST_F(KRChatManagerTest, AwayMessagesAndDateAnswersBecomeLocalNotificationsAndE
   KRMessageCenter::setHooks(hooks);
   auto partner = partnerPhone();
   login();
+  // The hand-over of what the server kept ends the login with its own two redraws; a loaded machine can bring
+  // them after the first step has begun.
+  ASSERT_TRUE(runUntil([&] { return badges >= 2; }));
   const auto app = fnd::Application::sharedApplication();
   const auto notifications = [&] { return app->scheduledLocalNotifications(); };
   struct Step {
