@@ -10,7 +10,10 @@ const ui::Font& defaultTextFont() {
 
 }  // namespace
 
-KRLayoutInfo::KRLayoutInfo() : textColor_(ui::Color::white()), textFont_(defaultTextFont()) {}
+KRLayoutInfo::KRLayoutInfo() : textColor_(ui::Color::white()), textFont_(defaultTextFont()) {
+  // A card holds a dozen items or so; room for them at once spares the early doublings.
+  items_.reserve(16);
+}
 
 void KRLayoutInfo::addItem(KRDrawItem::Ptr item) {
   if (item) items_.push_back(std::move(item));

@@ -448,8 +448,8 @@ struct SubBudLine {
 
 KRLayoutText subBudLine(KRLayoutInfo& info, const SubBudLine& line) {
   const double w = screenWidth();
-  const ui::Font middle = font("kOMTextMiddleContentFont");
-  const ui::Font small = font("kOMTextSmallContentFont");
+  const ui::Font& middle = font("kOMTextMiddleContentFont");
+  const ui::Font& small = font("kOMTextSmallContentFont");
   const ui::Color content = color("kOMTextContentColor");
   KRLayoutText layouter({bud::kTextLeft, info.curY(), w - bud::kTextRightMargin, 0});
   layouter.setString(line.sub.fullUsername(), middle, colorOf(line.sub.userTextColor()));
@@ -531,7 +531,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithRecommendTreeModel(const OMR
   tagTexts(title.layoutList(), tag::kTreeTitle);
   info->addItems(title.layoutList());
 
-  const ui::Font middle = font("kOMTextMiddleContentFont");
+  const ui::Font& middle = font("kOMTextMiddleContentFont");
   const ui::Color treeColour = color("kOMTreeContentColor");
   (void)textBlock(*info, trimmed(tree.summary()),
                   {recommend::kLeft, title.totalHeight() + recommend::kSummaryGap, a, 0}, 1, middle, treeColour);
@@ -569,7 +569,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
   auto info = std::make_shared<KRLayoutInfo>();
   const double w = screenWidth();
   info->setCurY(header::kTop);
-  const ui::Font titleFont = font("kOMTreeTitleContentFont");
+  const ui::Font& titleFont = font("kOMTreeTitleContentFont");
   KRLayoutText title({header::kLeft, header::kTop, w - header::kRightMargin, 0});
   // An empty run first, so that badges measure against the title's line height.
   title.setString(QString(), titleFont, color("kOMTextContentColor"));
@@ -580,7 +580,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
   info->addItems(title.layoutList());
   info->advance(title.totalHeight() + header::kGap);
 
-  const ui::Font middle = font("kOMTextMiddleContentFont");
+  const ui::Font& middle = font("kOMTextMiddleContentFont");
   const QString groveName = tree.block() ? textOf(tree.block()->name()) : QString();
   const ui::Size groveSize = textSize(groveName, middle);
   const auto groveImage = ui::Image::named(picture::kGrove);
@@ -796,7 +796,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithMyBudModel(const OMRestGener
   const double w = screenWidth();
   info->addItem(separator({0, 0, w, kHairline}));
   info->setCurY(mybud::kTop);
-  const ui::Font contentFont = font("kOMTextContentFont");
+  const ui::Font& contentFont = font("kOMTextContentFont");
   KRLayoutText content({mybud::kLeft, mybud::kTop, w - 2 * mybud::kLeft, 0}, 2);
   if (Tools::createTimeInOneHour(integerOf(model.create_timestamp()))) badge(content, picture::kNew, false);
   if (model.hasImage()) badge(content, picture::kPhoto, false);
@@ -810,7 +810,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithMyBudModel(const OMRestGener
                                         {mybud::kLeft, info->curY() - mybud::kTargetRaise, w - 2 * mybud::kLeft, 0}, 1,
                                         contentFont, color("kOMTextSubContentColor"));
   info->advance(target.totalHeight() + mybud::kTargetGap);
-  const ui::Font small = font("kOMTextSmallContentFont");
+  const ui::Font& small = font("kOMTextSmallContentFont");
   const ui::Color sub = color("kOMTextSubContentColor");
   const QString time = explicitTime(model.create_timestamp());
   const double tw = textSize(time, small).width;
@@ -871,7 +871,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithRankModel(const OMRestRankMo
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithMessageModel(const OMRestMessage& model) const {
   auto info = std::make_shared<KRLayoutInfo>();
   const double w = screenWidth();
-  const ui::Font contentFont = font("kOMTextContentFont");
+  const ui::Font& contentFont = font("kOMTextContentFont");
   const ui::Color subColour = color("kOMTextSubContentColor");
   if (const auto* reply = dynamic_cast<const OMRestUserMessage*>(&model)) {
     info->addItem(head({message::kHeadLeft, message::kTop, message::kHeadSide, message::kHeadSide},

@@ -38,13 +38,67 @@ void clusterBoundaries(QStringView text, std::vector<int>& out) {
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = int(i);
 }
 
+// The cluster bounds of a run whose every unit is a cluster of its own: 0, 1, ..., n, without making them.
+struct UnitBounds {
+  std::size_t n = 0;
+  int operator[](std::size_t k) const { return int(k); }
+  [[nodiscard]] std::size_t size() const { return n + 1; }
+  // What clusterIndexAt answers for these bounds.
+  [[nodiscard]] std::size_t indexAt(qsizetype pos) const {
+    return std::size_t(std::clamp<qsizetype>(pos, 0, qsizetype(n)));
+  }
+};
+
+// Cluster bounds as found.
+struct ListedBounds {
+  const std::vector<int>& list;
+  int operator[](std::size_t k) const { return list[k]; }
+  [[nodiscard]] std::size_t size() const { return list.size(); }
+  [[nodiscard]] std::size_t indexAt(qsizetype pos) const { return clusterIndexAt(list, pos); }
+};
+
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // A single-unit cluster starting at pos that is a letter.
-bool isSingleLetter(QStringView text, const std::vector<int>& bounds, qsizetype pos) {
+template <class Bounds>
+bool isSingleLetter(QStringView text, const Bounds& bounds, qsizetype pos) {
   if (pos < 0 || pos >= text.size()) return false;
-  const std::size_t k = clusterIndexAt(bounds, pos);
+  const std::size_t k = bounds.indexAt(pos);
   return bounds[k] == pos && k + 1 < bounds.size() && bounds[k + 1] - bounds[k] == 1 && isAsciiLetter(text.at(pos));
+}
+
+// Moves a cut at p inside a run of ASCII letters back to the word's start; a word that starts the run goes whole
+// to the next line unless the line is already full width.
+template <class Bounds>
+qsizetype englishWordBreak(QStringView text, const Bounds& bounds, qsizetype p, double freeWidth, double lineWidth) {
+  if (p <= 0 || p >= text.size()) return p;
+  if (!isSingleLetter(text, bounds, p - 1) || !isSingleLetter(text, bounds, p)) return p;
+  qsizetype pos = p - 2;
+  while (pos >= 0 && isSingleLetter(text, bounds, pos)) --pos;
+  if (pos < 0) {
+    if (std::trunc(freeWidth) < std::trunc(lineWidth)) return 0;
+    return p;
+  }
+  return pos + 1;
+}
+
+// Ascender minus descender of the font, kept for the last font asked for: runs of one card come in a few
+// fonts, and each answer locks the provider. Keyed by the provider too, as tests install their own.
+double cachedFontHeight(const ui::Font& font) {
+  struct Last {
+    const ui::TextMetrics* provider = nullptr;
+    QString key;
+    double height = 0;
+  };
+  thread_local Last last;
+  const ui::TextMetrics* provider = &ui::TextMetrics::current();
+  const QString& key = font.key();
+  if (last.provider == provider && ((last.key.constData() == key.constData() && last.key.size() == key.size()) ||
+                                    last.key == key)) {
+    return last.height;
+  }
+  last = {provider, key, font.ascender() - font.descender()};
+  return last.height;
 }
 
 bool isHexDigit(QChar c) {
@@ -96,18 +150,18 @@ ui::Color linkColor() {
 KRLayoutText::KRLayoutText(const ui::Rect& rect, int maxLine)
     : rect_(rect), maxLine_(maxLine), width_(rect.size.width), curX_(rect.origin.x), curY_(rect.origin.y) {}
 
-double KRLayoutText::fontHeight(const ui::Font& font) { return font.ascender() - font.descender(); }
+double KRLayoutText::fontHeight(const ui::Font& font) { return cachedFontHeight(font); }
 
 void KRLayoutText::setString(const QString& text, const ui::Font& font, const ui::Color& color) {
   setString(text, 0, font, color);
 }
 
 void KRLayoutText::setString(const QString& text, int maxCharCount, const ui::Font& font, const ui::Color& color) {
-  QString s = text;
-  if (s.contains(u'\r')) s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  if (maxCharCount > 0 && maxCharCount < s.size()) s = cutWithEllipsis(s, maxCharCount);
-  string_ = s;
-  font_ = font;
+  string_ = text;
+  if (string_.contains(u'\r')) string_.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  if (maxCharCount > 0 && maxCharCount < string_.size()) string_ = cutWithEllipsis(string_, maxCharCount);
+  // Runs of a flow mostly share a font; the same key is the same face and size.
+  if (!font_ || !(*font_ == font)) font_ = font;
   color_ = color;
   fontHeight_ = fontHeight(font);
   lineHeight_ = fontHeight_;
@@ -146,25 +200,42 @@ QString KRLayoutText::cutToFitWithEllipsis(QStringView text, qsizetype count) co
 
 void KRLayoutText::layoutString() {
   if (string_.isNull() || !font_) return;
-  const auto parsed = KRTextParser::parseString(string_);
-  if (!parsed) return;
-  std::vector<Piece> pieces;
-  pieces.reserve(parsed->size() + 4);
-  for (const KRTextNode& node : *parsed) pieces.push_back({node, std::nullopt, std::nullopt});
+  // The nodes are parsed into a list kept per thread, so a run costs no allocation once the list has grown; a
+  // layout started while another is parsing (none does today) gets a list of its own.
+  thread_local KRTextNodeList shared;
+  thread_local bool sharedInUse = false;
+  KRTextNodeList own;
+  KRTextNodeList& nodes = sharedInUse ? own : shared;
+  const bool usesShared = &nodes == &shared;
+  if (usesShared) sharedInUse = true;
+  struct Release {
+    bool on;
+    ~Release() {
+      if (on) sharedInUse = false;
+    }
+  } release{usesShared};
+  if (!KRTextParser::parseString(string_, nodes)) return;
 
-  std::size_t i = 0;
-  while (i < pieces.size()) {
+  // The piece being placed: a node of the text, or the rest of a wrapped run, which goes before the next node.
+  std::optional<Piece> current;
+  std::size_t next = 0;
+  for (;;) {
+    if (!current) {
+      if (next >= nodes.size()) break;
+      current.emplace(Piece{nodes[next++], std::nullopt, std::nullopt});
+    }
     bool placed = true;
-    switch (pieces[i].node.nodeType()) {
+    std::optional<Piece> rest;
+    switch (current->node.nodeType()) {
       case KRTextNodeTypeNormal:
       case KRTextNodeTypeColorText:
-        placed = layoutTextRun(pieces, i);
+        placed = layoutTextRun(*current, rest);
         break;
       case KRTextNodeTypeEmotion:
-        placed = layoutEmotion(pieces[i]);
+        placed = layoutEmotion(*current);
         break;
       case KRTextNodeTypeURL:
-        layoutLink(pieces[i]);
+        layoutLink(*current);
         break;
       case KRTextNodeTypeNewLine:
         breakNewLine();
@@ -176,23 +247,23 @@ void KRLayoutText::layoutString() {
       hasmore_ = true;
       break;
     }
-    if (placed) ++i;
+    if (placed) current = std::move(rest);
   }
 }
 
 bool KRLayoutText::lineIsFresh() const { return lineList_.empty() && curX_ == rect_.origin.x; }
 
-bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) {
+bool KRLayoutText::layoutTextRun(const Piece& piece, std::optional<Piece>& rest) {
   // The run is measured as a slice of the source where it can be, and a string is made only for what an item
-  // shows. Inserting the rest below may move `pieces`, so what is needed of this piece is taken first.
-  const KRTextNode node = pieces[index].node;
-  const bool carried = pieces[index].text.has_value();
+  // shows.
+  const KRTextNode& node = piece.node;
+  const bool carried = piece.text.has_value();
   QString owned;  // the run's text when it is no slice of the source: a carried rest or a decoded coloured run
   QStringView text;
   ui::Color color = color_;
   if (carried) {
-    owned = *pieces[index].text;
-    if (pieces[index].color) color = *pieces[index].color;
+    owned = *piece.text;
+    if (piece.color) color = *piece.color;
     text = owned;
   } else {
     text = QStringView(string_).mid(node.range().location, node.range().length);
@@ -249,13 +320,11 @@ bool KRLayoutText::layoutTextRun(std::vector<Piece>& pieces, std::size_t index) 
     } else if (fit.count >= text.size()) {
       // An over-wide character was the whole run: nothing is left for the next line.
     } else if (carried || node.nodeType() == KRTextNodeTypeColorText) {
-      pieces.insert(pieces.begin() + std::ptrdiff_t(index) + 1,
-                    Piece{KRTextNode(KRTextNodeTypeNormal, node.range()), text.mid(fit.count).toString(), color});
+      rest.emplace(Piece{KRTextNode(KRTextNodeTypeNormal, node.range()), text.mid(fit.count).toString(), color});
     } else {
       const fnd::Range r = node.range();
-      pieces.insert(pieces.begin() + std::ptrdiff_t(index) + 1,
-                    Piece{KRTextNode(KRTextNodeTypeNormal, {r.location + fit.count, r.length - fit.count}),
-                          std::nullopt, std::nullopt});
+      rest.emplace(Piece{KRTextNode(KRTextNodeTypeNormal, {r.location + fit.count, r.length - fit.count}),
+                         std::nullopt, std::nullopt});
     }
     return true;
   }
@@ -340,11 +409,20 @@ KRLayoutText::Fit KRLayoutText::fitCount(QStringView text, double freeWidth, boo
   thread_local std::vector<double> prefix;
   bounds.clear();
   prefix.clear();
-  // A run longer than the line could hold is measured in one pass only as far as the first prefix that passes
-  // the free width by a margin: every later prefix is wider still, and the search below takes those as too wide
-  // without their values. Every width the search asks for is a difference of two prefixes, so the run is measured
-  // once. A run measured to its end without passing is its own whole width, as width() adds the same advances in
-  // the same order. A tab is shaped with what precedes it, so such text is measured whole.
+  // A run is measured in one pass only as far as the first prefix that passes the free width by a margin: every
+  // later prefix is wider still, and the search below takes those as too wide without their values. Every width
+  // the search asks for is a difference of two prefixes, so the run is measured once. A run measured to its end
+  // without passing is its own whole width, as width() adds the same advances in the same order. A tab is shaped
+  // with what precedes it, so such text is measured whole. Most runs are of single-unit clusters, whose bounds
+  // are their unit indices and need not be made.
+  if (!text.contains(u'\t') && ui::GraphemeClusters::isSimple(text)) {
+    metrics.unitPrefixWidthsUpTo(text, *font_, freeWidth + 1, prefix);
+    if (prefix.size() == std::size_t(length) + 1 && prefix.back() <= freeWidth) {
+      const double whole = prefix.back();
+      return {length, true, freeWidth - whole, whole};
+    }
+    return cutRun(text, UnitBounds{std::size_t(length)}, prefix, freeWidth, englishWords);
+  }
   const double guess = std::max(0.0, freeWidth) / std::max(font_->pointSize() / 3, 1.0) + 2;
   if (guess < double(length) && !text.contains(u'\t')) {
     clusterBoundaries(text, bounds);
@@ -359,6 +437,13 @@ KRLayoutText::Fit KRLayoutText::fitCount(QStringView text, double freeWidth, boo
     clusterBoundaries(text, bounds);
     metrics.prefixWidthsUpTo(text, bounds, *font_, freeWidth + 1, prefix);
   }
+  return cutRun(text, ListedBounds{bounds}, prefix, freeWidth, englishWords);
+}
+
+template <class Bounds>
+KRLayoutText::Fit KRLayoutText::cutRun(QStringView text, const Bounds& bounds, const std::vector<double>& prefix,
+                                       double freeWidth, bool englishWords) const {
+  const qsizetype length = text.size();
   const double stopBelow = font_->pointSize() / 3;
   qsizetype accepted = 0;
   std::size_t acceptedIndex = 0;
@@ -367,7 +452,7 @@ KRLayoutText::Fit KRLayoutText::fitCount(QStringView text, double freeWidth, boo
   qsizetype probe = length / 2;
   bool closeEnough = false;
   while (upper > accepted) {
-    const std::size_t k = clusterIndexAt(bounds, probe);
+    const std::size_t k = bounds.indexAt(probe);
     const qsizetype start = bounds[k];
     if (k + 1 >= prefix.size() || prefix[k + 1] - prefix[acceptedIndex] > left) {
       upper = start;
@@ -383,7 +468,7 @@ KRLayoutText::Fit KRLayoutText::fitCount(QStringView text, double freeWidth, boo
     probe = accepted + (upper - accepted) / 2;
   }
   if (!closeEnough) {
-    std::size_t k = clusterIndexAt(bounds, accepted);
+    std::size_t k = bounds.indexAt(accepted);
     while (accepted < length && k + 1 < std::min(bounds.size(), prefix.size())) {
       left -= prefix[k + 1] - prefix[k];
       if (left < 0) break;
@@ -391,30 +476,21 @@ KRLayoutText::Fit KRLayoutText::fitCount(QStringView text, double freeWidth, boo
       ++k;
     }
   }
-  if (englishWords) accepted = englishWordBreak(text, bounds, accepted, freeWidth);
+  if (englishWords) accepted = englishWordBreak(text, bounds, accepted, freeWidth, rect_.size.width);
   qsizetype n = std::min(accepted, length);
   if (n == 0 && bounds.size() > 1) {
     const qsizetype first = bounds[1];
     // An over-wide character takes a line of its own; so does anything on an empty line, so every run moves on.
-    if (metrics.width(text.left(first), *font_) > rect_.size.width || lineIsFresh()) n = first;
+    if (ui::TextMetrics::current().width(text.left(first), *font_) > rect_.size.width || lineIsFresh()) n = first;
   }
   return {n, false, 0, 0};
 }
 
-qsizetype KRLayoutText::englishWordBreak(QStringView text, const std::vector<int>& bounds, qsizetype p,
-                                         double freeWidth) const {
-  if (p <= 0 || p >= text.size()) return p;
-  if (!isSingleLetter(text, bounds, p - 1) || !isSingleLetter(text, bounds, p)) return p;
-  qsizetype pos = p - 2;
-  while (pos >= 0 && isSingleLetter(text, bounds, pos)) --pos;
-  if (pos < 0) {
-    if (std::trunc(freeWidth) < std::trunc(rect_.size.width)) return 0;
-    return p;
-  }
-  return pos + 1;
-}
-
 void KRLayoutText::breakNewLine() {
+  // A block holds a few lines of a few items; room for them at once spares the early doublings.
+  if (const std::size_t needed = layoutList_.size() + lineList_.size(); needed > layoutList_.capacity()) {
+    layoutList_.reserve(std::max<std::size_t>(8, 2 * needed));
+  }
   layoutList_.insert(layoutList_.end(), std::make_move_iterator(lineList_.begin()),
                      std::make_move_iterator(lineList_.end()));
   lineList_.clear();

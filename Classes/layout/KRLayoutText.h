@@ -69,13 +69,16 @@ class KRLayoutText final {
   };
 
   void layoutString();
-  bool layoutTextRun(std::vector<Piece>& pieces, std::size_t index);
+  // Places what fits of the run; what is left of it for the next line goes to `rest`.
+  bool layoutTextRun(const Piece& piece, std::optional<Piece>& rest);
   bool layoutEmotion(const Piece& piece);
   void layoutLink(const Piece& piece);
   void breakNewLine();
   [[nodiscard]] Fit fitCount(QStringView text, double freeWidth, bool englishWords) const;
-  [[nodiscard]] qsizetype englishWordBreak(QStringView text, const std::vector<int>& bounds, qsizetype p,
-                                           double freeWidth) const;
+  // The part of fitCount() for a run that does not fit whole, over its cluster bounds and measured prefixes.
+  template <class Bounds>
+  [[nodiscard]] Fit cutRun(QStringView text, const Bounds& bounds, const std::vector<double>& prefix,
+                           double freeWidth, bool englishWords) const;
   [[nodiscard]] bool lineIsFresh() const;
   [[nodiscard]] bool lastLineAllowed() const { return maxLine_ == lineNumber_ + 1; }
   [[nodiscard]] static QString cutWithEllipsis(QStringView text, qsizetype count);

@@ -116,10 +116,16 @@ const QString& KRTextParser::tokenPattern() {
 }
 
 std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
-  if (text.isNull()) return std::nullopt;
   KRTextNodeList list;
   // A card's text holds a few pieces; growing one by one would allocate for each doubling.
   list.reserve(8);
+  if (!parseString(text, list)) return std::nullopt;
+  return list;
+}
+
+bool KRTextParser::parseString(const QString& text, KRTextNodeList& list) {
+  list.clear();
+  if (text.isNull()) return false;
   // Every token starts with one of these; most texts hold none, and need no pattern search at all.
   bool mayHoldTokens = false;
   for (const QChar c : text) {
@@ -131,7 +137,7 @@ std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
   }
   if (!mayHoldTokens) {
     processNormalText(text, {0, text.size()}, list);
-    return list;
+    return true;
   }
   const qsizetype length = text.size();
   qsizetype pos = 0;
@@ -145,7 +151,7 @@ std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
     addList(list, *token, getType(text, *token));
     pos = token->end();
   }
-  return list;
+  return true;
 }
 
 // ASCII units fold to ASCII only, so they are compared directly; any other unit (the Kelvin sign, the long s) goes

@@ -21,6 +21,8 @@ class KRTextParser final {
 
   // Nodes in text order; nothing for a null text, an empty list for an empty one.
   [[nodiscard]] static std::optional<KRTextNodeList> parseString(const QString& text);
+  // The same into a list the caller keeps (cleared first), so a layout reuses its storage; false for a null text.
+  static bool parseString(const QString& text, KRTextNodeList& out);
   // Whether the ASCII `literal` stands at `at`, ignoring case as QString::compare does.
   [[nodiscard]] static bool hasLiteralAt(QStringView text, qsizetype at, QStringView literal);
   // The kind of the token at `range`, from its first two characters (case matters here, unlike the match).

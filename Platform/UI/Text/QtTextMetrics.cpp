@@ -155,6 +155,27 @@ void QtTextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& b
   }
 }
 
+void QtTextMetrics::unitPrefixWidthsUpTo(QStringView text, const Font& font, double limit,
+                                         std::vector<double>& out) const {
+  // The loop of prefixWidthsUpTo() over the bounds 0, 1, ..., size: the same advances added in the same order.
+  out.clear();
+  out.reserve(std::size_t(text.size()) + 1);
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry& e = entryFor(font);
+  double total = 0;
+  out.push_back(total);
+  if (total > limit) {
+    return;
+  }
+  for (const QChar c : text) {
+    total += e.unitAdvance(c.unicode());
+    out.push_back(total);
+    if (total > limit) {
+      return;
+    }
+  }
+}
+
 double QtTextMetrics::ascender(const Font& font) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return entryFor(font).ascent;

@@ -32,6 +32,8 @@ class QtTextMetrics final : public TextMetrics {
   // The same sums, stopping after the first above the limit.
   void prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font, double limit,
                         std::vector<double>& out) const override;
+  // The same sums unit by unit.
+  void unitPrefixWidthsUpTo(QStringView text, const Font& font, double limit, std::vector<double>& out) const override;
   [[nodiscard]] double ascender(const Font& font) const override;
   [[nodiscard]] double descender(const Font& font) const override;
   [[nodiscard]] double lineHeight(const Font& font) const override;

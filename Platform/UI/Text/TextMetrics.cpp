@@ -57,6 +57,15 @@ void TextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& bou
   }
 }
 
+void TextMetrics::unitPrefixWidthsUpTo(QStringView text, const Font& font, double limit,
+                                       std::vector<double>& out) const {
+  std::vector<int> bounds(std::size_t(text.size()) + 1);
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    bounds[i] = int(i);
+  }
+  prefixWidthsUpTo(text, bounds, font, limit, out);
+}
+
 const TextMetrics& TextMetrics::current() {
   const TextMetrics* p = active.load(std::memory_order_acquire);
   return p != nullptr ? *p : realMetrics();

@@ -33,6 +33,9 @@ class TextMetrics {
   // none past the one that no longer fits.
   virtual void prefixWidthsUpTo(QStringView text, const std::vector<int>& bounds, const Font& font, double limit,
                                 std::vector<double>& out) const;
+  // prefixWidthsUpTo() for text whose every unit is a cluster of its own (bounds 0, 1, ..., size), which a line
+  // breaker has checked; it needs no bounds to be made.
+  virtual void unitPrefixWidthsUpTo(QStringView text, const Font& font, double limit, std::vector<double>& out) const;
   [[nodiscard]] virtual double ascender(const Font& font) const = 0;
   // Below the baseline, so negative.
   [[nodiscard]] virtual double descender(const Font& font) const = 0;

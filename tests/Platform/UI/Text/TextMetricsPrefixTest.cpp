@@ -104,3 +104,35 @@ TEST(TextMetricsPrefixWidths, RealFontsAgreeWithWholeRun) {
     }
   }
 }
+
+// Text of single-unit clusters is measured without its bounds; the widths are those of the bounds 0, 1, ..., n to
+// the last bit, for every provider, so a line breaker taking either road breaks at the same place.
+TEST(TextMetricsPrefixWidths, UnitFormEqualsBoundedForm) {
+  const FixedTextMetrics fixed;
+  const MeasuringMetrics measuring;
+  const QtTextMetrics real;
+  const TextMetrics* providers[] = {&fixed, &measuring, &real};
+  const Font fonts[] = {Font::systemFontOfSize(10), Font::fontWithName(QStringLiteral("HelveticaNeue-Thin"), 17)};
+  const QString texts[] = {QString(), QStringLiteral("plain words, then more: iiil WWW"),
+                           QString::fromUtf8("中文混排 text\n第二行，（全角）")};
+  for (const TextMetrics* metrics : providers) {
+    for (const Font& font : fonts) {
+      for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_TRUE(GraphemeClusters::isSimple(text));
+        std::vector<int> bounds(std::size_t(text.size()) + 1);
+        for (std::size_t k = 0; k < bounds.size(); ++k) bounds[k] = int(k);
+        for (const double limit : {-1.0, 0.0, 4.9, 33.3, 1e9}) {
+          std::vector<double> bounded;
+          std::vector<double> unit{42.0};  // whatever the buffer held is replaced
+          metrics->prefixWidthsUpTo(text, bounds, font, limit, bounded);
+          metrics->unitPrefixWidthsUpTo(text, font, limit, unit);
+          EXPECT_EQ(unit, bounded) << limit;
+        }
+        std::vector<double> whole;
+        metrics->unitPrefixWidthsUpTo(text, font, 1e9, whole);
+        EXPECT_EQ(whole.back(), metrics->width(text, font));
+      }
+    }
+  }
+}
