@@ -1,7 +1,8 @@
 // The chat screen on one real chat server (prosody, loopback), run in the release preset:
 // - a text the partner's phone sends is a row of the open chat screen: goal a median under 50 ms;
 // - opening a conversation of 10,000 stored messages to its first drawn frame: goal under 150 ms;
-// - scrolling that conversation (its first 400 messages paged in) one screen per frame: goal under 4 ms.
+// - scrolling that conversation (its first 400 messages paged in) one screen per frame on a 375 x 667 screen at
+//   scale 2: goal under 4 ms.
 
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -14,6 +15,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
 #include "standin/chat/ProsodyServer.h"
@@ -93,6 +95,7 @@ struct World {
     login(*clients::IMClient::sharedClient(), kMe);
     login(*partner, kHer);
     KRChatManager::shareInstance()->run();
+    ui::Screen::mainScreen().configure({375, 667}, 2);
     window = std::make_shared<ui::Window>(ui::Rect(0, 0, 375, 667));
     window->makeKeyAndVisible();
   }
@@ -143,6 +146,17 @@ World& world() {
   return w;
 }
 
+// The world with the 10,000 stored messages, written once whichever benchmark runs first.
+World& storedWorld() {
+  auto& w = world();
+  static const bool filled = [&] {
+    w.fillStore();
+    return true;
+  }();
+  (void)filled;
+  return w;
+}
+
 void BM_PartnersMessageShownOnScreen(benchmark::State& state) {
   auto& w = world();
   const auto chat = w.open();
@@ -153,10 +167,13 @@ void BM_PartnersMessageShownOnScreen(benchmark::State& state) {
     const auto start = Steady::now();
     w.partner->asyncSendMessage(m);
     const QString id = m->messageId();
+    // The newest model row: a time row may follow it (one after every 20 rows).
     const bool ok = spinUntil([&] {
       const auto& rows = chat->dataSource();
-      const auto* last = rows.empty() ? nullptr : std::get_if<KRChatViewController::Model>(&rows.back());
-      return last && (*last)->messageId() == id;
+      for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (const auto* model = std::get_if<KRChatViewController::Model>(&*row)) return (*model)->messageId() == id;
+      }
+      return false;
     }, 5);
     const double took = secondsSince(start);
     state.SetIterationTime(took);
@@ -171,12 +188,7 @@ void BM_PartnersMessageShownOnScreen(benchmark::State& state) {
 BENCHMARK(BM_PartnersMessageShownOnScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 void BM_OpenTenThousandToFirstFrame(benchmark::State& state) {
-  auto& w = world();
-  static const bool filled = [&] {
-    w.fillStore();
-    return true;
-  }();
-  (void)filled;
+  auto& w = storedWorld();
   std::vector<double> samples;
   for (auto _ : state) {
     const auto start = Steady::now();
@@ -191,13 +203,16 @@ void BM_OpenTenThousandToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_OpenTenThousandToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 void BM_ScrollOneScreenPerFrame(benchmark::State& state) {
-  auto& w = world();
+  auto& w = storedWorld();
   const auto chat = w.open();
   for (int page = 0; page < 39; ++page) {
     const auto before = chat->dataSource().size();
     chat->loadMoreMessages();
     if (!spinUntil([&] { return chat->dataSource().size() > before; })) std::abort();
   }
+  // The opening's moves (the bar, the scroll to the newest row) end first: a frame shows an animation in flight,
+  // so one still running would show its own offset instead of the one set below.
+  if (!spinUntil([] { return !ui::Animator::shared().hasRunningAnimations(); })) std::abort();
   const auto& table = chat->tableView();
   w.window->layoutIfNeeded();
   (void)w.window->renderImage();
