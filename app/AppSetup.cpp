@@ -56,6 +56,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
+#include "Platform/Media/AudioSession.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
@@ -253,6 +254,17 @@ void installScreenHooks() {
   // A chat picture opens the full-screen viewer on its full-size address.
   KRChatImageBubbleView::setImageViewerInstaller([](const std::shared_ptr<ui::ImageView>& view, const QUrl& url) {
     UIImageView_KRFullImageViewer::setupImageViewerWithImageURL(view, url);
+  });
+  // The talk button asks the system whether the microphone may be used (a refusal shows how to allow it).
+  Tools::setMicrophonePermissionProvider([] {
+    switch (media::AudioSession::shared().recordPermission()) {
+      case media::RecordPermission::Denied:
+        return Tools::MicrophonePermission::Denied;
+      case media::RecordPermission::Granted:
+        return Tools::MicrophonePermission::Granted;
+      default:
+        return Tools::MicrophonePermission::Undetermined;
+    }
   });
   // Settings pages: the login screen's feedback is the conversation in its from-start form.
   KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });

@@ -146,8 +146,10 @@ bool insertMessageToDB(const clients::IMConversation& conversation, const client
 
 bool markAllMessagesAsRead_ByDB(const clients::IMConversation& conversation, bool read) {
   const auto db = openStore();
-  return db && db->executeUpdate(QStringLiteral("UPDATE Message SET isRead = ? WHERE conversationChatter = ?"),
-                                 {read ? 1 : 0, conversation.chatter()});
+  // Only rows that change are written: opening a long conversation would rewrite all of it.
+  return db && db->executeUpdate(
+                   QStringLiteral("UPDATE Message SET isRead = ? WHERE conversationChatter = ? AND isRead IS NOT ?"),
+                   {read ? 1 : 0, conversation.chatter(), read ? 1 : 0});
 }
 
 void handleTimeoutDatingMessages(const clients::IMConversation& conversation) {
@@ -182,6 +184,13 @@ std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversa
   if (!answer || command.from() != conversation.chatter() || command.isGroup()) return nullptr;
   auto invitation = loadMessageWithFuzzyId(conversation, answer->messageid);
   if (!invitation || IMMessage_Extension::messageCustomType(*invitation) != 2) return nullptr;
+  // The partner accepts or declines only the user's invitations and withdraws only their own.
+  const bool theirs = invitation->from() == conversation.chatter();
+  const bool allowed = answer->status == IMMessage_Extension::Withdrawn
+                           ? theirs
+                           : !theirs && (answer->status == IMMessage_Extension::Accepted ||
+                                         answer->status == IMMessage_Extension::Refused);
+  if (!allowed) return nullptr;
   return IMMessage_Extension::updateDatingMessageStatus(*invitation, answer->status, client) ? invitation : nullptr;
 }
 

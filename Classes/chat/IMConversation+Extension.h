@@ -31,8 +31,9 @@ bool markAllMessagesAsRead_ByDB(const clients::IMConversation& conversation, boo
 void handleTimeoutDatingMessages(const clients::IMConversation& conversation);
 
 // Applies a "datingCommand" that arrived in this conversation: only from the partner the conversation is with,
-// only to one of its own invitations found by exact short id, only by a transition an invitation allows (saved
-// through the client). The changed invitation, or nil when the command changed nothing.
+// only to one of its own invitations found by exact short id, only by a transition the partner's role allows
+// (accept or decline the user's invitation, withdraw their own) and the invitation allows (saved through the
+// client). The changed invitation, or nil when the command changed nothing.
 std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversation& conversation,
                                                        const clients::IMMessage& command,
                                                        const std::shared_ptr<clients::IMClient>& client = nullptr);

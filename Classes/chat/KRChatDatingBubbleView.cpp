@@ -2,7 +2,6 @@
 
 #include "Classes/chat/UIResponder+Router.h"
 #include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/UIImageView+Mask.h"
 #include "Platform/UI/Views/Screen.h"
 
 namespace {
@@ -27,7 +26,7 @@ std::shared_ptr<ui::Button> answerButton(const QString& title, int tag, const ui
 
 void KRChatDatingBubbleView::build() {
   KRChatBaseBubbleView::build();
-  bgImageView_ = std::make_shared<ui::ImageView>();
+  bgImageView_ = std::make_shared<KRChatBubbleImageView>();
   bgImageView_->setContentMode(ui::ContentMode::Top);
   addSubview(bgImageView_);
 
@@ -85,7 +84,7 @@ void KRChatDatingBubbleView::layoutSubviews() {
   const double h = b.height();
   bgImageView_->setFrame(b);
   backImageView()->setHidden(true);
-  if (backImageView()->image()) UIImageView_Mask::addMaskWithImage(*bgImageView_, backImageView()->image());
+  bgImageView_->setMaskImage(backImageView()->image());
 
   const bool own = isSender();
   contentView_->setFrame({own ? 0 : kArrowWidth, kTitleHeight, w - kArrowWidth, h - kTitleHeight});

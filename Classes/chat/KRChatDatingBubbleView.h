@@ -19,7 +19,7 @@ class KRChatDatingBubbleView : public KRChatBaseBubbleView {
 
   [[nodiscard]] static Ptr create() { return make<KRChatDatingBubbleView>(); }
 
-  [[nodiscard]] const std::shared_ptr<ui::ImageView>& bgImageView() const { return bgImageView_; }
+  [[nodiscard]] const std::shared_ptr<KRChatBubbleImageView>& bgImageView() const { return bgImageView_; }
   [[nodiscard]] const KRChatDatingBubbleContentView::Ptr& contentView() const { return contentView_; }
   [[nodiscard]] const std::shared_ptr<ui::Button>& modifyButton() const { return modifyButton_; }
   [[nodiscard]] const std::shared_ptr<ui::Button>& acceptButton() const { return acceptButton_; }
@@ -43,7 +43,7 @@ class KRChatDatingBubbleView : public KRChatBaseBubbleView {
  private:
   [[nodiscard]] int status() const;
 
-  std::shared_ptr<ui::ImageView> bgImageView_;
+  std::shared_ptr<KRChatBubbleImageView> bgImageView_;
   KRChatDatingBubbleContentView::Ptr contentView_;
   std::shared_ptr<ui::Button> modifyButton_;
   std::shared_ptr<ui::Button> acceptButton_;

@@ -3,7 +3,6 @@
 #include "Classes/Http/Download/UIImageView+Progress.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/chat/UIResponder+Router.h"
-#include "Classes/shell/UIImageView+Mask.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ void KRChatImageBubbleView::setImageViewerInstaller(ImageViewerInstaller hook) {
 
 void KRChatImageBubbleView::build() {
   KRChatBaseBubbleView::build();
-  imageView_ = std::make_shared<ui::ImageView>(bounds());
+  imageView_ = std::make_shared<KRChatBubbleImageView>(bounds());
   imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
   imageView_->setClipsToBounds(true);
   addSubview(imageView_);
@@ -70,7 +69,7 @@ void KRChatImageBubbleView::setModel(const std::shared_ptr<MessageModel>& model)
 void KRChatImageBubbleView::layoutSubviews() {
   imageView_->setFrame(bounds());
   backImageView()->setHidden(true);
-  if (backImageView()->image()) UIImageView_Mask::addMaskWithImage(*imageView_, backImageView()->image());
+  imageView_->setMaskImage(backImageView()->image());
 }
 
 void KRChatImageBubbleView::bubbleViewPressed() { raise(kRouterEventImageBubbleTapEventName); }

@@ -26,7 +26,7 @@ class KRChatImageBubbleView : public KRChatBaseBubbleView {
 
   [[nodiscard]] static Ptr create() { return make<KRChatImageBubbleView>(); }
 
-  [[nodiscard]] const std::shared_ptr<ui::ImageView>& imageView() const { return imageView_; }
+  [[nodiscard]] const std::shared_ptr<KRChatBubbleImageView>& imageView() const { return imageView_; }
   void setModel(const std::shared_ptr<MessageModel>& model) override;
   [[nodiscard]] ui::Size sizeThatFits(const ui::Size& size) const override;
   void layoutSubviews() override;
@@ -44,5 +44,5 @@ class KRChatImageBubbleView : public KRChatBaseBubbleView {
   void build() override;
 
  private:
-  std::shared_ptr<ui::ImageView> imageView_;
+  std::shared_ptr<KRChatBubbleImageView> imageView_;
 };

@@ -11,6 +11,7 @@
 #include "Classes/shell/NSString+Extension.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Clients/IM/IMDeviceManager.h"
+#include "Platform/Clients/IM/IMFileMessageBody.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Console.h"
@@ -462,6 +463,13 @@ KRChatManager::Message KRChatManager::preHandle(const Message& message) {
     conversation->removeMessage(replaced->messageId());
   }
   IMMessage_Extension::messagePreHandle(*message, client());
+  // A voice is fetched as it arrives, so that a tap plays it; the screen redraws the row once it is here.
+  if (const auto body = message->firstBody(); body && body->messageBodyType() == clients::IMMessageBodyType::Voice) {
+    const auto& voice = static_cast<const clients::IMFileMessageBody&>(*body);
+    if (voice.attachmentDownloadStatus() == clients::IMAttachmentDownloadStatus::Pending && !voice.remotePath().isEmpty()) {
+      client()->asyncFetchMessageAttachments(message);
+    }
+  }
   return replaced;
 }
 

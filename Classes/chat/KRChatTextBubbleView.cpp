@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -30,6 +34,25 @@ const QVariantMap& emoticonTable() {
     return value && value->typeId() == QMetaType::QVariantMap ? value->toMap() : QVariantMap();
   }();
   return table;
+}
+
+// The table's tokens, looked up by the units of the text itself (no copy per token met while measuring).
+bool isKnownToken(QStringView token) {
+  struct Tokens {
+    std::vector<std::u16string> names;
+    std::unordered_set<std::u16string_view> views;
+  };
+  // Filled in place: the views point into the names.
+  static Tokens tokens;
+  static const bool filled = [] {
+    const QVariantMap& table = emoticonTable();
+    tokens.names.reserve(static_cast<std::size_t>(table.size()));
+    for (auto it = table.keyBegin(); it != table.keyEnd(); ++it) tokens.names.push_back(it->toStdU16String());
+    for (const auto& name : tokens.names) tokens.views.insert(name);
+    return true;
+  }();
+  (void)filled;
+  return tokens.views.contains(std::u16string_view(token.utf16(), static_cast<std::size_t>(token.size())));
 }
 
 bool isTokenCharacter(char16_t c) {
@@ -52,21 +75,82 @@ struct Measured {
   double widest = 0;
 };
 
+// The clusters of a simple text of each length up to this: one per unit, made once and shared by every text
+// of that length, so measuring a message builds no cluster list.
+constexpr qsizetype kSharedClusterLengths = 512;
+
+const std::vector<std::pair<int, int>>& unitClusters(qsizetype length) {
+  thread_local std::vector<std::vector<std::pair<int, int>>> byLength(kSharedClusterLengths + 1);
+  std::vector<std::pair<int, int>>& clusters = byLength[static_cast<std::size_t>(length)];
+  if (clusters.empty()) {
+    clusters.reserve(static_cast<std::size_t>(length));
+    for (int k = 0; k < length; ++k) clusters.emplace_back(k, 1);
+  }
+  return clusters;
+}
+
+// A text whose every unit is a cluster (the bulk of chat texts): the same breaks as the general walk below,
+// without its cluster book-keeping.
+Measured measureSimple(const QString& text, const std::vector<double>& advances, double lineHeight,
+                       double maxWidth) {
+  Measured m;
+  const double limit = maxWidth + 1e-9;
+  const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype n = text.size();
+  double x = 0;
+  double widest = 0;
+  int lines = 1;
+  for (qsizetype i = 0; i < n;) {
+    const char16_t u = units[i];
+    double w = advances[static_cast<std::size_t>(i)];
+    qsizetype next = i + 1;
+    if (u == u'\n') {
+      ++lines;
+      widest = std::max(widest, x);
+      x = 0;
+      i = next;
+      continue;
+    }
+    if (u == u'[') {
+      const qsizetype end = tokenEnd(text, i);
+      if (end > i && isKnownToken(QStringView(text).mid(i, end - i))) {
+        w = lineHeight;
+        next = end;
+      }
+    }
+    if (x > 0 && x + w > limit) {
+      ++lines;
+      widest = std::max(widest, x);
+      x = 0;
+    }
+    x += w;
+    i = next;
+  }
+  m.lines = lines;
+  m.widest = std::ceil(std::max(widest, x));
+  return m;
+}
+
 // Lines and the widest line as the bubble's label breaks them: at any grapheme cluster that would pass the
 // width, at line feeds, with each known emoticon token drawn as a square one line high.
 Measured measure(const ui::TextMetrics& metrics, const QString& text, const ui::Font& font, double lineHeight,
                  double maxWidth) {
-  const QVariantMap& table = emoticonTable();
   // Every cluster's advance in one call: the provider answers a whole text at once.
   thread_local std::vector<std::pair<int, int>> clusters;
   thread_local std::vector<double> advances;
-  clusters.clear();
   if (ui::GraphemeClusters::isSimple(text)) {
-    for (int k = 0; k < text.size(); ++k) clusters.emplace_back(k, 1);
-  } else {
-    const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
-    for (std::size_t k = 1; k < bounds.size(); ++k) clusters.emplace_back(bounds[k - 1], bounds[k] - bounds[k - 1]);
+    if (text.size() <= kSharedClusterLengths) {
+      metrics.advances(text, unitClusters(text.size()), font, advances);
+    } else {
+      clusters.clear();
+      for (int k = 0; k < text.size(); ++k) clusters.emplace_back(k, 1);
+      metrics.advances(text, clusters, font, advances);
+    }
+    return measureSimple(text, advances, lineHeight, maxWidth);
   }
+  clusters.clear();
+  const std::vector<int> bounds = ui::GraphemeClusters::boundaries(text);
+  for (std::size_t k = 1; k < bounds.size(); ++k) clusters.emplace_back(bounds[k - 1], bounds[k] - bounds[k - 1]);
   metrics.advances(text, clusters, font, advances);
   Measured m;
   double x = 0;
@@ -77,7 +161,7 @@ Measured measure(const ui::TextMetrics& metrics, const QString& text, const ui::
     while (c < clusters.size() && clusters[c].first + clusters[c].second <= i) ++c;
     qsizetype next = text[i] == u'[' ? tokenEnd(text, i) : i;
     double w = 0;
-    if (next > i && table.contains(text.mid(i, next - i))) {
+    if (next > i && isKnownToken(QStringView(text).mid(i, next - i))) {
       w = lineHeight;
     } else {
       const auto [start, length] = clusters[c];

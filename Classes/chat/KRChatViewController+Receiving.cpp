@@ -76,16 +76,6 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
   }
   const auto answer = IMMessage_Extension::datingCommandOf(*command);
   if (!answer) return;
-  // The partner accepts or declines only the user's invitations and withdraws only their own.
-  const auto invitation = IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, answer->messageid);
-  if (!invitation) return;
-  const bool theirs = invitation->from() == chatter_;
-  const bool allowed = answer->status == IMMessage_Extension::Withdrawn
-                           ? theirs
-                           : !theirs && (answer->status == IMMessage_Extension::Accepted ||
-                                         answer->status == IMMessage_Extension::Refused);
-  if (!allowed) return;
-  // Found again by its exact id, changed only from pending.
   const auto target = IMConversation_Extension::applyDatingCommand(*conversation_, *command);
   if (!target) return;
   reloadTableViewDataWithMessage(target);
@@ -213,7 +203,11 @@ void KRChatViewController::chatAudioCellBubblePressed(const Model& model) {
     if (chat && (previous || current)) chat->tableView()->reloadData();
   });
   if (!start) {
+    // The tapped voice was the one playing: the sound stops with its marker (a stop ends it without completion).
     isPlayingAudio_ = false;
+    const auto device = client()->deviceManager();
+    device->stopPlayingAudio();
+    device->disableProximitySensor();
     return;
   }
   isPlayingAudio_ = true;

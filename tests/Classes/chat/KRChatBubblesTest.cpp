@@ -489,4 +489,38 @@ TEST_F(KRChatBubblesShotTest, EveryBubbleFamilyDrawsOnItsSide) {
   }
 }
 
+// Bubbles keep what they drew from their pictures; a reused cell must show its new message, not the last one.
+TEST_F(KRChatBubblesShotTest, AReusedBubbleDrawsItsNewPictureAndSize) {
+  window()->setFrame({0, 0, 375, 400});
+  host->setFrame(window()->bounds());
+  auto red = model(2, true);
+  red->setSize({400, 300});
+  red->setImage(ui::Image::imageWithColor(ui::Color::fromHex(0xE02020), {400, 300}));
+  auto green = model(2, true);
+  green->setSize({300, 400});
+  green->setImage(ui::Image::imageWithColor(ui::Color::fromHex(0x20C020), {300, 400}));
+  const QString identifier = KRChatViewBaseCell::cellIdentifierForMessageModel(*red);
+  ASSERT_EQ(identifier, KRChatViewBaseCell::cellIdentifierForMessageModel(*green));
+  auto cell = KRChatViewCell::create(*red, identifier);
+  host->addSubview(cell);
+  struct Step {
+    const char* name;
+    std::shared_ptr<MessageModel> model;
+    unsigned colour;
+  };
+  for (const Step& step : {Step{"first", red, 0xE02020}, Step{"reused", green, 0x20C020}, Step{"back", red, 0xE02020}}) {
+    SCOPED_TRACE(step.name);
+    cell->setFrame({0, 0, 375, KRChatViewCell::heightForRowAtIndexPath(*step.model)});
+    cell->setMessageModel(step.model);
+    advance(0.3);
+    const QImage shot = driver().screenshot();
+    const auto bubble = cell->bubbleView();
+    const double w = bubble->bounds().width();
+    const double h = bubble->bounds().height();
+    EXPECT_EQ(colourAt(shot, bubble, w / 2, h / 2), step.colour);
+    EXPECT_EQ(colourAt(shot, bubble, w - 1, h - 1), 0xF2F2F2u);
+    EXPECT_EQ(colourAt(shot, bubble, w / 2, h - 3), step.colour);
+  }
+}
+
 }  // namespace

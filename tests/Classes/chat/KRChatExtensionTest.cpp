@@ -459,6 +459,53 @@ TEST_F(KRChatWireTest, AnAnswerChangesOnlyThePartnersOwnInvitationByExactId) {
   EXPECT_EQ(IMConversation_Extension::loadLastUnhandleDatingMessage(*conversation), nullptr);
 }
 
+// The role check both the open chat screen and the session (no screen open) go through.
+TEST_F(KRChatWireTest, EachSideMakesOnlyTheTransitionsItsRoleAllows) {
+  auto me = online();
+  auto partner = online();
+  const auto conversation = conversationOf(*me, *partner);
+  ASSERT_TRUE(conversation);
+
+  struct Case {
+    const char* name;
+    bool partnersInvitation;  // else mine
+    int status;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"the partner accepts mine", false, 2, true},
+      {"the partner declines mine", false, 3, true},
+      {"the partner withdraws mine", false, 5, false},
+      {"the partner expires mine", false, 4, false},
+      {"the partner accepts their own", true, 2, false},
+      {"the partner declines their own", true, 3, false},
+      {"the partner withdraws their own", true, 5, true},
+      {"the partner expires their own", true, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Party& inviter = c.partnersInvitation ? *partner : *me;
+    Party& invitee = c.partnersInvitation ? *me : *partner;
+    const auto invitation = sendAndReceive(KRChatSendHelper::sendTextMessageWithString(
+                                               QString(), invitee.user, false, false, invitationExt(1, kNow + 3600),
+                                               inviter.client),
+                                           invitee);
+    ASSERT_TRUE(invitation);
+    const auto command = sendAndReceive(
+        KRChatSendHelper::sendCustom(std::make_shared<clients::IMCommandMessageBody>(ext::kDatingCommand), me->user,
+                                     false, false,
+                                     QJsonObject{{"messageid", *ext::briefMessageid(*invitation)}, {"status", c.status}},
+                                     partner->client),
+        *me);
+    ASSERT_TRUE(command);
+    const auto changed = IMConversation_Extension::applyDatingCommand(*conversation, *command, me->client);
+    EXPECT_EQ(bool(changed), c.applied);
+    const auto stored = me->client->messageStore()->message(invitation->messageId());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(ext::datingStatus(*stored), c.applied ? c.status : 1);
+  }
+}
+
 TEST_F(KRChatWireTest, ChangesToAReceivedMessageAreSavedInTheClientsStore) {
   auto a = online();
   auto b = online();

@@ -1,0 +1,265 @@
+// The chat screen's media by touch: her picture, video and voice tapped in the conversation (the viewer, the
+// movie player, playback to its end), and the talk button with the microphone allowed or refused.
+
+#include "tests/Classes/chat/ChatScreenFixture.h"
+#include "tests/Platform/Media/VideoFixtures.h"
+
+#include "Classes/chat/KRChatImageBubbleView.h"
+#include "Classes/chat/KRChatViewCell.h"
+#include "Classes/media/KRFullImageViewer.h"
+#include "Classes/media/KRMoviePlayerViewController.h"
+#include "Classes/media/UIImageView+KRFullImageViewer.h"
+#include "Classes/shell/Tools.h"
+#include "Platform/Clients/IM/IMDeviceManager.h"
+#include "Platform/Clients/IM/IMImageMessageBody.h"
+#include "Platform/Clients/IM/IMVideoMessageBody.h"
+#include "Platform/Clients/IM/IMVoiceMessageBody.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/AudioOutput.h"
+#include "Platform/Media/AudioSession.h"
+#include "Platform/Media/Microphone.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace chat_screen_test;
+
+class KRChatMediaTest : public ChatScreenFixture {
+ protected:
+  void SetUp() override {
+    ChatScreenFixture::SetUp();
+    output_ = std::make_shared<media::ScriptedAudioOutput>();
+    media::AudioOutput::setCurrent(output_);
+    media::Microphone::shared().setSource(media::Microphone::tone(440, 0.5));
+    // As the program installs them.
+    KRChatImageBubbleView::setImageViewerInstaller([](const std::shared_ptr<ui::ImageView>& view, const QUrl& url) {
+      UIImageView_KRFullImageViewer::setupImageViewerWithImageURL(view, url);
+    });
+    // The viewer's first-time guide is another screen's matter.
+    fnd::UserDefaults::standardUserDefaults()->setBool(true, KRFullImageViewer::kGuideShownKey);
+    Tools::setMicrophonePermissionProvider([] {
+      return media::AudioSession::shared().recordPermission() == media::RecordPermission::Denied
+                 ? Tools::MicrophonePermission::Denied
+                 : Tools::MicrophonePermission::Granted;
+    });
+  }
+  void TearDown() override {
+    Tools::setMicrophonePermissionProvider({});
+    media::AudioSession::shared().setRecordPermission(media::RecordPermission::Undetermined);
+    KRChatImageBubbleView::setImageViewerInstaller({});
+    ChatScreenFixture::TearDown();
+    media::AudioOutput::setCurrent(nullptr);
+  }
+
+  static QString writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = fnd::Sandbox::temporaryPath() + QLatin1Char('/') + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+
+  // A real voice her phone recorded from the microphone.
+  std::shared_ptr<clients::IMVoiceMessageBody> herRecording(double seconds) {
+    const auto device = partnerClient_->deviceManager();
+    bool started = false;
+    device->asyncStartRecordingAudio([&](const auto& error) { started = !error; });
+    EXPECT_TRUE(runUntil([&] { return started; }));
+    advance(seconds);
+    std::shared_ptr<clients::IMVoiceMessageBody> voice;
+    bool done = false;
+    device->asyncStopRecordingAudio([&](const auto& v, const auto&) {
+      voice = v;
+      done = true;
+    });
+    EXPECT_TRUE(runUntil([&] { return done; }));
+    return voice;
+  }
+
+  std::shared_ptr<MessageModel> rowOfType(int type) const {
+    for (const auto& m : models()) {
+      if (m->type() == type) return m;
+    }
+    return nullptr;
+  }
+  // A finger on the row's bubble, the row scrolled into view first.
+  void tapBubble(const std::shared_ptr<MessageModel>& model) {
+    ASSERT_NE(model, nullptr);
+    const auto& rows = chat_->dataSource();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&rows[i]);
+      if (!m || (*m)->messageId() != model->messageId()) continue;
+      const auto& table = chat_->tableView();
+      table->scrollToRowAtIndexPath({i, 0}, ui::TableViewScrollPosition::Middle, false);
+      window()->layoutIfNeeded();
+      const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath({i, 0}));
+      ASSERT_NE(cell, nullptr);
+      const auto bubble = cell->bubbleView();
+      driver().tap(bubble);
+      return;
+    }
+    FAIL() << "no row " << model->messageId().toStdString();
+  }
+  std::shared_ptr<KRFullImageViewer> openViewer() const {
+    const auto root = window()->rootViewController();
+    for (const auto& child : root ? root->childViewControllers() : std::vector<ui::ViewController::Ptr>{}) {
+      if (auto viewer = std::dynamic_pointer_cast<KRFullImageViewer>(child)) return viewer;
+    }
+    return nullptr;
+  }
+  bool toasted(const QString& text) const {
+    const auto shown = KRToast::history();
+    return std::any_of(shown.begin(), shown.end(), [&](const KRToast::Shown& s) { return s.text == text; });
+  }
+
+  std::shared_ptr<media::ScriptedAudioOutput> output_;
+};
+
+TEST_F(KRChatMediaTest, HerPictureVideoAndVoiceOpenTheViewerThePlayerAndPlayToTheirEnd) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  auto picture = std::make_shared<clients::IMImageMessageBody>();
+  picture->setLocalPath(writeFile(QStringLiteral("p.jpg"), testPhoto(400, 300)->jpegData(0.8)));
+  picture->setThumbnailLocalPath(picture->localPath());
+  picture->setSize({400, 300});
+  partnerSends(picture);
+  auto movie = std::make_shared<clients::IMVideoMessageBody>();
+  const QString clip = fnd::Sandbox::temporaryPath() + QStringLiteral("/c.mp4");
+  korrintest::video::writeClip(clip, {{160, 120}, 1.0, 12, 0, false});
+  movie->setLocalPath(clip);
+  movie->setDisplayName(QStringLiteral("c.mp4"));
+  partnerSends(movie);
+  const auto voice = herRecording(2);
+  ASSERT_NE(voice, nullptr);
+  partnerSends(voice);
+  // Her voice is fetched as it arrives, so a tap can play it.
+  ASSERT_TRUE(waitForRows([&] {
+    const auto v = rowOfType(5);
+    return models().size() == 3u && v && v->chatVoice() &&
+           v->chatVoice()->attachmentDownloadStatus() == clients::IMAttachmentDownloadStatus::Succeed;
+  }, 15));
+
+  // The picture opens the full-screen viewer on its stored address.
+  tapBubble(rowOfType(2));
+  advance(0.5);
+  const auto viewer = openViewer();
+  ASSERT_NE(viewer, nullptr);
+  viewer->dismissViewControllerWithCompletion({});
+  advance(1);
+  EXPECT_EQ(openViewer(), nullptr);
+  EXPECT_EQ(viewer->viewIfLoaded()->superview(), nullptr);
+
+  // The video is fetched from the file service, then played full screen.
+  tapBubble(rowOfType(3));
+  std::shared_ptr<KRMoviePlayerViewController> player;
+  ASSERT_TRUE(runUntil([&] {
+    player = std::dynamic_pointer_cast<KRMoviePlayerViewController>(KRAppDelegate::topVC());
+    return player != nullptr;
+  }, 10));
+  EXPECT_TRUE(toasted(QStringLiteral("加载中...")));
+  EXPECT_FALSE(player->playingPath().isEmpty());
+  // Shown, its done key brings the conversation back.
+  advance(1);
+  driver().tap(player->doneButton());
+  advance(1);
+  ASSERT_EQ(KRAppDelegate::topVC(), chat_);
+
+  // The voice plays once to its end: the row shows it playing, then stopped, and it is marked played.
+  const auto row = rowOfType(5);
+  EXPECT_FALSE(row->isPlayed());
+  tapBubble(row);
+  EXPECT_TRUE(IMClient::sharedClient()->deviceManager()->isPlayingAudio());
+  EXPECT_TRUE(rowOfType(5)->isPlaying());
+  advance(2.5);
+  ASSERT_TRUE(runUntil([&] { return !IMClient::sharedClient()->deviceManager()->isPlayingAudio(); }));
+  settleList();
+  ASSERT_EQ(output_->played().size(), 1);
+  EXPECT_TRUE(output_->played()[0].completed);
+  EXPECT_NEAR(output_->played()[0].duration(), 2.0, 0.1);
+  EXPECT_FALSE(rowOfType(5)->isPlaying());
+  const auto stored = IMClient::sharedClient()->messageStore()->message(row->messageId());
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->ext()->value(QStringLiteral("isPlayed")), QJsonValue(true));
+
+  // A second tap while it plays stops it.
+  tapBubble(rowOfType(5));
+  EXPECT_TRUE(IMClient::sharedClient()->deviceManager()->isPlayingAudio());
+  tapBubble(rowOfType(5));
+  EXPECT_FALSE(IMClient::sharedClient()->deviceManager()->isPlayingAudio());
+  EXPECT_FALSE(rowOfType(5)->isPlaying());
+}
+
+TEST_F(KRChatMediaTest, AVideoFromAnotherAddressIsNotFetchedAndSaysSo) {
+  auto video = std::make_shared<clients::IMVideoMessageBody>();
+  video->setRemotePath(QStringLiteral("http://elsewhere.example/v.mp4"));
+  video->setDisplayName(QStringLiteral("v.mp4"));
+  auto m = std::make_shared<IMMessage>(me_, IMMessage::Bodies{video});
+  m->setMessageId(QStringLiteral("1700000000000_77"));
+  m->setFrom(partnerId_);
+  m->setTo(me_);
+  m->setConversationChatter(partnerId_);
+  m->setTimestamp(static_cast<qint64>(fnd::Clock::now() * 1000) - 60'000);
+  m->setIsRead(true);
+  ASSERT_TRUE(IMClient::sharedClient()->messageStore()->insert(*m));
+  ASSERT_NE(openChat(), nullptr);
+  tapBubble(rowOfType(3));
+  ASSERT_TRUE(runUntil([&] { return toasted(QStringLiteral("加载失败")); }));
+  advance(0.5);
+  EXPECT_EQ(KRAppDelegate::topVC(), chat_);
+}
+
+TEST_F(KRChatMediaTest, HoldToTalkRecordsOnlyWithTheMicrophoneAllowed) {
+  struct Case {
+    const char* name;
+    media::RecordPermission permission;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"refused", media::RecordPermission::Denied, true},
+      {"allowed", media::RecordPermission::Granted, false},
+  };
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto& bar = chat_->inputToolbar();
+  driver().tap(bar->voiceButton());
+  advance(0.3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KRToast::clearHistory();
+    media::AudioSession::shared().setRecordPermission(c.permission);
+    const auto& talk = bar->voicePressBtn();
+    const ui::Point inside = talk->convertPointToView(talk->bounds().center(), nullptr);
+    driver().touchDown(inside);
+    advance(0.2);
+    const auto alert = shownAlert();
+    EXPECT_EQ(alert != nullptr, c.refused);
+    if (alert) {
+      EXPECT_EQ(alert->title(), QStringLiteral("阿笺没有权限访问您的麦克风T_T"));
+      EXPECT_EQ(alert->message(), QStringLiteral("您可以在系统的[设置]-[隐私]-[麦克风]中开放权限"));
+    }
+    EXPECT_EQ(IMClient::sharedClient()->deviceManager()->isRecordingAudio(), !c.refused);
+    advance(2);
+    driver().touchUp(inside);
+    if (alert) {
+      EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+    }
+    settleList();
+    if (c.refused) {
+      ASSERT_TRUE(runUntil([&] { return toasted(QStringLiteral("声音没有开始")); }));
+      EXPECT_TRUE(models().empty());
+    } else {
+      ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }, 10));
+      ASSERT_EQ(partner->received.size(), 1u);
+      EXPECT_EQ(partner->received[0]->firstBody()->messageBodyType(), clients::IMMessageBodyType::Voice);
+      ASSERT_TRUE(waitForRows([&] { return models().size() == 1u; }));
+      EXPECT_EQ(models()[0]->type(), 5);
+    }
+    EXPECT_FALSE(IMClient::sharedClient()->deviceManager()->isRecordingAudio());
+  }
+  EXPECT_EQ(shownAlert(), nullptr);
+}
+
+}  // namespace
