@@ -28,9 +28,11 @@ QGuiApplication& app() {
   return instance;
 }
 
-// What a keystroke costs: the text change alone (0), with the window's layout pass (1), and with the redraw (2).
+// What a keystroke costs: the text change alone (0), with the window's layout pass (1), and with the redraw (2);
+// typed at the end of the text (0) or in its middle (1).
 void KeystrokeInto10000Characters(benchmark::State& state) {
   const int depth = static_cast<int>(state.range(0));
+  const bool middle = state.range(1) != 0;
   (void)app();
   QTemporaryDir sandbox;
   fnd::Sandbox::setRoot(sandbox.path());
@@ -44,6 +46,7 @@ void KeystrokeInto10000Characters(benchmark::State& state) {
   const auto view = composer->textView();
   view->setText(text);
   view->becomeFirstResponder();
+  if (middle) view->setSelectedRange({text.size() / 2, 0});
   (void)window->renderImage();
   bool add = true;
   for (auto _ : state) {
@@ -59,7 +62,11 @@ void KeystrokeInto10000Characters(benchmark::State& state) {
   }
   window->setRootViewController(nullptr);
 }
-BENCHMARK(KeystrokeInto10000Characters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(KeystrokeInto10000Characters)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"depth", "middle"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void QRCodeFromACameraFrame(benchmark::State& state) {
   (void)app();

@@ -4,13 +4,22 @@
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/Model/KRMediaType.h"
+#include "Classes/layout/KRLayoutManager.h"
 #include "Classes/shell/KRDrawerManager.h"
+#include "Classes/shell/KRDropDown.h"
 #include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/KRRefreshOperation.h"
+#include "Classes/shell/KRRefreshType.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
+#include "Classes/shell/NSNotification+KRNotification.h"
 #include "Classes/shell/Tools.h"
+#include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 
 #include "Platform/Foundation/ModelObject.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 
@@ -30,42 +39,109 @@ std::optional<QString> KRQRNotePreviewController::storePathOfCode(const QString&
   return path;
 }
 
-void KRQRNotePreviewController::viewDidLoad() {
-  KRSecondViewController::viewDidLoad();
-  // The note starts under the bar, whatever the theme's bar is.
-  setEdgesForExtendedLayout(ui::RectEdgeNone);
-  if (level_ == 0) setTitle(QStringLiteral("开放双鲤签"));
-  if (level_ == 200) setTitle(QStringLiteral("私密双鲤签"));
-  view()->setBackgroundColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kMainBackgroundColor")));
-  textLabel_ = std::make_shared<ui::Label>();
-  textLabel_->setNumberOfLines(0);
-  textLabel_->setFont(ui::Font::systemFontOfSize(16));
-  textLabel_->setTextColor(ui::Color::darkGray());
-  const QJsonValue text = note_ ? note_->text() : QJsonValue();
-  textLabel_->setText(text.isString() ? text.toString() : QString());
-  view()->addSubview(textLabel_);
+KRQRNotePreviewController::KRQRNotePreviewController(std::shared_ptr<KRRestNote> note)
+    : KRNoteDetailViewController(note ? KRLayoutManager::shareManager()->layoutWithDetailNoteModel(*note) : nullptr),
+      note_(std::move(note)) {}
+
+KRQRNotePreviewController::KRQRNotePreviewController(std::shared_ptr<KRLayoutInfo> layoutInfo)
+    : KRNoteDetailViewController(std::move(layoutInfo)) {}
+
+std::shared_ptr<KRRestNote> KRQRNotePreviewController::shownNote() const {
+  const auto& info = feedLayoutInfo();
+  return info ? std::dynamic_pointer_cast<KRRestNote>(info->model()) : nullptr;
 }
 
-void KRQRNotePreviewController::viewWillLayoutSubviews() {
-  KRSecondViewController::viewWillLayoutSubviews();
-  if (!textLabel_) return;
-  const double width = view()->bounds().size.width - 30;
-  const double height = textLabel_->sizeThatFits({width, 10000}).height;
-  textLabel_->setFrame({15, 15, width, height});
+void KRQRNotePreviewController::viewDidLoad() {
+  // In place of the note detail's own set-up.
+  KRSecondTableViewController::viewDidLoad();
+  if (level_ == 0) setTitle(QStringLiteral("开放双鲤签"));
+  if (level_ == 200) setTitle(QStringLiteral("私密双鲤签"));
+  if (level_ == 200 && !note_) {
+    // A private note read from a code reaches only its own couple: its comments and replies as in the detail.
+    view()->addSubview(inputToolbar());
+    changePositionWithInputbarHeight(kInputBarHeight, 0.25);
+    const std::weak_ptr<ui::ViewController> weak = sharedController();
+    UIScrollView_KRInfiniteScrolling::addInfiniteScrollingWithActionHandler(
+        tableView(),
+        [weak] {
+          if (const auto me = std::static_pointer_cast<KRQRNotePreviewController>(weak.lock())) me->fetchNewComment();
+        },
+        1);
+    loadNoteWithComplete([weak] {
+      if (const auto me = std::static_pointer_cast<KRQRNotePreviewController>(weak.lock())) {
+        me->configDataSourceAndDelegate();
+        me->loadComment();
+      }
+    });
+  } else {
+    // The card alone: no reply bar and no comments.
+    configDataSourceAndDelegate();
+  }
+  view()->setBackgroundColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kMainBackgroundColor")));
 }
 
 void KRQRNotePreviewController::viewWillAppear(bool animated) {
-  KRSecondViewController::viewWillAppear(animated);
-  if (!note_ || scanned_) return;
+  KRNoteDetailViewController::viewWillAppear(animated);
   std::weak_ptr<ui::ViewController> weak = sharedController();
+  if (!note_) {
+    // The detail's more button, with the menu of a read note.
+    navigationItem()->setRightBarButtonItem(
+        KRNavManager::shareInstance()->createBarButtonItemWithKey(QStringLiteral("kCommonMoreIcon"), weak, [weak] {
+          if (const auto me = std::static_pointer_cast<KRQRNotePreviewController>(weak.lock())) me->operation();
+        }));
+    return;
+  }
   navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithKey(
       QStringLiteral("kCommonSendIcon"), weak, [weak] {
         if (const auto me = std::static_pointer_cast<KRQRNotePreviewController>(weak.lock())) me->commit();
       }));
 }
 
+void KRQRNotePreviewController::viewWillDisappear(bool animated) {
+  KRNoteDetailViewController::viewWillDisappear(animated);
+  if (dropDown_) dropDown_->dismissWithAnimation(false);
+}
+
+void KRQRNotePreviewController::operation() {
+  QList<QVariantMap> rows{
+      QVariantMap{{kKRDropDownTitleText, QStringLiteral("复制文字")}, {kKRDropDownSepLine, true}},
+      QVariantMap{{kKRDropDownTitleText, QStringLiteral("保存到点滴")}},
+  };
+  dropDown_ = KRDropDown::initWithData(rows);
+  std::weak_ptr<ui::ViewController> weak = sharedController();
+  dropDown_->showPosition(2, [weak](int row) {
+    const auto me = std::static_pointer_cast<KRQRNotePreviewController>(weak.lock());
+    const auto shown = me ? me->shownNote() : nullptr;
+    if (!shown) return;
+    if (row == 0) {
+      const QJsonValue text = shown->text();
+      fnd::Pasteboard::generalPasteboard()->setString(text.isString() ? text.toString() : QString());
+      KRToast::showSuccessWithString(QStringLiteral("文字已复制"));
+    } else if (row == 1) {
+      me->saveToFeed();
+    }
+  });
+}
+
+void KRQRNotePreviewController::saveToFeed() {
+  const auto shown = shownNote();
+  const QJsonValue code = shown ? shown->qrCode() : QJsonValue();
+  const auto api = KRHttpApi::apiQRNoteSaveWithCode(code.isString() ? code.toString() : QString());
+  if (!api) return;
+  KRToast::showStatusWithString(QStringLiteral("保存中..."));
+  api->requestWithSuccess(
+      [](const QJsonValue& data) {
+        KRToast::showSuccessWithString(QStringLiteral("保存成功"));
+        fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
+            kKRRefreshFeedNotification, KRRefreshOperationNotePosted, KRRefreshTypeNote,
+            QVariantMap{{QStringLiteral("data"), data.toVariant()}}));
+      },
+      // Not claimed: the central handler reports it, and the note stays shown.
+      [](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {});
+}
+
 void KRQRNotePreviewController::commit() {
-  if (!note_ || scanned_) return;
+  if (!note_) return;
   switch (static_cast<int>(fnd::integerValueOf(note_->resource_type()))) {
     case KRNoteResourceTypeText:
       KRToast::showStatusWithString(QStringLiteral("发送中..."));

@@ -4,11 +4,13 @@
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Model/KRRestQRResult.h"
 #include "Classes/Model/KRRestText.h"
+#include "Classes/layout/KRLayoutManager.h"
 #include "Classes/media/KRFocusView.h"
 #include "Classes/notes/KRQRCode.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
 #include "Classes/notes/KRQRNoteViewController.h"
 #include "Classes/notes/KRQRResultViewController.h"
+#include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
 #include "Classes/shell/UIView+Extension.h"
@@ -18,9 +20,11 @@
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Drawing/LineStyle.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/Screen.h"
@@ -86,6 +90,12 @@ void KRQRViewController::viewDidLoad() {
                                                         ui::Size(view()->bounds().width(), tip->font().pointSize()));
   tip->setFrame(ui::Rect((maskView_->bounds().width() - size.width) / 2, window.maxY() + 15, size.width, size.height));
   view()->addSubview(tip);
+
+  navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithTitle(
+      QStringLiteral("相册"), std::weak_ptr<const void>(sharedController()),
+      [weak = std::weak_ptr(sharedController())] {
+        if (const auto me = std::static_pointer_cast<KRQRViewController>(weak.lock())) me->pickPicture();
+      }));
 
   focusBox_ = KRFocusView::create();
   focusBox_->setAlpha(0);
@@ -199,6 +209,40 @@ bool KRQRViewController::readImage(const QImage& image) {
   return true;
 }
 
+void KRQRViewController::pickPicture() {
+  auto picker = KRAssetsPickerController::create(std::nullopt);
+  picker->setMode(KRAssetsPickerModeSingle);
+  picker->setPickerDelegate(std::dynamic_pointer_cast<KRAssetsPickerControllerDelegate>(sharedController()));
+  presentViewController(picker, true);
+}
+
+void KRQRViewController::assetsPickerControllerDidFinishPickingAssets(KRAssetsPickerController& picker,
+                                                                      const KRAssetList& assets) {
+  const auto representation = !assets.empty() && assets.front() ? assets.front()->defaultRepresentation() : nullptr;
+  const QImage image = representation ? representation->fullResolutionImage() : QImage();
+  // Read once the scanner is back on screen, so that the reading its return starts is the one a code stops.
+  std::weak_ptr<ui::ViewController> weak = sharedController();
+  const auto presenting = picker.presentingViewController();
+  const auto read = [weak, image] {
+    if (const auto me = std::static_pointer_cast<KRQRViewController>(weak.lock())) me->readPicture(image);
+  };
+  if (presenting) {
+    presenting->dismissViewControllerAnimated(true, read);
+  } else {
+    read();
+  }
+}
+
+void KRQRViewController::readPicture(const QImage& image) {
+  const auto text = image.isNull() ? std::nullopt : KRQRCode::textInImage(image);
+  if (!text) {
+    KRToast::showErrorWithString(QStringLiteral("未发现二维码"));
+    return;
+  }
+  stopRead();
+  handleString(*text);
+}
+
 void KRQRViewController::handleString(const QString& text) {
   std::weak_ptr<ui::ViewController> weak = sharedController();
   const auto url = fnd::URL::URLWithString(text);
@@ -235,8 +279,8 @@ void KRQRViewController::handleString(const QString& text) {
             note->setResource_type(KRNoteResourceTypeText);
             note->setResource({resource});
           }
-          auto preview = std::make_shared<KRQRNotePreviewController>(note);
-          preview->setScanned(true);
+          auto preview = std::make_shared<KRQRNotePreviewController>(
+              KRLayoutManager::shareManager()->layoutWithDetailNoteModel(*note));
           preview->setLevel(static_cast<int>(reply.value(QStringLiteral("level")).toInteger()));
           preview->setUrl(text);
           if (const auto nav = me->navigationController()) nav->pushViewController(preview, true);

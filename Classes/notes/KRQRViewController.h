@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRCameraDevice.h"
 #include "Classes/media/KRCameraPreviewLayer.h"
 #include "Classes/media/KRCaptureSession.h"
@@ -28,10 +29,10 @@ class KRQRMaskView final : public ui::View {
 };
 
 // The QR scanner: the camera's preview under a mask with a moving scan line. While it is shown it reads the
-// camera's frames (and pictures handed to it) and stops at the first QR code. A scanned text is outside input:
-// text that is not a web address is only shown (with an offer to copy it); an address is asked over plain web
+// camera's frames (and a picture chosen from the album) and stops at the first QR code. A scanned text is outside
+// input: text that is not a web address is only shown (with an offer to copy it); an address is asked over plain web
 // what it holds, and only the answers the service defines open a screen.
-class KRQRViewController final : public KRSecondViewController {
+class KRQRViewController final : public KRSecondViewController, public KRAssetsPickerControllerDelegate {
  public:
   static constexpr int kRetUnwritten = 40001;
   static constexpr int kRetOthersPrivate = 20110;
@@ -54,6 +55,12 @@ class KRQRViewController final : public KRSecondViewController {
   // A camera frame or a picture: the first QR code in it stops reading and is resolved. False when none was read.
   bool readImage(const QImage& image);
   void handleString(const QString& text);
+  // The bar's "相册": one picture from the album, read once the picker has closed.
+  void pickPicture();
+  // A chosen picture: its code is resolved as a scanned one; without a code the scanner reads on.
+  void readPicture(const QImage& image);
+  void assetsPickerControllerDidFinishPickingAssets(KRAssetsPickerController& picker,
+                                                    const KRAssetList& assets) override;
 
   // The scan window: a square of 3W/5 centred across, (V - 3W/5) / 2 from the top.
   [[nodiscard]] ui::Rect scanWindow();

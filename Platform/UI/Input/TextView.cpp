@@ -3,13 +3,19 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Drawing/PixelBlit.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
 #include "Platform/UI/Text/TextMetrics.h"
 
 #include <QTextBoundaryFinder>
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace ui {
 
@@ -283,12 +289,101 @@ void TextView::drawRect(const Rect&) {
         ctx->fillRect(r);
       }
     }
-    // Only what the bounds show reaches the view's bitmap.
-    layoutFor(b.width())->draw(*ctx, area, area.intersection(b));
+    if (editing_ && buffer_.selectedRange().length > 0) {
+      // Only what the bounds show reaches the view's bitmap.
+      layoutFor(b.width())->draw(*ctx, area, area.intersection(b));
+    } else {
+      drawText(*ctx, area);
+    }
   }
   if (isCaretVisible()) {
     ctx->setFillColor(Color::fromHex(0x007AFF));
     ctx->fillRect(caretRect());
+  }
+}
+
+void TextView::contentOffsetDidChange() { setNeedsDisplay(); }
+
+void TextView::drawText(DrawingContext& ctx, const Rect& area) {
+  const Rect b = bounds();
+  const auto layout = layoutFor(b.width());
+  const double scale = ctx.deviceScale();
+  const int pw = int(std::ceil(b.width() * scale));
+  const int ph = int(std::ceil(b.height() * scale));
+  // The lines that put glyphs in the bounds, with a line's height of slack for glyphs past their box.
+  std::vector<DrawnLine> lines;
+  const auto& all = layout->lines();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const TextLayout::Line& line = all[i];
+    const double top = area.origin.y + line.top;
+    if (line.top >= area.height() || top - line.height > b.maxY()) {
+      break;
+    }
+    if (top + 2 * line.height >= b.origin.y) {
+      lines.push_back({top, line.height, line.baseline, line.width, layout->lineText(i)});
+    }
+  }
+  // The area's height only stops lines past the content, which the lines compared already show.
+  const Rect place{area.origin.x, area.origin.y, area.width(), 0};
+  DrawnText& d = drawn_;
+  const bool kept = !d.image.isNull() && d.image.width() == pw && d.image.height() == ph && d.bounds == b &&
+                    d.area == place && d.scale == scale && d.metrics == &TextMetrics::current() &&
+                    d.styleRevision == styleRevision_ && !attributed_;
+  double damageTop = b.origin.y;
+  double damageBottom = b.maxY();
+  if (kept) {
+    // A line drawn where it was with the same text, box and width is already there; anything else, drawn or
+    // gone, damages its box and the slack around it.
+    damageTop = std::numeric_limits<double>::infinity();
+    damageBottom = -damageTop;
+    const auto damage = [&](const DrawnLine& line) {
+      damageTop = std::min(damageTop, line.top - line.height);
+      damageBottom = std::max(damageBottom, line.top + 2 * line.height);
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < lines.size() || j < d.lines.size()) {
+      if (j == d.lines.size() || (i < lines.size() && lines[i].top < d.lines[j].top)) {
+        damage(lines[i++]);
+      } else if (i == lines.size() || d.lines[j].top < lines[i].top) {
+        damage(d.lines[j++]);
+      } else {
+        if (!(lines[i] == d.lines[j])) {
+          damage(lines[i]);
+          damage(d.lines[j]);
+        }
+        ++i;
+        ++j;
+      }
+    }
+  } else {
+    d.image = ImageContext::makeBitmap(pw, ph, false);
+    d.bounds = b;
+    d.area = place;
+    d.scale = scale;
+    d.metrics = &TextMetrics::current();
+    d.styleRevision = styleRevision_;
+  }
+  d.lines = std::move(lines);
+  // Whole device rows: the band is cleared and every line reaching into it is drawn again, clipped to it.
+  const double bandTop = std::clamp((damageTop - b.origin.y) * scale, 0.0, double(ph));
+  const double bandBottom = std::clamp((damageBottom - b.origin.y) * scale, 0.0, double(ph));
+  const int r0 = int(std::floor(bandTop));
+  const int r1 = int(std::ceil(bandBottom));
+  if (damageBottom > damageTop && r1 > r0 && !d.image.isNull()) {
+    for (int r = r0; r < r1; ++r) {
+      std::memset(d.image.scanLine(r), 0, std::size_t(d.image.bytesPerLine()));
+    }
+    QPainter painter(&d.image);
+    painter.setClipRect(QRect(0, r0, pw, r1 - r0));
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    painter.translate(-b.origin.x, -b.origin.y);
+    DrawingContext bitmap(painter, scale);
+    layout->draw(bitmap, area, area.intersection(b));
+  }
+  if (!d.image.isNull()) {
+    PixelBlit::drawImage(ctx.painter(), b.toQt(), d.image);
   }
 }
 

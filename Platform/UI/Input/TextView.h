@@ -12,12 +12,15 @@
 #include "Platform/UI/Text/TextLayout.h"
 #include "Platform/UI/Text/TextStyle.h"
 
+#include <QImage>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace ui {
 
+class DrawingContext;
 class TextMetrics;
 class TextView;
 
@@ -143,6 +146,10 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
 
+ protected:
+  // The view draws only the lines its bounds show, so a new offset draws again.
+  void contentOffsetDidChange() override;
+
  private:
   [[nodiscard]] TextLayout makeLayout(double width, const TextLayout* previous = nullptr) const;
   // The layout at a width, kept until the text, its style, the width or the metrics change: one keystroke asks
@@ -158,6 +165,9 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
   // From the left of the text container to a cluster boundary of a line, alignment counted.
   [[nodiscard]] double xInLine(const TextLayout& layout, const LineSpan& span, int index) const;
   [[nodiscard]] double textWidth(double boundsWidth) const;
+  // The text's glyphs within the bounds, from the bitmap of the last drawing with only the bands of lines that
+  // changed since painted again.
+  void drawText(DrawingContext& ctx, const Rect& area);
   void relayout();
   void textChanged();
   bool change(const fnd::Range& range, const QString& text);
@@ -190,6 +200,24 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
     std::shared_ptr<const TextLayout> layout;
   };
   mutable LayoutCache layoutCache_;
+  struct DrawnLine {
+    double top = 0;
+    double height = 0;
+    double baseline = 0;
+    double width = 0;
+    QString text;
+    bool operator==(const DrawnLine&) const = default;
+  };
+  struct DrawnText {
+    QImage image;
+    Rect bounds;
+    Rect area;
+    double scale = 0;
+    const TextMetrics* metrics = nullptr;
+    std::uint64_t styleRevision = 0;
+    std::vector<DrawnLine> lines;
+  };
+  DrawnText drawn_;
   std::uint64_t styleRevision_ = 0;
 };
 

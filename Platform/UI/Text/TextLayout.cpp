@@ -19,6 +19,16 @@ bool isNewline(QStringView s) {
   return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
 }
 
+// Units around which neither clusters nor line breaks look further: Latin letters and common CJK ideographs.
+bool isQuiet(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= 0x4E00 && u <= 0x9FFF);
+}
+
+bool holdsNewline(QStringView s) {
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return isNewline(QStringView(&c, 1)); });
+}
+
 bool isTruncating(LineBreakMode m) {
   return m == LineBreakMode::TruncatingHead || m == LineBreakMode::TruncatingMiddle ||
          m == LineBreakMode::TruncatingTail;
@@ -69,6 +79,9 @@ void TextLayout::buildReusing(const TextLayout& previous) {
   while (suffix < common - prefix && now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix]) {
     ++suffix;
   }
+  if (reuseWithinParagraph(previous, prefix, suffix)) {
+    return;
+  }
   const int delta = int(now.size() - before.size());
   const auto& old = previous.paragraphs_;
   const auto startOf = [&](const Paragraph& p) { return previous.clusters_[p.clusterBegin].start; };
@@ -94,6 +107,7 @@ void TextLayout::buildReusing(const TextLayout& previous) {
   const std::size_t frontLines = front > 0 ? old[front - 1].lineEnd : 0;
   clusters_.assign(previous.clusters_.begin(), previous.clusters_.begin() + std::ptrdiff_t(frontClusters));
   lines_.assign(previous.lines_.begin(), previous.lines_.begin() + std::ptrdiff_t(frontLines));
+  reaches_.assign(previous.reaches_.begin(), previous.reaches_.begin() + std::ptrdiff_t(frontLines));
   paragraphs_.assign(old.begin(), old.begin() + std::ptrdiff_t(front));
   const std::size_t middle = clusters_.size();
   appendClusters(from, to);
@@ -112,6 +126,8 @@ void TextLayout::buildReusing(const TextLayout& previous) {
       for (Piece& piece : lines_.back().pieces) {
         piece.start += delta;
       }
+      const LineReach& r = previous.reaches_[i];
+      reaches_.push_back({r.begin - backClusters + clusterBase, r.reach - backClusters + clusterBase});
     }
     for (std::size_t i = back; i < old.size(); ++i) {
       Paragraph p = old[i];
@@ -123,6 +139,162 @@ void TextLayout::buildReusing(const TextLayout& previous) {
     }
   }
   placeLines();
+}
+
+bool TextLayout::reuseWithinParagraph(const TextLayout& previous, qsizetype prefix, qsizetype suffix) {
+  const QString& now = text_.string();
+  const QString& before = previous.text_.string();
+  const qsizetype delta = now.size() - before.size();
+  const qsizetype editEnd = now.size() - suffix;
+  // A quiet point p: units p-2 to p+1 are quiet and unchanged, so the clusters and break chances on each side of
+  // it are those of the whole text, and the chance at p is the pair's own.
+  const auto quietAt = [&](qsizetype p) {
+    if (p < 2 || p + 2 > now.size()) {
+      return false;
+    }
+    for (qsizetype i = p - 2; i <= p + 1; ++i) {
+      if (!isQuiet(now[i])) {
+        return false;
+      }
+    }
+    return true;
+  };
+  // Failing a quiet point, the window reaches the edge of the paragraph, where nothing looks across.
+  constexpr qsizetype kSearch = 64;
+  const qsizetype aLimit = std::max<qsizetype>(0, prefix - 2 - kSearch);
+  qsizetype a = prefix - 2;
+  while (a >= aLimit && !quietAt(a)) {
+    --a;
+  }
+  qsizetype contextFrom = a - 2;
+  if (a < aLimit) {
+    a = std::max<qsizetype>(0, prefix);
+    while (a > 0 && a >= aLimit && !isNewline(QStringView(now).mid(a - 1, 1))) {
+      --a;
+    }
+    if (a < aLimit) {
+      return false;
+    }
+    contextFrom = a;
+  }
+  const qsizetype bLimit = std::min<qsizetype>(now.size(), editEnd + 2 + kSearch);
+  qsizetype b = editEnd + 2;
+  while (b <= bLimit && !quietAt(b)) {
+    ++b;
+  }
+  qsizetype contextTo = b + 2;
+  bool quietEnd = true;
+  if (b > bLimit) {
+    b = editEnd;
+    while (b < now.size() && b <= bLimit && !isNewline(QStringView(now).mid(b, 1))) {
+      ++b;
+    }
+    if (b > bLimit) {
+      return false;
+    }
+    contextTo = std::min<qsizetype>(now.size(), b + 2);
+    quietEnd = false;
+  }
+  // Paragraphs keep their number and places only when no line break comes or goes.
+  if (a >= b || holdsNewline(QStringView(now).mid(a, b - a)) ||
+      holdsNewline(QStringView(before).mid(a, b - delta - a))) {
+    return false;
+  }
+  const auto& oc = previous.clusters_;
+  const auto clusterAt = [&](qsizetype pos) -> std::size_t {
+    if (pos == before.size()) {
+      return oc.size();
+    }
+    const auto it =
+        std::lower_bound(oc.begin(), oc.end(), pos, [](const Cluster& c, qsizetype p) { return c.start < p; });
+    return it != oc.end() && it->start == pos ? std::size_t(it - oc.begin()) : oc.size() + 1;
+  };
+  const std::size_t ia = clusterAt(a);
+  const std::size_t ib = clusterAt(b - delta);
+  if (ia >= oc.size() || ib > oc.size() || ib <= ia) {
+    return false;
+  }
+  const auto& op = previous.paragraphs_;
+  const auto paragraph =
+      std::upper_bound(op.begin(), op.end(), ia, [](std::size_t i, const Paragraph& p) { return i < p.clusterBegin; });
+  if (paragraph == op.begin()) {
+    return false;
+  }
+  const std::size_t pi = std::size_t(paragraph - op.begin()) - 1;
+  const Paragraph& p = op[pi];
+
+  clusters_.assign(oc.begin(), oc.begin() + std::ptrdiff_t(ia));
+  appendClusters(int(a), int(b), int(contextFrom), int(contextTo));
+  const std::size_t windowEnd = clusters_.size();
+  if (windowEnd == ia || (quietEnd && clusters_.back().breakAfter != oc[ib - 1].breakAfter)) {
+    return false;
+  }
+  clusters_.reserve(windowEnd + oc.size() - ib);
+  for (std::size_t i = ib; i < oc.size(); ++i) {
+    clusters_.push_back(oc[i]);
+    clusters_.back().start += int(delta);
+  }
+  const std::ptrdiff_t dc = std::ptrdiff_t(windowEnd) - std::ptrdiff_t(ib);
+  const auto same = [](const Cluster& x, const Cluster& y) {
+    return x.start == y.start && x.length == y.length && x.advance == y.advance && x.space == y.space &&
+           x.newline == y.newline && x.breakAfter == y.breakAfter;
+  };
+  std::size_t firstChanged = ia;
+  while (firstChanged < windowEnd && firstChanged < ib && same(clusters_[firstChanged], oc[firstChanged])) {
+    ++firstChanged;
+  }
+
+  // Lines that looked only at clusters before the first change break as they did.
+  const auto& reaches = previous.reaches_;
+  std::size_t restart = p.lineBegin;
+  while (restart < p.lineEnd && reaches[restart].reach < firstChanged) {
+    ++restart;
+  }
+  if (restart == p.lineEnd) {
+    return false;
+  }
+  lines_.assign(previous.lines_.begin(), previous.lines_.begin() + std::ptrdiff_t(restart));
+  reaches_.assign(reaches.begin(), reaches.begin() + std::ptrdiff_t(restart));
+  // Past the edit, a line that starts where an old one did is that line, and so are all after it.
+  const std::size_t paragraphEnd = std::size_t(std::ptrdiff_t(p.clusterEnd) + dc);
+  std::size_t keptFrom = p.lineEnd;
+  std::size_t k = reaches[restart].begin;
+  while (k < paragraphEnd) {
+    k = breakLine(k, clusters_.size());
+    if (k >= windowEnd && k < paragraphEnd) {
+      const std::size_t oldK = std::size_t(std::ptrdiff_t(k) - dc);
+      const auto first = reaches.begin() + std::ptrdiff_t(restart);
+      const auto last = reaches.begin() + std::ptrdiff_t(p.lineEnd);
+      const auto it =
+          std::lower_bound(first, last, oldK, [](const LineReach& r, std::size_t c) { return r.begin < c; });
+      if (it != last && it->begin == oldK) {
+        keptFrom = std::size_t(it - reaches.begin());
+        break;
+      }
+    }
+  }
+  const std::ptrdiff_t dl = std::ptrdiff_t(lines_.size()) - std::ptrdiff_t(keptFrom);
+  const int shift = int(delta);
+  lines_.reserve(lines_.size() + previous.lines_.size() - keptFrom);
+  reaches_.reserve(lines_.capacity());
+  for (std::size_t i = keptFrom; i < previous.lines_.size(); ++i) {
+    lines_.push_back(previous.lines_[i]);
+    for (Piece& piece : lines_.back().pieces) {
+      piece.start += shift;
+    }
+    reaches_.push_back(
+        {std::size_t(std::ptrdiff_t(reaches[i].begin) + dc), std::size_t(std::ptrdiff_t(reaches[i].reach) + dc)});
+  }
+  paragraphs_.assign(op.begin(), op.begin() + std::ptrdiff_t(pi));
+  paragraphs_.push_back({p.clusterBegin, paragraphEnd, p.lineBegin, std::size_t(std::ptrdiff_t(p.lineEnd) + dl)});
+  for (std::size_t i = pi + 1; i < op.size(); ++i) {
+    const Paragraph& q = op[i];
+    paragraphs_.push_back({std::size_t(std::ptrdiff_t(q.clusterBegin) + dc),
+                           std::size_t(std::ptrdiff_t(q.clusterEnd) + dc),
+                           std::size_t(std::ptrdiff_t(q.lineBegin) + dl), std::size_t(std::ptrdiff_t(q.lineEnd) + dl)});
+  }
+  placeLines();
+  return true;
 }
 
 Font TextLayout::fontAt(int index) const {
@@ -142,15 +314,17 @@ void TextLayout::build() {
   placeLines();
 }
 
-void TextLayout::appendClusters(int from, int to) {
+void TextLayout::appendClusters(int from, int to, int contextFrom, int contextTo) {
   const QString& s = text_.string();
   const QStringView text = QStringView(s).mid(from, to - from);
   const TextMetrics& metrics = *metrics_;
-  // Break chances by position, looked up once per cluster.
+  // Break chances by position from `from`, looked up once per cluster.
   std::vector<char> breakAt(std::size_t(text.size()) + 1, 0);
-  for (const int b : GraphemeClusters::lineBreakOpportunities(text)) {
-    if (b >= 0 && b <= text.size()) {
-      breakAt[std::size_t(b)] = 1;
+  const QStringView context = QStringView(s).mid(contextFrom, contextTo - contextFrom);
+  for (const int b : GraphemeClusters::lineBreakOpportunities(context)) {
+    const int at = b + contextFrom - from;
+    if (at >= 0 && at <= text.size()) {
+      breakAt[std::size_t(at)] = 1;
     }
   }
   std::vector<std::pair<int, int>> spans;
@@ -196,12 +370,7 @@ void TextLayout::appendClusters(int from, int to) {
 
 void TextLayout::breakLines(std::size_t from, std::size_t to) {
   const std::size_t n = to;
-  const LineBreakMode mode = options_.lineBreakMode;
-  const double maxWidth = options_.maxWidth;
   const int maxLines = options_.maxLines;
-  // One-line text in a truncating or clipping mode is not wrapped: it is cut instead.
-  const bool wraps = maxWidth > 0 && !(maxLines == 1 && (isTruncating(mode) || mode == LineBreakMode::Clip));
-
   std::size_t k = from;
   std::size_t paragraphStart = k;
   std::size_t paragraphLines = lines_.size();
@@ -210,49 +379,8 @@ void TextLayout::breakLines(std::size_t from, std::size_t to) {
       truncated_ = true;
       break;
     }
-    std::size_t paragraphEnd = k;
-    while (paragraphEnd < n && !clusters_[paragraphEnd].newline) {
-      ++paragraphEnd;
-    }
-    std::size_t end = paragraphEnd;
-    if (wraps) {
-      double x = 0;
-      std::size_t lastBreak = n;  // index of the cluster after which the last break chance lies
-      for (std::size_t j = k; j < paragraphEnd; ++j) {
-        const Cluster& c = clusters_[j];
-        if (x + c.advance > maxWidth && j > k && !c.space) {
-          end = (mode != LineBreakMode::CharWrap && lastBreak != n) ? lastBreak + 1 : j;
-          break;
-        }
-        x += c.advance;
-        if (c.breakAfter) {
-          lastBreak = j;
-        }
-      }
-    }
-    std::size_t resume = end;
-    if (resume < n && clusters_[resume].newline) {
-      ++resume;
-    }
-    const bool lastAllowed = maxLines > 0 && int(lines_.size()) + 1 == maxLines;
-    const bool moreText = resume < n;
-    if (!wraps) {
-      const Line line = makeLine(k, paragraphEnd);
-      const bool tooWide = maxWidth > 0 && line.width > maxWidth;
-      if (isTruncating(mode) && (tooWide || (lastAllowed && moreText))) {
-        lines_.push_back(truncatedLine(k, paragraphEnd));
-        truncated_ = true;
-      } else {
-        lines_.push_back(line);
-        truncated_ = truncated_ || tooWide;
-      }
-    } else if (lastAllowed && moreText && isTruncating(mode)) {
-      lines_.push_back(truncatedLine(k, paragraphEnd));
-      truncated_ = true;
-    } else {
-      lines_.push_back(makeLine(k, end));
-    }
-    if (resume > end || resume >= n) {
+    const std::size_t resume = breakLine(k, n);
+    if (resume >= n || clusters_[resume - 1].newline) {
       paragraphs_.push_back({paragraphStart, resume, paragraphLines, lines_.size()});
       paragraphStart = resume;
       paragraphLines = lines_.size();
@@ -262,6 +390,60 @@ void TextLayout::breakLines(std::size_t from, std::size_t to) {
   if (k < n && maxLines > 0 && int(lines_.size()) >= maxLines) {
     truncated_ = true;
   }
+}
+
+std::size_t TextLayout::breakLine(std::size_t k, std::size_t n) {
+  const LineBreakMode mode = options_.lineBreakMode;
+  const double maxWidth = options_.maxWidth;
+  const int maxLines = options_.maxLines;
+  // One-line text in a truncating or clipping mode is not wrapped: it is cut instead.
+  const bool wraps = maxWidth > 0 && !(maxLines == 1 && (isTruncating(mode) || mode == LineBreakMode::Clip));
+  std::size_t paragraphEnd = k;
+  while (paragraphEnd < n && !clusters_[paragraphEnd].newline) {
+    ++paragraphEnd;
+  }
+  std::size_t end = paragraphEnd;
+  std::size_t reach = paragraphEnd;
+  if (wraps) {
+    double x = 0;
+    std::size_t lastBreak = n;  // index of the cluster after which the last break chance lies
+    for (std::size_t j = k; j < paragraphEnd; ++j) {
+      const Cluster& c = clusters_[j];
+      if (x + c.advance > maxWidth && j > k && !c.space) {
+        end = (mode != LineBreakMode::CharWrap && lastBreak != n) ? lastBreak + 1 : j;
+        reach = j;
+        break;
+      }
+      x += c.advance;
+      if (c.breakAfter) {
+        lastBreak = j;
+      }
+    }
+  }
+  std::size_t resume = end;
+  if (resume < n && clusters_[resume].newline) {
+    ++resume;
+  }
+  const bool lastAllowed = maxLines > 0 && int(lines_.size()) + 1 == maxLines;
+  const bool moreText = resume < n;
+  if (!wraps) {
+    const Line line = makeLine(k, paragraphEnd);
+    const bool tooWide = maxWidth > 0 && line.width > maxWidth;
+    if (isTruncating(mode) && (tooWide || (lastAllowed && moreText))) {
+      lines_.push_back(truncatedLine(k, paragraphEnd));
+      truncated_ = true;
+    } else {
+      lines_.push_back(line);
+      truncated_ = truncated_ || tooWide;
+    }
+  } else if (lastAllowed && moreText && isTruncating(mode)) {
+    lines_.push_back(truncatedLine(k, paragraphEnd));
+    truncated_ = true;
+  } else {
+    lines_.push_back(makeLine(k, end));
+  }
+  reaches_.push_back({k, reach});
+  return resume;
 }
 
 void TextLayout::placeLines() {

@@ -86,13 +86,28 @@ class TextLayout final {
     std::size_t lineEnd = 0;
   };
 
+  // A line's first cluster and the furthest cluster its break looked at: a line whose look stopped before an
+  // edit breaks as it did.
+  struct LineReach {
+    std::size_t begin = 0;
+    std::size_t reach = 0;
+  };
+
   void build();
   [[nodiscard]] bool canReuse(const TextLayout& previous) const;
   void buildReusing(const TextLayout& previous);
-  // Clusters of text units [from, to), which start a paragraph and end one (or the text), appended.
-  void appendClusters(int from, int to);
+  // Within one long paragraph: clusters are measured again only between two quiet points around the edit, and
+  // lines are broken again only from the first line that looked at a changed cluster until a line starts where
+  // an old one did past the edit. False (nothing built) where no such points are found.
+  bool reuseWithinParagraph(const TextLayout& previous, qsizetype prefix, qsizetype suffix);
+  // Clusters of text units [from, to), which start a paragraph and end one (or the text), appended. Break
+  // chances are found with the text of [contextFrom, contextTo) around them.
+  void appendClusters(int from, int to, int contextFrom, int contextTo);
+  void appendClusters(int from, int to) { appendClusters(from, to, from, to); }
   // Lines of clusters [from, to), appended with their paragraphs.
   void breakLines(std::size_t from, std::size_t to);
+  // One line from cluster k of a paragraph ending before n, appended; returns where the next line starts.
+  std::size_t breakLine(std::size_t k, std::size_t n);
   void placeLines();
   [[nodiscard]] Font fontAt(int index) const;
   [[nodiscard]] Color colorAt(int index) const;
@@ -105,6 +120,7 @@ class TextLayout final {
   std::vector<Cluster> clusters_;
   std::vector<Line> lines_;
   std::vector<Paragraph> paragraphs_;
+  std::vector<LineReach> reaches_;  // one per line
   const TextMetrics* metrics_ = nullptr;
   Size size_;
   bool truncated_ = false;

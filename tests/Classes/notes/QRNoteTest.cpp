@@ -7,7 +7,13 @@
 #include "Classes/notes/KRQRNoteViewController.h"
 #include "Classes/notes/KRQRViewController.h"
 
+#include "Classes/shell/KRDropDown.h"
+#include "Classes/shell/KRRefreshNames.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
+
+#include <QJsonDocument>
 
 #include <QPainter>
 #include "Classes/shell/KRToast.h"
@@ -32,6 +38,25 @@ class QRNoteTest : public MainInterface {
   template <class T>
   std::shared_ptr<T> top() const {
     return std::dynamic_pointer_cast<T>(feedNav()->topViewController());
+  }
+  // The note shows as the note detail's card: the table's one row, with the note's text drawn dark in it.
+  void expectCard(const std::shared_ptr<KRQRNotePreviewController>& preview, const QString& file) {
+    const auto& table = preview->tableView();
+    ASSERT_EQ(table->numberOfSections() > 0 ? table->numberOfRowsInSection(0) : 0, 1);
+    const auto card = table->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(card);
+    EXPECT_GT(card->bounds().height(), 40);
+    const QImage shot = driver().screenshot(tempPath(file));
+    ASSERT_FALSE(shot.isNull());
+    const double scale = shot.width() / window_->bounds().width();
+    const ui::Rect frame = card->convertRectToView(card->bounds(), nullptr);
+    int dark = 0;
+    for (double y = frame.minY(); y < std::min(frame.maxY(), window_->bounds().height()); y += 1) {
+      for (double x = frame.minX(); x < frame.maxX(); x += 1) {
+        dark += QColor(shot.pixel(int(x * scale), int(y * scale))).lightness() < 110 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(dark, 40);
   }
   [[nodiscard]] std::optional<QJsonObject> stored(const QString& code) const {
     return standin_->database().queryOne(
@@ -88,15 +113,8 @@ TEST_F(QRNoteTest, AnUnwrittenCodeTakesAPrivateNoteThroughComposerAndPreview) {
   const auto preview = top<KRQRNotePreviewController>();
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->title(), QStringLiteral("私密双鲤签"));
-  EXPECT_EQ(preview->textLabel()->text(), QStringLiteral("写在二维码上的话"));
   EXPECT_FALSE(stored(QStringLiteral("SEA2026")));
-
-  const QImage shot = driver().screenshot(tempPath(QStringLiteral("qr-preview.png")));
-  const auto p = preview->textLabel()->convertPointToView({2, preview->textLabel()->bounds().size.height / 2}, nullptr);
-  bool dark = false;
-  const double scale = shot.width() / window_->bounds().width();
-  for (int dx = 0; dx < 80 && !dark; ++dx) dark = QColor(shot.pixel(int((p.x + dx) * scale), int(p.y * scale))).lightness() < 110;
-  EXPECT_TRUE(dark);
+  expectCard(preview, QStringLiteral("qr-preview.png"));
 
   driver().tap(feedNav()->navigationBar()->rightViews().at(0));
   ASSERT_TRUE(waitFor([&] {
@@ -107,6 +125,23 @@ TEST_F(QRNoteTest, AnUnwrittenCodeTakesAPrivateNoteThroughComposerAndPreview) {
   EXPECT_EQ(row.value(QStringLiteral("level")).toInteger(), 200);
   EXPECT_TRUE(row.value(QStringLiteral("note")).toString().contains(QStringLiteral("写在二维码上的话")));
   EXPECT_EQ(draftCount(), 0);
+
+  // Scanned again by its couple, the private note shows with the reply bar of the note detail.
+  const auto scanner = std::make_shared<KRQRViewController>();
+  feedNav()->pushViewController(scanner, false);
+  settle();
+  scanner->handleString(url);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRNotePreviewController>() != nullptr;
+  }));
+  settle();
+  const auto scanned = top<KRQRNotePreviewController>();
+  EXPECT_TRUE(scanned->isScanned());
+  EXPECT_EQ(scanned->title(), QStringLiteral("私密双鲤签"));
+  ASSERT_TRUE(scanned->inputToolbar());
+  EXPECT_EQ(scanned->inputToolbar()->superview(), scanned->view());
+  expectCard(scanned, QStringLiteral("qr-private.png"));
 }
 
 TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
@@ -138,10 +173,42 @@ TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
     advance(0.05);
     return top<KRQRNotePreviewController>() != nullptr;
   }));
+  settle();
   const auto preview = top<KRQRNotePreviewController>();
   EXPECT_EQ(preview->title(), QStringLiteral("开放双鲤签"));
   EXPECT_TRUE(preview->isScanned());
-  EXPECT_TRUE(feedNav()->navigationBar()->rightViews().empty());
+  expectCard(preview, QStringLiteral("qr-scanned.png"));
+  // Its menu copies the text, and saves the note into the couple's feed, whose top it becomes.
+  const auto menu = [&](int row) {
+    ASSERT_EQ(feedNav()->navigationBar()->rightViews().size(), 1u);
+    driver().tap(feedNav()->navigationBar()->rightViews().front());
+    settle(0.5);
+    ASSERT_TRUE(preview->dropDownView());
+    const auto& rows = preview->dropDownView()->tableView();
+    const ui::Rect r = rows->convertRectToView(rows->rectForRowAtIndexPath({row, 0}), nullptr);
+    driver().tapAt({r.midX(), r.midY()});
+    settle(0.5);
+  };
+  const auto read = std::dynamic_pointer_cast<KRRestNote>(preview->feedLayoutInfo()->model());
+  ASSERT_TRUE(read);
+  const QString text = read->text().toString();
+  EXPECT_FALSE(text.isEmpty());
+  menu(0);
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), text);
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("文字已复制"));
+  std::optional<QVariant> posted;
+  const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
+      kKRRefreshFeedNotification,
+      [&](const fnd::Notification& n) { posted = n.userInfo().value(QStringLiteral("data")); });
+  menu(1);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return posted.has_value();
+  }));
+  fnd::NotificationCenter::defaultCenter().removeObserver(observer);
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("保存成功"));
+  EXPECT_TRUE(QJsonDocument::fromVariant(*posted).toJson().contains(text.toUtf8()));
+  EXPECT_EQ(top<KRQRNotePreviewController>(), preview);
 
   // Text that is no web address is only shown; "复制" copies it and returns to the root.
   feedNav()->popViewControllerAnimated(false);

@@ -2,6 +2,8 @@
 
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Model/KRRestImage.h"
+#include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/media/KRAssetsViewController.h"
 #include "Classes/media/KRAudioPlayView.h"
 #include "Classes/media/KRCameraDevice.h"
 #include "Classes/media/KRVideoPlayerView.h"
@@ -106,6 +108,53 @@ TEST_F(QRResultTest, TheCameraPreviewFindsACodeUnderTheMaskAndStopsReading) {
   EXPECT_TRUE(scanner->isRunning());
   (void)feedNav()->popToRootViewControllerAnimated(false);
   settle();
+  EXPECT_FALSE(scanner->isRunning());
+}
+
+// The bar's "相册" opens the album; a chosen picture with a code opens what the code holds once the album has
+// closed, and one without a code leaves the scanner reading.
+TEST_F(QRResultTest, APictureFromTheAlbumIsReadLikeACameraFrame) {
+  const QString unwritten = QStringLiteral("http://%1/qr/ALBUM1/").arg(host());
+  const auto save = [this](const QImage& bitmap) {
+    const auto library = KRAssetsPickerController::defaultAssetsLibrary();
+    bool saved = false;
+    library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up,
+                                          [&saved](const auto& url, const auto&) { saved = url.has_value(); });
+    EXPECT_TRUE(waitFor([&] { return saved; }));
+  };
+  QImage blank(600, 800, QImage::Format_RGB32);
+  blank.fill(QColor(200, 190, 180));
+  KRCameraDevice::setPicture(QImage());
+  const auto scanner = openScanner();
+  // The newest photo comes first in the grid, after the camera item.
+  const auto pick = [&] {
+    ASSERT_EQ(feedNav()->navigationBar()->rightViews().size(), 1u);
+    driver().tap(feedNav()->navigationBar()->rightViews().front());
+    settle(1);
+    const auto picker =
+        std::dynamic_pointer_cast<KRAssetsPickerController>(window_->rootViewController()->presentedViewController());
+    ASSERT_TRUE(picker);
+    const auto cell =
+        picker->assetsViewController()->collectionView()->cellForItemAtIndexPath(ui::IndexPath::indexPathForItem(1, 0));
+    ASSERT_TRUE(cell);
+    driver().tap(cell);
+    settle(1);
+    EXPECT_FALSE(window_->rootViewController()->presentedViewController());
+  };
+
+  save(blank);
+  pick();
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("未发现二维码"));
+  EXPECT_EQ(top<KRQRViewController>(), scanner);
+  EXPECT_TRUE(scanner->isRunning());
+
+  save(paperWithCode(unwritten));
+  pick();
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return top<KRQRNoteViewController>() != nullptr;
+  }));
+  EXPECT_EQ(top<KRQRNoteViewController>()->url(), unwritten);
   EXPECT_FALSE(scanner->isRunning());
 }
 

@@ -291,10 +291,14 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   // shows the two photos' colours in its picture panel, then the emoticon keyboard's first face.
   EXPECT_TRUE(near(shots["drafts"], 375, 200, Qt::white));
   EXPECT_FALSE(near(shots["drafts"], 375, 700, Qt::white));
-  // The scanned QR note's text in dark strokes on the skin's background.
+  // The scanned QR note as the note detail's card: a white card with its text in dark strokes.
   int qrStrokes = 0;
-  for (int x = 30; x < 500; ++x) qrStrokes += shots["qr-note"].pixelColor(x, 175).lightness() < 110 ? 1 : 0;
-  EXPECT_GT(qrStrokes, 20);
+  for (int y = 240; y < 290; y += 2) {
+    for (int x = 30; x < 720; x += 2) qrStrokes += shots["qr-note"].pixelColor(x, y).lightness() < 110 ? 1 : 0;
+  }
+  EXPECT_GT(qrStrokes, 40);
+  EXPECT_TRUE(near(shots["qr-note"], 375, 220, Qt::white));
+  EXPECT_FALSE(near(shots["qr-note"], 375, 600, Qt::white));
   EXPECT_TRUE(near(shots["composer-pictures"], 100, 1000, QColor(70, 160, 220)));
   EXPECT_TRUE(near(shots["composer-pictures"], 230, 1000, QColor(240, 200, 120)));
   int faces = 0;

@@ -11,6 +11,9 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 using namespace ui;
 
 namespace {
@@ -358,4 +361,76 @@ TEST_F(TextInputTest, TextViewLayoutFollowsTextStyleWidthAndMetrics) {
     EXPECT_EQ(height(), 8 + 40 + 8);
   }
   EXPECT_EQ(height(), 8 + 20 + 8);
+}
+
+// A text view paints again only the lines an edit changed; what it shows is what a view drawing the same text
+// from nothing shows, after edits inside a long paragraph, line breaks, style changes and scrolling.
+TEST_F(TextInputTest, TextViewRedrawAfterEditsMatchesADrawingMadeAnew) {
+  const auto make = [&] {
+    auto tv = std::make_shared<TextView>(Rect(0, 0, 200, 120));
+    tv->setFont(Font::systemFontOfSize(10));
+    window->addSubview(tv);
+    return tv;
+  };
+  QString text;
+  while (text.size() < 600) {
+    text += QString::fromUtf8("今天一起去看海，晚上吃了火锅 and walked home. ");
+  }
+  const auto edited = make();
+  edited->setText(text);
+  (void)edited->snapshotImage(2);
+  struct Step {
+    const char* name;
+    std::function<void(TextView&)> apply;
+  };
+  const std::vector<Step> steps{
+      {"type in a line in view",
+       [](TextView& v) {
+         v.setSelectedRange({40, 0}), v.insertText("好");
+       }},
+      {"take it back", [](TextView& v) { v.deleteBackward(); }},
+      {"a word that pushes the lines below",
+       [](TextView& v) {
+         v.setSelectedRange({5, 0}), v.insertText("wonderful ");
+       }},
+      {"a line break", [](TextView& v) { v.insertText("\n"); }},
+      {"scrolled",
+       [](TextView& v) {
+         v.setContentOffset({0, 37});
+       }},
+      {"type while scrolled",
+       [](TextView& v) {
+         v.setSelectedRange({90, 0}), v.insertText("x");
+       }},
+      {"another colour", [](TextView& v) { v.setTextColor(Color::red()); }},
+      {"the end deleted",
+       [](TextView& v) {
+         v.setSelectedRange({v.text().size(), 0}), v.deleteBackward();
+       }},
+      {"emptied", [](TextView& v) { v.setText(QString()); }},
+      {"filled again", [&text](TextView& v) { v.setText(text.left(300)); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.apply(*edited);
+    const auto fresh = make();
+    fresh->setTextColor(edited->textColor());
+    fresh->setText(edited->text());
+    fresh->setContentOffset(edited->contentOffset());
+    const QImage a = edited->snapshotImage(2)->cgImage();
+    const QImage b = fresh->snapshotImage(2)->cgImage();
+    ASSERT_EQ(a.size(), b.size());
+    int differing = 0;
+    int firstRow = -1;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) {
+        if (a.pixel(x, y) != b.pixel(x, y)) {
+          firstRow = firstRow < 0 ? y : firstRow;
+          ++differing;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << "first in row " << firstRow;
+    fresh->removeFromSuperview();
+  }
 }

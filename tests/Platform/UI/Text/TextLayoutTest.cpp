@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 using namespace ui;
@@ -251,4 +252,123 @@ TEST_F(FixedMetricsTest, EditedLayoutWithAnotherSettingIsMadeAnew) {
   EXPECT_EQ(texts(TextLayout(AttributedString(text + "k"), limited, before)), (Lines{"abc\u2026"}));
   AttributedString big(text + "k", Font::systemFontOfSize(20));
   EXPECT_EQ(TextLayout(big, wide, before).size(), Size(60, 40));
+}
+
+namespace {
+
+void expectSameLines(const TextLayout& edited, const TextLayout& anew) {
+  ASSERT_EQ(edited.lines().size(), anew.lines().size());
+  for (std::size_t i = 0; i < anew.lines().size(); ++i) {
+    const auto& a = edited.lines()[i];
+    const auto& b = anew.lines()[i];
+    ASSERT_EQ(a.pieces.size(), b.pieces.size()) << "line " << i;
+    for (std::size_t k = 0; k < a.pieces.size(); ++k) {
+      ASSERT_EQ(a.pieces[k].start, b.pieces[k].start) << "line " << i;
+      ASSERT_EQ(a.pieces[k].length, b.pieces[k].length) << "line " << i;
+    }
+    ASSERT_EQ(a.width, b.width) << "line " << i;
+    ASSERT_EQ(a.top, b.top) << "line " << i;
+    ASSERT_EQ(a.baseline, b.baseline) << "line " << i;
+  }
+  EXPECT_EQ(edited.size(), anew.size());
+}
+
+// Fixed metrics that count the clusters they are asked to measure.
+class CountingMetrics final : public TextMetrics {
+ public:
+  mutable std::size_t measured = 0;
+  [[nodiscard]] double advance(QStringView cluster, const Font& font) const override {
+    return fixed_.advance(cluster, font);
+  }
+  void advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
+                std::vector<double>& out) const override {
+    measured += clusters.size();
+    fixed_.advances(text, clusters, font, out);
+  }
+  [[nodiscard]] double ascender(const Font& font) const override { return fixed_.ascender(font); }
+  [[nodiscard]] double descender(const Font& font) const override { return fixed_.descender(font); }
+  [[nodiscard]] double lineHeight(const Font& font) const override { return fixed_.lineHeight(font); }
+
+ private:
+  FixedTextMetrics fixed_;
+};
+
+QString longParagraph(qsizetype size) {
+  QString text;
+  while (text.size() < size) {
+    text += QString::fromUtf8("今天一起去看海[/微笑]，晚上吃了火锅 and walked home. ");
+  }
+  text.truncate(size);
+  return text;
+}
+
+}  // namespace
+
+// Edits inside one long paragraph, each laid out from the layout before it: words that move up or down a line,
+// spaces, emoji, line breaks made and removed, edits at either end. Every result is the layout made anew.
+TEST_F(FixedMetricsTest, EditsInsideALongParagraphEqualALayoutMadeAnew) {
+  const std::vector<QString> pieces{"好",
+                                    " ",
+                                    "a",
+                                    "，",
+                                    "[/微笑]",
+                                    QString::fromUtf8("👨‍👩‍👧"),
+                                    "\n",
+                                    "字字字字字字字字字字字字",
+                                    "extraordinarily ",
+                                    "\r",
+                                    QString::fromUtf8("́")};
+  for (const double width : {0.0, 37.0, 100.0, 173.0}) {
+    SCOPED_TRACE(width);
+    TextLayout::Options o;
+    o.maxWidth = width;
+    o.defaultFont = font_;
+    QString text = longParagraph(700);
+    auto layout = std::make_unique<TextLayout>(AttributedString(text), o);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 150; ++step) {
+      const auto at = qsizetype(next(std::uint32_t(text.size()) + 1));
+      const int kind = int(next(4));
+      if (kind == 0 && at < text.size()) {
+        text.remove(at, std::min<qsizetype>(text.size() - at, 1 + next(12)));
+      } else if (kind == 1 && at == text.size() && !text.isEmpty()) {
+        text.chop(1);
+      } else {
+        text.insert(at, pieces[next(std::uint32_t(pieces.size()))]);
+      }
+      SCOPED_TRACE(step);
+      auto edited = std::make_unique<TextLayout>(AttributedString(text), o, *layout);
+      expectSameLines(*edited, TextLayout(AttributedString(text), o));
+      if (::testing::Test::HasFatalFailure()) {
+        return;
+      }
+      layout = std::move(edited);
+    }
+  }
+}
+
+// A keystroke in the middle or at the end of a 10,000-character paragraph measures the clusters around it, not
+// the paragraph.
+TEST(EditedLayout, AKeystrokeInALongParagraphMeasuresOnlyAroundIt) {
+  const auto metrics = std::make_shared<CountingMetrics>();
+  TextMetrics::Scope scope(metrics);
+  TextLayout::Options o;
+  o.maxWidth = 345;
+  o.defaultFont = Font::systemFontOfSize(16);
+  const QString text = longParagraph(10000);
+  const TextLayout before(AttributedString(text), o);
+  for (const qsizetype at : {qsizetype(5000), text.size()}) {
+    SCOPED_TRACE(at);
+    metrics->measured = 0;
+    const QString after = QString(text).insert(at, "好");
+    const TextLayout edited(AttributedString(after), o, before);
+    EXPECT_LT(metrics->measured, 200U);
+    metrics->measured = 0;
+    expectSameLines(edited, TextLayout(AttributedString(after), o));
+    EXPECT_GT(metrics->measured, 9000U);
+  }
 }
