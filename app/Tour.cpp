@@ -28,6 +28,7 @@
 #include "Classes/community/OMRankListViewController.h"
 #include "Classes/community/OMTreeViewController.h"
 #include "Classes/discover/KRDiscoverViewController.h"
+#include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRMessageCenterViewController.h"
 #include "Classes/discover/KRPasscodeViewController.h"
 #include "Classes/discover/KRSunshineBoyViewController.h"
@@ -412,6 +413,31 @@ std::shared_ptr<T> topOfFeed() {
   return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
 }
 
+// The community tab's navigation, its root screen (none when the tab is not built) and the screen on top,
+// optionally taken back to the root first.
+struct CommunityTab {
+  std::shared_ptr<ui::NavigationController> nav;
+  std::shared_ptr<OMMainViewController> root;
+
+  template <class T>
+  [[nodiscard]] std::shared_ptr<T> top() const {
+    return nav ? std::dynamic_pointer_cast<T>(nav->topViewController()) : nullptr;
+  }
+};
+
+CommunityTab communityTab(Tour& tour, bool toRoot) {
+  const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+  CommunityTab tab;
+  tab.nav = tabs.size() > 1 ? std::dynamic_pointer_cast<ui::NavigationController>(tabs[1]) : nullptr;
+  if (!tab.nav || tab.nav->viewControllers().empty()) return tab;
+  tab.root = std::dynamic_pointer_cast<OMMainViewController>(tab.nav->viewControllers().front());
+  if (tab.root && toRoot) {
+    (void)tab.nav->popToRootViewControllerAnimated(false);
+    tour.settle(0.5);
+  }
+  return tab;
+}
+
 }  // namespace
 
 Tour::Tour(std::shared_ptr<KRAppDelegate> delegate, QString folder)
@@ -571,9 +597,7 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("community-groves"),
        [](Tour& tour) {
          if (tabStop(tour, 1) == Outcome::Failed) return Outcome::Failed;
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         const auto root = communityTab(tour, false).root;
          if (!root) return Outcome::Skipped;
          if (!tour.waitFor([&] { return root->tableView()->numberOfRowsInSection(0) > 1; })) {
            return tour.fail(QStringLiteral("the groves page shows no grove"));
@@ -583,9 +607,9 @@ std::vector<Tour::Stop> Tour::stops() {
        }},
       {QStringLiteral("community-grove"),
        [](Tour& tour) {
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         const auto tab = communityTab(tour, false);
+         const auto& nav = tab.nav;
+         const auto& root = tab.root;
          if (!root) return Outcome::Skipped;
          const auto row = root->tableView()->cellForRowAtIndexPath({1, 0});
          if (!row) return tour.fail(QStringLiteral("the first grove row is not on screen"));
@@ -602,9 +626,7 @@ std::vector<Tour::Stop> Tour::stops() {
        }},
       {QStringLiteral("community-search"),
        [](Tour& tour) {
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto grove = nav ? std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController()) : nullptr;
+         const auto grove = communityTab(tour, false).top<OMGroveViewController>();
          if (!grove) return Outcome::Skipped;
          // The first touch takes the plant guide away.
          if (tour.find<ui::SpotlightOverlay>()) tour.tapAt({20, 400});
@@ -626,9 +648,9 @@ std::vector<Tour::Stop> Tour::stops() {
        }},
       {QStringLiteral("community-rank"),
        [](Tour& tour) {
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto grove = nav ? std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController()) : nullptr;
+         const auto tab = communityTab(tour, false);
+         const auto& nav = tab.nav;
+         const auto grove = tab.top<OMGroveViewController>();
          if (!grove) return Outcome::Skipped;
          grove->search()->searchController()->setActive(false, false);
          tour.settle(0.5);
@@ -946,16 +968,18 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("community-notifications"),
        [](Tour& tour) {
          if (tabStop(tour, 1) == Outcome::Failed) return Outcome::Failed;
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         const auto tab = communityTab(tour, true);
+         const auto& nav = tab.nav;
+         const auto& root = tab.root;
          if (!root) return Outcome::Skipped;
-         (void)nav->popToRootViewControllerAnimated(false);
-         tour.settle(0.5);
          OMUserInfo::refreshInfoFromNetWork();
          if (!tour.waitFor([] { return OMUserInfo::shareInfo()->isValidity(); })) {
            return tour.fail(QStringLiteral("the demo partner has no community user"));
          }
+         // The community's messages are fetched once its user is known: the demo's replies reach the store.
+         const auto messages = KRMessageCenter::shareCenter();
+         messages->fetchOMMessages();
+         (void)tour.waitFor([&] { return messages->getOMMessageCount() > 0 && !messages->isFetchingOMMessages(); }, 5);
          root->messageCenterClicked();
          if (!tour.waitFor([&] { return std::dynamic_pointer_cast<OMNotificationCenterViewController>(nav->topViewController()) != nullptr; })) {
            return tour.fail(QStringLiteral("the message button did not open the notification centre"));
@@ -965,12 +989,10 @@ std::vector<Tour::Stop> Tour::stops() {
        }},
       {QStringLiteral("community-profile"),
        [](Tour& tour) {
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         const auto tab = communityTab(tour, true);
+         const auto& nav = tab.nav;
+         const auto& root = tab.root;
          if (!root) return Outcome::Skipped;
-         (void)nav->popToRootViewControllerAnimated(false);
-         tour.settle(0.5);
          root->coverUserClicked();
          std::shared_ptr<OMProfileViewController> profile;
          if (!tour.waitFor([&] {
@@ -984,12 +1006,10 @@ std::vector<Tour::Stop> Tour::stops() {
        }},
       {QStringLiteral("community-plant"),
        [](Tour& tour) {
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto root = nav ? std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front()) : nullptr;
+         const auto tab = communityTab(tour, true);
+         const auto& nav = tab.nav;
+         const auto& root = tab.root;
          if (!root) return Outcome::Skipped;
-         (void)nav->popToRootViewControllerAnimated(false);
-         tour.settle(0.5);
          const auto row = root->tableView()->cellForRowAtIndexPath({1, 0});
          if (!row) return tour.fail(QStringLiteral("the first grove row is not on screen"));
          tour.tap(row);
@@ -1018,9 +1038,9 @@ std::vector<Tour::Stop> Tour::stops() {
        }},
       {QStringLiteral("community-back"),
        [](Tour& tour) {
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto grove = nav ? std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController()) : nullptr;
+         const auto tab = communityTab(tour, false);
+         const auto& nav = tab.nav;
+         const auto grove = tab.top<OMGroveViewController>();
          if (!grove) return Outcome::Skipped;
          grove->dismissViewControllerAnimated(false);
          (void)nav->popToRootViewControllerAnimated(false);
@@ -1036,8 +1056,7 @@ std::vector<Tour::Stop> Tour::stops() {
          if (!tabs) return tour.fail(QStringLiteral("the main interface is not shown"));
          tabs->setSelectedIndex(1);
          tour.settle();
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
+         const auto nav = communityTab(tour, false).nav;
          if (!nav) return Outcome::Skipped;
          std::shared_ptr<OMGroveViewController> grove;
          for (const auto& screen : nav->viewControllers()) {
@@ -1091,9 +1110,7 @@ std::vector<Tour::Stop> Tour::stops() {
        }},
       {QStringLiteral("community-reply"),
        [](Tour& tour) {
-         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(
-             KRDrawerManager::shareManager()->viewControllers().at(1));
-         const auto tree = nav ? std::dynamic_pointer_cast<OMTreeViewController>(nav->topViewController()) : nullptr;
+         const auto tree = communityTab(tour, false).top<OMTreeViewController>();
          if (!tree) return Outcome::Skipped;
          tour.tap(tree->inputToolbar()->textView());
          tour.settle(0.5);

@@ -9,6 +9,7 @@
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/HttpOperation.h"
+#include "bench/SocketFloor.h"
 #include "standin/cloudstore/CloudStore.h"
 
 #include <benchmark/benchmark.h>
@@ -19,10 +20,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -68,44 +65,6 @@ World& world() {
   return w;
 }
 
-// The request as it goes on the wire, for the socket floor; the connection closes after the reply.
-QByteArray wireBytes(const net::URLRequest& request) {
-  QByteArray out =
-      request.httpMethod().toUtf8() + " / HTTP/1.1\r\nHost: " + request.url().authority().toUtf8() + "\r\n";
-  for (const auto& [field, value] : request.allHTTPHeaderFields()) {
-    out += field.toUtf8() + ": " + value.toUtf8() + "\r\n";
-  }
-  return out + "Content-Length: " + QByteArray::number(request.httpBody().size()) + "\r\nConnection: close\r\n\r\n" +
-         request.httpBody();
-}
-
-// Writes the bytes to the port and reads the reply to the close; answers the reply.
-QByteArray socketExchange(int port, const QByteArray& bytes) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<quint16>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  QByteArray reply;
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-    for (qsizetype at = 0; at < bytes.size();) {
-      const ssize_t n = ::write(fd, bytes.constData() + at, static_cast<size_t>(bytes.size() - at));
-      if (n <= 0) {
-        break;
-      }
-      at += n;
-    }
-    char buffer[16384];
-    for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof(buffer))) > 0;) {
-      reply.append(buffer, n);
-    }
-  }
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  return reply;
-}
-
 using Steady = std::chrono::steady_clock;
 
 double secondsSince(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
@@ -147,13 +106,13 @@ void BM_Upload(benchmark::State& state) {
   auto& w = world();
   const net::URLRequest request =
       KRUploader::uplaodData(w.payload, QStringLiteral("video_socket.mp4"), KRMediaTypeVideo)->configueRequest();
-  const QByteArray bytes = wireBytes(request);
+  const QByteArray bytes = bench_floor::wireBytes(request);
   Turns turns;
   int n = 0;
   for (auto _ : state) {
     w.store->uploadService().clearCalls();  // the store records every form it took, for tests
     auto start = Steady::now();
-    const bool floorOk = socketExchange(request.url().port(), bytes).startsWith("HTTP/1.1 200");
+    const bool floorOk = bench_floor::socketExchange(request.url().port(), bytes).startsWith("HTTP/1.1 200");
     turns.floor += secondsSince(start);
     w.store->uploadService().clearCalls();
     start = Steady::now();

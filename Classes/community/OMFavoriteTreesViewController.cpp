@@ -10,10 +10,9 @@
 #include "Platform/Foundation/Pasteboard.h"
 
 OMMyListViewController::Header OMFavoriteTreesViewController::header() const {
-  const auto& stats = OMUserInfo::shareInfo()->stats();
-  const qint64 count = stats ? statsCount(stats->favorite_count()) : 0;
   return {QStringLiteral("收藏的树"), QStringLiteral("kOmelaSettingsMyCollectionTreeSmallIcon"), {10, 16, 17, 17},
-          count >= 1 ? QStringLiteral("共收藏了%1棵树").arg(count) : QStringLiteral("你还没有收藏树哦,赶紧去收藏吧~")};
+          &OMRestStatInfo::favorite_count, QStringLiteral("共收藏了%1棵树"),
+          QStringLiteral("你还没有收藏树哦,赶紧去收藏吧~")};
 }
 
 int OMFavoriteTreesViewController::cacheType() const { return OMCacheManager::OMCacheTypeFavoriteTree; }

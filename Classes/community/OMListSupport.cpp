@@ -47,6 +47,8 @@ void writeCache(const std::optional<QJsonArray>& array, int type, const QJsonObj
   });
 }
 
+void afterCacheWrites(std::function<void()> work) { writeQueue()->async(std::move(work)); }
+
 void waitForCacheWrites() {
   writeQueue()->sync([] {});
 }

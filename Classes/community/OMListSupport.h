@@ -29,6 +29,8 @@ using Cards = std::vector<std::shared_ptr<KRLayoutInfo>>;
 // Writes (or, for nothing or an empty array, removes) one cache file. Writes run one at a time on one serial
 // queue, so a file ends as the last request asked, never as an older reply finishing late.
 void writeCache(const std::optional<QJsonArray>& array, int type, const QJsonObject& info);
+// Runs other cache work (pictures put in the image cache) on the same queue, after the writes asked before it.
+void afterCacheWrites(std::function<void()> work);
 // Waits for the writes asked so far (tests, benchmarks).
 void waitForCacheWrites();
 // One tree per dictionary, each given a copy of the grove when there is one; other entries are skipped.

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-// A row of the notification centre: one stored message drawn as its card.
-class OMMessageCell final : public KRModelCell {
+// A row of the notification centre: one stored message drawn as its card, as wide as the screen.
+class OMMessageCell : public KRModelCell {
  public:
   explicit OMMessageCell(const QString& reuseIdentifier);
   [[nodiscard]] static std::shared_ptr<OMMessageCell> make(const QString& reuseIdentifier);

@@ -4,35 +4,12 @@
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/shell/NSString+Extension.h"
 #include "Classes/shell/Tools.h"
-#include "Platform/UI/Views/Screen.h"
-
-OMMessageDetailCell::OMMessageDetailCell(const QString& reuseIdentifier)
-    : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
 
 std::shared_ptr<OMMessageDetailCell> OMMessageDetailCell::make(const QString& reuseIdentifier) {
   auto cell = std::make_shared<OMMessageDetailCell>(reuseIdentifier);
   cell->setBackgroundColor(ui::Color::clear());
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   return cell;
-}
-
-void OMMessageDetailCell::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
-  setModel(info ? info->model() : nullptr);
-  KRModelCell::setInfo(info);
-  if (!joined_) {
-    joined_ = true;
-    contentView()->addSubview(modelContentView());
-  }
-  setNeedsLayout();
-  modelContentView()->setNeedsDisplay();
-}
-
-void OMMessageDetailCell::layoutSubviews() {
-  KRModelCell::layoutSubviews();
-  const auto card = info();
-  const ui::Rect frame{0, 0, ui::Screen::mainScreen().bounds().size.width, card ? card->size().height : 0};
-  contentView()->setFrame(frame);
-  modelContentView()->setFrame(frame);
 }
 
 void OMMessageDetailViewController::viewDidLoad() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/community/OMMessageDataSource.h"
 #include "Classes/community/OMRestSystemMessage.h"
 #include "Classes/layout/KRModelCell.h"
 #include "Classes/layout/KRModelCellDelegate.h"
@@ -8,17 +9,12 @@
 
 #include <memory>
 
-// The one row of a notice shown in full.
-class OMMessageDetailCell final : public KRModelCell {
+// The one row of a notice shown in full: the notification centre's row on the page's own background.
+class OMMessageDetailCell final : public OMMessageCell {
  public:
   static constexpr const char* kIdentifier = "MessageDetailCell";
-  explicit OMMessageDetailCell(const QString& reuseIdentifier);
+  using OMMessageCell::OMMessageCell;
   [[nodiscard]] static std::shared_ptr<OMMessageDetailCell> make(const QString& reuseIdentifier);
-  void setInfo(const std::shared_ptr<KRLayoutInfo>& info) override;
-  void layoutSubviews() override;
-
- private:
-  bool joined_ = false;
 };
 
 // A notice in full: its title as the screen's title, its whole content with links. A link opens with the

@@ -59,10 +59,8 @@ void OMMyBudCell::layoutSubviews() {
 }
 
 OMMyListViewController::Header OMOurMyBudViewController::header() const {
-  const auto& stats = OMUserInfo::shareInfo()->stats();
-  const qint64 count = stats ? statsCount(stats->bud_count()) : 0;
   return {QStringLiteral("我发的芽"), QStringLiteral("kOmelaSettingsMyBudSmallIcon"), {10, 12, 12, 23},
-          count >= 1 ? QStringLiteral("共发了%1个芽").arg(count) : QStringLiteral("你还没有发芽哦,赶紧去发个芽吧~")};
+          &OMRestStatInfo::bud_count, QStringLiteral("共发了%1个芽"), QStringLiteral("你还没有发芽哦,赶紧去发个芽吧~")};
 }
 
 int OMOurMyBudViewController::cacheType() const { return OMCacheManager::OMCacheTypeMyBud; }

@@ -25,9 +25,12 @@ QJsonValue OMMyListViewController::userId() {
 
 QJsonObject OMMyListViewController::userInfo() { return QJsonObject{{QStringLiteral("id"), userId()}}; }
 
-qint64 OMMyListViewController::statsCount(const QJsonValue& value) {
-  if (value.isString()) return value.toString().toLongLong();
-  return fnd::integerValueOf(value);
+// Counts may come as texts.
+QString OMMyListViewController::headerText(const Header& head) {
+  const auto& stats = OMUserInfo::shareInfo()->stats();
+  const QJsonValue value = stats && head.count ? head.count(*stats) : QJsonValue();
+  const qint64 count = value.isString() ? value.toString().toLongLong() : fnd::integerValueOf(value);
+  return count >= 1 ? head.countText.arg(count) : head.emptyText;
 }
 
 void OMMyListViewController::viewDidLoad() {
@@ -67,7 +70,7 @@ void OMMyListViewController::buildHeader() {
   headerLabel_->setTextAlignment(ui::TextAlignment::Right);
   headerLabel_->setFont(ui::Font::systemFontOfSize(12));
   headerLabel_->setTextColor(main);
-  headerLabel_->setText(head.text);
+  headerLabel_->setText(headerText(head));
   view->addSubview(headerLabel_);
   auto line = std::make_shared<ui::View>(ui::Rect{0, 34, width, 1});
   line->setBackgroundColor(main);

@@ -7,10 +7,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class KRHttpApi;
+class OMRestStatInfo;
 
 // What the community user's own lists share (my trees, my buds, favourite trees): the cached list at once, a
 // refresh from the service that replaces it and rewrites the cache, and next pages by cursor appended below. A
@@ -34,9 +36,14 @@ class OMMyListViewController : public KRSecondTableViewController, public KRMode
     QString title;
     QString iconKey;
     ui::Rect iconFrame;
-    QString text;
+    // The user's statistic the list counts, the header's text for a count ("%1") and for none.
+    std::function<QJsonValue(const OMRestStatInfo&)> count;
+    QString countText;
+    QString emptyText;
   };
   [[nodiscard]] virtual Header header() const = 0;
+  // The header's text from the signed-in user's statistics.
+  [[nodiscard]] static QString headerText(const Header& head);
   [[nodiscard]] virtual int cacheType() const = 0;
   [[nodiscard]] virtual QString listKey() const = 0;
   [[nodiscard]] virtual QJsonObject refreshParameters() const = 0;
@@ -59,8 +66,6 @@ class OMMyListViewController : public KRSecondTableViewController, public KRMode
   // {"id": the community user's id}: the cache info of the user's lists.
   [[nodiscard]] static QJsonObject userInfo();
   [[nodiscard]] static QJsonValue userId();
-  // The count of the user's statistics, or 0.
-  [[nodiscard]] static qint64 statsCount(const QJsonValue& value);
   // Removes the row showing the item with this id, wherever it is now, and writes the cache again.
   bool removeRowWithId(const QJsonValue& id);
   // Writes the rows back to the cache after a change of the list on the phone.

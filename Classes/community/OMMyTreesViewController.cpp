@@ -12,11 +12,9 @@
 #include "Platform/Foundation/Pasteboard.h"
 
 OMMyListViewController::Header OMMyTreesViewController::header() const {
-  const auto& stats = OMUserInfo::shareInfo()->stats();
-  const qint64 count = stats ? statsCount(stats->tree_count()) : 0;
   return {QStringLiteral("我种的树"), QStringLiteral("kOmelaSettingsMytreeSmallIcon"), {10, 12, 17, 23},
-          count >= 1 ? QStringLiteral("共种了%1棵树").arg(count)
-                     : QStringLiteral("你还没有种树哦,赶紧去种下属于你们的小树吧~")};
+          &OMRestStatInfo::tree_count, QStringLiteral("共种了%1棵树"),
+          QStringLiteral("你还没有种树哦,赶紧去种下属于你们的小树吧~")};
 }
 
 int OMMyTreesViewController::cacheType() const { return OMCacheManager::OMCacheTypeMyTree; }

@@ -3,8 +3,11 @@
 #include "Classes/community/OMAppealViewController.h"
 #include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/OMCreateViewController.h"
+#include "Classes/community/OMHttpApi.h"
 #include "Classes/community/OMNotificationCenterViewController.h"
 #include "Classes/community/OMProfileViewController.h"
+#include "Classes/community/OMUserInfo.h"
+#include "Classes/discover/KRMessageCenter.h"
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRBaseNavController.h"
 #include "Classes/shell/Tools.h"
@@ -43,6 +46,17 @@ void install() {
     presenter->presentViewController(KRBaseNavController::withRootViewController(screen), true);
     return true;
   };
+  // The message centre fetches the community's messages into the store once the community user is known;
+  // without these the notification centre never has a row.
+  auto centre = KRMessageCenter::hooks();
+  centre.communityUserValid = [] { return OMUserInfo::shareInfo()->isValidity(); };
+  centre.fetchCommunityMessages = [](const QJsonObject& parameters,
+                                     std::function<void(std::optional<QJsonValue> data)> done) {
+    OMHttpApi::apiMessageWithData(parameters)->requestWithSuccess(
+        [done](const QJsonValue& data) { done(data); },
+        [done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { done(std::nullopt); });
+  };
+  KRMessageCenter::setHooks(std::move(centre));
 }
 
 bool openAppeal(const KRLinkTarget& target) {

@@ -3,7 +3,8 @@
 struct KRLinkTarget;
 
 // Installs the community screens of this folder that other screens reach through hooks: the profile, the
-// notification centre and planting (a phone or a tablet layout by the device's model).
+// notification centre and planting (a phone or a tablet layout by the device's model); and the message centre's
+// fetch of the community's messages.
 namespace OMProfileHooks {
 
 void install();

@@ -4,23 +4,22 @@
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/chat/KRPlusOperationView.h"
 #include "Classes/community/OMHttpApi.h"
+#include "Classes/community/OMListSupport.h"
 #include "Classes/community/OMTreeViewController.h"
-#include "Platform/Foundation/Device.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/media/KRPhotoRollSaver.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
-#include "Classes/shell/UIImage+Extension.h"
 #include "Classes/shell/UIView+Extension.h"
-#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -39,26 +38,41 @@ bool hasPath(const std::shared_ptr<OMRestImage>& image) {
   return image && image->path().isString() && !image->path().toString().isEmpty();
 }
 
-// The thumbnail the sent bud's card asks for, cached with the picture so neither is downloaded again.
+// The sent bud's pictures go into the image cache as they went up, with the thumbnail its card asks for, so
+// neither is downloaded again. On the community's cache queue, after the main thread has moved on: only image
+// operations there (no painter, which must not outlive the application), and tests wait for that queue.
 void warmCaches(const std::shared_ptr<OMRestImage>& image, int count) {
-  const auto local = ui::Image::imageWithContentsOfFile(image->localPath().toString());
-  if (!local) return;
-  const auto cache = net::ImageCache::sharedImageCache();
-  if (const auto full = image->getURL()) cache->storeImage(local, std::nullopt, net::ImageCache::cacheKeyForURL(*full));
-  const int size = OMTreeViewController::thumbnailSizeForCount(count);
-  const auto url = KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), size);
-  if (!url) return;
-  ui::Image::Ptr thumb;
-  const ui::Size s = local->size();
-  if (count == 1) {
-    thumb = s.width > kSingleThumbWidth
-                ? UIImage_Extension::scaleToSize(*local, {kSingleThumbWidth, s.height * kSingleThumbWidth / s.width})
-                : local;
-  } else {
-    const double side = count == 2 ? kPairThumbSide : kGridThumbSide;
-    thumb = UIImage_Extension::cutCenterSize(*local, {side, side});
-  }
-  if (thumb) cache->storeImage(thumb, thumb->jpegData(kJPEGQuality), net::ImageCache::cacheKeyForURL(*url));
+  const QString file = image->localPath().toString();
+  const auto full = image->getURL();
+  const auto thumbURL =
+      KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), OMTreeViewController::thumbnailSizeForCount(count));
+  OMListSupport::afterCacheWrites([file, full, thumbURL, count] {
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = source.readAll();
+    const QImage picture = QImage::fromData(bytes);
+    if (picture.isNull()) return;
+    const auto cache = net::ImageCache::sharedImageCache();
+    if (full) cache->storeImage(ui::Image::make(picture), bytes, net::ImageCache::cacheKeyForURL(*full));
+    if (!thumbURL) return;
+    QImage thumb = picture;
+    if (count == 1) {
+      if (picture.width() > kSingleThumbWidth) {
+        thumb = picture.scaled(int(kSingleThumbWidth), qRound(picture.height() * kSingleThumbWidth / picture.width()),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      }
+    } else {
+      const int side = int(count == 2 ? kPairThumbSide : kGridThumbSide);
+      const int edge = std::min(picture.width(), picture.height());
+      thumb = picture.copy((picture.width() - edge) / 2, (picture.height() - edge) / 2, edge, edge)
+                  .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    thumb.save(&buffer, "JPEG", int(kJPEGQuality * 100));
+    cache->storeImage(ui::Image::make(std::move(thumb)), jpeg, net::ImageCache::cacheKeyForURL(*thumbURL));
+  });
 }
 
 }  // namespace
@@ -183,7 +197,7 @@ void OMTreeViewController::assetsPickerControllerDidFinishPickingAssets(KRAssets
 }
 
 void OMTreeViewController::takePhoto() {
-  if (!fnd::Device::isCameraAvailable()) {
+  if (!KRImagePickerViewController::isSourceTypeAvailable(KRImagePickerSourceType::Camera)) {
     auto alert = std::make_shared<ui::AlertView>(QStringLiteral("提示"), QStringLiteral("设备不支持相机！"),
                                                  QStringLiteral("确定"));
     alert->show();
@@ -307,10 +321,7 @@ void OMTreeViewController::uploadResources(const std::shared_ptr<OMRestBud>& bud
           // The key stays even when the attempt has ended: a retry then skips this picture.
           image->setPath(stored);
           const qint64 kind = fnd::integerValueOf(bud->resource_type());
-          if (kind == 1 || kind == 2) {
-            // On the main queue: a painter on a worker could still be drawing when the application quits.
-            fnd::DispatchQueue::mainQueue()->async([image, total] { warmCaches(image, total); });
-          }
+          if (kind == 1 || kind == 2) warmCaches(image, total);
           finishOne();
         },
         [weak, attempt](const fnd::Error& error, bool* handled) {

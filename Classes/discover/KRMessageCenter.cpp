@@ -244,6 +244,18 @@ void KRMessageCenter::storeKRMessages(const QJsonValue& data) {
   }
 }
 
+void KRMessageCenter::pullKRMessages(std::function<void(bool answered)> done) {
+  KRHttpApi::apiMessageCollectionWithData(krMessageParameters())
+      ->requestWithSuccess(
+          [done](const QJsonValue& data) {
+            storeKRMessages(data);
+            if (done) done(true);
+          },
+          [done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            if (done) done(false);
+          });
+}
+
 void KRMessageCenter::fetchOMMessages() {
   const auto& h = hooks();
   if (!h.communityUserValid || !h.communityUserValid() || !h.fetchCommunityMessages || fetchingOM_) {

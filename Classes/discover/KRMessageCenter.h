@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,9 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   [[nodiscard]] static QJsonObject krMessageParameters();
   // Stores a reply's "messages" then "notices"; a message already stored (same kind and id) is skipped.
   static void storeKRMessages(const QJsonValue& data);
+  // A screen's pull: one fetch of the couple service's messages after the newest stored one, stored before
+  // `done` hears whether the service answered.
+  static void pullKRMessages(std::function<void(bool answered)> done);
   [[nodiscard]] bool isFetchingOMMessages() const { return fetchingOM_; }
 
   // Writes the birthday reminder rows due today (three days ahead and on the day, for both partners).

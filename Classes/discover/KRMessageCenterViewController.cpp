@@ -4,7 +4,6 @@
 #include "Classes/DB/KRMessage.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/discover/KRMessageCell.h"
@@ -134,17 +133,14 @@ void KRMessageCenterViewController::fetchNewData() {
     if (!me) return;
     if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*me->tableView())) pull->stopRefreshing();
   };
-  KRHttpApi::apiMessageCollectionWithData(KRMessageCenter::krMessageParameters())
-      ->requestWithSuccess(
-          [weak, stop](const QJsonValue& data) {
-            const auto me = weak.lock();
-            if (!me) return;
-            KRMessageCenter::storeKRMessages(data);
-            me->fetchDBData();
-            me->reload();
-            stop();
-          },
-          [stop](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { stop(); });
+  KRMessageCenter::pullKRMessages([weak, stop](bool answered) {
+    const auto me = weak.lock();
+    if (me && answered) {
+      me->fetchDBData();
+      me->reload();
+    }
+    stop();
+  });
 }
 
 int KRMessageCenterViewController::numberOfRowsInSection(ui::TableView&, int) {

@@ -3,7 +3,6 @@
 #include "Classes/DB/KRMessage.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/Http/KRHttpApi.h"
 #include "Classes/discover/KRMessageCell.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRWebViewController.h"
@@ -55,18 +54,15 @@ void KRSystemNoticeViewController::insertTopData() {
     if (!me) return;
     if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*me->tableView())) pull->stopRefreshing();
   };
-  KRHttpApi::apiMessageCollectionWithData(KRMessageCenter::krMessageParameters())
-      ->requestWithSuccess(
-          [weak, stop](const QJsonValue& data) {
-            const auto me = weak.lock();
-            if (!me) return;
-            // Replies in the same answer are stored too: the next cursor passes them.
-            KRMessageCenter::storeKRMessages(data);
-            me->fetchDBData();
-            me->tableView()->reloadData();
-            stop();
-          },
-          [stop](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { stop(); });
+  // Replies in the same answer are stored too: the next cursor passes them.
+  KRMessageCenter::pullKRMessages([weak, stop](bool answered) {
+    const auto me = weak.lock();
+    if (me && answered) {
+      me->fetchDBData();
+      me->tableView()->reloadData();
+    }
+    stop();
+  });
 }
 
 int KRSystemNoticeViewController::numberOfRowsInSection(ui::TableView&, int) { return static_cast<int>(messages_.size()); }

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace standin {
 namespace {
@@ -129,11 +131,16 @@ qint64 offsetOf(const Call& call, qint64 limit) {
   return (page - 1) * limit;
 }
 
-// The message waits for the user's next fetch; a reply (types 1 to 3) is also pushed to the user's phone as
-// kind 31 to 33, so the phone fetches at once.
-void notify(CommunityService& c, qint64 toUserId, const QJsonObject& body) {
+// The message waits for the user's next fetch.
+void keep(CommunityService& c, qint64 toUserId, const QJsonObject& body) {
   c.database().insert("INSERT INTO messages(to_user_id, body) VALUES(?, ?)",
                       {toUserId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))});
+}
+
+// Kept for the next fetch; a reply (types 1 to 3) is also pushed to the user's phone as kind 31 to 33, so the
+// phone fetches at once.
+void notify(CommunityService& c, qint64 toUserId, const QJsonObject& body) {
+  keep(c, toUserId, body);
   const qint64 type = body.value(QStringLiteral("msg_to_type")).toInteger();
   if (type >= 1 && type <= 3) {
     c.pushToUser(toUserId, QJsonObject{{"t", 30 + type}});
@@ -173,9 +180,11 @@ QJsonObject messagePost(const QJsonObject& tree, CommunityService& c) {
                      {"owner_lover_id", owner.value(QStringLiteral("tarno_lover_id"))}};
 }
 
+// The reply item carries its author, as a bud or sub-bud does: the phone shows who answered.
 QJsonObject reply(CommunityService& c, int type, qint64 from, qint64 to, const QJsonObject& repliedTo,
-                  const QJsonObject& detail, const QJsonObject& tree, const QJsonValue& level) {
+                  QJsonObject detail, const QJsonObject& tree, const QJsonValue& level) {
   const QJsonObject author = c.userJSON(from);
+  detail.insert(QStringLiteral("user"), author);
   return QJsonObject{{"msg_to_type", type},
                      {"create_timestamp", CommunityService::nowSeconds()},
                      {"is_read", 0},
@@ -818,6 +827,58 @@ void messageRoutes(CommunityService& c) {
 }
 
 }  // namespace
+
+qint64 CommunityService::seedDemoConversation(qint64 userId, qint64 partnerId) {
+  const qint64 now = nowSeconds();
+  const auto bud = [this](qint64 tree, qint64 author, const QString& content, qint64 at) {
+    const auto top = db_.queryOne("SELECT max(level) AS n FROM buds WHERE post_id = ?", {tree});
+    const qint64 level = (top ? top->value(QStringLiteral("n")).toInteger() : 0) + 1;
+    const qint64 id = db_.insert(
+        "INSERT INTO buds(post_id, user_id, content, level, create_timestamp) VALUES(?, ?, ?, ?, ?)",
+        {tree, author, content, level, at});
+    db_.change("UPDATE trees SET last_reply_timestamp = max(last_reply_timestamp, ?) WHERE id = ?", {at, tree});
+    return std::pair{id, level};
+  };
+  // Sent at the time the answer was written, as if the phone had been away meanwhile.
+  const auto tell = [this](qint64 to, QJsonObject message, qint64 at) {
+    message.insert(QStringLiteral("create_timestamp"), at);
+    keep(*this, to, message);
+  };
+  qint64 tree = 0;
+  db_.transaction([&] {
+    tree = db_.insert(
+        "INSERT INTO trees(block_id, user_id, title, content, create_timestamp, last_reply_timestamp) "
+        "VALUES(3, ?, ?, ?, ?, ?)",
+        {userId, QStringLiteral("周末一起去看海"), QStringLiteral("第一次看到这么蓝的海，下次还要一起来。"), now - 3600,
+         now - 3600});
+    const QJsonObject mine = treeRow(*this, tree);
+    const QJsonObject about{{"id", tree}, {"content", mine.value(QStringLiteral("title"))}};
+    for (const auto& [author, text, age] :
+         {std::tuple{partnerId, QStringLiteral("下次换我来给你拍照"), qint64(2400)},
+          std::tuple{qint64(2), QStringLiteral("好美的海，求地点！"), qint64(1200)}}) {
+      const auto [id, level] = bud(tree, author, text, now - age);
+      tell(userId, reply(*this, 1, author, userId, about, QJsonObject{{"id", id}, {"content", text}}, mine, level),
+           now - age);
+    }
+    // The user's bud on a seeded tree of the same grove, answered by that tree's owner (the seeded user 1).
+    const auto other = db_.queryOne(
+        "SELECT * FROM trees WHERE block_id = 3 AND user_id = 1 AND deleted = 0 ORDER BY id LIMIT 1");
+    if (!other) return true;
+    const QJsonObject seeded = *other;
+    const qint64 seededId = seeded.value(QStringLiteral("id")).toInteger();
+    const QString wish = QStringLiteral("祝福你们，要一直幸福下去");
+    const auto [own, level] = bud(seededId, userId, wish, now - 5000);
+    const QString thanks = QStringLiteral("谢谢你呀");
+    const qint64 sub = db_.insert(
+        "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, 1, ?, ?)", {own, thanks, now - 600});
+    tell(userId,
+         reply(*this, 2, 1, userId, QJsonObject{{"id", own}, {"content", wish}}, QJsonObject{{"id", sub}, {"content", thanks}},
+               seeded, level),
+         now - 600);
+    return true;
+  });
+  return tree;
+}
 
 void registerCommunityRoutes(CommunityService& community) {
   groveRoutes(community);

@@ -67,6 +67,10 @@ class CommunityService final {
   // Pushes to the phone of the partner a community user belongs to, once the request's transaction has been
   // committed (a user of no couple has no phone to reach).
   void pushToUser(qint64 userId, const QJsonObject& payload);
+  // The demo couple's own community life: a tree of the user's that the partner and another user answered, and
+  // the user's bud on a seeded tree that its owner answered, each with the message the service keeps for the
+  // author (not pushed: no phone listens yet). Answers the user's tree.
+  qint64 seedDemoConversation(qint64 userId, qint64 partnerId);
   // A broadcast every user receives on the next message fetch.
   qint64 addBroadcast(const QString& title, const QString& content, const QString& url);
 

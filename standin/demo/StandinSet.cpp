@@ -242,8 +242,9 @@ StandinSet::DemoCouple StandinSet::seedDemo(const QString& email, const QString&
       seedFeedExtras(db, ids.loversId, ids.maleId, ids.femaleId);
       return true;
     });
-    community_->seedUser(ids.maleId, ids.loversId, 1, QStringLiteral("阿树"), QStringLiteral("的树洞"));
-    community_->seedUser(ids.femaleId, ids.loversId, 2, QStringLiteral("小暖"), QStringLiteral("的树洞"));
+    const qint64 him = community_->seedUser(ids.maleId, ids.loversId, 1, QStringLiteral("阿树"), QStringLiteral("的树洞"));
+    const qint64 her = community_->seedUser(ids.femaleId, ids.loversId, 2, QStringLiteral("小暖"), QStringLiteral("的树洞"));
+    community_->seedDemoConversation(him, her);
   }
   couple_->createChatAccount(ids.maleId);
   couple_->createChatAccount(ids.femaleId);

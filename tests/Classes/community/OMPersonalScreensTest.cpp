@@ -18,6 +18,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/community/OMHttpApi.h"
 #include "Classes/community/OMRestSystemMessage.h"
+#include "Classes/discover/KRMessageCenter.h"
 #include "Classes/community/OMRestUserMessage.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/shell/KRRefreshNames.h"
@@ -180,6 +181,28 @@ TEST_F(PersonalScreens, TheNotificationCentreOpensOnTheFirstSegmentWithUnreadMes
     EXPECT_EQ(centre->segmentedControl()->selectedSegmentIndex(), c.segment);
     EXPECT_EQ(centre->tableView()->numberOfRowsInSection(0), (c.segment == 0 && c.messages.empty() ? 0 : 1) + 1);
   }
+}
+
+TEST_F(PersonalScreens, TheMessageCentreFetchesTheCommunitysMessagesOnceItsUserIsKnown) {
+  KRStoreEngine::shareInstance()->deleteModel<OMBird>();
+  const auto fetches = [this] { return int(callsTo(QStringLiteral("/api/v3/message/")).size()); };
+  const auto centre = KRMessageCenter::shareCenter();
+  centre->fetchOMMessages();
+  advance(0.5);
+  EXPECT_EQ(fetches(), 0) << "no community user yet";
+
+  signInCommunity();
+  const qint64 partner =
+      community_->seedUser(couple_.femaleId, couple_.loversId, 2, QStringLiteral("青禾"), QStringLiteral("阿花"));
+  community_->seedDemoConversation(userId_, partner);
+  centre->fetchOMMessages();
+  ASSERT_TRUE(settleUntil([&] { return fetches() == 1 && !centre->isFetchingOMMessages(); }));
+  EXPECT_EQ(unreadRows(KRStoreCatalogue::KRBirdList::Buds), 2);
+  EXPECT_EQ(unreadRows(KRStoreCatalogue::KRBirdList::Replies), 1);
+  EXPECT_GE(unreadRows(KRStoreCatalogue::KRBirdList::Notices), 1) << "the welcome broadcast";
+  const auto screen = show(std::make_shared<OMNotificationCenterViewController>());
+  EXPECT_EQ(screen->segmentedControl()->selectedSegmentIndex(), 0);
+  EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2 + 1);
 }
 
 TEST_F(PersonalScreens, ATappedReplyMarksEveryReplyOfItsTargetReadAndOpensTheBud) {

@@ -9,6 +9,11 @@
 #include "Classes/layout/KRDrawItemImage.h"
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/media/KRFullImageViewer.h"
+#include "Classes/media/KRImagePickerViewController.h"
+#include "Classes/shell/KRDropDown.h"
+#include "Platform/Clients/Social/SocialClient.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/Net/ImageCache.h"
 #include "Classes/shell/KRToast.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
@@ -165,6 +170,31 @@ class TreeScreen : public CommunityLists {
   void type(const std::shared_ptr<OMTreeViewController>& screen, const QString& text) {
     screen->inputToolbar()->textView()->setText(text);
   }
+  // The bar's buttons from the right: 0 is the sort menu's, 1 the share menu's.
+  ui::View::Ptr barButton(std::size_t fromRight) {
+    auto views = nav_->navigationBar()->rightViews();
+    std::sort(views.begin(), views.end(), [](const ui::View::Ptr& a, const ui::View::Ptr& b) {
+      return a->convertPointToView({}, nullptr).x > b->convertPointToView({}, nullptr).x;
+    });
+    return fromRight < views.size() ? views[fromRight] : nullptr;
+  }
+  // The drop-down a touch on a bar button opened, once faded in.
+  std::shared_ptr<KRDropDown> openMenu(std::size_t fromRight) {
+    const auto button = barButton(fromRight);
+    if (!button) return nullptr;
+    driver_->tap(button);
+    advance(KRDropDown::kFadeSeconds);
+    for (const auto& veil : window_->subviews()) {
+      for (const auto& view : veil->subviews()) {
+        if (auto menu = std::dynamic_pointer_cast<KRDropDown>(view)) return menu;
+      }
+    }
+    return nullptr;
+  }
+  void tapRow(const std::shared_ptr<KRDropDown>& menu, int row) {
+    const ui::Rect r = menu->tableView()->rectForRowAtIndexPath({row, 0});
+    driver_->tapAt(menu->tableView()->convertPointToView(r.center(), nullptr));
+  }
 
   standin::CloudStore* store_ = nullptr;
   qint64 me_ = 0;
@@ -252,6 +282,141 @@ TEST_F(TreeScreen, PagesFollowTheLastBudsCursorUnderEachSortAndEndOnAnEmptyPage)
   }
 }
 
+TEST_F(TreeScreen, TheSortMenuShowsEachRowsStateAndEveryChoiceReloadsTheFirstPageInItsOrder) {
+  lastTree_ = tree(other_);
+  const auto ids = buds(lastTree_, 4, other_, me_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 4; }));
+  // Each row turns its own bit on or off; both can be on at once.
+  const struct {
+    int row;
+    bool newest;
+    bool owner;
+    std::vector<qint64> shown;
+  } steps[] = {{0, true, false, {ids[3], ids[2], ids[1], ids[0]}},
+               {1, true, true, {ids[2], ids[0]}},
+               {0, false, true, {ids[0], ids[2]}},
+               {1, false, false, ids}};
+  bool newest = false;
+  bool owner = false;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "row " << step.row << " newest " << step.newest << " owner " << step.owner);
+    const auto menu = openMenu(0);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->data().size(), 2);
+    EXPECT_EQ(menu->data()[0].value(kKRDropDownTitleText).toString(), QStringLiteral("倒序查看"));
+    EXPECT_EQ(menu->data()[1].value(kKRDropDownTitleText).toString(), QStringLiteral("只看主人"));
+    EXPECT_TRUE(menu->data()[0].contains(kKRDropDownSepLine));
+    EXPECT_EQ(menu->data()[0].value(kKRDropDownSelected).toBool(), newest);
+    EXPECT_EQ(menu->data()[1].value(kKRDropDownSelected).toBool(), owner);
+    const std::size_t before = budPages().size();
+    tapRow(menu, step.row);
+    ASSERT_TRUE(settle([&] { return budPages().size() > before && !screen->isBusying(); }));
+    const auto page = budPages().back();
+    EXPECT_EQ(param(page, QStringLiteral("order_by")),
+              step.newest ? QStringLiteral("-create_timestamp") : QStringLiteral("create_timestamp"));
+    EXPECT_EQ(param(page, QStringLiteral("owner_user_id")), step.owner ? QString::number(other_) : QString());
+    EXPECT_EQ(param(page, QStringLiteral("with_top")), QStringLiteral("1"));
+    EXPECT_EQ(shownIds(*screen), step.shown);
+    EXPECT_TRUE(events_.contains(step.row == 0 ? QStringLiteral("4_omela_tree_sort|倒序")
+                                               : QStringLiteral("4_omela_tree_sort|只看主人")));
+    newest = step.newest;
+    owner = step.owner;
+  }
+}
+
+TEST_F(TreeScreen, TheShareMenuOffersFourPlatformsAndSharesTheTreesTitleAndPageToTheChosenOne) {
+  auto& social = clients::SocialClient::shared();
+  social.resetForTests();
+  social.setInstalled(clients::SocialApp::WeChat, true);
+  social.setInstalled(clients::SocialApp::QQ, true);
+  lastTree_ = tree(other_, QStringLiteral("想分享的一棵树"));
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->treeLayoutInfo() != nullptr; }));
+  const struct {
+    QString title;
+    QString platform;
+    QString linkTitle;
+  } rows[] = {{QStringLiteral("微信好友"), QStringLiteral("wxsession"), QStringLiteral("云笺集-青禾社区")},
+              {QStringLiteral("朋友圈"), QStringLiteral("wxtimeline"), QString()},
+              {QStringLiteral("QQ好友"), QStringLiteral("qq"), QStringLiteral("云笺集-青禾社区")},
+              {QStringLiteral("QQ空间"), QStringLiteral("qzone"), QStringLiteral("云笺集-青禾社区")}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto menu = openMenu(1);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->data().size(), 4);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(menu->data()[k].value(kKRDropDownTitleText).toString(), rows[k].title);
+      EXPECT_EQ(menu->data()[k].value(QStringLiteral("platform")).toString(), rows[k].platform);
+      EXPECT_TRUE(menu->data()[k].contains(kKRDropDownImageIcon));
+      EXPECT_EQ(menu->data()[k].contains(kKRDropDownSepLine), k < 3);
+    }
+    const std::size_t before = social.requests().size();
+    tapRow(menu, i);
+    ASSERT_TRUE(settle([&] { return social.requests().size() > before; }));
+    const auto& shared = social.requests().back();
+    EXPECT_EQ(shared.operation, clients::SocialOperation::Share);
+    EXPECT_EQ(shared.platform, rows[i].platform);
+    EXPECT_EQ(shared.text, QStringLiteral("想分享的一棵树"));
+    EXPECT_EQ(shared.title, rows[i].linkTitle);
+    EXPECT_TRUE(shared.url.startsWith(QStringLiteral("http://")));
+    EXPECT_TRUE(shared.url.endsWith(QStringLiteral("/?post=%1").arg(lastTree_))) << shared.url.toStdString();
+    EXPECT_TRUE(shared.hasImage) << "the application's icon when the tree has no picture";
+    EXPECT_TRUE(shared.presented);
+  }
+  EXPECT_EQ(events_.count(QStringLiteral("4_omela_tree_share|林%1").arg(groveId_)), 4);
+  social.resetForTests();
+}
+
+TEST_F(TreeScreen, TheCamerasPhotoJoinsThePickedOnesAndTheReplyUploadsThemAll) {
+  lastTree_ = tree(other_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->treeLayoutInfo() != nullptr; }));
+  screen->assetsPickerControllerDidFinishPickingAssets(*KRAssetsPickerController::create(std::nullopt),
+                                                        {photo(Qt::blue)});
+  advance(0.5);  // the keyboard the pick opens has come up under the bar
+  store_->uploadService().clearCalls();
+  const auto& bar = screen->inputToolbar();
+  const auto shoot = [&] {
+    if (bar->mode() != UIInputToolbarModePlus) driver_->tap(bar->plusButton());
+    advance(0.3);
+    driver_->tap(bar->plusViewItemWithKey(UIInputToolBarMoreCameraKey));
+    advance(0.5);
+  };
+  shoot();
+  const auto camera = std::dynamic_pointer_cast<KRImagePickerViewController>(screen->presentedViewController());
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->sourceType(), KRImagePickerSourceType::Camera);
+  ASSERT_TRUE(camera->shutterButton());
+  driver_->tap(camera->shutterButton());
+  ASSERT_TRUE(settle([&] { return screen->assets().size() == 2 && !screen->presentedViewController(); }));
+  const auto pictures = screen->budToSend()->resource();
+  ASSERT_EQ(pictures.size(), 2u);
+  // The second picture is the camera's frame (480 by 360), written beside the picked one.
+  const QImage taken(pictures[1]->localPath().toString());
+  EXPECT_EQ(taken.size(), QSize(480, 360));
+  EXPECT_NE(pictures[0]->localPath(), pictures[1]->localPath());
+
+  type(screen, QStringLiteral("刚拍的"));
+  screen->inputButtonPressed();
+  ASSERT_TRUE(settle([&] { return !screen->budHadSendModels().empty(); }));
+  EXPECT_EQ(uploads(), 2);
+  const auto row = community_->database().queryOne("SELECT * FROM buds WHERE post_id = ? ORDER BY id DESC LIMIT 1",
+                                                   {lastTree_});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->value("resource_type").toInteger(), 2);
+
+  // Without a camera the panel's key only says so.
+  KRImagePickerViewController::setCameraAvailable(false);
+  shoot();
+  EXPECT_FALSE(screen->presentedViewController());
+  const auto alerts = ui::AlertView::visibleAlerts();
+  KRImagePickerViewController::setCameraAvailable(true);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts.front()->message(), QStringLiteral("设备不支持相机！"));
+}
+
 TEST_F(TreeScreen, ARevisitRestoresTreeBudsAndPlaceAndAsksOnlyForLaterBuds) {
   lastTree_ = tree(other_);
   const auto ids = buds(lastTree_, 15, other_);
@@ -320,6 +485,22 @@ TEST_F(TreeScreen, RepliesUploadEveryPictureAndAppendTheSentBud) {
     EXPECT_TRUE(screen->inputToolbar()->textView()->text().isEmpty());
     EXPECT_TRUE(screen->assets().empty());
     EXPECT_EQ(KRToast::history().back().text, QStringLiteral("发送成功"));
+    // The card's thumbnails and the pictures themselves are cached: none is downloaded again.
+    OMListSupport::waitForCacheWrites();
+    const auto cache = net::ImageCache::sharedImageCache();
+    for (const auto& picture : sent->resource()) {
+      const auto thumbURL = KRCloudStoreUtils::imageURLWithPath(picture->path(), picture->host(),
+                                                                OMTreeViewController::thumbnailSizeForCount(c.pictures));
+      ASSERT_TRUE(thumbURL);
+      const auto thumb = cache->imageFromMemoryCacheForKey(net::ImageCache::cacheKeyForURL(*thumbURL));
+      ASSERT_TRUE(thumb);
+      if (c.pictures == 1) {
+        EXPECT_LE(thumb->size().width, 400);
+      } else {
+        EXPECT_EQ(thumb->size(), ui::Size(160, 160));
+      }
+      EXPECT_TRUE(cache->diskImageExistsWithKey(net::ImageCache::cacheKeyForURL(*picture->getURL())));
+    }
     back();
   }
 }

@@ -371,11 +371,19 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["album"], 375, 1000, QColor(242, 242, 242)));
-  // The community user's pages under the sky bar: the notification centre's last row, the profile's white rows,
+  // The community user's pages under the sky bar: the notification centre's rows, the profile's white rows,
   // the title typed on the planting screen; then the groves page again.
   for (const char* stop : {"community-notifications", "community-profile", "community-plant", "community-back"}) {
     EXPECT_TRUE(near(shots[stop], 700, 20, sky)) << stop;
   }
+  // The notification centre's first reply: the sender's head image at the row's left, the name beside it.
+  const QImage& notices = shots["community-notifications"];
+  EXPECT_FALSE(near(notices, 50, 2 * (64 + 27), Qt::white));
+  int name = 0;
+  for (int x = 100; x < 250; ++x) {
+    for (int y = 2 * (64 + 11); y < 2 * (64 + 24); y += 2) name += notices.pixelColor(x, y).lightness() < 200 ? 1 : 0;
+  }
+  EXPECT_GT(name, 20);
   EXPECT_TRUE(near(shots["community-profile"], 375, 2 * (64 + 10 + 22), Qt::white));
   int title = 0;
   for (int x = 40; x < 500; ++x) title += shots["community-plant"].pixelColor(x, 2 * (64 + 18)).lightness() < 120 ? 1 : 0;

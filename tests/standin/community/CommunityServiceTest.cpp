@@ -170,6 +170,42 @@ TEST_F(CommunityStandin, ItIsSeededWithGrovesBannersAndTrees) {
   EXPECT_EQ(buds[0]["sub_comments"].toArray().size(), 1);
 }
 
+TEST_F(CommunityStandin, TheDemoConversationWaitsForTheUsersNextFetchAndMatchesItsBuds) {
+  const qint64 mine = named()["id"].toInteger();
+  const qint64 hers = her("GET", "/api/v3/user/profile/").data()["user"]["id"].toInteger();
+  const qint64 tree = community_->seedDemoConversation(mine, hers);
+  const QJsonArray buds = her("GET", "/api/v3/comment/", {{"to_post_id", tree}}).data()["comments"].toArray();
+  ASSERT_EQ(buds.size(), 2);
+  const auto messages = him("GET", "/api/v3/message/", {{"timestamp", 4000000000LL}}).data()["messages"].toArray();
+  ASSERT_EQ(messages.size(), 3);
+  // Two answers to his tree (hers first), then the owner of a seeded tree of the same grove answering his bud.
+  const struct {
+    int type;
+    qint64 from;
+    qint64 post;
+    qint64 detail;
+  } expected[] = {{1, hers, tree, buds[0]["id"].toInteger()},
+                  {1, 2, tree, buds[1]["id"].toInteger()},
+                  {2, 1, 5, 0}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QJsonValue m = messages[i];
+    EXPECT_EQ(m["msg_to_type"].toInt(), expected[i].type);
+    EXPECT_EQ(m["owner_user_id"].toInteger(), expected[i].from);
+    EXPECT_EQ(m["msg_to_user_id"].toInteger(), mine);
+    EXPECT_EQ(m["post"]["id"].toInteger(), expected[i].post);
+    EXPECT_LT(m["create_timestamp"].toInteger(), Service::nowSeconds());
+    if (expected[i].detail) EXPECT_EQ(m["msg_content_detail"]["id"].toInteger(), expected[i].detail);
+    EXPECT_EQ(m["msg_content_detail"]["user"]["id"].toInteger(), expected[i].from) << "the replier is named";
+  }
+  // His bud and its answer are where the third message points.
+  const qint64 own = messages[2]["msg_to_content"]["id"].toInteger();
+  const auto subs = him("GET", "/api/v3/subcomment/", {{"to_comment_id", own}}).data()["sub_comments"].toArray();
+  ASSERT_EQ(subs.size(), 1);
+  EXPECT_EQ(subs[0]["id"].toInteger(), messages[2]["msg_content_detail"]["id"].toInteger());
+  EXPECT_TRUE(him("GET", "/api/v3/message/", {{"timestamp", 4000000000LL}}).data()["messages"].toArray().isEmpty());
+}
+
 TEST_F(CommunityStandin, PlantingAndReplyingReachTheListsAndTheAuthorsMessagesOnce) {
   named();
   const QJsonObject tree{{"title", "第一次一起去看海"},
