@@ -1129,11 +1129,12 @@ std::vector<Tour::Stop> Tour::stops() {
          if (!nav) return Outcome::Skipped;
          (void)nav->popToRootViewControllerAnimated(false);
          tour.settle();
-         // The message button's own handler: after the album's pop the bar here still lays out the album's
-         // right button over it (seen in this run, not yet mended), so a touch would reach the album's.
+         // A touch on the message button, which the bar lays out again once the album has been popped.
          const auto feed = std::dynamic_pointer_cast<KRFeedViewController>(nav->topViewController());
          if (!feed) return Outcome::Skipped;
-         feed->messageCenterClicked();
+         const auto& right = nav->navigationBar()->rightViews();
+         if (right.empty()) return tour.fail(QStringLiteral("the feed's bar shows no message button"));
+         tour.tap(right.front());
          if (!tour.waitFor([&] {
                const auto centre = std::dynamic_pointer_cast<KRMessageCenterViewController>(nav->topViewController());
                const auto pull = centre ? ui::PullToRefreshView::pullToRefreshViewOf(*centre->tableView()) : nullptr;

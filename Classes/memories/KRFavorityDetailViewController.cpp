@@ -18,6 +18,7 @@
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/UI/Widgets/PullToRefreshView.h"
 
 #include <QJsonObject>
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -45,14 +46,29 @@ void KRFavorityDetailViewController::viewDidLoad() {
   table_->oneDayDataSource()->setCellDelegate([weak]() -> std::shared_ptr<KRModelCellDelegate> { return weak.lock(); });
   table_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(me));
   view()->addSubview(table_);
+  // A pull reads the day again even when it did not change.
+  const auto pull = ui::PullToRefreshView::addPullToRefreshWithActionHandler(table_, [weak] {
+    if (auto s = weak.lock()) s->fetchNewData();
+  });
   UIScrollView_KRInfiniteScrolling::addInfiniteScrollingWithActionHandler(
       table_,
       [weak] {
         if (auto s = weak.lock()) s->insertAtBottom();
       },
       1);
-  fetchNewData();
+  pull->startRefreshing(false);
 }
+
+void KRFavorityDetailViewController::viewWillDisappear(bool animated) {
+  KRSecondViewController::viewWillDisappear(animated);
+  stopAllAudios();
+}
+
+void KRFavorityDetailViewController::stopAllAudios() {
+  if (table_) KRNoteCell::stopAudios(*table_);
+}
+
+void KRFavorityDetailViewController::willBeginAudio(const ui::IndexPath& /*indexPath*/) { stopAllAudios(); }
 
 void KRFavorityDetailViewController::readDay() {
   const int day = NSDate_Extension::dateToDateNumber(date_);
@@ -65,6 +81,7 @@ void KRFavorityDetailViewController::readDay() {
       if (!s) return;
       s->table_->oneDayDataSource()->apply(std::move(model));
       s->table_->reloadData();
+      if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*s->table_)) pull->stopRefreshing();
     });
   });
 }

@@ -2,7 +2,7 @@
 
 #include "Classes/memories/KROneDayMemoryTableView.h"
 
-#include "Classes/layout/KRModelCellDelegate.h"
+#include "Classes/notes/KRNoteCell.h"
 #include "Classes/shell/KRSkinViewController.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
@@ -15,12 +15,13 @@ class KRRestFavorite;
 class KRFavorityDetailViewController final : public KRSecondViewController,
                                              public ui::TableViewDelegate,
                                              public KRMemoryHeaderViewDelegate,
-                                             public KRModelCellDelegate {
+                                             public KRNoteCellDelegate {
  public:
   explicit KRFavorityDetailViewController(const fnd::Date& date);
   ~KRFavorityDetailViewController() override;
 
   void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
   [[nodiscard]] const fnd::Date& date() const { return date_; }
   [[nodiscard]] const KROneDayMemoryTableView::Ptr& tableView() const { return table_; }
 
@@ -39,6 +40,8 @@ class KRFavorityDetailViewController final : public KRSecondViewController,
   ui::View::Ptr viewForHeaderInSection(ui::TableView& tableView, int section) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   void memoryHeaderViewClicked(KRMemoryHeaderView& header) override;
+  void willBeginAudio(const ui::IndexPath& indexPath) override;
+  void stopAllAudios();
 
  private:
   void readDay();

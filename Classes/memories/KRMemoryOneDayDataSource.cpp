@@ -5,6 +5,7 @@
 
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRModelCell.h"
+#include "Classes/notes/KRNoteCell.h"
 #include "Classes/shell/NSDate+Extension.h"
 
 #include "Platform/UI/Views/Label.h"
@@ -170,8 +171,8 @@ ui::TableViewCell::Ptr KRMemoryOneDayDataSource::cellForRowAtIndexPath(ui::Table
     return cell;
   }
   static const QString kNote = QStringLiteral("NoteCellIdentifier");
-  auto cell = std::dynamic_pointer_cast<KRModelCell>(tableView.dequeueReusableCellWithIdentifier(kNote));
-  if (!cell) cell = std::make_shared<KRModelCell>(ui::TableViewCellStyle::Default, kNote);
+  auto cell = std::dynamic_pointer_cast<KRMemoryNoteCell>(tableView.dequeueReusableCellWithIdentifier(kNote));
+  if (!cell) cell = KRNoteCell::create<KRMemoryNoteCell>(kNote);
   const auto* r = noteRowAt(row);
   cell->setSection(indexPath.section);
   cell->setRow(row);

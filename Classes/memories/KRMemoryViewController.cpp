@@ -130,7 +130,16 @@ void KRMemoryViewController::viewDidLoad() {
   view()->addSubview(cycleScrollView_);
 }
 
-void KRMemoryViewController::viewWillDisappear(bool animated) { KRSecondViewController::viewWillDisappear(animated); }
+void KRMemoryViewController::viewWillDisappear(bool animated) {
+  KRSecondViewController::viewWillDisappear(animated);
+  stopAllAudios();
+}
+
+void KRMemoryViewController::stopAllAudios() {
+  for (const auto& table : tables_) KRNoteCell::stopAudios(*table);
+}
+
+void KRMemoryViewController::willBeginAudio(const ui::IndexPath& /*indexPath*/) { stopAllAudios(); }
 
 void KRMemoryViewController::loadAllNewDataFromDBWithDate(const fnd::Date& date) {
   for (int i = 0; i < 3; ++i) {

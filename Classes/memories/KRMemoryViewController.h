@@ -4,7 +4,7 @@
 #include "Classes/memories/KRMemoryOneDayDataSource.h"
 #include "Classes/memories/KROneDayMemoryTableView.h"
 
-#include "Classes/layout/KRModelCellDelegate.h"
+#include "Classes/notes/KRNoteCell.h"
 #include "Classes/shell/KRDirectionPanGestureRecognizer.h"
 #include "Classes/shell/KRSkinViewController.h"
 #include "Libraries/calendar-picker/KRCalendarPicker.h"
@@ -24,7 +24,7 @@ class KRMemoryViewController final : public KRSecondViewController,
                                      public ui::TableViewDelegate,
                                      public ui::GestureRecognizerDelegate,
                                      public KRMemoryHeaderViewDelegate,
-                                     public KRModelCellDelegate {
+                                     public KRNoteCellDelegate {
  public:
   static constexpr double kCalendarTop = 64;
   static constexpr double kCalendarHeight = 253;
@@ -62,6 +62,9 @@ class KRMemoryViewController final : public KRSecondViewController,
   void panGesture(KRDirectionPanGestureRecognizer& pan);
   // Unfolds a folded calendar; leaves the page only from the month grid.
   void back();
+  // Stops the voice of every card the three lists show, so a day paged away cannot keep playing.
+  void stopAllAudios();
+  void willBeginAudio(const ui::IndexPath& indexPath) override;
 
   // Calendar.
   int calendarPickerNumberOfEventsForDate(KRCalendarPicker& picker, const fnd::Date& date, int state) override;

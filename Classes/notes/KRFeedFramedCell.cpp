@@ -31,7 +31,7 @@ void KRFeedFramedCell::setUp() {
 
 void KRFeedFramedCell::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
   const auto feed = info ? std::dynamic_pointer_cast<KRRestFeed>(info->model()) : nullptr;
-  content_ = feed ? feed->content() : nullptr;
+  content_ = feed ? feed->content() : (info ? info->model() : nullptr);
   setModel(content_);
   KRModelCell::setInfo(info);
   setNeedsLayout();

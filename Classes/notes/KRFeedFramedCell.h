@@ -2,15 +2,15 @@
 
 #include "Classes/layout/KRModelCell.h"
 
-// A feed card without avatar or media: the layout's surface on a white rounded background, never highlighted.
-// Its model is the row activity's content.
+// A feed card without media: the layout's surface on a white rounded background, never highlighted. Its model
+// is the row activity's content, or the info's own model when that is not an activity.
 class KRFeedFramedCell : public KRModelCell {
  public:
   using KRModelCell::KRModelCell;
   template <typename Cell>
   static std::shared_ptr<Cell> create(const QString& reuseIdentifier) {
     auto cell = std::make_shared<Cell>(ui::TableViewCellStyle::Default, reuseIdentifier);
-    cell->setUp();
+    static_cast<KRFeedFramedCell&>(*cell).setUp();
     return cell;
   }
 
@@ -18,14 +18,9 @@ class KRFeedFramedCell : public KRModelCell {
   void layoutSubviews() override;
 
  protected:
-  void setUp();
+  // Joins the parts once the cell is shared; create() calls it.
+  virtual void setUp();
 
  private:
   std::shared_ptr<KRModel> content_;
-};
-
-// The feed's rows of anniversaries and date plans until their own cards land.
-class KRFeedCardCell final : public KRFeedFramedCell {
- public:
-  using KRFeedFramedCell::KRFeedFramedCell;
 };

@@ -23,6 +23,7 @@
 #include "Classes/discover/KRMessageCenterViewController.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
+#include "Classes/memories/KRFavoriteCell.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
@@ -537,9 +538,7 @@ void KRFeedViewController::messageCenterClicked() {
 }
 
 void KRFeedViewController::stopAllAudios() {
-  for (const auto& cell : tableView()->visibleCells()) {
-    if (const auto note = std::dynamic_pointer_cast<KRNoteCell>(cell)) note->stopAudio();
-  }
+  KRNoteCell::stopAudios(*tableView());
 }
 
 std::shared_ptr<KRRestFeed> KRFeedViewController::feedAt(int row) const {
@@ -566,7 +565,7 @@ ui::TableViewCell::Ptr KRFeedViewController::cellForRowAtIndexPath(ui::TableView
       break;
     case KRFeedContentTypeAnniversary:
       cell = dequeue(kFavoriteCell);
-      if (!cell) cell = KRFeedFramedCell::create<KRFeedCardCell>(kFavoriteCell);
+      if (!cell) cell = KRFeedFramedCell::create<KRFavoriteCell>(kFavoriteCell);
       break;
     case KRFeedContentTypeDating:
       cell = dequeue(kDatingCell);

@@ -203,15 +203,17 @@ void KRNoteCell::layoutHead() {
   headImageView_->setFrame(kAvatar);
   moodImageView_->setFrame(kMood);
   if (!note_) return;
+  loadHeadImage(headImageView_, note_->gender());
+}
+
+void KRNoteCell::loadHeadImage(const std::shared_ptr<ui::ImageView>& view, int ownerGender) {
   const auto account = KRUserInfo::shareInfo();
-  const int author = note_->gender();
-  const int mine = account->gender();
-  const bool myPicture = (author == 1) == (mine == 1);
+  const bool myPicture = (ownerGender == 1) == (account->gender() == 1);
   const auto& user = myPicture ? account->me() : account->other();
   const auto url = user && user->avatar() ? user->avatar()->getURL() : std::nullopt;
   const auto placeholder = KRSkinManager::shareInstance()->imageWithKey(
-      author == 1 ? QStringLiteral("kCommonBoyDefaultHeadImage") : QStringLiteral("kCommonGirlDefaultHeadImage"));
-  KRMediaThumbView::loadImage(headImageView_, url.value_or(QUrl()), placeholder, nullptr);
+      ownerGender == 1 ? QStringLiteral("kCommonBoyDefaultHeadImage") : QStringLiteral("kCommonGirlDefaultHeadImage"));
+  KRMediaThumbView::loadImage(view, url.value_or(QUrl()), placeholder, nullptr);
 }
 
 void KRNoteCell::layoutSubviews() {
@@ -241,6 +243,12 @@ void KRNoteCell::stopAudio() {
   if (tile->state() == KRAudioPlayViewStatePlaying) {
     tile->stop();
     tile->setState(KRAudioPlayViewStateReady);
+  }
+}
+
+void KRNoteCell::stopAudios(ui::TableView& table) {
+  for (const auto& cell : table.visibleCells()) {
+    if (const auto note = std::dynamic_pointer_cast<KRNoteCell>(cell)) note->stopAudio();
   }
 }
 

@@ -3,6 +3,7 @@
 #include "Classes/chat/KRChatRecordView.h"
 #include "Classes/layout/KRModelCell.h"
 #include "Platform/UI/Lists/IndexPath.h"
+#include "Platform/UI/Lists/TableView.h"
 #include "Classes/media/KRAudioPlayView.h"
 #include "Classes/media/KRFullImageViewerDatasource.h"
 #include "Classes/media/KRVideoPlayerView.h"
@@ -77,6 +78,10 @@ class KRNoteCell : public KRModelCell,
   void prepareForReuse() override;
   // Stops a playing voice tile.
   void stopAudio();
+  // Stops the voice tiles of every note card a list shows.
+  static void stopAudios(ui::TableView& table);
+  // The partner of that gender (1 a man): their avatar over the man's or the woman's placeholder.
+  static void loadHeadImage(const std::shared_ptr<ui::ImageView>& view, int ownerGender);
 
   int numberImagesForImageViewer(KRFullImageViewer& viewer) override;
   std::optional<QUrl> imageURLAtIndex(int index, KRFullImageViewer& viewer) override;

@@ -9,6 +9,22 @@
 
 namespace ui {
 
+namespace {
+
+// Leaving screens stay children until their transition ends; the bar shows only what stays.
+std::vector<NavigationItem::Ptr> itemsStaying(const std::vector<ViewController::Ptr>& children,
+                                              const std::vector<ViewController::Ptr>& leaving) {
+  std::vector<NavigationItem::Ptr> items;
+  for (const auto& c : children) {
+    if (std::find(leaving.begin(), leaving.end(), c) == leaving.end()) {
+      items.push_back(c->navigationItem());
+    }
+  }
+  return items;
+}
+
+}  // namespace
+
 std::shared_ptr<NavigationController> NavigationController::withRootViewController(const ViewController::Ptr& root) {
   auto nav = std::make_shared<NavigationController>();
   if (root) {
@@ -86,13 +102,7 @@ ViewController::Ptr NavigationController::visibleViewController() const {
   return topViewController();
 }
 
-void NavigationController::updateBarItems() {
-  std::vector<NavigationItem::Ptr> items;
-  for (const auto& c : childViewControllers()) {
-    items.push_back(c->navigationItem());
-  }
-  navigationBar()->setItems(std::move(items));
-}
+void NavigationController::updateBarItems() { navigationBar()->setItems(itemsStaying(childViewControllers(), {})); }
 
 void NavigationController::pushViewController(const ViewController::Ptr& controller, bool animated) {
   const auto& list = childViewControllers();
@@ -203,7 +213,7 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
       container->insertSubviewBelow(to->view(), navigationBar());
     }
   }
-  updateBarItems();
+  navigationBar()->setItems(itemsStaying(childViewControllers(), leaving));
   auto finish = [self, from, to, finishLeaving, inWindow, animated, push](bool) {
     if (from && from != to && from->isViewLoaded() && from->view()->superview() == self->view()) {
       from->view()->removeFromSuperview();

@@ -18,11 +18,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-// On a window with a driver, so the screens' tests share it.
-class MemoryFixture : public korrintest::UITestCase {
+// On a window with a driver, so the screens' tests share it; Base may add more (the voice output).
+template <typename Base = korrintest::UITestCase>
+class MemoryFixtureOn : public Base {
  protected:
   void SetUp() override {
-    UITestCase::SetUp();
+    Base::SetUp();
     KRStoreHooks hooks;
     hooks.account = [] { return KRStoreAccount{QStringLiteral("1001"), QStringLiteral("a@b.c"), 1}; };
     hooks.appVersion = [] { return QStringLiteral("3.6"); };
@@ -37,7 +38,7 @@ class MemoryFixture : public korrintest::UITestCase {
     KRUserInfo::shareInfo()->clear();
     if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
     KRStoreEngine::setHooks({});
-    UITestCase::TearDown();
+    Base::TearDown();
   }
 
   static std::shared_ptr<KRStoreEngine> openEngine() { return KRStoreEngine::shareInstance(); }
@@ -74,3 +75,5 @@ class MemoryFixture : public korrintest::UITestCase {
   void store(const std::shared_ptr<KRRestFavorite>& f) { ASSERT_TRUE(openEngine()->insertModel(f->toDBModel())); }
   static QString dateText(int day) { return NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day)); }
 };
+
+using MemoryFixture = MemoryFixtureOn<>;

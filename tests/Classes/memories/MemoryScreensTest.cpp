@@ -1,5 +1,6 @@
 #include "tests/Classes/memories/MemoryFixture.h"
 
+#include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemorySearchViewController.h"
 
@@ -11,6 +12,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Lists/TableView.h"
+#include "Platform/UI/Widgets/PullToRefreshView.h"
 
 namespace {
 
@@ -93,6 +95,29 @@ TEST_F(MemoryScreensTest, SearchShowsPagesNoResultAndNothingForAnEmptyText) {
   EXPECT_EQ(table.numberOfRowsInSection(0), 1);  // "无结果"
   type(QString());
   EXPECT_EQ(table.numberOfRowsInSection(0), 0);
+}
+
+TEST_F(MemoryScreensTest, PullingTheAnniversaryDayReadsItAgain) {
+  const int day = 20000;
+  store(favorite(3, dateText(day), 53, "在一起"));
+  store(note(1, dayStart(day) + 100, "第一条"));
+  auto detail = std::make_shared<KRFavorityDetailViewController>(NSDate_Extension::dateFromNumber(day));
+  mount(detail);
+  const auto& source = *detail->tableView()->oneDayDataSource();
+  ASSERT_TRUE(runUntil([&] { return source.oneDayMemory().content.size() == 1; }));
+  const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*detail->tableView());
+  ASSERT_TRUE(pull);
+  ASSERT_TRUE(runUntil([&] { return !pull->isRefreshing(); }));
+
+  // Written behind the screen's back (no notice): only the pull shows it.
+  store(note(2, dayStart(day) + 200, "第二条"));
+  driver().pan({187, 200}, {187, 480}, 0.6, 20);
+  ASSERT_TRUE(runUntil([&] {
+    advance(0.05);
+    return source.oneDayMemory().content.size() == 2 && !pull->isRefreshing();
+  }));
+  EXPECT_EQ(source.oneDayMemory().content.front().id, 2);
+  EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 3);
 }
 
 }  // namespace

@@ -8,7 +8,12 @@
 #include "Classes/chat/UIResponder+Router.h"
 #include "Classes/discover/KRWeatherManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
+#include "Classes/discover/KRMessageCenterViewController.h"
+#include "Classes/layout/KRLayoutManager.h"
+#include "Classes/memories/KRAlbumViewController.h"
+#include "Classes/memories/KRFavoriteCell.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
+#include "Classes/shell/KRSkinManager.h"
 #include "Classes/notes/KRMoodManager.h"
 #include "Classes/notes/KRNoteCell.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
@@ -51,14 +56,15 @@ class FeedRowsAndCoverTest : public FeedScreens {
     places->setOtherProvince(partners);
     places->setOtherCity(partners);
   }
-  qint64 serviceFavorite(const QString& date, const QString& text, qint64 when) {
+  qint64 serviceFavorite(const QString& date, const QString& text, qint64 when, qint64 owner = 0) {
+    if (owner == 0) owner = couple_.maleId;
     const QJsonObject body{{"date", date}, {"type", 53}, {"favorite_type", 53}, {"description", text},
-                           {"owner_user_id", couple_.maleId}};
+                           {"owner_user_id", owner}};
     return standin_->database().insert(
         "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
         "VALUES('favorite', ?, ?, 0, ?, ?, ?)",
-        {couple_.loversId, couple_.maleId, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
-         when, when});
+        {couple_.loversId, owner, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)), when,
+         when});
   }
 };
 
@@ -95,6 +101,77 @@ TEST_F(FeedRowsAndCoverTest, AnAnniversaryOpensItsDayWhoseDeleteLeavesTheFeedAnd
   for (const auto& cachedRow : cached().value_or(QJsonArray())) {
     EXPECT_NE(cachedRow.toObject().value("content_type").toInt(), 2);
   }
+}
+
+TEST_F(FeedRowsAndCoverTest, AnAnniversaryCardWearsItsOwnersHead) {
+  const auto skin = KRSkinManager::shareInstance();
+  struct Case {
+    const char* what;
+    qint64 owner;
+    const char* placeholder;
+  };
+  const qint64 when = qint64(fnd::Date::now().timeIntervalSince1970()) - 3600;
+  for (const Case& c : {Case{"his", couple_.maleId, "kCommonBoyDefaultHeadImage"},
+                        Case{"hers", couple_.femaleId, "kCommonGirlDefaultHeadImage"}}) {
+    SCOPED_TRACE(c.what);
+    const qint64 id = serviceFavorite(QStringLiteral("2016-02-14"), QStringLiteral("情人节"), when, c.owner);
+    refresh();
+    const auto row = static_cast<int>(kinds().find('a'));
+    ASSERT_GE(row, 0) << kinds();
+    feed_->tableView()->scrollToRowAtIndexPath({row, 0}, ui::TableViewScrollPosition::Middle, false);
+    settle();
+    const auto card = std::dynamic_pointer_cast<KRFavoriteCell>(feed_->tableView()->cellForRowAtIndexPath({row, 0}));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(card->favorite());
+    EXPECT_EQ(integerOf(card->favorite()->id()), id);
+    const auto placeholder = skin->imageWithKey(QString::fromLatin1(c.placeholder));
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(card->headImageView()->image(), placeholder);
+    EXPECT_EQ(card->headImageView()->frame(), ui::Rect(19, 19, 30, 30));
+
+    // The shot shows the placeholder's middle in the middle of the round head, over the white card.
+    const QImage shot = driver().screenshot(tempPath(QStringLiteral("anniversary-%1.png").arg(QLatin1String(c.what))));
+    const double scale = shot.width() / window_->bounds().width();
+    const ui::Point centre = card->headImageView()->convertPointToView({15, 15}, nullptr);
+    const QColor drawn = shot.pixelColor(int(centre.x * scale), int(centre.y * scale));
+    const QImage& bitmap = placeholder->uprightBitmap();
+    const QColor expected = bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2);
+    EXPECT_LE(std::abs(drawn.red() - expected.red()) + std::abs(drawn.green() - expected.green()) +
+                  std::abs(drawn.blue() - expected.blue()),
+              12)
+        << drawn.name().toStdString() << " " << expected.name().toStdString();
+    const ui::Point corner = card->headImageView()->convertPointToView({1, 1}, nullptr);
+    EXPECT_EQ(shot.pixelColor(int(corner.x * scale), int(corner.y * scale)), QColor(Qt::white));
+
+    // The same anniversary handed over bare gives the same card.
+    auto bare = KRFeedFramedCell::create<KRFavoriteCell>(QStringLiteral("FavoriteFeedCell"));
+    const auto favorite = card->favorite();
+    auto info = std::make_shared<KRLayoutInfo>();
+    info->setModel(favorite);
+    bare->setInfo(KRLayoutManager::shareManager()->layoutWithFeedFavoriteModel(*favorite, info));
+    EXPECT_EQ(bare->favorite(), favorite);
+    EXPECT_EQ(bare->headImageView()->image(), placeholder);
+    EXPECT_EQ(bare->info()->size(), card->info()->size());
+    standin_->database().exec("DELETE FROM records WHERE kind = 'favorite'");
+  }
+}
+
+// The album's bar items leave with it: the feed's own message button takes the touch again.
+TEST_F(FeedRowsAndCoverTest, AfterTheAlbumIsPoppedTheMessageButtonOpensTheMessageCentre) {
+  feedNav()->pushViewController(std::make_shared<KRAlbumViewController>(), true);
+  settle();
+  ASSERT_TRUE(std::dynamic_pointer_cast<KRAlbumViewController>(feedNav()->topViewController()));
+  const auto bar = feedNav()->navigationBar();
+  ASSERT_TRUE(bar->backButtonView());
+  driver().tap(bar->backButtonView());
+  settle();
+  ASSERT_EQ(feedNav()->topViewController(), feed_);
+  EXPECT_FALSE(bar->backButtonView());
+  ASSERT_EQ(bar->rightViews().size(), 1u);
+  EXPECT_EQ(bar->rightViews().front(), feed_->navigationItem()->rightBarButtonItem()->customView());
+  driver().tap(bar->rightViews().front());
+  settle();
+  EXPECT_TRUE(std::dynamic_pointer_cast<KRMessageCenterViewController>(feedNav()->topViewController()));
 }
 
 TEST_F(FeedRowsAndCoverTest, ATapInACardsSavedChatOpensTheNote) {

@@ -259,9 +259,18 @@ TEST_F(ViewControllerTest, NavigationBarShowsTitleItemsAndBackButton) {
   nav->pushViewController(detail, false);
   window()->layoutIfNeeded();
   ASSERT_NE(bar->backButtonView(), nullptr);
+  detail->navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle("Share", BarButtonItemStyle::Plain));
+  window()->layoutIfNeeded();
   driver().tap(bar->backButtonView());
   advance(1);
   EXPECT_EQ(nav->topViewController(), root);
+  // The popped screen's items leave with it: the root's own button takes the touch again.
+  window()->layoutIfNeeded();
+  EXPECT_EQ(bar->topItem(), root->navigationItem());
+  EXPECT_EQ(bar->backButtonView(), nullptr);
+  ASSERT_EQ(bar->rightViews().size(), 1u);
+  driver().tap(bar->rightViews().front());
+  EXPECT_EQ(taps, 2);
 
   nav->setNavigationBarHidden(true, true);
   EXPECT_TRUE(nav->isNavigationBarHidden());
