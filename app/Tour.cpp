@@ -438,6 +438,27 @@ CommunityTab communityTab(Tour& tour, bool toRoot) {
   return tab;
 }
 
+// Taps the root's first grove row and waits for the grove, with its trees when asked; on failure the reason is
+// recorded and nothing is returned.
+std::shared_ptr<OMGroveViewController> openFirstGrove(Tour& tour, const CommunityTab& tab, bool withTrees) {
+  const auto row = tab.root ? tab.root->tableView()->cellForRowAtIndexPath({1, 0}) : nullptr;
+  if (!row) {
+    (void)tour.fail(QStringLiteral("the first grove row is not on screen"));
+    return nullptr;
+  }
+  tour.tap(row);
+  std::shared_ptr<OMGroveViewController> grove;
+  if (!tour.waitFor([&] {
+        grove = tab.top<OMGroveViewController>();
+        return grove && (!withTrees || !grove->groveNormalDataSource()->treeModels().empty());
+      })) {
+    (void)tour.fail(withTrees ? QStringLiteral("the grove did not open with its trees")
+                              : QStringLiteral("the grove did not open"));
+    return nullptr;
+  }
+  return grove;
+}
+
 }  // namespace
 
 Tour::Tour(std::shared_ptr<KRAppDelegate> delegate, QString folder)
@@ -608,19 +629,8 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("community-grove"),
        [](Tour& tour) {
          const auto tab = communityTab(tour, false);
-         const auto& nav = tab.nav;
-         const auto& root = tab.root;
-         if (!root) return Outcome::Skipped;
-         const auto row = root->tableView()->cellForRowAtIndexPath({1, 0});
-         if (!row) return tour.fail(QStringLiteral("the first grove row is not on screen"));
-         tour.tap(row);
-         std::shared_ptr<OMGroveViewController> grove;
-         if (!tour.waitFor([&] {
-               grove = std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController());
-               return grove && grove->groveNormalDataSource()->treeModels().size() > 0;
-             })) {
-           return tour.fail(QStringLiteral("the grove did not open with its trees"));
-         }
+         if (!tab.root) return Outcome::Skipped;
+         if (!openFirstGrove(tour, tab, true)) return Outcome::Failed;
          tour.settle();
          return Outcome::Reached;
        }},
@@ -1007,19 +1017,9 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("community-plant"),
        [](Tour& tour) {
          const auto tab = communityTab(tour, true);
-         const auto& nav = tab.nav;
-         const auto& root = tab.root;
-         if (!root) return Outcome::Skipped;
-         const auto row = root->tableView()->cellForRowAtIndexPath({1, 0});
-         if (!row) return tour.fail(QStringLiteral("the first grove row is not on screen"));
-         tour.tap(row);
-         std::shared_ptr<OMGroveViewController> grove;
-         if (!tour.waitFor([&] {
-               grove = std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController());
-               return grove != nullptr;
-             })) {
-           return tour.fail(QStringLiteral("the grove did not open"));
-         }
+         if (!tab.root) return Outcome::Skipped;
+         const auto grove = openFirstGrove(tour, tab, false);
+         if (!grove) return Outcome::Failed;
          tour.settle(0.5);
          if (tour.find<ui::SpotlightOverlay>()) tour.tapAt({20, 400});
          tour.settle(0.5);
@@ -1056,7 +1056,8 @@ std::vector<Tour::Stop> Tour::stops() {
          if (!tabs) return tour.fail(QStringLiteral("the main interface is not shown"));
          tabs->setSelectedIndex(1);
          tour.settle();
-         const auto nav = communityTab(tour, false).nav;
+         const auto tab = communityTab(tour, false);
+         const auto& nav = tab.nav;
          if (!nav) return Outcome::Skipped;
          std::shared_ptr<OMGroveViewController> grove;
          for (const auto& screen : nav->viewControllers()) {
@@ -1067,16 +1068,8 @@ std::vector<Tour::Stop> Tour::stops() {
            tour.settle();
          } else {
            // The tab was taken back to its root meanwhile: its first grove row opens the grove again.
-           const auto root = std::dynamic_pointer_cast<OMMainViewController>(nav->viewControllers().front());
-           const auto groveRow = root ? root->tableView()->cellForRowAtIndexPath({1, 0}) : nullptr;
-           if (!groveRow) return tour.fail(QStringLiteral("the first grove row is not on screen"));
-           tour.tap(groveRow);
-           if (!tour.waitFor([&] {
-                 grove = std::dynamic_pointer_cast<OMGroveViewController>(nav->topViewController());
-                 return grove && !grove->groveNormalDataSource()->treeModels().empty();
-               })) {
-             return tour.fail(QStringLiteral("the grove did not open with its trees"));
-           }
+           grove = openFirstGrove(tour, tab, true);
+           if (!grove) return Outcome::Failed;
            tour.settle();
          }
          const auto& source = grove->groveNormalDataSource();
