@@ -26,6 +26,8 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/WeakGuard.h"
 #include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Lists/TableView.h"
+#include "Platform/UI/Widgets/PullToRefreshView.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Clock.h"
@@ -254,6 +256,16 @@ void KRMessageCenter::pullKRMessages(std::function<void(bool answered)> done) {
           [done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
             if (done) done(false);
           });
+}
+
+void KRMessageCenter::pullKRMessagesForTable(const std::shared_ptr<ui::TableView>& table, std::function<void()> refresh) {
+  std::weak_ptr<ui::TableView> weakTable = table;
+  pullKRMessages([weakTable, refresh = std::move(refresh)](bool answered) {
+    if (answered && refresh) refresh();
+    if (const auto t = weakTable.lock()) {
+      if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*t)) pull->stopRefreshing();
+    }
+  });
 }
 
 void KRMessageCenter::fetchOMMessages() {

@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+namespace ui {
+class TableView;
+}
+
 namespace clients {
 class IMMessage;
 }
@@ -64,6 +68,8 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   // A screen's pull: one fetch of the couple service's messages after the newest stored one, stored before
   // `done` hears whether the service answered.
   static void pullKRMessages(std::function<void(bool answered)> done);
+  // The message screens' pull: `refresh` runs once the service answered, then the table's pull indicator stops.
+  static void pullKRMessagesForTable(const std::shared_ptr<ui::TableView>& table, std::function<void()> refresh);
   [[nodiscard]] bool isFetchingOMMessages() const { return fetchingOM_; }
 
   // Writes the birthday reminder rows due today (three days ahead and on the day, for both partners).

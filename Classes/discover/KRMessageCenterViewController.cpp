@@ -128,18 +128,11 @@ void KRMessageCenterViewController::reload() {
 void KRMessageCenterViewController::fetchNewData() {
   std::weak_ptr<KRMessageCenterViewController> weak =
       std::static_pointer_cast<KRMessageCenterViewController>(sharedController());
-  const auto stop = [weak] {
-    const auto me = weak.lock();
-    if (!me) return;
-    if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*me->tableView())) pull->stopRefreshing();
-  };
-  KRMessageCenter::pullKRMessages([weak, stop](bool answered) {
-    const auto me = weak.lock();
-    if (me && answered) {
+  KRMessageCenter::pullKRMessagesForTable(tableView(), [weak] {
+    if (const auto me = weak.lock()) {
       me->fetchDBData();
       me->reload();
     }
-    stop();
   });
 }
 

@@ -49,19 +49,12 @@ void KRSystemNoticeViewController::fetchDBData() {
 void KRSystemNoticeViewController::insertTopData() {
   std::weak_ptr<KRSystemNoticeViewController> weak =
       std::static_pointer_cast<KRSystemNoticeViewController>(sharedController());
-  const auto stop = [weak] {
-    const auto me = weak.lock();
-    if (!me) return;
-    if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*me->tableView())) pull->stopRefreshing();
-  };
   // Replies in the same answer are stored too: the next cursor passes them.
-  KRMessageCenter::pullKRMessages([weak, stop](bool answered) {
-    const auto me = weak.lock();
-    if (me && answered) {
+  KRMessageCenter::pullKRMessagesForTable(tableView(), [weak] {
+    if (const auto me = weak.lock()) {
       me->fetchDBData();
       me->tableView()->reloadData();
     }
-    stop();
   });
 }
 
