@@ -657,6 +657,11 @@ void Service::clearFaults() {
   faults_.clear();
 }
 
+std::size_t Service::pendingFaults() const {
+  std::lock_guard lock(mutex_);
+  return faults_.size();
+}
+
 std::vector<Service::RecordedCall> Service::calls() const {
   std::lock_guard lock(mutex_);
   return {calls_.begin(), calls_.end()};

@@ -110,6 +110,8 @@ class Service final {
 
   void injectFault(const Fault& fault);
   void clearFaults();
+  // Ordered faults no request has taken yet: a test pins a fault to one request by waiting for this to drop.
+  [[nodiscard]] std::size_t pendingFaults() const;
   // For a stand-in run as its own program: POST /__standin/faults with a JSON fault
   // {"kind": "status"|"delay"|"malformed"|"ret", "path_prefix", "method", "count", "status", "ret", "msg",
   // "delay"} orders one; DELETE /__standin/faults clears them. Call before start().

@@ -455,6 +455,8 @@ TEST_F(KRChatManagerTest, AWrongChatPasswordIsNotReRegisteredOnEveryTick) {
   }
   EXPECT_EQ(at, (QList<int>{10, 30, 70, 150}));
   EXPECT_FALSE(IMClient::sharedClient()->isLoggedIn());
+  // The last call's answer lands here: a call still open when the test ends would be dropped with the loop's work.
+  EXPECT_TRUE(runUntil([&] { return retryAnswers_ >= retryCalls(); }, 30));
 }
 
 TEST_F(KRChatManagerTest, LogoutPausesTheHeartbeatAndClearsAutomaticLogin) {

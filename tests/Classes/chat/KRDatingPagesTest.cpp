@@ -246,6 +246,9 @@ TEST_F(KRDatingPagesTest, TheListFollowsTheMonthsTheServiceNamesAndDropsStaleRep
   standin_->service().injectFault(standin::Fault::delay(QStringLiteral("/api/v2/lover/"), 0.8));
   driver().tap(list->prevTitle());
   settle(0.1);
+  // The hold must fall on the earlier month: the later request, held instead, would meet its time-out on
+  // the virtual clock long before the real hold ends.
+  ASSERT_TRUE(runUntil([&] { return standin_->service().pendingFaults() == 0; }, 30));
   driver().tap(list->nextTitle());
   ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1 && list->datings()[0]->id().toInteger() == january; }));
   runUntil([] { return false; }, 1.2);
