@@ -7,6 +7,7 @@
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Platform/Foundation/Application.h"
+#include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
@@ -111,11 +112,12 @@ class KRChatManagerTest : public korrintest::TestCase {
     }
     IMClient::sharedClient()->setServer(serverInfo());
     IMClient::sharedClient()->setIsAutoLoginEnabled(false);
-    // The service log tells when an account-retry call has been answered.
+    // The service log tells when an account-retry call has been answered or has failed (failures are level 4).
+    KRLogger::instance()->setLevel(1 | 4);
     fnd::Console::setCaptureSink([this](const QString& line) {
-      if (line.contains(QStringLiteral("/im/account/retry/")) && line.contains(QStringLiteral("|succeeded|"))) {
-        ++retryAnswers_;
-      }
+      if (!line.contains(QStringLiteral("/im/account/retry/"))) return;
+      if (line.contains(QStringLiteral("|succeeded|"))) ++retryAnswers_;
+      if (line.contains(QStringLiteral("|succeeded|")) || line.contains(QStringLiteral(" error ["))) ++retriesEnded_;
     });
     manager_ = KRChatManager::shareInstance();
     manager_->run();
@@ -136,6 +138,7 @@ class KRChatManagerTest : public korrintest::TestCase {
     }
     KRUserInfo::shareInfo()->setIm_pwd(QString());
     fnd::Console::setCaptureSink({});
+    KRLogger::instance()->setLevel(1);
     TestCase::TearDown();
   }
 
@@ -227,6 +230,7 @@ class KRChatManagerTest : public korrintest::TestCase {
   QString partner_;
   QStringList posted_;
   std::atomic<int> retryAnswers_{0};
+  std::atomic<int> retriesEnded_{0};  // answered or failed
   std::shared_ptr<KRChatManager> manager_;
   std::vector<std::pair<std::shared_ptr<IMClient>, std::shared_ptr<Phone>>> phones_;
 };
@@ -455,8 +459,9 @@ TEST_F(KRChatManagerTest, AWrongChatPasswordIsNotReRegisteredOnEveryTick) {
   }
   EXPECT_EQ(at, (QList<int>{10, 30, 70, 150}));
   EXPECT_FALSE(IMClient::sharedClient()->isLoggedIn());
-  // The last call's answer lands here: a call still open when the test ends would be dropped with the loop's work.
-  EXPECT_TRUE(runUntil([&] { return retryAnswers_ >= retryCalls(); }, 30));
+  // The last call ends here (a slow answer meets its time-out on the virtual clock): a call still open when
+  // the test ends would be dropped with the loop's work.
+  EXPECT_TRUE(runUntil([&] { return retriesEnded_ >= retryCalls(); }, 30));
 }
 
 TEST_F(KRChatManagerTest, LogoutPausesTheHeartbeatAndClearsAutomaticLogin) {
