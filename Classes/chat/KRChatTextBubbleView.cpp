@@ -75,20 +75,6 @@ struct Measured {
   double widest = 0;
 };
 
-// The clusters of a simple text of each length up to this: one per unit, made once and shared by every text
-// of that length, so measuring a message builds no cluster list.
-constexpr qsizetype kSharedClusterLengths = 512;
-
-const std::vector<std::pair<int, int>>& unitClusters(qsizetype length) {
-  thread_local std::vector<std::vector<std::pair<int, int>>> byLength(kSharedClusterLengths + 1);
-  std::vector<std::pair<int, int>>& clusters = byLength[static_cast<std::size_t>(length)];
-  if (clusters.empty()) {
-    clusters.reserve(static_cast<std::size_t>(length));
-    for (int k = 0; k < length; ++k) clusters.emplace_back(k, 1);
-  }
-  return clusters;
-}
-
 // A text whose every unit is a cluster (the bulk of chat texts): the same breaks as the general walk below,
 // without its cluster book-keeping.
 Measured measureSimple(const QString& text, const std::vector<double>& advances, double lineHeight,
@@ -139,13 +125,7 @@ Measured measure(const ui::TextMetrics& metrics, const QString& text, const ui::
   thread_local std::vector<std::pair<int, int>> clusters;
   thread_local std::vector<double> advances;
   if (ui::GraphemeClusters::isSimple(text)) {
-    if (text.size() <= kSharedClusterLengths) {
-      metrics.advances(text, unitClusters(text.size()), font, advances);
-    } else {
-      clusters.clear();
-      for (int k = 0; k < text.size(); ++k) clusters.emplace_back(k, 1);
-      metrics.advances(text, clusters, font, advances);
-    }
+    metrics.unitAdvances(text, font, advances);
     return measureSimple(text, advances, lineHeight, maxWidth);
   }
   clusters.clear();

@@ -102,6 +102,16 @@ void QtTextMetrics::advances(QStringView text, const std::vector<std::pair<int, 
   }
 }
 
+void QtTextMetrics::unitAdvances(QStringView text, const Font& font, std::vector<double>& out) const {
+  out.resize(std::size_t(text.size()));
+  std::lock_guard<std::mutex> lock(mutex_);
+  Entry& e = entryFor(font);
+  double* next = out.data();
+  for (const QChar c : text) {
+    *next++ = e.unitAdvance(c.unicode());
+  }
+}
+
 double QtTextMetrics::width(QStringView text, const Font& font) const {
   // The sum of the cached cluster advances, added in the order prefixWidths adds them, so a run measured whole
   // is exactly its last prefix and line breaking agrees with it. A tab's advance depends on where it stands, so

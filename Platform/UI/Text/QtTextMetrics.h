@@ -24,6 +24,8 @@ class QtTextMetrics final : public TextMetrics {
   [[nodiscard]] double advance(QStringView cluster, const Font& font) const override;
   void advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
                 std::vector<double>& out) const override;
+  // The unit advances straight from the cache pages.
+  void unitAdvances(QStringView text, const Font& font, std::vector<double>& out) const override;
   // The cluster advances summed in order; text holding a tab is shaped whole, as tab stops depend on position.
   [[nodiscard]] double width(QStringView text, const Font& font) const override;
   // The same sums as width(), one per bound (tabs included as their advance at the start of a line).

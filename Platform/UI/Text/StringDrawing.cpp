@@ -25,14 +25,24 @@ Size StringDrawing::sizeWithFont(const QString& text, const Font& font) {
   // Text without line breaks is one unwrapped line: the sums TextLayout makes for it, in its order (cluster
   // advances up to the trailing spaces, which hang), without building a layout. Labels and cards ask this a lot.
   const TextMetrics& metrics = TextMetrics::current();
-  std::vector<std::pair<int, int>> clusters;
-  clusters.reserve(std::size_t(text.size()));
-  GraphemeClusters::forEach(text, [&](int start, int length) { clusters.emplace_back(start, length); });
-  std::vector<double> advances;
-  metrics.advances(text, clusters, font, advances);
-  std::size_t visibleEnd = clusters.size();
-  while (visibleEnd > 0 && text.at(clusters[visibleEnd - 1].first).isSpace()) {
-    --visibleEnd;
+  thread_local std::vector<std::pair<int, int>> clusters;
+  thread_local std::vector<double> advances;
+  clusters.clear();
+  std::size_t visibleEnd = 0;
+  if (GraphemeClusters::isSimple(text)) {
+    // One cluster per unit: no cluster list to build.
+    metrics.unitAdvances(text, font, advances);
+    visibleEnd = advances.size();
+    while (visibleEnd > 0 && text.at(qsizetype(visibleEnd) - 1).isSpace()) {
+      --visibleEnd;
+    }
+  } else {
+    GraphemeClusters::forEach(text, [&](int start, int length) { clusters.emplace_back(start, length); });
+    metrics.advances(text, clusters, font, advances);
+    visibleEnd = clusters.size();
+    while (visibleEnd > 0 && text.at(clusters[visibleEnd - 1].first).isSpace()) {
+      --visibleEnd;
+    }
   }
   double width = 0;
   for (std::size_t i = 0; i < visibleEnd; ++i) {

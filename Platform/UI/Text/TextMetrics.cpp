@@ -57,6 +57,15 @@ void TextMetrics::prefixWidthsUpTo(QStringView text, const std::vector<int>& bou
   }
 }
 
+void TextMetrics::unitAdvances(QStringView text, const Font& font, std::vector<double>& out) const {
+  std::vector<std::pair<int, int>> clusters;
+  clusters.reserve(std::size_t(text.size()));
+  for (int i = 0; i < int(text.size()); ++i) {
+    clusters.emplace_back(i, 1);
+  }
+  advances(text, clusters, font, out);
+}
+
 void TextMetrics::unitPrefixWidthsUpTo(QStringView text, const Font& font, double limit,
                                        std::vector<double>& out) const {
   std::vector<int> bounds(std::size_t(text.size()) + 1);

@@ -22,6 +22,8 @@ class TextMetrics {
   // The advances of many clusters of `text` in one font, written to `out` (one per cluster, in order).
   virtual void advances(QStringView text, const std::vector<std::pair<int, int>>& clusters, const Font& font,
                         std::vector<double>& out) const;
+  // advances() for text whose every unit is a cluster of its own, which the caller has checked: one per unit.
+  virtual void unitAdvances(QStringView text, const Font& font, std::vector<double>& out) const;
   // The advance of a run of text in one font (the sum of its clusters unless the provider knows better).
   [[nodiscard]] virtual double width(QStringView text, const Font& font) const;
   // The advance of text.left(bounds[k]) for every k, written to `out` in order; `bounds` are ascending cluster

@@ -105,8 +105,9 @@ TEST(TextMetricsPrefixWidths, RealFontsAgreeWithWholeRun) {
   }
 }
 
-// Text of single-unit clusters is measured without its bounds; the widths are those of the bounds 0, 1, ..., n to
-// the last bit, for every provider, so a line breaker taking either road breaks at the same place.
+// Text of single-unit clusters is measured without its bounds; the widths (and the advances) are those of the
+// bounds 0, 1, ..., n to the last bit, for every provider, so a line breaker taking either road breaks at the same
+// place.
 TEST(TextMetricsPrefixWidths, UnitFormEqualsBoundedForm) {
   const FixedTextMetrics fixed;
   const MeasuringMetrics measuring;
@@ -132,6 +133,14 @@ TEST(TextMetricsPrefixWidths, UnitFormEqualsBoundedForm) {
         std::vector<double> whole;
         metrics->unitPrefixWidthsUpTo(text, font, 1e9, whole);
         EXPECT_EQ(whole.back(), metrics->width(text, font));
+        // One advance per unit, those the cluster form gives for the same units.
+        std::vector<std::pair<int, int>> units;
+        for (int k = 0; k < int(text.size()); ++k) units.emplace_back(k, 1);
+        std::vector<double> byCluster;
+        std::vector<double> byUnit{42.0, 43.0, 44.0};
+        metrics->advances(text, units, font, byCluster);
+        metrics->unitAdvances(text, font, byUnit);
+        EXPECT_EQ(byUnit, byCluster);
       }
     }
   }
