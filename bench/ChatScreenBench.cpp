@@ -18,6 +18,7 @@
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
+#include "bench/ScrollFrames.h"
 #include "standin/chat/ProsodyServer.h"
 
 #include <benchmark/benchmark.h>
@@ -215,17 +216,7 @@ void BM_ScrollOneScreenPerFrame(benchmark::State& state) {
   if (!spinUntil([] { return !ui::Animator::shared().hasRunningAnimations(); })) std::abort();
   const auto& table = chat->tableView();
   w.window->layoutIfNeeded();
-  (void)w.window->renderImage();
-  const double screen = table->frame().size.height;
-  const double end = table->contentSize().height - screen;
-  double y = 0;
-  for (auto _ : state) {
-    y += screen;
-    if (y > end) y = 0;
-    table->setContentOffset({0, y});
-    const QImage frame = w.window->renderImage();
-    benchmark::DoNotOptimize(frame.constBits());
-  }
+  bench_scroll::scrollOneScreenPerFrame(state, *w.window, *table, table->frame().size.height);
   state.counters["rows"] = static_cast<double>(chat->dataSource().size());
 }
 BENCHMARK(BM_ScrollOneScreenPerFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

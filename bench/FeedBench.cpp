@@ -12,6 +12,7 @@
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
+#include "bench/ScrollFrames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,17 +95,7 @@ void BM_FeedScrollOneScreenPerFrame(benchmark::State& state) {
     return;
   }
   const auto& table = feed->tableView();
-  (void)window->renderImage();
-  const double screen = 667;
-  const double end = table->contentSize().height - screen;
-  double y = 0;
-  for (auto _ : state) {
-    y += screen;
-    if (y > end) y = 0;
-    table->setContentOffset({0, y});
-    const QImage frame = window->renderImage();
-    benchmark::DoNotOptimize(frame.constBits());
-  }
+  bench_scroll::scrollOneScreenPerFrame(state, *window, *table, 667);
   state.counters["rows"] = static_cast<double>(feed->models().size());
   state.counters["visible_cells"] = static_cast<double>(table->visibleCells().size());
 }

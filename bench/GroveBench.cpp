@@ -10,6 +10,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
+#include "bench/ScrollFrames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,17 +112,7 @@ void BM_ScrollGroveOneScreenPerFrame(benchmark::State& state) {
     return;
   }
   const auto& table = controller->tableView1();
-  (void)window->renderImage();
-  const double page = 667;
-  const double end = table->contentSize().height - page;
-  double y = 0;
-  for (auto _ : state) {
-    y += page;
-    if (y > end) y = 0;
-    table->setContentOffset({0, y});
-    const QImage frame = window->renderImage();
-    benchmark::DoNotOptimize(frame.constBits());
-  }
+  bench_scroll::scrollOneScreenPerFrame(state, *window, *table, 667);
   state.counters["visible_cells"] = static_cast<double>(table->visibleCells().size());
 }
 BENCHMARK(BM_ScrollGroveOneScreenPerFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

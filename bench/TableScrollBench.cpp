@@ -3,6 +3,7 @@
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Views/Window.h"
+#include "bench/ScrollFrames.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,19 +55,7 @@ void BM_ScrollOneScreenPerFrame(benchmark::State& state) {
   table->setDelegate(rows);
   window->addSubview(table);
   window->makeKeyAndVisible();
-  (void)window->renderImage();
-  const double screen = 667;
-  const double end = table->contentSize().height - screen;
-  double y = 0;
-  for (auto _ : state) {
-    y += screen;
-    if (y > end) {
-      y = 0;
-    }
-    table->setContentOffset({0, y});
-    const QImage frame = window->renderImage();
-    benchmark::DoNotOptimize(frame.constBits());
-  }
+  bench_scroll::scrollOneScreenPerFrame(state, *window, *table, 667);
   state.counters["visible_cells"] = static_cast<double>(table->visibleCells().size());
 }
 // Argument: 0 plain text rows, 1 rows with a colour emoji.
