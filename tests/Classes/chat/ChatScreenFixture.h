@@ -10,6 +10,7 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/chat/KRChatViewCell.h"
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/chat/MessageModel.h"
 #include "Classes/discover/KRMessageCenter.h"
@@ -239,6 +240,20 @@ class ChatScreenFixture : public korrintest::UITestCase {
       if (const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&row)) out.push_back(*m);
     }
     return out;
+  }
+  // The bubble of the row holding this message, the row scrolled into view first; null when no row holds it.
+  [[nodiscard]] ui::View::Ptr bubbleOfRow(const QString& messageId) {
+    const auto& rows = chat_->dataSource();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&rows[i]);
+      if (!m || (*m)->messageId() != messageId) continue;
+      const auto& table = chat_->tableView();
+      table->scrollToRowAtIndexPath({i, 0}, ui::TableViewScrollPosition::Middle, false);
+      window()->layoutIfNeeded();
+      const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath({i, 0}));
+      return cell ? cell->bubbleView() : nullptr;
+    }
+    return nullptr;
   }
   [[nodiscard]] QStringList texts() const {
     QStringList out;

@@ -54,20 +54,9 @@ class KRChatListTest : public ChatScreenFixture {
   }
   // The screen as a person holds a finger on a row's bubble.
   void longPressRow(const QString& messageId) {
-    const auto& rows = chat_->dataSource();
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-      const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&rows[i]);
-      if (!m || (*m)->messageId() != messageId) continue;
-      const auto& table = chat_->tableView();
-      table->scrollToRowAtIndexPath({i, 0}, ui::TableViewScrollPosition::Middle, false);
-      window()->layoutIfNeeded();
-      const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath({i, 0}));
-      ASSERT_NE(cell, nullptr);
-      const auto bubble = cell->bubbleView();
-      driver().longPressAt(bubble->convertPointToView(bubble->bounds().center(), nullptr), 0.8);
-      return;
-    }
-    FAIL() << "no row " << messageId.toStdString();
+    const auto bubble = bubbleOfRow(messageId);
+    ASSERT_NE(bubble, nullptr) << "no row " << messageId.toStdString();
+    driver().longPressAt(bubble->convertPointToView(bubble->bounds().center(), nullptr), 0.8);
   }
   QString idOf(const QString& text) const {
     for (const auto& m : models()) {

@@ -88,20 +88,9 @@ class KRChatMediaTest : public ChatScreenFixture {
   // A finger on the row's bubble, the row scrolled into view first.
   void tapBubble(const std::shared_ptr<MessageModel>& model) {
     ASSERT_NE(model, nullptr);
-    const auto& rows = chat_->dataSource();
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-      const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&rows[i]);
-      if (!m || (*m)->messageId() != model->messageId()) continue;
-      const auto& table = chat_->tableView();
-      table->scrollToRowAtIndexPath({i, 0}, ui::TableViewScrollPosition::Middle, false);
-      window()->layoutIfNeeded();
-      const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(table->cellForRowAtIndexPath({i, 0}));
-      ASSERT_NE(cell, nullptr);
-      const auto bubble = cell->bubbleView();
-      driver().tap(bubble);
-      return;
-    }
-    FAIL() << "no row " << model->messageId().toStdString();
+    const auto bubble = bubbleOfRow(model->messageId());
+    ASSERT_NE(bubble, nullptr) << "no row " << model->messageId().toStdString();
+    driver().tap(bubble);
   }
   std::shared_ptr<KRFullImageViewer> openViewer() const {
     const auto root = window()->rootViewController();
