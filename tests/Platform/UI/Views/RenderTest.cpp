@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <cmath>
 #include <numbers>
 
 using namespace ui;
@@ -170,6 +171,49 @@ TEST(WindowRendering, RoundedLeafRedrawsWhenItsImageChanges) {
   avatar->layer()->setCornerRadius(0);
   img = window->renderImage(2);
   expectColour(at(img, 11, 11), 0, 0, 255);
+}
+
+namespace {
+// Alternating one-pixel rows at scale 2: any stretch or half-pixel shift blends them.
+class StripesView final : public View {
+ public:
+  using View::View;
+  void drawRect(const Rect& rect) override {
+    DrawingContext* ctx = DrawingContext::current();
+    ctx->setFillColor(Color::red());
+    for (double y = 0; y < rect.size.height; y += 1) {
+      ctx->fillRect({0, y, rect.size.width, 0.5});
+    }
+  }
+};
+}  // namespace
+
+TEST(WindowRendering, CachedBitmapsLandWholeOnTheNearestPixelRow) {
+  // Scrolled lists put views at fractional pixels; their bitmaps are copied, not resampled. (Exact half
+  // pixels are left out: views placed by their centres reach them with rounding either way.)
+  for (const double y : {10.0, 10.1, 10.2, 10.3, 10.6, 10.7, 10.9}) {
+    SCOPED_TRACE(y);
+    auto window = std::make_shared<Window>(Rect{0, 0, 60, 60});
+    window->setBackgroundColor(Color::white());
+    auto stripes = std::make_shared<StripesView>(Rect{10, y, 20, 20});
+    window->addSubview(stripes);
+    auto rounded = std::make_shared<View>(Rect{34, y, 20, 20.3});
+    rounded->layer()->setCornerRadius(4);
+    rounded->setClipsToBounds(true);
+    rounded->layer()->setContents(Image::imageWithColor(Color::blue(), {20, 21}));
+    window->addSubview(rounded);
+    const QImage img = window->renderImage(2);
+    const int top = int(std::floor(y * 2 + 0.5));
+    for (int row = top; row < top + 40; ++row) {
+      const QColor expected = (row - top) % 2 == 0 ? QColor(Qt::red) : QColor(Qt::white);
+      ASSERT_EQ(img.pixelColor(40, row), expected) << "row " << row;
+    }
+    EXPECT_EQ(img.pixelColor(40, top - 1), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(40, top + 40), QColor(Qt::white));
+    // The rounded leaf's inside is its colour exactly, edge rows included.
+    EXPECT_EQ(img.pixelColor(88, top), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor(88, top + 39), QColor(Qt::blue));
+  }
 }
 
 TEST(Screen, SettingsChangeTheWindowAndItsImage) {
