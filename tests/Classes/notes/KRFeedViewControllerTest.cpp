@@ -109,11 +109,16 @@ TEST_F(KRFeedViewControllerTest, PagingKeepsEveryActivityOfTheBoundarySecond) {
   EXPECT_EQ(feedCalls().front().query.value("last_update_timestamp_lt").toString(), QString::number(second + 1));
   pageIn();
   pageIn();
+  // The end of the feed switches the bottom view off until the next refresh. A page of notes already shown asks
+  // for the next one, so the last page may still be on its way when the first answer has come.
+  const auto bottom = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView());
+  EXPECT_TRUE(waitFor([&] {
+    advance(0.05);
+    return !bottom->enabled();
+  }));
   const auto ids = noteIds();
   EXPECT_EQ(std::set<qint64>(ids.begin(), ids.end()), made);
   EXPECT_EQ(ids.size(), made.size());
-  // The end of the feed switches the bottom view off until the next refresh.
-  EXPECT_FALSE(UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView())->enabled());
   refresh();
   EXPECT_TRUE(UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView())->enabled());
 }
