@@ -2,7 +2,11 @@
 
 #include "Classes/layout/KRDrawItemIcon.h"
 
+#include <QJsonValue>
+#include <QString>
 #include <QUrl>
+
+#include <utility>
 
 // Kinds of media slot a card leaves for the content view.
 enum KRDrawItemImageType : int {
@@ -13,19 +17,39 @@ enum KRDrawItemImageType : int {
   KRDrawItemImageTypeChatRecord = 4,
 };
 
+// Where a slot's picture comes from: a URL, or a stored picture's path, host and processing size. A list lays out
+// far more pictures than it shows, so a stored picture's URL is made only when it is asked for.
+class KRImageAddress {
+ public:
+  KRImageAddress() = default;
+  KRImageAddress(QUrl url) : url_(std::move(url)) {}  // NOLINT(google-explicit-constructor): a URL is an address
+  [[nodiscard]] static KRImageAddress stored(const QString& path, const QString& host, int size);
+  // Parts as a record gives them (texts or numbers); no address otherwise.
+  [[nodiscard]] static KRImageAddress stored(const QJsonValue& path, const QJsonValue& host, int size);
+
+  [[nodiscard]] QUrl url() const;
+
+ private:
+  QUrl url_;
+  QString path_;
+  QString host_;
+  int size_ = 0;
+  bool stored_ = false;
+};
+
 // A picture slot: an inline picture drawn by the item, or a remote one that the content view shows in an image
 // view laid over the slot. Every address setter also makes that address the current one.
 class KRDrawItemImage : public KRDrawItemIcon {
  public:
-  [[nodiscard]] const QUrl& smallURL() const { return smallURL_; }
-  void setSmallURL(const QUrl& url) { smallURL_ = url, currentURL_ = url; }
-  [[nodiscard]] const QUrl& middleURL() const { return middleURL_; }
-  void setMiddleURL(const QUrl& url) { middleURL_ = url, currentURL_ = url; }
-  [[nodiscard]] const QUrl& bigURL() const { return bigURL_; }
-  void setBigURL(const QUrl& url) { bigURL_ = url, currentURL_ = url; }
-  [[nodiscard]] const QUrl& originURL() const { return originURL_; }
-  void setOriginURL(const QUrl& url) { originURL_ = url, currentURL_ = url; }
-  [[nodiscard]] const QUrl& currentURL() const { return currentURL_; }
+  [[nodiscard]] QUrl smallURL() const { return small_.url(); }
+  void setSmallURL(const KRImageAddress& address) { small_ = address, current_ = address; }
+  [[nodiscard]] QUrl middleURL() const { return middle_.url(); }
+  void setMiddleURL(const KRImageAddress& address) { middle_ = address, current_ = address; }
+  [[nodiscard]] QUrl bigURL() const { return big_.url(); }
+  void setBigURL(const KRImageAddress& address) { big_ = address, current_ = address; }
+  [[nodiscard]] QUrl originURL() const { return origin_.url(); }
+  void setOriginURL(const KRImageAddress& address) { origin_ = address, current_ = address; }
+  [[nodiscard]] QUrl currentURL() const { return current_.url(); }
 
   [[nodiscard]] const ui::Image::Ptr& holdPlaceImage() const { return holdPlaceImage_; }
   void setHoldPlaceImage(ui::Image::Ptr image) { holdPlaceImage_ = std::move(image); }
@@ -37,11 +61,11 @@ class KRDrawItemImage : public KRDrawItemIcon {
   void setSection(int section) { section_ = section; }
 
  private:
-  QUrl smallURL_;
-  QUrl middleURL_;
-  QUrl bigURL_;
-  QUrl originURL_;
-  QUrl currentURL_;
+  KRImageAddress small_;
+  KRImageAddress middle_;
+  KRImageAddress big_;
+  KRImageAddress origin_;
+  KRImageAddress current_;
   ui::Image::Ptr holdPlaceImage_;
   int type_ = KRDrawItemImageTypeInline;
   int index_ = 0;

@@ -430,8 +430,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
         slot->setBigURL(localFile(*first));
       } else if (first) {
         slot->setOriginURL(
-            urlOr(KRCloudStoreUtils::imageURLWithPath(first->path(), first->host(), size_code::kOriginal)));
-        slot->setBigURL(urlOr(KRCloudStoreUtils::imageURLWithPath(first->path(), first->host(), size_code::kWide250)));
+            KRImageAddress::stored(first->path(), first->host(), size_code::kOriginal));
+        slot->setBigURL(KRImageAddress::stored(first->path(), first->host(), size_code::kWide250));
       }
       info->addItem(slot);
       info->advance(ph);
@@ -477,8 +477,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
         slot->setRect({kContentLeft + (i % columns) * cell, info->curY() + (i / columns) * cell, sw, sh});
         if (resource) {
           slot->setSmallURL(local ? localFile(*resource)
-                                  : urlOr(KRCloudStoreUtils::imageURLWithPath(resource->path(), resource->host(),
-                                                                              size_code::kSquareThumbnail)));
+                                  : KRImageAddress::stored(resource->path(), resource->host(),
+                                                                              size_code::kSquareThumbnail));
         }
         slot->setHoldPlaceImage(placeholder);
         info->addItem(slot);
@@ -817,9 +817,9 @@ KRLayoutManager::InfoPtr KRLayoutManager::datingCard(const KRRestDating& dating,
         slot->setCornerRadius(kPictureRadius);
         if (image) {
           slot->setSmallURL(
-              urlOr(KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), size_code::kSquareThumbnail)));
+              KRImageAddress::stored(image->path(), image->host(), size_code::kSquareThumbnail));
           slot->setOriginURL(
-              urlOr(KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), size_code::kOriginal)));
+              KRImageAddress::stored(image->path(), image->host(), size_code::kOriginal));
         }
         if (placeholder) slot->setHoldPlaceImage(placeholder);
         info->addItem(slot);

@@ -334,7 +334,7 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
     item->setIndex(index);
     item->setSection(section);
     item->setRect(rect);
-    item->setOriginURL(urlOr(KRCloudStoreUtils::imageURLWithPath(image.path(), image.host(), size_code::kOriginal)));
+    item->setOriginURL(KRImageAddress::stored(image.path(), image.host(), size_code::kOriginal));
     return item;
   };
   if (kind == 1) {
@@ -348,7 +348,7 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
       }
       info.advance(photos::kTopGap);
       auto item = slot(*image, {left, info.curY(), width, height}, 0);
-      item->setBigURL(urlOr(KRCloudStoreUtils::imageURLWithPath(image->path(), image->host(), size_code::kWide250)));
+      item->setBigURL(KRImageAddress::stored(image->path(), image->host(), size_code::kWide250));
       item->setHoldPlaceImage(ui::Image::named(picture::kLoadingSingle));
       info.addItem(item);
       info.advance(height);
@@ -367,8 +367,8 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
     const OMRestImage& image = *resource[i];
     auto item = slot(image, {left + pitch * double(i % columns), info.curY() + pitch * double(i / columns), side, side},
                      int(i));
-    item->setSmallURL(urlOr(KRCloudStoreUtils::imageURLWithPath(
-        image.path(), image.host(), twoColumns ? size_code::kGrid : size_code::kSmallGrid)));
+    item->setSmallURL(KRImageAddress::stored(
+        image.path(), image.host(), twoColumns ? size_code::kGrid : size_code::kSmallGrid));
     item->setHoldPlaceImage(placeholder);
     info.addItem(item);
   }
@@ -554,8 +554,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithRecommendTreeModel(const OMR
     item->setType(KRDrawItemImageTypePhoto);
     item->setIndex(0);
     item->setHoldPlaceImage(ui::Image::named(picture::kLoadingSmallGrid));
-    item->setOriginURL(urlOr(KRCloudStoreUtils::imageURLWithPath(first.path(), first.host(), size_code::kOriginal)));
-    item->setSmallURL(urlOr(KRCloudStoreUtils::imageURLWithPath(first.path(), first.host(), size_code::kCrop120)));
+    item->setOriginURL(KRImageAddress::stored(first.path(), first.host(), size_code::kOriginal));
+    item->setSmallURL(KRImageAddress::stored(first.path(), first.host(), size_code::kCrop120));
     info->addItem(item);
   }
   info->addItem(separator({0, 0, w, kHairline}));

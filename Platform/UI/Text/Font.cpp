@@ -58,28 +58,11 @@ Face faceFor(const QString& name) {
   return face;
 }
 
-struct Made {
-  QFont qfont;
-  QString key;
-};
-
-Made make(const QString& name, double size) {
-  const Face face = faceFor(name);
-  Made made;
-  made.qfont.setFamilies(face.families);
-  made.qfont.setPointSizeF(size);
-  made.qfont.setWeight(face.weight);
-  made.qfont.setItalic(face.italic);
-  // Unhinted outlines scale cleanly between the measuring device and 2x or 3x rendering.
-  made.qfont.setHintingPreference(QFont::PreferNoHinting);
-  made.qfont.setStyleStrategy(QFont::PreferAntialias);
-  made.key = name + QLatin1Char('@') + QString::number(size, 'g', 10);
-  return made;
-}
+}  // namespace
 
 // Resolving a face asks the font database; a program uses a handful of name and size pairs, made again for every
-// label and card, so each thread keeps the ones it made (shared copies, cheap to hand out).
-const Made& made(const QString& name, double size) {
+// label and card, so each thread keeps the ones it made (shared, cheap to hand out).
+std::shared_ptr<const Font::Data> Font::data(const QString& name, double size) {
   struct Key {
     QString name;
     double size;
@@ -90,7 +73,7 @@ const Made& made(const QString& name, double size) {
   };
   // The bound only guards against a caller that invents sizes without end.
   constexpr std::size_t kLimit = 256;
-  thread_local std::unordered_map<Key, Made, Hash> cache;
+  thread_local std::unordered_map<Key, std::shared_ptr<const Data>, Hash> cache;
   Key key{name, size};
   if (auto it = cache.find(key); it != cache.end()) {
     return it->second;
@@ -98,32 +81,38 @@ const Made& made(const QString& name, double size) {
   if (cache.size() >= kLimit) {
     cache.clear();
   }
-  return cache.emplace(std::move(key), make(name, size)).first->second;
+  const Face face = faceFor(name);
+  auto made = std::make_shared<Data>();
+  made->name = name;
+  made->size = size;
+  made->qfont.setFamilies(face.families);
+  made->qfont.setPointSizeF(size);
+  made->qfont.setWeight(face.weight);
+  made->qfont.setItalic(face.italic);
+  // Unhinted outlines scale cleanly between the measuring device and 2x or 3x rendering.
+  made->qfont.setHintingPreference(QFont::PreferNoHinting);
+  made->qfont.setStyleStrategy(QFont::PreferAntialias);
+  made->key = name + QLatin1Char('@') + QString::number(size, 'g', 10);
+  return cache.emplace(std::move(key), std::move(made)).first->second;
 }
-
-}  // namespace
 
 Font::Font() : Font(systemFontName(), 17) {}
 
 Font::Font(const QString& fontName, double pointSize)
-    : name_(fontName.isEmpty() ? systemFontName() : fontName), size_(pointSize > 0 ? pointSize : 17) {
-  const Made& m = made(name_, size_);
-  qfont_ = m.qfont;
-  key_ = m.key;
-}
+    : d_(data(fontName.isEmpty() ? systemFontName() : fontName, pointSize > 0 ? pointSize : 17)) {}
 
 Font Font::systemFontOfSize(double pointSize) { return {systemFontName(), pointSize}; }
 
 Font Font::boldSystemFontOfSize(double pointSize) { return {boldSystemFontName(), pointSize}; }
 
 QString Font::familyName() const {
-  if (name_.startsWith(QLatin1Char('.'))) {
+  if (d_->name.startsWith(QLatin1Char('.'))) {
     return QStringLiteral(".System");
   }
-  return name_.section(QLatin1Char('-'), 0, 0);
+  return d_->name.section(QLatin1Char('-'), 0, 0);
 }
 
-bool Font::isBold() const { return qfont_.weight() >= QFont::DemiBold; }
+bool Font::isBold() const { return d_->qfont.weight() >= QFont::DemiBold; }
 
 double Font::ascender() const { return TextMetrics::current().ascender(*this); }
 double Font::descender() const { return TextMetrics::current().descender(*this); }

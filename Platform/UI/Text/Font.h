@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+#include <memory>
+
 namespace ui {
 
 // A font at a point size. The system faces map to the installed Noto CJK family (Latin and CJK in one
@@ -19,11 +21,11 @@ class Font final {
   [[nodiscard]] static constexpr double systemFontSize() { return 14; }
   [[nodiscard]] static Font boldSystemFontOfSize(double pointSize);
   [[nodiscard]] static Font fontWithName(const QString& fontName, double pointSize) { return {fontName, pointSize}; }
-  [[nodiscard]] Font fontWithSize(double pointSize) const { return {name_, pointSize}; }
+  [[nodiscard]] Font fontWithSize(double pointSize) const { return {d_->name, pointSize}; }
 
-  [[nodiscard]] const QString& fontName() const { return name_; }
+  [[nodiscard]] const QString& fontName() const { return d_->name; }
   [[nodiscard]] QString familyName() const;
-  [[nodiscard]] double pointSize() const { return size_; }
+  [[nodiscard]] double pointSize() const { return d_->size; }
   [[nodiscard]] bool isBold() const;
 
   [[nodiscard]] double ascender() const;
@@ -31,20 +33,26 @@ class Font final {
   [[nodiscard]] double descender() const;
   [[nodiscard]] double lineHeight() const;
 
-  [[nodiscard]] const QFont& qfont() const { return qfont_; }
+  [[nodiscard]] const QFont& qfont() const { return d_->qfont; }
   // Identifies the face and size, for caches.
-  [[nodiscard]] const QString& key() const { return key_; }
+  [[nodiscard]] const QString& key() const { return d_->key; }
 
-  friend bool operator==(const Font& l, const Font& r) { return l.key_ == r.key_; }
+  friend bool operator==(const Font& l, const Font& r) { return l.d_ == r.d_ || l.d_->key == r.d_->key; }
 
   [[nodiscard]] static QString systemFontName() { return QStringLiteral(".SystemFont"); }
   [[nodiscard]] static QString boldSystemFontName() { return QStringLiteral(".SystemFont-Bold"); }
 
  private:
-  QString name_;
-  double size_ = 17;
-  QFont qfont_;
-  QString key_;
+  struct Data {
+    QString name;
+    double size;
+    QFont qfont;
+    QString key;
+  };
+  // Fonts are copied into every text run a layout makes; one shared record keeps a copy to one count.
+  std::shared_ptr<const Data> d_;
+
+  static std::shared_ptr<const Data> data(const QString& name, double size);
 };
 
 }  // namespace ui

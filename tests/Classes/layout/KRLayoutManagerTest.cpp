@@ -136,6 +136,31 @@ TEST_P(KRLayoutManagerTest, OnePictureIsCappedAtSixTenthsOfTheScreen) {
   EXPECT_EQ(tall[0]->rect(), ui::Rect(10, 47, 100, 300));
 }
 
+TEST(KRImageAddressTest, StoredAddressesMakeTheStoresURLWhenAskedFor) {
+  struct Case {
+    const char* what;
+    KRImageAddress address;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"a plain URL", KRImageAddress(QUrl(QStringLiteral("file:///tmp/a.jpg"))), "file:///tmp/a.jpg"},
+      {"none", KRImageAddress(), ""},
+      {"stored, full size", KRImageAddress::stored(QStringLiteral("p0.jpg"), QStringLiteral("media.example"), 6),
+       "http://media.example/p0.jpg"},
+      {"stored, 250 wide", KRImageAddress::stored(QStringLiteral("p0.jpg"), QStringLiteral("media.example"), 3),
+       "http://media.example/p0.jpg?imageView2/2/w/250"},
+      {"record parts", KRImageAddress::stored(QJsonValue(QStringLiteral("a b.jpg")), QJsonValue("h"), 0),
+       "http://h/a%20b.jpg?imageView2/1/w/150/h/150"},
+      {"a record part that is no text", KRImageAddress::stored(QJsonValue(QJsonObject()), QJsonValue("h"), 0), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.address.url(), QUrl(QString::fromUtf8(c.url), QUrl::TolerantMode)) << c.what;
+    KRDrawItemImage slot;
+    slot.setOriginURL(c.address);
+    EXPECT_EQ(slot.currentURL(), slot.originURL()) << c.what;
+  }
+}
+
 TEST_P(KRLayoutManagerTest, PictureGridRowsAndGaps) {
   const double c = (W() - 40) / 3;
   const auto four = itemsOf<KRDrawItemImage>(*manager->layoutWithDetailNoteModel(*pictureNote(4, 10, 10)));
