@@ -74,9 +74,16 @@ class WebViewTest : public korrintest::UITestCase {
 
 TEST_F(WebViewTest, PageIsDrawnIntoTheWindowAndTouchesReachIt) {
   loadTestPage();
-  const QImage shot = driver().screenshot(tempPath(QStringLiteral("web.png")));
+  // Chromium rasterizes a page in tiles, so the first frames after the load may still miss some of them.
+  QImage shot = driver().screenshot();
   const double scale = shot.width() / 375.0;
-  EXPECT_EQ(shot.pixelColor(int(60 * scale), int(60 * scale)), QColor(0, 255, 0));
+  ASSERT_TRUE(TestCase::runUntil(
+      [&] {
+        shot = driver().screenshot();
+        return shot.pixelColor(int(60 * scale), int(60 * scale)) == QColor(0, 255, 0);
+      },
+      10));
+  shot.save(tempPath(QStringLiteral("web.png")));
   EXPECT_EQ(shot.pixelColor(int(200 * scale), int(60 * scale)), QColor(255, 0, 0));
   ASSERT_FALSE(fractions.empty());
   EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
