@@ -1,5 +1,4 @@
 // The community's cards: tree rows and the tree header, buds and sub-buds, my buds, ranks and messages.
-#include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/community/OMCacheManager.h"
 #include "Classes/community/OMContentSortManager.h"
 #include "Classes/community/OMRestBud.h"

@@ -28,21 +28,18 @@ Size StringDrawing::sizeWithFont(const QString& text, const Font& font) {
   thread_local std::vector<std::pair<int, int>> clusters;
   thread_local std::vector<double> advances;
   clusters.clear();
-  std::size_t visibleEnd = 0;
-  if (GraphemeClusters::isSimple(text)) {
-    // One cluster per unit: no cluster list to build.
+  // One cluster per unit needs no cluster list.
+  const bool simple = GraphemeClusters::isSimple(text);
+  if (simple) {
     metrics.unitAdvances(text, font, advances);
-    visibleEnd = advances.size();
-    while (visibleEnd > 0 && text.at(qsizetype(visibleEnd) - 1).isSpace()) {
-      --visibleEnd;
-    }
   } else {
     GraphemeClusters::forEach(text, [&](int start, int length) { clusters.emplace_back(start, length); });
     metrics.advances(text, clusters, font, advances);
-    visibleEnd = clusters.size();
-    while (visibleEnd > 0 && text.at(clusters[visibleEnd - 1].first).isSpace()) {
-      --visibleEnd;
-    }
+  }
+  std::size_t visibleEnd = advances.size();
+  while (visibleEnd > 0 &&
+         text.at(simple ? qsizetype(visibleEnd) - 1 : qsizetype(clusters[visibleEnd - 1].first)).isSpace()) {
+    --visibleEnd;
   }
   double width = 0;
   for (std::size_t i = 0; i < visibleEnd; ++i) {
