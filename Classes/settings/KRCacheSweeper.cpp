@@ -126,8 +126,10 @@ void KRCacheSweeper::emptyFolder(const QString& folder, const QSet<QString>& spa
   int serial = 0;
   sweep(toPath(QDir::cleanPath(folder)), spared, trash, serial);
   if (trash.empty()) return;
-  // The whole trash goes, with whatever an earlier run left there when it quit first.
-  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([all = trash.parent_path()] {
+  // The whole trash goes, with whatever an earlier run left there when it quit first. One deletion at a time:
+  // two walking the same tree stop at each other's missing entries and leave the rest behind.
+  static const auto deletions = fnd::DispatchQueue::createSerial(QStringLiteral("korrin.cache.trash"));
+  deletions->async([all = trash.parent_path()] {
     std::error_code ignored;
     fs::remove_all(all, ignored);
   });

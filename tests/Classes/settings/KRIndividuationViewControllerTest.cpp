@@ -233,6 +233,22 @@ TEST_F(PersonalisationTest, ClearingTheCacheSparesWhatDraftsNameAndEmptiesTheRes
   EXPECT_EQ(KRCacheSweeper::sizeOfFolders(KRCacheSweeper::sweptFolders()), 0);
 }
 
+// Both folders are emptied back to back, each into a trash folder of its own that the background deletes; the
+// deletions must not trip over each other, or part of the trash stays behind for good.
+TEST_F(PersonalisationTest, TrashOfFoldersEmptiedTogetherIsDeletedWhole) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    for (const QString& folder : KRCacheSweeper::sweptFolders()) {
+      for (int d = 0; d < 20; ++d) {
+        for (int f = 0; f < 20; ++f) file(QStringLiteral("%1/d%2/f%3").arg(folder).arg(d).arg(f), 1);
+      }
+    }
+    for (const QString& folder : KRCacheSweeper::sweptFolders()) KRCacheSweeper::emptyFolder(folder, {});
+    EXPECT_EQ(KRCacheSweeper::sizeOfFolders(KRCacheSweeper::sweptFolders()), 0);
+    ASSERT_TRUE(waitFor([] { return !QDir(fnd::Sandbox::libraryPath() + QStringLiteral("/.swept")).exists(); }));
+  }
+}
+
 TEST_F(PersonalisationTest, ClearingChatRecordsAsksFirst) {
   tapCell(rowOf(*page_->tableView(), 2, 1));
   ASSERT_NE(topAlert(), nullptr);
