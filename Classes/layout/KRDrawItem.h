@@ -12,7 +12,7 @@ class KRDrawItemTappable;
 
 // One positioned piece of a laid-out card. Each item draws itself into the current drawing context; some take
 // taps. Items are made once by the layouts and then only read, apart from their touch and position flags.
-class KRDrawItem : public std::enable_shared_from_this<KRDrawItem> {
+class KRDrawItem {
  public:
   using Ptr = std::shared_ptr<KRDrawItem>;
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <memory>
+
 class KRModelCellDelegate;
 
 // What an item that takes taps carries besides its drawing: its highlight while touched, the row it was tapped
-// in (stamped by the content view just before the screen hears of it), and the screen event a tap raises.
-class KRDrawItemTappable {
+// in (stamped by the content view just before the screen hears of it), and the screen event a tap raises. Only
+// these items hand themselves to the screen, so only they keep the weak reference to themselves that takes: the
+// many text runs of a card are made and freed without it.
+class KRDrawItemTappable : public std::enable_shared_from_this<KRDrawItemTappable> {
  public:
   [[nodiscard]] bool isHighlight() const { return isHighlight_; }
   void setIsHighlight(bool on) { isHighlight_ = on; }

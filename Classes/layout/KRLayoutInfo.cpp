@@ -1,5 +1,7 @@
 #include "Classes/layout/KRLayoutInfo.h"
 
+#include <iterator>
+
 namespace {
 
 // Making a font resolves its face; every card starts with the same one.
@@ -20,6 +22,15 @@ void KRLayoutInfo::addItem(KRDrawItem::Ptr item) {
 }
 
 void KRLayoutInfo::addItems(const KRDrawItemList& items) { items_.insert(items_.end(), items.begin(), items.end()); }
+
+void KRLayoutInfo::addItems(KRDrawItemList&& items) {
+  if (items_.empty() && items.capacity() >= items_.capacity()) {
+    items_ = std::move(items);
+  } else {
+    items_.insert(items_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  }
+  items.clear();
+}
 
 void KRLayoutInfo::clear() {
   model_.reset();

@@ -37,6 +37,7 @@ class KRLayoutInfo final {
 
   void addItem(KRDrawItem::Ptr item);
   void addItems(const KRDrawItemList& items);
+  void addItems(KRDrawItemList&& items);
   void clear();
   void increaseHeight(double dy) { size_.height += dy; }
   void decreaseHeight(double dy) { size_.height -= dy; }

@@ -70,7 +70,7 @@ KRLayoutText textBlock(KRLayoutInfo& info, const QString& text, const ui::Rect& 
   KRLayoutText layouter(rect, maxLine);
   layouter.setString(text, f, c);
   layouter.finish();
-  info.addItems(layouter.layoutList());
+  layouter.moveItemsInto(info);
   return layouter;
 }
 

@@ -33,7 +33,8 @@ namespace KRLayoutSupport {
 // What a text item of the text would measure, without making one.
 [[nodiscard]] ui::Size textSize(const QString& text, const ui::Font& f);
 [[nodiscard]] QUrl urlOr(const std::optional<QUrl>& url);
-// Lays a block of text out at (x, y) in a width and adds its items; answers the layouter for its results.
+// Lays a block of text out at (x, y) in a width and moves its items into the card; answers the layouter for its
+// results (its heights, lines and end, not its items).
 KRLayoutText textBlock(KRLayoutInfo& info, const QString& text, const ui::Rect& rect, int maxLine, const ui::Font& f,
                        const ui::Color& c);
 

@@ -414,15 +414,19 @@ KRLayoutText::Fit KRLayoutText::fitCount(QStringView text, double freeWidth, boo
   // the search asks for is a difference of two prefixes, so the run is measured once. A run measured to its end
   // without passing is its own whole width, as width() adds the same advances in the same order. A tab is shaped
   // with what precedes it, so such text is measured whole. Most runs are of single-unit clusters, whose bounds
-  // are their unit indices and need not be made.
-  if (!text.contains(u'\t') && ui::GraphemeClusters::isSimple(text)) {
-    metrics.unitPrefixWidthsUpTo(text, *font_, freeWidth + 1, prefix);
+  // are their unit indices and need not be made. Only the units measured, and the two after them (which could
+  // join the last one's cluster or decide its word break), need to be such: a long run wrapped over lines is
+  // then looked at line by line, not whole again for every line.
+  metrics.unitPrefixWidthsUpTo(text, *font_, freeWidth + 1, prefix);
+  if (const QStringView seen = text.left(std::min<qsizetype>(length, qsizetype(prefix.size()) + 1));
+      !seen.contains(u'\t') && ui::GraphemeClusters::isSimple(seen)) {
     if (prefix.size() == std::size_t(length) + 1 && prefix.back() <= freeWidth) {
       const double whole = prefix.back();
       return {length, true, freeWidth - whole, whole};
     }
     return cutRun(text, UnitBounds{std::size_t(length)}, prefix, freeWidth, englishWords);
   }
+  prefix.clear();
   const double guess = std::max(0.0, freeWidth) / std::max(font_->pointSize() / 3, 1.0) + 2;
   if (guess < double(length) && !text.contains(u'\t')) {
     clusterBoundaries(text, bounds);
@@ -565,8 +569,14 @@ void KRLayoutText::addTag(int tag) {
   for (const auto& item : layoutList_) item->setTag(tag);
 }
 
+void KRLayoutText::moveItemsInto(KRLayoutInfo& info) {
+  movedEndX_ = layoutEndX();
+  info.addItems(std::move(layoutList_));
+  layoutList_.clear();
+}
+
 double KRLayoutText::layoutEndX() const {
-  if (layoutList_.empty()) return 0;
+  if (layoutList_.empty()) return movedEndX_;
   const ui::Rect& r = layoutList_.back()->rect();
   return r.origin.x + r.size.width;
 }

@@ -38,6 +38,8 @@ class KRLayoutText final {
   [[nodiscard]] int lineNumber() const { return lineNumber_; }
   [[nodiscard]] double totalHeight() const;
   [[nodiscard]] const KRDrawItemList& layoutList() const { return layoutList_; }
+  // Hands the finished lines' items to the card, which keeps them; layoutEndX() still answers for them.
+  void moveItemsInto(KRLayoutInfo& info);
   [[nodiscard]] const KRDrawItemList& lineList() const { return lineList_; }
   [[nodiscard]] bool hasmore() const { return hasmore_; }
   [[nodiscard]] bool handleTouch() const { return handleTouch_; }
@@ -96,6 +98,7 @@ class KRLayoutText final {
   double lineHeight_ = 0;
   KRDrawItemList lineList_;
   KRDrawItemList layoutList_;
+  double movedEndX_ = 0;  // layoutEndX() of the items handed on
   bool finishLayout_ = false;
   double lastItemLineHeight_ = 0;
   double currentLineMaxHeigth_ = 0;
