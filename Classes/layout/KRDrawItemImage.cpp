@@ -1,7 +1,6 @@
 #include "Classes/layout/KRDrawItemImage.h"
 
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
-#include "Classes/Model/KRRestResource.h"
 
 KRImageAddress KRImageAddress::stored(const QString& path, const QString& host, int size) {
   KRImageAddress address;
@@ -13,11 +12,21 @@ KRImageAddress KRImageAddress::stored(const QString& path, const QString& host, 
 }
 
 KRImageAddress KRImageAddress::stored(const QJsonValue& path, const QJsonValue& host, int size) {
-  const auto p = KRAddressPart(path);
-  const auto h = KRAddressPart(host);
-  return p && h ? stored(*p, *h, size) : KRImageAddress();
+  // The parts that make an address are those KRAddressPart reads: texts and numbers.
+  const auto isPart = [](const QJsonValue& value) { return value.isString() || value.isDouble(); };
+  if (!isPart(path) || !isPart(host)) return {};
+  KRImageAddress address;
+  address.pathValue_ = path;
+  address.hostValue_ = host;
+  address.size_ = size;
+  address.stored_ = true;
+  return address;
 }
 
 QUrl KRImageAddress::url() const {
-  return !stored_ ? url_ : KRCloudStoreUtils::imageURLWithPath(path_, host_, size_);
+  if (!stored_) return url_;
+  if (!pathValue_.isUndefined()) {
+    return KRCloudStoreUtils::imageURLWithPath(pathValue_, hostValue_, size_).value_or(QUrl());
+  }
+  return KRCloudStoreUtils::imageURLWithPath(path_, host_, size_);
 }

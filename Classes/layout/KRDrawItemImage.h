@@ -33,6 +33,9 @@ class KRImageAddress {
   QUrl url_;
   QString path_;
   QString host_;
+  // The record's own parts, kept as they are (shared, not copied out) until the URL is asked for.
+  QJsonValue pathValue_;
+  QJsonValue hostValue_;
   int size_ = 0;
   bool stored_ = false;
 };
