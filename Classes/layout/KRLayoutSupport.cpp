@@ -35,16 +35,27 @@ ui::Color color(const char* key) {
 
 double fontHeight(const ui::Font& f) { return KRLayoutText::fontHeight(f); }
 
+// A record's value is read once for its type: its first touch is the costly one.
 qint64 integerOf(const QJsonValue& value) {
-  if (value.isString()) return value.toString().trimmed().toLongLong();
-  if (value.isDouble()) return value.toInteger(qint64(value.toDouble()));
-  return 0;
+  switch (value.type()) {
+    case QJsonValue::String:
+      return value.toString().trimmed().toLongLong();
+    case QJsonValue::Double:
+      return value.toInteger(qint64(value.toDouble()));
+    default:
+      return 0;
+  }
 }
 
 QString textOf(const QJsonValue& value) {
-  if (value.isString()) return value.toString();
-  if (value.isDouble()) return QString::number(value.toInteger(qint64(value.toDouble())));
-  return {};
+  switch (value.type()) {
+    case QJsonValue::String:
+      return value.toString();
+    case QJsonValue::Double:
+      return QString::number(value.toInteger(qint64(value.toDouble())));
+    default:
+      return {};
+  }
 }
 
 std::shared_ptr<KRDrawItemText> textItem(const QString& text, const ui::Rect& rect, const ui::Font& f,
