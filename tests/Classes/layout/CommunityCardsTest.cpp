@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using layouttest::texts;
@@ -356,6 +358,208 @@ TEST_P(CommunityCards, SubBudRowAndMyBudRow) {
     bar = bar || item->rect() == ui::Rect(0, 0, 4, info->size().height);
   }
   EXPECT_TRUE(bar);
+}
+
+// ---- A tree screen of bud cards, item by item ----
+
+// Everything a bud card hands to its view, one line per item, exact to the bit.
+class CardDump {
+ public:
+  CardDump() {
+    for (const char* name :
+         {"community_icon_new", "community_icon_photo", "community_post_reply", "community_board_hot",
+          "community_post_good_normal", "community_post_good_down", "comunity_btn_report", "comunity_btn_delete",
+          "common_pic_loading_image_1", "common_pic_loading_image_2", "common_pic_loading_image_3",
+          "community_post_host_boy", "community_post_host_girl"}) {
+      if (auto image = ui::Image::named(QString::fromLatin1(name))) images_.emplace(image.get(), name);
+    }
+    for (const char* key : {"kCommonBoyDefaultHeadImage", "kCommonGirlDefaultHeadImage"}) {
+      if (auto image = KRSkinManager::shareInstance()->imageWithKey(QString::fromLatin1(key))) {
+        images_.emplace(image.get(), key);
+      }
+    }
+  }
+
+  void add(const KRLayoutInfo& info) {
+    line("card " + number(info.size().width) + " " + number(info.size().height));
+    for (const auto& item : info.items()) add(*item, info);
+  }
+  [[nodiscard]] const QByteArray& text() const { return text_; }
+
+ private:
+  static QByteArray number(double v) { return QByteArray::number(v, 'g', 17); }
+  static QByteArray rect(const ui::Rect& r) {
+    return number(r.origin.x) + "," + number(r.origin.y) + "," + number(r.size.width) + "," + number(r.size.height);
+  }
+  static QByteArray colour(const std::optional<ui::Color>& c) {
+    if (!c) return "-";
+    return number(c->redComponent()) + "/" + number(c->greenComponent()) + "/" + number(c->blueComponent()) + "/" +
+           number(c->alpha()) + (c->isPattern() ? "p" : "");
+  }
+  QByteArray image(const ui::Image::Ptr& image) const {
+    if (!image) return "-";
+    const auto it = images_.find(image.get());
+    const QByteArray size = number(image->size().width) + "x" + number(image->size().height);
+    return (it != images_.end() ? QByteArray(it->second) : QByteArray("?")) + ":" + size +
+           (image->isResizable() ? "r" : "");
+  }
+  void line(const QByteArray& l) { text_ += l + "\n"; }
+
+  void add(const KRDrawItem& item, const KRLayoutInfo& info) {
+    QByteArray l = rect(item.rect()) + " bg" + colour(item.bgColor()) + " tag" + QByteArray::number(item.tag()) +
+                   (item.handleTouch() ? " touch" : "") + " id" + item.identifier().toUtf8();
+    if (const auto* text = dynamic_cast<const KRDrawItemText*>(&item)) {
+      l += " text[" + text->text().toUtf8() + "] " + text->font().fontName().toUtf8() + "@" +
+           number(text->font().pointSize()) + " " + colour(text->color());
+    }
+    if (const auto* icon = dynamic_cast<const KRDrawItemIcon*>(&item)) {
+      l += " icon " + image(icon->originImage()) + " corner" + number(icon->cornerRadius());
+    }
+    if (const auto* slot = dynamic_cast<const KRDrawItemImage*>(&item)) {
+      l += " slot" + QByteArray::number(slot->type()) + " i" + QByteArray::number(slot->index()) + " s" +
+           QByteArray::number(slot->section()) + " small " + slot->smallURL().toEncoded() + " middle " +
+           slot->middleURL().toEncoded() + " big " + slot->bigURL().toEncoded() + " origin " +
+           slot->originURL().toEncoded() + " current " + slot->currentURL().toEncoded() + " hold " +
+           image(slot->holdPlaceImage());
+    }
+    if (dynamic_cast<const KRDrawItemHead*>(&item) != nullptr) l += " head";
+    if (const auto* button = dynamic_cast<const KRDrawItemButton*>(&item)) {
+      const auto title = button->textItem();
+      const auto at = std::find(info.items().begin(), info.items().end(), title);
+      l += " button sel" + QByteArray::number(int(button->isSelected())) + " title[" + button->title().toUtf8() +
+           "] inset" + rect({{button->inset().left, button->inset().top},
+                             {button->inset().right, button->inset().bottom}}) +
+           " selected " + image(button->selectedImage()) + " text@" +
+           QByteArray::number(title ? int(at - info.items().begin()) : -1);
+    }
+    if (const auto* area = dynamic_cast<const KRDrawItemInteractionRect*>(&item)) {
+      l += " tap" + QByteArray::number(area->index()) + " hl" + colour(area->highlightColor());
+    }
+    line(l);
+  }
+
+  QByteArray text_;
+  std::map<const ui::Image*, const char*> images_;
+};
+
+// Buds as varied as a tree screen gets them: every floor kind, both genders and none, both photo kinds, hot
+// marks, the poster's couple, sub-buds answering earlier ones, later ones or none.
+std::vector<std::shared_ptr<OMRestBud>> treeScreenBuds() {
+  const QStringList words{QStringLiteral("楼主说得对[/开心]我们也是"), QStringLiteral("Same here, on a train."),
+                          QStringLiteral("\n抱抱[/拥抱]\n会好的\r\n"), QStringLiteral(" 周末去海边拍照，顺便看日落 "),
+                          QString()};
+  const auto user = [](int i) -> QJsonValue {
+    if (i % 11 == 5) return QJsonValue();
+    QJsonObject u{{"id", i % 17 == 0 ? 501 : 1000 + i % 13}, {"gender", i % 3}, {"pre", QStringLiteral("甜")},
+                  {"tarno_lover_id", 500 + i % 4}};
+    if (i % 7 != 2) u.insert("suf", QStringLiteral("心%1").arg(i % 13));
+    if (i % 5 != 1) u.insert("avatar", QJsonObject{{"host", "media.example"}, {"path", QString("a%1.jpg").arg(i)}});
+    return u;
+  };
+  const QJsonValue hot[] = {QJsonValue(), kOMRestBudHotMark_Top, kOMRestBudHotMark_Middle, kOMRestBudHotMark_Bottom};
+  std::vector<std::shared_ptr<OMRestBud>> out;
+  for (int i = 0; i < 500; ++i) {
+    const int level = i % 10 == 9 ? (i % 20 == 9 ? 100 * (1 + i % 3) : 20 * (i % 4 + 1)) : i % 50 + 1;
+    QJsonObject json{{"id", 70000 + i},
+                     {"level", level},
+                     {"content", words[i % words.size()] + words[(i / 5) % words.size()]},
+                     {"praise_count", i % 9 == 4 ? QJsonValue("12") : QJsonValue(i % 9)},
+                     {"create_timestamp", 1699990000 - i * 6000},
+                     {"hot_mark", hot[i % 4]},
+                     {"user", user(i)}};
+    if (i % 4 == 3) {
+      QJsonArray images;
+      for (int k = 0; k < 1 + i % 9; ++k) {
+        images.append(QJsonObject{{"host", "media.example"},
+                                  {"path", QString("p%1-%2.jpg").arg(i).arg(k)},
+                                  {"width", 200 + 100 * (k % 5)},
+                                  {"height", 480}});
+      }
+      json.insert("resource_type", images.size() == 1 ? 1 : 2);
+      json.insert("resource", images.size() == 1 ? images.first() : QJsonValue(QJsonObject{{"images", images}}));
+    }
+    QJsonArray subs;
+    for (int s = 0; s < i % 6; ++s) {
+      const int answered = (i + s) % 4 == 0 ? 0 : (i + s) % 4 == 1 ? 900000 + i * 10 + s - 1 : 900000 + i * 10 + 1;
+      subs.append(QJsonObject{{"id", 900000 + i * 10 + s},
+                              {"content", words[(i + s) % words.size()]},
+                              {"to_sub_comment_id", answered},
+                              {"create_timestamp", 1699990000 - s * 86000},
+                              {"user", user(i + s + 1)}});
+    }
+    json.insert("sub_comments", subs);
+    json.insert("sub_comment_count", subs.size() + (i % 3));
+    auto bud = std::make_shared<OMRestBud>(json);
+    bud->setPost_owner_lover_id(QJsonValue(500 + i % 3));
+    bud->setPraised(i % 8 == 1);
+    bud->setOrder(i % 7);
+    out.push_back(bud);
+  }
+  return out;
+}
+
+TEST_P(CommunityCards, AvatarsOfBudsAndTreesAreTheAuthorsFullSizePicture) {
+  struct Case {
+    const char* user;
+    const char* url;
+  };
+  const Case cases[] = {
+      {R"({"avatar": {"host": "a.host", "path": "av.png"}})", "http://a.host/av.png"},
+      {R"({"avatar": {"host": "a.host", "path": 12}})", "http://a.host/12"},
+      {R"({"avatar": {"host": "a.host"}})", ""},
+      {R"({"avatar": {"path": "av.png", "host": null}})", ""},
+      {R"({"avatar": "http://a.host/av.png"})", ""},
+      {R"({"gender": 1})", ""},
+      {"null", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    const QJsonValue user = QJsonDocument::fromJson(QByteArray("[") + c.user + "]").array().at(0);
+    const QUrl expected(QString::fromLatin1(c.url));
+    const OMRestBud bud(QJsonObject{{"id", 1}, {"content", "c"}, {"user", user}});
+    const OMRestTree tree(QJsonObject{{"title", "t"}, {"user", user}});
+    for (const auto& info : {manager->layoutWithBudModel(bud, true), manager->layoutWithBudModel(bud, false),
+                             manager->layoutWithTreeModel(tree)}) {
+      const auto heads = itemsOf<KRDrawItemHead>(*info);
+      ASSERT_EQ(heads.size(), 1U);
+      EXPECT_EQ(heads[0]->originURL(), expected);
+      EXPECT_EQ(heads[0]->currentURL(), expected);
+      EXPECT_EQ(heads[0]->originURL(), bud.avatarURL().value_or(QUrl()));
+    }
+  }
+}
+
+TEST_P(CommunityCards, BudCardsKeepACopyThatLaysOutTheSameCardWhateverTheCallerChangesLater) {
+  for (const auto& source : treeScreenBuds()) {
+    for (const bool withSubBud : {true, false}) {
+      SCOPED_TRACE(testing::Message() << source->id().toInteger() << (withSubBud ? " tree screen" : " bud screen"));
+      const auto bud = source->copy();
+      const auto info = manager->layoutWithBudModel(*bud, withSubBud);
+      const auto kept = std::dynamic_pointer_cast<OMRestBud>(info->model());
+      ASSERT_TRUE(kept);
+      ASSERT_NE(kept, bud);
+      CardDump card;
+      card.add(*info);
+      const QJsonValue changed(QStringLiteral("改"));
+      bud->setContent(changed);
+      bud->setLevel(QJsonValue(100));
+      if (const auto& user = bud->user()) {
+        user->setPrefix(changed);
+        user->setGender(QJsonValue(1));
+      }
+      for (const auto& sub : bud->sub_comments()) {
+        sub->setContent(changed);
+        if (const auto& user = sub->user()) {
+          user->setSuffix(changed);
+          user->setAvatar(QJsonValue());
+        }
+      }
+      for (const auto& image : bud->resource()) image->setPath(changed);
+      CardDump again;
+      again.add(*manager->layoutWithBudModel(*kept, withSubBud));
+      EXPECT_EQ(again.text(), card.text());
+    }
+  }
 }
 
 // ---- Ranks and messages ----
