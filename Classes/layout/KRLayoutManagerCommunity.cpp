@@ -13,9 +13,11 @@
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
+#include "Classes/Model/KRRestResource.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/Tools.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -284,14 +286,41 @@ std::shared_ptr<KRDrawItem> band(const ui::Rect& rect, const ui::Color& c) {
 std::shared_ptr<KRDrawItem> separator(const ui::Rect& rect) { return band(rect, color("kSepLineColor")); }
 
 std::shared_ptr<KRDrawItemHead> head(const ui::Rect& rect, const QString& placeholderKey,
-                                     const std::optional<QUrl>& url) {
+                                     const KRImageAddress& address) {
   auto item = std::make_shared<KRDrawItemHead>();
   item->setCornerRadius(rect.size.width / 2);
   item->setHoldPlaceImage(skinImage(placeholderKey));
-  item->setOriginURL(urlOr(url));
+  item->setOriginURL(address);
   item->setRect(rect);
   return item;
 }
+
+std::shared_ptr<KRDrawItemHead> head(const ui::Rect& rect, const QString& placeholderKey,
+                                     const std::optional<QUrl>& url) {
+  return head(rect, placeholderKey, KRImageAddress(urlOr(url)));
+}
+
+// An item's author as a card shows it, read once: the name costs two text reads.
+struct Author {
+  explicit Author(const OMRestEntityProtocol& of)
+      : item(of), user(of.author()), male(of.isMaleAuthor()), name(user ? user->fullUsername() : QString()) {}
+
+  [[nodiscard]] QString headKey() const { return item.defaultHeadImage(); }
+  [[nodiscard]] QString icon() const { return item.ownerIcon(); }
+  [[nodiscard]] QString colourKey() const { return item.userTextColor(); }
+  // The address OMRestUser::avatarURL gives, its URL made only when the view asks for it.
+  [[nodiscard]] KRImageAddress avatar() const {
+    if (!user || !user->avatar().isObject()) return {};
+    const QJsonObject object = user->avatar().toObject();
+    return KRImageAddress::stored(object.value(QLatin1StringView("path")), object.value(QLatin1StringView("host")),
+                                  size_code::kOriginal);
+  }
+
+  const OMRestEntityProtocol& item;
+  std::shared_ptr<OMRestUser> user;
+  bool male;
+  QString name;
+};
 
 std::shared_ptr<KRDrawItemButton> button(const QString& imageName, const ui::Rect& rect, int buttonTag) {
   auto item = std::make_shared<KRDrawItemButton>();
@@ -327,16 +356,28 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
                   const QJsonValue& resourceType, double left, int section, double smallSide, double smallPitch) {
   const double w = screenWidth();
   const qint64 kind = integerOf(resourceType);
-  const auto slot = [&](const OMRestImage& image, const ui::Rect& rect, int index) {
+  // Each address of a picture shares the one read of its path and host.
+  struct Parts {
+    std::optional<QString> path;
+    std::optional<QString> host;
+    [[nodiscard]] KRImageAddress at(int size) const {
+      return path && host ? KRImageAddress::stored(*path, *host, size) : KRImageAddress();
+    }
+  };
+  const auto slot = [&](const Parts& parts, const ui::Rect& rect, int index) {
     auto item = std::make_shared<KRDrawItemImage>();
     item->setType(KRDrawItemImageTypePhoto);
     item->setIndex(index);
     item->setSection(section);
     item->setRect(rect);
-    item->setOriginURL(KRImageAddress::stored(image.path(), image.host(), size_code::kOriginal));
+    item->setOriginURL(parts.at(size_code::kOriginal));
     return item;
   };
+  const auto partsOf = [](const OMRestImage& image) {
+    return Parts{KRAddressPart(image.path()), KRAddressPart(image.host())};
+  };
   if (kind == 1) {
+    const auto placeholder = ui::Image::named(picture::kLoadingSingle);
     for (const auto& image : resource) {
       double width = image->width().toDouble();
       double height = image->height().toDouble();
@@ -346,9 +387,10 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
         height *= scale;
       }
       info.advance(photos::kTopGap);
-      auto item = slot(*image, {left, info.curY(), width, height}, 0);
-      item->setBigURL(KRImageAddress::stored(image->path(), image->host(), size_code::kWide250));
-      item->setHoldPlaceImage(ui::Image::named(picture::kLoadingSingle));
+      const Parts parts = partsOf(*image);
+      auto item = slot(parts, {left, info.curY(), width, height}, 0);
+      item->setBigURL(parts.at(size_code::kWide250));
+      item->setHoldPlaceImage(placeholder);
       info.addItem(item);
       info.advance(height);
     }
@@ -363,11 +405,10 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
   const auto placeholder = ui::Image::named(twoColumns ? picture::kLoadingGrid : picture::kLoadingSmallGrid);
   info.advance(photos::kTopGap);
   for (std::size_t i = 0; i < n; ++i) {
-    const OMRestImage& image = *resource[i];
-    auto item = slot(image, {left + pitch * double(i % columns), info.curY() + pitch * double(i / columns), side, side},
+    const Parts parts = partsOf(*resource[i]);
+    auto item = slot(parts, {left + pitch * double(i % columns), info.curY() + pitch * double(i / columns), side, side},
                      int(i));
-    item->setSmallURL(KRImageAddress::stored(
-        image.path(), image.host(), twoColumns ? size_code::kGrid : size_code::kSmallGrid));
+    item->setSmallURL(parts.at(twoColumns ? size_code::kGrid : size_code::kSmallGrid));
     item->setHoldPlaceImage(placeholder);
     info.addItem(item);
   }
@@ -435,46 +476,67 @@ void treeRow(const OMRestTree& tree, KRLayoutInfo& info, TreeRowStyle style) {
   info.setSize({w, row::kHeight});
 }
 
+// The skin's fonts and colours of sub-bud lines, looked up once per card.
+struct SubBudStyle {
+  const ui::Font& middle = font("kOMTextMiddleContentFont");
+  const ui::Font& small = font("kOMTextSmallContentFont");
+  ui::Color content = color("kOMTextContentColor");
+  ui::Color time = color("kOMTextSubContentColor");
+  ui::Color highlight = color("kHighlightColor");
+  std::optional<ui::Color> boy;
+  std::optional<ui::Color> girl;
+
+  const ui::Color& nameColour(const Author& author) {
+    std::optional<ui::Color>& c = author.male ? boy : girl;
+    if (!c) c = colorOf(author.colourKey());
+    return *c;
+  }
+};
+
+// A sub-bud's author and whether they are of the tree's couple.
+struct SubBudAuthor {
+  Author author;
+  bool ownerBadge;
+};
+
 // One sub-bud line: name, the answered sub-bud's name, the text and its time, with its tap area first.
 struct SubBudLine {
   const OMRestSubBud& sub;
-  bool ownerBadge;
-  std::optional<std::pair<const OMRestSubBud*, bool>> answered;  // the answered sub-bud and its badge, or none
-  bool hasAnswer;                                                // " 回复 " is written
+  const SubBudAuthor& who;
+  const SubBudAuthor* answered;  // none when the answered sub-bud is not known
+  bool hasAnswer;                // " 回复 " is written
   QString content;
   int index;
 };
 
-KRLayoutText subBudLine(KRLayoutInfo& info, const SubBudLine& line) {
+KRLayoutText subBudLine(KRLayoutInfo& info, const SubBudLine& line, SubBudStyle& style) {
   const double w = screenWidth();
-  const ui::Font& middle = font("kOMTextMiddleContentFont");
-  const ui::Font& small = font("kOMTextSmallContentFont");
-  const ui::Color content = color("kOMTextContentColor");
+  const ui::Font& middle = style.middle;
+  const ui::Color& content = style.content;
   KRLayoutText layouter({bud::kTextLeft, info.curY(), w - bud::kTextRightMargin, 0});
-  layouter.setString(line.sub.fullUsername(), middle, colorOf(line.sub.userTextColor()));
-  if (line.ownerBadge) badge(layouter, line.sub.ownerIcon(), true);
+  layouter.setString(line.who.author.name, middle, style.nameColour(line.who.author));
+  if (line.who.ownerBadge) badge(layouter, line.who.author.icon(), true);
   if (line.hasAnswer) {
     layouter.setString(says::kReplyTo, middle, content);
-    if (line.answered && line.answered->first) {
-      const OMRestSubBud& answered = *line.answered->first;
-      layouter.setString(answered.fullUsername(), middle, colorOf(answered.userTextColor()));
-      if (line.answered->second) badge(layouter, answered.ownerIcon(), true);
+    if (line.answered) {
+      layouter.setString(line.answered->author.name, middle, style.nameColour(line.answered->author));
+      if (line.answered->ownerBadge) badge(layouter, line.answered->author.icon(), true);
     }
   }
   layouter.setString(says::kColon, middle, content);
   layouter.setString(line.content, middle, content);
   const QString time = relativeTime(line.sub.create_timestamp());
-  const double tw = textSize(time, small).width;
+  const double tw = textSize(time, style.small).width;
   if ((w - bud::kLineEnd) - layouter.layoutCurrentLineX() > tw + bud::kTimeGap) {
     layouter.increaseX(bud::kTimeGap);
   } else {
     layouter.finish();
   }
-  layouter.setString(time, small, color("kOMTextSubContentColor"));
+  layouter.setString(time, style.small, style.time);
   layouter.finish();
   info.addItem(
       tapArea({bud::kTextLeft, info.curY(), w - bud::kTextRightMargin, layouter.totalHeight() + bud::kTapSlack},
-              line.index, color("kHighlightColor")));
+              line.index, style.highlight));
   info.addItems(layouter.layoutList());
   return layouter;
 }
@@ -615,11 +677,11 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
   info->advance(header::kTitleBandHeight + header::kAfterBand);
 
   const double top = info->curY();
-  info->addItem(
-      head({header::kHeadLeft, top, header::kHeadSide, header::kHeadSide}, tree.defaultHeadImage(), tree.avatarURL()));
+  const Author writer(tree);
+  info->addItem(head({header::kHeadLeft, top, header::kHeadSide, header::kHeadSide}, writer.headKey(), writer.avatar()));
   KRLayoutText author({header::kAuthorLeft, top + header::kAuthorTop, w, 0});
-  author.setString(tree.fullUsername(), font("kOMTextContentFont"), colorOf(tree.userTextColor()));
-  badge(author, tree.ownerIcon(), true);
+  author.setString(writer.name, font("kOMTextContentFont"), colorOf(writer.colourKey()));
+  badge(author, writer.icon(), true);
   author.finish();
   info->addItems(author.layoutList());
   const QString count = tree.bud_count();
@@ -660,16 +722,21 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithBudModel(const OMRestBud& mo
     info->addItem(separator({0, 0, w, kHairline}));
   }
   const double top = info->curY();
-  info->addItem(head({bud::kHeadLeft, top + bud::kHeadTop, bud::kHeadSide, bud::kHeadSide}, model.defaultHeadImage(),
-                     model.avatarURL()));
+  const Author writer(model);
+  const qint64 posterCouple = integerOf(model.post_owner_lover_id());
+  info->addItem(head({bud::kHeadLeft, top + bud::kHeadTop, bud::kHeadSide, bud::kHeadSide}, writer.headKey(),
+                     writer.avatar()));
   KRLayoutText name({bud::kTextLeft, top + bud::kHeadTop, w - bud::kNameRightMargin, 0});
-  name.setString(model.fullUsername(), font("kOMTextContentFont"), colorOf(model.userTextColor()));
-  if (sameCouple(model.post_owner_lover_id(), model.owner_lover_id())) badge(name, model.ownerIcon(), true);
+  const ui::Color nameColour = colorOf(writer.colourKey());
+  name.setString(writer.name, font("kOMTextContentFont"), nameColour);
+  if (posterCouple == integerOf(model.owner_lover_id())) badge(name, writer.icon(), true);
   name.finish();
   info->addItems(name.layoutList());
+  const QString levelKey = model.levelColor();
   info->addItem(textItem(says::kLevelAndTime.arg(model.levelStr(), relativeTime(model.create_timestamp())),
                          {bud::kTextLeft, top + bud::kLevelTop, w - bud::kTextRightMargin, bud::kLevelHeight},
-                         font("kOMTextSmallContentFont"), colorOf(model.levelColor())));
+                         font("kOMTextSmallContentFont"),
+                         levelKey == writer.colourKey() ? nameColour : colorOf(levelKey)));
   if (withSubBud) {
     auto praise =
         button(picture::kPraise, {w - bud::kPraiseSide, top + bud::kPraiseTop, bud::kPraiseSide, bud::kPraiseSide},
@@ -715,42 +782,40 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithBudModel(const OMRestBud& mo
   if (!subs.empty() && withSubBud) {
     info->advance(bud::kSubGap);
     info->addItem(separator({bud::kTextLeft, info->curY() - 2, w - bud::kTextLeft, kHairline}));
+    SubBudStyle style;
+    // Only earlier lines are answered here, so each author is read once, for its own line.
+    std::vector<SubBudAuthor> authors;
+    authors.reserve(std::min(subs.size(), bud::kSubLines));
     for (std::size_t i = 0; i < subs.size() && i < bud::kSubLines; ++i) {
       const OMRestSubBud& sub = *subs[i];
       info->advance(bud::kSubLineGap);
-      SubBudLine line{sub,
-                      sameCouple(model.post_owner_lover_id(), sub.owner_lover_id()),
-                      std::nullopt,
-                      false,
-                      trimmedLineFeeds(textOf(sub.content())),
-                      int(i) + 1};
+      authors.push_back({Author(sub), posterCouple == integerOf(sub.owner_lover_id())});
+      SubBudLine line{sub, authors.back(), nullptr, false, trimmedLineFeeds(textOf(sub.content())), int(i) + 1};
       const qint64 answeredId = integerOf(sub.to_sub_comment_id());
       if (answeredId > 0) {
         for (std::size_t j = i; j-- > 0;) {
           if (integerOf(subs[j]->id()) == answeredId) {
             line.hasAnswer = true;
-            line.answered =
-                std::make_pair(subs[j].get(), sameCouple(model.post_owner_lover_id(), subs[j]->owner_lover_id()));
+            line.answered = &authors[j];
             break;
           }
         }
       }
-      const KRLayoutText layouter = subBudLine(*info, line);
+      const KRLayoutText layouter = subBudLine(*info, line, style);
       info->advance(layouter.totalHeight() + bud::kSubLineGap);
     }
     const qint64 total = integerOf(model.sub_comment_count());
     if (total >= bud::kRemainderFrom) {
       info->advance(bud::kSubLineGap);
       KRLayoutText more({bud::kTextLeft, info->curY(), w - bud::kTextRightMargin, 0});
-      more.setString(says::kRemainder.arg(total - qint64(bud::kSubLines)), font("kOMTextMiddleContentFont"),
-                     color("kOMTextSubContentColor"));
+      more.setString(says::kRemainder.arg(total - qint64(bud::kSubLines)), style.middle, style.time);
       more.finish();
       const double end = more.layoutEndX();
       const double f = (w - bud::kLineEnd) - end;
       more.transform(f, 0);
       info->addItem(
           tapArea({bud::kTextLeft + f, info->curY(), end - bud::kTextLeft, more.totalHeight() + bud::kRemainderSlack},
-                  4, color("kHighlightColor")));
+                  4, style.highlight));
       info->addItems(more.layoutList());
       info->advance(more.totalHeight() + bud::kSubLineGap);
     }
@@ -773,17 +838,17 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithSubBudModel(const OMRestSubB
   auto info = std::make_shared<KRLayoutInfo>();
   const double w = screenWidth();
   info->setCurY(bud::kSubLineGap);
-  SubBudLine line{sub,
-                  sameCouple(sub.post_owner_lover_id(), sub.owner_lover_id()),
-                  std::nullopt,
-                  integerOf(sub.to_sub_comment_id()) > 0,
-                  textOf(sub.content()),
-                  0};
+  const SubBudAuthor who{Author(sub), sameCouple(sub.post_owner_lover_id(), sub.owner_lover_id())};
+  SubBudLine line{sub, who, nullptr, integerOf(sub.to_sub_comment_id()) > 0, textOf(sub.content()), 0};
   const auto answered = sub.to_sub_comment();
+  std::optional<SubBudAuthor> answeredWho;
   if (line.hasAnswer && answered) {
-    line.answered = std::make_pair(answered.get(), sameCouple(sub.post_owner_lover_id(), answered->owner_lover_id()));
+    answeredWho.emplace(
+        SubBudAuthor{Author(*answered), sameCouple(sub.post_owner_lover_id(), answered->owner_lover_id())});
+    line.answered = &*answeredWho;
   }
-  const KRLayoutText layouter = subBudLine(*info, line);
+  SubBudStyle style;
+  const KRLayoutText layouter = subBudLine(*info, line, style);
   info->advance(layouter.totalHeight() + bud::kSubRowBottom);
   info->setSize({w, info->curY()});
   info->setModel(sub.copy());
