@@ -20,12 +20,13 @@ KRImageAddress KRImageAddress::stored(const QJsonValue& path, const QJsonValue& 
   address.hostValue_ = host;
   address.size_ = size;
   address.stored_ = true;
+  address.fromRecord_ = true;
   return address;
 }
 
 QUrl KRImageAddress::url() const {
   if (!stored_) return url_;
-  if (!pathValue_.isUndefined()) {
+  if (fromRecord_) {
     return KRCloudStoreUtils::imageURLWithPath(pathValue_, hostValue_, size_).value_or(QUrl());
   }
   return KRCloudStoreUtils::imageURLWithPath(path_, host_, size_);

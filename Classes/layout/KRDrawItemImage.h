@@ -38,6 +38,7 @@ class KRImageAddress {
   QJsonValue hostValue_;
   int size_ = 0;
   bool stored_ = false;
+  bool fromRecord_ = false;  // the parts are the record values above, not the texts
 };
 
 // A picture slot: an inline picture drawn by the item, or a remote one that the content view shows in an image

@@ -13,7 +13,6 @@
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
-#include "Classes/Model/KRRestResource.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/Tools.h"
 
@@ -358,11 +357,9 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
   const qint64 kind = integerOf(resourceType);
   // Each address of a picture shares the one read of its path and host.
   struct Parts {
-    std::optional<QString> path;
-    std::optional<QString> host;
-    [[nodiscard]] KRImageAddress at(int size) const {
-      return path && host ? KRImageAddress::stored(*path, *host, size) : KRImageAddress();
-    }
+    QJsonValue path;
+    QJsonValue host;
+    [[nodiscard]] KRImageAddress at(int size) const { return KRImageAddress::stored(path, host, size); }
   };
   const auto slot = [&](const Parts& parts, const ui::Rect& rect, int index) {
     auto item = std::make_shared<KRDrawItemImage>();
@@ -374,7 +371,7 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
     return item;
   };
   const auto partsOf = [](const OMRestImage& image) {
-    return Parts{KRAddressPart(image.path()), KRAddressPart(image.host())};
+    return Parts{image.path(), image.host()};
   };
   if (kind == 1) {
     const auto placeholder = ui::Image::named(picture::kLoadingSingle);

@@ -152,6 +152,8 @@ TEST(KRImageAddressTest, StoredAddressesMakeTheStoresURLWhenAskedFor) {
       {"record parts", KRImageAddress::stored(QJsonValue(QStringLiteral("a b.jpg")), QJsonValue("h"), 0),
        "http://h/a%20b.jpg?imageView2/1/w/150/h/150"},
       {"a record part that is no text", KRImageAddress::stored(QJsonValue(QJsonObject()), QJsonValue("h"), 0), ""},
+      {"a numbered record part", KRImageAddress::stored(QJsonValue(12), QJsonValue("h"), 6), "http://h/12"},
+      {"a missing record part", KRImageAddress::stored(QJsonValue(QJsonValue::Undefined), QJsonValue("h"), 6), ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.address.url(), QUrl(QString::fromUtf8(c.url), QUrl::TolerantMode)) << c.what;
