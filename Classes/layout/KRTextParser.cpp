@@ -1,16 +1,10 @@
 #include "Classes/layout/KRTextParser.h"
 
 #include "Classes/shell/NSString+Regex.h"
-#include "Platform/Foundation/Regex.h"
 
 #include <algorithm>
 
 namespace {
-
-const fnd::Regex& tokenRegex() {
-  static const auto regex = fnd::Regex::compile(KRTextParser::tokenPattern(), fnd::Regex::kCaseInsensitive);
-  return *regex;
-}
 
 // The length of the emoticon token starting at `at` ("[/" ideographs "]" or "[/ok]"), or 0: what the token
 // pattern's first two alternatives match there. Ignoring case changes nothing in those except "ok", whose "k"
@@ -34,7 +28,9 @@ bool isLineTerminator(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
 
-bool hasAt(QStringView text, qsizetype at, QStringView literal) { return KRTextParser::hasLiteralAt(text, at, literal); }
+bool hasAt(QStringView text, qsizetype at, QStringView literal) {
+  return KRTextParser::hasLiteralAt(text, at, literal);
+}
 
 bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
@@ -82,22 +78,50 @@ qsizetype braceTokenAt(QStringView text, qsizetype at) {
   return 0;
 }
 
+// The length of the mention starting at `at` ("<uid:" digits ",nick:" name ">", after an optional "@"), or 0: what
+// the token pattern's mention alternative matches there. The digits stop at the first non-digit, and the lazy
+// name, which never crosses a line end, at the first ">" after its first character.
+qsizetype mentionAt(QStringView text, qsizetype at) {
+  const qsizetype length = text.size();
+  qsizetype p = at;
+  if (text[p] == u'@') ++p;
+  if (!hasAt(text, p, u"<uid:")) return 0;
+  p += 5;
+  const qsizetype digits = p;
+  while (p < length && text[p].unicode() >= u'0' && text[p].unicode() <= u'9') ++p;
+  if (p == digits || !hasAt(text, p, u",nick:")) return 0;
+  const qsizetype first = p + 6;
+  if (first >= length || isLineTerminator(text[first].unicode())) return 0;
+  for (qsizetype j = first + 1; j < length; ++j) {
+    const char16_t c = text[j].unicode();
+    if (c == u'>') return j + 1 - at;
+    if (isLineTerminator(c)) return 0;
+  }
+  return 0;
+}
+
 // The first token at or after `from`. Every token starts with "[", "{", "<" or "@", and the pattern looks neither
-// behind nor at the text's ends, so no match starts elsewhere and a search may begin at the first such character.
-// Emoticons and "{...}" tokens, the common cases, are matched by hand; the rest is left to the pattern.
+// behind nor at the text's ends, so no match starts elsewhere: one scan for those characters, each tried by hand
+// as the pattern would try it there.
 std::optional<fnd::Range> nextToken(const QString& text, qsizetype from) {
   const qsizetype length = text.size();
   for (qsizetype i = from; i < length; ++i) {
-    const char16_t u = text.at(i).unicode();
-    if (u == u'[') {
-      if (const qsizetype n = emoticonAt(text, i); n > 0) return fnd::Range{i, n};
-    } else if (u == u'{') {
-      if (const qsizetype n = braceTokenAt(text, i); n > 0) return fnd::Range{i, n};
-    } else if (u == u'<' || u == u'@') {
-      const auto match = tokenRegex().firstMatch(text, fnd::Range{i, length - i});
-      if (!match || match->range.length == 0) return std::nullopt;
-      return match->range;
+    qsizetype n = 0;
+    switch (text.at(i).unicode()) {
+      case u'[':
+        n = emoticonAt(text, i);
+        break;
+      case u'{':
+        n = braceTokenAt(text, i);
+        break;
+      case u'<':
+      case u'@':
+        n = mentionAt(text, i);
+        break;
+      default:
+        continue;
     }
+    if (n > 0) return fnd::Range{i, n};
   }
   return std::nullopt;
 }
@@ -126,19 +150,6 @@ std::optional<KRTextNodeList> KRTextParser::parseString(const QString& text) {
 bool KRTextParser::parseString(const QString& text, KRTextNodeList& list) {
   list.clear();
   if (text.isNull()) return false;
-  // Every token starts with one of these; most texts hold none, and need no pattern search at all.
-  bool mayHoldTokens = false;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (u == u'[' || u == u'{' || u == u'<' || u == u'@') {
-      mayHoldTokens = true;
-      break;
-    }
-  }
-  if (!mayHoldTokens) {
-    processNormalText(text, {0, text.size()}, list);
-    return true;
-  }
   const qsizetype length = text.size();
   qsizetype pos = 0;
   while (pos < length) {

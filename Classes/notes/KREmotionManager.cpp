@@ -94,6 +94,11 @@ void KREmotionManager::loadMapsLocked() const {
   for (auto it = mapCh_.cbegin(); it != mapCh_.cend(); ++it) {
     if (const auto picture = map_.constFind(it.key()); picture != map_.cend()) transMap_.insert(it.value(), *picture);
   }
+  placements_.clear();
+  for (auto it = transMap_.cbegin(); it != transMap_.cend(); ++it) placements_[it.key()] = {1, it.value()};
+  // The planter badges are known before the map is asked.
+  placements_[kHostBoy] = {2, QStringLiteral("community_post_host_boy")};
+  placements_[kHostGirl] = {2, QStringLiteral("community_post_host_girl")};
   mapsLoaded_ = true;
 }
 
@@ -141,16 +146,24 @@ std::optional<QString> KREmotionManager::getEmotionNameWithNode(const QString& t
 }
 
 KREmotionManager::Placement KREmotionManager::placementWithHeight(double height, const QString& token) const {
+  if (!plainTokenGroups(token)) return {getImageWidthWithHeigth(height, token), getEmotionNameWithNode(token)};
+  return placementWithHeight(height, QStringView(token));
+}
+
+KREmotionManager::Placement KREmotionManager::placementWithHeight(double height, QStringView token) const {
   const auto groups = plainTokenGroups(token);
-  if (!groups) return {getImageWidthWithHeigth(height, token), getEmotionNameWithNode(token)};
-  // What the two answers above read from a plain token: "ok" has no name, so it is square.
-  const QString name = groups->ok == u"ok" ? QStringLiteral("ok") : groups->name.toString();
-  if (name == kHostBoy) return {height * 2, QStringLiteral("community_post_host_boy")};
-  if (name == kHostGirl) return {height * 2, QStringLiteral("community_post_host_girl")};
+  if (!groups) {
+    const QString copy = token.toString();
+    return {getImageWidthWithHeigth(height, copy), getEmotionNameWithNode(copy)};
+  }
+  // What the two answers above read from a plain token: "ok" has no name, so it is square; any other spelling of
+  // it has an empty name.
+  const QStringView name = groups->ok == u"ok" ? QStringView(u"ok") : groups->name;
   QMutexLocker lock(&mutex_);
   loadMapsLocked();
-  const auto it = transMap_.constFind(name);
-  return {height, it == transMap_.cend() ? std::nullopt : std::optional<QString>(*it)};
+  const auto it = placements_.find(name);
+  if (it == placements_.end()) return {height, std::nullopt};
+  return {height * it->second.widthFactor, it->second.pictureName};
 }
 
 double KREmotionManager::getImageWidthWithHeigth(double height, const QString& token) const {
@@ -240,6 +253,7 @@ void KREmotionManager::reset() {
   map_.clear();
   mapCh_.clear();
   transMap_.clear();
+  placements_.clear();
   packageCache_.reset();
   packageReads_ = 0;
 }

@@ -7,9 +7,13 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 using KRStringMap = QHash<QString, QString>;
 
@@ -35,6 +39,8 @@ class KREmotionManager final {
     std::optional<QString> pictureName;
   };
   [[nodiscard]] Placement placementWithHeight(double height, const QString& token) const;
+  // The same for a token read in place in its text, with no copy of it.
+  [[nodiscard]] Placement placementWithHeight(double height, QStringView token) const;
   [[nodiscard]] ui::Image::Ptr getFaceImageFromEmotionName(const QString& pictureName) const;
   [[nodiscard]] ui::Image::Ptr getFaceImageFromEmotionID(int emotionId) const;
 
@@ -76,12 +82,25 @@ class KREmotionManager final {
   void loadMapsLocked() const;
   [[nodiscard]] static QString tokenName(const QString& token);
 
+  // What a token's name is drawn as: its width in line heights and its picture.
+  struct NamePlacement {
+    double widthFactor = 1;
+    std::optional<QString> pictureName;
+  };
+  struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView name) const noexcept { return qHash(name); }
+  };
+  using PlacementTable = std::unordered_map<QString, NamePlacement, ViewHash, std::equal_to<>>;
+
   mutable QMutex mutex_;
   QStringList emojiEmotions_;
   mutable bool mapsLoaded_ = false;
   mutable KRStringMap map_;
   mutable KRStringMap mapCh_;
   mutable KRStringMap transMap_;
+  // Every name with a picture or a wider badge, made with the maps, so a placement is one lookup by view.
+  mutable PlacementTable placements_;
   std::optional<QJsonObject> packageCache_;
   int packageReads_ = 0;
 };

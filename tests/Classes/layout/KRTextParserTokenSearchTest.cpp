@@ -1,5 +1,5 @@
-// The parser finds emoticons and "{...}" tokens by hand and leaves only the other tokens to the token pattern; its
-// node lists must be those of searching with the pattern alone, on any text.
+// The parser finds every token by hand, without the token pattern; its node lists must be those of searching with
+// the pattern alone, on any text.
 #include "Classes/layout/KRTextParser.h"
 #include "tests/Classes/layout/TokenSearchByPattern.h"
 
@@ -77,6 +77,96 @@ TEST(KRTextParserTokenSearch, SameNodesAsThePatternAlone) {
   for (const QString& text : texts) {
     SCOPED_TRACE(text.toStdString());
     const auto parsed = KRTextParser::parseString(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, tokenSearchByPatternAlone(text));
+  }
+}
+
+// Mentions, and tokens at the text's ends, next to surrogate pairs and to each other.
+TEST(KRTextParserTokenSearch, MentionsAndEdgesAsThePatternCutsThem) {
+  QStringList texts = {
+      QString(),
+      QStringLiteral(""),
+      QStringLiteral("@"),
+      QStringLiteral("<"),
+      QStringLiteral("@<"),
+      QStringLiteral("<uid:1,nick:a>"),
+      QStringLiteral("@<uid:1,nick:a>"),
+      QStringLiteral("@@<uid:1,nick:a>@"),
+      QStringLiteral("@ <uid:1,nick:a>"),
+      QStringLiteral("<<uid:1,nick:a>>"),
+      QStringLiteral("<uid:1,nick:>>"),
+      QStringLiteral("<uid:1,nick:>"),
+      QStringLiteral("<uid:1,nick:a"),
+      QStringLiteral("<uid:,nick:a>"),
+      QStringLiteral("<uid:1a,nick:a>"),
+      QStringLiteral("<uid:0123456789,nick:a,nick:b>c>"),
+      QStringLiteral("<UID:1,NICK:a><Uid:2,Nick:b>"),
+      QString::fromUtf8("<uid:1,nic\u212A:a><uid:\u0661,nick:a><\u0131d:1,nick:a><u\u0130d:1,nick:a>"),
+      QStringLiteral("<uid:1,nick:\n><uid:1,nick:a\r><uid:1,nick:a\u2028b><uid:1,nick:\u0085>"),
+      QStringLiteral("<uid:1,nick:a\u0085>b>"),
+      QString::fromUtf8("<uid:1,nick:\U0001F600><uid:1,nick:\U0001F600>>\U0001F600@<uid:2,nick:\U0001F600x>"),
+      QString::fromUtf8("\U0001F600[/开心]\U0001F600{text:\U0001F600,color:#000000}\U0001F600"),
+      QString::fromUtf8("{src:\U0001F600}{url:\U0001F600,text:\U0001F600}[/\U0001F600]"),
+      QString::fromUtf8("\xED\xA0\x80<uid:1,nick:\xED\xB0\x80>"),  // lone surrogates become replacement characters
+      QString(QChar(0xD83D)) + QStringLiteral("<uid:1,nick:") + QChar(0xDE00) + QStringLiteral(">") + QChar(0xD83D),
+      QStringLiteral("<uid:1,nick:a>[/ok]{url:a,text:b}<uid:2,nick:b>"),
+      QStringLiteral("{url:<uid:1,nick:a>,text:b}<uid:1,nick:{text:a,color:#000000}>"),
+      QString::fromUtf8("[/开心<uid:1,nick:a>][/<uid:1,nick:a>ok]{src:<uid:1,nick:}>"),
+      QStringLiteral("{text:a,color:#00000"),
+      QStringLiteral("{url:a,text:"),
+      QStringLiteral("[/o"),
+      QStringLiteral("[/ok"),
+      QStringLiteral("[/"),
+      QStringLiteral("{"),
+      QStringLiteral("["),
+      QStringLiteral("\n[/ok]\n"),
+  };
+  // Random texts from pieces of mentions and what may stand around them.
+  const QStringList pieces = {
+      "@",
+      "<",
+      ">",
+      "uid:",
+      "UID:",
+      "<uid:",
+      "@<uid:",
+      "1",
+      "42",
+      ",nick:",
+      ",NICK:",
+      ",nic",
+      QString(QChar(0x212A)),
+      ":",
+      "a",
+      "\n",
+      "\r",
+      QString(QChar(0x2028)),
+      QString(QChar(0x85)),
+      QString::fromUtf8("\U0001F600"),
+      QString(QChar(0xD83D)),
+      QString(QChar(0xDE00)),
+      "[/ok]",
+      "{url:a,text:b}",
+      ",",
+      "}",
+      "{",
+      QString::fromUtf8("小明"),
+  };
+  std::mt19937 random(20261213);
+  for (int i = 0; i < 6000; ++i) {
+    QString text;
+    const int count = 1 + int(random() % 12);
+    for (int k = 0; k < count; ++k) text += pieces[int(random() % pieces.size())];
+    texts << text;
+  }
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const auto parsed = KRTextParser::parseString(text);
+    if (text.isNull()) {
+      EXPECT_FALSE(parsed);
+      continue;
+    }
     ASSERT_TRUE(parsed);
     EXPECT_EQ(*parsed, tokenSearchByPatternAlone(text));
   }

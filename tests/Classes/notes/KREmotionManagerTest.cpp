@@ -135,6 +135,60 @@ TEST_F(KREmotionManagerTest, TokensResolveAsThePatternReadsThem) {
   }
 }
 
+// A placement, asked with the token itself or with a slice of the text around it, answers what the width and the
+// picture questions answer, at any height, also after the maps are dropped and read again.
+TEST_F(KREmotionManagerTest, PlacementsAnswerTheWidthAndPictureQuestions) {
+  const auto manager = KREmotionManager::shareManager();
+  QStringList tokens{QString::fromUtf8("[/微笑]"),
+                     QStringLiteral("[/ok]"),
+                     QStringLiteral("[/OK]"),
+                     QStringLiteral("[/oK]"),
+                     QString::fromUtf8("[/o\u212A]"),
+                     QString::fromUtf8("[/树爸爸]"),
+                     QString::fromUtf8("[/树妈妈]"),
+                     QString::fromUtf8("[/树爸]"),
+                     QString::fromUtf8("[/树爸爸爸]"),
+                     QString::fromUtf8("[/没有这个]"),
+                     QString::fromUtf8("[/微笑][/大笑]"),
+                     QString::fromUtf8("x[/微笑]"),
+                     QString::fromUtf8("[/微笑a]"),
+                     QStringLiteral("[/]"),
+                     QStringLiteral("[/ok"),
+                     QStringLiteral("[ok]"),
+                     QString::fromUtf8("[/\U0001F600]"),
+                     QString()};
+  const QStringList alphabet{QStringLiteral("["),     QStringLiteral("/"),     QStringLiteral("]"),
+                             QString::fromUtf8("微"), QString::fromUtf8("笑"), QString::fromUtf8("树"),
+                             QString::fromUtf8("爸"), QString::fromUtf8("妈"), QStringLiteral("o"),
+                             QStringLiteral("k"),     QStringLiteral("K"),     QString::fromUtf8("\u212A")};
+  std::srand(12);
+  for (int i = 0; i < 3000; ++i) {
+    QString t = QStringLiteral("[/");
+    const int n = std::rand() % 5;
+    for (int k = 0; k < n; ++k) t += alphabet[std::rand() % alphabet.size()];
+    if (std::rand() % 4 != 0) t += QLatin1Char(']');
+    tokens << t;
+  }
+  for (const bool dropped : {false, true}) {
+    if (dropped) manager->reset();
+    for (const QString& token : tokens) {
+      const QString around = QStringLiteral("ab") + token + QStringLiteral("]cd");
+      const QStringView slice = QStringView(around).mid(2, token.size());
+      for (const double height : {0.0, 10.0, 16.5}) {
+        const auto width = manager->getImageWidthWithHeigth(height, token);
+        const auto picture = manager->getEmotionNameWithNode(token);
+        const KREmotionManager::Placement byString = manager->placementWithHeight(height, token);
+        const KREmotionManager::Placement byView = manager->placementWithHeight(height, slice);
+        EXPECT_EQ(byString.width, width) << token.toStdString() << " at " << height;
+        EXPECT_EQ(byString.pictureName, picture) << token.toStdString() << " at " << height;
+        EXPECT_EQ(byView.width, width) << token.toStdString() << " at " << height;
+        EXPECT_EQ(byView.pictureName, picture) << token.toStdString() << " at " << height;
+      }
+    }
+  }
+  EXPECT_EQ(manager->placementWithHeight(10, QStringView(u"[/ok]")).pictureName, QStringLiteral("face_85"));
+}
+
 TEST_F(KREmotionManagerTest, MapsLoadOnceFromManyThreads) {
   const auto manager = KREmotionManager::shareManager();
   std::vector<std::thread> threads;
