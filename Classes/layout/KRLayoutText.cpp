@@ -334,7 +334,7 @@ bool KRLayoutText::layoutTextRun(const Piece& piece, std::optional<Piece>& rest)
 
 bool KRLayoutText::layoutEmotion(const Piece& piece) {
   const double h = lineHeight_;
-  const QString token = string_.mid(piece.node.range().location, piece.node.range().length);
+  const QStringView token = QStringView(string_).mid(piece.node.range().location, piece.node.range().length);
   const KREmotionManager::Placement placement = KREmotionManager::shareManager()->placementWithHeight(h, token);
   const double w = placement.width;
   const bool fits = w <= width_ - 4;
