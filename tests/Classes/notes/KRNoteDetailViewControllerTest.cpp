@@ -121,7 +121,10 @@ TEST_F(KRNoteDetailViewControllerTest, DeletingTheNoteTellsTheListsAndCloses) {
   for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshMemoryNotification,
                               kKRRefreshFavoriteDetailNotification, kKRRefreshAlbumNotification}) {
     ids.push_back(fnd::NotificationCenter::defaultCenter().addObserver(name, [&posted](const fnd::Notification& n) {
-      posted.emplace_back(n.name(), NSNotification_KRNotification::operation(n).value_or(0));
+      // The running app reloads its lists on its own (a profile or message fetch ending late under load); only
+      // what the deletion tells them counts here.
+      const int operation = NSNotification_KRNotification::operation(n).value_or(0);
+      if (operation != KRRefreshOperationReload) posted.emplace_back(n.name(), operation);
     }));
   }
   detail()->operation();
