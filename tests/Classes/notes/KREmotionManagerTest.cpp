@@ -16,6 +16,20 @@
 
 namespace {
 
+// 3,000 tokens "[/" + up to four characters of the alphabet, three in four closed.
+QStringList randomTokens(const QStringList& alphabet, unsigned seed) {
+  QStringList tokens;
+  std::srand(seed);
+  for (int i = 0; i < 3000; ++i) {
+    QString t = QStringLiteral("[/");
+    const int n = std::rand() % 5;
+    for (int k = 0; k < n; ++k) t += alphabet[std::rand() % alphabet.size()];
+    if (std::rand() % 4 != 0) t += QLatin1Char(']');
+    tokens << t;
+  }
+  return tokens;
+}
+
 TEST(KREmotionManager, EmojiListIsTheKeyboardsBlocksInOrder) {
   EXPECT_EQ(KREmotionManager::shareManager(), KREmotionManager::shareManager());
   EXPECT_EQ(KREmotionManager::allEmoticons().size(), 76);
@@ -119,14 +133,7 @@ TEST_F(KREmotionManagerTest, TokensResolveAsThePatternReadsThem) {
                              QStringLiteral("O"),         QStringLiteral("k"),         QStringLiteral("K"),
                              QString::fromUtf8("\u212A"), QString::fromUtf8("\u9FA5"), QString::fromUtf8("\u9FA6"),
                              QStringLiteral("a")};
-  std::srand(11);
-  for (int i = 0; i < 3000; ++i) {
-    QString t = QStringLiteral("[/");
-    const int n = std::rand() % 5;
-    for (int k = 0; k < n; ++k) t += alphabet[std::rand() % alphabet.size()];
-    if (std::rand() % 4 != 0) t += QLatin1Char(']');
-    tokens << t;
-  }
+  tokens << randomTokens(alphabet, 11);
   for (const QString& token : tokens) {
     EXPECT_EQ(manager->getEmotionNameWithNode(token), byPattern(token)) << token.toStdString();
     const QString name = NSString_Regex::translateOccurrencesOfRegex(token, pattern, QStringLiteral("$2"));
@@ -161,14 +168,7 @@ TEST_F(KREmotionManagerTest, PlacementsAnswerTheWidthAndPictureQuestions) {
                              QString::fromUtf8("微"), QString::fromUtf8("笑"), QString::fromUtf8("树"),
                              QString::fromUtf8("爸"), QString::fromUtf8("妈"), QStringLiteral("o"),
                              QStringLiteral("k"),     QStringLiteral("K"),     QString::fromUtf8("\u212A")};
-  std::srand(12);
-  for (int i = 0; i < 3000; ++i) {
-    QString t = QStringLiteral("[/");
-    const int n = std::rand() % 5;
-    for (int k = 0; k < n; ++k) t += alphabet[std::rand() % alphabet.size()];
-    if (std::rand() % 4 != 0) t += QLatin1Char(']');
-    tokens << t;
-  }
+  tokens << randomTokens(alphabet, 12);
   for (const bool dropped : {false, true}) {
     if (dropped) manager->reset();
     for (const QString& token : tokens) {
