@@ -4,8 +4,7 @@
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
 
-#include <QHash>
-
+#include <optional>
 #include <unordered_map>
 
 namespace KRLayoutSupport {
@@ -27,10 +26,20 @@ const ui::Font& font(const char* key) {
 }
 
 ui::Color color(const char* key) {
-  thread_local QHash<const char*, QString> keys;
-  auto it = keys.constFind(key);
-  if (it == keys.constEnd()) it = keys.insert(key, QLatin1String(key));
-  return KRSkinManager::shareInstance()->colorWithKey(*it).value_or(ui::Color::black());
+  // Most card colours never change, and those are kept with their key; the others follow the theme and the
+  // user's gender, so the skin is asked each time.
+  struct Kept {
+    QString name;
+    std::optional<ui::Color> constant;
+  };
+  thread_local std::unordered_map<const char*, Kept> keys;
+  auto it = keys.find(key);
+  if (it == keys.end()) {
+    const QString name = QLatin1String(key);
+    it = keys.emplace(key, Kept{name, KRSkinManager::constantColorWithKey(name)}).first;
+  }
+  if (it->second.constant) return *it->second.constant;
+  return KRSkinManager::shareInstance()->colorWithKey(it->second.name).value_or(ui::Color::black());
 }
 
 double fontHeight(const ui::Font& f) { return KRLayoutText::fontHeight(f); }

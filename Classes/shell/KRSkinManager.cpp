@@ -379,13 +379,7 @@ std::optional<ui::Color> KRSkinManager::colorWithKey(const QString& key) const {
     }
     return std::nullopt;
   }
-  static const QHash<QString, unsigned> fixed{
-      {"kMainBackgroundColor", 0xF2F2F2}, {"kFeedCellBackgroundColor", 0xFFFFFF}, {"kFeedTextContentColor", 0x333333},
-      {"kFeedTextTimeColor", 0xB5B4B4},   {"kFeedTextFlagColor", 0xB5B4B4},       {"kFeedQuoteDayColor", 0x21D1E1},
-      {"kRedButtonColor", 0xF5574B},      {"kRedButtonSelectedColor", 0xBA352B},  {"kBoyColor", 0x5DD2FF},
-      {"kGirlColor", 0xFFAEC5},           {"kOMTreeContentColor", 0x888888},      {"kHighlightColor", 0xEEEEEE},
-      {"kSepLineColor", 0xE1E1E1}};
-  if (const auto it = fixed.constFind(key); it != fixed.constEnd()) return UIColor_Helper::colorWithNumber(*it);
+  if (auto constant = constantColorWithKey(key)) return constant;
   static const QHash<QString, std::pair<unsigned, unsigned>> gendered{
       {"kFeedAudioBackgroundColor", {0x60C7FF, 0xFD8E7E}},
       {"kBorderColor", {0x5DD2FF, 0xFFAEC5}},
@@ -393,6 +387,17 @@ std::optional<ui::Color> KRSkinManager::colorWithKey(const QString& key) const {
       {"kGenderReverseColor", {0xFFAEC5, 0x5DD2FF}},
       {"kNavbarDeepGenderColor", {0x36C5FC, 0xFF8EAF}}};
   if (const auto it = gendered.constFind(key); it != gendered.constEnd()) return colorForMale(it->first, it->second);
+  return std::nullopt;
+}
+
+std::optional<ui::Color> KRSkinManager::constantColorWithKey(const QString& key) {
+  static const QHash<QString, unsigned> fixed{
+      {"kMainBackgroundColor", 0xF2F2F2}, {"kFeedCellBackgroundColor", 0xFFFFFF}, {"kFeedTextContentColor", 0x333333},
+      {"kFeedTextTimeColor", 0xB5B4B4},   {"kFeedTextFlagColor", 0xB5B4B4},       {"kFeedQuoteDayColor", 0x21D1E1},
+      {"kRedButtonColor", 0xF5574B},      {"kRedButtonSelectedColor", 0xBA352B},  {"kBoyColor", 0x5DD2FF},
+      {"kGirlColor", 0xFFAEC5},           {"kOMTreeContentColor", 0x888888},      {"kHighlightColor", 0xEEEEEE},
+      {"kSepLineColor", 0xE1E1E1}};
+  if (const auto it = fixed.constFind(key); it != fixed.constEnd()) return UIColor_Helper::colorWithNumber(*it);
   if (key == QLatin1String("kFeedQuoteDateColor")) return ui::Color::gray();
   if (key == QLatin1String("kNavbarTitleColor")) return ui::Color::white();
   if (key == QLatin1String("kOMTextContentColor")) return ui::Color::darkText();

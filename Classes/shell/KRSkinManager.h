@@ -47,6 +47,8 @@ class KRSkinManager final {
   [[nodiscard]] BarBackground navBarBG() const;
 
   [[nodiscard]] std::optional<ui::Color> colorWithKey(const QString& key) const;
+  // The colours of colorWithKey() that follow neither the theme nor the user's gender; none for the others.
+  [[nodiscard]] static std::optional<ui::Color> constantColorWithKey(const QString& key);
   [[nodiscard]] std::optional<ui::Font> fontWithKey(const QString& key) const;
   [[nodiscard]] ui::Image::Ptr imageWithKey(const QString& key) const;
   // Zero for every key but the three tab-bar offsets.

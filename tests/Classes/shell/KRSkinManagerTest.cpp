@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -363,6 +364,38 @@ TEST_F(KRSkinManagerTest, EveryKeyAnswersInEveryThemeForBothGenders) {
       }
     }
   }
+}
+
+// A colour kept as constant (the card layouts keep those once) is the one every theme and gender gives; every
+// other colour key is a theme's or changes with them.
+TEST_F(KRSkinManagerTest, ConstantColoursAreThoseNoThemeOrGenderChanges) {
+  QHash<QString, QSet<QString>> seen;
+  for (const QString& theme : kThemes) {
+    useTheme(theme);
+    for (int gender : {1, 2}) {
+      setGender(gender);
+      for (const QString& key : kThemeColorKeys + kFixedColorKeys) {
+        const auto c = skin().colorWithKey(key);
+        seen[key].insert(c ? QString::asprintf("%.4f %.4f %.4f %.4f", c->redComponent(), c->greenComponent(),
+                                               c->blueComponent(), c->alpha())
+                           : QStringLiteral("none"));
+      }
+    }
+  }
+  int constants = 0;
+  for (const QString& key : kThemeColorKeys + kFixedColorKeys) {
+    const auto constant = KRSkinManager::constantColorWithKey(key);
+    if (constant) {
+      ++constants;
+      EXPECT_EQ(seen[key], QSet<QString>{QString::asprintf("%.4f %.4f %.4f %.4f", constant->redComponent(),
+                                                           constant->greenComponent(), constant->blueComponent(),
+                                                           constant->alpha())})
+          << key.toStdString();
+    } else {
+      EXPECT_TRUE(key.startsWith(QLatin1String("kSkin")) || seen[key].size() > 1) << key.toStdString();
+    }
+  }
+  EXPECT_GT(constants, 0);
 }
 
 // Needs the drawn pictures: its failure lists every picture file still missing.
