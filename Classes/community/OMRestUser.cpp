@@ -43,15 +43,19 @@ std::optional<ui::Color> OMRestUser::userTextColor() const {
                                                                : QStringLiteral("kGirlColor"));
 }
 
-std::optional<QUrl> OMRestUser::avatarURL() const {
+std::pair<QJsonValue, QJsonValue> OMRestUser::avatarPathAndHost() const {
   if (!avatar().isObject()) {
-    return std::nullopt;
+    return {QJsonValue::Undefined, QJsonValue::Undefined};
   }
+  const QJsonObject object = avatar().toObject();
+  return {object.value(QLatin1StringView("path")), object.value(QLatin1StringView("host"))};
+}
+
+std::optional<QUrl> OMRestUser::avatarURL() const {
   // The store's full-size address is the avatar's "http://host/path", without reading the object into a model.
   constexpr KRThumbnailSize kFullSize = 6;
-  const QJsonObject object = avatar().toObject();
-  return KRCloudStoreUtils::imageURLWithPath(object.value(QLatin1StringView("path")),
-                                             object.value(QLatin1StringView("host")), kFullSize);
+  const auto [path, host] = avatarPathAndHost();
+  return KRCloudStoreUtils::imageURLWithPath(path, host, kFullSize);
 }
 
 QString OMRestUser::hashID() const {

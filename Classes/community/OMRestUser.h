@@ -4,9 +4,11 @@
 #include "Platform/UI/Drawing/Color.h"
 #include "Platform/UI/Drawing/Image.h"
 
+#include <QJsonValue>
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 
 // The avatar travels as the service's object ("host", "path", "width", "height", "id") and is archived as such.
 #define OMRestUser_FIELDS(F)                       \
@@ -32,6 +34,8 @@ class OMRestUser final : public KRRestfulModel {
   [[nodiscard]] ui::Image::Ptr defaultHeadImage() const;
   [[nodiscard]] ui::Image::Ptr ownerIcon() const;
   [[nodiscard]] std::optional<ui::Color> userTextColor() const;
+  // The avatar's stored picture parts, path and host, as the record gives them (undefined without an avatar).
+  [[nodiscard]] std::pair<QJsonValue, QJsonValue> avatarPathAndHost() const;
   // "http://host/path" of the avatar when both are known.
   [[nodiscard]] std::optional<QUrl> avatarURL() const;
   // SHA-1 hex of the decimal id followed by the SHA-1 hex of the user-id salt; the same on every device.

@@ -3,6 +3,13 @@
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 
 KRImageAddress KRImageAddress::stored(const QString& path, const QString& host, int size) {
+  return stored(QJsonValue(path), QJsonValue(host), size);
+}
+
+KRImageAddress KRImageAddress::stored(const QJsonValue& path, const QJsonValue& host, int size) {
+  // The parts that make an address are those KRAddressPart reads: texts and numbers.
+  const auto isPart = [](const QJsonValue& value) { return value.isString() || value.isDouble(); };
+  if (!isPart(path) || !isPart(host)) return {};
   KRImageAddress address;
   address.path_ = path;
   address.host_ = host;
@@ -11,23 +18,7 @@ KRImageAddress KRImageAddress::stored(const QString& path, const QString& host, 
   return address;
 }
 
-KRImageAddress KRImageAddress::stored(const QJsonValue& path, const QJsonValue& host, int size) {
-  // The parts that make an address are those KRAddressPart reads: texts and numbers.
-  const auto isPart = [](const QJsonValue& value) { return value.isString() || value.isDouble(); };
-  if (!isPart(path) || !isPart(host)) return {};
-  KRImageAddress address;
-  address.pathValue_ = path;
-  address.hostValue_ = host;
-  address.size_ = size;
-  address.stored_ = true;
-  address.fromRecord_ = true;
-  return address;
-}
-
 QUrl KRImageAddress::url() const {
   if (!stored_) return url_;
-  if (fromRecord_) {
-    return KRCloudStoreUtils::imageURLWithPath(pathValue_, hostValue_, size_).value_or(QUrl());
-  }
-  return KRCloudStoreUtils::imageURLWithPath(path_, host_, size_);
+  return KRCloudStoreUtils::imageURLWithPath(path_, host_, size_).value_or(QUrl());
 }

@@ -31,14 +31,11 @@ class KRImageAddress {
 
  private:
   QUrl url_;
-  QString path_;
-  QString host_;
   // The record's own parts, kept as they are (shared, not copied out) until the URL is asked for.
-  QJsonValue pathValue_;
-  QJsonValue hostValue_;
+  QJsonValue path_;
+  QJsonValue host_;
   int size_ = 0;
   bool stored_ = false;
-  bool fromRecord_ = false;  // the parts are the record values above, not the texts
 };
 
 // A picture slot: an inline picture drawn by the item, or a remote one that the content view shows in an image

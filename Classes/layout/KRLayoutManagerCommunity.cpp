@@ -309,10 +309,9 @@ struct Author {
   [[nodiscard]] QString colourKey() const { return item.userTextColor(); }
   // The address OMRestUser::avatarURL gives, its URL made only when the view asks for it.
   [[nodiscard]] KRImageAddress avatar() const {
-    if (!user || !user->avatar().isObject()) return {};
-    const QJsonObject object = user->avatar().toObject();
-    return KRImageAddress::stored(object.value(QLatin1StringView("path")), object.value(QLatin1StringView("host")),
-                                  size_code::kOriginal);
+    if (!user) return {};
+    const auto [path, host] = user->avatarPathAndHost();
+    return KRImageAddress::stored(path, host, size_code::kOriginal);
   }
 
   const OMRestEntityProtocol& item;
@@ -724,16 +723,13 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithBudModel(const OMRestBud& mo
   info->addItem(head({bud::kHeadLeft, top + bud::kHeadTop, bud::kHeadSide, bud::kHeadSide}, writer.headKey(),
                      writer.avatar()));
   KRLayoutText name({bud::kTextLeft, top + bud::kHeadTop, w - bud::kNameRightMargin, 0});
-  const ui::Color nameColour = colorOf(writer.colourKey());
-  name.setString(writer.name, font("kOMTextContentFont"), nameColour);
+  name.setString(writer.name, font("kOMTextContentFont"), colorOf(writer.colourKey()));
   if (posterCouple == integerOf(model.owner_lover_id())) badge(name, writer.icon(), true);
   name.finish();
   info->addItems(name.layoutList());
-  const QString levelKey = model.levelColor();
   info->addItem(textItem(says::kLevelAndTime.arg(model.levelStr(), relativeTime(model.create_timestamp())),
                          {bud::kTextLeft, top + bud::kLevelTop, w - bud::kTextRightMargin, bud::kLevelHeight},
-                         font("kOMTextSmallContentFont"),
-                         levelKey == writer.colourKey() ? nameColour : colorOf(levelKey)));
+                         font("kOMTextSmallContentFont"), colorOf(model.levelColor())));
   if (withSubBud) {
     auto praise =
         button(picture::kPraise, {w - bud::kPraiseSide, top + bud::kPraiseTop, bud::kPraiseSide, bud::kPraiseSide},

@@ -28,9 +28,7 @@ bool isLineTerminator(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
 
-bool hasAt(QStringView text, qsizetype at, QStringView literal) {
-  return KRTextParser::hasLiteralAt(text, at, literal);
-}
+bool hasAt(QStringView text, qsizetype at, QStringView literal) { return KRTextParser::hasLiteralAt(text, at, literal); }
 
 bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 

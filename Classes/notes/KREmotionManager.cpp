@@ -146,7 +146,6 @@ std::optional<QString> KREmotionManager::getEmotionNameWithNode(const QString& t
 }
 
 KREmotionManager::Placement KREmotionManager::placementWithHeight(double height, const QString& token) const {
-  if (!plainTokenGroups(token)) return {getImageWidthWithHeigth(height, token), getEmotionNameWithNode(token)};
   return placementWithHeight(height, QStringView(token));
 }
 
