@@ -1,9 +1,12 @@
 // A tree screen's layout cost with the real fonts at width 375: 500 bud cards (text, emoticons, pictures and
-// sub-buds) against their floor, the same text runs measured by the same cached advances alone.
+// sub-buds) against their floor, the same text runs measured by the same cached advances alone; and the steps every
+// bud card takes besides measuring, each alone.
 #include "Classes/community/OMCacheManager.h"
 #include "Classes/community/OMRestBud.h"
+#include "Classes/community/OMRestSubBud.h"
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRLayoutManager.h"
+#include "Classes/shell/Tools.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Screen.h"
@@ -130,5 +133,30 @@ void BM_MeasureSameRunsFloor(benchmark::State& state) {
   state.counters["runs"] = double(runs.size());
 }
 BENCHMARK(BM_MeasureSameRunsFloor)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Steps a bud card takes besides measuring, each alone: the copy of the bud the card keeps (its sub-buds and
+// users with it), and the time texts of the bud and its sub-buds. Their sum with the floor bounds how close the
+// layout can come to the floor while a card keeps a copy of its bud.
+void BM_StepCopyAlone(benchmark::State& state) {
+  setUp();
+  const auto list = buds();
+  for (auto _ : state) {
+    for (const auto& bud : list) benchmark::DoNotOptimize(bud->copy());
+  }
+}
+BENCHMARK(BM_StepCopyAlone)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_StepTimeTextsAlone(benchmark::State& state) {
+  setUp();
+  std::vector<qint64> stamps;
+  for (const auto& bud : buds()) {
+    stamps.push_back(fnd::integerValueOf(bud->create_timestamp()));
+    for (const auto& sub : bud->sub_comments()) stamps.push_back(fnd::integerValueOf(sub->create_timestamp()));
+  }
+  for (auto _ : state) {
+    for (const qint64 stamp : stamps) benchmark::DoNotOptimize(Tools::translateTimestampToRelativeTime(stamp));
+  }
+}
+BENCHMARK(BM_StepTimeTextsAlone)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 }  // namespace

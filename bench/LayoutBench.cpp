@@ -1,6 +1,6 @@
 // Card layout costs with the real fonts at width 375: laying out 1,000 realistic note cards; its floor, the
 // same text runs measured by the same cached advances; its peer, Qt's text layout breaking the same texts into
-// lines; and drawing one screen of laid-out cards.
+// lines; the steps every card takes besides measuring, each alone; and drawing one screen of laid-out cards.
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestNote.h"
@@ -8,6 +8,8 @@
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRModelContentView.h"
+#include "Classes/layout/KRTextParser.h"
+#include "Classes/shell/Tools.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Screen.h"
@@ -47,19 +49,32 @@ const QStringList& sentences() {
   return list;
 }
 
-// A feed of notes: mostly text of one to eight sentences, some with a picture or a grid.
-std::vector<std::shared_ptr<KRRestFeed>> feed(int count) {
-  std::vector<std::shared_ptr<KRRestFeed>> out;
+// The notes' texts: one to eight sentences each.
+std::vector<QString> noteTexts(int count) {
+  std::vector<QString> out;
   std::srand(7);
   for (int i = 0; i < count; ++i) {
-    auto note = std::make_shared<KRRestNote>();
-    note->setIsLocal(false);
-    note->setLast_update_timestamp(1699990000 - i * 3600);
-    note->setComments_count(i % 4);
-    if (i % 5 == 0) note->setLocation_name(QString::fromUtf8("上海·外滩"));
     QString text;
     const int parts = 1 + std::rand() % 8;
     for (int p = 0; p < parts; ++p) text += sentences()[std::rand() % sentences().size()];
+    out.push_back(text);
+  }
+  return out;
+}
+
+qint64 noteTime(int i) { return 1699990000 - qint64(i) * 3600; }
+
+// A feed of notes: mostly text, some with a picture or a grid.
+std::vector<std::shared_ptr<KRRestFeed>> feed(int count) {
+  std::vector<std::shared_ptr<KRRestFeed>> out;
+  const std::vector<QString> texts = noteTexts(count);
+  for (int i = 0; i < count; ++i) {
+    auto note = std::make_shared<KRRestNote>();
+    note->setIsLocal(false);
+    note->setLast_update_timestamp(noteTime(i));
+    note->setComments_count(i % 4);
+    if (i % 5 == 0) note->setLocation_name(QString::fromUtf8("上海·外滩"));
+    const QString& text = texts[std::size_t(i)];
     if (i % 6 == 5) {
       note->setResource_type(5);
       std::vector<std::shared_ptr<KRRestResource>> pictures;
@@ -175,6 +190,55 @@ void BM_QtTextLayoutSameTexts(benchmark::State& state) {
   state.counters["paragraphs"] = double(paragraphs.size());
 }
 BENCHMARK(BM_QtTextLayoutSameTexts)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Steps a note card takes besides measuring, each alone: the time text, parsing the body, and making and freeing
+// the card's text items (one object with its own string per run). Their sum with the floor bounds how close the
+// layout can come to the floor while cards are made of these parts.
+void BM_StepTimeTextsAlone(benchmark::State& state) {
+  setUp();
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(Tools::translateTimestampToExplicitTime(noteTime(i)));
+  }
+}
+BENCHMARK(BM_StepTimeTextsAlone)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_StepParseAlone(benchmark::State& state) {
+  setUp();
+  const std::vector<QString> texts = noteTexts(1000);
+  KRTextNodeList nodes;
+  for (auto _ : state) {
+    for (const QString& text : texts) {
+      nodes.clear();
+      benchmark::DoNotOptimize(KRTextParser::parseString(text, nodes));
+    }
+  }
+}
+BENCHMARK(BM_StepParseAlone)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_StepTextItemsAlone(benchmark::State& state) {
+  setUp();
+  const auto manager = KRLayoutManager::shareManager();
+  std::vector<std::vector<std::shared_ptr<KRDrawItemText>>> cards;
+  for (const auto& note : feed(1000)) {
+    const auto info = manager->layoutWithNewFeedModel(note);
+    auto& card = cards.emplace_back();
+    for (const auto& item : info->items()) {
+      if (auto text = std::dynamic_pointer_cast<KRDrawItemText>(item)) card.push_back(std::move(text));
+    }
+  }
+  for (auto _ : state) {
+    for (const auto& card : cards) {
+      std::vector<std::shared_ptr<KRDrawItem>> made;
+      made.reserve(card.size());
+      for (const auto& t : card) {
+        made.push_back(std::make_shared<KRDrawItemText>(QString(t->text().constData(), t->text().size()), t->rect(),
+                                                        t->font(), t->color()));
+      }
+      benchmark::DoNotOptimize(made.data());
+    }
+  }
+}
+BENCHMARK(BM_StepTextItemsAlone)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 void BM_DrawOneScreenOfCards(benchmark::State& state) {
   setUp();
