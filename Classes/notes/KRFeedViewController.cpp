@@ -208,6 +208,7 @@ void KRFeedViewController::insertFeedAt(const std::shared_ptr<KRRestFeed>& feed,
 }
 
 void KRFeedViewController::rebuild(const QJsonArray& activities, bool tutorialWhenEmpty) {
+  dropPagesOnTheirWay();
   models_.clear();
   indexSet_.clear();
   // Oldest first at one insertion point: each day's card lands below the oldest activity of its day.
@@ -242,6 +243,7 @@ void KRFeedViewController::fetchNewData() {
   if (coverView_) coverView_->loadWeather();
 
   setIsBusying(true);
+  dropPagesOnTheirWay();
   setBottomLoadingEnabled(true);
   const std::weak_ptr<KRFeedViewController> weak = self();
   const QJsonObject params{{QStringLiteral("page"), QStringLiteral("1")},
@@ -303,10 +305,11 @@ void KRFeedViewController::requestPage(const std::optional<qint64>& before, bool
                      {QStringLiteral("order_by"), QStringLiteral("-last_update_timestamp")}};
   if (before) params.insert(QStringLiteral("last_update_timestamp_lt"), *before + (inclusive ? 1 : 0));
   const std::weak_ptr<KRFeedViewController> weak = self();
+  const unsigned generation = listGeneration_;
   KRHttpApi::apiFeedCollectionWithData(params)->requestWithSuccess(
-      [weak, before, inclusive, page](const QJsonValue& data) {
+      [weak, before, inclusive, page, generation](const QJsonValue& data) {
         const auto me = weak.lock();
-        if (!me) return;
+        if (!me || me->listGeneration_ != generation) return;
         const QJsonArray activities = data.toObject().value(QStringLiteral("activities")).toArray();
         std::set<QString> shown;
         for (const auto& layout : me->models_) {
@@ -329,8 +332,8 @@ void KRFeedViewController::requestPage(const std::optional<qint64>& before, bool
         }
         me->appendPage(fresh);
       },
-      [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-        if (const auto me = weak.lock()) me->stopBottomLoading();
+      [weak, generation](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+        if (const auto me = weak.lock(); me && me->listGeneration_ == generation) me->stopBottomLoading();
       });
 }
 
@@ -341,6 +344,13 @@ void KRFeedViewController::appendPage(const QJsonArray& activities) {
   }
   if (activities.isEmpty()) setBottomLoadingEnabled(false);
   tableView()->reloadData();
+  stopBottomLoading();
+}
+
+void KRFeedViewController::dropPagesOnTheirWay() {
+  // Such a page was asked for below rows that a refresh replaces: added to the new ones it would leave a gap, or
+  // end the feed for them. It is dropped when it answers, so its spinner stops now.
+  ++listGeneration_;
   stopBottomLoading();
 }
 

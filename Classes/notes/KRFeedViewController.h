@@ -102,6 +102,7 @@ class KRFeedViewController final : public KRFirstTableViewController,
   void insertPostedNote(const QVariant& data);
   void updateProgressTitle(const QString& text);
   void dismissProgressTitleWithString(const QString& text, double delay);
+  void dropPagesOnTheirWay();
   void setBottomLoadingEnabled(bool enabled);
   void stopBottomLoading();
   [[nodiscard]] std::shared_ptr<KRFeedViewController> self();
@@ -116,5 +117,7 @@ class KRFeedViewController final : public KRFirstTableViewController,
   fnd::NotificationCenter::ObserverId observer_ = 0;
   int refreshRequests_ = 0;
   bool firstLoadEnded_ = false;
+  // Counts refreshes and rebuilds of the rows, so a page answers only the rows it was asked for.
+  unsigned listGeneration_ = 0;
   std::shared_ptr<std::atomic<bool>> quoteFetching_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -6,6 +6,8 @@
 #include "Classes/shell/KRRefreshType.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 
+#include <atomic>
+#include <memory>
 #include <set>
 
 namespace {
@@ -121,6 +123,48 @@ TEST_F(KRFeedViewControllerTest, PagingKeepsEveryActivityOfTheBoundarySecond) {
   EXPECT_EQ(ids.size(), made.size());
   refresh();
   EXPECT_TRUE(UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView())->enabled());
+}
+
+TEST_F(KRFeedViewControllerTest, APageAskedForBeforeARefreshIsDroppedWhenItAnswersAfterIt) {
+  // The page is asked for below the tenth of fifteen notes; three new notes come, and a refresh shows the newest
+  // ten. Added to them, the late page would skip the two notes the refresh pushed below the tenth row.
+  const qint64 base = 1400000000;
+  std::set<qint64> made;
+  for (int i = 0; i < 15; ++i) made.insert(serviceNote(base - i * 60, QStringLiteral("第%1条").arg(i)));
+  refresh();
+  ASSERT_EQ(noteIds().size(), 10u);
+  const QString feedPath = QStringLiteral("/api/v3/lover/%1/activity/").arg(couple_.loversId);
+  // The service's replies to the feed, counted as they go out.
+  const auto answered = std::make_shared<std::atomic<int>>(0);
+  standin_->service().setTrace([answered](const std::string& line) {
+    if (line.find("/activity/") != std::string::npos) ++*answered;
+  });
+  standin_->service().injectFault(standin::Fault::delay(feedPath, 1.5));
+  const auto bottom = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView());
+  bottom->setState(KRInfiniteScrollingStateTriggered);
+  bottom->setState(KRInfiniteScrollingStateLoading);
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return standin_->service().pendingFaults() == 0;
+  }));
+  for (int i = 1; i <= 3; ++i) made.insert(serviceNote(base + i * 60, QStringLiteral("新的%1").arg(i)));
+  refresh();
+  const std::vector<qint64> refreshed = noteIds();
+  ASSERT_EQ(refreshed.size(), 10u);
+  EXPECT_EQ(bottom->state(), 0u);
+  // The late page is answered after the refresh, and given time to arrive; the clock stands still meanwhile, so
+  // the request does not time out.
+  ASSERT_TRUE(runUntil([&] { return *answered >= 2; }, 30));
+  runUntil([] { return false; }, 0.5);
+  standin_->service().setTrace({});
+  EXPECT_EQ(noteIds(), refreshed);
+  EXPECT_TRUE(bottom->enabled());
+  // Paging on from the refreshed rows brings every note once.
+  pageIn();
+  pageIn();
+  const auto ids = noteIds();
+  EXPECT_EQ(std::set<qint64>(ids.begin(), ids.end()), made);
+  EXPECT_EQ(ids.size(), made.size());
 }
 
 TEST_F(KRFeedViewControllerTest, PagingAListOfQuoteCardsOnlyAsksForTheFirstPage) {
