@@ -709,7 +709,10 @@ TEST_F(PersonalScreens, MyBudsPageIncludingTheBoundarySecondAndOpenTheBudTheyBel
   // Nothing new on the next drag: one inclusive ask, then one strict.
   community_->service().clearCalls();
   screen->insertAtBottom();
-  runUntil([] { return false; }, 1.0);
+  // The strict ask follows the inclusive one's answer, which a loaded machine may take a while to give; a third
+  // ask would come as soon after.
+  runUntil([&] { return callsTo("/api/v3/all_comment/").size() >= 2; }, 30);
+  runUntil([] { return false; }, 0.5);
   const auto again = callsTo("/api/v3/all_comment/");
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[0].query.value("create_timestamp_lt").toString(), "1700000051");
