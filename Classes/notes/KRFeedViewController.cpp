@@ -348,8 +348,8 @@ void KRFeedViewController::appendPage(const QJsonArray& activities) {
 }
 
 void KRFeedViewController::dropPagesOnTheirWay() {
-  // Such a page was asked for below rows that a refresh replaces: added to the new ones it would leave a gap, or
-  // end the feed for them. It is dropped when it answers, so its spinner stops now.
+  // A page on its way was asked for below rows that a refresh replaces: added to the new ones it would leave a gap,
+  // or end the feed for them. It is dropped when it answers, so its spinner stops now.
   ++listGeneration_;
   stopBottomLoading();
 }
