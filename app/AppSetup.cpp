@@ -11,9 +11,14 @@
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/OMProfileHooks.h"
+#include "Classes/community/OMBudViewController.h"
+#include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMTreeViewController.h"
+#include "Classes/media/KRMoviePlayerViewController.h"
+#include "Classes/shell/NSString+Extension.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
+#include "Classes/discover/KRPasscodeViewController.h"
 #include "Classes/discover/KRPushManager.h"
 #include "Classes/discover/KRSunshineBoyViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
@@ -24,7 +29,6 @@
 #include "Classes/media/UIImageView+KRFullImageViewer.h"
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/memories/KRAllMemoryViewController.h"
-#include "Classes/memories/KRMemoryHooks.h"
 #include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRDraftViewController.h"
 #include "Classes/notes/KREmotionView.h"
@@ -43,13 +47,18 @@
 #include "Classes/shell/NSNotification+KRNotification.h"
 #include "Classes/shell/KRShareActionSheet.h"
 #include "Classes/settings/KRFeedBackViewController.h"
-#include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRAppDelegate.h"
+#include "Classes/shell/KRBaseViewController.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/Tools.h"
+#include "Classes/shell/UIView+Extension.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Classes/shell/KRBaseNavController.h"
+#include "Classes/community/OMHttpApi.h"
 
+#include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Application.h"
@@ -167,13 +176,100 @@ class PickerToPage final : public KRAssetsPickerControllerDelegate {
   Done done_;
 };
 
-// Screens a push opens go onto the stack of the screen on top.
-bool pushOnTop(const ui::ViewController::Ptr& screen) {
-  const auto top = KRAppDelegate::topVC();
-  const auto nav = top ? top->navigationController() : nullptr;
+// The screen the user sees, as the message centre's routing needs to know it.
+KRMessageCenterHooks::TopScreen topScreenForRouting() {
+  using Kind = KRMessageCenterHooks::TopScreen::Kind;
+  const auto shown = KRAppDelegate::topVC();
+  const auto idText = [](const QJsonValue& id) { return NSString_Extension::decimalID(id).value_or(QString()); };
+  if (std::dynamic_pointer_cast<KRPasscodeViewController>(shown)) return {Kind::Passcode, {}};
+  if (std::dynamic_pointer_cast<KRChatViewController>(shown)) return {Kind::Chat, {}};
+  if (std::dynamic_pointer_cast<KRNoteDetailViewController>(shown)) return {Kind::NoteDetail, {}};
+  if (const auto page = std::dynamic_pointer_cast<KRWebViewController>(shown)) return {Kind::WebPage, page->url()};
+  if (const auto tree = std::dynamic_pointer_cast<OMTreeViewController>(shown)) return {Kind::Tree, idText(tree->tree_id())};
+  if (const auto bud = std::dynamic_pointer_cast<OMBudViewController>(shown)) return {Kind::Bud, idText(bud->bud_id())};
+  if (const auto grove = std::dynamic_pointer_cast<OMGroveViewController>(shown)) {
+    return {Kind::Grove, idText(grove->grove_id())};
+  }
+  return {};
+}
+
+// Screens a payload opens go onto the selected tab's stack, whatever is presented over it.
+bool pushOnSelectedTab(const ui::ViewController::Ptr& screen) {
+  const auto nav = std::dynamic_pointer_cast<KRBaseNavController>(KRDrawerManager::shareManager()->currentViewController());
   if (!nav || !screen) return false;
   nav->pushViewController(screen, true);
   return true;
+}
+
+// What the message centre asks of the screens around it.
+void installMessageCenterHooks() {
+  KRMessageCenterHooks hooks;
+  hooks.topScreen = topScreenForRouting;
+  hooks.showChat = [] { KRChatManager::shareInstance()->showChatVC(); };
+  hooks.openDailyCompanion = [] { return pushOnSelectedTab(std::make_shared<KRSunshineBoyViewController>()); };
+  hooks.openMall = [] { return pushOnSelectedTab(std::make_shared<KRBookViewController>()); };
+  hooks.openNoteDetail = [](const QString& noteId) {
+    return pushOnSelectedTab(KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId)));
+  };
+  hooks.openComposer = [](const QString& text) {
+    KRDrawerManager::shareManager()->openCreationUIWithType(1, {{QStringLiteral("text"), text}});
+  };
+  hooks.showNotice = [](const QString& message, bool withLink, std::function<void(bool openLink)> done) {
+    const QStringList others = withLink ? QStringList{QStringLiteral("去看看")} : QStringList{};
+    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("通知"), message, QStringLiteral("确定"), others);
+    UIView_Extension::showWithCompletionHandler(alert, [done = std::move(done)](int index) {
+      if (done) done(index == 1);
+    });
+  };
+  hooks.refreshBadge = [] { KRDrawerManager::shareManager()->refreshBadge(); };
+  hooks.chatUnreadCount = [] { return KRChatManager::shareInstance()->unreadMessageCount(); };
+  hooks.communityUserValid = [] { return OMUserInfo::shareInfo()->isValidity(); };
+  hooks.fetchCommunityMessages = [](const QJsonObject& parameters,
+                                    std::function<void(std::optional<QJsonValue> data)> done) {
+    OMHttpApi::apiMessageWithData(parameters)->requestWithSuccess(
+        [done](const QJsonValue& data) { done(data); },
+        [done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { done(std::nullopt); });
+  };
+  KRMessageCenter::setHooks(std::move(hooks));
+}
+
+// The screen a link names, over the screen on top: pages in the in-app browser, movies in the full-screen
+// player, the community's trees, buds and groves (the router has checked their ids), appeals.
+bool openLinkScreen(const KRLinkTarget& target) {
+  const QJsonValue id(target.id);
+  switch (target.kind) {
+    case KRLinkTarget::Kind::WebPage:
+      KRAppDelegate::openVC(std::make_shared<KRWebViewController>(target.url.toString(QUrl::FullyEncoded)));
+      return true;
+    case KRLinkTarget::Kind::Movie: {
+      const auto player = KRMoviePlayerViewController::initWithContentURL(target.url);
+      player->presentFullscreen(true);
+      return true;
+    }
+    case KRLinkTarget::Kind::Tree: {
+      auto tree = std::make_shared<OMTreeViewController>();
+      tree->setTree_id(id);
+      tree->setSource(QStringLiteral("link"));
+      KRAppDelegate::openVC(tree);
+      return true;
+    }
+    case KRLinkTarget::Kind::Bud: {
+      auto bud = std::make_shared<OMBudViewController>();
+      bud->setBud_id(id);
+      KRAppDelegate::openVC(bud);
+      return true;
+    }
+    case KRLinkTarget::Kind::Grove: {
+      auto grove = std::make_shared<OMGroveViewController>();
+      grove->setGrove_id(id);
+      grove->setSource(QStringLiteral("link"));
+      KRAppDelegate::openVC(grove);
+      return true;
+    }
+    case KRLinkTarget::Kind::Appeal:
+      return OMProfileHooks::openAppeal(target);
+  }
+  return false;
 }
 
 QString socialPlatformOf(const QString& shareKey) {
@@ -213,11 +309,11 @@ void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate) {
   hooks.restoreCommunityUser = [] { OMUserInfo::shareInfo()->unarchiveFromDisk(); };
   hooks.clearCommunityUser = [] { OMUserInfo::shareInfo()->clear(); };
   KRAppDelegate::setHooks(std::move(hooks));
+  installMessageCenterHooks();
 }
 
 void installScreenHooks() {
   KRDrawerHooks drawer = KRDrawerManager::hooks();
-  drawer.showChat = [] { KRChatManager::shareInstance()->showChatVC(); };
   drawer.makeAssetsPicker = [](int maximum, PickedAssets done) -> ui::ViewController::Ptr {
     const auto picker = KRAssetsPickerController::create(KRAssetList{});
     picker->setShowHDButton(true);
@@ -268,24 +364,15 @@ void installScreenHooks() {
   });
   // Settings pages: the login screen's feedback is the conversation in its from-start form.
   KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
-
-  // The feed cover's shortcuts open the memories, the date plans and the album on the feed's stack.
-  KRCoverView::setShortcutOpener([](int tag, KRCoverView&) {
-    const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
-    const auto nav = tabs.empty() ? nullptr : std::dynamic_pointer_cast<ui::NavigationController>(tabs.front());
-    if (!nav) return;
-    if (tag == 0) nav->pushViewController(std::make_shared<KRAllMemoryViewController>(), true);
-    if (tag == 1) nav->pushViewController(std::make_shared<KRDatingViewController>(), true);
-    if (tag == 2) nav->pushViewController(std::make_shared<KRAlbumViewController>(), true);
+  // Every screen's time on screen goes to analytics under its class name.
+  KRPageViews::setSink([](bool begin, const QString& page) {
+    auto& analytics = clients::AnalyticsClient::shared();
+    if (begin) {
+      analytics.beginLogPageView(page);
+    } else {
+      analytics.endLogPageView(page);
+    }
   });
-
-  // A memory row or search result opens the note's detail.
-  KRMemoryHooks memories = KRMemoryHooks::get();
-  memories.noteDetail = [](const std::shared_ptr<KRRestNote>& note) -> ui::ViewController::Ptr {
-    return note ? KRNoteDetailViewController::initWithNoteId(note->id()) : nullptr;
-  };
-  KRMemoryHooks::set(std::move(memories));
-
   // The chat's input bar shows the composer's emoticon keyboard, reporting through the bar.
   UIInputToolbar::setEmotionViewFactory([](UIInputToolbar& bar) -> ui::View::Ptr {
     const auto keyboard = KREmotionView::initWithFrame({0, 0, ui::Screen::mainScreen().bounds().width(),
@@ -310,16 +397,6 @@ void installScreenHooks() {
     return keyboard;
   });
 
-  // The settings' drafts row opens the drafts box; web pages that the settings and the community open go to the
-  // in-app browser.
-  KRSettingsHooks settings = KRSettingsHooks::get();
-  settings.makeDraftBox = [] { return std::make_shared<KRDraftViewController>(); };
-  settings.makeWebPage = [](const QString& url, const QString& title) -> ui::ViewController::Ptr {
-    auto page = std::make_shared<KRWebViewController>(url);
-    if (!title.isEmpty()) page->setTitle(title);
-    return page;
-  };
-  KRSettingsHooks::set(std::move(settings));
   OMCommunityScreens::hooks().openWebPage = [](const OMCommunityScreens::Nav& nav, const QUrl& url,
                                                const QString& title) {
     if (!nav || !url.isValid()) return false;
@@ -332,22 +409,7 @@ void installScreenHooks() {
   // The community's personal screens (profile, notification centre, planting), and the screens links open: an
   // appeal here, trees and buds through the community's hooks, web pages in the system browser as before.
   OMProfileHooks::install();
-  Tools::setLinkScreenOpener([](const KRLinkTarget& target) {
-    const auto top = KRAppDelegate::topVC();
-    const auto nav = top ? top->navigationController() : nullptr;
-    switch (target.kind) {
-      case KRLinkTarget::Kind::Appeal:
-        return OMProfileHooks::openAppeal(target);
-      case KRLinkTarget::Kind::Tree:
-        return OMCommunityScreens::tree(nav, {QJsonValue(target.id), QStringLiteral("link"), std::nullopt});
-      case KRLinkTarget::Kind::Bud:
-        return OMCommunityScreens::bud(nav, {QJsonValue(target.id), 0, nullptr, nullptr, QString()});
-      case KRLinkTarget::Kind::WebPage:
-        return fnd::Application::sharedApplication()->openURL(target.url);
-      default:
-        return false;
-    }
-  });
+  Tools::setLinkScreenOpener(openLinkScreen);
   // What a service page asks through the browser's bridge: the share sheet and the sharing client, the composer,
   // the album picker and the QR scanner. Pushes of the companion page, the mall and a note's comments open theirs.
   KRWebViewController::setDefaultBridgeHooks([](KRWebViewController& browser, KRWebBridge::Hooks& hooks) {
@@ -498,22 +560,15 @@ void installScreenHooks() {
       self->presentViewController(picker, true);
     };
   });
-  KRMessageCenterHooks centre = KRMessageCenter::hooks();
-  centre.openDailyCompanion = [] { return pushOnTop(std::make_shared<KRSunshineBoyViewController>()); };
-  centre.openMall = [] { return pushOnTop(std::make_shared<KRBookViewController>()); };
-  centre.openNoteDetail = [](const QString& noteId) {
-    return pushOnTop(KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId)));
-  };
-  KRMessageCenter::setHooks(std::move(centre));
   OMTreeViewController::installScreenHook();
   // The chat logs in as soon as a profile refresh brings its password (right after a sign-in), not a tick later.
   KRUserInfo_Refresh::setChatLoginHandler([] { KRChatManager::shareInstance()->loginUser(); });
-  // The date list's "发起约会" opens the chat and starts an invitation there, as its date key does; the chat's
-  // first-date hint leads to the date list.
-  KRDatingViewController::setCreateDatingOpener([](KRDatingViewController&) {
-    KRChatManager::shareInstance()->showChatVC([](KRChatViewController& chat) { chat.handleMoreDateKey(); });
-  });
-  KRChatViewController::setDatingListMaker([] { return std::make_shared<KRDatingViewController>(); });
+}
+
+void wire(const std::shared_ptr<KRAppDelegate>& delegate) {
+  installAppHooks(delegate);
+  installScreenHooks();
+  configureChatServer();
 }
 
 void configureChatServer() {

@@ -1,6 +1,9 @@
 #include "app/Tour.h"
 
 #include "Classes/account/KRLoginViewController.h"
+#include "Classes/account/KRRegisterInviteViewController.h"
+#include "Classes/account/KRRegisterDetailInfoViewController.h"
+#include "Classes/account/KRAccountInfoViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/chat/KRChatViewController.h"
@@ -62,6 +65,10 @@
 #include "Classes/shell/NSDate+Extension.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRDrawerManager.h"
+#include "Platform/Foundation/Application.h"
+#include "Classes/discover/KRWebViewController.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Classes/shell/KRDatePicker.h"
 #include "Classes/shell/KRStartManager.h"
 #include "Classes/media/KRCameraDevice.h"
 #include "Classes/notes/KRPoiViewController.h"
@@ -84,6 +91,7 @@
 #include "Platform/UI/Widgets/SpotlightOverlay.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -560,7 +568,7 @@ std::vector<Tour::Stop> Tour::stops() {
        [](Tour& tour) {
          const auto tabs = tabBarController(tour);
          const auto centre = tabs ? tabs->centerItem() : nullptr;
-         if (!centre || centre->isHidden() || !KRDrawerManager::hooks().showChat) return Outcome::Skipped;
+         if (!centre || centre->isHidden()) return Outcome::Skipped;
          tour.tap(centre);
          if (!tour.waitFor([&] { return presentedIs<KRChatViewController>(tour); })) {
            return tour.fail(QStringLiteral("the centre item did not open the chat"));
@@ -596,7 +604,6 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("album-picker"),
        [](Tour& tour) {
          if (backToMain(tour) == Outcome::Failed) return Outcome::Failed;
-         if (!KRDrawerManager::hooks().makeAssetsPicker) return Outcome::Skipped;
          // The picture entrance, as the album's upload button opens it.
          KRDrawerManager::shareManager()->openCreationUIWithType(2, {});
          if (!tour.waitFor([&] { return std::dynamic_pointer_cast<KRAssetsPickerController>(presentedOverMain(tour)) != nullptr; })) {
@@ -684,6 +691,21 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("settings-feedback"),
        [](Tour& tour) { return settingsStop<KRFeedBackViewController>(tour, 1, 1); }},
       {QStringLiteral("settings-about"), [](Tour& tour) { return settingsStop<KRAboutViewController>(tour, 2, 1); }},
+      // The help row: the service's help page in the in-app browser, titled "使用帮助".
+      {QStringLiteral("settings-help"),
+       [](Tour& tour) {
+         const auto outcome = settingsStop<KRQuestionViewController>(tour, 1, 0);
+         if (outcome != Outcome::Reached) return outcome;
+         const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+         const auto help = std::dynamic_pointer_cast<KRQuestionViewController>(
+             std::dynamic_pointer_cast<ui::NavigationController>(tabs[3])->topViewController());
+         if (ui::hasWebEngine() &&
+             !tour.waitFor([&] { return !help->webView()->isLoading() && help->webView()->frameCount() > 0; }, 30)) {
+           return tour.fail(QStringLiteral("the help page was not drawn"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
       {QStringLiteral("showoff"),
        [](Tour& tour) {
          // A tap on the feed cover's photo opens the show-off page. The settings page left open hides the tab
@@ -769,8 +791,29 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.settle(1.5);
          return Outcome::Reached;
        }},
+      // The calendar's title drops the date panel over the window; the next stop cancels it.
+      {QStringLiteral("calendar-date-panel"),
+       [](Tour& tour) {
+         const auto all = topOfFeed<KRAllMemoryViewController>();
+         if (!all) return Outcome::Skipped;
+         const auto& title = all->memoryViewController()->calendarPicker()->dateSelectLabel();
+         if (!title) return Outcome::Skipped;
+         tour.tap(title);
+         if (!tour.waitFor([&] { return tour.find<KRDatePicker>() != nullptr; })) {
+           return tour.fail(QStringLiteral("the calendar's title did not open the date panel"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
       {QStringLiteral("memories-folded"),
        [](Tour& tour) {
+         if (const auto panel = tour.find<KRDatePicker>()) {
+           tour.tap(panel->cancelButton());
+           if (!tour.waitFor([&] { return tour.find<KRDatePicker>() == nullptr; })) {
+             return tour.fail(QStringLiteral("the date panel's cancel did not close it"));
+           }
+           tour.settle();
+         }
          const auto all = topOfFeed<KRAllMemoryViewController>();
          if (!all) return Outcome::Skipped;
          const auto& page = all->memoryViewController();
@@ -1257,6 +1300,121 @@ std::vector<Tour::Stop> Tour::stops() {
              })) {
            return tour.fail(QStringLiteral("the chat did not show the conversation (%1 rows)")
                                 .arg(chat ? int(chat->dataSource().size()) : -1));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      // A system notice that the push service delivers while the application is open: its alert, then the page
+      // its "去看看" opens a second later.
+      {QStringLiteral("notice"),
+       [](Tour& tour) {
+         if (backToMain(tour) == Outcome::Failed || tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         const QString host = KRAppConfiguration::string(QStringLiteral("settings"), QStringLiteral("web_host"));
+         if (host.isEmpty()) return Outcome::Skipped;
+         fnd::Application::sharedApplication()->receiveRemoteNotification(
+             {{QStringLiteral("t"), 10},
+              {QStringLiteral("c"), QStringLiteral("今晚十点到十一点系统维护,期间可能无法发送纪念")},
+              {QStringLiteral("url"), QStringLiteral("http://%1/qa.html").arg(host)}});
+         if (!tour.waitFor([] { return !ui::AlertView::visibleAlerts().empty(); })) {
+           return tour.fail(QStringLiteral("the notice showed no alert"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("notice-page"),
+       [](Tour& tour) {
+         const auto alerts = ui::AlertView::visibleAlerts();
+         if (alerts.empty()) return Outcome::Skipped;
+         std::shared_ptr<ui::Button> look;
+         std::vector<ui::View::Ptr> views{alerts.back()};
+         while (!views.empty() && !look) {
+           const auto view = views.back();
+           views.pop_back();
+           if (const auto button = std::dynamic_pointer_cast<ui::Button>(view);
+               button && button->titleForState(ui::ControlStateNormal) == QStringLiteral("去看看")) {
+             look = button;
+           }
+           for (const auto& sub : view->subviews()) views.push_back(sub);
+         }
+         if (!look) return tour.fail(QStringLiteral("the notice has no \"去看看\""));
+         tour.tap(look);
+         const auto nav = feedNav();
+         if (!tour.waitFor([&] { return nav && std::dynamic_pointer_cast<KRWebViewController>(nav->topViewController()); })) {
+           return tour.fail(QStringLiteral("\"去看看\" did not open the notice's page"));
+         }
+         const auto page = std::dynamic_pointer_cast<KRWebViewController>(nav->topViewController());
+         if (ui::hasWebEngine()) {
+           (void)tour.waitFor([&] { return !page->webView()->isLoading() && page->webView()->frameCount() > 0; }, 30);
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      // Last, a newcomer: the demo partner signs out from the account page, a new account is made on the sign-up
+      // pages, and the main interface opens under the partner invitation.
+      {QStringLiteral("settings-account"),
+       [](Tour& tour) { return settingsStop<KRAccountInfoViewController>(tour, 0, 0); }},
+      {QStringLiteral("signed-out"),
+       [](Tour& tour) {
+         const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+         const auto nav = tabs.size() > 3 ? std::dynamic_pointer_cast<ui::NavigationController>(tabs[3]) : nullptr;
+         const auto account = nav ? std::dynamic_pointer_cast<KRAccountInfoViewController>(nav->topViewController()) : nullptr;
+         if (!account) return Outcome::Skipped;
+         const auto& table = account->tableView();
+         const int last = table->numberOfSections() - 1;
+         table->scrollToRowAtIndexPath({0, last}, ui::TableViewScrollPosition::Middle, false);
+         tour.settle();
+         tour.tap(table->cellForRowAtIndexPath({0, last}));
+         if (!tour.waitFor([] { return !ui::AlertView::visibleAlerts().empty(); })) {
+           return tour.fail(QStringLiteral("the log-out row asked nothing"));
+         }
+         const auto alert = ui::AlertView::visibleAlerts().back();
+         alert->dismissWithClickedButtonIndex(alert->firstOtherButtonIndex(), false);
+         if (!tour.waitFor([] { return topAs<KRLoginViewController>() != nullptr; }, 30)) {
+           return tour.fail(QStringLiteral("the log-out did not end on the log-in page"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("sign-up-details"),
+       [](Tour& tour) {
+         const auto login = topAs<KRLoginViewController>();
+         if (!login) return Outcome::Skipped;
+         tour.tap(login->registerButton());
+         if (!tour.waitFor([] { return topAs<KRRegisterViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("the log-in page's sign-up button did not open the sign-up page"));
+         }
+         tour.settle();
+         const auto page = topAs<KRRegisterViewController>();
+         const QString email =
+             QStringLiteral("newcomer%1@korrin.example").arg(static_cast<qint64>(QDateTime::currentMSecsSinceEpoch()));
+         page->usernameField()->setText(QString());
+         tour.tap(page->usernameField());
+         if (!tour.type(email)) return tour.fail(QStringLiteral("the sign-up e-mail field took no typing"));
+         tour.tap(page->passwordField());
+         if (!tour.type(QStringLiteral("together2026"))) return tour.fail(QStringLiteral("the password field took no typing"));
+         tour.tap(page->nextButton());
+         if (!tour.waitFor([] { return topAs<KRRegisterDetailInfoViewController>() != nullptr; }, 30)) {
+           return tour.fail(QStringLiteral("the sign-up page did not lead to its details"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("invite"),
+       [](Tour& tour) {
+         const auto details = topAs<KRRegisterDetailInfoViewController>();
+         if (!details) return Outcome::Skipped;
+         tour.tap(details->girlButton());
+         tour.tap(details->nextButton());
+         std::shared_ptr<KRRegisterInviteViewController> invite;
+         if (!tour.waitFor([&] {
+               const auto main = tabBarController(tour);
+               if (!main || !mainInterfaceShown(tour)) return false;
+               for (const auto& child : main->childViewControllers()) {
+                 if ((invite = std::dynamic_pointer_cast<KRRegisterInviteViewController>(child))) return true;
+               }
+               return false;
+             }, 60)) {
+           return tour.fail(QStringLiteral("the sign-up did not end on the main interface with the invitation"));
          }
          tour.settle(1.5);
          return Outcome::Reached;

@@ -138,9 +138,7 @@ int main(int argc, char** argv) {
 
   const auto application = fnd::Application::sharedApplication();
   auto delegate = std::make_shared<KRAppDelegate>();
-  AppSetup::installAppHooks(delegate);
-  AppSetup::installScreenHooks();
-  AppSetup::configureChatServer();
+  AppSetup::wire(delegate);
   if (!application->launch(delegate)) return 1;
   LinkRelay relay;
   if (!relay.listen(socketPath, &AppSetup::routeLink)) {

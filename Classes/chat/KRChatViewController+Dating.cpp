@@ -3,6 +3,7 @@
 // the couple service, the first-date hint and the search for the pending invitation.
 
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/chat/KRDatingViewController.h"
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
@@ -30,10 +31,6 @@ using IMMessagePtr = KRChatViewController::IMMessagePtr;
 
 QString genderLabel() { return KRUserInfo::shareInfo()->gender() == 2 ? QStringLiteral("女") : QStringLiteral("男"); }
 
-std::function<ui::ViewController::Ptr()>& datingListMaker() {
-  static std::function<ui::ViewController::Ptr()> maker;
-  return maker;
-}
 
 const QString kEverCreateChatDating = QStringLiteral("everCreateChatDating");
 
@@ -41,9 +38,6 @@ QString textOr(const QJsonValue& value) { return value.isString() ? value.toStri
 
 }  // namespace
 
-void KRChatViewController::setDatingListMaker(std::function<ui::ViewController::Ptr()> maker) {
-  datingListMaker() = std::move(maker);
-}
 
 // ---- a new or changed invitation
 
@@ -271,11 +265,7 @@ void KRChatViewController::openChatListVC() {
     d->synchronize();
     const auto chat = weak.lock();
     if (!chat || index != look) return;
-    const auto& maker = datingListMaker();
-    const auto nav = chat->navigationController();
-    if (maker && nav) {
-      if (auto list = maker()) nav->pushViewController(list, true);
-    }
+    if (const auto nav = chat->navigationController()) nav->pushViewController(std::make_shared<KRDatingViewController>(), true);
   });
 }
 

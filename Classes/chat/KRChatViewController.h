@@ -190,8 +190,6 @@ class KRChatViewController : public KRTableViewController,
   void chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) override;
   // The form's result: the invitation to send (replacing the origin model's when given).
   void didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel);
-  // The first accepted invitation's hint leads to the date list; its owner installs how to make it.
-  static void setDatingListMaker(std::function<ui::ViewController::Ptr()> maker);
 
   // ---- edit mode and chat-record notes
   void switchEditMode();

@@ -1,5 +1,7 @@
 #include "Classes/chat/KRDatingViewController.h"
 
+#include "Classes/chat/KRChatViewController.h"
+
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/KRDatingDetailViewController.h"
 #include "Classes/DB/KRCacheManager.h"
@@ -30,10 +32,6 @@ using KRLayoutSupport::integerOf;
 
 namespace {
 
-KRDatingViewController::CreateDatingOpener& createDatingOpener() {
-  static KRDatingViewController::CreateDatingOpener opener;
-  return opener;
-}
 
 std::shared_ptr<ui::Label> headerLabel(double size, const ui::Color& color, int tag = -1) {
   auto label = std::make_shared<ui::Label>();
@@ -53,9 +51,6 @@ std::optional<fnd::Date> monthOf(const QJsonValue& value) {
 
 }  // namespace
 
-void KRDatingViewController::setCreateDatingOpener(CreateDatingOpener opener) {
-  createDatingOpener() = std::move(opener);
-}
 
 KRDatingViewController::KRDatingViewController()
     : KRSecondTableViewController(ui::TableViewStyle::Plain), date_(fnd::Clock::now()) {}
@@ -249,11 +244,8 @@ void KRDatingViewController::receiveNotification(const fnd::Notification& notifi
 }
 
 void KRDatingViewController::createDating() {
-  if (const auto& open = createDatingOpener()) {
-    open(*this);
-    return;
-  }
-  KRChatManager::shareInstance()->showChatVC();
+  // The chat opens and starts the invitation there, as its date key does.
+  KRChatManager::shareInstance()->showChatVC([](KRChatViewController& chat) { chat.handleMoreDateKey(); });
 }
 
 int KRDatingViewController::indexOfDating(const QJsonValue& id) const {

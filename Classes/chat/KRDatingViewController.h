@@ -25,9 +25,6 @@ class KRDatingViewController final : public KRSecondTableViewController,
                                      public KRDatingEditDelegate {
  public:
   static constexpr double kTableTop = 120;
-  // Opens the chat and starts a new invitation there; installed by the program.
-  using CreateDatingOpener = std::function<void(KRDatingViewController& list)>;
-  static void setCreateDatingOpener(CreateDatingOpener opener);
 
   KRDatingViewController();
   ~KRDatingViewController() override;

@@ -88,7 +88,9 @@ bool KRWebBridge::isServiceAddress(const QString& address) {
   if (KRHttpClient::isLegalDomain(host) || (hostAndPort != host && KRHttpClient::isLegalDomain(hostAndPort))) {
     return true;
   }
-  const QJsonArray webHosts = KRAppConfiguration::value(QStringLiteral("couple_service"), QStringLiteral("web_hosts")).toArray();
+  // The settings' web host serves the help and join-us pages: the service's own too.
+  QJsonArray webHosts = KRAppConfiguration::value(QStringLiteral("couple_service"), QStringLiteral("web_hosts")).toArray();
+  webHosts.append(KRAppConfiguration::value(QStringLiteral("settings"), QStringLiteral("web_host")));
   for (const QJsonValue& entry : webHosts) {
     const QString allowed = entry.toString();
     if (!allowed.isEmpty() && (allowed.compare(host, Qt::CaseInsensitive) == 0 ||

@@ -41,8 +41,8 @@ class KRWebBridge final : public std::enable_shared_from_this<KRWebBridge> {
 
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
-  // Service hosts: the couple service's legal hosts and the configured web hosts ("couple_service"
-  // "web_hosts"). Compared without case, with or without the port.
+  // Service hosts: the couple service's legal hosts, the configured web hosts ("couple_service" "web_hosts")
+  // and the settings' web host. Compared without case, with or without the port.
   [[nodiscard]] static bool isServiceAddress(const QString& address);
   // The account token, percent-encoded, on service addresses only; others and a signed-out phone unchanged.
   [[nodiscard]] static QString addressWithToken(const QString& address, const QString& token);

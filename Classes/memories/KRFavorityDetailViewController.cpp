@@ -1,7 +1,7 @@
 #include "Classes/memories/KRFavorityDetailViewController.h"
 
 #include "Classes/memories/KRMemoryHeaderView.h"
-#include "Classes/memories/KRMemoryHooks.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 
 #include "Classes/DB/KRFavorite.h"
@@ -150,8 +150,7 @@ void KRFavorityDetailViewController::didSelectRowAtIndexPath(ui::TableView& tabl
     return;
   }
   const auto* row = table_->oneDayDataSource()->noteRowAt(indexPath.row);
-  if (!row || !KRMemoryHooks::get().noteDetail) return;
-  if (auto detail = KRMemoryHooks::get().noteDetail(row->note)) nav->pushViewController(detail, true);
+  if (row && row->note) nav->pushViewController(KRNoteDetailViewController::initWithNoteId(row->note->id()), true);
 }
 
 void KRFavorityDetailViewController::memoryHeaderViewClicked(KRMemoryHeaderView& header) {

@@ -1,6 +1,6 @@
 #include "Classes/memories/KRMemorySearchViewController.h"
 
-#include "Classes/memories/KRMemoryHooks.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/memories/KRMemoryQueries.h"
 
 #include "Classes/layout/KRLayoutManager.h"
@@ -113,9 +113,8 @@ std::optional<double> KRMemorySearchViewController::heightForRowAtIndexPath(ui::
 void KRMemorySearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
   if (results_.empty()) return;
   tableView.deselectRowAtIndexPath(indexPath, true);
-  const auto& hook = KRMemoryHooks::get().noteDetail;
-  const auto nav = navigationController();
-  if (hook && nav) {
-    if (auto detail = hook(notes_.at(std::size_t(indexPath.row)))) nav->pushViewController(detail, true);
+  const auto& note = notes_.at(std::size_t(indexPath.row));
+  if (const auto nav = navigationController(); nav && note) {
+    nav->pushViewController(KRNoteDetailViewController::initWithNoteId(note->id()), true);
   }
 }

@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "Classes/memories/KRMemoryHeaderView.h"
-#include "Classes/memories/KRMemoryHooks.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemoryQueries.h"
 
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/shell/KRDatePicker.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRRefreshOperation.h"
@@ -91,6 +92,25 @@ void KRMemoryViewController::viewDidLoad() {
   calendarPicker_ = KRCalendarPicker::create({0, kCalendarTop, view()->bounds().width(), kCalendarHeight});
   calendarPicker_->setDelegate(std::weak_ptr<KRCalendarPickerDelegateProtocol>(me));
   calendarPicker_->setDataSource(std::weak_ptr<KRCalendarPickerDataSourceProtocol>(me));
+  // The title's date panel is the shell's wheel panel, dropped over the window.
+  calendarPicker_->setDatePanel([](const fnd::Date& date, std::function<void(const fnd::Date&)> done,
+                                   std::function<void()> dismiss) {
+    const auto panel = KRDatePicker::initWithFormat(1);
+    if (!panel) {
+      dismiss();
+      return;
+    }
+    panel->setSelectDate(date);
+    panel->showWithDone(
+        [done, dismiss](const std::optional<fnd::Date>& chosen) {
+          if (chosen) {
+            done(*chosen);
+          } else {
+            dismiss();
+          }
+        },
+        dismiss);
+  });
   view()->addSubview(calendarPicker_);
 
   cycleScrollView_ = KRMemoryCycleScrollView::create();
@@ -346,7 +366,7 @@ void KRMemoryViewController::didSelectRowAtIndexPath(ui::TableView& tableView, c
     return;
   }
   const auto* row = t->oneDayDataSource()->noteRowAt(indexPath.row);
-  if (row && KRMemoryHooks::get().noteDetail) push(KRMemoryHooks::get().noteDetail(row->note));
+  if (row && row->note) push(KRNoteDetailViewController::initWithNoteId(row->note->id()));
 }
 
 void KRMemoryViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {

@@ -1,5 +1,10 @@
 #include "Classes/notes/KRCoverView.h"
 
+#include "Classes/chat/KRDatingViewController.h"
+#include "Classes/memories/KRAlbumViewController.h"
+#include "Classes/memories/KRAllMemoryViewController.h"
+#include "Classes/shell/KRDrawerManager.h"
+
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestWeather.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -39,10 +44,6 @@ KRCoverView::SoundPlayer& soundSlot() {
   return player;
 }
 
-KRCoverView::ShortcutOpener& shortcutOpener() {
-  static KRCoverView::ShortcutOpener opener;
-  return opener;
-}
 
 std::shared_ptr<ui::ImageView> roundHead() {
   auto view = std::make_shared<ui::ImageView>();
@@ -317,12 +318,20 @@ void KRCoverView::triggerRefreshWithAnimation(bool animated) {
   });
 }
 
-void KRCoverView::setShortcutOpener(ShortcutOpener opener) { shortcutOpener() = std::move(opener); }
+// The memories, the date plans or the album, on the stack the cover's feed is in.
+void KRCoverView::openShortcut(int tag) {
+  const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+  const auto nav = tabs.empty() ? nullptr : std::dynamic_pointer_cast<ui::NavigationController>(tabs.front());
+  if (!nav) return;
+  if (tag == 0) nav->pushViewController(std::make_shared<KRAllMemoryViewController>(), true);
+  if (tag == 1) nav->pushViewController(std::make_shared<KRDatingViewController>(), true);
+  if (tag == 2) nav->pushViewController(std::make_shared<KRAlbumViewController>(), true);
+}
 
 void KRCoverView::buttonClicked(int tag) {
   // The date plans need a bound e-mail.
   if (tag != 1 || !KRUserInfo::shareInfo()->email().isEmpty()) {
-    if (const auto& open = shortcutOpener()) open(tag, *this);
+    openShortcut(tag);
     return;
   }
   auto sheet = std::make_shared<ui::ActionSheet>(QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"),

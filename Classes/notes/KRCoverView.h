@@ -40,10 +40,6 @@ class KRCoverView final : public ui::View, public KRSkinProtocol {
   // Plays the refresh sound; empty puts back the default, the bundled sound through the audio handler.
   using SoundPlayer = std::function<void()>;
   static void setSoundPlayer(SoundPlayer player);
-  // Opens the screen of a shortcut (0 回忆, 1 约会, 2 相册) from the cover; the program installs it, since those screens
-  // live with the memories.
-  using ShortcutOpener = std::function<void(int tag, KRCoverView& cover)>;
-  static void setShortcutOpener(ShortcutOpener opener);
 
   [[nodiscard]] static std::shared_ptr<KRCoverView> create();
   KRCoverView();
@@ -75,6 +71,7 @@ class KRCoverView final : public ui::View, public KRSkinProtocol {
   void triggerRefreshWithAnimation(bool animated);
   void endRefresh() { isBusying_ = false; }
   void buttonClicked(int tag);
+  void openShortcut(int tag);
   void applySkin() override;
   // Stops following the scroll view and leaves it.
   void detach();

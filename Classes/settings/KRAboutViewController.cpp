@@ -1,6 +1,6 @@
 #include "Classes/settings/KRAboutViewController.h"
 
-#include "Classes/settings/KRSettingsHooks.h"
+#include "Classes/settings/KRSettingsWebPage.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinManager.h"

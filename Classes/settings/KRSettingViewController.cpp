@@ -12,7 +12,8 @@
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRIndividuationViewController.h"
 #include "Classes/settings/KRProfileViewController.h"
-#include "Classes/settings/KRSettingsHooks.h"
+#include "Classes/discover/KRWebPageScreens.h"
+#include "Classes/notes/KRDraftViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
@@ -259,14 +260,14 @@ void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, cons
           return;
         case 3:
           KRHttpHooks::event(QStringLiteral("4_settings_click_draft"), QString());
-          if (const auto& make = KRSettingsHooks::get().makeDraftBox) push(make());
+          push(std::make_shared<KRDraftViewController>());
           return;
         default:
           return;
       }
     case kHelpSection:
       if (indexPath.row == 0) {
-        KRSettingsOpenWebPage(navigationController(), helpURL(), QString());
+        if (const QString help = helpURL(); !help.isEmpty()) push(std::make_shared<KRQuestionViewController>(help));
         KRHttpHooks::event(QStringLiteral("4_settings_click_problem"), QString());
       } else if (indexPath.row == 1) {
         KRMessageCenter::shareCenter()->setHasNewFeedBack(false);

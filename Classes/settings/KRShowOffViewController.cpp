@@ -8,6 +8,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/settings/KRProfileViewController.h"
+#include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRDashLineView.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
@@ -68,6 +69,11 @@ double KRShowOffViewController::restingPhotoHeight() const {
 
 void KRShowOffViewController::viewDidLoad() {
   KRSecondViewController::viewDidLoad();
+  std::weak_ptr<KRShowOffViewController> weak = std::static_pointer_cast<KRShowOffViewController>(sharedController());
+  navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithKey(
+      QStringLiteral("kCommonProfileIcon"), weak, [weak] {
+        if (const auto me = weak.lock()) me->jumpToProfile();
+      }));
   initView();
   refreshStatistical();
 }

@@ -1,6 +1,7 @@
 #include "Classes/shell/KRAppDelegate.h"
 
 #include "Classes/account/KRLoginViewController.h"
+#include "Classes/account/KRRegisterInviteViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRStartViewController.h"
@@ -44,6 +45,7 @@
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Libraries/NavProgress/UINavigationController+NavProgress.h"
 #include "Platform/Clients/Analytics/AnalyticsClient.h"
+#include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
@@ -89,40 +91,8 @@ void postRefresh(const QString& name, int type) {
 }
 
 bool isUnlockScreen(const ui::ViewController::Ptr& controller) {
-  if (!controller) return false;
-  const auto& hooks = hookStore();
-  if (hooks.isUnlockScreen) return hooks.isUnlockScreen(controller);
   return std::dynamic_pointer_cast<KRPasscodeViewController>(controller) != nullptr;
 }
-
-// What the message centre asks of the main interface; hooks a neighbour installed first are kept.
-void installMessageCenterHooks() {
-  auto hooks = KRMessageCenter::hooks();
-  if (!hooks.refreshBadge) hooks.refreshBadge = [] { KRDrawerManager::shareManager()->refreshBadge(); };
-  if (!hooks.chatUnreadCount) hooks.chatUnreadCount = [] { return KRChatManager::shareInstance()->unreadMessageCount(); };
-  if (!hooks.openComposer) {
-    hooks.openComposer = [](const QString& text) {
-      KRDrawerManager::shareManager()->openCreationUIWithType(1, {{QStringLiteral("text"), text}});
-    };
-  }
-  if (!hooks.topScreen) {
-    hooks.topScreen = [] {
-      KRMessageCenterHooks::TopScreen top;
-      const auto shown = KRAppDelegate::topVC();
-      if (isUnlockScreen(shown)) {
-        top.kind = KRMessageCenterHooks::TopScreen::Kind::Passcode;
-      }
-      return top;
-    };
-  }
-  if (!hooks.showChat) {
-    hooks.showChat = [] {
-      if (const auto& show = KRDrawerManager::hooks().showChat) show();
-    };
-  }
-  KRMessageCenter::setHooks(std::move(hooks));
-}
-
 
 }  // namespace
 
@@ -208,7 +178,7 @@ void KRAppDelegate::launchLogger() {
 
 void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& options) {
   (void)options;
-  // The chat client has no vendor registration: its manager, made here, signs in with the account's own keys.
+  registerChatClient();
   (void)KRChatManager::shareInstance();
   launchNetwork();
   launchPush(application);
@@ -226,12 +196,25 @@ void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& 
     return KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderReverseColor")).value_or(ui::Color());
   });
   UINavigationController_NavProgress::forgetTemporaryTitle();
-  installMessageCenterHooks();
   KRStartSwitch::setSwitchHandler([] { switchToStart(); });
   KRAccountHooks::setSwitchToMain([](bool invite) { switchToMainWith(invite); });
   KRAccountHooks::setSwitchToIndex([](int index) {
     if (index >= 0) KRStartManager::shareManager()->switchToIndex(static_cast<std::size_t>(index));
   });
+}
+
+KRAppDelegate::ChatRegistration KRAppDelegate::chatRegistrationFor(const QString& coupleServiceHost) {
+  // The development service has a chat application of its own.
+  const bool development = coupleServiceHost.startsWith(QLatin1String("dev"));
+  return {configured(QStringLiteral("chat"), development ? QStringLiteral("dev_app_key") : QStringLiteral("app_key")),
+          development ? QStringLiteral("korrin_dev") : QStringLiteral("korrin")};
+}
+
+void KRAppDelegate::registerChatClient() {
+  const auto registration = chatRegistrationFor(KRHttpClient::client_API()->domain());
+  const auto client = clients::IMClient::sharedClient();
+  client->registerSDK(registration.appKey, registration.certificateName);
+  client->applicationEvent(clients::IMApplicationEvent::DidFinishLaunching);
 }
 
 void KRAppDelegate::launchNetwork() {
@@ -311,13 +294,9 @@ void KRAppDelegate::launchExpression() {
 ui::ViewController::Ptr KRAppDelegate::launchMainUIWithOptions(const QVariantMap& options) {
   const auto drawer = KRDrawerManager::shareManager();
   if (!drawer->realViewControllers().empty()) return drawer->menuViewController();
-  std::vector<ui::ViewController::Ptr> roots;
-  if (hookStore().makeTabRoots) roots = hookStore().makeTabRoots();
-  if (roots.empty()) {
-    roots = {std::make_shared<KRFeedViewController>(), std::make_shared<OMMainViewController>(),
-             std::make_shared<KRDiscoverViewController>(), std::make_shared<KRSettingViewController>()};
-  }
-  drawer->setRealViewControllers(std::move(roots));
+  drawer->setRealViewControllers({std::make_shared<KRFeedViewController>(), std::make_shared<OMMainViewController>(),
+                                  std::make_shared<KRDiscoverViewController>(),
+                                  std::make_shared<KRSettingViewController>()});
   ui::StatusBar::shared().setStyle(ui::StatusBarStyle::LightContent, true);
   if (options.contains(fnd::Application::kLaunchOptionsRemoteNotificationKey)) {
     fnd::Application::sharedApplication()->cancelAllLocalNotifications();
@@ -330,13 +309,9 @@ ui::ViewController::Ptr KRAppDelegate::launchStartUIWithOptions(const QVariantMa
   (void)options;
   const auto start = KRStartManager::shareManager();
   if (!start->realViewControllers().empty()) return start->startViewController();
-  std::vector<ui::ViewController::Ptr> pages;
-  if (hookStore().makeStartPages) {
-    pages = hookStore().makeStartPages();
-  } else {
-    pages = {std::make_shared<KRStartViewController>(), std::make_shared<KRLoginViewController>(),
-             std::make_shared<KRRegisterViewController>()};
-  }
+  const ui::ViewController::Ptr pages[] = {std::make_shared<KRStartViewController>(),
+                                           std::make_shared<KRLoginViewController>(),
+                                           std::make_shared<KRRegisterViewController>()};
   std::vector<ui::ViewController::Ptr> navs;
   for (const auto& page : pages) navs.push_back(KRNavManager::shareInstance()->createNavControllerWithRootController(page));
   start->setRealViewControllers(std::move(navs));
@@ -491,11 +466,13 @@ void KRAppDelegate::introDidFinish(ui::IntroPager& intro) {
 // Life cycle.
 
 void KRAppDelegate::applicationDidEnterBackground(fnd::Application& application) {
+  clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::DidEnterBackground);
   if (hookStore().messageCount) application.setApplicationIconBadgeNumber(hookStore().messageCount());
   if (hookStore().registerLocalNotification) hookStore().registerLocalNotification();
 }
 
 void KRAppDelegate::applicationWillResignActive(fnd::Application& application) {
+  clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::WillResignActive);
   (void)application;
   if (!window_ || !window_->rootViewController()) return;
   auto top = window_->rootViewController();
@@ -510,14 +487,11 @@ void KRAppDelegate::applicationWillResignActive(fnd::Application& application) {
 }
 
 void KRAppDelegate::applicationWillEnterForeground(fnd::Application& application) {
+  clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::WillEnterForeground);
   (void)application;
   analyticsEvent(QStringLiteral("4_theme_showing"),
                  fnd::UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("kThemeName")).value_or(QString()));
-  if (hookStore().refreshRemoteData) {
-    hookStore().refreshRemoteData();
-  } else {
-    KRDrawerManager::shareManager()->refreshRemoteData();
-  }
+  KRDrawerManager::shareManager()->refreshRemoteData();
   if (KRUserInfo::shareInfo()->isValidity()) {
     postRefresh(kKRRefreshFeedNotification, KRRefreshTypeFeedCache);
     postRefresh(kKRRefreshMemoryNotification, KRRefreshTypeMemory);
@@ -525,6 +499,7 @@ void KRAppDelegate::applicationWillEnterForeground(fnd::Application& application
 }
 
 void KRAppDelegate::applicationDidBecomeActive(fnd::Application& application) {
+  clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::DidBecomeActive);
   (void)application;
   KRUserInfo_Refresh::refreshInfoFromNetWork();
   refreshPushAlias();
@@ -532,6 +507,7 @@ void KRAppDelegate::applicationDidBecomeActive(fnd::Application& application) {
 }
 
 void KRAppDelegate::applicationWillTerminate(fnd::Application& application) {
+  clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::WillTerminate);
   (void)application;
   KRChatManager::shareInstance()->willBecomeLogout();
   if (hookStore().registerLocalNotification) hookStore().registerLocalNotification();
@@ -543,18 +519,22 @@ void KRAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(fnd::Applic
                                                                      const QByteArray& deviceToken) {
   (void)application;
   const QString token = QString::fromLatin1(deviceToken.toHex());
+  clients::IMClient::sharedClient()->bindDeviceToken(token);
   KRLOG(8, "UI", "deviceToken received");
   if (hookStore().setDeviceToken) hookStore().setDeviceToken(token);
 }
 
 void KRAppDelegate::didFailToRegisterForRemoteNotificationsWithError(fnd::Application& application,
                                                                      const fnd::Error& error) {
+  clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::DidFailToRegisterForRemoteNotifications);
   (void)application;
+  clients::IMClient::sharedClient()->bindDeviceToken(QString());
   KRLOG(8, "UI", "did Fail To Register For Remote Notifications With Error: %1", error.localizedDescription());
   if (hookStore().setDeviceToken) hookStore().setDeviceToken(QString());
 }
 
 void KRAppDelegate::didReceiveRemoteNotification(fnd::Application& application, const QVariantMap& userInfo) {
+  clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::DidReceiveRemoteNotification);
   if (application.applicationState() != fnd::ApplicationState::Active) {
     analyticsEvent(QStringLiteral("4_app_opened_by_notification"), QStringLiteral("remote"));
   }
@@ -611,16 +591,9 @@ void KRAppDelegate::routeCreateLink(const QUrl& url) {
     // A value whose escapes do not decode is skipped like a malformed part.
     const auto text = NSString_Extension::decodeFromPercentEscapeString(pieces[1]);
     if (!text) continue;
-    const auto& hooks = hookStore();
-    const auto top = topVC();
-    const bool feedOnTop = hooks.isFeed ? hooks.isFeed(top) : std::dynamic_pointer_cast<KRFeedViewController>(top) != nullptr;
+    const bool feedOnTop = std::dynamic_pointer_cast<KRFeedViewController>(topVC()) != nullptr;
     if (KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn && feedOnTop) {
-      const QVariantMap userInfo{{QStringLiteral("text"), *text}};
-      if (hooks.openCreation) {
-        hooks.openCreation(1, userInfo);
-      } else {
-        KRDrawerManager::shareManager()->openCreationUIWithType(1, userInfo);
-      }
+      KRDrawerManager::shareManager()->openCreationUIWithType(1, {{QStringLiteral("text"), *text}});
     } else {
       fnd::Pasteboard::generalPasteboard()->setString(*text);
       KRToast::showSuccessWithString(QStringLiteral("文字已复制"));
@@ -632,9 +605,6 @@ void KRAppDelegate::routeCreateLink(const QUrl& url) {
 
 ui::ViewController::Ptr KRAppDelegate::makeUnlockScreen() {
   const QString passcode = KRUserInfo::shareInfo()->passcode();
-  if (hookStore().makeUnlockScreen) {
-    if (auto screen = hookStore().makeUnlockScreen(passcode)) return screen;
-  }
   auto screen = std::make_shared<KRPasscodeViewController>(KRPasscodeActionUnlock);
   screen->setDelegate(std::static_pointer_cast<KRPasscodeViewControllerDelegate>(shared_from_this()));
   screen->setPasscode(passcode);
@@ -809,16 +779,7 @@ void KRAppDelegate::switchToMainWith(bool invite) {
         KRStartManager::shareManager()->reset();
         me->refreshPushAlias();
         KRUserInfo_Refresh::refreshInfoFromNetWork();
-        if (invite && hookStore().makeInviteScreen) {
-          if (auto overlay = hookStore().makeInviteScreen()) {
-            main->addChildViewController(overlay);
-            overlay->view()->setFrame(main->view()->bounds());
-            overlay->view()->setAlpha(0);
-            main->view()->addSubview(overlay->view());
-            overlay->didMoveToParentViewController(main);
-            ui::ViewAnimation::animateWithDuration(kRootSwitchDuration, [overlay] { overlay->view()->setAlpha(1); });
-          }
-        }
+        if (invite) std::make_shared<KRRegisterInviteViewController>()->showInParent(main);
         postRefresh(kKRRefreshFeedNotification, KRRefreshTypeFeedCache);
       });
 }

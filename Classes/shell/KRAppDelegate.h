@@ -17,9 +17,8 @@
 #include <memory>
 #include <vector>
 
-// What the start-up and the life cycle hand to neighbours that install themselves here: the push manager, the
-// message centre, the unlock screen, the tab roots, the composer and the community user. A missing hook is
-// skipped; the least forms are named beside each.
+// What the start-up and the life cycle hand to the push manager, the message centre and the community user.
+// The program installs every one of them before launch (app/AppSetup); tests that replace one say why.
 struct KRAppHooks {
   // Push manager: startSdk, reportPushInfo, setDeviceToken.
   std::function<void()> startPush;
@@ -29,24 +28,9 @@ struct KRAppHooks {
   std::function<void(const QVariantMap& payload)> handleRemoteNotification;
   std::function<int()> messageCount;
   std::function<void()> registerLocalNotification;
-  // The unlock screen, told where to answer. Without it the passcode screen of this program serves.
-  std::function<ui::ViewController::Ptr(const QString& passcode)> makeUnlockScreen;
-  // True when the controller is an unlock screen (so a second one is never stacked on it).
-  std::function<bool(const ui::ViewController::Ptr&)> isUnlockScreen;
-  // The four tab roots in tab order (feed, community, discover, settings); plain pages without it.
-  std::function<std::vector<ui::ViewController::Ptr>()> makeTabRoots;
-  // Start pages (welcome, log-in, registration); the account pages without it.
-  std::function<std::vector<ui::ViewController::Ptr>()> makeStartPages;
-  // The composer over the feed with {"text": ...}, and whether the feed is the top screen.
-  std::function<void(int type, const QVariantMap& userInfo)> openCreation;
-  std::function<bool(const ui::ViewController::Ptr& top)> isFeed;
   // The community user: restored at start, cleared with the couple's account.
   std::function<void()> restoreCommunityUser;
   std::function<void()> clearCommunityUser;
-  // The tab bar's remote data (badges), refreshed on entering the foreground.
-  std::function<void()> refreshRemoteData;
-  // The partner-invitation screen laid over the main interface after a sign-up.
-  std::function<ui::ViewController::Ptr()> makeInviteScreen;
 };
 
 // The application delegate: brings the program up in a fixed order, chooses the first interface (unlock
@@ -80,6 +64,13 @@ class KRAppDelegate final : public fnd::ApplicationDelegate,
   [[nodiscard]] static const KRAppHooks& hooks();
   // The delegate of the shared application, when it is this class.
   [[nodiscard]] static std::shared_ptr<KRAppDelegate> current();
+
+  // The chat client's application key and push-certificate name for the couple service's host.
+  struct ChatRegistration {
+    QString appKey;
+    QString certificateName;
+  };
+  [[nodiscard]] static ChatRegistration chatRegistrationFor(const QString& coupleServiceHost);
 
   // The sixteen values registered as defaults at every launch.
   [[nodiscard]] static QVariantMap registeredDefaults();
@@ -141,6 +132,7 @@ class KRAppDelegate final : public fnd::ApplicationDelegate,
  private:
   void launchLogger();
   void launchEnv(fnd::Application& application, const QVariantMap& options);
+  static void registerChatClient();
   void launchNetwork();
   void launchPush(fnd::Application& application);
   void launchDataAnalyze();

@@ -14,6 +14,7 @@
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/community/OMMainViewController.h"
 #include "Classes/discover/KRMessageCenter.h"
+#include "Classes/notes/KRQRViewController.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRRefreshOperation.h"
@@ -314,7 +315,7 @@ void KRDrawerManager::refreshRemoteData() {
 
 void KRDrawerManager::centreButtonClicked() {
   KRHttpHooks::event(QStringLiteral("4_chat_page_opened"), {});
-  if (hookStore().showChat) hookStore().showChat();
+  KRChatManager::shareInstance()->showChatVC();
 }
 
 // Selection, re-tap and the tab bar's visibility.
@@ -361,10 +362,11 @@ void KRDrawerManager::didShowViewController(ui::NavigationController& navigation
     if (community && community->isSearching()) return;
     if (menu_) menu_->setTabBarHidden(false, true);
   }
-  const auto& isScanner = hookStore().isScannerScreen;
-  if (!isScanner || stack.size() < 2) return;
+  if (stack.size() < 2) return;
   const auto top = stack.back();
-  const auto kept = std::erase_if(stack, [&](const ui::ViewController::Ptr& c) { return c != top && isScanner(*c); });
+  const auto kept = std::erase_if(stack, [&](const ui::ViewController::Ptr& c) {
+    return c != top && std::dynamic_pointer_cast<KRQRViewController>(c) != nullptr;
+  });
   if (kept > 0) navigationController.setViewControllers(stack, false);
 }
 

@@ -18,19 +18,13 @@
 #include <optional>
 #include <vector>
 
-// Neighbours of the main interface that sit in subsystems not built here. Each is optional: without the chat
-// opener the centre item only logs its event; without the picker the picture entrances open nothing; without
-// the scanner test no screen counts as the QR scanner.
+// The photo picker of the picture entrances (up to `maximum` pictures, the HD switch shown), which calls `done`
+// with the picked assets. The program installs it before launch (app/AppSetup).
 struct KRDrawerHooks {
-  // Presents the private chat over the top screen.
-  std::function<void()> showChat;
-  // The photo picker (up to `maximum` pictures, the HD switch shown) that calls `done` with the picked assets.
   std::function<ui::ViewController::Ptr(
       int maximum, std::function<void(const ui::ViewController::Ptr& picker,
                                       const std::vector<std::shared_ptr<ui::Asset>>& assets)> done)>
       makeAssetsPicker;
-  // True for the QR scanner screen, which never stays below another screen in a tab.
-  std::function<bool(const ui::ViewController&)> isScannerScreen;
 };
 
 // The owner of the main interface: the four tab roots (feed, community, discover, settings), a navigation

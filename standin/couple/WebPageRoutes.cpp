@@ -80,6 +80,10 @@ void registerWebPageRoutes(CoupleService& couple) {
     return html(page(QString(), QStringLiteral("h2{padding:12px}p{padding:0 12px}"),
                      QStringLiteral("<h2>常见问题</h2><p>如何绑定另一半？在设置里输入对方的邀请码。</p>")));
   });
+  s.addRoute("GET", "/join_us.html", [](const Call&) {
+    return html(page(QString(), QStringLiteral("h2{padding:12px}p{padding:0 12px}"),
+                     QStringLiteral("<h2>加入我们</h2><p>我们在找喜欢记录生活的你。</p>")));
+  });
 }
 
 }  // namespace standin

@@ -276,6 +276,8 @@ QJsonObject StandinSet::configurationOverride() const {
                                         {CloudStore::kFeedbackBucket, cloud_->downloadHost(CloudStore::kFeedbackBucket)}}}});
   }
   out.insert(QStringLiteral("couple_service"), coupleSection);
+  // The help and join-us pages are the couple service's own.
+  out.insert(QStringLiteral("settings"), QJsonObject{{QStringLiteral("web_host"), couple_->hostAndPort()}});
   if (map_) out.insert(QStringLiteral("map"), QJsonObject{{QStringLiteral("web_service_host"), map_->hostAndPort()}});
   if (push_) {
     out.insert(QStringLiteral("push"), QJsonObject{{QStringLiteral("host"), MosquittoBroker::host()},

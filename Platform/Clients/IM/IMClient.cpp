@@ -490,6 +490,14 @@ struct IMClient::Impl {
     }));
   }
 
+  // A pending reconnect runs now.
+  void reconnectNow() {
+    if (phase != Phase::Reconnecting || reconnectTask == 0) return;
+    fnd::RunLoop::main().cancel(reconnectTask);
+    reconnectTask = 0;
+    connect();
+  }
+
   void endSession() {
     phase = Phase::Idle;
     if (reconnectTask != 0) {
@@ -928,6 +936,16 @@ void IMClient::login(const QString& username, const QString& password, Completio
   d.loginCompletion = std::move(completion);
   d.phase = Impl::Phase::LoggingIn;
   d.connect();
+}
+
+void IMClient::registerSDK(const QString& appKey, const QString& apnsCertName) {
+  appKey_ = appKey;
+  apnsCertName_ = apnsCertName;
+}
+
+void IMClient::applicationEvent(IMApplicationEvent event) {
+  lastEvent_ = event;
+  if (event == IMApplicationEvent::WillEnterForeground) impl_->reconnectNow();
 }
 
 bool IMClient::isLoggedIn() const {

@@ -50,6 +50,19 @@ struct IMServer {
   QString fileUrlPrefix;
 };
 
+// What the application tells the client of its life, as a vendor client is told.
+enum class IMApplicationEvent {
+  None,
+  DidFinishLaunching,
+  WillResignActive,
+  DidEnterBackground,
+  WillEnterForeground,
+  DidBecomeActive,
+  WillTerminate,
+  DidReceiveRemoteNotification,
+  DidFailToRegisterForRemoteNotifications,
+};
+
 // The instant-messaging client: one XMPP session of the signed-in user, its message store and its
 // conversations. Everything runs on the main thread: the protocol library is driven from the run loop (a
 // notifier on its socket), never from a thread of its own, and every completion and receiver call is a
@@ -73,6 +86,18 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
 
   [[nodiscard]] const Server& server() const { return server_; }
   void setServer(const Server& server) { server_ = server; }
+
+  // The application's registration: its key and the name of its push certificate.
+  void registerSDK(const QString& appKey, const QString& apnsCertName);
+  [[nodiscard]] const QString& appKey() const { return appKey_; }
+  [[nodiscard]] const QString& apnsCertName() const { return apnsCertName_; }
+  // Life-cycle events. Coming back to the foreground retries a dropped session at once instead of waiting
+  // out the reconnect delay.
+  void applicationEvent(IMApplicationEvent event);
+  [[nodiscard]] IMApplicationEvent lastApplicationEvent() const { return lastEvent_; }
+  // The push token the system gave the application ("" after a failed registration).
+  void bindDeviceToken(const QString& token) { deviceToken_ = token; }
+  [[nodiscard]] const QString& deviceToken() const { return deviceToken_; }
 
   // Session.
   void login(const QString& username, const QString& password, Completion completion);
@@ -129,6 +154,10 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   std::shared_ptr<IMMessage> send(const std::shared_ptr<IMMessage>& message, SendCompletion completion, bool again);
 
   Server server_;
+  QString appKey_;
+  QString apnsCertName_;
+  QString deviceToken_;
+  IMApplicationEvent lastEvent_ = IMApplicationEvent::None;
   bool autoLogin_ = false;
   bool deliveryReceipts_ = true;
   std::shared_ptr<IMMessageStore> store_;

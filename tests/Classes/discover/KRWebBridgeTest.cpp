@@ -88,6 +88,10 @@ TEST_F(KRWebBridgeTest, TokenGoesOnlyToServiceHostsAndIsEncoded) {
       {"ftp://lab.korrin.test/f", "tk", "ftp://lab.korrin.test/f"},
       {api + "/mall/goods/show", "", api + "/mall/goods/show"},
       {"", "tk", ""},
+      // The settings' web host (help, join us) is the service's own.
+      {"http://www.korrin.norvale.example/join_us.html", "tk",
+       "http://www.korrin.norvale.example/join_us.html?access_token=tk&fromapp=1"},
+      {"http://www.korrin.norvale.example.evil.example/", "tk", "http://www.korrin.norvale.example.evil.example/"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KRWebBridge::addressWithToken(c.address, c.token).toStdString(), c.expected.toStdString());

@@ -4,6 +4,7 @@
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemoryViewController.h"
 
+#include "Classes/shell/KRDatePicker.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/KRSkinManager.h"
@@ -183,6 +184,40 @@ TEST_F(MemoryPageTest, TheDayHeadersButtonAndTheAnniversaryRowOpenTheEditorForTh
   editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(nav->topViewController());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(NSDate_Extension::dateToDateNumber(*editor->selectedDate()), today_);
+}
+
+TEST_F(MemoryPageTest, TheCalendarsTitleOpensTheDatePanelWhoseDayTheCalendarThenShows) {
+  open();
+  const auto& calendar = page_->calendarPicker();
+  const auto panelShown = [this] {
+    for (const auto& view : window()->subviews()) {
+      if (auto panel = std::dynamic_pointer_cast<KRDatePicker>(view)) return panel;
+    }
+    return std::shared_ptr<KRDatePicker>();
+  };
+  driver().tap(calendar->dateSelectLabel());
+  settle();
+  auto panel = panelShown();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(calendar->dateSelectLabel()->isUserInteractionEnabled());
+  // Cancel leaves the day as it was and the title takes touches again.
+  driver().tap(panel->cancelButton());
+  settle();
+  EXPECT_EQ(panelShown(), nullptr);
+  EXPECT_TRUE(calendar->dateSelectLabel()->isUserInteractionEnabled());
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(calendar->highlightedDate()), today_);
+
+  // A day rolled on the wheel and confirmed becomes the calendar's day.
+  driver().tap(calendar->dateSelectLabel());
+  settle();
+  panel = panelShown();
+  ASSERT_NE(panel, nullptr);
+  const fnd::Date later = dateOf(today_).dateByAddingTimeInterval(40 * 86400.0);
+  panel->datePickerDateDidChange(*panel->datePicker(), later);
+  driver().tap(panel->doneButton());
+  settle();
+  EXPECT_EQ(panelShown(), nullptr);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(calendar->highlightedDate()), NSDate_Extension::dateToDateNumber(later));
 }
 
 TEST_F(MemoryPageTest, ScreenshotsUnfoldedAndFolded) {

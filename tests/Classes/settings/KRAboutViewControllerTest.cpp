@@ -1,5 +1,7 @@
 #include "tests/Classes/settings/SettingsPagesFixture.h"
 
+#include "Classes/discover/KRWebViewController.h"
+
 #include "Classes/settings/KRAboutViewController.h"
 #include "Classes/shell/KRSkinManager.h"
 
@@ -23,12 +25,6 @@ class AboutPageTest : public SettingsPages {
     build_ = fnd::Bundle::bundleVersion();
     fnd::Bundle::setShortVersionString(QStringLiteral("2.3"));
     fnd::Bundle::setBundleVersion(QStringLiteral("57"));
-    KRSettingsHooks hooks;
-    hooks.makeWebPage = [this](const QString& url, const QString& title) {
-      pages_ << url + QStringLiteral("|") + title;
-      return std::make_shared<KRSecondViewController>();
-    };
-    KRSettingsHooks::set(hooks);
     openTab();
   }
   void TearDown() override {
@@ -38,7 +34,13 @@ class AboutPageTest : public SettingsPages {
   }
   QString shortVersion_;
   QString build_;
-  QStringList pages_;
+
+  // The address (without the token the service's own pages get) and title of the in-app browser on top.
+  [[nodiscard]] QString pageOnTop() const {
+    const auto page = std::dynamic_pointer_cast<KRWebViewController>(nav_->topViewController());
+    return page ? page->url().section(QStringLiteral("?access_token="), 0, 0) + QStringLiteral("|") + page->title()
+                : QString();
+  }
 };
 
 TEST_F(AboutPageTest, TheRowOpensTheVersionJoinUsAndAgreementPages) {
@@ -74,32 +76,12 @@ TEST_F(AboutPageTest, TheRowOpensTheVersionJoinUsAndAgreementPages) {
   ASSERT_FALSE(buttons.empty());
   driver().tap(buttons.front());
   settle();
-  EXPECT_EQ(pages_.last(), QStringLiteral("http://admin.korrin-media.example/protocal.html|用户协议"));
-  EXPECT_EQ(nav_->topViewController()->title(), QStringLiteral("用户协议"));
+  EXPECT_EQ(pageOnTop(), QStringLiteral("http://admin.korrin-media.example/protocal.html|用户协议"));
   nav_->popViewControllerAnimated(false);
   settle();
 
   tapCell(row);
-  EXPECT_EQ(pages_.last(), QStringLiteral("http://www.korrin.norvale.example/join_us.html|加入我们"));
-  EXPECT_EQ(nav_->topViewController()->title(), QStringLiteral("加入我们"));
-}
-
-TEST_F(AboutPageTest, WithoutABrowserThePagesGoThroughTheLinkRouter) {
-  KRSettingsHooks::set({});
-  QStringList links;
-  Tools::setLinkScreenOpener([&](const KRLinkTarget& target) {
-    links << target.url.toString();
-    return true;
-  });
-  tapSettingsRow(2, 1);
-  const auto about = top<KRAboutViewController>();
-  ASSERT_NE(about, nullptr);
-  tapCell(rowOf(*about->tableView(), 0, 0));
-  about->rightBarButtonItemClicked();
-  Tools::setLinkScreenOpener(nullptr);
-  EXPECT_EQ(links, (QStringList{QStringLiteral("http://www.korrin.norvale.example/join_us.html"),
-                                QStringLiteral("http://admin.korrin-media.example/protocal.html")}));
-  EXPECT_EQ(nav_->topViewController(), about);
+  EXPECT_EQ(pageOnTop(), QStringLiteral("http://www.korrin.norvale.example/join_us.html|加入我们"));
 }
 
 }  // namespace

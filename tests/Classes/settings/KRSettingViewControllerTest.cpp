@@ -1,6 +1,9 @@
 #include "tests/Classes/account/ConfigurationScope.h"
 #include "tests/Classes/settings/SettingsPagesFixture.h"
 
+#include "Classes/discover/KRWebPageScreens.h"
+#include "Classes/notes/KRDraftViewController.h"
+
 #include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRAccountInfoViewController.h"
 #include "Classes/account/KRChangePasswordViewController.h"
@@ -299,8 +302,14 @@ TEST_F(SettingsTabTest, TheHelpAddressCarriesThePlatformTheShortVersionAndMyGend
   me().setGender(2);
   openTab();
   tapRow(1, 0);
-  EXPECT_EQ(links_,
-            QStringList{QStringLiteral("http://www.korrin.norvale.example/qa.html?platform=0&version=3.2.1&gender=2")});
+  // The help page, titled "使用帮助", on the address.
+  const auto help = std::dynamic_pointer_cast<KRQuestionViewController>(nav_->topViewController());
+  ASSERT_TRUE(help);
+  // The settings' web host is the service's own: the page gets the account's token.
+  EXPECT_TRUE(help->url().startsWith(
+      QStringLiteral("http://www.korrin.norvale.example/qa.html?platform=0&version=3.2.1&gender=2&access_token=")))
+      << help->url().toStdString();
+  EXPECT_EQ(help->title(), QStringLiteral("使用帮助"));
   EXPECT_EQ(settingsEvents(), QStringList{QStringLiteral("4_settings_click_problem|")});
 }
 
@@ -316,10 +325,10 @@ TEST_F(SettingsTabTest, TheRatingRowOpensTheConfiguredStoreLinkAndNothingWithout
   tapRow(2, 0);
   tapRow(1, 0);
   EXPECT_TRUE(opened_.isEmpty());
-  EXPECT_TRUE(links_.isEmpty());
+  EXPECT_EQ(nav_->topViewController(), settings_);
 }
 
-TEST_F(SettingsTabTest, EveryRowOpensItsScreenAndTheDraftsBoxOnlyWhenInstalled) {
+TEST_F(SettingsTabTest, EveryRowOpensItsScreen) {
   struct Case {
     int section;
     int row;
@@ -344,18 +353,9 @@ TEST_F(SettingsTabTest, EveryRowOpensItsScreenAndTheDraftsBoxOnlyWhenInstalled) 
     nav_->popToRootViewControllerAnimated(false);
     settle();
   }
-  // Without a drafts box the row is logged and the tab stays.
   tapRow(0, 3);
-  EXPECT_EQ(nav_->topViewController(), settings_);
-  EXPECT_FALSE(cell(0, 3)->isSelected());
+  EXPECT_TRUE(std::dynamic_pointer_cast<KRDraftViewController>(nav_->topViewController()));
   EXPECT_EQ(settingsEvents().last(), QStringLiteral("4_settings_click_draft|"));
-  auto box = std::make_shared<KRSecondViewController>();
-  KRSettingsHooks hooks;
-  hooks.makeDraftBox = [box] { return box; };
-  KRSettingsHooks::set(hooks);
-  tapRow(0, 3);
-  EXPECT_EQ(nav_->topViewController(), box);
-  KRSettingsHooks::set({});
 }
 
 TEST_F(SettingsTabTest, Screenshot) {

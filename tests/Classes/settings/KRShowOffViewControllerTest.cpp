@@ -104,12 +104,21 @@ TEST_F(ShowOffTest, TheBarDarkensOverThePhotoAndTheSkinComesBackOnLeaving) {
   EXPECT_EQ(bar.backgroundImageForBarMetrics(ui::BarMetrics::Default), skinned);
 }
 
-TEST_F(ShowOffTest, TapsOnPeopleOpenOurInformationAndCountersDoNothing) {
+TEST_F(ShowOffTest, TapsOnPeopleAndTheProfileButtonOpenOurInformationAndCountersDoNothing) {
   const auto page = open();
   driver().tap(page->counters()[4]);
   settle();
   EXPECT_EQ(nav_->topViewController(), page);
   driver().tap(page->meAvatar());
+  settle();
+  EXPECT_NE(top<KRProfileViewController>(), nullptr);
+  nav_->popViewControllerAnimated(false);
+  settle();
+
+  // The profile button of the bar, too.
+  const auto& right = nav_->navigationBar()->rightViews();
+  ASSERT_EQ(right.size(), 1u);
+  driver().tap(right.front());
   settle();
   EXPECT_NE(top<KRProfileViewController>(), nullptr);
 }

@@ -7,7 +7,6 @@
 #include "standin/cloudstore/CloudStore.h"
 #include "standin/feedback/FeedbackService.h"
 
-#include "Classes/settings/KRSettingsHooks.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRToast.h"
 
@@ -46,14 +45,8 @@ class SettingsServices final : public ::testing::Environment {
 
 class SettingsPages : public MainInterface {
  protected:
-  void SetUp() override {
-    MainInterface::SetUp();
-    KRSettingsHooks::set({});
-  }
-  void TearDown() override {
-    KRSettingsHooks::set({});
-    MainInterface::TearDown();
-  }
+  void SetUp() override { MainInterface::SetUp(); }
+  void TearDown() override { MainInterface::TearDown(); }
 
   void openTab() {
     driver().tap(menu_->tabBar()->items()[3]);

@@ -1,5 +1,8 @@
 #include "tests/Classes/shell/KRAppTestSupport.h"
 
+#include "Classes/shell/KRAppConfiguration.h"
+#include "Platform/Clients/IM/IMClient.h"
+
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/NSNotification+KRNotification.h"
 
@@ -175,7 +178,8 @@ TEST_F(KRAppDelegateTest, LifeCycleEventsReachTheServices) {
 
   calls_.clear();
   app.becomeActive();
-  EXPECT_EQ(calls_, (QStringList{QStringLiteral("refreshRemoteData"), QStringLiteral("reportPushInfo")}));
+  EXPECT_EQ(calls_, (QStringList{QStringLiteral("reportPushInfo")}));
+  EXPECT_EQ(clients::IMClient::sharedClient()->lastApplicationEvent(), clients::IMApplicationEvent::DidBecomeActive);
   const decltype(refreshes) expected{{kKRRefreshFeedNotification, 8}, {kKRRefreshMemoryNotification, 13}};
   EXPECT_EQ(refreshes, expected);
 
@@ -183,6 +187,39 @@ TEST_F(KRAppDelegateTest, LifeCycleEventsReachTheServices) {
   app.terminate();
   EXPECT_TRUE(calls_.contains(QStringLiteral("registerLocalNotification")));
   for (const auto id : observers) fnd::NotificationCenter::defaultCenter().removeObserver(id);
+}
+
+TEST_F(KRAppDelegateTest, TheChatClientIsRegisteredByTheServiceHostAndHearsTheLifeCycle) {
+  const QString key = KRAppConfiguration::string(QStringLiteral("chat"), QStringLiteral("app_key"));
+  const QString devKey = KRAppConfiguration::string(QStringLiteral("chat"), QStringLiteral("dev_app_key"));
+  ASSERT_FALSE(key.isEmpty());
+  ASSERT_NE(key, devKey);
+  const struct {
+    const char* host;
+    QString key;
+    const char* certificate;
+  } cases[] = {{"dev.korrin.norvale.example", devKey, "korrin_dev"},
+               {"developer.example", devKey, "korrin_dev"},
+               {"api.korrin.norvale.example", key, "korrin"},
+               {"127.0.0.1:8080", key, "korrin"},
+               {"lab.dev.example", key, "korrin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    const auto registration = KRAppDelegate::chatRegistrationFor(QString::fromLatin1(c.host));
+    EXPECT_EQ(registration.appKey, c.key);
+    EXPECT_EQ(registration.certificateName, QString::fromLatin1(c.certificate));
+  }
+
+  archiveAccount();
+  launch();
+  const auto client = clients::IMClient::sharedClient();
+  EXPECT_EQ(client->appKey(), key);
+  EXPECT_EQ(client->apnsCertName(), QStringLiteral("korrin"));
+  auto& app = *fnd::Application::sharedApplication();
+  app.enterBackground();
+  EXPECT_EQ(client->lastApplicationEvent(), clients::IMApplicationEvent::DidEnterBackground);
+  app.becomeActive();
+  EXPECT_EQ(client->lastApplicationEvent(), clients::IMApplicationEvent::DidBecomeActive);
 }
 
 TEST_F(KRAppDelegateTest, PushTokenAndNotificationsAreHandedOn) {
@@ -193,6 +230,8 @@ TEST_F(KRAppDelegateTest, PushTokenAndNotificationsAreHandedOn) {
   app.deliverDeviceToken(QByteArray::fromHex("0a1b2c3d"));
   app.failRemoteNotificationRegistration(fnd::Error{QStringLiteral("test"), 1, {}});
   EXPECT_EQ(calls_, (QStringList{QStringLiteral("token:0a1b2c3d"), QStringLiteral("token:")}));
+  // The chat client hears the token and its loss too.
+  EXPECT_EQ(clients::IMClient::sharedClient()->deviceToken(), QString());
 
   fnd::LocalNotification reminder;
   reminder.userInfo = {{QStringLiteral("kind"), QStringLiteral("date")}};

@@ -45,7 +45,6 @@ class AppLaunchTestCase : public UITestCase {
     };
     hooks.messageCount = [] { return 3; };
     hooks.registerLocalNotification = [this] { calls_ << QStringLiteral("registerLocalNotification"); };
-    hooks.refreshRemoteData = [this] { calls_ << QStringLiteral("refreshRemoteData"); };
     KRAppDelegate::setHooks(std::move(hooks));
     // Seen already: only the intro's own tests bring it back.
     fnd::UserDefaults::standardUserDefaults()->setObject(true, QStringLiteral("everShowIntroPage"));

@@ -1,6 +1,9 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
 #include "Classes/DB/KRPlugin.h"
+#include "Classes/chat/KRChatViewController.h"
+#include "Classes/notes/KRQRViewController.h"
+#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRSkinManager.h"
 
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
@@ -62,13 +65,12 @@ TEST_F(KRDrawerManagerTest, TabsAreTitledFromTheTableAndTouchesSelectThem) {
   EXPECT_EQ(drawer_->currentViewController(), drawer_->viewControllers()[1]);
 
   // The centre item opens the chat and never becomes a tab.
-  int chats = 0;
-  KRDrawerHooks hooks;
-  hooks.showChat = [&chats] { ++chats; };
-  KRDrawerManager::setHooks(hooks);
   driver().tap(menu_->centerItem());
   settle();
-  EXPECT_EQ(chats, 1);
+  const auto chat = std::dynamic_pointer_cast<KRChatViewController>(KRAppDelegate::topVC());
+  ASSERT_TRUE(chat);
+  chat->navigationController()->presentingViewController()->dismissViewControllerAnimated(false);
+  settle();
   EXPECT_TRUE(events_.contains(QStringLiteral("4_chat_page_opened|")));
   EXPECT_EQ(drawer_->selectedIndex(), 1);
 
@@ -127,11 +129,7 @@ TEST_F(KRDrawerManagerTest, TheBarHidesAboveARootExceptWhileTheCommunitySearches
 }
 
 TEST_F(KRDrawerManagerTest, TheScannerNeverStaysBelowAnotherScreen) {
-  class Scanner final : public KRSecondViewController {};
-  KRDrawerHooks hooks;
-  hooks.isScannerScreen = [](const ui::ViewController& c) { return dynamic_cast<const Scanner*>(&c) != nullptr; };
-  KRDrawerManager::setHooks(hooks);
-  const auto scanner = std::make_shared<Scanner>();
+  const auto scanner = std::make_shared<KRQRViewController>();
   push(0, scanner);
   EXPECT_EQ(nav(0)->topViewController(), scanner);
   const auto preview = std::make_shared<KRSecondViewController>();

@@ -1,6 +1,9 @@
 #include "tests/Classes/shell/KRAppTestSupport.h"
 
+#include "Classes/account/KRRegisterInviteViewController.h"
+#include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/shell/KRBaseViewController.h"
+#include "Classes/shell/KRSkinViewController.h"
 #include "Classes/shell/KRRefreshNames.h"
 #include "Classes/shell/Tools.h"
 
@@ -14,25 +17,25 @@
 
 namespace {
 
-class Invite : public KRBaseViewController {};
-
 class KRLinkRoutingTest : public korrintest::AppLaunchTestCase {
  protected:
   void SetUp() override {
     AppLaunchTestCase::SetUp();
-    KRAppHooks hooks = KRAppDelegate::hooks();
-    hooks.isFeed = [this](const ui::ViewController::Ptr&) { return feedOnTop_; };
-    hooks.openCreation = [this](int type, const QVariantMap& info) {
-      EXPECT_EQ(type, 1);
-      composed_.push_back(info.value(QStringLiteral("text")).toString());
-    };
-    hooks.makeInviteScreen = [] { return std::make_shared<Invite>(); };
-    KRAppDelegate::setHooks(std::move(hooks));
     fnd::Pasteboard::generalPasteboard()->setString(QString());
   }
 
+  // Opens the link; the composer it opened (its text), which is closed again.
   bool open(const QString& link) {
-    return fnd::Application::sharedApplication()->handleOpenURL(QUrl(link), QStringLiteral("other.app"));
+    const bool taken = fnd::Application::sharedApplication()->handleOpenURL(QUrl(link), QStringLiteral("other.app"));
+    advance(0.6);
+    const auto shown = root() ? root()->presentedViewController() : nullptr;
+    const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(shown);
+    if (const auto composer = nav ? std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController()) : nullptr) {
+      composed_ << composer->textView()->text();
+      shown->dismissViewControllerAnimated(false);
+      advance(0.6);
+    }
+    return taken;
   }
 
   [[nodiscard]] bool mainIsRoot() const { return std::dynamic_pointer_cast<KRTabBarController>(root()) != nullptr; }
@@ -40,7 +43,6 @@ class KRLinkRoutingTest : public korrintest::AppLaunchTestCase {
     return root() && root() == KRStartManager::shareManager()->contentViewController();
   }
 
-  bool feedOnTop_ = true;
   QStringList composed_;
 };
 
@@ -73,7 +75,9 @@ TEST_F(KRLinkRoutingTest, CreateLinksFillTheComposerOnlyOverTheSignedInFeed) {
     }
   }
   // Not over the feed: the text is copied instead.
-  feedOnTop_ = false;
+  const auto feedTab = std::dynamic_pointer_cast<ui::NavigationController>(KRDrawerManager::shareManager()->currentViewController());
+  ASSERT_TRUE(feedTab);
+  feedTab->pushViewController(std::make_shared<KRSecondViewController>(), false);
   composed_.clear();
   EXPECT_TRUE(open(QStringLiteral("korrin://create?text=hello")));
   EXPECT_TRUE(composed_.isEmpty());
@@ -106,7 +110,7 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
   EXPECT_EQ(KRStartManager::shareManager()->contentViewController(), nullptr);
   EXPECT_EQ(feedRefreshes, 1);
   ASSERT_EQ(root()->childViewControllers().size() > 0, true);
-  EXPECT_NE(std::dynamic_pointer_cast<Invite>(root()->childViewControllers().back()), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<KRRegisterInviteViewController>(root()->childViewControllers().back()), nullptr);
   EXPECT_TRUE(calls_.contains(QStringLiteral("reportPushInfo")));
 
   // Already on the main interface: nothing switches, though the start container is built on the way.

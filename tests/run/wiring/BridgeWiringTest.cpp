@@ -6,6 +6,7 @@
 #include "app/AppSetup.h"
 
 #include "Classes/discover/KRMessageCenter.h"
+#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/discover/KRSunshineBoyViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/discover/KRWebViewController.h"
@@ -30,10 +31,12 @@ const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(
 
 class BridgeWiringTest : public MainInterface {
  protected:
+  std::shared_ptr<KRAppDelegate> delegate_ = std::make_shared<KRAppDelegate>();
+
   void SetUp() override {
     MainInterface::SetUp();
     (void)kServices;
-    AppSetup::installScreenHooks();
+    AppSetup::wire(delegate_);
     driver().tap(menu_->tabBar()->items()[2]);
     settle();
     nav_ = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().at(2));
@@ -49,6 +52,7 @@ class BridgeWiringTest : public MainInterface {
     }
     KRWebViewController::setDefaultBridgeHooks({});
     KRMessageCenter::setHooks({});
+    KRAppDelegate::setHooks({});
     KRAssetsPickerController::setScreens({});
     browser_.reset();
     MainInterface::TearDown();

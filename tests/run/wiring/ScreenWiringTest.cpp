@@ -10,6 +10,7 @@
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRAppDelegate.h"
+#include "Classes/discover/KRMessageCenter.h"
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRAssetsSelectedAssetsView.h"
@@ -42,11 +43,13 @@ class PickerResults : public KRAssetsPickerControllerDelegate {
 
 class ScreenWiringTest : public MainInterface {
  protected:
+  std::shared_ptr<KRAppDelegate> delegate_ = std::make_shared<KRAppDelegate>();
+
   void SetUp() override {
     MainInterface::SetUp();
     KRCameraDevice::resetForTests();
     KRMotionManager::resetForTests();
-    AppSetup::installScreenHooks();
+    AppSetup::wire(delegate_);
   }
   void TearDown() override {
     for (auto top = menu_->presentedViewController(); top; top = menu_->presentedViewController()) {
@@ -54,6 +57,8 @@ class ScreenWiringTest : public MainInterface {
       settle();
     }
     KRAssetsPickerController::setScreens({});
+    KRMessageCenter::setHooks({});
+    KRAppDelegate::setHooks({});
     fnd::Device::setCameraAvailable(false);
     KRCameraDevice::resetForTests();
     KRMotionManager::resetForTests();
@@ -254,8 +259,6 @@ TEST_F(ScreenWiringTest, ACropPickOpensTheSquareCropScreenWhoseBackButtonReturns
 }
 
 TEST_F(ScreenWiringTest, TheDelegatesHooksRestoreTheCouplesCommunityUserAndClearIt) {
-  const auto saved = KRAppDelegate::hooks();
-  AppSetup::installAppHooks(std::make_shared<KRAppDelegate>());
   const auto& hooks = KRAppDelegate::hooks();
   ASSERT_TRUE(hooks.restoreCommunityUser && hooks.clearCommunityUser);
 
@@ -275,7 +278,6 @@ TEST_F(ScreenWiringTest, TheDelegatesHooksRestoreTheCouplesCommunityUserAndClear
   hooks.clearCommunityUser();
   EXPECT_EQ(info->user(), nullptr);
   QFile::remove(OMUserInfo::archivePath());
-  KRAppDelegate::setHooks(saved);
 }
 
 }  // namespace

@@ -663,4 +663,21 @@ TEST_F(IMClientTest, ServerRestartMidConversationLosesAndDoublesNothing) {
   EXPECT_EQ(b.client->conversationForChatter(a.user)->loadNumbersOfMessages(10, 0).size(), 2u);
 }
 
+TEST_F(IMClientTest, ComingBackToTheForegroundRetriesADroppedSessionAtOnce) {
+  Party a = online();
+  server_->stop();
+  ASSERT_TRUE(runUntil([&] { return !a.client->isConnected(); }));
+  // A few failed attempts, so the next one waits seconds on the clock.
+  for (int i = 0; i < 4; ++i) {
+    advance(2.1);
+    runUntil([] { return false; }, 0.2);
+  }
+  ASSERT_TRUE(server_->start());
+  runUntil([] { return false; }, 0.5);
+  EXPECT_FALSE(a.client->isConnected());
+  a.client->applicationEvent(clients::IMApplicationEvent::WillEnterForeground);
+  EXPECT_TRUE(runUntil([&] { return a.client->isConnected(); }));
+  EXPECT_EQ(a.client->lastApplicationEvent(), clients::IMApplicationEvent::WillEnterForeground);
+}
+
 }  // namespace
