@@ -173,10 +173,10 @@ int main(int argc, char** argv) {
   if (!allFolder.isEmpty()) {
     std::printf("config %s\npartner-config %s\n", configs.value(0).toUtf8().constData(),
                 configs.value(1).toUtf8().constData());
-    std::printf("demo %s (password %s; the man is one phone, the woman the partner's)\nready\n",
+    std::printf("demo %s (password %s; the man is one phone, the woman the partner's)\n",
                 email.toUtf8().constData(), password.toUtf8().constData());
     // The chat's user names of the man and the woman, for filling their phones.
-    std::printf("demo-ids %lld %lld\n", static_cast<long long>(seeded.ids.maleId),
+    std::printf("demo-ids %lld %lld\nready\n", static_cast<long long>(seeded.ids.maleId),
                 static_cast<long long>(seeded.ids.femaleId));
   }
   std::fflush(stdout);
