@@ -158,7 +158,7 @@ void seedCouple(Database& db, const Ids& ids, const QString& host, const QDate& 
                     3),
                at(today, -20, 18));
   const Place cafe{"31.230400:121.473700", "街角的咖啡馆"};
-  insertRecord(db, "note", ids, her, 0, note(her, at(today, -16, 15), 1, text("下雨天，等他下班。"), 4, &cafe),
+  insertRecord(db, "note", ids, her, 0, note(her, at(today, -16, 15), 1, text("下雨天，等他下班。想去海边。"), 4, &cafe),
                at(today, -16, 15));
   // A stretch of chat saved as a note, every kind of line in it.
   const qint64 saved = at(today, -12, 21);
