@@ -29,7 +29,7 @@ bash scripts/install-deps.sh
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset release -DKORRIN_BUILD_TESTS=OFF
-cmake --build --preset release --parallel "$(nproc)" --target korrin korrin-standin \
+cmake --build --preset release --parallel "$(nproc)" --target korrin korrin-standin korrin-demo-phone \
   korrin-card-sample korrin-calendar-sample korrin-chat-sample
 
 mkdir -p "$folder"
@@ -65,12 +65,19 @@ grep -qx ready "$folder/standin.out" || { echo "run.sh: the stand-in services di
 echo "Local services (data in $folder):"
 grep -v -x ready "$folder/standin.out" | sed 's/^/  /'
 
-phones=("phone korrin.json")
-[ "$partner" = 1 ] && phones+=("partner-phone partner.json")
+# Each phone is the one partner's, chatting with the other: the demo fills its photo library and chat.
+read -r _ man woman < <(grep '^demo-ids ' "$folder/standin.out")
+phones=("phone korrin.json $man $woman")
+[ "$partner" = 1 ] && phones+=("partner-phone partner.json $woman $man")
+seed_phone() {
+  ./build/release/tools/demo-phone/korrin-demo-phone --data "$folder/$1" --me "$3" --partner "$4" \
+    >/dev/null 2>>"$folder/standin.log" || echo "run.sh: the demo phone $1 was not filled; see $folder/standin.log" >&2
+}
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   for entry in "${phones[@]}"; do
     set -- $entry
+    seed_phone "$@"
     "$app" --data "$folder/$1" --config "$folder/$2" --title "Korrin ($1)" 2>"$folder/$1.log" &
     app_pids+=($!)
     echo "Started the application ($1; its log: $folder/$1.log). Hand it a link with:"
@@ -85,6 +92,7 @@ else
     set -- $entry
     # Each tour starts from a new phone, so it shows the start-up and the sign-in; the services keep their data.
     rm -rf "$folder/tour-$1" "$folder/$1"
+    seed_phone "$@"
     echo "No display: touring the application ($1) offscreen"
     "$app" --data "$folder/$1" --config "$folder/$2" --tour "$folder/tour-$1" 2>"$folder/$1.log" || status=$?
     echo "Screenshots in $folder/tour-$1 (the application's log: $folder/$1.log)"

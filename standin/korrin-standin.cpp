@@ -44,8 +44,9 @@ void usage() {
       "--all FOLDER runs every service: the two above with their data in FOLDER, the chat server (FOLDER/chat),\n"
       "the push broker (FOLDER/push), the cloud store, the map and the feedback services; it seeds the demo\n"
       "couple (--seed names another), writes FOLDER/korrin.json (the man's phone) and FOLDER/partner.json\n"
-      "(the woman's), and prints one \"name host:port\" line per service, the two configuration paths and\n"
-      "\"ready\". Everything stops on SIGINT or SIGTERM; the data stays in FOLDER.\n"
+      "(the woman's), and prints one \"name host:port\" line per service, the two configuration paths, the\n"
+      "partners' user ids (\"demo-ids MAN WOMAN\") and \"ready\". Everything stops on SIGINT or SIGTERM;\n"
+      "the data stays in FOLDER.\n"
       "With the broker the couple service pushes each day's birthday and anniversary reminders; what its\n"
       "operators would send goes out on POST /__standin/push/ (JSON: user_id, t 6|7|8|10, c, url), and\n"
       "POST /__standin/push/daily/ (JSON: date yyyy-MM-dd) runs the reminders of another day.\n");
@@ -142,8 +143,9 @@ int main(int argc, char** argv) {
   const QString email = seed.left(colon);
   const QString password = colon < 0 ? QString() : seed.mid(colon + 1);
   QStringList configs;
+  standin::StandinSet::DemoCouple seeded;
   if (!allFolder.isEmpty()) {
-    set.seedDemo(email, password);
+    seeded = set.seedDemo(email, password);
     // One configuration per phone: the same services, each signing in as its own partner.
     for (const auto& [name, gender] : {std::pair{QStringLiteral("korrin.json"), 1}, std::pair{QStringLiteral("partner.json"), 2}}) {
       const QString path = allFolder + u'/' + name;
@@ -171,8 +173,11 @@ int main(int argc, char** argv) {
   if (!allFolder.isEmpty()) {
     std::printf("config %s\npartner-config %s\n", configs.value(0).toUtf8().constData(),
                 configs.value(1).toUtf8().constData());
-    std::printf("demo %s (password %s; the man is one phone, the woman the partner's)\nready\n",
+    std::printf("demo %s (password %s; the man is one phone, the woman the partner's)\n",
                 email.toUtf8().constData(), password.toUtf8().constData());
+    // The chat's user names of the man and the woman, for filling their phones.
+    std::printf("demo-ids %lld %lld\nready\n", static_cast<long long>(seeded.ids.maleId),
+                static_cast<long long>(seeded.ids.femaleId));
   }
   std::fflush(stdout);
 

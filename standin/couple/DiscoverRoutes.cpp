@@ -26,7 +26,7 @@ void registerDiscoverRoutes(CoupleService& couple) {
                                     {QStringLiteral("subtitle"), QStringLiteral("上映日期 2014-02-14")},
                                     {QStringLiteral("grade"), grade},
                                     {QStringLiteral("actors"), actors},
-                                    {QStringLiteral("image"), QString()},
+                                    {QStringLiteral("image"), QStringLiteral("%1/web/pictures/poster-%2.jpg").arg(base).arg(id)},
                                     {QStringLiteral("url"), QStringLiteral("%1/web/film/%2").arg(base).arg(id)},
                                     {QStringLiteral("desc"), QStringLiteral("两个人的一次相遇，一段说不完的话。")}};
                };

@@ -3,6 +3,7 @@
 // it gets into window.answers (and on screen), so a test can read what came back.
 
 #include "standin/couple/CoupleService.h"
+#include "standin/demo/DemoMedia.h"
 
 namespace standin {
 
@@ -53,12 +54,14 @@ void registerWebPageRoutes(CoupleService& couple) {
   s.addRoute("GET", "/mall/goods/show", [](const Call&) {
     return html(page(
         QStringLiteral("晴川商城"),
-        QStringLiteral(".goods{height:220px;background:#f4b6c2}.name{padding:12px;font-size:18px}"
+        QStringLiteral(".goods{display:block;width:100%;height:220px;object-fit:cover;background:#f4b6c2}"
+                       ".name{padding:12px;font-size:18px}"
                        ".price{padding:0 12px;color:#e0245e;font-size:20px}"
                        "#pay{position:absolute;left:20px;right:20px;top:330px;height:48px;background:#e0245e;"
                        "color:#fff;border:0;font-size:18px}#state{position:absolute;top:400px;left:20px}"),
         QStringLiteral(
-            "<div class=goods></div><div class=name>晴川手札书 · 纪念版</div><div class=price>¥ 68.00</div>"
+            "<img class=goods src='/web/pictures/goods-1.jpg'><div class=name>晴川手札书 · 纪念版</div>"
+            "<div class=price>¥ 68.00</div>"
             "<button id=pay onclick=\"korrinCall('goToPay', {data: {id: 'ch_mall_1', channel: 'alipay', "
             "amount: 6800, credential: {alipay: {orderInfo: 'mall-1'}}}}, 'ok', 'fail')\">立即支付</button>"
             "<div id=state></div>")));
@@ -67,14 +70,25 @@ void registerWebPageRoutes(CoupleService& couple) {
     return html(page(
         QStringLiteral("zove"),
         QStringLiteral(".weather{height:160px;background:#7ec8e3;color:#fff;padding:16px;font-size:28px}"
-                       ".film{display:block;height:90px;border-bottom:1px dashed #ccc;padding:8px;color:#333}"),
+                       ".film{display:block;height:90px;border-bottom:1px dashed #ccc;padding:8px;color:#333}"
+                       ".film img{float:left;width:60px;height:90px;object-fit:cover;margin-right:12px}"),
         QStringLiteral("<div class=weather>北京 · 晴 · 21°</div>"
-                       "<a class=film href='/web/film/1'>星河之约 · 8.6</a>"
-                       "<a class=film href='/web/film/2'>长夏 · 7.9</a>")));
+                       "<a class=film href='/web/film/1'><img src='/web/pictures/poster-1.jpg'>星河之约 · 8.6</a>"
+                       "<a class=film href='/web/film/2'><img src='/web/pictures/poster-2.jpg'>长夏 · 7.9</a>")));
   });
   s.addRoute("GET", "/web/film/([0-9]+)", [](const Call& call) {
-    return html(page(QStringLiteral("电影 %1").arg(call.captures.value(0)), QStringLiteral(".poster{height:300px;background:#333}"),
-                     QStringLiteral("<div class=poster></div>")));
+    return html(page(QStringLiteral("电影 %1").arg(call.captures.value(0)),
+                     QStringLiteral(".poster{display:block;width:100%;height:300px;object-fit:cover;background:#333}"),
+                     QStringLiteral("<img class=poster src='/web/pictures/poster-%1.jpg'>").arg(call.captures.value(0))));
+  });
+  // The pictures these pages and the companion page's films show, drawn here.
+  s.addRoute("GET", "/web/pictures/(goods|poster)-([1-9])\\.jpg", [](const Call& call) {
+    const int index = call.captures.value(1).toInt();
+    const bool goods = call.captures.value(0) == QLatin1String("goods");
+    Reply reply;
+    reply.body = demo_media::jpeg(goods ? demo_media::goods(index, 640, 440) : demo_media::poster(index, 400, 600));
+    reply.contentType = "image/jpeg";
+    return reply;
   });
   s.addRoute("GET", "/qa.html", [](const Call&) {
     return html(page(QString(), QStringLiteral("h2{padding:12px}p{padding:0 12px}"),

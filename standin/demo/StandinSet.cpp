@@ -2,6 +2,7 @@
 
 #include "standin/chat/ProsodyServer.h"
 #include "standin/cloudstore/CloudStore.h"
+#include "standin/demo/DemoContent.h"
 #include "standin/feedback/FeedbackService.h"
 #include "standin/map/MapWebService.h"
 #include "standin/push/MosquittoBroker.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QTimeZone>
 
 #include <chrono>
 
@@ -28,64 +28,6 @@ QJsonObject readObject(const QString& path) {
 
 QString md5Hex(const QString& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
-QString compact(const QJsonObject& object) {
-  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-// The demo's notes, oldest first: fixed texts and days, so every run and every screenshot shows the same feed.
-struct DemoNote {
-  int gender;
-  const char* day;
-  const char* content;
-  int mood;
-};
-constexpr DemoNote kDemoNotes[] = {
-    {1, "2014-02-14 20:00:00", "第一次一起看电影，她笑得比电影还好看。", 1},
-    {2, "2014-05-20 12:30:00", "他做的番茄炒蛋，咸了一点，可是我全吃完了。", 2},
-    {1, "2014-10-01 09:00:00", "国庆去海边，风很大，我们的照片都是头发乱飞的样子。", 3},
-    {2, "2015-02-14 21:15:00", "一周年快乐！以后的每一年也要一起过。", 1},
-};
-
-// Seconds since 1970 of a "yyyy-MM-dd HH:mm:ss" day in UTC.
-qint64 utcSeconds(const char* text) {
-  QDateTime when = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  when.setTimeZone(QTimeZone::utc());
-  return when.toSecsSinceEpoch();
-}
-
-// The feed's other demo records: a comment on the newest note, and a saved stretch of chat (oldest of all).
-void seedFeedExtras(Database& db, qint64 lovers, qint64 man, qint64 woman) {
-  const auto newest = db.queryOne("SELECT id FROM records WHERE kind = 'note' AND lovers_id = ? ORDER BY "
-                                  "last_update_timestamp DESC LIMIT 1",
-                                  {lovers});
-  const qint64 commented = utcSeconds("2015-02-14 22:00:00");
-  if (newest) {
-    db.insert("INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
-              "VALUES('comment', ?, ?, ?, ?, ?, ?)",
-              {lovers, man, newest->value(QStringLiteral("id")),
-               compact(QJsonObject{{QStringLiteral("content"), QStringLiteral("每一年都陪你过。")},
-                                   {QStringLiteral("comment_to_comment_id"), QStringLiteral("0")}}),
-               commented, commented});
-  }
-  const qint64 saved = utcSeconds("2014-01-20 21:00:00");
-  const char* lines[] = {"明天见面吗？", "好呀，老地方。", "那我早点去排队买奶茶。"};
-  QJsonArray messages;
-  for (int i = 0; i < 3; ++i) {
-    messages.append(QJsonObject{{QStringLiteral("msgid"), QStringLiteral("demo-%1").arg(i)},
-                                {QStringLiteral("timestamp"), (saved - 600 + i * 40) * 1000},
-                                {QStringLiteral("from"), QString::number(i == 1 ? woman : man)},
-                                {QStringLiteral("to"), QString::number(i == 1 ? man : woman)},
-                                {QStringLiteral("body"), QJsonObject{{QStringLiteral("type"), 1},
-                                                                     {QStringLiteral("msg"), QString::fromUtf8(lines[i])}}}});
-  }
-  const QJsonObject record{{QStringLiteral("resource_type"), 6},     {QStringLiteral("type"), 1},
-                           {QStringLiteral("status"), 1},            {QStringLiteral("owner_user_id"), man},
-                           {QStringLiteral("event_happen_datetime"), saved}, {QStringLiteral("messages"), messages}};
-  db.insert("INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
-            "VALUES('note', ?, ?, 0, ?, ?, ?)",
-            {lovers, man, compact(record), saved, saved});
 }
 
 }  // namespace
@@ -217,34 +159,40 @@ StandinSet::DemoCouple StandinSet::seedDemo(const QString& email, const QString&
   const bool fresh = !couple_->database().queryOne("SELECT id FROM lovers WHERE email = ?", {email});
   DemoCouple demo{email, password, seedCouple(email, password)};
   const auto& ids = demo.ids;
+  const QString noteHost = cloud_ ? cloud_->downloadHost(CloudStore::kNoteBucket) : QString();
+  const QString communityHost = cloud_ ? cloud_->downloadHost(CloudStore::kCommunityBucket) : QString();
   if (fresh) {
     auto& db = couple_->database();
     db.transaction([&] {
-      db.change("UPDATE lovers SET fell_in_love_date = '2014-02-14', activated = 1 WHERE id = ?", {ids.loversId});
-      db.change("UPDATE users SET nickname = ?, birthday = '1990-05-04', city = ? WHERE id = ?",
+      db.change("UPDATE lovers SET activated = 1 WHERE id = ?", {ids.loversId});
+      db.change("UPDATE users SET nickname = ?, city = ? WHERE id = ?",
                 {QStringLiteral("阿树"), QStringLiteral("上海:上海"), ids.maleId});
-      db.change("UPDATE users SET nickname = ?, birthday = '1991-09-12', city = ? WHERE id = ?",
+      db.change("UPDATE users SET nickname = ?, city = ? WHERE id = ?",
                 {QStringLiteral("小暖"), QStringLiteral("上海:上海"), ids.femaleId});
-      for (const DemoNote& note : kDemoNotes) {
-        const qint64 owner = note.gender == 1 ? ids.maleId : ids.femaleId;
-        const qint64 when = utcSeconds(note.day);
-        const QJsonObject body{{QStringLiteral("content"), QString::fromUtf8(note.content)},
-                               {QStringLiteral("resource_type"), 1},
-                               {QStringLiteral("type"), 1},
-                               {QStringLiteral("status"), 1},
-                               {QStringLiteral("mood"), note.mood},
-                               {QStringLiteral("owner_user_id"), owner},
-                               {QStringLiteral("event_happen_datetime"), when}};
-        db.insert("INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, "
-                  "last_update_timestamp) VALUES('note', ?, ?, 0, ?, ?, ?)",
-                  {ids.loversId, owner, compact(body), when, when});
-      }
-      seedFeedExtras(db, ids.loversId, ids.maleId, ids.femaleId);
       return true;
     });
-    const qint64 him = community_->seedUser(ids.maleId, ids.loversId, 1, QStringLiteral("阿树"), QStringLiteral("的树洞"));
-    const qint64 her = community_->seedUser(ids.femaleId, ids.loversId, 2, QStringLiteral("小暖"), QStringLiteral("的树洞"));
-    community_->seedDemoConversation(him, her);
+    demo_content::Ids content{ids.loversId, ids.maleId, ids.femaleId, 0, 0};
+    content.communityMan =
+        community_->seedUser(ids.maleId, ids.loversId, 1, QStringLiteral("阿树"), QStringLiteral("的树洞"));
+    content.communityWoman =
+        community_->seedUser(ids.femaleId, ids.loversId, 2, QStringLiteral("小暖"), QStringLiteral("的树洞"));
+    db.transaction([&] {
+      demo_content::seedCouple(db, content, noteHost, QDate::currentDate());
+      return true;
+    });
+    community_->database().transaction([&] {
+      demo_content::seedCommunity(community_->database(), content, communityHost, CoupleService::nowSeconds());
+      return true;
+    });
+    community_->seedDemoConversation(content.communityMan, content.communityWoman);
+  }
+  if (cloud_) {
+    // The store keeps nothing across runs: the media go up again each time.
+    QString why;
+    if (!demo_content::putMedia(*cloud_, &why)) {
+      qWarning("korrin-standin: the demo media were not made: %s", qPrintable(why));
+    }
+    demo_content::moveHosts(couple_->database(), community_->database(), ids.loversId, noteHost, communityHost);
   }
   couple_->createChatAccount(ids.maleId);
   couple_->createChatAccount(ids.femaleId);

@@ -589,11 +589,11 @@ TEST(RunServices, StopEndsEveryServiceAndARestartKeepsTheDemoData) {
   StandinRun second(services);
   ASSERT_TRUE(second.ready());
   EXPECT_EQ(second.stop(), 0);
-  // One demo couple with its four notes, its saved chat and one comment, not a second one.
+  // One demo couple with its ten notes (a saved chat among them) and four comments, not a second one.
   const QString db = services + QStringLiteral("/couple.db");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM lovers WHERE email = 'demo@korrin.test'"), 1);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM records WHERE kind = 'note'"), 5);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM records WHERE kind = 'comment'"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM records WHERE kind = 'note'"), 10);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM records WHERE kind = 'comment'"), 4);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM users WHERE nickname != ''"), 2);
 }
 

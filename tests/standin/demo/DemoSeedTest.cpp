@@ -1,0 +1,296 @@
+// The demo couple the run starts with: every kind of note, comment, anniversary, date plan and community post
+// is there, dated from the day of the run, and every picture, voice clip and video they name is on the cloud
+// store and decodes; a restart on a store with new ports moves the addresses along. The demo phone gets a
+// photo library and a chat of every kind.
+#include "Platform/Clients/IM/IMMessageStore.h"
+#include "Platform/Media/AudioFile.h"
+#include "Platform/Media/VideoThumbnail.h"
+#include "Platform/UI/Photos/PhotoLibraryStore.h"
+#include "standin/cloudstore/CloudStore.h"
+#include "standin/demo/DemoContent.h"
+#include "standin/demo/StandinSet.h"
+#include "tests/support/TestCase.h"
+#include "tools/demo-phone/DemoPhone.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using standin::CloudStore;
+
+QJsonObject bodyOf(const QJsonObject& row) {
+  return QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+}
+
+// Every {"host", "path"} pair in a JSON tree, and every "http://host/key" address.
+void collectMedia(const QJsonValue& value, QList<QPair<QString, QString>>* out) {
+  if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    if (object.value(QStringLiteral("path")).isString() && object.value(QStringLiteral("host")).isString()) {
+      out->append({object.value(QStringLiteral("host")).toString(), object.value(QStringLiteral("path")).toString()});
+    }
+    for (const QJsonValue& member : object) collectMedia(member, out);
+  } else if (value.isArray()) {
+    for (const QJsonValue& element : value.toArray()) collectMedia(element, out);
+  } else if (value.isString() && value.toString().startsWith(QLatin1String("http://"))) {
+    const QUrl url(value.toString());
+    out->append({QStringLiteral("%1:%2").arg(url.host()).arg(url.port()), url.path().mid(1)});
+  }
+}
+
+class DemoSeed : public ::testing::Test {
+ protected:
+  std::unique_ptr<standin::StandinSet> startSet() {
+    standin::StandinSet::Options options;
+    options.appConfigPath = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
+    options.couple.databasePath = folder_.filePath(QStringLiteral("couple.db")).toStdString();
+    options.community.databasePath = folder_.filePath(QStringLiteral("community.db")).toStdString();
+    options.cloudStore = true;
+    auto set = std::make_unique<standin::StandinSet>(options);
+    QString error;
+    EXPECT_TRUE(set->start(&error)) << error.toStdString();
+    demo_ = set->seedDemo(QStringLiteral("demo@korrin.test"), QStringLiteral("korrin520"));
+    return set;
+  }
+  static QJsonObject downloadHosts(standin::StandinSet& set) {
+    return set.configurationOverride()
+        .value(QStringLiteral("cloud_store"))
+        .toObject()
+        .value(QStringLiteral("download_hosts"))
+        .toObject();
+  }
+  std::vector<QJsonObject> records(standin::StandinSet& set, const char* kind) {
+    return set.couple().database().query("SELECT * FROM records WHERE kind = ? AND lovers_id = ? ORDER BY id",
+                                         {QString::fromLatin1(kind), demo_.ids.loversId});
+  }
+
+  QTemporaryDir folder_;
+  standin::StandinSet::DemoCouple demo_;
+};
+
+TEST_F(DemoSeed, TheCoupleHasEveryKindOfRecordDatedFromTheRunsDay) {
+  const auto set = startSet();
+  const QDate today = QDate::currentDate();
+  const auto notes = records(*set, "note");
+  QSet<int> kinds;
+  bool mention = false, emoticon = false, place = false, nine = false, qr = false, memoryToday = false;
+  QSet<int> moods;
+  for (const QJsonObject& row : notes) {
+    const QJsonObject note = bodyOf(row);
+    const QJsonObject resource = note.value(QStringLiteral("resource")).toObject();
+    kinds << note.value(QStringLiteral("resource_type")).toInt();
+    moods << note.value(QStringLiteral("extra")).toObject().value(QStringLiteral("emotion")).toInt();
+    const QString content = resource.value(QStringLiteral("content")).toString();
+    mention |= content.contains(QStringLiteral("@<uid:%1,nick:").arg(demo_.ids.femaleId));
+    emoticon |= content.contains(QLatin1String("[/"));
+    place |= !note.value(QStringLiteral("location_name")).toString().isEmpty() &&
+             note.value(QStringLiteral("extra")).toObject().contains(QStringLiteral("location"));
+    nine |= resource.value(QStringLiteral("images")).toArray().size() == 9;
+    qr |= note.value(QStringLiteral("code")).toString() == standin::demo_content::kQRNoteCode;
+    memoryToday |=
+        QDateTime::fromSecsSinceEpoch(note.value(QStringLiteral("event_happen_datetime")).toInteger()).date() == today;
+  }
+  EXPECT_EQ(kinds, (QSet<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_GE(moods.size(), 4);
+  EXPECT_TRUE(mention && emoticon && place && nine && qr && memoryToday)
+      << mention << emoticon << place << nine << qr << memoryToday;
+
+  // A chat saved as a note holds lines of both partners and of several kinds.
+  QSet<int> lineKinds;
+  QSet<QString> senders;
+  for (const QJsonObject& row : notes) {
+    for (const QJsonValue& line :
+         bodyOf(row).value(QStringLiteral("resource")).toObject().value(QStringLiteral("messages")).toArray()) {
+      lineKinds << line.toObject().value(QStringLiteral("body")).toObject().value(QStringLiteral("type")).toInt();
+      senders << line.toObject().value(QStringLiteral("from")).toString();
+    }
+  }
+  EXPECT_EQ(lineKinds, (QSet<int>{1, 2, 4, 5, 7}));
+  EXPECT_EQ(senders.size(), 2);
+
+  const auto comments = records(*set, "comment");
+  EXPECT_GE(comments.size(), 3u);
+  EXPECT_TRUE(std::ranges::any_of(comments, [](const QJsonObject& row) {
+    return bodyOf(row).value(QStringLiteral("comment_to_comment_id")).toString() != QLatin1String("0");
+  })) << "a reply to a comment";
+  EXPECT_FALSE(records(*set, "favorite").empty());
+  for (const qint64 user : {demo_.ids.maleId, demo_.ids.femaleId}) {
+    EXPECT_TRUE(QDate::fromString(set->couple().userRow(user)->value(QStringLiteral("birthday")).toString(),
+                                  QStringLiteral("yyyy-MM-dd"))
+                    .isValid());
+  }
+
+  // Date plans: one ahead, one passed without a memory, one with words and pictures.
+  int ahead = 0, bare = 0, remembered = 0;
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  for (const QJsonObject& row : records(*set, "dating")) {
+    const QJsonObject plan = bodyOf(row);
+    if (plan.value(QStringLiteral("dating_time")).toInteger() > now)
+      ++ahead;
+    else if (plan.value(QStringLiteral("images")).toArray().isEmpty())
+      ++bare;
+    else if (!plan.value(QStringLiteral("content")).toString().isEmpty())
+      ++remembered;
+  }
+  EXPECT_EQ(ahead, 1);
+  EXPECT_EQ(bare, 1);
+  EXPECT_EQ(remembered, 1);
+
+  auto& community = set->community().database();
+  EXPECT_TRUE(
+      community.queryOne("SELECT id FROM trees WHERE resource_type = 2 AND user_id IN "
+                         "(SELECT id FROM users WHERE lovers_id = ?)",
+                         {demo_.ids.loversId}));
+  EXPECT_TRUE(
+      community.queryOne("SELECT id FROM buds WHERE resource_type = 1 AND user_id IN "
+                         "(SELECT id FROM users WHERE lovers_id = ?)",
+                         {demo_.ids.loversId}));
+}
+
+TEST_F(DemoSeed, EveryMediumTheRecordsNameIsOnTheStoreAndDecodes) {
+  const auto set = startSet();
+  QList<QPair<QString, QString>> media;
+  for (const char* kind : {"note", "dating"}) {
+    for (const QJsonObject& row : records(*set, kind)) collectMedia(bodyOf(row), &media);
+  }
+  for (const QJsonObject& row :
+       set->community().database().query("SELECT resource FROM trees UNION ALL SELECT resource FROM buds")) {
+    collectMedia(QJsonDocument::fromJson(row.value(QStringLiteral("resource")).toString().toUtf8()).object(), &media);
+  }
+  ASSERT_GE(media.size(), 20);
+  const QJsonObject hosts = downloadHosts(*set);
+  QSet<QString> checked;
+  for (const auto& [host, key] : media) {
+    if (checked.contains(host + key)) continue;
+    checked << host + key;
+    const QString bucket = hosts.value(CloudStore::kNoteBucket).toString() == host ? CloudStore::kNoteBucket
+                                                                                   : CloudStore::kCommunityBucket;
+    ASSERT_EQ(hosts.value(bucket).toString(), host) << key.toStdString();
+    const auto colon = host.indexOf(u':');
+    httplib::Client client("127.0.0.1", host.mid(colon + 1).toInt());
+    const auto answer = client.Get("/" + key.toStdString());
+    ASSERT_TRUE(answer && answer->status == 200) << key.toStdString();
+    const QByteArray bytes = QByteArray::fromStdString(answer->body);
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(key.section(u'/', -1));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    fnd::Error error;
+    if (key.endsWith(QLatin1String(".jpg"))) {
+      EXPECT_FALSE(QImage::fromData(bytes).isNull()) << key.toStdString();
+    } else if (key.endsWith(QLatin1String(".mp4"))) {
+      const QImage still = media::VideoThumbnail::bitmapAtTime(bytes, 0, &error);
+      EXPECT_EQ(still.size(), QSize(480, 480)) << error.localizedDescription().toStdString();
+    } else {
+      const auto info = media::AudioFile::probe(path, &error);
+      ASSERT_TRUE(info) << error.localizedDescription().toStdString();
+      EXPECT_NEAR(info->duration, standin::demo_content::kVoiceSeconds, 0.5);
+    }
+  }
+  EXPECT_TRUE(checked.contains(hosts.value(CloudStore::kNoteBucket).toString() + standin::demo_content::kVideoKey));
+
+  // The pictures the shop page and the companion page's films show.
+  httplib::Client couple("127.0.0.1", set->couple().hostAndPort().section(u':', 1).toInt());
+  for (const char* target : {"/web/pictures/goods-1.jpg", "/web/pictures/poster-1.jpg", "/web/pictures/poster-2.jpg"}) {
+    const auto answer = couple.Get(target);
+    ASSERT_TRUE(answer && answer->status == 200) << target;
+    EXPECT_FALSE(QImage::fromData(QByteArray::fromStdString(answer->body)).isNull()) << target;
+  }
+  const auto page = couple.Get("/mall/goods/show");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("/web/pictures/goods-1.jpg"), std::string::npos);
+}
+
+TEST_F(DemoSeed, ARestartSeedsNothingTwiceAndMovesTheAddressesToTheNewStore) {
+  QString firstHost;
+  std::size_t notes = 0;
+  {
+    const auto first = startSet();
+    firstHost = downloadHosts(*first).value(CloudStore::kNoteBucket).toString();
+    notes = records(*first, "note").size();
+  }
+  const auto second = startSet();
+  const QString secondHost = downloadHosts(*second).value(CloudStore::kNoteBucket).toString();
+  ASSERT_NE(firstHost, secondHost);
+  EXPECT_EQ(records(*second, "note").size(), notes);
+  int naming = 0;
+  for (const QJsonObject& row : records(*second, "note")) {
+    const QString body = row.value(QStringLiteral("body")).toString();
+    EXPECT_FALSE(body.contains(firstHost)) << body.toStdString();
+    naming += body.contains(secondHost) ? 1 : 0;
+  }
+  EXPECT_GE(naming, 5);
+  const auto video = second->couple().database().queryOne("SELECT href FROM qrcode_targets WHERE code = 'demovideo'");
+  EXPECT_EQ(video->value(QStringLiteral("href")).toString(),
+            QStringLiteral("http://%1/%2").arg(secondHost, standin::demo_content::kVideoKey));
+}
+
+class DemoPhone : public korrintest::TestCase {};
+
+TEST_F(DemoPhone, FillsThePhotoLibraryAndAChatOfEveryKindOnce) {
+  demophone::Result result;
+  QString error;
+  ASSERT_TRUE(demophone::seed(QStringLiteral("11"), QStringLiteral("12"), &result, &error)) << error.toStdString();
+  EXPECT_EQ(result.photos, 12);
+  EXPECT_EQ(result.videos, 1);
+
+  // Read again as the application reads it after a start.
+  ui::PhotoLibraryStore::forgetLoaded();
+  const auto library = ui::PhotoLibraryStore::shared();
+  std::vector<ui::AssetRecord> roll;
+  for (const auto& group : library->groups()) {
+    if (group.type == ui::PhotoLibraryStore::kSavedPhotosType) roll = library->assetsOfGroup(group.id);
+  }
+  ASSERT_EQ(roll.size(), 13u);
+  for (const auto& asset : roll) {
+    const auto path = library->checkedPath(asset);
+    ASSERT_TRUE(path);
+    if (asset.type == ui::AssetType::Photo) {
+      const QImage image(*path);
+      EXPECT_EQ(image.size(), QSize(asset.width, asset.height)) << path->toStdString();
+    } else {
+      fnd::Error failure;
+      EXPECT_FALSE(media::VideoThumbnail::imageAtTime(*path, 0, &failure) == nullptr);
+    }
+  }
+
+  const auto store = clients::IMMessageStore::open(QStringLiteral("11"));
+  ASSERT_TRUE(store);
+  const auto messages = store->messagesBefore(QStringLiteral("12"), 100, 0);
+  ASSERT_EQ(int(messages.size()), result.messages);
+  QSet<int> bodies;
+  QSet<int> customs;
+  QSet<QString> senders;
+  for (const auto& message : messages) {
+    bodies << int(message->firstBody()->messageBodyType());
+    senders << message->from();
+    if (message->ext() && message->ext()->contains(QStringLiteral("content"))) {
+      customs << message->ext()->value(QStringLiteral("type")).toInt();
+    }
+  }
+  using clients::IMMessageBodyType;
+  EXPECT_EQ(bodies,
+            (QSet<int>{int(IMMessageBodyType::Text), int(IMMessageBodyType::Image), int(IMMessageBodyType::Video),
+                       int(IMMessageBodyType::Location), int(IMMessageBodyType::Voice)}));
+  EXPECT_EQ(customs, (QSet<int>{1, 2})) << "a sticker and invitations";
+  EXPECT_EQ(senders, (QSet<QString>{QStringLiteral("11"), QStringLiteral("12")}));
+
+  demophone::Result again;
+  ASSERT_TRUE(demophone::seed(QStringLiteral("11"), QStringLiteral("12"), &again, &error));
+  EXPECT_EQ(again.photos + again.videos + again.messages, 0);
+  EXPECT_EQ(store->messagesBefore(QStringLiteral("12"), 100, 0).size(), messages.size());
+}
+
+}  // namespace
