@@ -24,6 +24,7 @@
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
@@ -552,10 +553,21 @@ bool OMBudViewController::tableViewCellLongPressed(const std::shared_ptr<KRModel
 
 // ---- Input bar ----
 
-void OMBudViewController::changePositionWithInputbarHeight(double height, double /*duration*/) {
-  auto frame = tableView()->frame();
-  frame.size.height = view()->bounds().size.height - height;
-  tableView()->setFrame(frame);
+void OMBudViewController::changePositionWithInputbarHeight(double height, double duration) {
+  const auto table = tableView();
+  const double visible = view()->bounds().size.height - height;
+  ui::ViewAnimation::animateWithDuration(duration, [table, visible] {
+    auto frame = table->frame();
+    frame.size.height = visible;
+    table->setFrame(frame);
+  });
+  // The row being answered (else the newest) stays in sight above the bar; 64 is the navigation bar's share.
+  // The rows are counted here, not asked of the table, so a table not filled yet stays unfilled.
+  const int rows = numberOfRowsInSection(*table, 0);
+  if (rows > 0 && table->contentSize().height + 64 > visible) {
+    const int row = selectedRow_ >= 1 && selectedRow_ < rows ? selectedRow_ : rows - 1;
+    table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableViewScrollPosition::Bottom, true);
+  }
 }
 
 void OMBudViewController::inputToolbarHeightForInputTool(UIInputToolbar&, double height) {

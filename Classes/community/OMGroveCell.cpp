@@ -3,6 +3,7 @@
 #include "Classes/community/OMRestTree.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/UIImage+Extension.h"
 #include "Platform/UI/Views/Screen.h"
 
 OMGroveCell::OMGroveCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
@@ -25,15 +26,23 @@ void OMGroveCell::setUp() {
   groveIcon_->setClipsToBounds(true);
   groveLabel_ = std::make_shared<ui::Label>(ui::Rect{70, 13, width - 150, 20});
   groveLabel_->setFont(ui::Font::boldSystemFontOfSize(15));
-  groveLabel_->setTextColor(ui::Color::fromHex(0x485866));
+  groveLabel_->setTextColor(ui::Color::fromHex(0x333333));
   treeTitleLabel_ = std::make_shared<ui::Label>(ui::Rect{70, 37, width - 84, 18});
   treeTitleLabel_->setFont(ui::Font::systemFontOfSize(13));
-  treeTitleLabel_->setTextColor(ui::Color::fromHex(0x82898f));
+  treeTitleLabel_->setTextColor(ui::Color::fromHex(0x9a9a9a));
   countLabel_ = std::make_shared<ui::Label>(ui::Rect{width - 80, 13, 66, 20});
   countLabel_->setFont(ui::Font::systemFontOfSize(12));
   countLabel_->setTextAlignment(ui::TextAlignment::Right);
+  for (const auto& label : {groveLabel_, treeTitleLabel_, countLabel_}) {
+    label->setBackgroundColor(ui::Color::clear());
+  }
+  // The row's bottom line starts under the name, so the icons stand apart from it.
+  const double lineX = groveLabel_->frame().origin.x;
+  bottomLine_ = std::make_shared<ui::ImageView>(ui::Rect{lineX, kHeight - 0.5, width - lineX, 0.5});
+  bottomLine_->setImage(UIImage_Extension::imageWithColor(
+      KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kSepLineColor")).value_or(ui::Color::lightGray())));
   for (const auto& view : std::initializer_list<ui::View::Ptr>{sideView_, groveIcon_, groveLabel_, treeTitleLabel_,
-                                                                 countLabel_}) {
+                                                                 countLabel_, bottomLine_}) {
     contentView()->addSubview(view);
   }
   applySkin();
@@ -52,10 +61,11 @@ void OMGroveCell::setModel(const std::shared_ptr<OMRestGrove>& grove) {
   groveLabel_->setText(grove->name().toString());
   const auto& latest = grove->latest_post();
   treeTitleLabel_->setText(latest ? latest->title().toString() : QString());
+  // A count the reply left out shows nothing rather than a made-up figure.
   const QJsonValue today = grove->today_post_count();
-  countLabel_->setText(today.isUndefined() || today.isNull()
-                           ? QString()
-                           : QStringLiteral("今日 %1").arg(today.toVariant().toLongLong()));
+  countLabel_->setText(today.isString()   ? QStringLiteral("今日: %1").arg(today.toString())
+                       : today.isDouble() ? QStringLiteral("今日: %1").arg(today.toVariant().toLongLong())
+                                          : QString());
   const auto placeholder = ui::Image::named(OMRestGrove::defaultIcon());
   if (const auto url = grove->getURL()) {
     KRMediaThumbView::loadImage(groveIcon_, *url, placeholder, nullptr);

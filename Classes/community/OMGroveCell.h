@@ -28,6 +28,7 @@ class OMGroveCell final : public KRModelCell {
   [[nodiscard]] const std::shared_ptr<ui::Label>& treeTitleLabel() const { return treeTitleLabel_; }
   [[nodiscard]] const std::shared_ptr<ui::Label>& countLabel() const { return countLabel_; }
   [[nodiscard]] const std::shared_ptr<ui::View>& sideView() const { return sideView_; }
+  [[nodiscard]] const std::shared_ptr<ui::ImageView>& bottomLine() const { return bottomLine_; }
 
  private:
   void setUp();
@@ -37,4 +38,5 @@ class OMGroveCell final : public KRModelCell {
   std::shared_ptr<ui::Label> treeTitleLabel_;
   std::shared_ptr<ui::Label> countLabel_;
   std::shared_ptr<ui::View> sideView_;
+  std::shared_ptr<ui::ImageView> bottomLine_;
 };

@@ -4,14 +4,23 @@
 #include "Classes/community/OMHttpClient.h"
 #include "Classes/shell/NSString+Extension.h"
 
+#include <QUrl>
+
 namespace {
 
 const QString kGET = QStringLiteral("GET");
 const QString kPOST = QStringLiteral("POST");
 
 std::shared_ptr<KRHttpApi> build(const QString& method, const QString& path, const QJsonObject& data) {
-  return std::make_shared<KRHttpApi>(OMHttpClient::client_API()->requestWithMethod(method, path, data),
-                                     OMHttpApi::road());
+  auto api = std::make_shared<KRHttpApi>(OMHttpClient::client_API()->requestWithMethod(method, path, data),
+                                         OMHttpApi::road());
+  // The community's analytics labels name the decoded path without its trailing "/".
+  QString schemaPath = api->request()->url().path(QUrl::FullyDecoded);
+  if (schemaPath.endsWith(QLatin1Char('/'))) {
+    schemaPath.chop(1);
+  }
+  api->setPath_schema(KRHttpApi::pathSchemaForPath(schemaPath));
+  return api;
 }
 
 // POST goes to the collection; every other method to the item named by a decimal "id".

@@ -13,8 +13,10 @@
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
 #include "Classes/shell/UIView+Extension.h"
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/ImageCache.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
@@ -97,10 +99,14 @@ const UIInputToolbar::Ptr& OMTreeViewController::inputToolbar() {
   return inputToolbar_;
 }
 
-void OMTreeViewController::changePositionWithInputbarHeight(double height, double /*duration*/) {
-  auto frame = tableView()->frame();
-  frame.size.height = view()->bounds().size.height - height;
-  tableView()->setFrame(frame);
+void OMTreeViewController::changePositionWithInputbarHeight(double height, double duration) {
+  const auto table = tableView();
+  const double visible = view()->bounds().size.height - height;
+  ui::ViewAnimation::animateWithDuration(duration, [table, visible] {
+    auto frame = table->frame();
+    frame.size.height = visible;
+    table->setFrame(frame);
+  });
 }
 
 void OMTreeViewController::inputToolbarHeightForInputTool(UIInputToolbar&, double height) {
@@ -279,11 +285,16 @@ void OMTreeViewController::generateBud() {
   }
 }
 
-void OMTreeViewController::uploadFailed(unsigned attempt) {
-  // Only the first failure of an attempt speaks; the progress display gives way to its toast at once.
-  if (attempt != attempt_ || !sending_) return;
+bool OMTreeViewController::uploadFailed(unsigned attempt) {
+  if (attempt != attempt_ || !sending_) return false;
   sending_ = false;
-  KRToast::showErrorWithString(QStringLiteral("发送失败"));
+  // The central handling speaks after this; where it shows nothing, the progress display must not stay
+  // over the screen, so the text and photos remain usable for another send.
+  fnd::DispatchQueue::mainQueue()->async([] {
+    const auto shown = KRToast::current();
+    if (shown && shown->kind == KRToast::Kind::Progress) KRToast::dismiss();
+  });
+  return true;
 }
 
 void OMTreeViewController::uploadResources(const std::shared_ptr<OMRestBud>& bud, int fileType) {
@@ -326,8 +337,9 @@ void OMTreeViewController::uploadResources(const std::shared_ptr<OMRestBud>& bud
         },
         [weak, attempt](const fnd::Error& error, bool* handled) {
           KRLOG(1, QStringLiteral("UI"), QStringLiteral("upload error %1"), error.localizedDescription());
-          *handled = true;
-          if (const auto s = weak.lock()) s->uploadFailed(attempt);
+          // Only the attempt's first failure goes on to the central handling; later ones change nothing.
+          const auto s = weak.lock();
+          *handled = s && !s->uploadFailed(attempt);
         });
   }
 }

@@ -165,7 +165,8 @@ class OMTreeViewController final : public KRSecondTableViewController,
   void praise(const std::shared_ptr<KRDrawItemButton>& item);
   void collect(const std::shared_ptr<KRDrawItemButton>& item);
   void relayTree();
-  void uploadFailed(unsigned attempt);
+  // Answers whether this was the attempt's first failure, the one the central handling speaks for.
+  [[nodiscard]] bool uploadFailed(unsigned attempt);
   void removeFromCache(const QJsonValue& budId);
 
   QJsonValue treeId_;

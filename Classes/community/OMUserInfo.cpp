@@ -121,9 +121,8 @@ void OMUserInfo::refreshInfoFromNetWork() {
         if (!info->takeUser(std::make_shared<OMRestUser>(reply.value(QStringLiteral("user"))))) {
           return;
         }
-        if (auto stats = OMRestStatInfo::fromJSON(reply.value(QStringLiteral("stats")))) {
-          info->setStats(stats);
-        }
+        // A reply without statistics leaves none: the old counts would belong to an earlier state.
+        info->setStats(OMRestStatInfo::fromJSON(reply.value(QStringLiteral("stats"))));
         info->archiveToDisk();
         postRefresh(kOMRefreshMainNotification);
         postRefresh(kOMRefreshProfileNotification);

@@ -654,6 +654,9 @@ void userRoutes(CommunityService& c) {
     if (me.userId <= 0) {
       return Reply::error(404, CommunityService::kRetNoCommunityUser, QStringLiteral("社区用户不存在"));
     }
+    if (c.profileStatsLeftOut()) {
+      return Reply::ok(QJsonObject{{"user", c.userJSON(me.userId)}});
+    }
     const auto count = [&](const char* sql) {
       return c.database().queryOne(sql, {me.userId})->value(QStringLiteral("n"));
     };

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -71,6 +72,9 @@ class CommunityService final {
   // the user's bud on a seeded tree that its owner answered, each with the message the service keeps for the
   // author (not pushed: no phone listens yet). Answers the user's tree.
   qint64 seedDemoConversation(qint64 userId, qint64 partnerId);
+  // While set, profile replies carry the user without "stats", as a service that cannot count them answers.
+  void setProfileStatsLeftOut(bool leftOut) { profileStatsLeftOut_ = leftOut; }
+  [[nodiscard]] bool profileStatsLeftOut() const { return profileStatsLeftOut_; }
   // A broadcast every user receives on the next message fetch.
   qint64 addBroadcast(const QString& title, const QString& content, const QString& url);
 
@@ -90,6 +94,7 @@ class CommunityService final {
   Options options_;
   Database db_;
   Service service_{"community"};
+  std::atomic<bool> profileStatsLeftOut_{false};
 };
 
 void registerCommunityRoutes(CommunityService& community);

@@ -1,4 +1,5 @@
 #include "Classes/community/OMCommunityScreens.h"
+#include "Classes/community/OMGroveCell.h"
 #include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMMainViewController.h"
 #include "Classes/community/OMMyScoreViewController.h"
@@ -14,6 +15,9 @@
 #include "tests/Classes/community/CommunityListFixture.h"
 
 #include <QImage>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -118,6 +122,39 @@ TEST_F(CommunityFront, TheTabRootShowsItsCachesFirstRefreshesGrovesAndLoadsAPage
   advance(0.6);
   EXPECT_EQ(root->pageType(), 0);
   EXPECT_NEAR(cover->scrollView()->animationTimer()->fireDate().timeIntervalSinceNow(), 3.0, 0.7);
+}
+
+TEST_F(CommunityFront, AGroveRowShowsTodaysCountInItsColoursOverItsBottomLine) {
+  const qint64 now = standin::CommunityService::nowSeconds();
+  plant(QStringLiteral("今天的树"), now);
+  plant(QStringLiteral("今天的第二棵"), now);
+  const auto root = show(std::make_shared<OMMainViewController>());
+  ASSERT_TRUE(settleUntil([&] { return rows(root->tableView()) == groveRows() + 1; }));
+  const auto& groves = root->groveDataSource()->groveModels();
+  const auto mine = std::find_if(groves.begin(), groves.end(),
+                                 [&](const auto& g) { return fnd::integerValueOf(g->id()) == groveId_; });
+  ASSERT_NE(mine, groves.end());
+  const int row = int(mine - groves.begin()) + 1;
+  const auto table = root->tableView();
+  table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableViewScrollPosition::Middle, false);
+  advance(0.1);
+  const auto cell = std::dynamic_pointer_cast<OMGroveCell>(table->cellForRowAtIndexPath({row, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->countLabel()->text(), QStringLiteral("今日: 2"));
+  EXPECT_EQ(cell->groveLabel()->textColor(), ui::Color::fromHex(0x333333));
+  EXPECT_EQ(cell->treeTitleLabel()->textColor(), ui::Color::fromHex(0x9a9a9a));
+
+  // The bottom line runs from under the name to the right edge, in the separator colour.
+  const QImage shot = driver_->screenshot();
+  const double scale = double(shot.width()) / 375.0;
+  const ui::Rect frame = cell->convertRectToView(cell->bounds(), nullptr);
+  const int lineRow = int(std::ceil((frame.maxY() - 0.5) * scale));
+  const auto at = [&](double x, int y) { return shot.pixelColor(int(x * scale), y); };
+  const double nameX = cell->groveLabel()->frame().origin.x;
+  EXPECT_EQ(at(nameX + 2, lineRow), QColor(0xe1, 0xe1, 0xe1));
+  EXPECT_EQ(at(370, lineRow), QColor(0xe1, 0xe1, 0xe1));
+  EXPECT_EQ(at(nameX - 8, lineRow), QColor(Qt::white));
+  EXPECT_EQ(at(200, lineRow - int(2 * scale)), QColor(Qt::white));
 }
 
 TEST_F(CommunityFront, TheCarouselTurnsEveryThreeSecondsWrapsAroundAndReportsTheMiddlePage) {

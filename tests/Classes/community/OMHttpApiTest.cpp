@@ -398,7 +398,7 @@ TEST_F(CommunityCalls, RepliesMapToDataOrOneCommunityErrorAndItsToast) {
       {"500", standin::Fault::httpStatus(path, 500, 500, QStringLiteral("boom")), false, 500, 500,
        QStringLiteral("boom"), QStringLiteral("阿笺有点忙,请稍后再试")},
   };
-  const QString label = community_->hostAndPort().section(':', 0, 0) + "/api/v3/banner/homepage/";
+  const QString label = community_->hostAndPort().section(':', 0, 0) + "/api/v3/banner/homepage";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KRToast::clearHistory();
@@ -437,10 +437,11 @@ TEST_F(CommunityCalls, AnExpiredTokenGoesToTheAuthenticationHandlingNotTheToast)
   EXPECT_TRUE(runUntil([] { return KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn; }, 5));
 }
 
-TEST_F(CommunityCalls, PathSchemaNamesIdsByPlace) {
-  EXPECT_EQ(OMHttpApi::apiUserWithData({}, kGET)->path_schema(), "/api/v3/user/profile/");
-  EXPECT_EQ(OMHttpApi::apiTreeSingleWithData({{"id", 12}}, kGET)->path_schema(), "/api/v3/post/id/");
-  EXPECT_EQ(OMHttpApi::apiRankListWithData({{"block_id", 5}})->path_schema(), "/api/v2/rank/credit/block/");
+TEST_F(CommunityCalls, PathSchemaNamesIdsByPlaceWithoutTheTrailingSlash) {
+  EXPECT_EQ(OMHttpApi::apiUserWithData({}, kGET)->path_schema(), "/api/v3/user/profile");
+  EXPECT_EQ(OMHttpApi::apiTreeSingleWithData({{"id", 12}}, kGET)->path_schema(), "/api/v3/post/id");
+  EXPECT_EQ(OMHttpApi::apiBudSingleWithData({{"id", 5731}}, "DELETE")->path_schema(), "/api/v3/comment/id");
+  EXPECT_EQ(OMHttpApi::apiRankListWithData({{"block_id", 5}})->path_schema(), "/api/v2/rank/credit/block");
 }
 
 class ReportSheet : public CommunityScreen {};

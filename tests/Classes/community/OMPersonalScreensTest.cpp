@@ -642,6 +642,33 @@ TEST_F(PersonalScreens, TheProfileSetsTheNicknameAndTheAvatarAndGuardsItsRows) {
   EXPECT_EQ(profile->headView()->image(), before);
 }
 
+TEST_F(PersonalScreens, AProfileReplyWithoutCountsBlanksTheCountsShownBefore) {
+  signInCommunity();
+  plantMine(QStringLiteral("一棵"), 1000);
+  const auto profile = show(std::make_shared<OMProfileViewController>());
+  const auto count = [&](int row) {
+    const auto cell = profile->tableView()->cellForRowAtIndexPath(ui::IndexPath(row, 1));
+    return cell ? cell->detailTextLabel()->text() : QStringLiteral("(no row)");
+  };
+  ASSERT_TRUE(settleUntil([&] { return count(1) == QStringLiteral("1"); }));
+  ASSERT_TRUE(OMUserInfo::shareInfo()->stats());
+
+  struct LeftOut {
+    standin::CommunityService* service;
+    ~LeftOut() { service->setProfileStatsLeftOut(false); }
+  } leftOut{community_};
+  community_->setProfileStatsLeftOut(true);
+  // Back on screen from a page above it, the profile is fetched again.
+  nav_->pushViewController(std::make_shared<ui::ViewController>(), false);
+  advance(0.5);
+  nav_->popViewControllerAnimated(false);
+  ASSERT_TRUE(settleUntil([&] { return !OMUserInfo::shareInfo()->stats(); }));
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(count(row), QString()) << "row " << row;
+  }
+  EXPECT_EQ(fnd::integerValueOf(OMUserInfo::shareInfo()->user()->id()), userId_);
+}
+
 TEST_F(PersonalScreens, MyTreesPageByIdAndAPullUpRemovesTheRightTreeEvenAfterARefresh) {
   signInCommunity();
   std::vector<qint64> ids;

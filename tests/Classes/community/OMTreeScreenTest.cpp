@@ -519,11 +519,23 @@ TEST_F(TreeScreen, AFailedUploadKeepsTheTextAndATryAgainUploadsOnlyWhatFailed) {
   ASSERT_TRUE(settle([&] { return uploads() == 3 && !screen->isSending(); }));
   runUntil([] { return false; }, 0.5);
   EXPECT_TRUE(screen->budHadSendModels().empty());
-  ASSERT_TRUE(KRToast::current());
-  EXPECT_NE(KRToast::current()->kind, KRToast::Kind::Progress) << "no progress display is left blocking";
+  const auto shown = KRToast::current();
+  EXPECT_FALSE(shown && shown->kind == KRToast::Kind::Progress) << "no progress display is left blocking";
   EXPECT_EQ(screen->inputToolbar()->textView()->text(), QStringLiteral("三张"));
   EXPECT_EQ(screen->assets().size(), 3u);
   EXPECT_EQ(callsTo(QStringLiteral("/api/v3/comment/")).size(), budPages().size()) << "nothing was committed";
+
+  // The pictures go up, the bud is refused: the central handling's toast says so.
+  auto refused = standin::Fault::httpStatus(QStringLiteral("/api/v3/comment/"), 500, 500);
+  refused.method = QStringLiteral("POST");
+  community_->service().injectFault(refused);
+  screen->inputButtonPressed();
+  ASSERT_TRUE(settle([&] { return community_->service().pendingFaults() == 0 && !screen->isSending(); }));
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("阿笺有点忙,请稍后再试"));
+  EXPECT_EQ(screen->inputToolbar()->textView()->text(), QStringLiteral("三张"));
+  EXPECT_TRUE(screen->budHadSendModels().empty());
+  for (const auto& toast : KRToast::history()) EXPECT_NE(toast.text, QStringLiteral("发送失败"));
+
   screen->inputButtonPressed();
   ASSERT_TRUE(settle([&] { return !screen->budHadSendModels().empty(); }));
   EXPECT_EQ(uploads(), 4) << "only the failed picture went again";
@@ -649,6 +661,66 @@ TEST_F(TreeScreen, ABudScreenLeavesAGoneBudOnlyWhenStillOnTopAndDeletesSubBudsBy
   EXPECT_EQ(fnd::integerValueOf(bud->sub_comment_count()), 1);
   EXPECT_EQ(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestSubBud>(screen->subBudModels().front()->model())->id()),
             first);
+}
+
+TEST_F(TreeScreen, TheBudScreenKeepsTheAnsweredRowOrElseTheLastAboveTheKeyboard) {
+  lastTree_ = tree(other_);
+  const qint64 budId = buds(lastTree_, 1, other_).front();
+  for (int i = 0; i < 10; ++i) {
+    community_->database().insert(
+        "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, ?, ?, ?)",
+        {budId, other_, QStringLiteral("第%1个小芽").arg(i + 1) + QStringLiteral("，写得长一些，好让它占上好几行的地方").repeated(4),
+         3000 + i});
+  }
+  auto screen = std::make_shared<OMBudViewController>();
+  screen->setBud(OMRestBud::initWithDictionary(
+      QJsonObject{{"id", budId}, {"to_post_id", lastTree_}, {"content", QStringLiteral("芽")}, {"sub_comment_count", 10}}));
+  nav_->pushViewController(screen, false);
+  ASSERT_TRUE(settle([&] { return screen->subBudModels().size() == 10; }));
+  const auto table = screen->tableView();
+  const auto bar = screen->inputToolbar();
+  const auto tapRowText = [&](int row) {
+    table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableViewScrollPosition::Top, false);
+    advance(0.1);
+    const auto cell = std::dynamic_pointer_cast<KRModelCell>(table->cellForRowAtIndexPath({row, 0}));
+    ASSERT_TRUE(cell);
+    const auto card = row == 0 ? screen->budInfo() : screen->subBudModels()[std::size_t(row - 1)];
+    const auto area = textArea(card);
+    ASSERT_TRUE(area);
+    const ui::Rect r = area->rect();
+    driver_->tapAt(cell->modelContentView()->convertPointToView(
+        {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}, nullptr));
+  };
+  // The table ends where the bar (with whatever is under it) begins, and the row is in full view low in it,
+  // as near the bar as the content allows.
+  const auto expectRowAboveTheBar = [&](int row) {
+    EXPECT_NEAR(table->frame().maxY(), bar->frame().minY(), 0.5);
+    const ui::Rect r = table->rectForRowAtIndexPath({row, 0});
+    const double top = r.minY() - table->contentOffset().y;
+    const double bottom = r.maxY() - table->contentOffset().y;
+    const double height = table->bounds().height();
+    EXPECT_GE(top, 0) << "row " << row;
+    EXPECT_LE(bottom, height + 0.5) << "row " << row;
+    EXPECT_GT(bottom, height / 2) << "row " << row;
+  };
+
+  // A sub-bud of someone else opens the keyboard to answer it: the table shrinks in an animation.
+  tapRowText(8);
+  ASSERT_EQ(screen->selectedRow(), 8);
+  advance(0.1);
+  ASSERT_TRUE(bar->textView()->isFirstResponder());
+  EXPECT_TRUE(table->layer()->animationForKey(QStringLiteral("bounds")));
+  advance(0.6);
+  EXPECT_GT(bar->frame().minY(), 0);
+  EXPECT_LT(bar->frame().maxY(), screen->view()->bounds().height() - 100) << "the keyboard is up";
+  expectRowAboveTheBar(8);
+
+  // The bud's own row closes it: the table grows back and the newest row comes into view.
+  tapRowText(0);
+  advance(0.7);
+  ASSERT_FALSE(bar->textView()->isFirstResponder());
+  EXPECT_EQ(screen->selectedRow(), 0);
+  expectRowAboveTheBar(10);
 }
 
 TEST_F(TreeScreen, TheViewerNumbersEveryPictureOfThePageAndShowsCachedThumbnails) {
