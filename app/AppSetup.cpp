@@ -10,7 +10,6 @@
 #include "Classes/chat/KRDatingViewController.h"
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
-#include "Classes/community/OMProfileHooks.h"
 #include "Classes/community/OMTreeViewController.h"
 #include "Classes/community/OMUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
@@ -320,24 +319,15 @@ void installScreenHooks() {
     return page;
   };
   KRSettingsHooks::set(std::move(settings));
-  OMCommunityScreens::hooks().openWebPage = [](const OMCommunityScreens::Nav& nav, const QUrl& url,
-                                               const QString& title) {
-    if (!nav || !url.isValid()) return false;
-    auto page = std::make_shared<KRWebViewController>(url.toString());
-    if (!title.isEmpty()) page->setTitle(title);
-    nav->pushViewController(page, true);
-    return true;
-  };
 
   // The community's personal screens (profile, notification centre, planting), and the screens links open: an
   // appeal here, trees and buds through the community's hooks, web pages in the system browser as before.
-  OMProfileHooks::install();
   Tools::setLinkScreenOpener([](const KRLinkTarget& target) {
     const auto top = KRAppDelegate::topVC();
     const auto nav = top ? top->navigationController() : nullptr;
     switch (target.kind) {
       case KRLinkTarget::Kind::Appeal:
-        return OMProfileHooks::openAppeal(target);
+        return OMCommunityScreens::appeal(target);
       case KRLinkTarget::Kind::Tree:
         return OMCommunityScreens::tree(nav, {QJsonValue(target.id), QStringLiteral("link"), std::nullopt});
       case KRLinkTarget::Kind::Bud:
@@ -505,7 +495,6 @@ void installScreenHooks() {
     return pushOnTop(KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId)));
   };
   KRMessageCenter::setHooks(std::move(centre));
-  OMTreeViewController::installScreenHook();
   // The chat logs in as soon as a profile refresh brings its password (right after a sign-in), not a tick later.
   KRUserInfo_Refresh::setChatLoginHandler([] { KRChatManager::shareInstance()->loginUser(); });
   // The date list's "发起约会" opens the chat and starts an invitation there, as its date key does; the chat's
