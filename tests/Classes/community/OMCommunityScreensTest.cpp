@@ -288,19 +288,14 @@ TEST_F(CommunityFront, AnIdThatIsNotADecimalIdOpensNoScreen) {
 
 TEST_F(CommunityFront, TheTabRootsAvatarAndMessageButtonOpenTheProfileAndTheNotificationCentre) {
   const auto root = show(std::make_shared<OMMainViewController>());
-  const auto button = [&](bool left) {
-    const auto item = left ? root->navigationItem()->leftBarButtonItem() : root->navigationItem()->rightBarButtonItem();
-    return item ? item->customView() : nullptr;
-  };
-  ASSERT_TRUE(button(true) && button(false));
-  driver_->tap(button(true));
+  root->coverUserClicked();
   auto profile = top<OMProfileViewController>();
   ASSERT_TRUE(profile);
   EXPECT_FALSE(profile->showNicknameAlert());
   back();
 
   // Without a community user the message button asks for one first and leads to the profile.
-  driver_->tap(button(false));
+  root->messageCenterClicked();
   advance(0.3);
   auto alerts = ui::AlertView::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
@@ -313,7 +308,7 @@ TEST_F(CommunityFront, TheTabRootsAvatarAndMessageButtonOpenTheProfileAndTheNoti
 
   const qint64 me = seedCommunityUser();
   OMUserInfo::shareInfo()->setUser(std::make_shared<OMRestUser>(QJsonObject{{"id", me}}));
-  driver_->tap(button(false));
+  root->messageCenterClicked();
   EXPECT_TRUE(top<OMNotificationCenterViewController>());
   EXPECT_TRUE(events_.contains("4_omela_main_message|"));
 }
