@@ -10,7 +10,6 @@
 #include "Classes/chat/KRDatingViewController.h"
 #include "Classes/chat/UIInputToolbar.h"
 #include "Classes/community/OMCommunityScreens.h"
-#include "Classes/community/OMProfileHooks.h"
 #include "Classes/community/OMBudViewController.h"
 #include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMTreeViewController.h"
@@ -233,6 +232,12 @@ void installMessageCenterHooks() {
   KRMessageCenter::setHooks(std::move(hooks));
 }
 
+// The navigation stack of the screen on top.
+std::shared_ptr<ui::NavigationController> topNav() {
+  const auto top = KRAppDelegate::topVC();
+  return top ? top->navigationController() : nullptr;
+}
+
 // The screen a link names, over the screen on top: pages in the in-app browser, movies in the full-screen
 // player, the community's trees, buds and groves (the router has checked their ids), appeals.
 bool openLinkScreen(const KRLinkTarget& target) {
@@ -246,28 +251,14 @@ bool openLinkScreen(const KRLinkTarget& target) {
       player->presentFullscreen(true);
       return true;
     }
-    case KRLinkTarget::Kind::Tree: {
-      auto tree = std::make_shared<OMTreeViewController>();
-      tree->setTree_id(id);
-      tree->setSource(QStringLiteral("link"));
-      KRAppDelegate::openVC(tree);
-      return true;
-    }
-    case KRLinkTarget::Kind::Bud: {
-      auto bud = std::make_shared<OMBudViewController>();
-      bud->setBud_id(id);
-      KRAppDelegate::openVC(bud);
-      return true;
-    }
-    case KRLinkTarget::Kind::Grove: {
-      auto grove = std::make_shared<OMGroveViewController>();
-      grove->setGrove_id(id);
-      grove->setSource(QStringLiteral("link"));
-      KRAppDelegate::openVC(grove);
-      return true;
-    }
+    case KRLinkTarget::Kind::Tree:
+      return OMCommunityScreens::tree(topNav(), {id, QStringLiteral("link"), std::nullopt});
+    case KRLinkTarget::Kind::Bud:
+      return OMCommunityScreens::bud(topNav(), {id, 0, nullptr, nullptr, QString()});
+    case KRLinkTarget::Kind::Grove:
+      return OMCommunityScreens::grove(topNav(), id);
     case KRLinkTarget::Kind::Appeal:
-      return OMProfileHooks::openAppeal(target);
+      return OMCommunityScreens::appeal(target);
   }
   return false;
 }
@@ -397,18 +388,7 @@ void installScreenHooks() {
     return keyboard;
   });
 
-  OMCommunityScreens::hooks().openWebPage = [](const OMCommunityScreens::Nav& nav, const QUrl& url,
-                                               const QString& title) {
-    if (!nav || !url.isValid()) return false;
-    auto page = std::make_shared<KRWebViewController>(url.toString());
-    if (!title.isEmpty()) page->setTitle(title);
-    nav->pushViewController(page, true);
-    return true;
-  };
-
-  // The community's personal screens (profile, notification centre, planting), and the screens links open: an
-  // appeal here, trees and buds through the community's hooks, web pages in the system browser as before.
-  OMProfileHooks::install();
+  // The screens links open.
   Tools::setLinkScreenOpener(openLinkScreen);
   // What a service page asks through the browser's bridge: the share sheet and the sharing client, the composer,
   // the album picker and the QR scanner. Pushes of the companion page, the mall and a note's comments open theirs.
@@ -560,7 +540,6 @@ void installScreenHooks() {
       self->presentViewController(picker, true);
     };
   });
-  OMTreeViewController::installScreenHook();
   // The chat logs in as soon as a profile refresh brings its password (right after a sign-in), not a tick later.
   KRUserInfo_Refresh::setChatLoginHandler([] { KRChatManager::shareInstance()->loginUser(); });
 }

@@ -174,7 +174,6 @@ struct World {
     window->makeKeyAndVisible();
     nav = ui::NavigationController::withRootViewController(std::make_shared<KRSecondTableViewController>());
     window->setRootViewController(nav);
-    OMTreeViewController::installScreenHook();
     if (!OMCommunityScreens::tree(nav, {tree, QStringLiteral("none"), std::nullopt})) std::abort();
     screen = std::dynamic_pointer_cast<OMTreeViewController>(nav->topViewController());
     if (!screen || !fnd::RunLoop::main().runUntil([this] { return screen->treeLayoutInfo() != nullptr; }, 30)) {

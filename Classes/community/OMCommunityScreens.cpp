@@ -1,35 +1,97 @@
 #include "Classes/community/OMCommunityScreens.h"
 
+#include "Classes/community/OMAppealViewController.h"
+#include "Classes/community/OMBudViewController.h"
+#include "Classes/community/OMCreateViewController.h"
+#include "Classes/community/OMGroveViewController.h"
+#include "Classes/community/OMNotificationCenterViewController.h"
+#include "Classes/community/OMProfileViewController.h"
+#include "Classes/community/OMRestSubBud.h"
+#include "Classes/community/OMTreeViewController.h"
+#include "Classes/discover/KRWebViewController.h"
+#include "Classes/shell/KRAppDelegate.h"
+#include "Classes/shell/KRBaseNavController.h"
+#include "Classes/shell/NSString+Extension.h"
 #include "Classes/shell/Tools.h"
-#include "Platform/Foundation/URL.h"
-
-OMCommunityScreens& OMCommunityScreens::hooks() {
-  static OMCommunityScreens screens;
-  return screens;
-}
+#include "Platform/Foundation/Device.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 
 bool OMCommunityScreens::tree(const Nav& nav, const TreeRequest& request) {
-  return hooks().openTree && hooks().openTree(nav, request);
+  if (!nav || !NSString_Extension::decimalID(request.treeId)) return false;
+  auto screen = std::make_shared<OMTreeViewController>();
+  screen->setTree_id(request.treeId);
+  if (!request.source.isEmpty()) screen->setSource(request.source);
+  screen->setCindex(request.cindex);
+  nav->pushViewController(screen, true);
+  return true;
 }
 
 bool OMCommunityScreens::bud(const Nav& nav, const BudRequest& request) {
-  return hooks().openBud && hooks().openBud(nav, request);
+  const auto bud = std::dynamic_pointer_cast<OMRestBud>(request.bud);
+  if (!nav || !NSString_Extension::decimalID(bud ? bud->id() : request.budId)) return false;
+  auto screen = std::make_shared<OMBudViewController>();
+  if (bud) {
+    screen->setBud(bud);
+    screen->setFromMessageType(request.fromMessageType);
+    screen->setTo_reply_subbud(std::dynamic_pointer_cast<OMRestSubBud>(request.toReplySubBud));
+    if (!request.title.isEmpty()) screen->setTitle(request.title);
+  } else {
+    screen->setBud_id(request.budId);
+  }
+  nav->pushViewController(screen, true);
+  return true;
+}
+
+bool OMCommunityScreens::grove(const Nav& nav, const QJsonValue& groveId) {
+  if (!nav || !NSString_Extension::decimalID(groveId)) return false;
+  auto screen = std::make_shared<OMGroveViewController>();
+  screen->setGrove_id(groveId);
+  screen->setSource(QStringLiteral("link"));
+  nav->pushViewController(screen, true);
+  return true;
 }
 
 bool OMCommunityScreens::profile(const Nav& nav, bool showNicknameAlert) {
-  return hooks().openProfile && hooks().openProfile(nav, showNicknameAlert);
+  if (!nav) return false;
+  auto screen = std::make_shared<OMProfileViewController>();
+  screen->setShowNicknameAlert(showNicknameAlert);
+  nav->pushViewController(screen, true);
+  return true;
 }
 
 bool OMCommunityScreens::notificationCenter(const Nav& nav) {
-  return hooks().openNotificationCenter && hooks().openNotificationCenter(nav);
+  if (!nav) return false;
+  nav->pushViewController(std::make_shared<OMNotificationCenterViewController>(), true);
+  return true;
 }
 
 bool OMCommunityScreens::planting(const std::shared_ptr<ui::ViewController>& presenter,
                                   const std::shared_ptr<OMRestGrove>& grove, const QJsonValue& groveId) {
-  return hooks().openPlanting && hooks().openPlanting(presenter, grove, groveId);
+  if (!presenter) return false;
+  ui::ViewController::Ptr screen;
+  if (fnd::Device::model() == QLatin1String("iPad")) {
+    auto tablet = std::make_shared<OMCreateForiPadViewController>();
+    tablet->setGrove(grove);
+    screen = tablet;
+  } else {
+    auto phone = std::make_shared<OMCreateViewController>();
+    phone->setGrove_id(groveId);
+    screen = phone;
+  }
+  presenter->presentViewController(KRBaseNavController::withRootViewController(screen), true);
+  return true;
 }
 
 bool OMCommunityScreens::webPage(const Nav& nav, const QUrl& url, const QString& title) {
-  if (hooks().openWebPage) return hooks().openWebPage(nav, url, title);
-  return Tools::jumpToURL(fnd::URL::URLWithString(url.toString()));
+  if (!nav || !url.isValid()) return false;
+  auto page = std::make_shared<KRWebViewController>(url.toString());
+  if (!title.isEmpty()) page->setTitle(title);
+  nav->pushViewController(page, true);
+  return true;
+}
+
+bool OMCommunityScreens::appeal(const KRLinkTarget& target) {
+  if (target.kind != KRLinkTarget::Kind::Appeal || !KRAppDelegate::topVC()) return false;
+  KRAppDelegate::openVC(OMAppealViewController::forLink(target.id, target.query));
+  return true;
 }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,10 +13,10 @@ class ViewController;
 }  // namespace ui
 class KRRestfulModel;
 class OMRestGrove;
+struct KRLinkTarget;
 
-// The community screens these lists open that live elsewhere (the tree screen, the profile, the notification
-// centre, planting, the in-app browser) are reached through hooks their owners install. Each answers whether a
-// screen opened; a missing hook opens nothing, except web pages, which go to the link router.
+// Opens the community's screens for lists, notices, links and pushes. Each answers whether a screen opened;
+// an id that is not a checked decimal id opens nothing.
 struct OMCommunityScreens {
   struct TreeRequest {
     QJsonValue treeId;
@@ -25,7 +24,7 @@ struct OMCommunityScreens {
     std::optional<int> cindex;
   };
   // A bud by id, or the bud (and the answering sub-bud) a notification carries; `fromMessageType` is 0 unless a
-  // notification opens it.
+  // notification opens it. A bud given wins over an id.
   struct BudRequest {
     QJsonValue budId;
     int fromMessageType = 0;
@@ -35,23 +34,19 @@ struct OMCommunityScreens {
   };
   using Nav = std::shared_ptr<ui::NavigationController>;
 
-  std::function<bool(const Nav&, const TreeRequest&)> openTree;
-  std::function<bool(const Nav&, const BudRequest&)> openBud;
-  std::function<bool(const Nav&, bool showNicknameAlert)> openProfile;
-  std::function<bool(const Nav&)> openNotificationCenter;
-  // The presenter, the grove when loaded and its id.
-  std::function<bool(const std::shared_ptr<ui::ViewController>&, const std::shared_ptr<OMRestGrove>&,
-                     const QJsonValue& groveId)>
-      openPlanting;
-  std::function<bool(const Nav&, const QUrl& url, const QString& title)> openWebPage;
-
-  [[nodiscard]] static OMCommunityScreens& hooks();
+  OMCommunityScreens() = delete;
 
   static bool tree(const Nav& nav, const TreeRequest& request);
   static bool bud(const Nav& nav, const BudRequest& request);
+  // The grove of a link: its id as the link gives it.
+  static bool grove(const Nav& nav, const QJsonValue& groveId);
   static bool profile(const Nav& nav, bool showNicknameAlert);
   static bool notificationCenter(const Nav& nav);
+  // Planting, presented: a phone layout with the grove's id, a tablet one with the grove.
   static bool planting(const std::shared_ptr<ui::ViewController>& presenter, const std::shared_ptr<OMRestGrove>& grove,
                        const QJsonValue& groveId);
+  // The in-app browser, under the title when one is given.
   static bool webPage(const Nav& nav, const QUrl& url, const QString& title);
+  // An appeal link's screen on top of what is shown; false for any other target.
+  static bool appeal(const KRLinkTarget& target);
 };

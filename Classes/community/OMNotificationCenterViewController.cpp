@@ -175,7 +175,6 @@ void OMNotificationCenterViewController::open(const std::shared_ptr<OMRestMessag
       request.toReplySubBud = reply->msg_content_detail();
     }
     if (const auto bud = std::dynamic_pointer_cast<OMRestBud>(request.bud)) {
-      request.budId = bud->id();
       request.title = bud->post_title().toString();
     }
     OMCommunityScreens::bud(navigationController(), request);

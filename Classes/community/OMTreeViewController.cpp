@@ -5,7 +5,6 @@
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/community/OMBudViewController.h"
 #include "Classes/community/OMCacheManager.h"
-#include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/OMContentSortManager.h"
 #include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMHttpApi.h"
@@ -88,19 +87,6 @@ OMTreeViewController::OMTreeViewController() {
 }
 
 OMTreeViewController::~OMTreeViewController() = default;
-
-void OMTreeViewController::installScreenHook() {
-  OMCommunityScreens::hooks().openTree = [](const OMCommunityScreens::Nav& nav,
-                                            const OMCommunityScreens::TreeRequest& request) {
-    if (!nav || !NSString_Extension::decimalID(request.treeId)) return false;
-    auto screen = std::make_shared<OMTreeViewController>();
-    screen->setTree_id(request.treeId);
-    if (!request.source.isEmpty()) screen->setSource(request.source);
-    screen->setCindex(request.cindex);
-    nav->pushViewController(screen, true);
-    return true;
-  };
-}
 
 std::weak_ptr<OMTreeViewController> OMTreeViewController::weakSelf() { return self(); }
 

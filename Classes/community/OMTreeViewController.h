@@ -43,9 +43,6 @@ class OMTreeViewController final : public KRSecondTableViewController,
   OMTreeViewController();
   ~OMTreeViewController() override;
 
-  // Makes the community lists' tree hook push this screen.
-  static void installScreenHook();
-
   // --- set by the opener ---
   [[nodiscard]] const QJsonValue& tree_id() const { return treeId_; }
   void setTree_id(const QJsonValue& id) { treeId_ = id; }

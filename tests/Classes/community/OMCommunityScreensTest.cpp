@@ -1,13 +1,22 @@
+#include "Classes/community/OMBudViewController.h"
 #include "Classes/community/OMCommunityScreens.h"
+#include "Classes/community/OMCreateViewController.h"
 #include "Classes/community/OMGroveCell.h"
 #include "Classes/community/OMGroveViewController.h"
 #include "Classes/community/OMMainViewController.h"
 #include "Classes/community/OMMyScoreViewController.h"
 #include "Classes/community/OMRankListViewController.h"
+#include "Classes/community/OMNotificationCenterViewController.h"
+#include "Classes/community/OMProfileViewController.h"
 #include "Classes/community/OMScoreRuleViewController.h"
+#include "Classes/community/OMTreeViewController.h"
+#include "Classes/discover/KRWebViewController.h"
 #include "Classes/shell/KRSliderTitleView.h"
 #include "Classes/shell/Tools.h"
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Lists/SearchBar.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
@@ -15,6 +24,8 @@
 #include "tests/Classes/community/CommunityListFixture.h"
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -25,17 +36,7 @@ class CommunityFront : public CommunityLists {
  protected:
   void SetUp() override {
     CommunityLists::SetUp();
-    OMCommunityScreens::hooks() = {};
-    OMCommunityScreens::hooks().openTree = [this](const OMCommunityScreens::Nav&,
-                                                  const OMCommunityScreens::TreeRequest& request) {
-      trees_.push_back(request);
-      return true;
-    };
-    OMCommunityScreens::hooks().openWebPage = [this](const OMCommunityScreens::Nav&, const QUrl& url,
-                                                     const QString& title) {
-      pages_.append(url.toString() + QLatin1Char('|') + title);
-      return true;
-    };
+    // The link router's far side (the program's own screens for a link) is the application's; here it records.
     Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
       pages_.append(target.url.toString());
       return true;
@@ -46,7 +47,6 @@ class CommunityFront : public CommunityLists {
     // Answers still on their way end here, not in a later test.
     runUntil([] { return false; }, 0.5);
     nav_.reset();
-    OMCommunityScreens::hooks() = {};
     Tools::setLinkScreenOpener({});
     CommunityLists::TearDown();
   }
@@ -57,6 +57,16 @@ class CommunityFront : public CommunityLists {
     window_->setRootViewController(nav_);
     advance(0.1);
     return screen;
+  }
+  // The screen on top of the stack once its push has run.
+  template <class Screen>
+  std::shared_ptr<Screen> top() {
+    advance(0.6);
+    return std::dynamic_pointer_cast<Screen>(nav_->topViewController());
+  }
+  void back() {
+    nav_->popViewControllerAnimated(false);
+    advance(0.5);
   }
   // Turns the loop until the service has answered and the screen settled.
   bool settleUntil(const std::function<bool()>& condition) {
@@ -79,7 +89,6 @@ class CommunityFront : public CommunityLists {
   }
 
   std::shared_ptr<ui::NavigationController> nav_;
-  std::vector<OMCommunityScreens::TreeRequest> trees_;
   QStringList pages_;
 };
 
@@ -202,22 +211,29 @@ TEST_F(CommunityFront, TheCarouselTurnsEveryThreeSecondsWrapsAroundAndReportsThe
 }
 
 TEST_F(CommunityFront, ABannerOpensItsLinkElseItsCheckedTreeAndNothingOutsideTheList) {
+  const qint64 treeId = plant(QStringLiteral("横幅上的一棵树"), 1700000000);
   const auto root = show(std::make_shared<OMMainViewController>());
   OMMainGroveDataSource::Content content;
   for (const QJsonObject& banner :
        {QJsonObject{{"url", "http://127.0.0.1/page.html"}, {"post", QJsonObject{{"id", 5}}}},
-        QJsonObject{{"url", ""}, {"post", QJsonObject{{"id", 7}}}},
+        QJsonObject{{"url", ""}, {"post", QJsonObject{{"id", treeId}}}},
         QJsonObject{{"post", QJsonObject{{"id", "7/../../x"}}}}, QJsonObject{}}) {
     content.banners.push_back(OMRestBanner::initWithDictionary(banner));
   }
   root->groveDataSource()->apply(content);
-  for (int index : {0, 1, 2, 3, 4, -1}) root->coverScrollViewClicked(index);
+  for (int index : {0, 2, 3, 4, -1}) root->coverScrollViewClicked(index);
   EXPECT_EQ(pages_, QStringList{"http://127.0.0.1/page.html"});
-  ASSERT_EQ(trees_.size(), 1u);
-  EXPECT_EQ(trees_[0].treeId.toString(), "7");
-  EXPECT_EQ(trees_[0].source, "banner");
-  EXPECT_EQ(trees_[0].cindex, 1);
+  EXPECT_EQ(nav_->viewControllers().size(), 1u);
+  root->coverScrollViewClicked(1);
+  const auto tree = top<OMTreeViewController>();
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(fnd::integerValueOf(tree->tree_id()), treeId);
+  EXPECT_EQ(tree->source(), "banner");
+  EXPECT_EQ(tree->cindex(), 1);
+  EXPECT_EQ(nav_->viewControllers().size(), 2u);
   EXPECT_TRUE(events_.contains("4_omela_banner_clicked|1"));
+  ASSERT_TRUE(settleUntil([&] { return tree->tree() != nullptr; }));
+  EXPECT_EQ(tree->tree()->title().toString(), QStringLiteral("横幅上的一棵树"));
 }
 
 TEST_F(CommunityFront, AGroveOpensByEachWayAndAMissingGroveEndsItsRefresh) {
@@ -239,15 +255,25 @@ TEST_F(CommunityFront, AGroveOpensByEachWayAndAMissingGroveEndsItsRefresh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     community_->service().clearCalls();
-    auto screen = std::make_shared<OMGroveViewController>();
-    if (c.withGrove) {
-      screen->setGrove(grove());
+    std::shared_ptr<OMGroveViewController> screen;
+    if (c.source == QLatin1String("link")) {
+      // A link's grove opens the way the link router opens it.
+      show(std::make_shared<KRSecondViewController>());
+      ASSERT_TRUE(OMCommunityScreens::grove(nav_, QString::number(groveId_)));
+      screen = top<OMGroveViewController>();
+      ASSERT_TRUE(screen);
+      EXPECT_EQ(screen->grove_id(), QJsonValue(QString::number(groveId_)));
     } else {
-      screen->setGrove_id(QString::number(groveId_));
+      screen = std::make_shared<OMGroveViewController>();
+      if (c.withGrove) {
+        screen->setGrove(grove());
+      } else {
+        screen->setGrove_id(QString::number(groveId_));
+      }
+      screen->setSource(c.source);
+      screen->setCindex(c.cindex);
+      show(screen);
     }
-    screen->setSource(c.source);
-    screen->setCindex(c.cindex);
-    show(screen);
     const QString name = QStringLiteral("林%1").arg(groveId_);
     ASSERT_TRUE(settleUntil([&] {
       const auto& shown = screen->groveNormalDataSource()->grove();
@@ -277,6 +303,53 @@ TEST_F(CommunityFront, AGroveOpensByEachWayAndAMissingGroveEndsItsRefresh) {
   EXPECT_LE(callsTo("/api/v3/block/99999999/").size(), 2u);
 }
 
+TEST_F(CommunityFront, AnIdThatIsNotADecimalIdOpensNoScreen) {
+  show(std::make_shared<KRSecondViewController>());
+  const auto budWithId = [](const QJsonValue& id) {
+    return std::shared_ptr<KRRestfulModel>(OMRestBud::initWithDictionary(QJsonObject{{"id", id}}));
+  };
+  for (const QJsonValue& id : {QJsonValue(QStringLiteral("7/../x")), QJsonValue(QStringLiteral("12 or 1=1")),
+                               QJsonValue(QString()), QJsonValue(-3), QJsonValue(1.5), QJsonValue()}) {
+    SCOPED_TRACE(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_FALSE(OMCommunityScreens::tree(nav_, {id, QStringLiteral("link"), std::nullopt}));
+    EXPECT_FALSE(OMCommunityScreens::bud(nav_, {id, 0, nullptr, nullptr, QString()}));
+    EXPECT_FALSE(OMCommunityScreens::bud(nav_, {QJsonValue(5), 1, budWithId(id), nullptr, QString()}));
+    EXPECT_FALSE(OMCommunityScreens::grove(nav_, id));
+  }
+  EXPECT_EQ(nav_->viewControllers().size(), 1u);
+  // Without a stack nothing opens either.
+  EXPECT_FALSE(OMCommunityScreens::grove(nullptr, QJsonValue(groveId_)));
+  EXPECT_FALSE(OMCommunityScreens::webPage(nullptr, QUrl(QStringLiteral("http://127.0.0.1/")), QString()));
+  EXPECT_TRUE(callsTo(QStringLiteral("/api/v3/block/%1/").arg(groveId_)).empty());
+}
+
+TEST_F(CommunityFront, TheTabRootsAvatarAndMessageButtonOpenTheProfileAndTheNotificationCentre) {
+  const auto root = show(std::make_shared<OMMainViewController>());
+  root->coverUserClicked();
+  auto profile = top<OMProfileViewController>();
+  ASSERT_TRUE(profile);
+  EXPECT_FALSE(profile->showNicknameAlert());
+  back();
+
+  // Without a community user the message button asks for one first and leads to the profile.
+  root->messageCenterClicked();
+  advance(0.3);
+  auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->message(), QStringLiteral("请先完善个人信息哦"));
+  alerts[0]->dismissWithClickedButtonIndex(1);
+  profile = top<OMProfileViewController>();
+  ASSERT_TRUE(profile);
+  EXPECT_TRUE(profile->showNicknameAlert());
+  back();
+
+  const qint64 me = seedCommunityUser();
+  OMUserInfo::shareInfo()->setUser(std::make_shared<OMRestUser>(QJsonObject{{"id", me}}));
+  root->messageCenterClicked();
+  EXPECT_TRUE(top<OMNotificationCenterViewController>());
+  EXPECT_TRUE(events_.contains("4_omela_main_message|"));
+}
+
 TEST_F(CommunityFront, TheGroveListsOpenTreesSearchAndShowTheirPicture) {
   for (int i = 0; i < 3; ++i) plant(QStringLiteral("林中树%1号很长的标题").arg(i), 1700000000 + i, 0, i == 0);
   auto screen = std::make_shared<OMGroveViewController>();
@@ -294,15 +367,25 @@ TEST_F(CommunityFront, TheGroveListsOpenTreesSearchAndShowTheirPicture) {
   EXPECT_EQ(pixel(shot, 360, y), QColor(Qt::white));
 
   // Row 1 is the pinned tree, row 3 the second ordinary one.
-  screen->didSelectRow(*list, {1, 0});
-  screen->didSelectRow(*list, {3, 0});
-  ASSERT_EQ(trees_.size(), 2u);
-  EXPECT_EQ(trees_[0].source, "top");
-  EXPECT_EQ(trees_[0].cindex, 0);
-  EXPECT_EQ(trees_[1].source, QStringLiteral("block_%1").arg(groveId_));
-  EXPECT_EQ(trees_[1].cindex, 1);
+  struct Opened {
+    QJsonValue treeId;
+    std::optional<QString> source;
+    std::optional<int> cindex;
+  };
+  std::vector<Opened> opened;
+  for (const int row : {1, 3}) {
+    screen->didSelectRow(*list, {row, 0});
+    const auto tree = top<OMTreeViewController>();
+    ASSERT_TRUE(tree);
+    opened.push_back({tree->tree_id(), tree->source(), tree->cindex()});
+    back();
+  }
+  EXPECT_EQ(opened[0].source, "top");
+  EXPECT_EQ(opened[0].cindex, 0);
+  EXPECT_EQ(opened[1].source, QStringLiteral("block_%1").arg(groveId_));
+  EXPECT_EQ(opened[1].cindex, 1);
   EXPECT_EQ(events_.count(QStringLiteral("4_omela_linzi_bell_clicked|林%1").arg(groveId_)), 2);
-  EXPECT_TRUE(OMCacheManager::shareManager()->isReadWithTreeId(trees_[1].treeId));
+  EXPECT_TRUE(OMCacheManager::shareManager()->isReadWithTreeId(opened[1].treeId));
 
   // The search: typing does not search, the search button does, and blanks do nothing.
   const auto& bar = screen->search()->searchController()->searchBar();
@@ -320,13 +403,7 @@ TEST_F(CommunityFront, TheGroveListsOpenTreesSearchAndShowTheirPicture) {
 
 TEST_F(CommunityFront, ThePlantGuideShowsOnceAndThePlantButtonOpensPlanting) {
   fnd::UserDefaults::standardUserDefaults()->setBool(false, QLatin1String(OMGroveViewController::kGuideKey));
-  int plantings = 0;
-  QJsonValue plantedIn;
-  OMCommunityScreens::hooks().openPlanting = [&](const auto&, const auto&, const QJsonValue& id) {
-    ++plantings;
-    plantedIn = id;
-    return true;
-  };
+  fnd::Device::setModelIdentifier(QStringLiteral("iPhone7,2"));
   const auto overlay = [this] {
     return driver_->findView([](const ui::View& v) { return dynamic_cast<const ui::SpotlightOverlay*>(&v) != nullptr; });
   };
@@ -342,8 +419,14 @@ TEST_F(CommunityFront, ThePlantGuideShowsOnceAndThePlantButtonOpensPlanting) {
   advance(0.5);
   EXPECT_FALSE(overlay());
   first->plantTree();
-  EXPECT_EQ(plantings, 1);
-  EXPECT_EQ(plantedIn.toVariant().toLongLong(), groveId_);
+  advance(1.0);
+  const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(first->presentedViewController());
+  ASSERT_TRUE(presented);
+  const auto planting = std::dynamic_pointer_cast<OMCreateViewController>(presented->topViewController());
+  ASSERT_TRUE(planting);
+  EXPECT_EQ(fnd::integerValueOf(planting->grove_id()), groveId_);
+  first->dismissViewControllerAnimated(false);
+  advance(0.6);
 
   auto second = std::make_shared<OMGroveViewController>();
   second->setGrove_id(groveId_);
@@ -380,8 +463,12 @@ TEST_F(CommunityFront, TheRankListPutsTheUserFirstAndKeepsItsRowsOnFailure) {
   runUntil([&] { return !spinning(rank->tableView()); }, 10);
   EXPECT_EQ(rank->rankInfos().size(), 3u);
   rank->showScoreDetail();
-  EXPECT_EQ(pages_, QStringList{OMScoreRuleViewController::rulesURL().toString() + "|积分规则"});
+  const auto rules = top<KRWebViewController>();
+  ASSERT_TRUE(rules);
+  EXPECT_TRUE(rules->url().startsWith(OMScoreRuleViewController::rulesURL().toString())) << rules->url().toStdString();
+  EXPECT_EQ(rules->title(), QStringLiteral("积分规则"));
   EXPECT_EQ(OMScoreRuleViewController::rulesURL().path(), "/rank_rules.html");
+  EXPECT_TRUE(pages_.isEmpty());
 
   // Without a checked grove id nothing is asked and the spinner stops.
   community_->service().clearCalls();

@@ -3,6 +3,7 @@
 #include "Classes/DB/OMBird.h"
 #include "Classes/community/OMAlertTextFieldView.h"
 #include "Classes/community/OMAppealViewController.h"
+#include "Classes/community/OMBudViewController.h"
 #include "Classes/community/OMBird+Message.h"
 #include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/OMCreateViewController.h"
@@ -11,9 +12,9 @@
 #include "Classes/community/OMMyBudViewController.h"
 #include "Classes/community/OMMyTreesViewController.h"
 #include "Classes/community/OMNotificationCenterViewController.h"
-#include "Classes/community/OMProfileHooks.h"
 #include "Classes/community/OMProfileViewController.h"
 #include "Classes/community/OMRestSubBud.h"
+#include "Classes/community/OMTreeViewController.h"
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/community/OMHttpApi.h"
@@ -72,20 +73,9 @@ class PersonalScreens : public CommunityLists {
     const QString me = QString::number(couple_.maleId);
     storeHooks.account = [me] { return KRStoreAccount{me, QStringLiteral("m@korrin.test"), 1}; };
     KRStoreEngine::setHooks(storeHooks);
-    OMCommunityScreens::hooks() = {};
-    OMProfileHooks::install();
-    OMCommunityScreens::hooks().openTree = [this](const OMCommunityScreens::Nav&,
-                                                  const OMCommunityScreens::TreeRequest& request) {
-      trees_.push_back(request);
-      return true;
-    };
-    OMCommunityScreens::hooks().openBud = [this](const OMCommunityScreens::Nav&,
-                                                 const OMCommunityScreens::BudRequest& request) {
-      buds_.push_back(request);
-      return true;
-    };
+    // The link router hands appeals to the community as the application does; other links are recorded.
     Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      if (target.kind == KRLinkTarget::Kind::Appeal) return OMProfileHooks::openAppeal(target);
+      if (target.kind == KRLinkTarget::Kind::Appeal) return OMCommunityScreens::appeal(target);
       links_.append(target.url.toString());
       return true;
     });
@@ -95,7 +85,6 @@ class PersonalScreens : public CommunityLists {
   void TearDown() override {
     runUntil([] { return false; }, 0.5);
     nav_.reset();
-    OMCommunityScreens::hooks() = {};
     Tools::setLinkScreenOpener({});
     if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
     KRStoreEngine::setHooks({});
@@ -108,6 +97,24 @@ class PersonalScreens : public CommunityLists {
     window_->setRootViewController(nav_);
     advance(0.1);
     return screen;
+  }
+  // The screen on top of the stack once its push has run.
+  template <class Screen>
+  std::shared_ptr<Screen> top() {
+    advance(0.6);
+    return std::dynamic_pointer_cast<Screen>(nav_->topViewController());
+  }
+  void back() {
+    nav_->popViewControllerAnimated(false);
+    advance(0.5);
+  }
+  // A real touch on a row of a list, scrolled into view first.
+  void tapRow(const std::shared_ptr<ui::TableView>& table, int row) {
+    table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableViewScrollPosition::Middle, false);
+    advance(0.1);
+    const auto cell = table->cellForRowAtIndexPath(ui::IndexPath(row, 0));
+    ASSERT_TRUE(cell);
+    driver_->tap(cell);
   }
   bool settleUntil(const std::function<bool()>& condition) {
     const bool met = runUntil(condition, 10);
@@ -155,8 +162,6 @@ class PersonalScreens : public CommunityLists {
 
   standin::CloudStore* store_ = nullptr;
   std::shared_ptr<ui::NavigationController> nav_;
-  std::vector<OMCommunityScreens::TreeRequest> trees_;
-  std::vector<OMCommunityScreens::BudRequest> buds_;
   QStringList links_;
   qint64 userId_ = 0;
 };
@@ -184,6 +189,20 @@ TEST_F(PersonalScreens, TheNotificationCentreOpensOnTheFirstSegmentWithUnreadMes
 }
 
 TEST_F(PersonalScreens, TheMessageCentreFetchesTheCommunitysMessagesOnceItsUserIsKnown) {
+  // The message centre's way to the community, as the program gives it; put back as found afterwards.
+  struct Restore {
+    KRMessageCenterHooks kept;
+    ~Restore() { KRMessageCenter::setHooks(std::move(kept)); }
+  } restore{KRMessageCenter::hooks()};
+  auto hooks = KRMessageCenter::hooks();
+  hooks.communityUserValid = [] { return OMUserInfo::shareInfo()->isValidity(); };
+  hooks.fetchCommunityMessages = [](const QJsonObject& parameters,
+                                    std::function<void(std::optional<QJsonValue> data)> done) {
+    OMHttpApi::apiMessageWithData(parameters)->requestWithSuccess(
+        [done](const QJsonValue& data) { done(data); },
+        [done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { done(std::nullopt); });
+  };
+  KRMessageCenter::setHooks(std::move(hooks));
   KRStoreEngine::shareInstance()->deleteModel<OMBird>();
   const auto fetches = [this] { return int(callsTo(QStringLiteral("/api/v3/message/")).size()); };
   const auto centre = KRMessageCenter::shareCenter();
@@ -219,16 +238,76 @@ TEST_F(PersonalScreens, ATappedReplyMarksEveryReplyOfItsTargetReadAndOpensTheBud
   EXPECT_EQ(isRead(0), 1);
   EXPECT_EQ(isRead(1), 1);
   EXPECT_EQ(isRead(2), 0);
-  ASSERT_EQ(buds_.size(), 1u);
-  EXPECT_EQ(buds_[0].fromMessageType, 2);
-  EXPECT_EQ(buds_[0].budId.toInt(), 31);
-  ASSERT_TRUE(buds_[0].toReplySubBud);
-  EXPECT_EQ(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestSubBud>(buds_[0].toReplySubBud)->id()), 44);
+  const auto bud = top<OMBudViewController>();
+  ASSERT_TRUE(bud);
+  EXPECT_EQ(bud->fromMessageType(), 2);
+  ASSERT_TRUE(bud->bud());
+  EXPECT_EQ(fnd::integerValueOf(bud->bud()->id()), 31);
+  ASSERT_TRUE(bud->to_reply_subbud());
+  EXPECT_EQ(fnd::integerValueOf(bud->to_reply_subbud()->id()), 44);
+  EXPECT_EQ(bud->title(), QStringLiteral("树的标题"));
+  back();
   // The read rows stay in the unread part until the segment loads again.
   EXPECT_EQ(centre->tableView()->numberOfRowsInSection(0), 4);
   const QImage shot = driver_->screenshot(QDir(sandboxRoot()).filePath("notifications.png"));
   EXPECT_EQ(pixel(shot, 300, 64 + 20), QColor(Qt::white));
   EXPECT_NE(pixel(shot, 10, 40), QColor(Qt::white));
+}
+
+TEST_F(PersonalScreens, AMessageRowOpensItsBudReadyToAnswerWhatTheMessageBrought) {
+  signInCommunity();
+  const qint64 partner =
+      community_->seedUser(couple_.femaleId, couple_.loversId, 2, QStringLiteral("青禾"), QStringLiteral("阿花"));
+  const qint64 treeId = community_->seedDemoConversation(userId_, partner);
+  const auto fetched = call(OMHttpApi::apiMessageWithData({}));
+  ASSERT_EQ(fetched->successes, 1);
+  std::vector<QJsonObject> messages;
+  for (const auto& message : fetched->data.toObject().value("messages").toArray()) {
+    messages.push_back(message.toObject());
+  }
+  storeMessages(messages);
+  const auto centre = show(std::make_shared<OMNotificationCenterViewController>());
+  ASSERT_EQ(centre->segmentedControl()->selectedSegmentIndex(), 0);
+  const auto firstOf = [](const std::vector<std::shared_ptr<KRLayoutInfo>>& unread) {
+    return unread.empty() ? nullptr : std::dynamic_pointer_cast<OMRestUserMessage>(unread[0]->model());
+  };
+
+  // A new bud on my tree: the reply answers that bud.
+  ASSERT_EQ(centre->treeMessageDataSource()->unreadMessages().size(), 2u);
+  const auto newBud = firstOf(centre->treeMessageDataSource()->unreadMessages());
+  ASSERT_TRUE(newBud && !newBud->fullUsername().isEmpty());
+  tapRow(centre->tableView(), 0);
+  auto screen = top<OMBudViewController>();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->fromMessageType(), 1);
+  EXPECT_TRUE(screen->bud_id().isNull()) << "the message's bud shows without a fetch";
+  ASSERT_TRUE(screen->bud() && screen->budInfo());
+  EXPECT_EQ(fnd::integerValueOf(screen->bud()->id()), newBud->msg_content_id().toInteger());
+  EXPECT_EQ(fnd::integerValueOf(screen->bud()->to_post_id()), treeId);
+  EXPECT_EQ(screen->title(), QStringLiteral("周末一起去看海"));
+  EXPECT_EQ(screen->inputToolbar()->textView()->placeholder(), QStringLiteral("回复@") + newBud->fullUsername());
+  EXPECT_EQ(screen->to_sub_bud_id(), 0);
+  EXPECT_TRUE(screen->navigationItem()->rightBarButtonItem()) << "the way to the tree";
+  back();
+
+  // A sub-bud answering my bud: the reply answers that sub-bud, under my bud and its sub-buds.
+  centre->setSegmentControlIndex(1);
+  ASSERT_EQ(centre->budMessageDataSource()->unreadMessages().size(), 1u);
+  const auto answer = firstOf(centre->budMessageDataSource()->unreadMessages());
+  ASSERT_TRUE(answer && !answer->fullUsername().isEmpty());
+  tapRow(centre->tableView(), 0);
+  screen = top<OMBudViewController>();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->fromMessageType(), 2);
+  ASSERT_TRUE(screen->bud() && screen->to_reply_subbud());
+  EXPECT_EQ(fnd::integerValueOf(screen->bud()->id()), answer->msg_to_id().toInteger());
+  EXPECT_EQ(fnd::integerValueOf(screen->to_reply_subbud()->id()), answer->msg_content_id().toInteger());
+  EXPECT_EQ(screen->to_sub_bud_id(), answer->msg_content_id().toInteger());
+  EXPECT_EQ(screen->inputToolbar()->textView()->placeholder(), QStringLiteral("回复@") + answer->fullUsername());
+  ASSERT_TRUE(settleUntil([&] { return screen->subBudModels().size() == 1; }));
+  const auto sub = std::dynamic_pointer_cast<OMRestSubBud>(screen->subBudModels()[0]->model());
+  EXPECT_EQ(sub->content().toString(), QStringLiteral("谢谢你呀"));
+  EXPECT_EQ(nav_->topViewController(), screen);
 }
 
 TEST_F(PersonalScreens, ReadMessagesPageFortyAtATimeAndAllReadMarksTheSegment) {
@@ -708,10 +787,13 @@ TEST_F(PersonalScreens, MyTreesPageByIdAndAPullUpRemovesTheRightTreeEvenAfterARe
   EXPECT_EQ(screen->treeModels().size(), 19u);
 
   // A tap opens the tree as mine.
-  screen->didSelectRowAtIndexPath(*screen->tableView(), ui::IndexPath(1, 0));
-  ASSERT_EQ(trees_.size(), 1u);
-  EXPECT_EQ(trees_[0].source, "mine");
-  EXPECT_EQ(trees_[0].cindex, 1);
+  const auto second = std::dynamic_pointer_cast<OMRestTree>(screen->treeModels()[1]->model());
+  tapRow(screen->tableView(), 1);
+  const auto tree = top<OMTreeViewController>();
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(fnd::integerValueOf(tree->tree_id()), fnd::integerValueOf(second->id()));
+  EXPECT_EQ(tree->source(), "mine");
+  EXPECT_EQ(tree->cindex(), 1);
 }
 
 TEST_F(PersonalScreens, MyBudsPageIncludingTheBoundarySecondAndOpenTheBudTheyBelongTo) {
@@ -746,13 +828,20 @@ TEST_F(PersonalScreens, MyBudsPageIncludingTheBoundarySecondAndOpenTheBudTheyBel
   EXPECT_EQ(again[1].query.value("create_timestamp_lt").toString(), "1700000050");
   EXPECT_EQ(screen->budModels().size(), 11u);
 
-  // The sub-bud (newest) opens the bud it was written in.
-  screen->didSelectRowAtIndexPath(*screen->tableView(), ui::IndexPath(0, 0));
-  screen->didSelectRowAtIndexPath(*screen->tableView(), ui::IndexPath(1, 0));
-  ASSERT_EQ(buds_.size(), 2u);
-  EXPECT_EQ(fnd::integerValueOf(buds_[0].budId), buds[3]);
-  EXPECT_EQ(fnd::integerValueOf(buds_[1].budId), buds[0]);
   EXPECT_EQ(screen->headerLabel()->text(), QStringLiteral("你还没有发芽哦,赶紧去发个芽吧~"));
+
+  // The sub-bud (newest) opens the bud it was written in, a bud itself; each shows once fetched.
+  for (const auto& [row, budId] : {std::pair{0, buds[3]}, std::pair{1, buds[0]}}) {
+    SCOPED_TRACE(row);
+    tapRow(screen->tableView(), row);
+    const auto bud = top<OMBudViewController>();
+    ASSERT_TRUE(bud);
+    EXPECT_EQ(fnd::integerValueOf(bud->bud_id()), budId);
+    EXPECT_EQ(bud->fromMessageType(), 0);
+    ASSERT_TRUE(settleUntil([&] { return bud->budInfo() != nullptr; }));
+    EXPECT_EQ(fnd::integerValueOf(bud->bud()->id()), budId);
+    back();
+  }
 }
 
 TEST_F(PersonalScreens, FavouritesPageByTimeAndIdAndALongPressCopiesTheTitle) {
@@ -778,9 +867,12 @@ TEST_F(PersonalScreens, FavouritesPageByTimeAndIdAndALongPressCopiesTheTitle) {
   EXPECT_TRUE(screen->tableViewCellLongPressed(cell));
   EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("收藏的第11棵树"));
   EXPECT_TRUE(toastTexts().contains(QStringLiteral("标题已复制")));
-  screen->didSelectRowAtIndexPath(*screen->tableView(), ui::IndexPath(0, 0));
-  ASSERT_EQ(trees_.size(), 1u);
-  EXPECT_EQ(trees_[0].source, "collection");
+  tapRow(screen->tableView(), 0);
+  const auto tree = top<OMTreeViewController>();
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->source(), "collection");
+  ASSERT_TRUE(settleUntil([&] { return tree->tree() != nullptr; }));
+  EXPECT_EQ(tree->tree()->title().toString(), QStringLiteral("收藏的第11棵树"));
 }
 
 }  // namespace

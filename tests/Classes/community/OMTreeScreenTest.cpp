@@ -39,8 +39,6 @@ class TreeScreen : public CommunityLists {
     store_->uploadService().clearFaults();
     store_->uploadService().clearCalls();
     KRToast::clearHistory();
-    OMCommunityScreens::hooks() = {};
-    OMTreeViewController::installScreenHook();
     me_ = seedCommunityUser();
     OMUserInfo::shareInfo()->setUser(std::make_shared<OMRestUser>(QJsonObject{
         {"id", me_}, {"gender", 1}, {"pre", QStringLiteral("青禾")}, {"suf", QStringLiteral("阿树")}}));
@@ -55,7 +53,6 @@ class TreeScreen : public CommunityLists {
     runUntil([] { return false; }, 0.3);
     nav_.reset();
     root_.reset();
-    OMCommunityScreens::hooks() = {};
     OMContentSortManager::shareInstance()->setTreeSortType(0);
     CommunityLists::TearDown();
   }
