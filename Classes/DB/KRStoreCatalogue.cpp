@@ -58,13 +58,14 @@ KRStoreConstraint memoryNoteCountOfDay(std::int64_t dayStart, std::int64_t nextD
               {static_cast<long long>(dayStart), static_cast<long long>(nextDayStart)});
 }
 
+// Ties in time go by id, so that pages of the search neither repeat nor skip a note.
 KRStoreConstraint memorySearch(const QString& text, int page) {
-  return make("where content LIKE ? ESCAPE '\\' order by event_happen_datetime desc limit ?,?",
+  return make("where content LIKE ? ESCAPE '\\' order by event_happen_datetime desc, id desc limit ?,?",
               {containsPattern(text), page * 10, 10});
 }
 
 KRStoreConstraint albumNotes() {
-  return make("where resource_type = 2 or resource_type = 5 order by event_happen_datetime desc");
+  return make("where resource_type = 2 or resource_type = 5 order by event_happen_datetime desc, id desc");
 }
 
 KRStoreConstraint memoryDayPage(std::int64_t dayStart, std::int64_t nextDayStart, int limit) {
@@ -79,19 +80,6 @@ KRStoreConstraint memoryDayPageAfter(std::int64_t dayStart, std::int64_t lastTim
       "where (status<20 or status>=30) and event_happen_datetime>=?1 and (event_happen_datetime<?2 or "
       "(event_happen_datetime=?2 and id<?3)) order by event_happen_datetime desc, id desc limit ?4",
       {static_cast<long long>(dayStart), static_cast<long long>(lastTime), static_cast<long long>(lastId), limit});
-}
-
-KRStoreConstraint liveMemorySearch(const QString& text, int page) {
-  return make(
-      "where (status<20 or status>=30) and content LIKE ? ESCAPE '\\' order by event_happen_datetime desc, id desc "
-      "limit ?,?",
-      {containsPattern(text), page * 10, 10});
-}
-
-KRStoreConstraint liveAlbumNotes() {
-  return make(
-      "where (status<20 or status>=30) and (resource_type = 2 or resource_type = 5) order by event_happen_datetime "
-      "desc, id desc");
 }
 
 KRStoreConstraint notesAfterId(std::int64_t lastId) {

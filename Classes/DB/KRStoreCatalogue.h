@@ -17,16 +17,14 @@ namespace KRStoreCatalogue {
 [[nodiscard]] KRStoreConstraint memoryNotesOfDayBefore(std::int64_t dayStart, std::int64_t lastShownTime,
                                                        int limit = 50);
 [[nodiscard]] KRStoreConstraint memoryNoteCountOfDay(std::int64_t dayStart, std::int64_t nextDayStart);
-// Notes whose text holds the search text as it stands ("%" and "_" are plain characters), in pages of 10.
+// Notes whose text holds the search text as it stands ("%" and "_" are plain characters), in pages of 10, and
+// the picture notes of the album: whatever their status, unlike the day lists.
 [[nodiscard]] KRStoreConstraint memorySearch(const QString& text, int page);
 [[nodiscard]] KRStoreConstraint albumNotes();
 // A day's notes newest first, ties by id; with a cursor, only those after the last shown (time, id).
 [[nodiscard]] KRStoreConstraint memoryDayPage(std::int64_t dayStart, std::int64_t nextDayStart, int limit);
 [[nodiscard]] KRStoreConstraint memoryDayPageAfter(std::int64_t dayStart, std::int64_t lastTime, std::int64_t lastId,
                                                    int limit);
-// The memory search and the album without the notes hidden from memories (status 20 to 29).
-[[nodiscard]] KRStoreConstraint liveMemorySearch(const QString& text, int page);
-[[nodiscard]] KRStoreConstraint liveAlbumNotes();
 [[nodiscard]] KRStoreConstraint notesAfterId(std::int64_t lastId);
 // Every note of a day window, whatever its status.
 [[nodiscard]] KRStoreConstraint notesOfDay(std::int64_t dayStart, std::int64_t nextDayStart);

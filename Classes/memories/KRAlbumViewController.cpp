@@ -54,8 +54,12 @@ class KRAlbumViewCell final : public ui::CollectionViewCell {
 
 class KRAlbumHeaderView final : public ui::CollectionReusableView {
  public:
-  static ui::CollectionReusableView::Ptr create(double side) {
+  // A header whose middle is above this line of the screen's view has reached the top and is pinned there.
+  static constexpr double kPinnedLine = 95;
+
+  static ui::CollectionReusableView::Ptr create(double side, std::weak_ptr<ui::View> screen) {
     auto h = std::make_shared<KRAlbumHeaderView>();
+    h->screen_ = std::move(screen);
     h->setUserInteractionEnabled(false);
     h->dayLabel_ = std::make_shared<ui::Label>(ui::Rect(15, 20, 30, 26));
     h->dayLabel_->setFont(ui::Font::systemFontOfSize(22));
@@ -81,7 +85,34 @@ class KRAlbumHeaderView final : public ui::CollectionReusableView {
         NSDate_Extension::getMonth(date), 2, 10, QLatin1Char('0')));
   }
 
+  // Every move of the header (a scroll, a pin, a reload) says whether it is the one pinned at the top.
+  void applyLayoutAttributes(const ui::CollectionViewLayoutAttributes& attributes) override {
+    ui::CollectionReusableView::applyLayoutAttributes(attributes);
+    const auto parent = superview();
+    const auto screen = screen_.lock();
+    if (!parent || !screen) return;
+    showPinned(parent->convertPointToView(center(), screen.get()).y < kPinnedLine);
+  }
+
+  // The image keeps its state until the next move, which follows at once.
+  void prepareForReuse() override {
+    ui::CollectionReusableView::prepareForReuse();
+    for (const auto& l : {dayLabel_, label_, dateLabel_}) l->setTextColor(ui::Color::black());
+    sep_->setBackgroundColor(ui::Color::black());
+  }
+
  private:
+  void showPinned(bool pinned) {
+    const auto skin = KRSkinManager::shareInstance();
+    const ui::Color colour =
+        pinned ? skin->colorWithKey(QStringLiteral("kGenderColor")).value_or(ui::Color::black()) : ui::Color::black();
+    for (const auto& l : {dayLabel_, label_, dateLabel_}) l->setTextColor(colour);
+    sep_->setBackgroundColor(colour);
+    dot_->setImage(pinned ? skin->loadGenderImageWithName(QStringLiteral("album_icon_day_down"))
+                          : skin->loadImageWithName(QStringLiteral("album_icon_day_normal")));
+  }
+
+  std::weak_ptr<ui::View> screen_;
   std::shared_ptr<ui::Label> dayLabel_, label_, dateLabel_;
   std::shared_ptr<ui::View> sep_;
   std::shared_ptr<ui::ImageView> dot_;
@@ -155,7 +186,8 @@ void KRAlbumViewController::viewDidLoad() {
   grid->setDelegate(std::weak_ptr<ui::CollectionViewDelegate>(me));
   grid->registerClass([] { return KRAlbumViewCell::create(); }, kCellIdentifier);
   const double side = side_;
-  grid->registerClassForSupplementaryViewOfKind([side] { return KRAlbumHeaderView::create(side); },
+  const std::weak_ptr<ui::View> screen = view();
+  grid->registerClassForSupplementaryViewOfKind([side, screen] { return KRAlbumHeaderView::create(side, screen); },
                                                 ui::CollectionElementKindSectionHeader, kHeaderIdentifier);
   vLine_ = std::make_shared<ui::View>(ui::Rect(side_ - 15, 0, 0.5, ui::Screen::mainScreen().bounds().height()));
   vLine_->setBackgroundColor(ui::Color::lightGray());

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-// Every photo of the couple's live notes as a grid along a timeline, one section per day, newest first, each
+// Every photo of the couple's notes as a grid along a timeline, one section per day, newest first, each
 // headed by its day and month; the headers stay pinned while their section scrolls. A photo opens the
 // full-screen viewer over the whole album, whose note button leads to the photo's note.
 class KRAlbumViewController final : public KRCollectionViewController,

@@ -91,7 +91,7 @@ std::vector<std::shared_ptr<KRRestNote>> search(const QString& text, int page, b
   const QString t = trimmedSearchText(text);
   const auto engine = KRStoreEngine::shareInstance();
   if (t.isEmpty() || !engine) return {};
-  return notesOf(engine->selectModel<KRNote>(KRStoreCatalogue::liveMemorySearch(t, page), failed));
+  return notesOf(engine->selectModel<KRNote>(KRStoreCatalogue::memorySearch(t, page), failed));
 }
 
 Album album() {
@@ -99,7 +99,7 @@ Album album() {
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) return out;
   std::optional<fnd::Date> previous;
-  for (const auto& note : notesOf(engine->selectModel<KRNote>(KRStoreCatalogue::liveAlbumNotes()))) {
+  for (const auto& note : notesOf(engine->selectModel<KRNote>(KRStoreCatalogue::albumNotes()))) {
     const fnd::Date d(static_cast<double>(integerOf(note->event_happen_datetime())));
     if (!previous || !NSDate_Extension::dateIsSameDay(*previous, d)) out.groups.push_back({d, 0, {}});
     auto& group = out.groups.back();
@@ -120,6 +120,15 @@ Album album() {
 
 int favoriteSortKey(int countDown) { return countDown >= 0 ? 99999 - countDown : countDown; }
 
+// Keys are computed once per anniversary: each count-down is worked out when first asked.
+void sortFavorites(std::vector<std::shared_ptr<KRRestFavorite>>& favorites) {
+  std::vector<std::pair<int, std::shared_ptr<KRRestFavorite>>> keyed;
+  keyed.reserve(favorites.size());
+  for (const auto& f : favorites) keyed.emplace_back(favoriteSortKey(f->fireDateCountDown()), f);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) favorites[i] = keyed[i].second;
+}
+
 std::vector<std::shared_ptr<KRRestFavorite>> sortedFavorites() {
   std::vector<std::shared_ptr<KRRestFavorite>> out;
   const auto engine = KRStoreEngine::shareInstance();
@@ -127,11 +136,7 @@ std::vector<std::shared_ptr<KRRestFavorite>> sortedFavorites() {
   if (const auto rows = engine->selectModel<KRFavorite>(KRStoreCatalogue::liveFavorites())) {
     for (const auto& row : *rows) out.push_back(std::make_shared<KRRestFavorite>(*row));
   }
-  std::vector<std::pair<int, std::shared_ptr<KRRestFavorite>>> keyed;
-  keyed.reserve(out.size());
-  for (const auto& f : out) keyed.emplace_back(favoriteSortKey(f->fireDateCountDown()), f);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
+  sortFavorites(out);
   return out;
 }
 

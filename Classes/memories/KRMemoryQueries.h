@@ -14,8 +14,8 @@
 #include <vector>
 
 // What the memory screens read from the couple's store. Every call is synchronous and safe on any thread (the
-// store serialises its statements); a failed query reads as nothing. Notes with a status from 20 to 29 are hidden
-// from memories everywhere.
+// store serialises its statements); a failed query reads as nothing. Notes and anniversaries with a status from 20
+// to 29 are hidden from the days, the calendar and the anniversary list; the search and the album show them.
 namespace KRMemoryQueries {
 
 inline constexpr int kDayPageSize = 50;
@@ -66,6 +66,7 @@ struct Album {
 
 // Every live anniversary, today's first, then the coming ones nearest first, then past ones most recent first.
 [[nodiscard]] std::vector<std::shared_ptr<KRRestFavorite>> sortedFavorites();
+void sortFavorites(std::vector<std::shared_ptr<KRRestFavorite>>& favorites);
 [[nodiscard]] int favoriteSortKey(int countDown);
 
 }  // namespace KRMemoryQueries

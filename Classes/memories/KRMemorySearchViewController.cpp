@@ -4,7 +4,7 @@
 #include "Classes/memories/KRMemoryQueries.h"
 
 #include "Classes/layout/KRLayoutManager.h"
-#include "Classes/layout/KRModelCell.h"
+#include "Classes/notes/KRNoteCell.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 
@@ -98,8 +98,9 @@ ui::TableViewCell::Ptr KRMemorySearchViewController::cellForRowAtIndexPath(ui::T
     }
     return cell;
   }
-  auto cell = std::dynamic_pointer_cast<KRModelCell>(tableView.dequeueReusableCellWithIdentifier(kSearchCell));
-  if (!cell) cell = std::make_shared<KRModelCell>(ui::TableViewCellStyle::Default, kSearchCell);
+  // The note's card as its detail draws it: avatar, pictures, voice and video over their slots.
+  auto cell = std::dynamic_pointer_cast<KRSearchNoteCell>(tableView.dequeueReusableCellWithIdentifier(kSearchCell));
+  if (!cell) cell = KRNoteCell::create<KRSearchNoteCell>(kSearchCell);
   cell->setInfo(results_.at(std::size_t(indexPath.row)));
   return cell;
 }

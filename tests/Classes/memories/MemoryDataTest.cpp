@@ -127,7 +127,7 @@ TEST_F(MemoryDataTest, AnniversariesChangeOnlyTheirOwnDay) {
   EXPECT_EQ(source.numberOfRowsInSection(table, 0), 1);
 }
 
-TEST_F(MemoryDataTest, SearchTakesQuotesPercentsAndUnderscoresAsTheyStand) {
+TEST_F(MemoryDataTest, SearchTakesQuotesPercentsAndUnderscoresAsTheyStandAndFindsEveryStatus) {
   const qint64 t = dayStart(kDay);
   store(note(1, t + 1, "it's sunny"));
   store(note(2, t + 2, "its sunny"));
@@ -135,13 +135,13 @@ TEST_F(MemoryDataTest, SearchTakesQuotesPercentsAndUnderscoresAsTheyStand) {
   store(note(4, t + 4, "1000 sure"));
   store(note(5, t + 5, "a_b"));
   store(note(6, t + 6, "axb"));
-  store(note(7, t + 7, "it's hidden", 25));
+  store(note(7, t + 7, "it's kept from the days", 25));
   store(note(8, t + 8, "x' or '1'='1"));
   struct Case {
     QString text;
     std::vector<qint64> ids;
   };
-  const std::vector<Case> cases{{"it's", {1}},        {"100%", {3}},       {"a_b", {5}},   {"  SUNNY\t", {2, 1}},
+  const std::vector<Case> cases{{"it's", {7, 1}},        {"100%", {3}},       {"a_b", {5}},   {"  SUNNY\t", {2, 1}},
                                 {"' or '1'='1", {8}}, {"%", {3}},          {"_", {5}},     {"\\", {}},
                                 {"   ", {}}};
   for (const auto& c : cases) {
@@ -162,19 +162,20 @@ TEST_F(MemoryDataTest, SearchPagesByTen) {
   EXPECT_EQ(KRMemoryQueries::integerOf(last.back()->id()), 1);
 }
 
-TEST_F(MemoryDataTest, AlbumGroupsLivePhotosByDayNewestFirst) {
+TEST_F(MemoryDataTest, AlbumGroupsPhotosOfEveryStatusByDayNewestFirst) {
   const qint64 t0 = dayStart(kDay);
   store(pictures(1, t0 + 600, 1));                  // 00:10
   store(pictures(2, t0 + 86400 - 600, 9));          // 23:50, the same day
   store(pictures(3, dayStart(kDay + 1) + 60, 2));   // the next day
-  store(pictures(4, dayStart(kDay + 1) + 90, 3, 25));  // hidden from memories
+  store(pictures(4, dayStart(kDay + 1) + 90, 3, 25));  // kept from the day lists, not from the album
   store(note(5, dayStart(kDay + 1) + 120, "text only"));
   const auto album = KRMemoryQueries::album();
   ASSERT_EQ(album.groups.size(), 2u);
-  EXPECT_EQ(album.groups[0].images.size(), 2u);
+  EXPECT_EQ(album.groups[0].images.size(), 5u);
+  EXPECT_EQ(KRMemoryQueries::integerOf(album.groups[0].images.front()->note_id()), 4);
   EXPECT_EQ(album.groups[1].images.size(), 10u);
   EXPECT_EQ(album.groups[1].imagesCount, 10);
-  EXPECT_EQ(album.numberOfPhotos, 12);
+  EXPECT_EQ(album.numberOfPhotos, 15);
   EXPECT_EQ(NSDate_Extension::dateToDateNumber(album.groups[0].date), kDay + 1);
   EXPECT_EQ(KRMemoryQueries::integerOf(album.groups[1].images.front()->note_id()), 2);
   EXPECT_EQ(album.groups[1].images.front()->desc().toString(), QStringLiteral("photos"));

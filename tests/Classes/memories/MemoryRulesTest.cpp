@@ -2,6 +2,7 @@
 
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/memories/KRAnniversaryViewController.h"
+#include "Classes/memories/KRMemoryFavoriteCell.h"
 #include "Classes/memories/KRMemoryHeaderView.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemoryQueries.h"
@@ -58,8 +59,8 @@ TEST(MemoryEditorRules, KindsRowsAndShortDescriptions) {
 TEST(MemoryHeaders, DayCountsStartAtOneOnTheStartDay) {
   EXPECT_EQ(KRMemoryHeaderView::countText(100, 100), QStringLiteral("相恋第1天"));
   EXPECT_EQ(KRMemoryHeaderView::countText(99, 100), QStringLiteral("相恋前第1天"));
-  EXPECT_EQ(KRAnniversaryViewController::dayCountText(110, 100), QStringLiteral("我们相恋第11天"));
-  EXPECT_EQ(KRAnniversaryViewController::dayCountText(95, 100), QStringLiteral("我们相恋前第5天"));
+  EXPECT_EQ(KRMemoryFavoriteHeaderView::dayCountText(110, 100), QStringLiteral("我们相恋第11天"));
+  EXPECT_EQ(KRMemoryFavoriteHeaderView::dayCountText(95, 100), QStringLiteral("我们相恋前第5天"));
 }
 
 class AnniversaryListRules : public MemoryFixture {};
@@ -77,7 +78,7 @@ TEST_F(AnniversaryListRules, RepeatingKindsCountTheirOwnDayAsTodayAndSortNearest
   QStringList tips;
   for (const auto& f : KRMemoryQueries::sortedFavorites()) {
     order << f->desc().toString();
-    const auto [tip, count] = KRAnniversaryViewController::countDownTexts(f->fireDateCountDown());
+    const auto [tip, count] = KRMemoryFavoriteCell::countDownTexts(f->fireDateCountDown());
     tips << tip + count;
   }
   EXPECT_EQ(order.mid(2), (QStringList{"soon", "past", "older"}));

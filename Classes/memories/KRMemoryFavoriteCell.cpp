@@ -1,0 +1,88 @@
+#include "Classes/memories/KRMemoryFavoriteCell.h"
+
+#include "Classes/shell/KRSkinManager.h"
+
+#include "Platform/UI/Views/Screen.h"
+
+namespace {
+
+ui::Color skinColor(const QString& key, const ui::Color& fallback) {
+  return KRSkinManager::shareInstance()->colorWithKey(key).value_or(fallback);
+}
+
+ui::View::Ptr roundedCard(const ui::Color& colour) {
+  auto view = std::make_shared<ui::View>();
+  view->setBackgroundColor(colour);
+  view->layer()->setCornerRadius(4);
+  view->setClipsToBounds(true);
+  return view;
+}
+
+}  // namespace
+
+KRMemoryFavoriteCell::KRMemoryFavoriteCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {}
+
+std::shared_ptr<KRMemoryFavoriteCell> KRMemoryFavoriteCell::create() {
+  auto cell = std::make_shared<KRMemoryFavoriteCell>();
+  cell->build();
+  return cell;
+}
+
+void KRMemoryFavoriteCell::build() {
+  const double width = ui::Screen::mainScreen().bounds().width();
+  setBackgroundColor(ui::Color::clear());
+  contentView()->setBackgroundColor(ui::Color::clear());
+  setBackgroundView(roundedCard(ui::Color::white()));
+  setSelectedBackgroundView(roundedCard(skinColor(QStringLiteral("kHighlightColor"), ui::Color::lightGray())));
+  bgImageView_ = std::make_shared<ui::ImageView>(ui::Rect(10, 5, width - 20, 46));
+  descLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 5, width - 150, 46));
+  tipsLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 130, 5, 36, 46));
+  countLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 94, 5, 50, 46));
+  countLabel_->setFont(ui::Font::boldSystemFontOfSize(22));
+  countLabel_->setTextAlignment(ui::TextAlignment::Right);
+  dayTextLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 42, 5, 24, 46));
+  dayTextLabel_->setText(QStringLiteral("天"));
+  contentView()->addSubview(bgImageView_);
+  for (const auto& l : {descLabel_, tipsLabel_, countLabel_, dayTextLabel_}) contentView()->addSubview(l);
+}
+
+std::pair<QString, QString> KRMemoryFavoriteCell::countDownTexts(int countDown) {
+  if (countDown == 0) return {QStringLiteral("就是"), QStringLiteral("今")};
+  if (countDown < 0) return {QStringLiteral("已经"), QString::number(-countDown)};
+  return {QStringLiteral("还有"), QString::number(countDown)};
+}
+
+void KRMemoryFavoriteCell::setFavorite(KRRestFavorite& favorite) {
+  descLabel_->setText(favorite.desc().toString());
+  const auto [tip, count] = countDownTexts(favorite.fireDateCountDown());
+  tipsLabel_->setText(tip);
+  countLabel_->setText(count);
+  const bool boy = favorite.gender() == 1;
+  const auto colour = skinColor(boy ? QStringLiteral("kBoyColor") : QStringLiteral("kGirlColor"),
+                                boy ? ui::Color::blue() : ui::Color::red());
+  for (const auto& l : {descLabel_, tipsLabel_, countLabel_, dayTextLabel_}) l->setTextColor(colour);
+  bgImageView_->setImage(KRSkinManager::shareInstance()->loadImageWithName(
+      boy ? QStringLiteral("memory_day_bg_blue") : QStringLiteral("memory_day_bg_red")));
+}
+
+// The card and its highlight cover the picture's frame only, leaving the gap between cards clear.
+void KRMemoryFavoriteCell::fitCard() {
+  const ui::Rect card = contentView()->convertRectToView(bgImageView_->frame(), this);
+  if (backgroundView()) backgroundView()->setFrame(card);
+  if (const auto selected = selectedBackgroundView()) selected->setFrame(card);
+}
+
+void KRMemoryFavoriteCell::layoutSubviews() {
+  ui::TableViewCell::layoutSubviews();
+  fitCard();
+}
+
+void KRMemoryFavoriteCell::setHighlighted(bool highlighted, bool animated) {
+  ui::TableViewCell::setHighlighted(highlighted, animated);
+  fitCard();
+}
+
+void KRMemoryFavoriteCell::setSelected(bool selected, bool animated) {
+  ui::TableViewCell::setSelected(selected, animated);
+  fitCard();
+}

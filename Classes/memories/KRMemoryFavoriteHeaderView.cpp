@@ -1,0 +1,56 @@
+#include "Classes/memories/KRMemoryFavoriteHeaderView.h"
+
+#include "Classes/Model/KRRestLover.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/NSDate+Extension.h"
+
+#include "Platform/Foundation/Clock.h"
+
+#include <QRegularExpression>
+
+std::shared_ptr<KRMemoryFavoriteHeaderView> KRMemoryFavoriteHeaderView::create(const ui::Rect& frame) {
+  auto header = std::make_shared<KRMemoryFavoriteHeaderView>(frame);
+  header->build();
+  return header;
+}
+
+void KRMemoryFavoriteHeaderView::build() {
+  const double width = bounds().width();
+  setBackgroundColor(ui::Color::clear());
+  fellInLoveDateLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 20, width - 40, 20));
+  dateLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 50, width - 40, 50));
+  const auto text =
+      KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kSkinMainTextColor")).value_or(ui::Color::darkGray());
+  for (const auto& l : {fellInLoveDateLabel_, dateLabel_}) {
+    l->setTextColor(text);
+    l->setTextAlignment(ui::TextAlignment::Center);
+    addSubview(l);
+  }
+  dateLabel_->setFont(ui::Font::systemFontOfSize(16));
+}
+
+QString KRMemoryFavoriteHeaderView::dayCountText(int today, int startDay) {
+  const int n = today - startDay;
+  return n < 0 ? QStringLiteral("我们相恋前第%1天").arg(-n) : QStringLiteral("我们相恋第%1天").arg(n + 1);
+}
+
+ui::AttributedString KRMemoryFavoriteHeaderView::styledDayCount(const QString& text) {
+  ui::AttributedString styled(text);
+  if (text.isEmpty()) return styled;
+  styled.addAttributes(ui::TextAttributes(ui::Font::boldSystemFontOfSize(20)), 0, styled.length() - 1);
+  static const QRegularExpression digits(QStringLiteral("\\d+"));
+  if (const auto match = digits.match(text); match.hasMatch()) {
+    styled.addAttributes(ui::TextAttributes(ui::Font::systemFontOfSize(30)), static_cast<int>(match.capturedStart()),
+                         static_cast<int>(match.capturedLength()));
+  }
+  return styled;
+}
+
+void KRMemoryFavoriteHeaderView::refresh() {
+  const auto info = KRUserInfo::shareInfo();
+  const QString start = info && info->lover() ? info->lover()->fell_in_love_date().toString() : QString();
+  fellInLoveDateLabel_->setText(QStringLiteral("相恋于%1").arg(start));
+  dateLabel_->setAttributedText(styledDayCount(dayCountText(
+      NSDate_Extension::dateToDateNumber(fnd::Date(fnd::Clock::now())), NSDate_Extension::dateNumberFromDateString(start))));
+}

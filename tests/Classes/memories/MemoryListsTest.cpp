@@ -1,0 +1,263 @@
+#include "tests/Classes/memories/MemoryFixture.h"
+
+#include "Classes/layout/KRMediaThumbView.h"
+#include "Classes/memories/KRAlbumViewController.h"
+#include "Classes/memories/KRAllMemoryViewController.h"
+#include "Classes/memories/KRFavorityDetailViewController.h"
+#include "Classes/memories/KRMemoryFavoriteCell.h"
+#include "Classes/memories/KRMemoryFavoriteEmptyCell.h"
+#include "Classes/memories/KRMemorySearchViewController.h"
+#include "Classes/notes/KRNoteCell.h"
+#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/KRSkinNavigationTitleView.h"
+
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Controls/SegmentedControl.h"
+#include "Platform/UI/Lists/CollectionViewCell.h"
+#include "Platform/UI/Views/Screen.h"
+
+#include <algorithm>
+
+namespace {
+
+class MemoryListsTest : public MemoryFixture {
+ protected:
+  void TearDown() override {
+    KRMediaThumbView::setImageLoader(nullptr);
+    window()->setRootViewController(nullptr);
+    MemoryFixture::TearDown();
+  }
+  std::shared_ptr<ui::NavigationController> mount(const ui::ViewController::Ptr& screen) {
+    auto nav = KRNavManager::shareInstance()->createNavControllerWithRootController(screen);
+    window()->setRootViewController(nav);
+    advance(1);
+    window()->layoutIfNeeded();
+    return nav;
+  }
+  // The colour of the screenshot under a point of a view.
+  QColor pixel(const QImage& shot, const ui::View::Ptr& view, const ui::Point& point) const {
+    const ui::Point p = view->convertPointToView(point, nullptr);
+    const double scale = shot.width() / window()->bounds().width();
+    return shot.pixelColor(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale));
+  }
+  static bool near(const QColor& seen, const ui::Color& wanted) {
+    const QColor w = wanted.toQColor();
+    return std::abs(seen.red() - w.red()) < 12 && std::abs(seen.green() - w.green()) < 12 &&
+           std::abs(seen.blue() - w.blue()) < 12;
+  }
+  static ui::Color skinColor(const char* key) {
+    return KRSkinManager::shareInstance()->colorWithKey(QString::fromLatin1(key)).value_or(ui::Color::clear());
+  }
+};
+
+// ---- the album's day headers
+
+struct AlbumHeader {
+  QString day;
+  ui::View::Ptr view;
+};
+
+std::vector<AlbumHeader> albumHeaders(KRAlbumViewController& album) {
+  std::vector<AlbumHeader> out;
+  for (const auto& v : album.collectionView()->subviews()) {
+    if (!std::dynamic_pointer_cast<ui::CollectionReusableView>(v) || std::dynamic_pointer_cast<ui::CollectionViewCell>(v) ||
+        v->isHidden() || v->subviews().empty()) {
+      continue;
+    }
+    const auto day = std::dynamic_pointer_cast<ui::Label>(v->subviews().front());
+    out.push_back({day ? day->text() : QString(), v});
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.view->frame().minY() < b.view->frame().minY(); });
+  return out;
+}
+
+TEST_F(MemoryListsTest, TheAlbumsDayHeaderTakesTheGenderColourOnlyWhilePinnedAtTheTop) {
+  for (int d = 0; d < 8; ++d) store(pictures(d + 1, dayStart(20000 + d) + 3600, 9));
+  auto album = std::make_shared<KRAlbumViewController>();
+  mount(album);
+  ASSERT_TRUE(runUntil([&] { return album->album().groups.size() == 8u; }));
+  window()->layoutIfNeeded();
+  const auto bounds = ui::Screen::mainScreen().bounds();
+  const double side = KRAlbumViewController::itemSide(bounds.width(), std::max(bounds.width(), bounds.height()));
+  const ui::Color pinnedColour = skinColor("kGenderColor");
+
+  // Each visible header's rule and dot (on its ring, beside the timeline) against where it sits.
+  const auto checkHeaders = [&](const char* when) -> std::vector<AlbumHeader> {
+    SCOPED_TRACE(when);
+    window()->layoutIfNeeded();
+    const QImage shot = driver().screenshot();
+    const auto headers = albumHeaders(*album);
+    int pinned = 0;
+    for (const auto& h : headers) {
+      const bool atTop = h.view->superview()->convertPointToView(h.view->center(), album->view().get()).y < 95;
+      pinned += atTop ? 1 : 0;
+      const QColor rule = pixel(shot, h.view, {37, 48.5});
+      const QColor dot = pixel(shot, h.view, {side - 15 + 2.5, 48.5});
+      EXPECT_TRUE(near(rule, atTop ? pinnedColour : ui::Color::black())) << h.day.toStdString() << " " << rule.name().toStdString();
+      EXPECT_TRUE(near(dot, atTop ? pinnedColour : ui::Color::fromHex(0xCCCCCC))) << h.day.toStdString() << " " << dot.name().toStdString();
+    }
+    EXPECT_EQ(pinned, 1);
+    return headers;
+  };
+  const auto first = checkHeaders("opened");
+  ASSERT_GE(first.size(), 2u);
+
+  // The next day's header takes the top, and the first gives its colour back.
+  driver().pan({250, 600}, {250, 250}, 1.0, 20);
+  advance(3);
+  const auto moved = checkHeaders("one day down");
+  ASSERT_FALSE(moved.empty());
+  EXPECT_NE(moved.front().day, first.front().day);
+
+  // Far down the headers are reused; a reused one shows its new place.
+  driver().pan({250, 600}, {250, 100}, 1.0, 20);
+  driver().pan({250, 600}, {250, 100}, 1.0, 20);
+  advance(3);
+  checkHeaders("reused");
+  driver().pan({250, 150}, {250, 650}, 1.0, 20);
+  advance(3);
+  checkHeaders("back up");
+}
+
+// ---- the search results
+
+TEST_F(MemoryListsTest, SearchResultsAreNoteCardsWithTheAvatarPicturesVoiceAndVideo) {
+  const auto red = ui::Image::imageWithColor(ui::Color::red(), {4, 4});
+  KRMediaThumbView::setImageLoader([red](const std::shared_ptr<ui::ImageView>& view, const QUrl&, const ui::Image::Ptr&,
+                                         std::function<void(ui::Image::Ptr)> done) {
+    view->setImage(red);
+    if (done) done(red);
+  });
+  const qint64 t = dayStart(20000);
+  store(pictures(1, t + 300, 3, 10, QStringLiteral("海边的照片")));
+  store(std::make_shared<KRRestNote>(QJsonValue(QJsonObject{
+      {"id", 2}, {"event_happen_datetime", t + 200}, {"resource_type", 3}, {"status", 10},
+      {"resource", QJsonObject{{"host", "v.test"}, {"path", "a2.amr"}, {"length", 3}, {"description", "海边的声音"}}}})));
+  store(std::make_shared<KRRestNote>(QJsonValue(QJsonObject{
+      {"id", 3}, {"event_happen_datetime", t + 100}, {"resource_type", 4}, {"status", 10},
+      {"resource", QJsonObject{{"host", "v.test"}, {"path", "v3.mp4"}, {"width", 320}, {"height", 240}, {"length", 5},
+                               {"description", "海边的视频"}}}})));
+  auto search = std::make_shared<KRMemorySearchViewController>();
+  mount(search);
+  search->searchBar()->setText(QStringLiteral("海边"));
+  search->textDidChange(*search->searchBar(), QStringLiteral("海边"));
+  advance(0.5);
+  window()->layoutIfNeeded();
+  auto& table = *search->tableView();
+  ASSERT_EQ(table.numberOfRowsInSection(0), 3);
+  std::vector<std::shared_ptr<KRSearchNoteCell>> cards;
+  for (int row = 0; row < 3; ++row) {
+    cards.push_back(std::dynamic_pointer_cast<KRSearchNoteCell>(table.cellForRowAtIndexPath({row, 0})));
+    ASSERT_NE(cards.back(), nullptr) << row;
+    EXPECT_FALSE(cards.back()->headImageView()->isHidden());
+    EXPECT_NE(cards.back()->headImageView()->image(), nullptr);
+  }
+  const auto& photos = cards[0]->noteContentView()->imageViewArray();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(photos[std::size_t(i)]->isHidden()) << i;
+  EXPECT_TRUE(photos[3]->isHidden());
+  ASSERT_TRUE(cards[1]->noteContentView()->hasAudioView());
+  EXPECT_FALSE(cards[1]->noteContentView()->audioView()->isHidden());
+  EXPECT_FALSE(cards[2]->noteContentView()->videoView()->isHidden());
+
+  // The picture itself shows over its whole slot, not only its background.
+  const QImage shot = driver().screenshot();
+  const auto& photo = photos[0];
+  const auto size = photo->bounds().size;
+  EXPECT_TRUE(near(pixel(shot, photo, {size.width / 2, size.height / 2}), ui::Color::red()));
+  EXPECT_TRUE(near(pixel(shot, photo, {size.width - 3, size.height - 3}), ui::Color::red()));
+}
+
+// ---- the anniversary list
+
+std::shared_ptr<KRAnniversaryViewController> openAnniversaries(korrintest::UIDriver& driver,
+                                                               KRAllMemoryViewController& memories) {
+  const auto title = std::dynamic_pointer_cast<KRSkinNavigationTitleView>(memories.navigationItem()->titleView());
+  if (!title) return nullptr;
+  const auto& segments = title->segmentControl();
+  driver.tapAt(segments->convertPointToView({segments->bounds().width() * 0.75, segments->bounds().height() / 2}, nullptr));
+  return memories.selectedIndex() == 1 ? memories.anniversaryViewController() : nullptr;
+}
+
+TEST_F(MemoryListsTest, AnniversaryCardsSitUnderTheStyledDayCountAndOpenTheirDay) {
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
+  store(favorite(1, dateText(today - 5), 20, "第一次旅行"));
+  store(favorite(2, dateText(today - 365), 53, "在一起"));
+  auto memories = std::make_shared<KRAllMemoryViewController>();
+  const auto nav = mount(memories);
+  const auto list = openAnniversaries(driver(), *memories);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(runUntil([&] { return list->favoriteDataSource()->favoriteModels().size() == 2u; }));
+  window()->layoutIfNeeded();
+  auto& table = *list->tableView();
+
+  // Today's yearly one first, then the past one; each a card of 51 points.
+  const auto card = [&](int row) {
+    return std::dynamic_pointer_cast<KRMemoryFavoriteCell>(table.cellForRowAtIndexPath({row, 0}));
+  };
+  ASSERT_NE(card(0), nullptr);
+  ASSERT_NE(card(1), nullptr);
+  EXPECT_EQ(card(0)->descLabel()->text() + card(0)->tipsLabel()->text() + card(0)->countLabel()->text(),
+            QStringLiteral("在一起就是今"));
+  EXPECT_EQ(card(1)->descLabel()->text() + card(1)->tipsLabel()->text() + card(1)->countLabel()->text(),
+            QStringLiteral("第一次旅行已经5"));
+  EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath({1, 0}).height(), 51);
+
+  // The day count: bold words, large digits, the last word in the label's own font.
+  const auto& header = list->headerView();
+  const int start = NSDate_Extension::dateNumberFromDateString(QStringLiteral("2015-03-01"));
+  const QString text = KRMemoryFavoriteHeaderView::dayCountText(today, start);
+  const auto& styled = header->dateLabel()->attributedText();
+  ASSERT_TRUE(styled);
+  ASSERT_EQ(styled->string(), text);
+  const int digits = static_cast<int>(text.indexOf(QString::number(today - start + 1)));
+  ASSERT_GT(digits, 0);
+  EXPECT_TRUE(styled->attributesAtIndex(0).font->isBold());
+  EXPECT_DOUBLE_EQ(styled->attributesAtIndex(0).font->pointSize(), 20);
+  EXPECT_DOUBLE_EQ(styled->attributesAtIndex(digits).font->pointSize(), 30);
+  EXPECT_FALSE(styled->attributesAtIndex(styled->length() - 1).font.has_value());
+  EXPECT_EQ(header->fellInLoveDateLabel()->text(), QStringLiteral("相恋于2015-03-01"));
+
+  // A card opens its day.
+  driver().tap(card(0));
+  advance(1);
+  ASSERT_NE(std::dynamic_pointer_cast<KRFavorityDetailViewController>(nav->topViewController()), nullptr);
+  driver().tap(nav->navigationBar()->backButtonView());
+  advance(1);
+  ASSERT_EQ(nav->topViewController(), memories);
+}
+
+TEST_F(MemoryListsTest, WithoutAnniversariesTheListShowsOneRowThatTakesNoTap) {
+  auto memories = std::make_shared<KRAllMemoryViewController>();
+  const auto nav = mount(memories);
+  const auto list = openAnniversaries(driver(), *memories);
+  ASSERT_NE(list, nullptr);
+  advance(1);
+  window()->layoutIfNeeded();
+  auto& table = *list->tableView();
+  ASSERT_EQ(table.numberOfRowsInSection(0), 1);
+  const auto empty = std::dynamic_pointer_cast<KRMemoryFavoriteEmptyCell>(table.cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath({0, 0}).height(), 248);
+  driver().tap(empty);
+  advance(1);
+  EXPECT_EQ(nav->topViewController(), memories);
+}
+
+TEST_F(MemoryListsTest, AnniversariesChangedInPlaceReplaceTheirOldSelvesAndKeepTheOrder) {
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
+  KRMemoryFavoriteDataSource source;
+  source.setFavoriteModels({favorite(1, dateText(today - 3), 20, "past"), favorite(2, dateText(today + 4), 20, "soon")});
+  source.createFavorite({favorite(1, dateText(today + 1), 20, "moved to tomorrow"), favorite(3, dateText(today), 20, "today")});
+  QStringList order;
+  for (const auto& f : source.favoriteModels()) order << f->desc().toString();
+  EXPECT_EQ(order, (QStringList{"today", "moved to tomorrow", "soon"}));
+  source.deleteFavorite({QVariant(2), QVariant(QStringLiteral("3"))});
+  ASSERT_EQ(source.favoriteModels().size(), 1u);
+  EXPECT_EQ(source.favoriteModels().front()->desc().toString(), QStringLiteral("moved to tomorrow"));
+  EXPECT_TRUE(KRMemoryFavoriteDataSource::arrayContain({QVariant(5), QVariant(7)}, QVariant(7)));
+  EXPECT_FALSE(KRMemoryFavoriteDataSource::arrayContain({QVariant(5)}, QVariant(7)));
+}
+
+}  // namespace
