@@ -4,6 +4,7 @@
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/Foundation/Numbers.h"
 
 OMGroveCell::OMGroveCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
 
@@ -53,9 +54,11 @@ void OMGroveCell::setModel(const std::shared_ptr<OMRestGrove>& grove) {
   const auto& latest = grove->latest_post();
   treeTitleLabel_->setText(latest ? latest->title().toString() : QString());
   const QJsonValue today = grove->today_post_count();
-  countLabel_->setText(today.isUndefined() || today.isNull()
-                           ? QString()
-                           : QStringLiteral("今日 %1").arg(today.toVariant().toLongLong()));
+  const std::optional<qint64> count =
+      today.isDouble() ? fnd::integerFromJson<qint64>(today)
+                       : (today.isUndefined() || today.isNull() ? std::nullopt
+                                                                : std::optional<qint64>(today.toVariant().toLongLong()));
+  countLabel_->setText(count ? QStringLiteral("今日 %1").arg(*count) : QString());
   const auto placeholder = ui::Image::named(OMRestGrove::defaultIcon());
   if (const auto url = grove->getURL()) {
     KRMediaThumbView::loadImage(groveIcon_, *url, placeholder, nullptr);
