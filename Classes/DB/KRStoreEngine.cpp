@@ -596,6 +596,8 @@ void KRStoreEngine::migrationWithComplete(std::function<void()> complete) {
     return;
   }
   if (KRStoreMigration::compareVersions(info->version(), appVersion()) >= 0) {
+    // A current version does not prove a current draft table: earlier builds stamped the same versions.
+    (void)KRStoreMigration(*this, appVersion()).addMissingDraftColumns();
     if (complete) {
       complete();
     }

@@ -79,6 +79,8 @@ bool KRStoreMigration::run() {
   if (!info) {
     return false;
   }
+  // On its own: the versioned steps neither need it nor wait for it.
+  (void)addMissingDraftColumns();
   const QJsonValue stored = info->version();
   // 3.2 keeps no version of its own: whatever it did, the later steps compare against the version read here.
   if (compareVersions(stored, QStringLiteral("3.2")) < 0) {
@@ -155,6 +157,43 @@ bool KRStoreMigration::step35() {
   return engine_.inTransaction([this](fnd::SqliteDatabase& db) {
     return runAll(db, {kCreatePluginIfMissing, "UPDATE `info` SET `version` = '3.5' WHERE `id` = 1"}) &&
            engine_.deleteModel<KRMessage>(db, KRStoreCatalogue::messagesOfTypeToDelete(0));
+  });
+}
+
+bool KRStoreMigration::addMissingDraftColumns() {
+  struct Column {
+    const char* name;
+    const char* type;
+  };
+  static constexpr Column kColumns[] = {{"mood", "INTEGER"}, {"location", "TEXT"}, {"location_name", "TEXT"}};
+  return engine_.inTransaction([](fnd::SqliteDatabase& db) {
+    auto rows = db.executeQuery(QStringLiteral("SELECT `name` FROM pragma_table_info('draft')"));
+    if (!rows) {
+      KRLOG(4, "DB", QStringLiteral("%1"), db.lastErrorMessage());
+      return false;
+    }
+    QStringList present;
+    while (rows->next()) {
+      present << rows->value(0).toString();
+    }
+    const bool readAll = !rows->hasError();
+    rows->close();
+    if (!readAll) {
+      return false;
+    }
+    for (const Column& column : kColumns) {
+      const QString name = QString::fromLatin1(column.name);
+      if (present.contains(name)) {
+        continue;
+      }
+      const QString sql =
+          QStringLiteral("ALTER TABLE `draft` ADD COLUMN `%1` %2").arg(name, QString::fromLatin1(column.type));
+      if (!db.executeUpdate(sql)) {
+        KRLOG(4, "DB", QStringLiteral("%1 update failed \n %2"), sql, db.lastErrorMessage());
+        return false;
+      }
+    }
+    return true;
   });
 }
 

@@ -20,6 +20,11 @@ class KRStoreMigration final {
   // True when the store ends at the program's version (or was current already).
   bool run();
 
+  // Gives the draft table the columns a failed post needs to keep its mood and place. Stores made before they
+  // existed carry any version, the current one included, so this is no versioned step: it runs on every start
+  // and adds only what is missing. False when a column could not be added.
+  bool addMissingDraftColumns();
+
  private:
   bool step32();
   bool step33();

@@ -10,6 +10,7 @@
 #include "Platform/Clients/IM/IMVideoMessageBody.h"
 #include "Platform/Clients/IM/IMVisualMessageBody.h"
 #include "Platform/Clients/IM/IMVoiceMessageBody.h"
+#include "Platform/Foundation/Numbers.h"
 
 #include <cmath>
 #include <limits>
@@ -65,12 +66,7 @@ bool boolOf(const QJsonValue& v) {
 }  // namespace
 
 std::optional<qint64> MessageModelManager::numberOf(const QJsonValue& value) {
-  if (value.isDouble()) {
-    const double d = std::trunc(value.toDouble());
-    // Outside this range the conversion would be undefined.
-    if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
-    return qint64(d);
-  }
+  if (value.isDouble()) return fnd::integerFromJson<qint64>(value);
   if (value.isString()) {
     bool ok = false;
     const qint64 n = value.toString().trimmed().toLongLong(&ok, 10);

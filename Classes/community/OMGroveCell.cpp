@@ -5,6 +5,7 @@
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/UIImage+Extension.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/Foundation/Numbers.h"
 
 OMGroveCell::OMGroveCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
 
@@ -63,9 +64,10 @@ void OMGroveCell::setModel(const std::shared_ptr<OMRestGrove>& grove) {
   treeTitleLabel_->setText(latest ? latest->title().toString() : QString());
   // A count the reply left out shows nothing rather than a made-up figure.
   const QJsonValue today = grove->today_post_count();
-  countLabel_->setText(today.isString()   ? QStringLiteral("今日: %1").arg(today.toString())
-                       : today.isDouble() ? QStringLiteral("今日: %1").arg(today.toVariant().toLongLong())
-                                          : QString());
+  const std::optional<qint64> number = today.isDouble() ? fnd::integerFromJson<qint64>(today) : std::nullopt;
+  countLabel_->setText(today.isString() ? QStringLiteral("今日: %1").arg(today.toString())
+                       : number         ? QStringLiteral("今日: %1").arg(*number)
+                                        : QString());
   const auto placeholder = ui::Image::named(OMRestGrove::defaultIcon());
   if (const auto url = grove->getURL()) {
     KRMediaThumbView::loadImage(groveIcon_, *url, placeholder, nullptr);

@@ -4,6 +4,7 @@
 #include "Classes/community/OMRestTree.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Numbers.h"
 
 namespace OMListSupport {
 namespace {
@@ -84,7 +85,10 @@ QJsonObject groveInfo(const std::shared_ptr<OMRestGrove>& grove) {
 }
 
 QString stampText(const QJsonValue& stamp) {
-  if (stamp.isDouble()) return QString::number(stamp.toInteger(qint64(stamp.toDouble())));
+  if (stamp.isDouble()) {
+    const auto n = fnd::integerFromJson<qint64>(stamp);
+    return n ? QString::number(*n) : QString();
+  }
   if (stamp.isString()) return stamp.toString();
   return {};
 }

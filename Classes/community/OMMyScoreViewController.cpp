@@ -13,11 +13,12 @@
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
+#include "Platform/Foundation/Numbers.h"
 
 namespace {
 
 QString number(const QJsonValue& value) {
-  if (value.isDouble()) return QString::number(value.toInteger(qint64(value.toDouble())));
+  if (value.isDouble()) return QString::number(fnd::integerFromJson<qint64>(value).value_or(0));
   if (value.isString()) return value.toString();
   return QStringLiteral("0");
 }

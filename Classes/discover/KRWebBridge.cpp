@@ -11,6 +11,7 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/Foundation/Numbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,7 +55,7 @@ bool truthy(const QJsonValue& value) {
 }
 
 std::optional<int> integerOf(const QJsonValue& value) {
-  if (value.isDouble()) return static_cast<int>(value.toDouble());
+  if (value.isDouble()) return fnd::integerFromJson<int>(value);
   if (value.isString()) {
     bool ok = false;
     const int number = value.toString().trimmed().toInt(&ok);

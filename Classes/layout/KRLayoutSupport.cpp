@@ -3,6 +3,7 @@
 #include "Classes/shell/KRSkinManager.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/Foundation/Numbers.h"
 
 #include <optional>
 #include <unordered_map>
@@ -50,7 +51,7 @@ qint64 integerOf(const QJsonValue& value) {
     case QJsonValue::String:
       return value.toString().trimmed().toLongLong();
     case QJsonValue::Double:
-      return value.toInteger(qint64(value.toDouble()));
+      return fnd::integerFromJson<qint64>(value).value_or(0);
     default:
       return 0;
   }
@@ -60,8 +61,10 @@ QString textOf(const QJsonValue& value) {
   switch (value.type()) {
     case QJsonValue::String:
       return value.toString();
-    case QJsonValue::Double:
-      return QString::number(value.toInteger(qint64(value.toDouble())));
+    case QJsonValue::Double: {
+      const auto n = fnd::integerFromJson<qint64>(value);
+      return n ? QString::number(*n) : QString();
+    }
     default:
       return {};
   }

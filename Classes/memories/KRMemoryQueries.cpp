@@ -7,6 +7,7 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/NSDate+Extension.h"
+#include "Platform/Foundation/Numbers.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ bool isBirthdayOf(const std::shared_ptr<KRRestUser>& user, const fnd::Date& date
 
 qint64 integerOf(const QJsonValue& value) {
   if (value.isString()) return value.toString().trimmed().toLongLong();
-  if (value.isDouble()) return static_cast<qint64>(value.toDouble());
+  if (value.isDouble()) return fnd::integerFromJson<qint64>(value).value_or(0);
   return 0;
 }
 

@@ -26,6 +26,7 @@
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/Foundation/Numbers.h"
 
 #include <QImage>
 #include <QJsonDocument>
@@ -47,7 +48,9 @@ const std::array<QString, 6> kCounterIcons{QStringLiteral("feed_icon_show_1"), Q
                                            QStringLiteral("feed_icon_show_3"), QStringLiteral("feed_icon_show_4"),
                                            QStringLiteral("feed_icon_show_5"), QStringLiteral("feed_icon_show_6")};
 
-qint64 count(const QJsonValue& v) { return v.isDouble() ? qint64(v.toDouble()) : v.toString().toLongLong(); }
+qint64 count(const QJsonValue& v) {
+  return v.isDouble() ? fnd::integerFromJson<qint64>(v).value_or(0) : v.toString().toLongLong();
+}
 
 }  // namespace
 

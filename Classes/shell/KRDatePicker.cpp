@@ -11,11 +11,11 @@
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Window.h"
 
-KRDatePicker::KRDatePicker(int format) : dateFormatter_(QStringLiteral("yyyy年MM月dd日")), pickerFormat_(format) {
+KRDatePicker::KRDatePicker(KRWheelDatePickerFormat format) : dateFormatter_(QStringLiteral("yyyy年MM月dd日")), pickerFormat_(format) {
   dateFormatter_.setLocale(fnd::Locale::current());
 }
 
-KRDatePicker::Ptr KRDatePicker::initWithFormat(int format) {
+KRDatePicker::Ptr KRDatePicker::initWithFormat(KRWheelDatePickerFormat format) {
   auto window = ui::Window::keyWindow();
   if (!window) {
     return nullptr;
@@ -88,7 +88,11 @@ const KRWheelDatePicker::Ptr& KRDatePicker::datePicker() {
     if (auto girl = KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGirlColor"))) {
       datePicker_->setSelectedTextColor(*girl);
     }
-    datePicker_->setDate(selectDate_.value_or(fnd::Date(fnd::Clock::now())));
+    // Ok without a moved column hands back what the wheel shows, never nothing.
+    if (!selectDate_) {
+      selectDate_ = fnd::Date(fnd::Clock::now());
+    }
+    datePicker_->setDate(*selectDate_);
     datePicker_->setDateFormat(pickerFormat_);
   }
   return datePicker_;

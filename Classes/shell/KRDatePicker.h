@@ -25,11 +25,12 @@ class KRDatePicker final : public ui::View, public KRWheelDatePickerDelegate {
   static constexpr double AnimationDuration = 0.25;
 
   // Use initWithFormat: it joins the key window, which needs the panel shared.
-  explicit KRDatePicker(int format);
+  explicit KRDatePicker(KRWheelDatePickerFormat format);
   // Builds the hidden panel and lays it over the key window at once (null without a key window).
-  [[nodiscard]] static Ptr initWithFormat(int format);
+  [[nodiscard]] static Ptr initWithFormat(KRWheelDatePickerFormat format);
 
-  [[nodiscard]] int pickerFormat() const { return pickerFormat_; }
+  [[nodiscard]] KRWheelDatePickerFormat pickerFormat() const { return pickerFormat_; }
+  // The date the wheel shows: the one set, or now when none was; ok hands it over.
   [[nodiscard]] const std::optional<fnd::Date>& selectDate() const { return selectDate_; }
   void setSelectDate(const fnd::Date& date);
   // Made on first ask.
@@ -61,7 +62,7 @@ class KRDatePicker final : public ui::View, public KRWheelDatePickerDelegate {
   fnd::DateFormatter dateFormatter_;
   DoneBlock doneBlock_;
   DismissBlock dismissBlock_;
-  int pickerFormat_;
+  KRWheelDatePickerFormat pickerFormat_;
   std::optional<fnd::Date> selectDate_;
   KRWheelDatePicker::Ptr datePicker_;
 };

@@ -13,7 +13,7 @@ namespace {
 constexpr int ColumnCount = 6;
 
 // Width shares of year, month, day, hour, minute, second; 0 leaves the column out.
-std::array<double, ColumnCount> sharesFor(int format) {
+std::array<double, ColumnCount> sharesFor(KRWheelDatePickerFormat format) {
   switch (format) {
     case KRWheelDatePickerFormatFull:
       return {0.2, 0.16, 0.16, 0.16, 0.16, 0.16};
@@ -98,7 +98,7 @@ KRWheelDatePicker::Ptr KRWheelDatePicker::create(const ui::Rect& frame) {
 
 KRWheelDatePicker::~KRWheelDatePicker() = default;
 
-void KRWheelDatePicker::setDateFormat(int format) {
+void KRWheelDatePicker::setDateFormat(KRWheelDatePickerFormat format) {
   if (format == dateFormat_) {
     return;
   }
@@ -155,6 +155,13 @@ void KRWheelDatePicker::setDate(const fnd::Date& date) {
   selectedMinute_ = c.minute;
   selectedSecond_ = c.second;
   selectedWeekday_ = c.weekday;
+  // A year the rows do not offer would show (and hand back) another year.
+  if (selectedYear_ < startYear_) {
+    yearRange_ += startYear_ - selectedYear_;
+    startYear_ = selectedYear_;
+  } else if (selectedYear_ > startYear_ + yearRange_ - 1) {
+    yearRange_ = selectedYear_ - startYear_ + 1;
+  }
   // The day column must match the new month at once, or a February date would offer 31 rows.
   daysOfMonth_ = calendar_.numberOfDaysInMonth(calendar_.startOfDay(selectedYear_, selectedMonth_, 1));
   for (auto& [tag, table] : componentTables_) {

@@ -14,7 +14,7 @@
 #include <optional>
 
 // Which columns the wheel shows.
-enum : int {
+enum KRWheelDatePickerFormat : int {
   KRWheelDatePickerFormatFull = 0,  // year, month, day, hour, minute, second
   KRWheelDatePickerFormatDate = 1,  // year, month, day
   KRWheelDatePickerFormatTime = 2,  // hour, minute, second
@@ -41,8 +41,9 @@ class KRWheelDatePicker final : public ui::Control {
   [[nodiscard]] static Ptr create(const ui::Rect& frame);
   ~KRWheelDatePicker() override;
 
-  [[nodiscard]] int dateFormat() const { return dateFormat_; }
-  void setDateFormat(int format);
+  [[nodiscard]] KRWheelDatePickerFormat dateFormat() const { return dateFormat_; }
+  void setDateFormat(KRWheelDatePickerFormat format);
+  // A date set outside the year rows widens them to take its year in.
   [[nodiscard]] int startYear() const { return startYear_; }
   void setStartYear(int year);
   // The number of year rows.
@@ -111,7 +112,7 @@ class KRWheelDatePicker final : public ui::Control {
   int selectedWeekday_ = 0;
   fnd::Calendar calendar_;
 
-  int dateFormat_ = KRWheelDatePickerFormatFull;
+  KRWheelDatePickerFormat dateFormat_ = KRWheelDatePickerFormatFull;
   int startYear_ = 2000;
   int yearRange_ = 30;
   fnd::Range rangeOfYear_{};

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/ModelObject.h"
+#include "Platform/Foundation/Numbers.h"
 
 #include <QCborArray>
 #include <QCborValue>
@@ -65,7 +66,7 @@ bool KeyedUnarchiver::decodeBoolForKey(const QString& key) const {
 
 qint64 KeyedUnarchiver::decodeIntegerForKey(const QString& key) const {
   const QCborValue v = values_.value(key);
-  return v.isDouble() ? qint64(v.toDouble()) : v.toInteger();
+  return v.isDouble() ? saturatingIntegerFromDouble<qint64>(v.toDouble()) : v.toInteger();
 }
 
 double KeyedUnarchiver::decodeDoubleForKey(const QString& key) const { return values_.value(key).toDouble(); }

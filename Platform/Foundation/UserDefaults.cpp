@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Numbers.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Sandbox.h"
 
@@ -166,17 +167,14 @@ qint64 UserDefaults::integerForKey(const QString& key) const {
   const QVariant v = objectForKey(key);
   const auto id = v.metaType().id();
   if (id == QMetaType::Bool) return v.toBool() ? 1 : 0;
-  if (id == QMetaType::Double || id == QMetaType::Float) return static_cast<qint64>(v.toDouble());
+  if (id == QMetaType::Double || id == QMetaType::Float) return saturatingIntegerFromDouble<qint64>(v.toDouble());
   if (isNumber(v)) return v.toLongLong();
   if (id == QMetaType::QString) {
     bool ok = false;
     const qint64 exact = v.toString().trimmed().toLongLong(&ok);
     if (ok) return exact;
-    const double d = leadingNumber(v.toString());
     // Out-of-range texts clamp instead of overflowing.
-    if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
-    if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(d);
+    return saturatingIntegerFromDouble<qint64>(leadingNumber(v.toString()));
   }
   return 0;
 }

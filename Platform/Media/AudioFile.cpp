@@ -435,6 +435,96 @@ std::optional<AudioEncodeResult> AudioFile::write(const QString& path, const Aud
   return std::nullopt;
 }
 
+namespace {
+
+struct SampleCount {
+  long long frames = 0;
+  int sampleRate = 0;
+};
+
+// Runs the stream through its decoder as decode does, keeping only the number of samples; the same damage and
+// limits give the same errors.
+std::optional<SampleCount> decodedSampleCount(const QString& path, OpenedStream& opened, const InputLimits& limits,
+                                              fnd::Error* error) {
+  AVFormatContext* fc = opened.input->context();
+  CodecContextPtr ctx(avcodec_alloc_context3(opened.codec));
+  int rc = avcodec_parameters_to_context(ctx.get(), opened.stream->codecpar);
+  if (rc >= 0) {
+    ctx->thread_count = 1;
+    rc = avcodec_open2(ctx.get(), opened.codec, nullptr);
+  }
+  if (rc < 0) {
+    setError(error, ffmpegError(rc, kErrorFormat, QStringLiteral("cannot decode %1").arg(path)));
+    return std::nullopt;
+  }
+  SampleCount count;
+  FramePtr frame(av_frame_alloc());
+  PacketPtr packet(av_packet_alloc());
+  std::optional<fnd::Error> limitError;
+  auto receive = [&]() -> int {
+    while (true) {
+      const int r = avcodec_receive_frame(ctx.get(), frame.get());
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
+        return 0;
+      }
+      if (r < 0) {
+        return r;
+      }
+      if (!plausible(frame->sample_rate, frame->ch_layout.nb_channels) ||
+          (count.sampleRate != 0 && frame->sample_rate != count.sampleRate)) {
+        limitError = makeError(kErrorDecode, QStringLiteral("damaged audio in %1").arg(path));
+        return 1;
+      }
+      count.sampleRate = frame->sample_rate;
+      count.frames += frame->nb_samples;
+      av_frame_unref(frame.get());
+      if (static_cast<double>(count.frames) / count.sampleRate > limits.maxMediaSeconds) {
+        limitError = makeError(kErrorTooLarge, QStringLiteral("audio too long: %1").arg(path));
+        return 1;
+      }
+      if (opened.input->pastDeadline()) {
+        limitError = makeError(kErrorTimedOut, QStringLiteral("decoding %1 took too long").arg(path));
+        return 1;
+      }
+    }
+  };
+  bool ended = false;
+  while (!ended) {
+    rc = av_read_frame(fc, packet.get());
+    if (rc == AVERROR_EOF) {
+      ended = true;
+      rc = avcodec_send_packet(ctx.get(), nullptr);
+    } else if (rc < 0) {
+      setError(error, ffmpegError(rc, kErrorDecode, QStringLiteral("cannot read %1").arg(path)));
+      return std::nullopt;
+    } else if (packet->stream_index != opened.stream->index) {
+      av_packet_unref(packet.get());
+      continue;
+    } else {
+      rc = avcodec_send_packet(ctx.get(), packet.get());
+      av_packet_unref(packet.get());
+    }
+    if (rc >= 0) {
+      rc = receive();
+    }
+    if (limitError) {
+      setError(error, *limitError);
+      return std::nullopt;
+    }
+    if (rc < 0) {
+      setError(error, ffmpegError(rc, kErrorDecode, QStringLiteral("damaged audio in %1").arg(path)));
+      return std::nullopt;
+    }
+  }
+  if (count.frames == 0) {
+    setError(error, makeError(kErrorDecode, QStringLiteral("no audio decoded from %1").arg(path)));
+    return std::nullopt;
+  }
+  return count;
+}
+
+}  // namespace
+
 std::optional<AudioInfo> AudioFile::probe(const QString& path, fnd::Error* error, const InputLimits& limits) {
   auto opened = openAudio(path, limits, error);
   if (!opened) {
@@ -449,23 +539,13 @@ std::optional<AudioInfo> AudioFile::probe(const QString& path, fnd::Error* error
   info.channels = par->ch_layout.nb_channels;
   info.bitRate = par->bit_rate > 0 ? par->bit_rate : fc->bit_rate;
   if (par->codec_id == AV_CODEC_ID_AMR_NB) {
-    // The header-based estimate is off for AMR: every packet is one 20 ms frame, so count them.
-    PacketPtr packet(av_packet_alloc());
-    long long frames = 0;
-    int rc = 0;
-    while ((rc = av_read_frame(fc, packet.get())) >= 0) {
-      frames += packet->stream_index == opened->stream->index ? 1 : 0;
-      av_packet_unref(packet.get());
-      if (frames * 0.02 > limits.maxMediaSeconds) {
-        setError(error, makeError(kErrorTooLarge, QStringLiteral("audio too long: %1").arg(path)));
-        return std::nullopt;
-      }
-    }
-    if (rc != AVERROR_EOF) {
-      setError(error, ffmpegError(rc, kErrorDecode, QStringLiteral("cannot read %1").arg(path)));
+    // AMR has no length in its header, and a count of packets would take any bytes after the header for frames:
+    // only what the decoder accepts counts, so a file the decoder refuses is refused here too.
+    const auto samples = decodedSampleCount(path, *opened, limits, error);
+    if (!samples) {
       return std::nullopt;
     }
-    info.duration = frames * 0.02;
+    info.duration = static_cast<double>(samples->frames) / samples->sampleRate;
   } else if (opened->stream->duration != AV_NOPTS_VALUE && opened->stream->duration > 0) {
     info.duration = static_cast<double>(opened->stream->duration) * av_q2d(opened->stream->time_base);
   } else if (fc->duration != AV_NOPTS_VALUE && fc->duration > 0) {

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/wait.h>
 
 #include <string>
@@ -138,6 +139,16 @@ void ProsodyServer::stop() {
     return;
   }
   ChildProcess::stop(pid_);
+  pid_ = -1;
+}
+
+void ProsodyServer::kill() {
+  if (pid_ <= 0) {
+    return;
+  }
+  ::kill(pid_, SIGKILL);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
   pid_ = -1;
 }
 

@@ -28,6 +28,8 @@ class ProsodyServer final {
   bool start();
   // SIGTERM, then waits for the child; SIGKILL after a few seconds.
   void stop();
+  // SIGKILL at once: the server vanishes without closing its streams, as a crashed one does.
+  void kill();
   [[nodiscard]] bool isRunning() const { return pid_ > 0; }
 
   // Adds an account through prosodyctl, or sets a new password for one that exists; false when it failed.

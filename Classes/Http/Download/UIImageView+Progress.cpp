@@ -3,10 +3,12 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/KRSkinManager.h"
+#include "Platform/Foundation/Numbers.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Animation/LayerAnimation.h"
 #include "Platform/UI/Widgets/RadialProgressView.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -155,7 +157,10 @@ void setDataWithURL(const std::shared_ptr<ui::ImageView>& view, const std::optio
     if (!isCurrent(view, generation)) {
       return;
     }
-    updateProgress(view, static_cast<float>(read) / static_cast<float>(expected));
+    // The size is unknown (-1) or nothing (0) until the reply says otherwise: the ring waits for a real one.
+    if (expected > 0) {
+      updateProgress(view, static_cast<float>(read) / static_cast<float>(expected));
+    }
     if (progress) {
       progress(read, expected);
     }
@@ -226,7 +231,9 @@ void removeProgressView(const std::shared_ptr<ui::ImageView>& view) {
 
 void updateProgress(const std::shared_ptr<ui::ImageView>& view, float progress) {
   if (auto ring = std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view))) {
-    ring->setCounter(static_cast<int>(progress * static_cast<float>(ring->total())));
+    if (const auto counter = fnd::integerFromDouble<int>(double(progress) * ring->total())) {
+      ring->setCounter(std::clamp(*counter, 0, std::max(ring->total(), 0)));
+    }
   }
 }
 

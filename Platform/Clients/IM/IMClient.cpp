@@ -27,10 +27,14 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <strophe.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -61,6 +65,39 @@ fnd::Error makeError(IMErrorCode code, const QString& text) {
 }
 
 qint64 nowMs() { return static_cast<qint64>(std::llround(fnd::Clock::now() * 1000.0)); }
+
+// The protocol library writes to its socket without MSG_NOSIGNAL, so a write after the server went away raises
+// SIGPIPE, whose default ends the program. For as long as a guard lives, SIGPIPE is held back on this thread, and
+// one raised by our writes meanwhile is taken off before it is let through again: the library sees the failed
+// write as an error and reports the disconnect. The process's own handling of the signal is left as it is.
+class BrokenPipeGuard final {
+ public:
+  BrokenPipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    sigset_t pending;
+    sigpending(&pending);
+    pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~BrokenPipeGuard() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!pendingBefore_ && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec immediately{};
+      while (sigtimedwait(&pipe_, nullptr, &immediately) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  BrokenPipeGuard(const BrokenPipeGuard&) = delete;
+  BrokenPipeGuard& operator=(const BrokenPipeGuard&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool pendingBefore_ = false;
+};
 
 QString utf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
@@ -242,6 +279,7 @@ struct IMClient::Impl {
     if (auto* last = std::exchange(conn, nullptr)) {
       // Released while connected, the library reports a disconnect: with conn cleared nothing answers it.
       registry().erase(last);
+      const BrokenPipeGuard guard;
       xmpp_conn_release(last);
     }
     xmpp_ctx_free(ctx);
@@ -275,6 +313,7 @@ struct IMClient::Impl {
     // again while the last run did anything.
     for (int i = 0; i < 32; ++i) {
       active = false;
+      const BrokenPipeGuard guard;
       xmpp_run_once(ctx, 0);
       if (!active) {
         break;
@@ -327,6 +366,7 @@ struct IMClient::Impl {
     if (pumping) {
       return;
     }
+    const BrokenPipeGuard guard;
     for (auto* c : finished) {
       xmpp_conn_release(c);
     }
@@ -424,7 +464,7 @@ struct IMClient::Impl {
     offlineCommands.clear();
     notify([](IMClientDelegate& d) { d.willReceiveOfflineMessages(); });
     Stanza presence(xmpp_presence_new(ctx));
-    xmpp_send(conn, presence.get());
+    send(presence.get());
     offlineMark = kOfflineMarkPrefix + QString::number(++nextStanza);
     sendPing(offlineMark);
     scheduleFlush();
@@ -507,16 +547,23 @@ struct IMClient::Impl {
     password.clear();
     user.clear();
     conversations.clear();
+    const std::lock_guard lock(owner->storeMutex_);
     owner->store_.reset();
   }
 
   // ---- sending
 
+  // Stanzas are queued; the bytes leave in a later pump. Guarded all the same, should the library write at once.
+  void send(xmpp_stanza_t* stanza) const {
+    const BrokenPipeGuard guard;
+    xmpp_send(conn, stanza);
+  }
+
   void sendPing(const QString& id) {
     Stanza iq(xmpp_iq_new(ctx, "get", id.toUtf8().constData()));
     xmpp_stanza_set_to(iq.get(), owner->server_.domain.toUtf8().constData());
     iq.addChild(ctx, "ping", kPingNs);
-    xmpp_send(conn, iq.get());
+    send(iq.get());
   }
 
   QString jidOf(const QString& node) const { return node + u'@' + owner->server_.domain; }
@@ -535,7 +582,7 @@ struct IMClient::Impl {
     }
     stanza.addChild(ctx, "request", kReceiptsNs);
     stanza.addChild(ctx, "store", kHintsNs);
-    xmpp_send(conn, stanza.get());
+    send(stanza.get());
   }
 
   // A receipt or read marker for one of the partner's messages.
@@ -548,7 +595,7 @@ struct IMClient::Impl {
     xmpp_stanza_t* marker = stanza.addChild(ctx, name, ns);
     xmpp_stanza_set_attribute(marker, "id", messageId.toUtf8().constData());
     stanza.addChild(ctx, "store", kHintsNs);
-    xmpp_send(conn, stanza.get());
+    send(stanza.get());
     scheduleFlush();
   }
 
@@ -636,7 +683,7 @@ struct IMClient::Impl {
       xmpp_stanza_set_attribute(request, "filename", safeFileName((thumbnail ? QStringLiteral("thumb-") : QString()) + name).toUtf8().constData());
       xmpp_stanza_set_attribute(request, "size", QByteArray::number(bytes.size()).constData());
       xmpp_stanza_set_attribute(request, "content-type", "application/octet-stream");
-      xmpp_send(conn, iq.get());
+      send(iq.get());
       slots[id] = Slot{upload, thumbnail, bytes};
     }
     scheduleFlush();
@@ -746,7 +793,7 @@ struct IMClient::Impl {
       if (const char* from = xmpp_stanza_get_from(stanza)) {
         xmpp_stanza_set_to(reply.get(), from);
       }
-      xmpp_send(conn, reply.get());
+      send(reply.get());
       scheduleFlush();
       return;
     }
@@ -921,8 +968,12 @@ void IMClient::login(const QString& username, const QString& password, Completio
     }
     return;
   }
-  store_ = IMMessageStore::open(username);
-  if (!store_) {
+  auto store = IMMessageStore::open(username);
+  {
+    const std::lock_guard lock(storeMutex_);
+    store_ = store;
+  }
+  if (!store) {
     if (completion) {
       d.post([completion] {
         completion(fnd::Error{kErrorDomain, 0, {{fnd::kLocalizedDescriptionKey, QStringLiteral("No message store")}}});
@@ -959,7 +1010,10 @@ void IMClient::logoff(bool, Completion completion) {
   if (d.phase == Impl::Phase::Online && d.conn) {
     d.phase = Impl::Phase::LoggingOff;
     d.logoffCompletion = std::move(completion);
-    xmpp_disconnect(d.conn);
+    {
+      const BrokenPipeGuard guard;
+      xmpp_disconnect(d.conn);
+    }
     d.scheduleFlush();
     return;
   }
@@ -1205,8 +1259,15 @@ void IMClient::sendReadAckForMessage(const std::shared_ptr<IMMessage>& message) 
   store_->setReadAcked(message->messageId(), message->from(), message->from());
 }
 
+std::shared_ptr<IMMessageStore> IMClient::messageStore() const {
+  const std::lock_guard lock(storeMutex_);
+  return store_;
+}
+
 bool IMClient::updateMessageExtToDB(const IMMessage& message) {
-  return store_ && store_->setExt(message.messageId(), message.ext());
+  // A copy: a sign-off on the main thread may drop the client's hold while the write runs.
+  const auto store = messageStore();
+  return store && store->setExt(message.messageId(), message.ext());
 }
 
 }  // namespace clients

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace clients {
@@ -118,8 +119,8 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
 
   // Conversations of the signed-in user; empty when nobody is.
   [[nodiscard]] std::shared_ptr<IMConversation> conversationForChatter(const QString& chatter);
-  // The signed-in user's message store; empty when nobody is.
-  [[nodiscard]] std::shared_ptr<IMMessageStore> messageStore() const { return store_; }
+  // The signed-in user's message store; empty when nobody is. Safe from any thread.
+  [[nodiscard]] std::shared_ptr<IMMessageStore> messageStore() const;
 
   // Fills in the id (when empty), sender, chatter and time, stores the message (commands are not stored)
   // and sends it; an attachment with a local file and no address goes up to the file-sharing service first. The returned message is the one the completion and the send report carry.
@@ -137,7 +138,8 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   bool fetchMessageAttachments(const std::shared_ptr<IMMessage>& message, fnd::Error* error = nullptr);
   // Tells the sender that a received message was read; marks it read-acknowledged here.
   void sendReadAckForMessage(const std::shared_ptr<IMMessage>& message);
-  // Stores the message's ext as it is now.
+  // Stores the message's ext as it is now; from any thread (the chat builds its rows on a queue of its own). Once
+  // the user has signed off it stores nothing.
   bool updateMessageExtToDB(const IMMessage& message);
 
   // The device part: voice recording and playback, proximity, route, vibration. A recording the system cuts
@@ -160,6 +162,8 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   IMApplicationEvent lastEvent_ = IMApplicationEvent::None;
   bool autoLogin_ = false;
   bool deliveryReceipts_ = true;
+  // Set and reset on the main thread, which reads it freely; other threads read it under the lock.
+  mutable std::mutex storeMutex_;
   std::shared_ptr<IMMessageStore> store_;
   std::shared_ptr<IMDeviceManager> deviceManager_;
   std::unique_ptr<Impl> impl_;

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "Classes/DB/KRCacheManager.h"
+#include "Classes/DB/KRDraft.h"
 #include "Classes/DB/KRFavorite.h"
 #include "Classes/DB/KRInfo.h"
 #include "Classes/DB/KRMessage.h"
@@ -25,7 +26,7 @@ QString accountPath() {
 }
 
 // A store as an older program left it. Layout "3.1": no note content, no plug-ins, the old community table;
-// "3.3": note content and the new community table; "3.5": plug-ins too.
+// "3.3": note content and the new community table; "3.5": plug-ins too. None keeps a draft's mood or place.
 void writeOldStore(const QString& layout, const QJsonValue& version, const QString& extra = {}) {
   auto queue = fnd::SqliteDatabaseQueue::open(accountPath(), {.writeAheadLog = false});
   ASSERT_TRUE(queue);
@@ -47,9 +48,7 @@ void writeOldStore(const QString& layout, const QJsonValue& version, const QStri
             "CREATE TABLE comment (id INTEGER PRIMARY KEY NOT NULL, content TEXT, comment_to_note_id INTEGER,"
             " comment_to_comment_id INTEGER, type INTEGER, create_timestamp INTEGER, owner_user_id INTEGER);"
             "CREATE TABLE draft (id INTEGER PRIMARY KEY NOT NULL, note_id INTEGER, event_happen_datetime INTEGER,"
-            " create_timestamp INTEGER, type INTEGER, resource_type INTEGER, resource TEXT, mood INTEGER, location "
-            "TEXT,"
-            " location_name TEXT);"
+            " create_timestamp INTEGER, type INTEGER, resource_type INTEGER, resource TEXT);"
             "CREATE TABLE quote (id INTEGER PRIMARY KEY NOT NULL, date INTEGER, content TEXT);"
             "CREATE TABLE info (id INTEGER PRIMARY KEY NOT NULL, version TEXT, last_sync_time INTEGER,"
             " last_update_count INTEGER);")
@@ -153,6 +152,7 @@ TEST_F(StoreMigrationTest, EveryEarlierVersionEndsWithTheCurrentLayoutAndRunsOnl
     EXPECT_TRUE(hasColumn(*engine, QStringLiteral("note"), QStringLiteral("content")));
     EXPECT_TRUE(hasColumn(*engine, QStringLiteral("plugin"), QStringLiteral("is_new")));
     EXPECT_TRUE(hasColumn(*engine, QStringLiteral("bird"), QStringLiteral("msg_to_id")));
+    EXPECT_TRUE(hasColumn(*engine, QStringLiteral("draft"), QStringLiteral("location_name")));
     if (c.runs33) {
       EXPECT_EQ(engine->selectOneModel<KRNote>(KRStoreCatalogue::noteById(1))->content().toString(),
                 QStringLiteral("hello"));
@@ -301,4 +301,58 @@ TEST_F(StoreMigrationTest, MigrationWithCompleteWritesTheVersionOrUpgradesAwayFr
   ASSERT_TRUE(waitFor([&] { return done; }));
   EXPECT_EQ(toasts_.back(), QStringLiteral("数据升级完成"));
   EXPECT_EQ(engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow())->version().toString(), QStringLiteral("3.6"));
+}
+
+TEST_F(StoreMigrationTest, AFailedPostKeptAsADraftKeepsItsMoodAndPlaceInAStoreOfEveryEarlierLayout) {
+  struct Case {
+    const char* layout;
+    const char* version;
+    const char* extra;
+  };
+  const Case cases[] = {
+      {"3.1", "3.1", ""},
+      {"3.3", "3.3", ""},
+      {"3.5", "3.5", ""},
+      // An earlier build stamped the program's own version on a draft table without the columns.
+      {"3.5", "3.6", ""},
+      // Half way: one column there already.
+      {"3.5", "3.6", "ALTER TABLE draft ADD COLUMN mood INTEGER;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.layout) + " stored " + c.version + " " + c.extra);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      QFile::remove(accountPath() + QLatin1String(suffix));
+    }
+    writeOldStore(QString::fromLatin1(c.layout), QString::fromLatin1(c.version),
+                  QString::fromLatin1(c.extra) +
+                      QStringLiteral("INSERT INTO draft (id, note_id, resource) VALUES (7, 0, '[{\"content\":\"old\"}]');"));
+    auto engine = KRStoreEngine::shareInstance();
+    ASSERT_TRUE(engine);
+    bool done = false;
+    engine->migrationWithComplete([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+
+    auto draft = std::make_shared<KRDraft>();
+    draft->setId(8);
+    draft->setResource(QStringLiteral("[{\"content\":\"not sent\"}]"));
+    draft->setMood(3);
+    draft->setLocation(QStringLiteral("31.23,121.47"));
+    draft->setLocation_name(QStringLiteral("外滩"));
+    ASSERT_TRUE(engine->insertModel(draft));
+    const auto kept = engine->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(8));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->mood().toInteger(), 3);
+    EXPECT_EQ(kept->location().toString(), QStringLiteral("31.23,121.47"));
+    EXPECT_EQ(kept->location_name().toString(), QStringLiteral("外滩"));
+    const auto old = engine->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(7));
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->mood().isNull());
+
+    // Every later start finds the columns there and leaves the store as it is.
+    EXPECT_TRUE(KRStoreMigration(*engine, QStringLiteral("3.6")).addMissingDraftColumns());
+    engine->update();
+    EXPECT_EQ(engine->selectCountModel<KRDraft>(), 2);
+    EXPECT_EQ(engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow())->version().toString(), QStringLiteral("3.6"));
+    engine->closeDB();
+  }
 }

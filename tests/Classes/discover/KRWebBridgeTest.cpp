@@ -242,4 +242,25 @@ TEST_F(KRWebBridgeTest, PictureUploadsAnswerOnceForTheWholeCall) {
   EXPECT_TRUE(scripts_.isEmpty());
 }
 
+// A page's numbers that no int holds reach the picker as no limit, never as whatever a cast makes of them.
+TEST_F(KRWebBridgeTest, PictureLimitsFromAPageAreTakenOnlyWhenAnIntHoldsThem) {
+  std::vector<int> limits;
+  KRWebBridge::Hooks hooks;
+  hooks.pickPictures = [&](int maxCount, bool, std::function<void(std::optional<std::vector<QByteArray>>)> done) {
+    limits.push_back(maxCount);
+    done(std::nullopt);
+  };
+  bridge_->setHooks(hooks);
+  const std::pair<QJsonValue, int> cases[] = {
+      {9, 9}, {2.9, 2}, {-3, -3}, {QStringLiteral("7"), 7}, {1e300, 0}, {-1e300, 0}, {4294967296.0, 0}, {2147483648.0, 0},
+  };
+  for (const auto& [given, expected] : cases) {
+    SCOPED_TRACE(QJsonDocument(QJsonArray{given}).toJson(QJsonDocument::Compact).toStdString());
+    limits.clear();
+    call(QJsonObject{{"call", "uploadPictures"}, {"args", QJsonObject{{"maxCnt", given}}}, {"success", "ok"}});
+    ASSERT_EQ(limits.size(), 1U);
+    EXPECT_EQ(limits.front(), expected);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/DateFormatter.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <optional>
@@ -73,19 +74,20 @@ TEST_F(KRDatePickerTest, OkSlidesAwayAndHandsOverTheChosenDate) {
   EXPECT_EQ(dismissed, 0);
 }
 
-TEST_F(KRDatePickerTest, NeverSetDateShowsEmptyTitleOverTodayAndHandsOverNothing) {
+TEST_F(KRDatePickerTest, NeverSetDateShowsTodayAndOkHandsItBack) {
+  const fnd::Date now(fnd::Clock::now());
   show();
   advance(0.5);
-  EXPECT_EQ(panel->dateTitleLabel()->text(), "");
-  const auto now = fnd::Calendar::current().components(fnd::Date(fnd::Clock::now()));
+  EXPECT_EQ(panel->dateTitleLabel()->text(), fnd::DateFormatter(QStringLiteral("yyyy年MM月dd日")).stringFromDate(now));
+  const auto today = fnd::Calendar::current().components(now);
   const auto& wheel = panel->datePicker();
-  EXPECT_EQ(wheel->selectedYear(), now.year);
-  EXPECT_EQ(wheel->selectedMonth(), now.month);
-  EXPECT_EQ(wheel->selectedDay(), now.day);
+  EXPECT_EQ(wheel->selectedYear(), today.year);
+  EXPECT_EQ(wheel->selectedMonth(), today.month);
+  EXPECT_EQ(wheel->selectedDay(), today.day);
   driver().tap(panel->doneButton());
   advance(0.5);
   ASSERT_EQ(doneWith.size(), 1u);
-  EXPECT_FALSE(doneWith[0].has_value());
+  EXPECT_EQ(doneWith[0], now) << "no column moved: the date shown, never nothing";
 }
 
 TEST_F(KRDatePickerTest, EveryWayOfCancellingRunsOnlyTheDismissBlockOnce) {

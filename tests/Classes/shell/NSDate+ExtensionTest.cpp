@@ -60,8 +60,8 @@ TEST_F(DateTest, DayNumbersInChinaKeepTheirValues) {
 }
 
 // Day numbers name local calendar dates: the same text gives the same number in every zone, and instants,
-// numbers and texts convert into each other without losing a day (where the Part read texts as UTC midnight and
-// mapped numbers back to UTC midnight, west of UTC lost a day).
+// numbers and texts convert into each other without losing a day (reading a text as UTC midnight and mapping a
+// number back to UTC midnight would lose a day west of UTC).
 TEST_F(DateTest, DayNumberOfADateTextIsTheSameInEveryZone) {
   for (const char* zone : {"Asia/Shanghai", "UTC", "America/Bogota", "America/New_York", "Pacific/Kiritimati"}) {
     SCOPED_TRACE(zone);

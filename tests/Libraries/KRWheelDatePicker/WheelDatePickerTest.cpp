@@ -55,7 +55,7 @@ class WheelDatePickerTest : public korrintest::UITestCase {
 
 TEST_F(WheelDatePickerTest, FormatsDecideColumnsWidthsAndRowTexts) {
   struct Case {
-    int format;
+    KRWheelDatePickerFormat format;
     std::vector<int> tags;
     std::vector<double> widths;
   };
@@ -89,7 +89,7 @@ TEST_F(WheelDatePickerTest, FormatsDecideColumnsWidthsAndRowTexts) {
   }
 }
 
-TEST_F(WheelDatePickerTest, SetDateCentresEveryColumnAndKeepsYearsInsideTheRange) {
+TEST_F(WheelDatePickerTest, SetDateCentresEveryColumnAndWidensTheYearsToTakeItsYear) {
   picker->setDate(at(2015, 6, 17, 9, 45, 30));
   advance(1);
   EXPECT_EQ(middleRow(0), 15);
@@ -105,12 +105,34 @@ TEST_F(WheelDatePickerTest, SetDateCentresEveryColumnAndKeepsYearsInsideTheRange
   EXPECT_EQ(cell->label()->font().pointSize(), 12);
   EXPECT_TRUE(recorder->dates.empty()) << "a date set from outside is not reported";
 
-  // 2000 ... 2029 are offered; anything outside shows 2000.
-  for (const auto& [year, shown] : std::vector<std::pair<int, int>>{{1999, 2000}, {2030, 2000}, {2029, 2029}}) {
-    picker->setDate(at(year, 3, 1));
+  // 2000 ... 2029 are offered until a date outside them widens the rows to take its year in; a later move of
+  // another column hands that year back.
+  struct Case {
+    int year;
+    int startYear;
+    int yearRange;
+  };
+  for (const Case& c : {Case{1999, 1999, 31}, Case{2030, 2000, 31}, Case{2040, 2000, 41}, Case{2029, 2000, 30}}) {
+    SCOPED_TRACE(c.year);
+    picker->removeFromSuperview();
+    picker = KRWheelDatePicker::create(Rect(0, 100, 300, 200));
+    picker->setDelegate(recorder);
+    window()->addSubview(picker);
+    ASSERT_EQ(picker->startYear(), 2000);
+    ASSERT_EQ(picker->yearRange(), 30);
+    recorder->dates.clear();
+    picker->setDate(at(c.year, 3, 1));
     advance(1);
-    EXPECT_EQ(picker->selectedYear(), shown) << year;
-    EXPECT_EQ(middleRow(0), shown - 2000) << year;
+    EXPECT_EQ(picker->selectedYear(), c.year);
+    EXPECT_EQ(picker->startYear(), c.startYear);
+    EXPECT_EQ(picker->yearRange(), c.yearRange);
+    EXPECT_EQ(picker->columnTable(0)->numberOfRowsInSection(0), c.yearRange);
+    EXPECT_EQ(middleRow(0), c.year - c.startYear);
+    EXPECT_EQ(picker->textForRow(0, middleRow(0)), QStringLiteral("%1年").arg(c.year));
+    driver().tapAt(bandPoint(1, 1));
+    advance(1);
+    ASSERT_EQ(recorder->dates.size(), 1u);
+    EXPECT_EQ(recorder->dates.back(), at(c.year, 4, 1));
   }
 }
 

@@ -111,6 +111,39 @@ TEST_F(AudioDamagedFileTest, DamagedTruncatedAndMislabeledFilesFailCleanly) {
   EXPECT_TRUE(QDir(fnd::Sandbox::temporaryPath()).entryList(QDir::Files).isEmpty());
 }
 
+// An AMR file's length comes from what the decoder accepts: the bytes after a valid header are no frames unless
+// they decode, so the probe never reports a long voice that nothing can play.
+TEST_F(AudioDamagedFileTest, ProbingAnAmrFileAgreesWithDecodingIt) {
+  const QByteArray amr = goodFile(media::AudioFileFormat::AmrNb);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"whole", amr, true},
+      {"header then noise", QByteArray("#!AMR\n") + randomBytes(32000, 11), false},
+      {"voice then noise", amr + randomBytes(32000, 12), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(documents("v.amr"), c.bytes);
+    fnd::Error decodeError;
+    const auto pcm = media::AudioFile::decode(documents("v.amr"), &decodeError);
+    fnd::Error probeError;
+    const auto info = media::AudioFile::probe(documents("v.amr"), &probeError);
+    EXPECT_EQ(pcm.has_value(), c.plays) << text(decodeError);
+    ASSERT_EQ(info.has_value(), pcm.has_value()) << (info ? info->duration : 0.0);
+    if (pcm) {
+      EXPECT_NEAR(info->duration, pcm->duration(), 0.001);
+      EXPECT_NEAR(info->duration, 3.0, 0.05);
+    } else {
+      EXPECT_EQ(probeError.domain, media::kErrorDomain);
+      EXPECT_EQ(probeError.code, decodeError.code) << text(probeError);
+    }
+  }
+}
+
 // The converter's failure reaches its owner on the main run loop, as its success does.
 TEST_F(AudioDamagedFileTest, ConverterReportsFailureOnTheMainRunLoop) {
   put(documents("noise.caf"), randomBytes(4096, 3));

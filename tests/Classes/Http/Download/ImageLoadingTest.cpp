@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <limits>
+
 namespace {
 
 using namespace UIImageView_Progress;
@@ -262,6 +264,48 @@ TEST_F(ImageLoading, TheRingIsAddedOnceUpdatedAndRemovedOnDemand) {
   EXPECT_FALSE(progressView(other));
   ASSERT_TRUE(runUntil([&] { return done; }, 10));
   EXPECT_FALSE(progressView(other));
+}
+
+// The ring shows a share of the size the reply announced; without one (an empty file says 0) it stays as it was,
+// and a share that is no number, or lies outside the whole, never reaches it as garbage.
+TEST_F(ImageLoading, TheRingMovesOnlyWithAKnownSize) {
+  auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 60, 60});
+  addProgressView(view, nullptr);
+  const auto ring = std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view));
+  ASSERT_TRUE(ring);
+  const std::pair<float, int> shares[] = {{0.5F, 50},
+                                          {0.999F, 99},
+                                          {std::numeric_limits<float>::quiet_NaN(), 99},
+                                          {std::numeric_limits<float>::infinity(), 99},
+                                          {1.7F, 100},
+                                          {-0.2F, 0},
+                                          {-std::numeric_limits<float>::infinity(), 0},
+                                          {0.25F, 25}};
+  for (const auto& [share, counter] : shares) {
+    updateProgress(view, share);
+    EXPECT_EQ(ring->counter(), counter) << share;
+  }
+  removeProgressView(view);
+
+  store_->putObject("yunjianji", "empty.amr", QByteArray(), "audio/amr");
+  std::vector<std::pair<qint64, qint64>> reports;
+  std::vector<int> counters;
+  bool ended = false;
+  setDataWithURL(
+      view, url("empty.amr"), placeholder_,
+      [&](qint64 read, qint64 expected) {
+        reports.emplace_back(read, expected);
+        if (const auto shown = std::dynamic_pointer_cast<ui::RadialProgressView>(progressView(view))) {
+          counters.push_back(shown->counter());
+        }
+      },
+      [&](int, const KRDownloadedObject&, const QUrl&) { ended = true; },
+      [&](const std::optional<fnd::Error>&) { ended = true; }, nullptr);
+  ASSERT_TRUE(runUntil([&] { return ended; }, 10));
+  for (const int counter : counters) {
+    EXPECT_EQ(counter, 0);
+  }
+  EXPECT_FALSE(progressView(view));
 }
 
 TEST_F(ImageLoading, AReusedViewDropsTheEarlierFileLoadAndItsRing) {

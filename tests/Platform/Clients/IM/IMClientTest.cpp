@@ -23,6 +23,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <thread>
+#include <utility>
+
 #include <strophe.h>
 
 namespace {
@@ -678,6 +685,92 @@ TEST_F(IMClientTest, ComingBackToTheForegroundRetriesADroppedSessionAtOnce) {
   a.client->applicationEvent(clients::IMApplicationEvent::WillEnterForeground);
   EXPECT_TRUE(runUntil([&] { return a.client->isConnected(); }));
   EXPECT_EQ(a.client->lastApplicationEvent(), clients::IMApplicationEvent::WillEnterForeground);
+}
+
+// The chat builds its rows on a queue of its own and stores a voice message's first ext from there, while a
+// sign-off on the main thread drops the client's store: neither may see the other half done.
+TEST_F(IMClientTest, ExtWritesFromAnotherThreadMeetASignOffSafely) {
+  Party a = online();
+  auto voice = textMessage(QStringLiteral("20001"), QStringLiteral("a voice"));
+  voice->setMessageId(IMClient::makeMessageId());
+  ASSERT_TRUE(a.client->messageStore()->insert(*voice));
+
+  std::atomic<bool> stop = false;
+  std::atomic<int> stored = 0;
+  std::promise<void> firstStored;
+  std::promise<void> firstRefused;
+  std::thread rows([&] {
+    bool refusedOnce = false;
+    for (int i = 0; !stop; ++i) {
+      IMMessage copy = *voice;
+      copy.setExt(QJsonObject{{QStringLiteral("isPlayed"), i % 2 == 1}});
+      if (a.client->updateMessageExtToDB(copy)) {
+        if (stored++ == 0) firstStored.set_value();
+      } else if (!std::exchange(refusedOnce, true)) {
+        firstRefused.set_value();
+      }
+    }
+  });
+  EXPECT_EQ(firstStored.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  logoff(a);
+  const int storedAtSignOff = stored;
+  EXPECT_EQ(firstRefused.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  stop = true;
+  rows.join();
+  EXPECT_LE(stored - storedAtSignOff, 1) << "at most the write under way when the sign-off came";
+  EXPECT_FALSE(a.client->messageStore());
+  EXPECT_FALSE(a.client->updateMessageExtToDB(*voice));
+
+  const auto file = clients::IMMessageStore::open(a.user);
+  ASSERT_TRUE(file);
+  const auto kept = file->message(voice->messageId());
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(kept->ext());
+  EXPECT_TRUE(kept->ext()->value(QStringLiteral("isPlayed")).isBool());
+}
+
+// The protocol library writes without MSG_NOSIGNAL; a server that vanishes while the client writes must end the
+// session, not the program, even in a process where nothing else ignores SIGPIPE.
+TEST_F(IMClientTest, AServerGoneMidWriteEndsTheSessionNotTheProgram) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGPIPE, &byDefault, &previous), 0);
+
+  QTemporaryDir folder;
+  standin::ProsodyServer own(folder.path());
+  ASSERT_TRUE(own.start()) << own.logPath().toStdString();
+  ASSERT_TRUE(own.registerAccount(QStringLiteral("30001"), kPassword));
+  Party p;
+  IMClient::Server info = serverInfo();
+  info.port = own.port();
+  info.uploadService.clear();
+  info.fileUrlPrefix.clear();
+  p.client = IMClient::create(info);
+  p.user = QStringLiteral("30001");
+  p.client->addDelegate(p.recorder);
+  ASSERT_FALSE(login(p).has_value());
+  ASSERT_TRUE(runUntil([&] { return !p.recorder->offline.empty(); }));
+
+  // Queued, not yet written: the bytes leave on the next turn of the loop, into a socket whose peer is gone.
+  int ended = 0;
+  int failed = 0;
+  for (int i = 0; i < 16; ++i) {
+    p.client->asyncSendMessage(textMessage(QStringLiteral("30002"), QString(60000, QLatin1Char('x'))),
+                               [&](const auto&, const std::optional<fnd::Error>& e) {
+                                 ++ended;
+                                 failed += e ? 1 : 0;
+                               });
+  }
+  own.kill();
+  EXPECT_TRUE(runUntil([&] { return !p.client->isConnected(); }));
+  EXPECT_TRUE(runUntil([&] { return ended == 16; }));
+  EXPECT_EQ(failed, 16);
+  EXPECT_TRUE(p.recorder->events.contains("disconnected"));
+  logoff(p);
+
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 }  // namespace
