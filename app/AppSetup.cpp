@@ -368,21 +368,25 @@ void installScreenHooks() {
   UIInputToolbar::setEmotionViewFactory([](UIInputToolbar& bar) -> ui::View::Ptr {
     const auto keyboard = KREmotionView::initWithFrame({0, 0, ui::Screen::mainScreen().bounds().width(),
                                                         KREmotionView::kHeight});
-    std::weak_ptr<UIInputToolbar> weak = std::static_pointer_cast<UIInputToolbar>(bar.sharedView());
-    KREmotionView::Callbacks callbacks;
-    callbacks.insert = [weak](const QString& token) {
-      if (const auto b = weak.lock()) b->emotionWithString(token);
+    class ToBar final : public KREmotionViewDelegate {
+     public:
+      explicit ToBar(std::weak_ptr<UIInputToolbar> bar) : bar_(std::move(bar)) {}
+      void emotionWithString(const QString& text) override {
+        if (const auto b = bar_.lock()) b->emotionWithString(text);
+      }
+      void emotionWithPackage(const QString& package, int index, const QVariantMap&) override {
+        if (const auto b = bar_.lock()) b->emotionWithPackage(package, index);
+      }
+      void emotionDidSend() override {
+        if (const auto b = bar_.lock()) b->emotionDidSend();
+      }
+
+     private:
+      std::weak_ptr<UIInputToolbar> bar_;
     };
-    callbacks.deleteBackward = [weak] {
-      if (const auto b = weak.lock()) b->emotionWithString(QStringLiteral("del"));
-    };
-    callbacks.sticker = [weak](const QString& package, int index) {
-      if (const auto b = weak.lock()) b->emotionWithPackage(package, index);
-    };
-    callbacks.send = [weak] {
-      if (const auto b = weak.lock()) b->emotionDidSend();
-    };
-    keyboard->setCallbacks(std::move(callbacks));
+    auto delegate = std::make_shared<ToBar>(std::static_pointer_cast<UIInputToolbar>(bar.sharedView()));
+    keyboard->setDelegate(delegate);
+    keepWhileShown(keyboard, std::move(delegate));
     keyboard->setShowEmotionMenu(true);
     keyboard->setShowSendButton(true);
     return keyboard;

@@ -122,15 +122,7 @@ const std::shared_ptr<KREmotionView>& OMCreateViewController::emotionView() {
     emotionView_ = KREmotionView::initWithFrame({0, height - kPanelHeight, screenSize().width, kPanelHeight});
     emotionView_->setShowSendButton(false);
     emotionView_->setShowEmotionMenu(false);
-    std::weak_ptr<OMCreateViewController> weak = std::static_pointer_cast<OMCreateViewController>(sharedController());
-    KREmotionView::Callbacks callbacks;
-    callbacks.insert = [weak](const QString& token) {
-      if (const auto self = weak.lock()) self->emotionWithString(token);
-    };
-    callbacks.deleteBackward = [weak] {
-      if (const auto self = weak.lock()) self->emotionWithString(QStringLiteral("del"));
-    };
-    emotionView_->setCallbacks(std::move(callbacks));
+    emotionView_->setDelegate(std::dynamic_pointer_cast<KREmotionViewDelegate>(sharedController()));
     inputViews_.push_back(emotionView_);
   }
   return emotionView_;

@@ -23,6 +23,7 @@ class OMCreateViewController final : public KRSecondViewController,
                                      public KRPictureDelegate,
                                      public KRAssetsPickerControllerDelegate,
                                      public KRPhotoBrowserDelegate,
+                                     public KREmotionViewDelegate,
                                      public ui::TextFieldDelegate,
                                      public ui::TextViewDelegate {
  public:
@@ -60,7 +61,7 @@ class OMCreateViewController final : public KRSecondViewController,
   void uploadResources(const std::shared_ptr<OMRestTree>& tree, int fileType);
   void setPictureViewAsset(const KRPictureView::Assets& assets);
   // Text from the emoticon panel: a token, or "del" for its delete key.
-  void emotionWithString(const QString& text);
+  void emotionWithString(const QString& text) override;
 
   void textViewDidBeginEditing(ui::TextView& textView) override;
   void textViewDidChange(ui::TextView& textView) override;

@@ -8,7 +8,6 @@ namespace {
 
 struct Script {
   std::vector<KRCameraDevice::Ptr> devices;
-  int authorization = KRCameraDevice::Authorized;
   QImage picture;
   bool made = false;
 };
@@ -43,14 +42,14 @@ const std::vector<KRCameraDevice::Ptr>& KRCameraDevice::devices() { return scrip
 
 void KRCameraDevice::setDevicesForTests(std::vector<Ptr> devices) { script().devices = std::move(devices); }
 
-int KRCameraDevice::authorizationStatus() { return script().authorization; }
+int KRCameraDevice::authorizationStatus() { return media::CaptureDevice::authorizationStatus(); }
 
-void KRCameraDevice::setAuthorizationStatus(int status) { script().authorization = status; }
+void KRCameraDevice::setAuthorizationStatus(int status) { media::CaptureDevice::setAuthorizationStatus(status); }
 
 void KRCameraDevice::resetForTests() {
   Script& s = script();
   s.devices = {make(1), make(2)};
-  s.authorization = Authorized;
+  media::CaptureDevice::setAuthorizationStatus(Authorized);
   s.picture = QImage();
 }
 

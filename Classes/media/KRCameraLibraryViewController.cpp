@@ -5,7 +5,7 @@
 #include "Classes/media/KRCameraStrings.h"
 
 #include "Classes/shell/UIImage+Asset.h"
-#include "Classes/shell/UIImage+Tint.h"
+#include "Classes/shell/UIImage+TintColor.h"
 #include "Classes/shell/UIView+Extension.h"
 
 #include "Platform/Foundation/Application.h"
@@ -40,7 +40,7 @@ const ui::View::Ptr& KRCameraLibraryViewController::topContainerBar() {
     auto closeButton = std::make_shared<ui::Button>(ui::Rect(10, 10, 45, 45), ui::ButtonType::Custom);
     closeButton->setBackgroundColor(ui::Color::clear());
     if (const auto picture = ui::Image::named(QStringLiteral("close"))) {
-      closeButton->setImage(UIImage_Tint::imageWithTintColor(*picture, tint_), ui::ControlStateNormal);
+      closeButton->setImage(UIImage_TintColor::tintImageWithColor(*picture, tint_), ui::ControlStateNormal);
     }
     closeButton->addTarget(weak_from_this(), [this](ui::Control&) { close(); }, ui::ControlEventTouchUpInside);
     topBar_->addSubview(closeButton);

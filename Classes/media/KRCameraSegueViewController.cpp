@@ -3,7 +3,7 @@
 #include "Classes/media/GrayscaleContrastFilter.h"
 #include "Classes/media/KRCameraStrings.h"
 
-#include "Classes/shell/UIImage+Tint.h"
+#include "Classes/shell/UIImage+TintColor.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -21,7 +21,7 @@ KRImageFilter::Ptr curve(const QString& name) {
 
 ui::Image::Ptr tinted(const QString& name, const ui::Color& color) {
   const ui::Image::Ptr picture = ui::Image::named(name);
-  return picture != nullptr ? UIImage_Tint::imageWithTintColor(*picture, color) : nullptr;
+  return picture != nullptr ? UIImage_TintColor::tintImageWithColor(*picture, color) : nullptr;
 }
 
 }  // namespace

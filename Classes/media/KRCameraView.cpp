@@ -1,6 +1,6 @@
 #include "Classes/media/KRCameraView.h"
 
-#include "Classes/shell/UIImage+Tint.h"
+#include "Classes/shell/UIImage+TintColor.h"
 
 #include "Platform/UI/Animation/LayerAnimation.h"
 #include "Platform/UI/Gestures/Touch.h"
@@ -15,7 +15,7 @@ const QString kOpacityKey = QStringLiteral("opacity");
 
 ui::Image::Ptr tinted(const QString& name, const ui::Color& color) {
   const ui::Image::Ptr picture = ui::Image::named(name);
-  return picture != nullptr ? UIImage_Tint::imageWithTintColor(*picture, color) : nullptr;
+  return picture != nullptr ? UIImage_TintColor::tintImageWithColor(*picture, color) : nullptr;
 }
 
 bool ending(ui::GestureRecognizerState state) {

@@ -7,6 +7,7 @@
 #include "Classes/media/KRCameraSegueViewController.h"
 #include "Classes/media/KRCameraStrings.h"
 
+#include "Classes/shell/Tools.h"
 #include "Classes/shell/UIImage+Crop.h"
 #include "Classes/shell/UIView+Extension.h"
 
@@ -92,7 +93,7 @@ void KRCameraViewController::viewDidLoad() {
         if (!weak.expired()) applicationDidEnterBackground();
       });
 
-  if (KRCameraDevice::authorizationStatus() == KRCameraDevice::Denied) {
+  if (Tools::AVCaptureDeviceAuthorizationStatusDenied()) {
     auto alert = std::make_shared<ui::AlertView>(kNoCameraTitle, kNoCameraMessage, QStringLiteral("确定"));
     UIView_Extension::showWithCompletionHandler(alert, [weak = weak_from_this(), this](int) {
       if (weak.expired()) return;

@@ -198,8 +198,9 @@ void KRCoverView::refreshView() {
     imageView_->setImage(cached);
   } else if (path && imageView_->image()) {
     KRMediaThumbView::loadImage(imageView_, QUrl(*path), imageView_->image(), nullptr);
-  } else if (path) {
-    KRMediaThumbView::loadImage(imageView_, QUrl(*path), nullptr, nullptr);
+  } else {
+    // The couple's photo loads over this at the next refresh.
+    imageView_->setImage(ui::Image::named(QStringLiteral("default_group_photo")));
   }
   const auto head = [](const std::shared_ptr<ui::ImageView>& view, const std::shared_ptr<KRRestUser>& user, bool boy) {
     const auto url = user && user->avatar() ? user->avatar()->getURL() : std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/media/AVAsset+VideoInfo.h"
+#include "Classes/media/KRPhotoRollSaver.h"
+#include "Classes/media/KRVideoPlayerController.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
@@ -23,7 +25,9 @@
 #include "Classes/shell/UIImage+Extension.h"
 #include "Classes/shell/UIView+Extension.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Regex.h"
@@ -36,6 +40,7 @@
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/StatusBar.h"
 
 
 #include <QJsonArray>
@@ -262,15 +267,7 @@ const KREmotionView::Ptr& KRCreateNoteViewController::emotionView() {
     emotionView_ = KREmotionView::initWithFrame({0, viewHeight() - kPanelHeight, screenSize().width, kPanelHeight});
     emotionView_->setShowSendButton(false);
     emotionView_->setShowEmotionMenu(false);
-    std::weak_ptr<KRCreateNoteViewController> weak = self();
-    KREmotionView::Callbacks callbacks;
-    callbacks.insert = [weak](const QString& token) {
-      if (const auto me = weak.lock()) me->insertEmoticon(token);
-    };
-    callbacks.deleteBackward = [weak] {
-      if (const auto me = weak.lock()) me->expandDeleteBackward();
-    };
-    emotionView_->setCallbacks(std::move(callbacks));
+    emotionView_->setDelegate(std::static_pointer_cast<KREmotionViewDelegate>(self()));
     rememberPanel(emotionView_);
   }
   return emotionView_;
@@ -523,6 +520,43 @@ void KRCreateNoteViewController::deleteAudioWithError(KRAudioView& view, const s
   setMode(ModeVoice);
 }
 
+void KRCreateNoteViewController::beginPlayWithError(KRAudioView& view, const std::optional<fnd::Error>& error) {
+  (void)view;
+  (void)error;
+  event("4_note_create_click_voice_play");
+}
+
+// Camera.
+
+void KRCreateNoteViewController::camera(ui::ViewController& sender, const ui::Image::Ptr& image,
+                                        const QVariantMap& metadata) {
+  (void)sender;
+  (void)metadata;
+  ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Fade);
+  dismissViewControllerAnimated(true);
+  std::weak_ptr<KRCreateNoteViewController> weak = self();
+  KRPhotoRollSaver::saveImageToRoll(
+      image, [weak](const std::shared_ptr<ui::Asset>& asset, const std::optional<fnd::Error>& error) {
+        (void)error;
+        const auto me = weak.lock();
+        if (!me) return;
+        if (me->audioView_) me->audioView_->clear();
+        if (me->videoView_) me->videoView_->clear();
+        if (asset) {
+          auto pictures = me->assets_;
+          pictures.push_back(asset);
+          me->setPictureViewAsset(pictures);
+        }
+        me->setMode(ModePictures);
+      });
+}
+
+void KRCreateNoteViewController::dismissCamera(ui::ViewController& sender) {
+  (void)sender;
+  ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Fade);
+  dismissViewControllerAnimated(true);
+}
+
 // Pictures.
 
 void KRCreateNoteViewController::pictureDidSelected(KRPictureView& view, int index) {
@@ -611,8 +645,10 @@ void KRCreateNoteViewController::setPictureViewAsset(const std::vector<std::shar
 
 void KRCreateNoteViewController::videoPreviewDidTouched(KRVideoPreviewView& preview,
                                                         const std::optional<fnd::Error>& error) {
-  (void)preview;
   (void)error;
+  const auto player = KRVideoPlayerController::initWithVideoPath(preview.videoPath().value_or(QString()));
+  player->setHideBackButton(true);
+  presentViewController(player, false);
 }
 
 void KRCreateNoteViewController::videoPreviewDidDeleteVideo(KRVideoPreviewView& preview,
@@ -703,6 +739,14 @@ void KRCreateNoteViewController::expandDeleteBackward() {
   textView_->deleteBackward();
   deleting_ = false;
   textView_->textChanged();
+}
+
+void KRCreateNoteViewController::emotionWithString(const QString& text) {
+  if (text == QLatin1String("del")) {
+    expandDeleteBackward();
+    return;
+  }
+  insertEmoticon(text);
 }
 
 void KRCreateNoteViewController::insertEmoticon(const QString& token) {
@@ -933,11 +977,21 @@ void KRCreateNoteViewController::getUserLocation() {
     me->setLocated(false);
     me->controlBar()->setLocationText(code == -2 ? QStringLiteral("定位超时,请重试") : QStringLiteral("定位失败"));
     if (code == -1) {
-      auto alert = std::make_shared<ui::AlertView>(
-          QStringLiteral("阿笺没有权限使用您的定位服务"),
-          QStringLiteral("地点和天气信息需要使用定位服务。您可以在系统的[设置]-[隐私]-[定位服务]中开放权限。"),
-          QStringLiteral("取消"), QStringList{QStringLiteral("去设置")});
-      UIView_Extension::showWithCompletionHandler(alert, {});
+      const QString title = QStringLiteral("阿笺没有权限使用您的定位服务");
+      const QString message =
+          QStringLiteral("地点和天气信息需要使用定位服务。您可以在系统的[设置]-[隐私]-[定位服务]中开放权限。");
+      // Systems before 8.0 cannot open the program's settings page.
+      if (fnd::Device::compareSystemVersion(QStringLiteral("8.0")) < 0) {
+        UIView_Extension::showWithCompletionHandler(
+            std::make_shared<ui::AlertView>(title, message, QStringLiteral("确定")), {});
+        return;
+      }
+      auto alert = std::make_shared<ui::AlertView>(title, message, QStringLiteral("取消"),
+                                                   QStringList{QStringLiteral("去设置")});
+      UIView_Extension::showWithCompletionHandler(alert, [](int index) {
+        if (index != 1) return;
+        fnd::Application::sharedApplication()->openURL(QUrl(fnd::Application::kOpenSettingsURLString));
+      });
     }
   });
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/media/KRAudioView.h"
+#include "Classes/media/KRCameraProtocols.h"
 #include "Classes/media/KRVideoPreviewView.h"
 #include "Classes/media/KRVideoRecordViewController.h"
 #include "Classes/Model/KRRestImage.h"
@@ -49,6 +50,8 @@ class KRCreateNoteViewController : public KRSecondViewController,
                                    public KRVideoPreviewViewDelegate,
                                    public KRVideoRecordViewControllerDelegate,
                                    public KRAssetsPickerControllerDelegate,
+                                   public KRCameraViewControllerDelegate,
+                                   public KREmotionViewDelegate,
                                    public ui::TextViewDelegate {
  public:
   enum Mode { ModeText = 0, ModeTimePicker = 1, ModeEmoticons = 2, ModeVoice = 3, ModePictures = 4, ModeVideo = 5 };
@@ -131,6 +134,12 @@ class KRCreateNoteViewController : public KRSecondViewController,
   // Voice panel.
   void endRecordWithError(KRAudioView& view, const std::optional<fnd::Error>& error) override;
   void deleteAudioWithError(KRAudioView& view, const std::optional<fnd::Error>& error) override;
+  void beginPlayWithError(KRAudioView& view, const std::optional<fnd::Error>& error) override;
+  // Camera: the photo is saved to the library first and joins the pictures as that asset.
+  void camera(ui::ViewController& sender, const ui::Image::Ptr& image, const QVariantMap& metadata) override;
+  void dismissCamera(ui::ViewController& sender) override;
+  // Emoticon keyboard: a token is inserted, "del" deletes backwards.
+  void emotionWithString(const QString& text) override;
   // Picture panel.
   void pictureDidSelected(KRPictureView& view, int index) override;
   void addDidSelected(KRPictureView& view, int index) override;

@@ -134,22 +134,36 @@ void KREmotionView::build() {
     };
   }
 
-  scrollView_ = std::make_shared<ui::ScrollView>(bounds());
+  scrollView_ = KREmotionScrollView::create(bounds());
   scrollView_->setShowsHorizontalScrollIndicator(false);
   scrollView_->setShowsVerticalScrollIndicator(false);
   scrollView_->setContentSize({3 * w, h});
   scrollView_->setPagingEnabled(true);
   scrollView_->setClipsToBounds(true);
-  scrollView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(
-      std::static_pointer_cast<KREmotionView>(sharedView())));
+  scrollView_->setContentOffset({w, 0});
+  scrollView_->setDidScrolled([weak](int page) {
+    const auto me = std::static_pointer_cast<KREmotionView>(weak.lock());
+    if (me && me->pageControl_) me->pageControl_->setCurrentPage(page);
+  });
+  scrollView_->setFetchAllContentViewAtIndex([weak](int previous, int current, int next) {
+    std::vector<ui::View::Ptr> views;
+    const auto me = std::static_pointer_cast<KREmotionView>(weak.lock());
+    if (!me) return views;
+    me->layoutEmotionInternalView();
+    const int pageNumbers[3] = {previous, current, next};
+    for (std::size_t k = 0; k < 3; ++k) {
+      me->pages_[k]->loadViewWithPage(pageNumbers[k]);
+      views.push_back(me->pages_[k]);
+    }
+    return views;
+  });
   addSubview(scrollView_);
-  total_ = numOfPages();
-  configContentViews();
+  resetPages();
 
   pageControl_ = std::make_shared<ui::PageControl>(
       ui::Rect{(w - kIndicatorWidth) / 2, h - 70, kIndicatorWidth, kIndicatorHeight});
   pageControl_->setCurrentPage(0);
-  pageControl_->setNumberOfPages(total_);
+  pageControl_->setNumberOfPages(numOfPages());
   pageControl_->setBackgroundColor(ui::Color::clear());
   pageControl_->setPageIndicatorTintColor(ui::Color::lightGray());
   pageControl_->setCurrentPageIndicatorTintColor(ui::Color::darkGray());
@@ -166,7 +180,7 @@ void KREmotionView::build() {
   sendButton_->addTarget(
       [weak](ui::Control&) {
         const auto me = std::static_pointer_cast<KREmotionView>(weak.lock());
-        if (me && me->callbacks_.send) me->callbacks_.send();
+        if (const auto delegate = me ? me->delegate() : nullptr) delegate->emotionDidSend();
       },
       ui::ControlEventTouchUpInside);
   addSubview(sendButton_);
@@ -231,12 +245,6 @@ double KREmotionView::emotionViewWidth() const {
          (board_ == 0 ? KREmotionInternalView::kEmoticonSide : KREmotionInternalView::kStickerSide);
 }
 
-int KREmotionView::wrapped(int page) const {
-  if (page < 0) return total_ - 1;
-  if (page >= total_) return 0;
-  return page;
-}
-
 void KREmotionView::layoutEmotionInternalView() {
   const double w = bounds().size.width;
   const double h = bounds().size.height;
@@ -247,18 +255,12 @@ void KREmotionView::layoutEmotionInternalView() {
   }
 }
 
-void KREmotionView::configContentViews() {
-  if (total_ <= 0) return;
-  reconfiguring_ = true;
-  layoutEmotionInternalView();
-  const int pageNumbers[3] = {wrapped(current_ - 1), current_, wrapped(current_ + 1)};
-  for (int k = 0; k < 3; ++k) {
-    const auto& page = pages_[std::size_t(k)];
-    page->loadViewWithPage(pageNumbers[k]);
-    if (page->superview() != scrollView_) scrollView_->addSubview(page);
-  }
-  scrollView_->setContentOffset({bounds().size.width, 0});
-  reconfiguring_ = false;
+void KREmotionView::resetPages() {
+  std::weak_ptr<ui::View> weak = sharedView();
+  scrollView_->setTotalPagesCount([weak] {
+    const auto me = std::static_pointer_cast<KREmotionView>(weak.lock());
+    return me ? me->numOfPages() : 0;
+  });
 }
 
 void KREmotionView::setSelectedBoardIndex(int index) {
@@ -272,25 +274,25 @@ void KREmotionView::setSelectedBoardIndex(int index) {
   const double w = frame().size.width;
   const double h = bounds().size.height;
   pageControl_->setFrame({(w - kIndicatorWidth) / 2, index >= 1 ? h - 60 : h - 70, kIndicatorWidth, kIndicatorHeight});
-  current_ = 0;
-  total_ = numOfPages();
-  configContentViews();
+  scrollView_->setCurrentPageIndex(0);
+  resetPages();
   pageControl_->setCurrentPage(0);
-  pageControl_->setNumberOfPages(total_);
+  pageControl_->setNumberOfPages(scrollView_->totalPageCount());
 }
 
 void KREmotionView::selected(int tag) {
+  const auto target = delegate();
+  if (!target) return;
   if (board_ >= 1) {
-    if (callbacks_.sticker) callbacks_.sticker(packageAt(board_), tag);
+    target->emotionWithPackage(packageAt(board_), tag, {});
     return;
   }
   if (tag == KREmotionInternalView::kDeleteTag) {
-    if (callbacks_.deleteBackward) callbacks_.deleteBackward();
+    target->emotionWithString(QStringLiteral("del"));
     return;
   }
-  if (!callbacks_.insert) return;
   const QString name = KREmotionManager::shareManager()->map_ch().value(QString::number(tag));
-  callbacks_.insert(QStringLiteral("[/%1]").arg(name));
+  target->emotionWithString(QStringLiteral("[/%1]").arg(name));
 }
 
 void KREmotionView::layoutSubviews() {
@@ -301,28 +303,6 @@ void KREmotionView::layoutSubviews() {
   const double h = bounds().size.height;
   pageControl_->setFrame({(w - kIndicatorWidth) / 2, both ? h - 70 : h - 35, kIndicatorWidth, kIndicatorHeight});
   layoutEmotionInternalView();
-}
-
-void KREmotionView::scrollViewDidScroll(ui::ScrollView& scrollView) {
-  if (&scrollView != scrollView_.get() || reconfiguring_) return;
-  const double w = bounds().size.width;
-  const int x = static_cast<int>(scrollView.contentOffset().x);
-  if (x >= 2 * w) {
-    current_ = wrapped(current_ + 1);
-  } else if (x <= 0) {
-    current_ = wrapped(current_ - 1);
-  } else {
-    return;
-  }
-  configContentViews();
-  // A paging stop may end as a scroll animation rather than a deceleration: the indicator follows either way.
-  if (pageControl_) pageControl_->setCurrentPage(current_);
-}
-
-void KREmotionView::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-  if (&scrollView != scrollView_.get()) return;
-  scrollView.setContentOffset({bounds().size.width, 0}, true);
-  pageControl_->setCurrentPage(current_);
 }
 
 int KREmotionView::numberOfRowsInSection(ui::TableView& tableView, int section) {

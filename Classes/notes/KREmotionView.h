@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/notes/KREmotionScrollView.h"
+
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Controls/PageControl.h"
 #include "Platform/UI/Lists/ScrollView.h"
@@ -8,6 +10,7 @@
 #include "Platform/UI/Views/View.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <array>
 #include <functional>
@@ -46,10 +49,25 @@ class KREmotionInternalView final : public ui::View {
   std::vector<std::shared_ptr<KREmotionButton>> objects_;
 };
 
+// Who hears the emoticon keyboard's keys. Only the emoticon keys are required.
+class KREmotionViewDelegate {
+ public:
+  virtual ~KREmotionViewDelegate() = default;
+  // An emoticon key: its token "[/name]"; the delete key: "del".
+  virtual void emotionWithString(const QString& text) = 0;
+  // A sticker key: the package id and the sticker's index. The user info is always empty.
+  virtual void emotionWithPackage(const QString& package, int index, const QVariantMap& userInfo) {
+    (void)package;
+    (void)index;
+    (void)userInfo;
+  }
+  // The send button.
+  virtual void emotionDidSend() {}
+};
+
 // The emoticon keyboard: 216 points high, board 0 the built-in emoticons with a delete key on every page, boards
-// 1 and up the sticker packages. Three page views run round as a circular pager. It edits no text: its owner
-// hears the keys through the callbacks.
-// The pager's scroll events come through the menu table's delegate side (a scroll delegate too).
+// 1 and up the sticker packages. Three page views run round in a circular pager. It edits no text: its delegate
+// hears the keys.
 class KREmotionView final : public ui::View,
                             public ui::TableViewDataSource,
                             public ui::TableViewDelegate {
@@ -57,21 +75,11 @@ class KREmotionView final : public ui::View,
   using Ptr = std::shared_ptr<KREmotionView>;
   static constexpr double kHeight = 216;
 
-  struct Callbacks {
-    // An emoticon key: its token "[/name]".
-    std::function<void(const QString& token)> insert;
-    // The delete key.
-    std::function<void()> deleteBackward;
-    // A sticker key: the package id and the sticker's index.
-    std::function<void(const QString& package, int index)> sticker;
-    // The send button.
-    std::function<void()> send;
-  };
-
   [[nodiscard]] static Ptr initWithFrame(const ui::Rect& frame);
   explicit KREmotionView(const ui::Rect& frame) : ui::View(frame) {}
 
-  void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
+  [[nodiscard]] std::shared_ptr<KREmotionViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<KREmotionViewDelegate> delegate) { delegate_ = std::move(delegate); }
   [[nodiscard]] bool showEmotionMenu() const { return showEmotionMenu_; }
   void setShowEmotionMenu(bool on);
   [[nodiscard]] bool showSendButton() const { return showSendButton_; }
@@ -82,9 +90,9 @@ class KREmotionView final : public ui::View,
   [[nodiscard]] int colCount() const;
   [[nodiscard]] int numOfPages() const;
   [[nodiscard]] double emotionViewWidth() const;
-  [[nodiscard]] int currentPageIndex() const { return current_; }
+  [[nodiscard]] int currentPageIndex() const { return scrollView_->currentPageIndex(); }
 
-  [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+  [[nodiscard]] const KREmotionScrollView::Ptr& scrollView() const { return scrollView_; }
   [[nodiscard]] const std::shared_ptr<ui::PageControl>& pageControl() const { return pageControl_; }
   [[nodiscard]] const std::shared_ptr<ui::Button>& sendButton() const { return sendButton_; }
   [[nodiscard]] const std::shared_ptr<ui::TableView>& menuTableView() const { return menu_; }
@@ -93,8 +101,6 @@ class KREmotionView final : public ui::View,
   void selected(int tag);
   void layoutSubviews() override;
 
-  void scrollViewDidScroll(ui::ScrollView& scrollView) override;
-  void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   ui::TableViewCell::Ptr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
@@ -103,20 +109,16 @@ class KREmotionView final : public ui::View,
  private:
   void build();
   void layoutEmotionInternalView();
-  // Loads the current page into the middle view and its neighbours around it, and centres the pager.
-  void configContentViews();
-  [[nodiscard]] int wrapped(int page) const;
+  // The pager's page count from the board shown.
+  void resetPages();
   [[nodiscard]] QString packageAt(int board) const;
 
-  Callbacks callbacks_;
+  std::weak_ptr<KREmotionViewDelegate> delegate_;
   bool showEmotionMenu_ = false;
   bool showSendButton_ = false;
   int board_ = 0;
-  int current_ = 0;
-  int total_ = 0;
-  bool reconfiguring_ = false;
   std::array<KREmotionInternalView::Ptr, 3> pages_;
-  std::shared_ptr<ui::ScrollView> scrollView_;
+  KREmotionScrollView::Ptr scrollView_;
   std::shared_ptr<ui::PageControl> pageControl_;
   std::shared_ptr<ui::Button> sendButton_;
   ui::View::Ptr separator_;

@@ -60,7 +60,8 @@ void KRQRViewController::viewDidLoad() {
   running_ = false;
   setTitle(QStringLiteral("扫一扫"));
   view()->setBackgroundColor(ui::Color::black());
-  if (KRCameraDevice::authorizationStatus() != KRCameraDevice::Denied && !KRCameraDevice::devices().empty()) {
+  navigationItem()->setBackBarButtonItem(ui::BarButtonItem::withTitle(QStringLiteral("发现")));
+  if (!Tools::AVCaptureDeviceAuthorizationStatusDenied() && !KRCameraDevice::devices().empty()) {
     device_ = KRCameraDevice::devices().front();
     session_ = KRCaptureSession::make();
     if (session_->canAddInput(device_)) session_->addInput(device_);
@@ -118,7 +119,7 @@ void KRQRViewController::viewWillDisappear(bool animated) {
 }
 
 void KRQRViewController::startRead() {
-  if (KRCameraDevice::authorizationStatus() == KRCameraDevice::Denied) {
+  if (Tools::AVCaptureDeviceAuthorizationStatusDenied()) {
     auto alert = std::make_shared<ui::AlertView>(QStringLiteral("阿笺没有权限访问您的相机T_T"),
                                                  QStringLiteral("您可以在系统的[设置]-[隐私]-[相机]中开放权限"),
                                                  QStringLiteral("确定"));

@@ -14,7 +14,6 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Net/ImageCache.h"
-#include "Platform/Net/Reachability.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Input/Keyboard.h"
@@ -186,8 +185,7 @@ QJsonObject KRFeedBackViewController::postFor(const QString& content) const {
     post.insert(QStringLiteral("gender"), QString::number(2 - gender));
   }
   post.insert(QStringLiteral("remark"),
-              QJsonObject{{QStringLiteral("network"),
-                           net::Reachability::statusText(net::Reachability::currentReachabilityStatus())}});
+              QJsonObject{{QStringLiteral("network"), Tools::currentNetworkString()}});
   return post;
 }
 

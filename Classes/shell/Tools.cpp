@@ -20,9 +20,12 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Locale.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/TimeZone.h"
+#include "Platform/Media/CaptureDevice.h"
+#include "Platform/Net/Reachability.h"
 #include "Platform/UI/Controllers/AlertView.h"
 
 #include <QJsonArray>
@@ -432,4 +435,20 @@ bool Tools::AVAudioSessionAuthorizationStatusDenied() {
 void Tools::setMicrophonePermissionProvider(std::function<MicrophonePermission()> provider) {
   std::lock_guard lock(microphoneSource().mutex);
   microphoneSource().provider = std::move(provider);
+}
+
+bool Tools::AVCaptureDeviceAuthorizationStatusDenied() {
+  return media::CaptureDevice::authorizationStatus() == media::CaptureDevice::Denied;
+}
+
+QString Tools::currentNetworkString() {
+  switch (net::Reachability::currentReachabilityStatus()) {
+    case net::NetworkStatus::ReachableViaWiFi:
+      return fnd::Localization::localizedString(QStringLiteral("WiFi"));
+    case net::NetworkStatus::ReachableViaWWAN:
+      return fnd::Localization::localizedString(QStringLiteral("Cellular"));
+    case net::NetworkStatus::NotReachable:
+      break;
+  }
+  return fnd::Localization::localizedString(QStringLiteral("No Connection"));
 }

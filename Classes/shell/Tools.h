@@ -77,6 +77,12 @@ class Tools final {
   // The media layer installs where the permission comes from; without it the permission is undecided.
   static void setMicrophonePermissionProvider(std::function<MicrophonePermission()> provider);
 
+  // YES only when the user refused the camera: a restricted or undecided camera is not denied.
+  [[nodiscard]] static bool AVCaptureDeviceAuthorizationStatusDenied();
+
+  // The kind of network now, as the string table gives "WiFi", "Cellular" or "No Connection".
+  [[nodiscard]] static QString currentNetworkString();
+
   // Routes an in-app link; true when it was handled. Web links open the in-app browser, "browser" links the
   // system browser, anything an installed application claims goes to it, then the movie and community
   // schemes open their screens. Nothing, an empty link or an unknown one answers false.

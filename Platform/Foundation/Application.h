@@ -50,6 +50,8 @@ class Application final {
   static inline const QString kLaunchOptionsURLKey = QStringLiteral("UIApplicationLaunchOptionsURLKey");
   static inline const QString kLaunchOptionsSourceApplicationKey =
       QStringLiteral("UIApplicationLaunchOptionsSourceApplicationKey");
+  // Opening this address shows the program's own page of the system settings.
+  static inline const QString kOpenSettingsURLString = QStringLiteral("app-settings:");
 
   [[nodiscard]] static std::shared_ptr<Application> sharedApplication();
 

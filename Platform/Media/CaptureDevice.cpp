@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -22,7 +23,13 @@ QImage aspectFillSquare(const QImage& frame, int side) {
   return frame.copy(centre).scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+std::atomic<int> gAuthorization{CaptureDevice::Authorized};
+
 }  // namespace
+
+int CaptureDevice::authorizationStatus() { return gAuthorization.load(std::memory_order_acquire); }
+
+void CaptureDevice::setAuthorizationStatus(int status) { gAuthorization.store(status, std::memory_order_release); }
 
 QImage CaptureDevice::testPattern(const QSize& size, double seconds) {
   QImage image(size, QImage::Format_RGB32);

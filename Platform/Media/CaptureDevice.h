@@ -27,6 +27,12 @@ class CaptureDevice final : public std::enable_shared_from_this<CaptureDevice> {
   static constexpr int kAudioBitRate = 32000;
   static constexpr int kAudioSampleRate = 44100;
 
+  // The camera permission, in the platform's codes. A machine has no prompt: the status is what was set
+  // (authorised unless a test or the demo says otherwise).
+  enum Authorization : int { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+  [[nodiscard]] static int authorizationStatus();
+  static void setAuthorizationStatus(int status);
+
   using FrameHandler = std::function<void(const QImage& frame)>;
   using Completion = std::function<void(std::optional<fnd::Error> error)>;
 

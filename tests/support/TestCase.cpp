@@ -13,6 +13,7 @@
 #include "Platform/Foundation/TimeZone.h"
 #include "Platform/Media/AudioOutput.h"
 #include "Platform/Media/AudioSession.h"
+#include "Platform/Media/CaptureDevice.h"
 #include "Platform/Media/Microphone.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
 
@@ -40,6 +41,7 @@ void resetPlatformState() {
   ui::AssetsLibrary::resetForTests();
   media::AudioSession::shared().resetForTests();
   media::Microphone::shared().resetForTests();
+  media::CaptureDevice::setAuthorizationStatus(media::CaptureDevice::Authorized);
   media::AudioOutput::setCurrent(nullptr);
   fnd::Console::setCaptureSink({});
 }

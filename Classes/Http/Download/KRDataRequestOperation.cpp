@@ -1,5 +1,6 @@
 #include "Classes/Http/Download/KRDataRequestOperation.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Net/URLError.h"
 
 #include <QFileInfo>
@@ -8,6 +9,12 @@
 namespace {
 
 constexpr long long kCannotDecodeContentData = -1016;
+
+// Shared by every operation that processes its body.
+const std::shared_ptr<fnd::DispatchQueue>& processingQueue() {
+  static const auto queue = fnd::DispatchQueue::createConcurrent(QStringLiteral("com.norvale.korrin.data-processing"));
+  return queue;
+}
 
 }  // namespace
 
@@ -34,6 +41,41 @@ std::shared_ptr<KRDataRequestOperation> KRDataRequestOperation::make(net::URLReq
   operation->setCompletionBlock([end](const auto& finished, const QByteArray&) { end(finished, std::nullopt); },
                                 [end](const auto& finished, const fnd::Error& error) { end(finished, error); });
   return operation;
+}
+
+std::shared_ptr<KRDataRequestOperation> KRDataRequestOperation::dataRequestOperationWithRequest(
+    net::URLRequest request, DataProcessingBlock processing, RequestSuccess success, RequestFailure failure) {
+  auto operation = std::shared_ptr<KRDataRequestOperation>(new KRDataRequestOperation(std::move(request)));
+  operation->setCompletionBlock(
+      [processing = std::move(processing), success = std::move(success)](
+          const std::shared_ptr<net::HttpOperation>& finished, const QByteArray& body) {
+        if (!success) return;
+        if (!processing) {
+          success(finished->request(), finished->response(), std::any(body));
+          return;
+        }
+        processingQueue()->async([processing, success, request = finished->request(),
+                                  response = finished->response(), body] {
+          auto result = std::make_shared<std::any>(processing(body));
+          fnd::DispatchQueue::mainQueue()->async(
+              [success, request, response, result] { success(request, response, *result); });
+        });
+      },
+      [failure = std::move(failure)](const std::shared_ptr<net::HttpOperation>& finished, const fnd::Error& error) {
+        if (failure) failure(finished->request(), finished->response(), error);
+      });
+  return operation;
+}
+
+std::shared_ptr<KRDataRequestOperation> KRDataRequestOperation::dataRequestOperationWithRequest(
+    net::URLRequest request, std::function<void(const QByteArray& data)> success) {
+  return dataRequestOperationWithRequest(
+      std::move(request), nullptr,
+      [success = std::move(success)](const net::URLRequest&, const std::optional<net::URLResponse>&,
+                                     const std::any& result) {
+        if (success) success(std::any_cast<const QByteArray&>(result));
+      },
+      nullptr);
 }
 
 KRDataRequestOperation::KRDataRequestOperation(net::URLRequest request) : net::HttpOperation(std::move(request)) {}

@@ -6,6 +6,7 @@
 #include "Classes/shell/KRLogger.h"
 #include "Classes/shell/NSString+JSON.h"
 #include "Classes/shell/NSString+Regex.h"
+#include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Net/SynchronousRequest.h"
@@ -151,6 +152,7 @@ void KRLocationManager::didUpdateLocations(fnd::LocationManager& manager, const 
     coordinate = *converted;
   }
   KRLogger::instance()->log(QString::asprintf("%.8f:%.8f", coordinate.latitude, coordinate.longitude));
+  clients::AnalyticsClient::shared().setLocation(location.latitude, location.longitude);
   coordinate2D_ = coordinate;
 
   clients::MapReGeocodeSearchRequest request;

@@ -1,5 +1,6 @@
 #include "Classes/notes/KRControlBar.h"
 #include "Classes/notes/KREmotionManager.h"
+#include "Classes/notes/KREmotionScrollView.h"
 #include "Classes/notes/KREmotionView.h"
 #include "Classes/notes/KRMoodChoosingView.h"
 #include "Classes/notes/KRMoodManager.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 
@@ -51,14 +54,24 @@ class ComposerPartsTest : public korrintest::UITestCase {
     file.write(QStringLiteral(R"({"package":"%1","count":"%2","items":[%3]})").arg(id).arg(count).arg(items).toUtf8());
   }
 
+  // Writes down what the keyboard tells its delegate.
+  class Listener final : public KREmotionViewDelegate {
+   public:
+    explicit Listener(QStringList& heard) : heard_(heard) {}
+    void emotionWithString(const QString& text) override { heard_ << text; }
+    void emotionWithPackage(const QString& package, int index, const QVariantMap& userInfo) override {
+      heard_ << QStringLiteral("%1#%2").arg(package).arg(index);
+      EXPECT_TRUE(userInfo.isEmpty());
+    }
+    void emotionDidSend() override { heard_ << QStringLiteral("send"); }
+
+   private:
+    QStringList& heard_;
+  };
+
   KREmotionView::Ptr showKeyboard(double width) {
     auto keyboard = KREmotionView::initWithFrame({0, 667 - 216, width, 216});
-    KREmotionView::Callbacks callbacks;
-    callbacks.insert = [this](const QString& token) { heard_ << token; };
-    callbacks.deleteBackward = [this] { heard_ << QStringLiteral("del"); };
-    callbacks.sticker = [this](const QString& package, int index) { heard_ << QStringLiteral("%1#%2").arg(package).arg(index); };
-    callbacks.send = [this] { heard_ << QStringLiteral("send"); };
-    keyboard->setCallbacks(callbacks);
+    keyboard->setDelegate(listener_);
     window()->addSubview(keyboard);
     window()->layoutIfNeeded();
     return keyboard;
@@ -77,6 +90,7 @@ class ComposerPartsTest : public korrintest::UITestCase {
   }
 
   QStringList heard_;
+  std::shared_ptr<Listener> listener_ = std::make_shared<Listener>(heard_);
 };
 
 TEST_F(ComposerPartsTest, EmoticonBoardsHaveTheirColumnsAndPagesAtEachWidth) {
@@ -161,6 +175,30 @@ TEST_F(ComposerPartsTest, SwipingRunsRoundFromTheLastPageToTheFirstAndBack) {
   swipe(true);
   swipe(true);
   EXPECT_EQ(keyboard->pageViews()[1]->objects().size(), pool);
+}
+
+TEST_F(ComposerPartsTest, ThePagerWrapsAtBothEndsAndShowsASinglePageThreeTimes) {
+  auto pager = KREmotionScrollView::create({0, 0, 300, 216});
+  std::vector<std::array<int, 3>> asked;
+  pager->setFetchAllContentViewAtIndex([&](int previous, int current, int next) {
+    asked.push_back({previous, current, next});
+    return std::vector<ui::View::Ptr>{std::make_shared<ui::View>(), std::make_shared<ui::View>(),
+                                      std::make_shared<ui::View>()};
+  });
+  pager->setTotalPagesCount([] { return 1; });
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.back(), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(pager->contentViews().size(), 3u);
+  EXPECT_EQ(pager->contentOffset(), ui::Point(300, 0));
+
+  pager->setTotalPagesCount([] { return 5; });
+  EXPECT_EQ(asked.back(), (std::array<int, 3>{4, 0, 1}));
+  for (const auto& [index, valid] : {std::pair{-1, 4}, std::pair{5, 0}, std::pair{3, 3}, std::pair{0, 0}}) {
+    EXPECT_EQ(pager->getValidNextPageIndexWithPageIndex(index), valid) << index;
+  }
+  // No pages: nothing is asked for.
+  pager->setTotalPagesCount([] { return 0; });
+  EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(ComposerPartsTest, MenuAndSendButtonShowOnlyAsTheFlagsSay) {

@@ -4,17 +4,28 @@
 #include "Classes/Model/KRRestAudio.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestText.h"
+#include "Classes/media/KRCameraContainerViewController.h"
+#include "Classes/media/KRCameraDevice.h"
+#include "Classes/media/KRCameraSegueViewController.h"
+#include "Classes/media/KRCameraView.h"
+#include "Classes/media/KRCameraViewController.h"
+#include "Classes/media/KRVideoPlayerController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRDraftMedia.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRToast.h"
 
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/LocationManager.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "tests/Platform/Media/VideoFixtures.h"
 #include "tests/support/KeyboardDriver.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -313,6 +324,135 @@ TEST_F(ComposerTest, AFailedPostLeavesExactlyOneDraftWithEverythingKept) {
     for (const auto& r : kept->resource()) EXPECT_TRUE(fnd::FileManager::fileExists(r->localPath().toString()));
     standin_->service().clearFaults();
   }
+}
+
+TEST_F(ComposerTest, ThePlayedVoiceIsCountedAndTheRecordedVideoPlaysFullScreenWithoutABackButton) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(voiceNote(QString())));
+  driver().tap(composer->controlBar()->button(2));
+  settle();
+  ASSERT_EQ(composer->mode(), int(KRCreateNoteViewController::ModeVoice));
+  driver().tap(composer->audioView()->audioButton());
+  settle();
+  EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_note_create_click_voice_play|")));
+
+  // A recorded video replaces the voice; a tap on its tile shows it alone, at once, left only by its confirm.
+  const QString recorded = QDir(fnd::Sandbox::temporaryPath()).filePath(QStringLiteral("recorded.mp4"));
+  korrintest::video::writeClip(recorded, {{240, 240}, 2.0, 12, 0, true});
+  auto recorder = KRVideoRecordViewController::create();
+  composer->videoRecordViewControllerDismissWithVideoPath(*recorder, recorded);
+  settle();
+  // The first switch from voice to video warns that the voice goes.
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("好的")));
+  settle();
+  ASSERT_EQ(composer->mode(), int(KRCreateNoteViewController::ModeVideo));
+  const auto tile = composer->videoView();
+  ASSERT_TRUE(tile->videoPath());
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return !tile->preview()->isHidden();
+  }));
+  driver().tap(tile->preview());
+  const auto player = std::dynamic_pointer_cast<KRVideoPlayerController>(composer->presentedViewController());
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->videoPath(), *tile->videoPath());
+  EXPECT_TRUE(player->hideBackButton());
+  EXPECT_TRUE(player->exitButton()->isHidden());
+  settle();
+  driver().tap(player->doneButton());
+  settle();
+  EXPECT_EQ(composer->presentedViewController(), nullptr);
+  EXPECT_EQ(composer->mode(), int(KRCreateNoteViewController::ModeVideo));
+}
+
+TEST_F(ComposerTest, APhotoFromTheCameraIsSavedToTheLibraryAndJoinsThePicturesInPlaceOfTheVoice) {
+  KRCameraDevice::resetForTests();
+  QImage scene(400, 300, QImage::Format_RGB32);
+  scene.fill(QColor(30, 160, 40));
+  KRCameraDevice::setPicture(scene);
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(voiceNote(QString())));
+  const auto openCamera = [&] {
+    auto camera = KRCameraContainerViewController::initWithDelegate(
+        std::static_pointer_cast<KRCameraViewControllerDelegate>(composer));
+    auto nav = ui::NavigationController::withRootViewController(camera);
+    nav->setNavigationBarHidden(true);
+    composer->presentViewController(nav, false);
+    settle(1.0);  // the camera's start pulses end first
+    return camera;
+  };
+
+  // Closed without a photo: the composer is as it was.
+  auto camera = openCamera();
+  driver().tap(camera->cameraViewController()->cameraView()->closeButton());
+  settle();
+  EXPECT_EQ(composer->presentedViewController(), nullptr);
+  EXPECT_FALSE(composer->audioView()->audioPath().isEmpty());
+
+  camera = openCamera();
+  driver().tap(camera->cameraViewController()->cameraView()->triggerButton());
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(composer->presentedViewController());
+  ASSERT_NE(nav, nullptr);
+  std::shared_ptr<KRCameraSegueViewController> result;
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    result = std::dynamic_pointer_cast<KRCameraSegueViewController>(nav->topViewController());
+    return result != nullptr && result->imageView()->image() != nullptr;
+  }));
+  settle();
+  driver().tap(result->useButton());
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return composer->pickedAssets().size() == 1;
+  }));
+  settle();
+  EXPECT_EQ(composer->presentedViewController(), nullptr);
+  EXPECT_EQ(composer->mode(), int(KRCreateNoteViewController::ModePictures));
+  EXPECT_EQ(fnd::integerValueOf(composer->note()->resource_type()), KRNoteResourceTypeImage);
+  EXPECT_TRUE(composer->audioView()->audioPath().isEmpty());
+  EXPECT_EQ(composer->controlBar()->picButton()->tipsLabel()->text(), QStringLiteral("1"));
+  // The photo is the library's newest asset, green like the scene.
+  const auto picked = composer->pickedAssets().front();
+  EXPECT_FALSE(picked->assetURL().absoluteString().isEmpty());
+  const auto thumb = picked->thumbnail();
+  ASSERT_NE(thumb, nullptr);
+  const QImage pixels = thumb->cgImage();
+  EXPECT_GT(pixels.pixelColor(pixels.width() / 2, pixels.height() / 2).green(), 120);
+  KRCameraDevice::resetForTests();
+}
+
+TEST_F(ComposerTest, DeniedLocationOffersTheSystemSettingsFromVersionEightOn) {
+  fnd::LocationManager::setAuthorizationStatus(fnd::AuthorizationStatus::Denied);
+  const auto app = fnd::Application::sharedApplication();
+  struct Case {
+    const char* version;
+    QStringList buttons;
+    const char* press;
+    QList<QUrl> opened;
+  };
+  const Case cases[] = {
+      {"9.3", {QStringLiteral("取消"), QStringLiteral("去设置")}, "去设置", {QUrl(QStringLiteral("app-settings:"))}},
+      {"9.3", {QStringLiteral("取消"), QStringLiteral("去设置")}, "取消", {}},
+      {"7.1", {QStringLiteral("确定")}, "确定", {}},
+  };
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.press);
+    fnd::Device::setSystemVersion(QString::fromLatin1(c.version));
+    const auto openedBefore = app->openedURLs().size();
+    driver().tap(composer->controlBar()->locationButton());
+    settle();
+    const auto alert = topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("阿笺没有权限使用您的定位服务"));
+    QStringList buttons;
+    for (int i = 0; i < alert->numberOfButtons(); ++i) buttons << alert->buttonTitleAtIndex(i);
+    EXPECT_EQ(buttons, c.buttons);
+    ASSERT_TRUE(driver().tapAlertButton(QString::fromUtf8(c.press)));
+    settle();
+    EXPECT_EQ(app->openedURLs().mid(openedBefore), c.opened);
+    EXPECT_EQ(composer->controlBar()->locationText(), QStringLiteral("定位失败"));
+    EXPECT_FALSE(composer->located());
+  }
+  fnd::LocationManager::resetScript();
 }
 
 TEST_F(ComposerTest, ScreenshotOfTextEmoticonsAndPictures) {

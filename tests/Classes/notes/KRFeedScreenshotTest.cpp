@@ -78,7 +78,9 @@ TEST_F(KRFeedScreenshotTest, FeedDetailAndChatRecordDrawTheirParts) {
   ASSERT_TRUE(card);
   EXPECT_EQ(at(card->backgroundView(), {4, card->backgroundView()->bounds().size.height - 4}), QColor(Qt::white));
   const auto cover = feed_->coverView();
-  EXPECT_EQ(at(cover->imageView(), {4, cover->imageView()->bounds().size.height - 4}), QColor(0xE9, 0xA6, 0xB4));
+  // No group photo yet: the default picture, blue at its foot, where a bare fill would be pink.
+  const QColor foot = at(cover->imageView(), {4, cover->imageView()->bounds().size.height - 4});
+  EXPECT_GT(foot.blue(), foot.red() + 40) << foot.name().toStdString();
 
   // A note's detail: the card, a comment, the reply bar at the bottom.
   openRow(1);

@@ -14,6 +14,7 @@
 #include "Classes/notes/KRQRViewController.h"
 #include "Classes/shell/KRToast.h"
 
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Views/Screen.h"
 
@@ -158,13 +159,26 @@ TEST_F(QRResultTest, APictureFromTheAlbumIsReadLikeACameraFrame) {
   EXPECT_FALSE(scanner->isRunning());
 }
 
-TEST_F(QRResultTest, ADeniedCameraShowsTheAlertAndLeaves) {
+TEST_F(QRResultTest, ADeniedCameraShowsTheAlertAndLeavesWhileARestrictedOneScans) {
   KRCameraDevice::setAuthorizationStatus(KRCameraDevice::Denied);
-  const auto scanner = openScanner();
+  auto scanner = openScanner();
   EXPECT_EQ(scanner->session(), nullptr);
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
   settle();
   EXPECT_EQ(feedNav()->viewControllers().size(), 1u);
+
+  // Only a refusal stops the scanner: a restricted camera is not denied.
+  KRCameraDevice::setAuthorizationStatus(KRCameraDevice::Restricted);
+  scanner = openScanner();
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  ASSERT_NE(scanner->session(), nullptr);
+  EXPECT_TRUE(scanner->isRunning());
+  EXPECT_EQ(top<KRQRViewController>(), scanner);
+  // Screens opened from the scanner lead back to the discover page by name.
+  const auto back = scanner->navigationItem()->backBarButtonItem();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->title(), QStringLiteral("发现"));
+  EXPECT_EQ(back->style(), ui::BarButtonItemStyle::Plain);
 }
 
 TEST_F(QRResultTest, ResourceCodesOpenAVoiceTileOrASquareVideoTile) {

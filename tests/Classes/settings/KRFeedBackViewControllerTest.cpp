@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/ImageCache.h"
+#include "Platform/Net/Reachability.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 
@@ -114,6 +115,19 @@ TEST_F(FeedbackPageTest, TheContactCarriesTheAccountsGenderAndAnEmailEvenWhenThe
     EXPECT_EQ(post.value(QStringLiteral("gender")), c.topGender) << name;
     EXPECT_TRUE(post.value(QStringLiteral("remark")).toObject().contains(QStringLiteral("network"))) << name;
   }
+}
+
+TEST_F(FeedbackPageTest, TheRemarkNamesTheNetworkTheMessageWasSentOver) {
+  const std::pair<net::NetworkStatus, const char*> cases[] = {{net::NetworkStatus::ReachableViaWiFi, "WiFi"},
+                                                              {net::NetworkStatus::ReachableViaWWAN, "Cellular"},
+                                                              {net::NetworkStatus::NotReachable, "No Connection"}};
+  const KRFeedBackViewController page(false);
+  for (const auto& [status, text] : cases) {
+    net::Reachability::setSimulatedStatus(status);
+    EXPECT_EQ(page.postFor(QStringLiteral("你好")).value(QStringLiteral("remark")).toObject(),
+              (QJsonObject{{QStringLiteral("network"), QString::fromLatin1(text)}}));
+  }
+  net::Reachability::clearSimulatedStatus();
 }
 
 TEST_F(FeedbackPageTest, PostsShowAfterTheNextFetchWithRepliesOnTheLeft) {

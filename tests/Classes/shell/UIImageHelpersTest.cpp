@@ -5,6 +5,7 @@
 #include "Classes/shell/UIImage+Crop.h"
 #include "Classes/shell/UIImage+Extension.h"
 #include "Classes/shell/UIImage+Tint.h"
+#include "Classes/shell/UIImage+TintColor.h"
 #include "Classes/shell/UIImageView+Mask.h"
 
 #include "Platform/Foundation/FileManager.h"
@@ -135,11 +136,13 @@ TEST_F(UIImageHelpersTest, EveryOrientationComesOutAsSeen) {
 
     // Tinting keeps the seen outline: the transparent pixel stays clear, the others take the colour.
     const Image::Ptr tinted = UIImage_Tint::imageWithTintColor(*image, ui::Color::fromHex(0x3366CC));
-    const QImage t = plain(tinted->uprightBitmap());
-    ASSERT_EQ(t.size(), QSize(kW, kH));
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        EXPECT_EQ(t.pixel(x, y), qAlpha(kSeen[y][x]) ? qRgb(0x33, 0x66, 0xCC) : qRgba(0, 0, 0, 0));
+    const Image::Ptr coloured = UIImage_TintColor::tintImageWithColor(*image, ui::Color::fromHex(0x3366CC));
+    for (const QImage& t : {plain(tinted->uprightBitmap()), plain(coloured->uprightBitmap())}) {
+      ASSERT_EQ(t.size(), QSize(kW, kH));
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          EXPECT_EQ(t.pixel(x, y), qAlpha(kSeen[y][x]) ? qRgb(0x33, 0x66, 0xCC) : qRgba(0, 0, 0, 0));
+        }
       }
     }
   }
@@ -236,6 +239,17 @@ TEST_F(UIImageHelpersTest, BlendModesAndSilhouettes) {
     EXPECT_EQ(out.pixel(0, 0), c.left) << "mode " << int(c.mode);
     EXPECT_EQ(qAlpha(out.pixel(2 * s - 1, 0)), 0) << "mode " << int(c.mode);
   }
+
+  // The camera's tint keeps each pixel's own alpha and the screen's scale.
+  const Image::Ptr faint = Image::make(filled(2, 1, [](int x, int) { return qRgba(0, 255, 0, x == 0 ? 128 : 0); }));
+  const Image::Ptr icon = UIImage_TintColor::tintImageWithColor(*faint, blue);
+  EXPECT_EQ(icon->size(), ui::Size(2, 1));
+  EXPECT_EQ(icon->scale(), ui::Screen::mainScreen().scale());
+  const QImage iconPixels = plain(icon->cgImage());
+  EXPECT_NEAR(qAlpha(iconPixels.pixel(0, 0)), 128, 2);
+  EXPECT_EQ(qGreen(iconPixels.pixel(0, 0)), 0);
+  EXPECT_NEAR(qBlue(iconPixels.pixel(0, 0)), 255, 2);
+  EXPECT_EQ(qAlpha(iconPixels.pixel(iconPixels.width() - 1, 0)), 0);
 
   const QImage halfRed = plain(
       UIImage_Extension::toBlack(*Image::make(filled(1, 1, [](int, int) { return qRgba(255, 0, 0, 128); })))

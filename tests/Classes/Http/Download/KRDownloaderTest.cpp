@@ -1,5 +1,7 @@
 #include "Classes/Http/Download/KRDownloader.h"
+#include "Classes/Http/Download/KRDataRequestOperation.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Net/URLError.h"
 #include "standin/common/Fault.h"
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
@@ -216,6 +218,69 @@ TEST_F(Downloads, ATransferCutShortNeverReachesTheCache) {
   ASSERT_TRUE(out->error);
   EXPECT_EQ(out->error->code, net::kURLErrorNetworkConnectionLost);
   EXPECT_TRUE(resourceFiles().isEmpty());
+}
+
+TEST_F(Downloads, OneCallerOperationsHandOverTheBodyOrWhatItsProcessingMadeOfIt) {
+  store_->putObject("yunjianji", "clip.amr", "#!AMR clip", "audio/amr");
+  store_->putObject("yunjianji", "page.amr", "<html>", "text/html");
+  const net::URLRequest clip(QUrl(downloadAddress("clip.amr")));
+
+  // Processed off the main thread, answered on it.
+  struct Heard {
+    std::any result;
+    int status = 0;
+    bool processedOnMain = true;
+    bool answeredOnMain = false;
+    std::optional<fnd::Error> error;
+    bool done = false;
+  };
+  auto heard = std::make_shared<Heard>();
+  const auto success = [heard](const net::URLRequest&, const std::optional<net::URLResponse>& response,
+                               const std::any& result) {
+    heard->result = result;
+    heard->status = response ? response->statusCode : 0;
+    heard->answeredOnMain = fnd::Thread::isMainThread();
+    heard->done = true;
+  };
+  const auto failure = [heard](const net::URLRequest&, const std::optional<net::URLResponse>& response,
+                               const fnd::Error& error) {
+    heard->status = response ? response->statusCode : 0;
+    heard->error = error;
+    heard->done = true;
+  };
+  KRDataRequestOperation::dataRequestOperationWithRequest(
+      clip,
+      [heard](const QByteArray& data) {
+        heard->processedOnMain = fnd::Thread::isMainThread();
+        return std::any(data.size());
+      },
+      success, failure)
+      ->start();
+  ASSERT_TRUE(runUntil([&] { return heard->done; }, 20));
+  EXPECT_EQ(std::any_cast<qsizetype>(heard->result), qsizetype(10));
+  EXPECT_EQ(heard->status, 200);
+  EXPECT_FALSE(heard->processedOnMain);
+  EXPECT_TRUE(heard->answeredOnMain);
+
+  // Without processing the body itself; a type it does not take fails with the response.
+  *heard = Heard{};
+  KRDataRequestOperation::dataRequestOperationWithRequest(clip, nullptr, success, failure)->start();
+  ASSERT_TRUE(runUntil([&] { return heard->done; }, 20));
+  EXPECT_EQ(std::any_cast<QByteArray>(heard->result), QByteArray("#!AMR clip"));
+  *heard = Heard{};
+  KRDataRequestOperation::dataRequestOperationWithRequest(net::URLRequest(QUrl(downloadAddress("page.amr"))), nullptr,
+                                                          success, failure)
+      ->start();
+  ASSERT_TRUE(runUntil([&] { return heard->done; }, 20));
+  ASSERT_TRUE(heard->error);
+  EXPECT_EQ(heard->error->code, -1016);
+  EXPECT_EQ(heard->status, 200);
+
+  // The short form hands over the data only.
+  std::optional<QByteArray> data;
+  KRDataRequestOperation::dataRequestOperationWithRequest(clip, [&](const QByteArray& body) { data = body; })->start();
+  ASSERT_TRUE(runUntil([&] { return data.has_value(); }, 20));
+  EXPECT_EQ(*data, QByteArray("#!AMR clip"));
 }
 
 TEST(DownloaderNames, InProgressFilesAndKindsFollowTheAddress) {

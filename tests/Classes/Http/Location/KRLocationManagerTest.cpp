@@ -1,8 +1,11 @@
 #include "Classes/Http/Location/KRLocationManager.h"
+#include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Foundation/Clock.h"
 #include "standin/map/MapWebService.h"
 #include "tests/Classes/Http/ServiceRoadFixture.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdlib>
@@ -122,12 +125,29 @@ TEST_F(Location, AuthorisationStatesDecideWhetherTheDeviceIsAskedAndWhetherARequ
 }
 
 TEST_F(Location, AFreshFixIsConvertedLookedUpStoredAndReported) {
+  auto& analytics = clients::AnalyticsClient::shared();
+  clients::AnalyticsSettings settings;
+  settings.appKey = QStringLiteral("k");
+  ASSERT_TRUE(analytics.start(settings));
   auto manager = make();
   auto answers = request(manager);
   fnd::LocationManager::deliverFix(fix(39.9150, 116.3910));
   ASSERT_TRUE(runUntil([&] { return !answers->empty(); }, 10));
   EXPECT_EQ(*answers, std::vector<int>{KRLocationResultSuccess});
   EXPECT_FALSE(manager->locationManager()->isUpdating());
+
+  // Analytics hears the device's own fix, before any conversion.
+  QFile log(analytics.logPath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  QList<QJsonObject> located;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    const QJsonObject record = QJsonDocument::fromJson(line).object();
+    if (record.value(QStringLiteral("kind")) == QStringLiteral("location")) located << record;
+  }
+  analytics.resetForTests();
+  ASSERT_EQ(located.size(), 1);
+  EXPECT_EQ(located[0].value(QStringLiteral("latitude")).toDouble(), 39.9150);
+  EXPECT_EQ(located[0].value(QStringLiteral("longitude")).toDouble(), 116.3910);
 
   ASSERT_EQ(map_->service().calls().size(), 1U);
   const auto calls = map_->service().calls();
