@@ -181,6 +181,13 @@ std::optional<QByteArray> KRUserInfo::appGroupData() {
 }
 
 bool KRUserInfo::clear() {
+  // A sign-out ends the passcode lock's count of wrong entries (the lock keeps it under this key), so the next
+  // sign-in of this account starts with every try.
+  if (me_) {
+    const QString id = me_->id().toVariant().toString();
+    standardDefaults().removeObjectForKey(QStringLiteral("kPasscodeFailedAttempts.%1").arg(id));
+    standardDefaults().synchronize();
+  }
   copyArchivedFieldsFrom(KRUserInfo());
   return archiveToDisk();
 }

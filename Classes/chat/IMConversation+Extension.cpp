@@ -184,12 +184,12 @@ std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversa
   if (!answer || command.from() != conversation.chatter() || command.isGroup()) return nullptr;
   auto invitation = loadMessageWithFuzzyId(conversation, answer->messageid);
   if (!invitation || IMMessage_Extension::messageCustomType(*invitation) != 2) return nullptr;
-  // The partner accepts or declines only the user's invitations and withdraws only their own.
+  // The partner accepts or declines only the user's invitations; either side may call off a pending one (its
+  // inviter with the bubble, either one before inviting anew).
   const bool theirs = invitation->from() == conversation.chatter();
-  const bool allowed = answer->status == IMMessage_Extension::Withdrawn
-                           ? theirs
-                           : !theirs && (answer->status == IMMessage_Extension::Accepted ||
-                                         answer->status == IMMessage_Extension::Refused);
+  const bool allowed = answer->status == IMMessage_Extension::Withdrawn ||
+                       (!theirs && (answer->status == IMMessage_Extension::Accepted ||
+                                    answer->status == IMMessage_Extension::Refused));
   if (!allowed) return nullptr;
   return IMMessage_Extension::updateDatingMessageStatus(*invitation, answer->status, client) ? invitation : nullptr;
 }

@@ -32,7 +32,7 @@ void handleTimeoutDatingMessages(const clients::IMConversation& conversation);
 
 // Applies a "datingCommand" that arrived in this conversation: only from the partner the conversation is with,
 // only to one of its own invitations found by exact short id, only by a transition the partner's role allows
-// (accept or decline the user's invitation, withdraw their own) and the invitation allows (saved through the
+// (accept or decline the user's invitation, call off either one) and the invitation allows (saved through the
 // client). The changed invitation, or nil when the command changed nothing.
 std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversation& conversation,
                                                        const clients::IMMessage& command,

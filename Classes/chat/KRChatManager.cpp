@@ -182,13 +182,14 @@ void KRChatManager::logoutUser() {
 // ---- heartbeat
 
 void KRChatManager::checkNetworkStatus() {
-  if (!client()->isLoggedIn()) {
+  if (client()->isLoggedIn()) {
+    post(kKRChatConnectedNotification);
+  } else {
     post(kKRChatDisconnectedNotification);
     loginUser();
-    // Nothing to tell the partner before we are in; the heartbeat starts with the login.
-    return;
   }
-  post(kKRChatConnectedNotification);
+  // The beat keeps its rhythm whether or not we are in: a heartbeat sent before the login fails like any
+  // send and still counts as the last one.
   if (heartCount_ % kHeartEveryTicks == 0 && nowSeconds() - lastSendTime_ > kQuietSeconds) {
     sendCommandMessage(IMMessage_Extension::kHeartCommand, std::nullopt);
     scheduleOnlineCheck();

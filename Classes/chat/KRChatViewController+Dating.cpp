@@ -58,9 +58,8 @@ void KRChatViewController::handleMoreDateKey() {
       chat->scrollViewToMessage(pending);
       return;
     }
-    // Only its inviter withdraws an invitation; the partner's own is declined instead.
-    const bool mine = pending->from() == MessageModelManager::ownUserId();
-    const int status = mine ? IMMessage_Extension::Withdrawn : IMMessage_Extension::Refused;
+    // Dropped, whoever sent it: the partner reads it as called off, not as turned down.
+    const int status = IMMessage_Extension::Withdrawn;
     const auto command = chat->generateDatingCommandMessageWithExt(
         {{QStringLiteral("messageid"), IMMessage_Extension::briefMessageid(*pending).value_or(QString())},
          {QStringLiteral("status"), status}});

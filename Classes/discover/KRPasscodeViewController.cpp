@@ -5,9 +5,12 @@
 #include "Classes/shell/KRNavManager.h"
 
 #include "Libraries/NavProgress/UINavigationController+NavProgress.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Text/Font.h"
 
 #include <cmath>
@@ -15,6 +18,7 @@
 namespace {
 
 const ui::Color kTextColor = ui::Color::fromRGBA255(77, 87, 107);
+constexpr double kSlideDuration = 0.3;
 
 std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font) {
   auto label = std::make_shared<ui::Label>(frame);
@@ -28,6 +32,7 @@ std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font
 
 }  // namespace
 
+// The account state forgets this key when it is cleared at sign-out.
 QString KRPasscodeViewController::failuresKey() {
   const auto me = KRUserInfo::shareInfo()->me();
   return me ? QStringLiteral("kPasscodeFailedAttempts.%1").arg(me->id().toVariant().toString()) : QString();
@@ -41,11 +46,10 @@ KRPasscodeViewController::KRPasscodeViewController(KRPasscodeAction action)
   setTitle(flow_.title());
 }
 
+// Even the fifth failure stays until the sign-out it leads to has cleared the account.
 void KRPasscodeViewController::storeFailures() const {
   if (action_ != KRPasscodeActionUnlock || failuresKey().isEmpty()) return;
-  // The fifth failure ends in a sign-out, after which the count starts again.
-  const int kept = flow_.exhausted() ? 0 : flow_.failedAttempts();
-  fnd::UserDefaults::standardUserDefaults()->setInteger(kept, failuresKey());
+  fnd::UserDefaults::standardUserDefaults()->setInteger(flow_.failedAttempts(), failuresKey());
 }
 
 void KRPasscodeViewController::setMessage(const QString& message) {
@@ -56,10 +60,14 @@ void KRPasscodeViewController::setMessage(const QString& message) {
 void KRPasscodeViewController::viewDidLoad() {
   KRSkinViewController::viewDidLoad();
   const double width = view()->bounds().width();
-  const double top = 64;
+  contentView_ = std::make_shared<ui::View>(ui::Rect(0, 64, width, view()->bounds().height() - 44));
+  contentView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+  contentView_->setBackgroundColor(std::nullopt);
+  view()->addSubview(contentView_);
+  const double top = 0;
   promptLabel_ = makeLabel(ui::Rect(0, top, width, 74), ui::Font::boldSystemFontOfSize(17));
   promptLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-  view()->addSubview(promptLabel_);
+  contentView_->addSubview(promptLabel_);
 
   const double panelX = std::floor((width - 274) / 2);
   for (int i = 0; i < kLength; ++i) {
@@ -68,7 +76,7 @@ void KRPasscodeViewController::viewDidLoad() {
     circle->layer()->setCornerRadius(22);
     circle->layer()->setBorderWidth(2);
     circle->layer()->setBorderColor(kTextColor);
-    view()->addSubview(circle);
+    contentView_->addSubview(circle);
     auto dot = std::make_shared<ui::View>(ui::Rect(12, 12, 20, 20));
     dot->setBackgroundColor(ui::Color::fromRGBA255(224, 36, 94));
     dot->layer()->setCornerRadius(10);
@@ -90,18 +98,22 @@ void KRPasscodeViewController::viewDidLoad() {
         if (me) me->enterDigits(static_cast<ui::TextField&>(control).text());
       },
       ui::ControlEventEditingChanged);
-  view()->addSubview(field_);
+  contentView_->addSubview(field_);
+  // Whatever hides the number pad while the screen shows (an alert, the system), it comes back.
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      std::static_pointer_cast<KRPasscodeViewController>(sharedController()), &KRPasscodeViewController::showKeyboard,
+      ui::KeyboardDidHideNotification);
 
   messageLabel_ = makeLabel(ui::Rect(0, top + 127, width, 74), ui::Font::systemFontOfSize(14));
   messageLabel_->setText(message_);
-  view()->addSubview(messageLabel_);
+  contentView_->addSubview(messageLabel_);
   failedBox_ = std::make_shared<ui::View>(ui::Rect(0, top + 151, 0, 26));
   failedBox_->setBackgroundColor(std::nullopt);
   failedBox_->setHidden(true);
   failedLabel_ = makeLabel(ui::Rect(10, 0, 0, 26), ui::Font::boldSystemFontOfSize(15));
   failedLabel_->setNumberOfLines(2);
   failedBox_->addSubview(failedLabel_);
-  view()->addSubview(failedBox_);
+  contentView_->addSubview(failedBox_);
 
   const auto tapped = [weak] {
     if (const auto me = std::static_pointer_cast<KRPasscodeViewController>(weak.lock())) me->cancel();
@@ -115,7 +127,7 @@ void KRPasscodeViewController::viewDidLoad() {
 
 void KRPasscodeViewController::viewWillAppear(bool animated) {
   KRSkinViewController::viewWillAppear(animated);
-  showPhase();
+  showScreenForPhase(flow_.phase(), false);
   if (field_) field_->becomeFirstResponder();
   if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(parentViewController())) {
     UINavigationController_NavProgress::finishNavProgress(*nav);
@@ -134,12 +146,43 @@ int KRPasscodeViewController::shownDots() const {
   return shown;
 }
 
-void KRPasscodeViewController::showPhase() {
+void KRPasscodeViewController::showKeyboard(const fnd::Notification&) {
+  if (field_ && isVisible() && !field_->isFirstResponder()) field_->becomeFirstResponder();
+}
+
+void KRPasscodeViewController::showScreenForPhase(int previousPhase, bool animated) {
+  animated = animated && contentView_;
+  const bool forward = flow_.phase() > previousPhase;
+  if (animated) {
+    if (snapshotView_) snapshotView_->removeFromSuperview();
+    // The old phase, as it still shows, leaves on one side while the new one comes in from the other.
+    const ui::Rect bounds = contentView_->bounds();
+    snapshotView_ = std::make_shared<ui::ImageView>(contentView_->snapshotImage());
+    snapshotView_->setFrame(ui::Rect(forward ? -bounds.width() : bounds.width(), 0, bounds.width(), bounds.height()));
+    contentView_->addSubview(snapshotView_);
+  }
   if (field_) field_->setText(QString());
   if (promptLabel_) promptLabel_->setText(flow_.prompt());
   for (const auto& dot : dots_) {
     if (dot) dot->setHidden(true);
   }
+  if (!animated) return;
+  const ui::Rect home = contentView_->frame();
+  ui::Rect start = home;
+  start.origin.x += forward ? home.width() : -home.width();
+  contentView_->setFrame(start);
+  const auto weak = std::weak_ptr<KRPasscodeViewController>(
+      std::static_pointer_cast<KRPasscodeViewController>(sharedController()));
+  const std::weak_ptr<ui::ImageView> leaving = snapshotView_;
+  ui::ViewAnimation::animateWithDuration(
+      kSlideDuration, [content = contentView_, home] { content->setFrame(home); },
+      [weak, leaving](bool) {
+        const auto snapshot = leaving.lock();
+        if (!snapshot) return;
+        snapshot->removeFromSuperview();
+        const auto me = weak.lock();
+        if (me && me->snapshotView_ == snapshot) me->snapshotView_.reset();
+      });
 }
 
 void KRPasscodeViewController::enterDigits(const QString& digits) {
@@ -150,6 +193,7 @@ void KRPasscodeViewController::enterDigits(const QString& digits) {
   }
   if (entry.size() < kLength) return;
   judging_ = true;
+  const int previousPhase = flow_.phase();
   const auto outcome = flow_.enter(entry);
   const auto target = delegate();
   switch (outcome) {
@@ -160,16 +204,16 @@ void KRPasscodeViewController::enterDigits(const QString& digits) {
       } else {
         setMessage(QString());
       }
-      showPhase();
+      showScreenForPhase(previousPhase, true);
       break;
     case KRPasscodeFlow::Outcome::Mismatch:
       setMessage(QString::fromUtf8(KRPasscodeFlow::kMismatchMessage));
-      showPhase();
+      showScreenForPhase(previousPhase, true);
       break;
     case KRPasscodeFlow::Outcome::Failed:
       storeFailures();
       showFailedAttempts();
-      showPhase();
+      showScreenForPhase(previousPhase, false);
       if (target) target->KRPasscodeViewControllerDidFailToEnterPasscode(*this, flow_.failedAttempts());
       if (flow_.exhausted()) cancel();
       break;
@@ -197,7 +241,7 @@ void KRPasscodeViewController::showFailedAttempts() {
   if (!failedLabel_) return;
   messageLabel_->setHidden(true);
   failedLabel_->setText(flow_.failureText());
-  const double width = view()->bounds().width();
+  const double width = contentView_->bounds().width();
   const ui::Size fit = failedLabel_->sizeThatFits({width - 20, 60});
   const double boxWidth = fit.width + 20;
   failedBox_->setFrame(ui::Rect(std::floor((width - boxWidth) / 2), failedBox_->frame().origin.y, boxWidth, 26));

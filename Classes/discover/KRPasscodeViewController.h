@@ -3,7 +3,9 @@
 #include "Classes/shell/KRSkinViewController.h"
 
 #include "Libraries/KRPasscode/KRPasscodeFlow.h"
+#include "Platform/Foundation/Notification.h"
 #include "Platform/UI/Input/TextField.h"
+#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 
 #include <QString>
@@ -27,9 +29,9 @@ class KRPasscodeViewControllerDelegate {
 };
 
 // The four-digit passcode screen: set a code (twice), switch the lock off, unlock the application, or change the
-// code. Digits go into a hidden number-pad field and show as dots; the fourth digit decides. The unlock's wrong
-// entries are kept for the signed-in account until a right entry, so leaving the application does not reset
-// the limit of five.
+// code. Digits go into a hidden number-pad field and show as dots; the fourth digit decides, and a new phase
+// slides in over the old one. The unlock's wrong entries are kept with the account state until a right entry or
+// a sign-out, so leaving the application does not reset the limit of five.
 class KRPasscodeViewController final : public KRSkinViewController {
  public:
   static constexpr int kLength = KRPasscodeFlow::kLength;
@@ -48,6 +50,10 @@ class KRPasscodeViewController final : public KRSkinViewController {
   [[nodiscard]] const QString& message() const { return message_; }
   void setMessage(const QString& message);
 
+  // Everything but the bars: it slides when the phase changes.
+  [[nodiscard]] const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
+  // The picture of the previous phase while it slides out; null otherwise.
+  [[nodiscard]] const std::shared_ptr<ui::ImageView>& snapshotView() const { return snapshotView_; }
   [[nodiscard]] const std::shared_ptr<ui::TextField>& entryField() const { return field_; }
   [[nodiscard]] const std::shared_ptr<ui::Label>& promptLabel() const { return promptLabel_; }
   [[nodiscard]] const std::shared_ptr<ui::Label>& messageLabel() const { return messageLabel_; }
@@ -66,7 +72,9 @@ class KRPasscodeViewController final : public KRSkinViewController {
   void viewDidAppear(bool animated) override;
 
  private:
-  void showPhase();
+  // Clears the entry for the flow's phase; animated, the new phase slides in from the side it lies on.
+  void showScreenForPhase(int previousPhase, bool animated);
+  void showKeyboard(const fnd::Notification& notification);
   void showFailedAttempts();
   void resetFailedAttempts();
   void storeFailures() const;
@@ -76,6 +84,8 @@ class KRPasscodeViewController final : public KRSkinViewController {
   KRPasscodeFlow flow_;
   std::weak_ptr<KRPasscodeViewControllerDelegate> delegate_;
   QString message_;
+  std::shared_ptr<ui::View> contentView_;
+  std::shared_ptr<ui::ImageView> snapshotView_;
   std::shared_ptr<ui::TextField> field_;
   std::shared_ptr<ui::Label> promptLabel_;
   std::shared_ptr<ui::Label> messageLabel_;

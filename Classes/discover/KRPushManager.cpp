@@ -94,6 +94,7 @@ bool KRPushManager::startSdkWith(const QString& appId, const QString& appKey, co
   settings.appId = appId;
   settings.appKey = appKey;
   settings.appSecret = appSecret;
+  settings.appVersion = kPushClientVersion;
   fnd::Error error;
   pushClient_ = clients::PushClient::create(settings, weak_from_this(), &error);
   if (!pushClient_) {

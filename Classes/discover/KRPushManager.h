@@ -31,6 +31,10 @@ class KRPushManager final : public clients::PushClientDelegate, public std::enab
   KRPushManager(const KRPushManager&) = delete;
   KRPushManager& operator=(const KRPushManager&) = delete;
 
+  // The version text the push client is made with: the one the push service knows this application by, which
+  // stays as it is when the bundle's version moves on (the tags carry that one).
+  static inline const QString kPushClientVersion = QStringLiteral("1.0.4");
+
   void startSdk();
   // Creates the client unless one runs; false when it could not be made (the next activation tries again).
   bool startSdkWith(const QString& appId, const QString& appKey, const QString& appSecret);

@@ -29,8 +29,8 @@ namespace {
 constexpr double kBarHeight = 44;
 constexpr double kGap = 10;
 constexpr double kHead = 36;
-constexpr double kWeatherWidth = 120;
-constexpr double kWeatherHeight = 60;
+constexpr double kWeatherWidth = KRWeatherView::kWidth;
+constexpr double kWeatherHeight = KRWeatherView::kHeight;
 
 const QString kUs = QStringLiteral("我们");
 
@@ -74,41 +74,6 @@ class BindMailSheetDelegate final : public ui::ActionSheetDelegate {
 };
 
 }  // namespace
-
-std::shared_ptr<KRCoverWeatherView> KRCoverWeatherView::create() {
-  auto view = std::make_shared<KRCoverWeatherView>();
-  view->addSubview(view->label_);
-  return view;
-}
-
-KRCoverWeatherView::KRCoverWeatherView() : label_(std::make_shared<ui::Label>()) {
-  setBackgroundColor(ui::Color::clear());
-  label_->setNumberOfLines(2);
-  label_->setFont(ui::Font::systemFontOfSize(12));
-  label_->setTextColor(ui::Color::white());
-  setHidden(true);
-  setUserInteractionEnabled(false);
-}
-
-void KRCoverWeatherView::setWeather(std::shared_ptr<KRRestWeather> weather) {
-  weather_ = std::move(weather);
-  refresh();
-}
-
-void KRCoverWeatherView::setNickname(const QString& nickname) {
-  nickname_ = nickname;
-  refresh();
-}
-
-void KRCoverWeatherView::refresh() {
-  const bool shown = weather_ && !weather_->icon().toString().isEmpty() && !weather_->condition().toString().isEmpty();
-  setHidden(!shown);
-  if (!shown) return;
-  label_->setText(nickname_ + QStringLiteral(" ") + weather_->citynamecn().toString() + QStringLiteral("\n") +
-                  weather_->condition().toString() + QStringLiteral(" ") + weather_->temp().toVariant().toString() +
-                  QStringLiteral("°"));
-  label_->setFrame(bounds());
-}
 
 void KRCoverView::setSoundPlayer(SoundPlayer player) { soundSlot() = player ? std::move(player) : playBundledSound; }
 
@@ -164,9 +129,9 @@ void KRCoverView::setUp() {
   addSubview(downView_);
 
   const auto account = KRUserInfo::shareInfo();
-  meWeatherView_ = KRCoverWeatherView::create();
+  meWeatherView_ = KRWeatherView::create();
   meWeatherView_->setNickname(QStringLiteral("我"));
-  otherWeatherView_ = KRCoverWeatherView::create();
+  otherWeatherView_ = KRWeatherView::create();
   otherWeatherView_->setNickname(account->gender() == 1 ? QStringLiteral("她") : QStringLiteral("他"));
   addSubview(meWeatherView_);
   addSubview(otherWeatherView_);

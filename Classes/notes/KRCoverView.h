@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/discover/KRWeatherView.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/ScrollView.h"
@@ -11,25 +12,6 @@
 #include <memory>
 
 class KRRestWeather;
-
-// One partner's weather on the cover: a nickname over the city's condition and temperature. It shows itself
-// only for a weather with an icon and a condition.
-class KRCoverWeatherView final : public ui::View {
- public:
-  [[nodiscard]] static std::shared_ptr<KRCoverWeatherView> create();
-  KRCoverWeatherView();
-  [[nodiscard]] const std::shared_ptr<KRRestWeather>& weather() const { return weather_; }
-  void setWeather(std::shared_ptr<KRRestWeather> weather);
-  [[nodiscard]] const QString& nickname() const { return nickname_; }
-  void setNickname(const QString& nickname);
-  [[nodiscard]] const std::shared_ptr<ui::Label>& label() const { return label_; }
-
- private:
-  void refresh();
-  std::shared_ptr<KRRestWeather> weather_;
-  QString nickname_;
-  std::shared_ptr<ui::Label> label_;
-};
 
 // The feed's header: the couple's picture, both avatars, the days together, both partners' weather and three
 // shortcuts. It also is the feed's pull-to-refresh: it follows the table's offset, stretches while pulled and
@@ -52,8 +34,8 @@ class KRCoverView final : public ui::View, public KRSkinProtocol {
   [[nodiscard]] const std::shared_ptr<ui::ImageView>& meHeadView() const { return meHead_; }
   [[nodiscard]] const std::shared_ptr<ui::ImageView>& otherHeadView() const { return otherHead_; }
   [[nodiscard]] const std::array<std::shared_ptr<ui::Button>, 3>& buttons() const { return buttons_; }
-  [[nodiscard]] const std::shared_ptr<KRCoverWeatherView>& meWeatherView() const { return meWeatherView_; }
-  [[nodiscard]] const std::shared_ptr<KRCoverWeatherView>& otherWeatherView() const { return otherWeatherView_; }
+  [[nodiscard]] const std::shared_ptr<KRWeatherView>& meWeatherView() const { return meWeatherView_; }
+  [[nodiscard]] const std::shared_ptr<KRWeatherView>& otherWeatherView() const { return otherWeatherView_; }
   [[nodiscard]] bool isTouching() const { return isTouching_; }
   void setIsTouching(bool on) { isTouching_ = on; }
   [[nodiscard]] bool isBusying() const { return isBusying_; }
@@ -94,8 +76,8 @@ class KRCoverView final : public ui::View, public KRSkinProtocol {
   std::shared_ptr<ui::ImageView> otherHead_;
   std::shared_ptr<ui::View> downView_;
   std::array<std::shared_ptr<ui::Button>, 3> buttons_{};
-  std::shared_ptr<KRCoverWeatherView> meWeatherView_;
-  std::shared_ptr<KRCoverWeatherView> otherWeatherView_;
+  std::shared_ptr<KRWeatherView> meWeatherView_;
+  std::shared_ptr<KRWeatherView> otherWeatherView_;
   bool isTouching_ = false;
   bool isBusying_ = false;
   Handler actionHandler_;

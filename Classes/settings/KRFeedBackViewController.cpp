@@ -8,15 +8,12 @@
 #include "Classes/settings/KRFeedbackCell.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/KRTextView.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
 
-#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Localization.h"
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
-#include "Platform/UI/Controls/Button.h"
-#include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Photos/Asset.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/ImageView.h"
@@ -31,8 +28,6 @@ namespace {
 const QString kLeftCell = QStringLiteral("FeedBackLeftCell");
 const QString kRightCell = QStringLiteral("FeedBackRightCell");
 constexpr double kBarAnimation = 0.25;
-constexpr double kPlusSide = 36;
-constexpr double kBarInset = 5;
 
 QString itemText(const QJsonValue& item, const char* key) {
   return item.toObject().value(QLatin1String(key)).toString();
@@ -71,7 +66,6 @@ void KRFeedBackViewController::connectClient() {
 void KRFeedBackViewController::viewDidLoad() {
   KRSecondTableViewController::viewDidLoad();
   connectClient();
-  const ui::Rect screen = ui::Screen::mainScreen().bounds();
   inputbarHeight_ = kInputBarHeight;
 
   std::weak_ptr<ui::ViewController> weak = sharedController();
@@ -85,52 +79,35 @@ void KRFeedBackViewController::viewDidLoad() {
   });
   if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*table)) pull->triggerRefreshing(false);
 
-  inputToolbar_ = std::make_shared<ui::View>(ui::Rect(0, screen.height() - kInputBarHeight, screen.width(),
-                                                      kInputBarHeight));
-  inputToolbar_->setBackgroundColor(ui::Color::fromHex(0xF4F4F6));
-  textView_ = std::make_shared<KRTextView>(ui::Rect(kBarInset, kBarInset,
-                                                    screen.width() - 3 * kBarInset - kPlusSide,
-                                                    kInputBarHeight - 2 * kBarInset));
-  textView_->setFont(ui::Font::systemFontOfSize(16));
-  textView_->setPlaceholder(QStringLiteral("我想说"));
-  textView_->setReturnKeyType(ui::ReturnKeyType::Send);
-  textView_->layer()->setCornerRadius(4);
-  textView_->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(sharedController()));
-  inputToolbar_->addSubview(textView_);
-  plusButton_ = std::make_shared<ui::Button>(ui::Rect(screen.width() - kBarInset - kPlusSide,
-                                                      (kInputBarHeight - kPlusSide) / 2, kPlusSide, kPlusSide));
-  plusButton_->setTitle(QStringLiteral("+"), ui::ControlStateNormal);
-  plusButton_->setTitleColor(ui::Color::darkGray(), ui::ControlStateNormal);
-  plusButton_->titleLabel()->setFont(ui::Font::systemFontOfSize(28));
-  plusButton_->addTarget(
-      weak,
-      [weak](ui::Control&) {
-        if (const auto me = std::static_pointer_cast<KRFeedBackViewController>(weak.lock())) me->pickPhotos();
-      },
-      ui::ControlEventTouchUpInside);
-  inputToolbar_->addSubview(plusButton_);
-  view()->addSubview(inputToolbar_);
+  view()->addSubview(inputToolbar());
 
   changePositionWithInputbarHeight(kInputBarHeight, kBarAnimation);
   scrollToBottom();
-
-  // Tied to this screen: never called once it is gone.
-  auto& center = fnd::NotificationCenter::defaultCenter();
-  const auto self = std::static_pointer_cast<KRFeedBackViewController>(sharedController());
-  center.addObserver(self, &KRFeedBackViewController::keyboardWillChange, ui::KeyboardWillShowNotification);
-  center.addObserver(self, &KRFeedBackViewController::keyboardWillChange, ui::KeyboardWillHideNotification);
 }
 
-void KRFeedBackViewController::keyboardWillChange(const fnd::Notification& notification) {
-  double keyboard = 0;
-  if (notification.name() == ui::KeyboardWillShowNotification) {
-    keyboard = notification.userInfo().value(ui::KeyboardFrameEndUserInfoKey).toRectF().height();
+const UIInputToolbar::Ptr& KRFeedBackViewController::inputToolbar() {
+  if (!inputToolbar_) {
+    const ui::Rect screen = ui::Screen::mainScreen().bounds();
+    inputToolbar_ = UIInputToolbar::create(ui::Rect(0, screen.height() - kInputBarHeight, screen.width(), kInputBarHeight));
+    inputToolbar_->setIsVoiceButtonVisible(false);
+    inputToolbar_->setIsEmotionButtonVisible(true);
+    inputToolbar_->setIsPlusButtonVisible(true);
+    inputToolbar_->setInputDelegate(std::dynamic_pointer_cast<UIInputToolbarDelegate>(sharedController()));
+    inputToolbar_->textView()->setPlaceholder(fnd::Localization::localizedString(QStringLiteral("我想说"), QString()));
+    inputToolbar_->textView()->setMaximumNumberOfLines(5);
+    inputToolbar_->textView()->setReturnKeyType(ui::ReturnKeyType::Send);
+    inputToolbar_->setMoreButtonKeys({UIInputToolBarMorePictureKey});
   }
-  const double height = kInputBarHeight + keyboard;
+  return inputToolbar_;
+}
+
+void KRFeedBackViewController::inputToolbarHeightForInputTool(UIInputToolbar&, double height) {
   if (height == inputbarHeight_) return;
-  const ui::Rect screen = ui::Screen::mainScreen().bounds();
-  inputToolbar_->setFrame(ui::Rect(0, screen.height() - height, screen.width(), kInputBarHeight));
   changePositionWithInputbarHeight(height, kBarAnimation);
+}
+
+void KRFeedBackViewController::inputToolbarPlusOperationViewPressButtonWithKey(UIInputToolbar&, const QString& key) {
+  if (key == UIInputToolBarMorePictureKey) pickPhotos();
 }
 
 void KRFeedBackViewController::viewWillAppear(bool animated) {
@@ -196,11 +173,9 @@ void KRFeedBackViewController::sendFeedback(const QString& text) {
   clients::FeedbackClient::shared().post(postFor(text));
 }
 
-bool KRFeedBackViewController::shouldChangeTextInRange(ui::TextView& textView, const fnd::Range&,
-                                                       const QString& text) {
-  if (text != QLatin1String("\n")) return true;
-  sendFeedback(textView.text());
-  return false;
+std::optional<bool> KRFeedBackViewController::inputToolbarShouldReturn(UIInputToolbar& bar) {
+  sendFeedback(bar.textView()->text());
+  return true;
 }
 
 void KRFeedBackViewController::feedbackClientDidPost(const std::optional<fnd::Error>& error) {
@@ -208,7 +183,7 @@ void KRFeedBackViewController::feedbackClientDidPost(const std::optional<fnd::Er
     KRApiError::handleError(*error);
     return;
   }
-  if (textView_) textView_->setText(QString());
+  if (inputToolbar_) inputToolbar_->textView()->clearText();
   clients::FeedbackClient::shared().fetch();
 }
 
@@ -309,5 +284,5 @@ std::optional<double> KRFeedBackViewController::heightForRowAtIndexPath(ui::Tabl
 
 void KRFeedBackViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
   table.deselectRowAtIndexPath(indexPath, true);
-  if (textView_) textView_->resignFirstResponder();
+  if (inputToolbar_) inputToolbar_->resignFirstResponder();
 }

@@ -1,29 +1,23 @@
 #pragma once
 
+#include "Classes/chat/UIInputToolbar.h"
 #include "Classes/media/KRAssetsPickerController.h"
 #include "Classes/shell/KRTableViewController.h"
 
 #include "Platform/Clients/Feedback/FeedbackClient.h"
-#include "Platform/Foundation/Notification.h"
-#include "Platform/UI/Input/TextView.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
-class KRTextView;
-
-namespace ui {
-class Button;
-}
-
 // "意见反馈": the conversation with the makers' support through the feedback client. A welcome row, then the
 // topic's items: support replies on the left, the user's own messages on the right, pictures (links on the
-// feedback bucket's download host) shown as pictures. Text is sent with the Send key; "+" picks a screenshot,
-// uploads it and sends its link. A post shows once the fetch that follows it answers.
+// feedback bucket's download host) shown as pictures. The chat's input bar without its voice button: text (with
+// emoticons) is sent with the Send key; the "+" panel picks a screenshot, uploads it and sends its link. A post
+// shows once the fetch that follows it answers.
 class KRFeedBackViewController final : public KRSecondTableViewController,
                                        public clients::FeedbackClientDelegate,
-                                       public ui::TextViewDelegate,
+                                       public UIInputToolbarDelegate,
                                        public KRAssetsPickerControllerDelegate {
  public:
   static constexpr double kInputBarHeight = 46;
@@ -43,9 +37,9 @@ class KRFeedBackViewController final : public KRSecondTableViewController,
 
   [[nodiscard]] bool fromStart() const { return fromStart_; }
   [[nodiscard]] const QJsonArray& feedbackData() const;
-  [[nodiscard]] const std::shared_ptr<KRTextView>& textView() const { return textView_; }
-  [[nodiscard]] const std::shared_ptr<ui::View>& inputToolbar() const { return inputToolbar_; }
-  [[nodiscard]] const std::shared_ptr<ui::Button>& plusButton() const { return plusButton_; }
+  // Made on first use.
+  [[nodiscard]] const UIInputToolbar::Ptr& inputToolbar();
+  [[nodiscard]] const UIExpandingTextView::Ptr& textView() { return inputToolbar()->textView(); }
 
   // Posts the text; only an empty text is ignored.
   void sendFeedback(const QString& text);
@@ -56,16 +50,18 @@ class KRFeedBackViewController final : public KRSecondTableViewController,
   void uploadPicture(const ui::Image::Ptr& image);
   void back();
   void changePositionWithInputbarHeight(double height, double duration);
-  // The bar rides on the keyboard: the table ends where the bar begins.
-  void keyboardWillChange(const fnd::Notification& notification);
   // The feedback bucket's download host, from configuration.
   [[nodiscard]] static QString pictureHost();
   [[nodiscard]] static bool isPictureMessage(const QString& content);
 
   void feedbackClientDidFetch(const std::optional<fnd::Error>& error) override;
   void feedbackClientDidPost(const std::optional<fnd::Error>& error) override;
-  [[nodiscard]] bool shouldChangeTextInRange(ui::TextView& textView, const fnd::Range& range,
-                                             const QString& text) override;
+  // The Send key posts the text.
+  std::optional<bool> inputToolbarShouldReturn(UIInputToolbar& bar) override;
+  // The table ends where the bar and whatever is under it begin.
+  void inputToolbarHeightForInputTool(UIInputToolbar& bar, double height) override;
+  [[nodiscard]] bool takesPlusOperations() const override { return true; }
+  void inputToolbarPlusOperationViewPressButtonWithKey(UIInputToolbar& bar, const QString& key) override;
   void assetsPickerControllerDidFinishPickingAssets(KRAssetsPickerController& picker,
                                                     const KRAssetList& assets) override;
 
@@ -82,7 +78,5 @@ class KRFeedBackViewController final : public KRSecondTableViewController,
 
   bool fromStart_ = false;
   double inputbarHeight_ = kInputBarHeight;
-  std::shared_ptr<ui::View> inputToolbar_;
-  std::shared_ptr<KRTextView> textView_;
-  std::shared_ptr<ui::Button> plusButton_;
+  UIInputToolbar::Ptr inputToolbar_;
 };

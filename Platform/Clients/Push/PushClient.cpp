@@ -508,6 +508,8 @@ void PushClient::destroy() {
   impl_->shutDown();
 }
 
+const QString& PushClient::appVersion() const { return impl_->settings.appVersion; }
+
 PushClientStatus PushClient::status() const {
   if (impl_->stopped) {
     return PushClientStatus::Stopped;

@@ -20,6 +20,8 @@ struct PushSettings {
   QString appId;
   QString appKey;
   QString appSecret;
+  // The application's version as the push service knows it, handed over when the client is made.
+  QString appVersion;
   // Holds the installation's client id, its alias and tags, and the ids of payloads already handed over.
   // Empty: Library/Push in the sandbox.
   QString stateFolder;
@@ -74,6 +76,7 @@ class PushClient final : public std::enable_shared_from_this<PushClient> {
   [[nodiscard]] PushClientStatus status() const;
   // Known from creation on; reported once the broker took the client.
   [[nodiscard]] QString clientId() const;
+  [[nodiscard]] const QString& appVersion() const;
 
   // The platform's remote-notification token (hexadecimal, or empty after the platform refused); false for
   // anything else.

@@ -475,7 +475,7 @@ TEST_F(KRChatWireTest, EachSideMakesOnlyTheTransitionsItsRoleAllows) {
   const Case cases[] = {
       {"the partner accepts mine", false, 2, true},
       {"the partner declines mine", false, 3, true},
-      {"the partner withdraws mine", false, 5, false},
+      {"the partner drops mine before inviting anew", false, 5, true},
       {"the partner expires mine", false, 4, false},
       {"the partner accepts their own", true, 2, false},
       {"the partner declines their own", true, 3, false},

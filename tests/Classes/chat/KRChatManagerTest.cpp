@@ -284,20 +284,33 @@ TEST_F(KRChatManagerTest, LoginGuardsEndTheCallSilently) {
   EXPECT_EQ(posted_, (QStringList{"connected", "connected"}));
 }
 
-TEST_F(KRChatManagerTest, NoHeartbeatBeforeLoginAndTicksRetryTheLogin) {
+TEST_F(KRChatManagerTest, TicksKeepCountingAndBeatingWhileLoggedOutAndRetryTheLogin) {
   auto partner = partnerPhone();
-  // Nobody logged in: the first tick says so and logs in, but tells the partner nothing yet.
+  // Nobody logged in: each tick says so and tries to log in; the first still sends its heartbeat, which fails
+  // like any send and counts as the last one.
   KRUserInfo::shareInfo()->setIm_pwd(QString());
-  ticks(2);
+  ticks(1);
+  const int failedAt = static_cast<int>(fnd::Clock::now());
+  EXPECT_TRUE(runUntil([&] { return manager_->lastSendTime() == failedAt; }));
+  ticks(1);
   EXPECT_EQ(posted_, (QStringList{"disconnected", "disconnected"}));
-  EXPECT_EQ(manager_->heartCount(), 0);
-  EXPECT_EQ(manager_->lastSendTime(), 0);
-  // With the password back, the next tick logs in; the resumed timer's tick sends the first heartbeat.
+  EXPECT_EQ(manager_->heartCount(), 2);
+  EXPECT_FALSE(IMClient::sharedClient()->isLoggedIn());
+  // With the password back, the third tick logs in and the resumed timer ticks at once: counts 2 and 3, no
+  // heartbeat.
   KRUserInfo::shareInfo()->setIm_pwd(imPwd(couple_.maleId));
   ticks(1);
-  ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) == 1; }));
   EXPECT_TRUE(IMClient::sharedClient()->isLoggedIn());
   EXPECT_EQ(posted_.mid(2), (QStringList{"disconnected", "connected", "connected"}));
+  EXPECT_EQ(manager_->heartCount(), 4);
+  // The next testing tick finds the failed heartbeat exactly 30 s old and stays quiet; the one after beats.
+  ticks(4);
+  EXPECT_EQ(static_cast<int>(fnd::Clock::now()) - failedAt, 60);
+  standin_test::spin(50);
+  EXPECT_EQ(partner->count(IMMessage_Extension::kHeartCommand), 0);
+  ticks(1);
+  EXPECT_EQ(manager_->heartCount(), 9);
+  ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kHeartCommand) == 1; }));
 }
 
 TEST_F(KRChatManagerTest, HeartbeatGoesEveryFourthTickOnlyAfterThirtyQuietSeconds) {

@@ -94,6 +94,14 @@ class KRChatTwoPhoneTest : public ChatScreenFixture {
     }
     return n;
   }
+  QString lastTip() const {
+    QString tip;
+    for (const auto& row : chat_->dataSource()) {
+      const auto* s = std::get_if<QString>(&row);
+      if (s && !s->startsWith(KRChatViewController::kTimePrefix) && *s != KRChatViewController::kWelcome) tip = *s;
+    }
+    return tip;
+  }
   int postsTo(const QString& suffix) const {
     const auto calls = standin_->service().calls();
     return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const auto& c) {
@@ -240,7 +248,7 @@ TEST_F(KRChatTwoPhoneTest, InvitationAnswersMoveOnlyByAllowedTransitionsOnBothSi
       {"he cannot accept his own", false, 24, QStringLiteral("accept"), 0, QString(), 1},
       {"she accepts", false, 24, QString(), 2, QString(), 2},
       {"she declines", false, 24, QString(), 3, QString(), 3},
-      {"she cannot withdraw his", false, 24, QString(), 5, QString(), 1},
+      {"she calls his off", false, 24, QString(), 5, QString(), 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,6 +288,7 @@ TEST_F(KRChatTwoPhoneTest, InvitationAnswersMoveOnlyByAllowedTransitionsOnBothSi
     // Her answers that changed something show a tip; a repeat of the same answer adds none.
     if (c.action.isEmpty()) {
       EXPECT_EQ(tipRows(), tipsBefore + (c.after == 1 ? 0 : 1));
+      if (c.after != 1) EXPECT_TRUE(lastTip().endsWith(IMMessage_Extension::messageStatus(c.after))) << lastTip().toStdString();
       partnerAnswers(mine, c.herStatus);
       waitForRows([] { return false; }, 0.5);
       EXPECT_EQ(tipRows(), tipsBefore + (c.after == 1 ? 0 : 1));
@@ -367,6 +376,31 @@ TEST_F(KRChatTwoPhoneTest, TheDateKeyOpensTheFormAChangeReplacesTheInvitationAnd
   EXPECT_EQ(commandStatusOf(datingCommands(*partner).back()), QStringLiteral("5"));
   ASSERT_TRUE(waitForRows([&] { return statusOfRow(second->messageId()) == 5; }, 10));
   EXPECT_EQ(nav->viewControllers().size(), before);
+}
+
+// Her invitation still pending when he invites anew: dropping it calls it off (5) on both phones, and her phone
+// gets the answer it reads as "取消了约会邀请", not a refusal.
+TEST_F(KRChatTwoPhoneTest, DroppingHerPendingInvitationCallsItOff) {
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto nav = chat_->navigationController();
+  const auto invitation = partnerSendsText(QString(), invitationExt(24));
+  ASSERT_TRUE(waitForRows([&] { return rowOf(invitation->messageId()) != nullptr; }, 10));
+  const auto before = nav->viewControllers().size();
+  chat_->handleMoreDateKey();
+  ASSERT_NE(shownAlert(), nullptr);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不要那个了")));
+  ASSERT_TRUE(runUntil([&] { return !datingCommands(*partner).empty(); }, 10));
+  const auto command = datingCommands(*partner).back();
+  EXPECT_EQ(commandStatusOf(command), QStringLiteral("5"));
+  EXPECT_EQ(IMMessage_Extension::messageStatus(command->ext()->value(QStringLiteral("status")).toInt()),
+            QStringLiteral("取消了约会邀请"));
+  ASSERT_TRUE(waitForRows([&] { return statusOfRow(invitation->messageId()) == 5; }, 10));
+  EXPECT_EQ(nav->viewControllers().size(), before);
+  // Nothing pending any more: the date key opens the form.
+  chat_->handleMoreDateKey();
+  advance(1.0);
+  EXPECT_NE(std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController()), nullptr);
 }
 
 }  // namespace

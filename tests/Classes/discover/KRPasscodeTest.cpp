@@ -2,6 +2,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/discover/KRPasscodeViewController.h"
 #include "Classes/shell/KRNavManager.h"
+#include "Platform/UI/Input/Keyboard.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
@@ -113,7 +114,12 @@ TEST_F(KRPasscodeTest, FiveWrongUnlocksCancelAndTheCountSurvivesANewScreen) {
   type(QStringLiteral("000000000000"));
   EXPECT_EQ(recorder_->heard.join(',').toStdString(), "failed:3,failed:4,failed:5,cancel:5");
 
-  // After the sign-out that follows, a new lock starts from nothing; a right entry clears the count too.
+  // Until the sign-out that follows has cleared the account, the count stays; afterwards a new lock starts from
+  // nothing. A right entry clears the count too.
+  screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  EXPECT_EQ(screen->failedAttempts(), 5);
+  KRUserInfo::shareInfo()->clear();
+  KRUserInfo::shareInfo()->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 4242}, {"gender", 1}}));
   screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
   EXPECT_EQ(screen->failedAttempts(), 0);
   type(QStringLiteral("00002580"));
@@ -142,6 +148,78 @@ TEST_F(KRPasscodeTest, OtherActionsCountInTheirOwnWords) {
   type(QStringLiteral("9999"));
   EXPECT_EQ(recorder_->heard.join(',').toStdString(), "failed:1,failed:2,failed:3,failed:4,alternative");
   EXPECT_TRUE(screen->failedBox()->isHidden());
+}
+
+TEST_F(KRPasscodeTest, TheNumberPadComesBackWheneverItIsHidden) {
+  auto screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+  for (int i = 0; i < 2; ++i) {
+    // Something else takes the pad away while the lock shows.
+    screen->entryField()->resignFirstResponder();
+    advance(ui::Keyboard::AnimationDuration + 0.1);
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_TRUE(screen->entryField()->isFirstResponder());
+  }
+  type(QStringLiteral("2580"));
+  EXPECT_EQ(recorder_->heard.join(',').toStdString(), "entered");
+}
+
+// Pink pixels of the dots' row, by x in points.
+std::vector<double> pinkAlong(const QImage& shot, double scale, double y) {
+  std::vector<double> xs;
+  for (int x = 0; x < shot.width(); ++x) {
+    if (shot.pixelColor(x, int(y * scale)) == QColor(224, 36, 94)) xs.push_back(x / scale);
+  }
+  return xs;
+}
+
+TEST_F(KRPasscodeTest, ANewPhaseSlidesInFromTheSideItLiesOn) {
+  auto screen = show(KRPasscodeActionSet);
+  const double width = screen->contentView()->bounds().width();
+  const ui::Rect home = screen->contentView()->frame();
+  const ui::Point lastDot = screen->dots()[3]->convertPointToView({10, 10}, nullptr);
+  const auto pink = [&] {
+    const QImage shot = driver().screenshot();
+    return pinkAlong(shot, shot.width() / window()->bounds().width(), lastDot.y);
+  };
+
+  // Forward: the first code's four dots leave to the left while the confirmation comes in from the right.
+  type(QStringLiteral("1234"));
+  ASSERT_NE(screen->snapshotView(), nullptr);
+  EXPECT_EQ(screen->snapshotView()->frame().origin.x, -width);
+  EXPECT_EQ(screen->promptLabel()->text(), QStringLiteral("再次输入密码"));
+  EXPECT_EQ(screen->shownDots(), 0);
+  auto xs = pink();
+  ASSERT_FALSE(xs.empty());
+  EXPECT_NEAR(xs.back(), lastDot.x, 12);
+  advance(0.15);
+  xs = pink();
+  ASSERT_FALSE(xs.empty());
+  EXPECT_LT(xs.back(), lastDot.x - width * 0.2);
+  EXPECT_GT(xs.back(), lastDot.x - width * 0.8 - 12);
+  advance(0.3);
+  EXPECT_EQ(screen->snapshotView(), nullptr);
+  EXPECT_TRUE(pink().empty());
+  EXPECT_EQ(screen->contentView()->frame(), home);
+
+  // Backward: a confirmation that differs slides the first phase back in from the left.
+  type(QStringLiteral("4321"));
+  ASSERT_NE(screen->snapshotView(), nullptr);
+  EXPECT_EQ(screen->snapshotView()->frame().origin.x, width);
+  EXPECT_EQ(screen->promptLabel()->text(), QStringLiteral("输入一个密码"));
+  advance(0.15);
+  xs = pink();
+  ASSERT_FALSE(xs.empty());
+  EXPECT_GT(xs.front(), screen->dots()[0]->convertPointToView({10, 10}, nullptr).x + width * 0.2);
+  advance(0.3);
+  EXPECT_EQ(screen->snapshotView(), nullptr);
+  EXPECT_EQ(screen->contentView()->frame(), home);
+
+  // A wrong code starts the same phase again in place.
+  auto lock = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  type(QStringLiteral("0000"));
+  EXPECT_EQ(lock->snapshotView(), nullptr);
+  EXPECT_TRUE(pinkAlong(driver().screenshot(), driver().screenshot().width() / window()->bounds().width(), lastDot.y).empty());
 }
 
 }  // namespace

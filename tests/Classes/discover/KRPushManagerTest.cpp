@@ -126,6 +126,8 @@ TEST_F(KRPushManagerTest, RunsOnlyWhileActiveAndReportsTheDevice) {
   activate();
   const auto client = manager_->pushClient();
   EXPECT_EQ(client->tags(), QStringList({Tools::appVersion()}));
+  // The push service knows the application by its fixed version text, whatever the bundle's version is.
+  EXPECT_EQ(client->appVersion(), QStringLiteral("1.0.4"));
   EXPECT_EQ(client->alias(), me_);
   EXPECT_EQ(client->deviceToken(), QString());  // handed over only when the platform delivers it again
   ASSERT_TRUE(runUntil([&] { return KRUserInfo::shareInfo()->CID() == manager_->clientId(); }));

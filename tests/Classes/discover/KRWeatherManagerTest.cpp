@@ -1,7 +1,12 @@
 #include "tests/Classes/discover/DiscoverFixture.h"
 
 #include "Classes/Http/Location/KRLocationManager.h"
+#include "Classes/Model/KRRestWeather.h"
 #include "Classes/discover/KRWeatherManager.h"
+#include "Classes/discover/KRWeatherView.h"
+#include "tests/support/UIDriver.h"
+
+#include <QImage>
 
 namespace {
 
@@ -124,6 +129,78 @@ TEST_F(KRWeatherManagerTest, AnotherAccountNeverSeesTheCache) {
   info->setAccess_token(QString());
   setPlaces(false, false);
   EXPECT_EQ(ask(), (Answer{-1, false, false}));
+}
+
+}  // namespace
+
+namespace {
+
+class KRWeatherViewTest : public korrintest::UITestCase {};
+
+TEST_F(KRWeatherViewTest, ShowsIconPlaceAndDegreesOnlyForAWeatherWithIconAndCondition) {
+  struct Case {
+    const char* what;
+    std::optional<QJsonObject> weather;
+    bool shown;
+  };
+  const QJsonObject sunny{{"citynamecn", "深圳"}, {"temp", 23}, {"condition", "晴"}, {"icon", "0"}};
+  QJsonObject noCondition = sunny;
+  noCondition.insert(QStringLiteral("condition"), QString());
+  QJsonObject noIcon = sunny;
+  noIcon.remove(QStringLiteral("icon"));
+  const Case cases[] = {
+      {"icon and condition", sunny, true},
+      {"an icon without a condition", noCondition, false},
+      {"a condition without an icon", noIcon, false},
+      {"no weather", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto view = KRWeatherView::create();
+    view->setNickname(QStringLiteral("她"));
+    view->setWeather(c.weather ? std::make_shared<KRRestWeather>(*c.weather) : nullptr);
+    EXPECT_EQ(view->isHidden(), !c.shown);
+    EXPECT_EQ(view->nicknameLabel()->text(), QStringLiteral("她"));
+    if (!c.shown) continue;
+    EXPECT_EQ(view->placeLabel()->text(), QStringLiteral("深圳"));
+    EXPECT_EQ(view->degreeLabel()->text(), QStringLiteral("23"));
+    EXPECT_EQ(view->degreeIconLabel()->text(), QStringLiteral("°"));
+    ASSERT_NE(view->icon()->image(), nullptr);
+    ASSERT_NE(view->locationIcon()->image(), nullptr);
+  }
+
+  // On a dark cover: the icon, the marker and the degrees show in white, side by side without overlapping.
+  auto cover = std::make_shared<ui::View>(ui::Rect(0, 100, 200, 80));
+  cover->setBackgroundColor(ui::Color::fromRGBA255(40, 40, 60));
+  window()->addSubview(cover);
+  const auto view = KRWeatherView::create();
+  view->setFrame(ui::Rect(10, 10, KRWeatherView::kWidth, KRWeatherView::kHeight));
+  view->setNickname(QStringLiteral("我"));
+  view->setWeather(std::make_shared<KRRestWeather>(sunny));
+  cover->addSubview(view);
+  window()->layoutIfNeeded();
+  for (const auto& [a, b] : std::vector<std::pair<ui::View::Ptr, ui::View::Ptr>>{
+           {view->icon(), view->degreeLabel()}, {view->degreeLabel(), view->degreeIconLabel()},
+           {view->nicknameLabel(), view->locationIcon()}, {view->locationIcon(), view->placeLabel()}}) {
+    EXPECT_LE(a->frame().maxX(), b->frame().minX());
+  }
+  EXPECT_LE(view->degreeLabel()->frame().maxY(), view->placeLabel()->frame().minY());
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("weather.png")));
+  const double scale = shot.width() / window()->bounds().width();
+  const auto whiteIn = [&](const ui::View::Ptr& part) {
+    const ui::Rect r = part->convertRectToView(part->bounds(), nullptr);
+    for (int y = int(r.minY() * scale); y < int(r.maxY() * scale); ++y) {
+      for (int x = int(r.minX() * scale); x < int(r.maxX() * scale); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 230 && c.green() > 230 && c.blue() > 230) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(whiteIn(view->icon()));
+  EXPECT_TRUE(whiteIn(view->locationIcon()));
+  EXPECT_TRUE(whiteIn(view->degreeLabel()));
+  EXPECT_TRUE(whiteIn(view->degreeIconLabel()));
 }
 
 }  // namespace

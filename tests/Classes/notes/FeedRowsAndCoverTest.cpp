@@ -231,6 +231,10 @@ TEST_F(FeedRowsAndCoverTest, TheCoverShowsEachPartnersWeatherOrOneForTheirOneCit
       return !cover->meWeatherView()->isHidden() && cover->meWeatherView()->nickname() == c.meName;
     }));
     EXPECT_EQ(cover->meWeatherView()->nickname(), c.meName);
+    // The city by its marker, the degrees and the condition's icon.
+    EXPECT_EQ(cover->meWeatherView()->placeLabel()->text(), c.mine);
+    EXPECT_FALSE(cover->meWeatherView()->degreeLabel()->text().isEmpty());
+    EXPECT_NE(cover->meWeatherView()->icon()->image(), nullptr);
     EXPECT_EQ(!cover->otherWeatherView()->isHidden(), c.otherShown);
     EXPECT_TRUE(cover->isShowWeather());
     if (c.otherShown) {

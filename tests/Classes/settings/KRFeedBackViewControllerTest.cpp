@@ -4,7 +4,8 @@
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRFeedbackCell.h"
-#include "Classes/shell/KRTextView.h"
+#include "Classes/chat/KRChatEmotionPage.h"
+#include "Classes/media/KRAssetsPickerController.h"
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
@@ -148,6 +149,8 @@ TEST_F(FeedbackPageTest, PostsShowAfterTheNextFetchWithRepliesOnTheLeft) {
   ASSERT_TRUE(keys().type(QStringLiteral("  ")));
   ASSERT_TRUE(keys().pressReturn());
   ASSERT_TRUE(waitForRows(page, 4));
+  // Send put the keyboard away; a tap brings it back.
+  driver().tap(page->textView());
   ASSERT_TRUE(keys().type(QStringLiteral("闪退了")));
   ASSERT_TRUE(keys().pressReturn());
   ASSERT_TRUE(waitForRows(page, 5));
@@ -166,8 +169,11 @@ TEST_F(FeedbackPageTest, PostsShowAfterTheNextFetchWithRepliesOnTheLeft) {
   EXPECT_EQ(mine->contentLabel()->frame().minX(), 375 - text.width - 20);
 
   // The bar rides on the keyboard until it goes.
+  driver().tap(page->textView());
+  settle();
   EXPECT_LT(page->inputToolbar()->frame().maxY(), 667 - 100);
-  page->textView()->resignFirstResponder();
+  EXPECT_EQ(page->tableView()->frame().maxY(), page->inputToolbar()->frame().minY());
+  page->inputToolbar()->resignFirstResponder();
   settle();
   EXPECT_EQ(page->inputToolbar()->frame().maxY(), 667);
   const Shot shot = shoot(QStringLiteral("feedback.png"));
@@ -204,6 +210,71 @@ TEST_F(FeedbackPageTest, AScreenshotIsUploadedAndSentAsAPictureMessage) {
   settle(1);
   runUntil([] { return false; }, 0.5);
   EXPECT_EQ(replies().size(), 1);
+}
+
+TEST_F(FeedbackPageTest, TheChatsInputBarWithEmoticonsAScreenshotKeyAndUpToFiveLines) {
+  const auto page = openPage();
+  ASSERT_TRUE(waitForRows(page, 1));
+  const auto bar = page->inputToolbar();
+  const auto& table = *page->tableView();
+  EXPECT_TRUE(bar->voiceButton()->isHidden());
+  EXPECT_FALSE(bar->emotionButton()->isHidden());
+  EXPECT_FALSE(bar->plusButton()->isHidden());
+
+  // The emoticon keyboard opens under the bar; a tapped emoticon joins the text, which Send posts.
+  driver().tap(bar->emotionButton());
+  settle();
+  EXPECT_EQ(bar->mode(), UIInputToolbarModeEmotion);
+  EXPECT_EQ(table.frame().maxY(), bar->frame().minY());
+  EXPECT_EQ(table.frame().height(), 667 - 46 - 216);
+  const auto emoticons = std::dynamic_pointer_cast<KRChatEmotionPage>(bar->emotionView());
+  ASSERT_NE(emoticons, nullptr);
+  ASSERT_FALSE(emoticons->emoticonButtons().empty());
+  driver().tap(emoticons->emoticonButtons()[0]);
+  EXPECT_EQ(page->textView()->text(), emoticons->tokens()[0]);
+  driver().tap(page->textView());
+  settle();
+  ASSERT_TRUE(keys().pressReturn());
+  ASSERT_TRUE(waitForRows(page, 2));
+  EXPECT_EQ(replies().at(0).toObject().value(QStringLiteral("content")).toString(), emoticons->tokens()[0]);
+
+  // The text grows the bar line by line up to five, and the table gives way.
+  bar->resignFirstResponder();
+  settle();
+  const auto heightFor = [&](int lines) {
+    QStringList text;
+    for (int i = 1; i <= lines; ++i) text << QString::number(i);
+    page->textView()->setText(text.join(QLatin1Char('\n')));
+    settle();
+    EXPECT_EQ(table.frame().maxY(), bar->frame().minY()) << lines;
+    return bar->frame().height();
+  };
+  const double one = heightFor(1);
+  const double four = heightFor(4);
+  const double five = heightFor(5);
+  EXPECT_EQ(one, 46);
+  EXPECT_GT(four, one);
+  EXPECT_GT(five, four);
+  EXPECT_EQ(heightFor(8), five);
+  page->textView()->clearText();
+  settle();
+
+  // The "+" panel holds the album pick only, which opens the single-pick album.
+  driver().tap(bar->plusButton());
+  settle();
+  EXPECT_EQ(bar->mode(), UIInputToolbarModePlus);
+  EXPECT_EQ(bar->plusOperationView()->subviews().size(), 1u);
+  const auto pick = bar->plusViewItemWithKey(UIInputToolBarMorePictureKey);
+  ASSERT_NE(pick, nullptr);
+  driver().tap(pick);
+  settle();
+  ui::ViewController::Ptr shown = window()->rootViewController();
+  while (shown && shown->presentedViewController()) shown = shown->presentedViewController();
+  const auto picker = std::dynamic_pointer_cast<KRAssetsPickerController>(shown);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->mode(), KRAssetsPickerModeSingle);
+  picker->dismissViewControllerAnimated(false);
+  settle();
 }
 
 }  // namespace

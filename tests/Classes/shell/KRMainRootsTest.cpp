@@ -107,6 +107,35 @@ TEST_F(KRMainRootsTest, ThePasscodeScreenCountsWrongEntriesAndOpensOnTheRightOne
   EXPECT_TRUE(menu());
 }
 
+TEST_F(KRMainRootsTest, SigningOutAtTheLockForgetsItsWrongEntries) {
+  const auto lockOf = [this] {
+    const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(root());
+    return nav ? std::dynamic_pointer_cast<KRPasscodeViewController>(nav->topViewController()) : nullptr;
+  };
+  archiveAccount(QStringLiteral("1234"));
+  launch();
+  auto lock = lockOf();
+  ASSERT_TRUE(lock);
+  lock->enterDigits(QStringLiteral("0000"));
+  lock->enterDigits(QStringLiteral("1111"));
+  EXPECT_EQ(lock->failedAttempts(), 2);
+
+  // The user gives up and signs out from the lock.
+  window()->layoutIfNeeded();
+  driver().tap(std::dynamic_pointer_cast<ui::NavigationController>(root())->navigationBar()->leftViews().at(0));
+  advance(1);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  ASSERT_TRUE(korrintest::UIDriver::runUntil([this] { return root() == KRStartManager::shareManager()->contentViewController(); }, 60));
+
+  // Signing in again to the same account: the lock starts with all five tries.
+  archiveAccount(QStringLiteral("1234"));
+  launch();
+  lock = lockOf();
+  ASSERT_TRUE(lock);
+  EXPECT_EQ(lock->failedAttempts(), 0);
+  EXPECT_TRUE(lock->failedBox()->isHidden());
+}
+
 TEST_F(KRMainRootsTest, SignOutLeavesNothingForTheNextCoupleToTripOn) {
   archiveAccount();
   launch();
