@@ -180,7 +180,8 @@ Tour::Outcome feedNoteStop(Tour& tour, bool chatRecord) {
   tour.settle(0.5);
   tour.window()->layoutIfNeeded();
   const ui::Rect r = table->rectForRowAtIndexPath({row, 0});
-  tour.tapAt(table->convertPointToView({r.origin.x + 30, r.origin.y + r.size.height - 12}, nullptr));
+  // The card's head beside the time: pictures and texts lower down take their own touches.
+  tour.tapAt(table->convertPointToView({r.origin.x + r.size.width - 50, r.origin.y + 25}, nullptr));
   const auto opened = [&] { return std::dynamic_pointer_cast<KRNoteDetailViewController>(nav->topViewController()); };
   if (!tour.waitFor([&] { return opened() != nullptr; })) {
     return tour.fail(QStringLiteral("touching a note did not open its detail"));
