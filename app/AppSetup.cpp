@@ -2,7 +2,7 @@
 
 #include "app/LinkRelay.h"
 
-#include "Classes/account/KRAccountHooks.h"
+#include "Classes/account/KROfficialWeibo.h"
 #include "Classes/chat/KRChatImageBubbleView.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
@@ -266,8 +266,6 @@ void installScreenHooks() {
         return Tools::MicrophonePermission::Undetermined;
     }
   });
-  // Settings pages: the login screen's feedback is the conversation in its from-start form.
-  KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
 
   // The feed cover's shortcuts open the memories, the date plans and the album on the feed's stack.
   KRCoverView::setShortcutOpener([](int tag, KRCoverView&) {
@@ -379,7 +377,7 @@ void installScreenHooks() {
       };
       if (microblog) {
         // A page that asks to follow the official account gets the follow and the recommendation post first.
-        if (args.contains(QStringLiteral("follow"))) KRAccountHooks::followOfficalWeiboWithPost(true);
+        if (args.contains(QStringLiteral("follow"))) KROfficialWeibo::followOfficalWeiboWithPost(true);
         content.imageURL = args.value(QStringLiteral("imgUrl")).toString();
         post(content);
         return;

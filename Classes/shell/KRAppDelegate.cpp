@@ -2,7 +2,6 @@
 
 #include "Classes/account/KRLoginViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
-#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
@@ -228,10 +227,6 @@ void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& 
   UINavigationController_NavProgress::forgetTemporaryTitle();
   installMessageCenterHooks();
   KRStartSwitch::setSwitchHandler([] { switchToStart(); });
-  KRAccountHooks::setSwitchToMain([](bool invite) { switchToMainWith(invite); });
-  KRAccountHooks::setSwitchToIndex([](int index) {
-    if (index >= 0) KRStartManager::shareManager()->switchToIndex(static_cast<std::size_t>(index));
-  });
 }
 
 void KRAppDelegate::launchNetwork() {
@@ -698,6 +693,8 @@ void KRAppDelegate::passcodeCancelled(int failedAttempts) {
 void KRAppDelegate::logout() {
   const auto user = KRUserInfo::shareInfo();
   user->setPasscode(QString());
+  // The service hears that the lock is off, or the next sign-in would bring the passcode back.
+  KRUserInfo_Refresh::updateUserCouldSettings(*user);
   KRToast::showStatusWithString(QStringLiteral("正在注销"));
   std::weak_ptr<KRAppDelegate> weak = weak_from_this();
   KRHttpApi::apiSignOut()->requestWithSuccess(
