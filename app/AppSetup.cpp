@@ -2,7 +2,7 @@
 
 #include "app/LinkRelay.h"
 
-#include "Classes/account/KRAccountHooks.h"
+#include "Classes/account/KROfficialWeibo.h"
 #include "Classes/chat/KRChatImageBubbleView.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
@@ -353,8 +353,6 @@ void installScreenHooks() {
         return Tools::MicrophonePermission::Undetermined;
     }
   });
-  // Settings pages: the login screen's feedback is the conversation in its from-start form.
-  KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRFeedBackViewController>(true); });
   // Every screen's time on screen goes to analytics under its class name.
   KRPageViews::setSink([](bool begin, const QString& page) {
     auto& analytics = clients::AnalyticsClient::shared();
@@ -425,7 +423,7 @@ void installScreenHooks() {
       };
       if (microblog) {
         // A page that asks to follow the official account gets the follow and the recommendation post first.
-        if (args.contains(QStringLiteral("follow"))) KRAccountHooks::followOfficalWeiboWithPost(true);
+        if (args.contains(QStringLiteral("follow"))) KROfficialWeibo::followOfficalWeiboWithPost(true);
         content.imageURL = args.value(QStringLiteral("imgUrl")).toString();
         post(content);
         return;

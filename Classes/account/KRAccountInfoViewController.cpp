@@ -11,6 +11,7 @@
 #include "Classes/account/KRChangePasswordViewController.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/account/KRInvitation.h"
+#include "Classes/account/KROfficialWeibo.h"
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRRefreshNames.h"
@@ -401,9 +402,10 @@ void KRAccountInfoViewController::bind(const QString& name) {
                            {QStringLiteral("third_token"), account->accessToken},
                            {QStringLiteral("ukey"), KRSocialPlatform::ukey(account->usid, code)}};
     KRHttpApi::apiBindThirdAccount(data)->requestWithSuccess(
-        [weak](const QJsonValue&) {
+        [weak, name](const QJsonValue&) {
           KRToast::showSuccessWithString(QStringLiteral("成功绑定"));
           if (auto s = weak.lock()) s->refreshThirdAccounts();
+          if (name == clients::kSocialPlatformSina) KROfficialWeibo::followOfficalWeiboWithPost(true);
         },
         {});
   });

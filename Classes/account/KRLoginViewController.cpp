@@ -4,13 +4,15 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountFormStyle.h"
-#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRSocialSignIn.h"
+#include "Classes/settings/KRFeedBackViewController.h"
+#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRNavManager.h"
 #include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/KRStartManager.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
 
@@ -118,7 +120,7 @@ void KRLoginViewController::viewWillAppear(bool animated) {
   if (auto nav = navigationController()) nav->setNavigationBarHidden(true);
 }
 
-void KRLoginViewController::back() { KRAccountHooks::switchToIndex(0); }
+void KRLoginViewController::back() { KRStartManager::shareManager()->switchToIndex(0); }
 
 void KRLoginViewController::login(const ui::Button& sender) {
   const int tag = sender.tag();
@@ -152,7 +154,7 @@ void KRLoginViewController::login(const ui::Button& sender) {
         info->archiveToDisk();
         KRAccountSignIn::rememberEmail(info->email());
         KRToast::dismiss();
-        KRAccountHooks::switchToMain(false);
+        KRAppDelegate::switchToMainWith(false);
         KRHttpHooks::event(QStringLiteral("4_start_login_success"), label);
       },
       [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
@@ -170,7 +172,7 @@ void KRLoginViewController::registerClicked() {
 void KRLoginViewController::feedbackClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_login_clicked_feedback"), QStringLiteral("2"));
   bgClicked();
-  presentWithBackItem(KRAccountHooks::makeFeedbackScreen());
+  presentWithBackItem(std::make_shared<KRFeedBackViewController>(true));
 }
 
 void KRLoginViewController::forgetPasswordClicked() {
@@ -180,7 +182,6 @@ void KRLoginViewController::forgetPasswordClicked() {
 }
 
 void KRLoginViewController::presentWithBackItem(const ui::ViewController::Ptr& screen) {
-  if (!screen) return;
   const std::weak_ptr<ui::ViewController> weakScreen = screen;
   screen->navigationItem()->setLeftBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithKey(
       QStringLiteral("kCommonBackIconImage"), screen, [weakScreen] {

@@ -6,9 +6,12 @@
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountFormStyle.h"
-#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
+#include "Classes/account/KROfficialWeibo.h"
 #include "Classes/account/KRSocialPlatform.h"
+#include "Classes/media/KRCameraContainerViewController.h"
+#include "Classes/media/KRImagePickerViewController.h"
+#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/NSString+Encryption.h"
@@ -21,6 +24,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Views/StatusBar.h"
 
 #include <QUrl>
 
@@ -30,11 +34,6 @@ constexpr double kHeadSide = 80;
 constexpr double kGenderSide = 60;
 constexpr double kJpegQuality = 0.7;
 constexpr int kImageData = 1;
-
-KRRegisterDetailInfoViewController::AvatarSource& avatarSource() {
-  static KRRegisterDetailInfoViewController::AvatarSource source;
-  return source;
-}
 
 QString socialEvent(int code) {
   switch (code) {
@@ -48,8 +47,6 @@ QString socialEvent(int code) {
 }
 
 }  // namespace
-
-void KRRegisterDetailInfoViewController::setAvatarSource(AvatarSource source) { avatarSource() = std::move(source); }
 
 std::weak_ptr<KRRegisterDetailInfoViewController> KRRegisterDetailInfoViewController::weakSelf() {
   return std::static_pointer_cast<KRRegisterDetailInfoViewController>(sharedController());
@@ -129,23 +126,57 @@ void KRRegisterDetailInfoViewController::back() {
 void KRRegisterDetailInfoViewController::headButtonClicked() {
   auto sheet = std::make_shared<ui::ActionSheet>(QStringLiteral("选择头像"), QStringLiteral("取消"),
                                                  QStringLiteral("相机"), QStringList{QStringLiteral("图库")});
+  const int cameraIndex = sheet->destructiveButtonIndex();
+  const int albumIndex = sheet->firstOtherButtonIndex();
   const auto weak = weakSelf();
-  UIView_Extension::showWithCompletionHandler(sheet, [weak](int index) {
+  UIView_Extension::showWithCompletionHandler(sheet, [weak, cameraIndex, albumIndex](int index) {
     auto self = weak.lock();
-    if (!self || index > 1) return;
-    const int source = index == 0 ? 1 : 0;
-    if (!avatarSource()) {
-      if (source == 1) {
-        auto alert = std::make_shared<ui::AlertView>(QStringLiteral("提示"), QStringLiteral("设备不支持相机！"),
-                                                     QStringLiteral("确定"));
-        alert->show();
-      }
-      return;
+    if (!self) return;
+    if (index == cameraIndex) {
+      self->showCamera();
+    } else if (index == albumIndex) {
+      auto picker = KRAssetsPickerController::create(std::nullopt);
+      picker->setMode(KRAssetsPickerModeCrop);
+      picker->setPickerDelegate(std::static_pointer_cast<KRAssetsPickerControllerDelegate>(self));
+      self->presentViewController(picker, true);
     }
-    avatarSource()(self, source, [weak](ui::Image::Ptr image) {
-      if (auto me = weak.lock()) me->didPickAvatar(image);
-    });
   });
+}
+
+void KRRegisterDetailInfoViewController::showCamera() {
+  if (!KRImagePickerViewController::isSourceTypeAvailable(KRImagePickerSourceType::Camera)) {
+    auto alert = std::make_shared<ui::AlertView>(QStringLiteral("提示"), QStringLiteral("设备不支持相机！"),
+                                                 QStringLiteral("确定"));
+    alert->show();
+    return;
+  }
+  const auto camera = KRCameraContainerViewController::initWithDelegate(
+      std::static_pointer_cast<KRRegisterDetailInfoViewController>(sharedController()),
+      [](KRCameraView&, KRCameraContainerViewController& container) {
+        container.defaultCameraViewController()->setForceQuadCrop(true);
+      });
+  const auto nav = ui::NavigationController::withRootViewController(camera);
+  nav->setNavigationBarHidden(true);
+  ui::StatusBar::shared().setHidden(true, ui::StatusBarAnimation::Slide);
+  presentViewController(nav, true);
+}
+
+void KRRegisterDetailInfoViewController::assetsPickerControllerDidFinishPickerCropImage(KRAssetsPickerController&,
+                                                                                        const ui::Image::Ptr& image) {
+  didPickAvatar(image);
+}
+
+void KRRegisterDetailInfoViewController::camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap&) {
+  ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Slide);
+  const auto weak = weakSelf();
+  dismissViewControllerAnimated(true, [weak, image] {
+    if (auto self = weak.lock()) self->didPickAvatar(image);
+  });
+}
+
+void KRRegisterDetailInfoViewController::dismissCamera(ui::ViewController&) {
+  ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Slide);
+  dismissViewControllerAnimated(true);
 }
 
 void KRRegisterDetailInfoViewController::didPickAvatar(const ui::Image::Ptr& image) {
@@ -247,7 +278,7 @@ void KRRegisterDetailInfoViewController::signupWithData(const QJsonObject& data)
                 state->archiveToDisk();
                 KRAccountSignIn::rememberEmail(state->email());
                 KRToast::dismiss();
-                KRAccountHooks::switchToMain(true);
+                KRAppDelegate::switchToMainWith(true);
               },
               [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
                 KRAccountSignIn::failed(error, kSigningInText);
@@ -293,8 +324,8 @@ void KRRegisterDetailInfoViewController::signUpWithThirdAccountWithData(const QJ
                       KRAccountSignIn::takeTokens(signIn);
                       KRUserInfo::shareInfo()->archiveToDisk();
                       KRToast::dismiss();
-                      KRAccountHooks::switchToMain(true);
-                      if (code == 1) KRAccountHooks::followOfficalWeiboWithPost(true);
+                      KRAppDelegate::switchToMainWith(true);
+                      if (code == 1) KROfficialWeibo::followOfficalWeiboWithPost(true);
                       KRHttpHooks::event(socialEvent(code), QString());
                     },
                     [](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {

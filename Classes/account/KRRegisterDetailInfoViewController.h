@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/media/KRCameraProtocols.h"
 #include "Classes/shell/KRBaseViewController.h"
 
 #include "Platform/UI/Controls/Button.h"
@@ -12,7 +14,10 @@
 
 // The details page of the sign-up: an optional avatar and the gender, then the account is made and signed in.
 // With `tag` 1, 2 or 3 it signs up the platform user of that social platform instead of an e-mail address.
-class KRRegisterDetailInfoViewController : public KRBaseViewController {
+// The avatar comes from the album picker (one photo, cropped square) or the camera (square shots).
+class KRRegisterDetailInfoViewController : public KRBaseViewController,
+                                           public KRAssetsPickerControllerDelegate,
+                                           public KRCameraViewControllerDelegate {
  public:
   static inline const QString kSigningUpText = QStringLiteral("注册中...");
   static inline const QString kSigningInText = QStringLiteral("注册成功,正在登录");
@@ -20,12 +25,6 @@ class KRRegisterDetailInfoViewController : public KRBaseViewController {
   static constexpr double kAvatarSide = 300;
   // The pause between the sign-up and its sign-in.
   static constexpr double kSignInDelay = 1.0;
-
-  // Where the camera and the album hand their picture back; their screens belong to the media subsystem, which
-  // installs the road to them. `source`: 1 camera, 0 album.
-  using AvatarSource = std::function<void(const std::shared_ptr<ui::ViewController>& from, int source,
-                                          std::function<void(ui::Image::Ptr image)> picked)>;
-  static void setAvatarSource(AvatarSource source);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -48,6 +47,14 @@ class KRRegisterDetailInfoViewController : public KRBaseViewController {
   void nextStep();
   // A picture from the album or the camera: redrawn at 300 x 300 points, it becomes the avatar.
   void didPickAvatar(const ui::Image::Ptr& image);
+  // The camera with square cropping, in a navigation controller without bar; without a camera, an alert.
+  void showCamera();
+
+  void assetsPickerControllerDidFinishPickerCropImage(KRAssetsPickerController& picker,
+                                                      const ui::Image::Ptr& image) override;
+  // The shot is taken once the camera has gone.
+  void camera(ui::ViewController& sender, const ui::Image::Ptr& image, const QVariantMap& metadata) override;
+  void dismissCamera(ui::ViewController& sender) override;
 
   void signupWithData(const QJsonObject& data);
   void signUpWithThirdAccountWithData(const QJsonObject& avatar);

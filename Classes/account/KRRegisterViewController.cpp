@@ -3,12 +3,12 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/account/KRAccountFormStyle.h"
-#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KREmailFixup.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/KRStartManager.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
 #include "Classes/shell/UIView+Extension.h"
@@ -119,7 +119,7 @@ void KRRegisterViewController::back() {
   KRHttpHooks::event(QStringLiteral("4_start_register_back_to_welcome"), QString());
   auto nav = navigationController();
   if (!nav || (!nav->viewControllers().empty() && nav->viewControllers().front().get() == this)) {
-    KRAccountHooks::switchToIndex(0);
+    KRStartManager::shareManager()->switchToIndex(0);
   } else {
     nav->popViewControllerAnimated(true);
   }

@@ -3,10 +3,11 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRAccountSignIn.h"
+#include "Classes/account/KROfficialWeibo.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
 #include "Classes/account/KRSocialPlatform.h"
+#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRToast.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
@@ -39,10 +40,10 @@ void signedIn(const QJsonValue& data, int code) {
   KRAccountSignIn::takeCouple(user.value(QStringLiteral("male_id")), user.value(QStringLiteral("female_id")),
                               user.value(QStringLiteral("lovers_id")), gender);
   KRUserInfo::shareInfo()->archiveToDisk();
-  if (code == 1) KRAccountHooks::followOfficalWeiboWithPost(false);
+  if (code == 1) KROfficialWeibo::followOfficalWeiboWithPost(false);
   KRHttpHooks::event(successEvent(code), QString());
   KRToast::dismiss();
-  KRAccountHooks::switchToMain(false);
+  KRAppDelegate::switchToMainWith(false);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/account/KRAccountFormStyle.h"
-#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRSocialSignIn.h"
 #include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/KRStartManager.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -65,12 +65,12 @@ void KRStartViewController::viewDidAppear(bool animated) {
 
 void KRStartViewController::registerButtonClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_click_register"), QString());
-  KRAccountHooks::switchToIndex(2);
+  KRStartManager::shareManager()->switchToIndex(2);
 }
 
 void KRStartViewController::loginButtonClicked() {
   KRHttpHooks::event(QStringLiteral("4_start_click_login"), QString());
-  KRAccountHooks::switchToIndex(1);
+  KRStartManager::shareManager()->switchToIndex(1);
 }
 
 void KRStartViewController::weixinLogin() { loginWithPlatform(clients::kSocialPlatformWechatSession); }

@@ -95,7 +95,7 @@ void KRMemoryViewController::viewDidLoad() {
   // The title's date panel is the shell's wheel panel, dropped over the window.
   calendarPicker_->setDatePanel([](const fnd::Date& date, std::function<void(const fnd::Date&)> done,
                                    std::function<void()> dismiss) {
-    const auto panel = KRDatePicker::initWithFormat(1);
+    const auto panel = KRDatePicker::initWithFormat(KRWheelDatePickerFormatDate);
     if (!panel) {
       dismiss();
       return;

@@ -3,7 +3,6 @@
 #include "Classes/account/KRLoginViewController.h"
 #include "Classes/account/KRRegisterInviteViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
-#include "Classes/account/KRAccountHooks.h"
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
@@ -197,10 +196,6 @@ void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& 
   });
   UINavigationController_NavProgress::forgetTemporaryTitle();
   KRStartSwitch::setSwitchHandler([] { switchToStart(); });
-  KRAccountHooks::setSwitchToMain([](bool invite) { switchToMainWith(invite); });
-  KRAccountHooks::setSwitchToIndex([](int index) {
-    if (index >= 0) KRStartManager::shareManager()->switchToIndex(static_cast<std::size_t>(index));
-  });
 }
 
 KRAppDelegate::ChatRegistration KRAppDelegate::chatRegistrationFor(const QString& coupleServiceHost) {
@@ -668,6 +663,8 @@ void KRAppDelegate::passcodeCancelled(int failedAttempts) {
 void KRAppDelegate::logout() {
   const auto user = KRUserInfo::shareInfo();
   user->setPasscode(QString());
+  // The service hears that the lock is off, or the next sign-in would bring the passcode back.
+  KRUserInfo_Refresh::updateUserCouldSettings(*user);
   KRToast::showStatusWithString(QStringLiteral("正在注销"));
   std::weak_ptr<KRAppDelegate> weak = weak_from_this();
   KRHttpApi::apiSignOut()->requestWithSuccess(

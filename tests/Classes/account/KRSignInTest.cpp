@@ -3,28 +3,43 @@
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/account/KRAccountHooks.h"
+#include "Classes/DB/KRStoreEngine.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
+#include "Classes/account/KRInvitation.h"
 #include "Classes/account/KRLoginViewController.h"
+#include "Classes/account/KROfficialWeibo.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/account/KRStartViewController.h"
+#include "Classes/discover/KRPasscodeViewController.h"
+#include "Classes/media/KRAssetsPickerController.h"
+#include "Classes/media/KRAssetsViewController.h"
+#include "Classes/media/KRCameraContainerViewController.h"
+#include "Classes/media/KRCameraDevice.h"
+#include "Classes/media/KRCameraSegueViewController.h"
+#include "Classes/media/KRImagePickerViewController.h"
+#include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/shell/KRAppConfiguration.h"
 #include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/KRStartManager.h"
 #include "Classes/shell/KRToast.h"
 #include "Classes/shell/Tools.h"
+#include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "tests/Classes/account/ConfigurationScope.h"
+#include "tests/Classes/shell/KRAppTestSupport.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/StatusBar.h"
 
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/standin/StandinTestSupport.h"
@@ -33,6 +48,7 @@
 
 #include <QColor>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <atomic>
 #include <cmath>
@@ -47,44 +63,120 @@ namespace {
 using clients::SocialApp;
 using clients::SocialClient;
 
-// The start pages in a window, the couple and cloud stand-ins behind them, and recorders for what leaves them:
-// page switches, the switch to the main interface, analytics, toasts and links.
-class StartPages : public korrintest::UITestCase {
+// The program started without an account (the start container on its welcome page), the couple and cloud
+// stand-ins behind it, and recorders for analytics, toasts and links.
+class StartPages : public korrintest::AppLaunchTestCase {
  protected:
   void SetUp() override {
-    korrintest::UITestCase::SetUp();
+    korrintest::AppLaunchTestCase::SetUp();
     couple_ = &standin_test::coupleStandin();
     cloud_ = &media_test::cloudStore();
     couple_->service().clearFaults();
     couple_->service().clearCalls();
     cloud_->clear();
     cloud_->uploadService().clearCalls();
-    KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
     KRUserInfo::shareInfo()->clear();
     KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::SignedOut);
+    fnd::UserDefaults::standardUserDefaults()->removeObjectForKey(KRAccountSignIn::kLastLoginEmailKey);
+    SocialClient::shared().resetForTests();
+    launch();
+    EXPECT_EQ(shownPage(), startPage(0));
     KRToast::clearHistory();
+    // The launch wired the program's own; what leaves the pages is recorded from here on.
     KRHttpHooks::setAnalyticsSink(
         [this](const QString& event, const QString& label) { events_.append(event + QLatin1Char('|') + label); });
-    KRAccountHooks::reset();
-    KRAccountHooks::setSwitchToIndex([this](int index) { pageSwitches_.append(index); });
-    KRAccountHooks::setSwitchToMain([this](bool invitation) { mainSwitches_.append(invitation); });
     Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
       links_.append(target.url.toString());
       return true;
     });
-    SocialClient::shared().resetForTests();
-    fnd::UserDefaults::standardUserDefaults()->removeObjectForKey(KRAccountSignIn::kLastLoginEmailKey);
+    resetSocialScript();
     static std::atomic<int> serial{0};
     email_ = QStringLiteral("pair%1@korrin.test").arg(++serial);
   }
 
   void TearDown() override {
-    KRAccountHooks::reset();
-    KRRegisterDetailInfoViewController::setAvatarSource({});
     Tools::setLinkScreenOpener({});
     KRHttpHooks::setAnalyticsSink({});
     SocialClient::shared().resetForTests();
-    korrintest::UITestCase::TearDown();
+    KRImagePickerViewController::setCameraAvailable(true);
+    KRCameraDevice::resetForTests();
+    ui::StatusBar::shared().reset();
+    // Roads still running end here; the main interface's feed opened the couple's store.
+    advance(KRHttpApi::kTimeoutInterval + 1);
+    window()->setRootViewController(nullptr);
+    if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
+    korrintest::AppLaunchTestCase::TearDown();
+  }
+
+  // The launch's social keys (the official Weibo account among them) stay; which clients are installed and who
+  // signs in through them is each test's.
+  static void resetSocialScript() {
+    const clients::SocialKeys keys = SocialClient::shared().keys();
+    SocialClient::shared().resetForTests();
+    SocialClient::shared().setKeys(keys);
+  }
+
+  // The start container's page at an index (0 welcome, 1 log-in, 2 sign-up) and the one it shows.
+  [[nodiscard]] static ui::ViewController::Ptr startPage(std::size_t index) {
+    const auto& pages = KRStartManager::shareManager()->realViewControllers();
+    const auto nav = index < pages.size() ? std::dynamic_pointer_cast<ui::NavigationController>(pages[index]) : nullptr;
+    return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
+  }
+  [[nodiscard]] static ui::ViewController::Ptr shownPage() {
+    const auto nav =
+        std::dynamic_pointer_cast<ui::NavigationController>(KRStartManager::shareManager()->currentViewController());
+    return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
+  }
+  [[nodiscard]] static std::shared_ptr<KRStartViewController> welcome() {
+    return std::dynamic_pointer_cast<KRStartViewController>(startPage(0));
+  }
+  // The log-in or sign-up page, reached from the welcome page's buttons as a person does.
+  std::shared_ptr<KRLoginViewController> openLogin() {
+    driver().tap(welcome()->loginButton());
+    settle();
+    nav_ = shownNav();
+    return std::dynamic_pointer_cast<KRLoginViewController>(shownPage());
+  }
+  std::shared_ptr<KRRegisterViewController> openSignUp() {
+    driver().tap(welcome()->registerButton());
+    settle();
+    nav_ = shownNav();
+    return std::dynamic_pointer_cast<KRRegisterViewController>(shownPage());
+  }
+  [[nodiscard]] static std::shared_ptr<ui::NavigationController> shownNav() {
+    return std::dynamic_pointer_cast<ui::NavigationController>(KRStartManager::shareManager()->currentViewController());
+  }
+
+  [[nodiscard]] bool mainIsRoot() const {
+    return std::dynamic_pointer_cast<KRTabBarController>(window()->rootViewController()) != nullptr;
+  }
+  // The sign-in road: the session is signed in at once, and the main interface is the root after its 0.5 s turn.
+  bool reachesMain() {
+    if (!waitFor([] { return KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn; })) return false;
+    advance(0.6);
+    return mainIsRoot();
+  }
+  // Back to the start container, as signing out leaves it (on the log-in page).
+  void signOut() {
+    KRAppDelegate::switchToStart();
+    advance(0.6);
+    resetSocialScript();
+  }
+
+  // What the social client was asked to do on a platform, by operation.
+  [[nodiscard]] static std::vector<clients::SocialRequest> socialRequests(clients::SocialOperation operation) {
+    std::vector<clients::SocialRequest> out;
+    for (const auto& request : SocialClient::shared().requests()) {
+      if (request.operation == operation) out.push_back(request);
+    }
+    return out;
+  }
+  // The remembered address; without one, the empty default the launch registered.
+  [[nodiscard]] static QString storedLoginEmail() {
+    return fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey).value_or(QString());
+  }
+  [[nodiscard]] static QString officialWeibo() {
+    return KRAppConfiguration::string(QStringLiteral("social"), QStringLiteral("official_weibo"));
   }
 
   // A page as the root of its own navigation stack, on screen.
@@ -142,8 +234,6 @@ class StartPages : public korrintest::UITestCase {
   standin::CoupleService::Couple seeded_;
   QString email_;
   QStringList events_;
-  QList<int> pageSwitches_;
-  QList<bool> mainSwitches_;
   QStringList links_;
 };
 
@@ -154,14 +244,25 @@ QColor at(const QImage& shot, double x, double y) {
 // ---- Welcome page ----
 
 TEST_F(StartPages, WelcomeButtonsSwitchPagesAndReportTheirEvents) {
-  SocialClient::shared().setInstalled(SocialApp::WeChat, true);
-  auto page = show<KRStartViewController>();
+  // The welcome page the launch showed reports its appearance again each time it comes back.
+  const auto page = welcome();
+  ASSERT_NE(page, nullptr);
+  const auto sign = openSignUp();
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(sign, startPage(2));
+  driver().tap(sign->backButton());
+  settle();
+  EXPECT_EQ(shownPage(), page);
   EXPECT_TRUE(events_.contains(QStringLiteral("4_start_welcome_appear|")));
-  driver().tap(page->registerButton());
-  driver().tap(page->loginButton());
-  EXPECT_EQ(pageSwitches_, (QList<int>{2, 1}));
-  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_click_register|")));
-  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_click_login|")));
+  const auto login = openLogin();
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login, startPage(1));
+  driver().tap(login->backButton());
+  settle();
+  EXPECT_EQ(shownPage(), page);
+  for (const char* event : {"4_start_click_register|", "4_start_register_back_to_welcome|", "4_start_click_login|"}) {
+    EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
+  }
 }
 
 TEST_F(StartPages, SocialButtonsFollowTheInstalledClientsOnBothPages) {
@@ -218,12 +319,15 @@ TEST_F(StartPages, LoginFormRefusesBadInputAndSendsNothing) {
 TEST_F(StartPages, SignInAsTheWomanStoresTheCoupleAndRemembersTheLowerCasedEmail) {
   const QString password = QStringLiteral("s3cret-pass");
   const auto c = couple_->seedCouple(email_, standin_test::md5(password));
-  auto page = show<KRLoginViewController>();
+  auto page = openLogin();
+  ASSERT_NE(page, nullptr);
   type(page->usernameField(), email_.toUpper());
   type(page->passwordField(), password);
   driver().tap(page->girlButton());
   EXPECT_EQ(KRToast::current()->text, KRLoginViewController::kSigningInText);
-  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+  ASSERT_TRUE(reachesMain());
+  // The start container was emptied behind it.
+  EXPECT_TRUE(KRStartManager::shareManager()->realViewControllers().empty());
 
   const auto sent = received(QStringLiteral("/api/v2/account/signin/"));
   ASSERT_EQ(sent.size(), 1u);
@@ -241,7 +345,6 @@ TEST_F(StartPages, SignInAsTheWomanStoresTheCoupleAndRemembersTheLowerCasedEmail
   EXPECT_FALSE(info->refresh_token().isEmpty());
   EXPECT_TRUE(info->password().isEmpty());
   EXPECT_TRUE(info->isValidity());
-  EXPECT_EQ(mainSwitches_, QList<bool>{false});
   EXPECT_EQ(KRAccountSignIn::lastLoginEmail(), email_);
   EXPECT_FALSE(KRToast::current().has_value());
   EXPECT_TRUE(events_.contains(QStringLiteral("4_start_login_success|女")));
@@ -285,7 +388,8 @@ TEST_F(StartPages, RefusedSignInsLeaveNoProgressUpAndStoreNoTokens) {
        QString()},
   };
   couple_->seedCouple(email_, standin_test::md5(QStringLiteral("right-one")));
-  auto page = show<KRLoginViewController>();
+  auto page = openLogin();
+  ASSERT_NE(page, nullptr);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     KRToast::clearHistory();
@@ -304,8 +408,9 @@ TEST_F(StartPages, RefusedSignInsLeaveNoProgressUpAndStoreNoTokens) {
       EXPECT_EQ(shown->text, row.toast);
     }
     EXPECT_TRUE(KRUserInfo::shareInfo()->access_token().isEmpty());
-    EXPECT_TRUE(mainSwitches_.isEmpty());
     settle();
+    EXPECT_FALSE(mainIsRoot());
+    EXPECT_EQ(shownPage(), page);
   }
 }
 
@@ -325,13 +430,14 @@ TEST_F(StartPages, StoredEmailPrefillsOnlyWhenOrdinaryAndClearingForgetsIt) {
   page->usernameField()->becomeFirstResponder();
   page->usernameField()->tapClearButton();
   EXPECT_TRUE(page->usernameField()->text().isEmpty());
-  EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+  EXPECT_TRUE(storedLoginEmail().isEmpty());
 }
 
 TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
   QStringList resetEmails;
-  KRAccountHooks::setFeedbackScreen([] { return std::make_shared<KRSecondViewController>(); });
-  auto page = show<KRLoginViewController>();
+  int feedbackScreens = 0;
+  auto page = openLogin();
+  ASSERT_NE(page, nullptr);
 
   driver().tap(page->registerButton());
   settle();
@@ -340,7 +446,7 @@ TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
   driver().tap(signUp->backButton());
   settle();
   EXPECT_EQ(nav_->topViewController(), page);
-  EXPECT_TRUE(pageSwitches_.isEmpty());
+  EXPECT_EQ(shownPage(), page);
 
   for (const auto& link : {page->feedbackButton(), page->forgetPasswordButton()}) {
     driver().tap(link);
@@ -350,6 +456,11 @@ TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
     if (auto reset = std::dynamic_pointer_cast<KRForgetPasswordViewController>(presented->topViewController())) {
       resetEmails.append(reset->email());
     }
+    // The feedback conversation, in the form that needs no account.
+    if (auto feedback = std::dynamic_pointer_cast<KRFeedBackViewController>(presented->topViewController())) {
+      EXPECT_TRUE(feedback->fromStart());
+      ++feedbackScreens;
+    }
     auto back = presented->topViewController()->navigationItem()->leftBarButtonItem();
     ASSERT_NE(back, nullptr);
     driver().tap(back->customView());
@@ -357,8 +468,10 @@ TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
     EXPECT_EQ(page->presentedViewController(), nullptr);
   }
   EXPECT_EQ(resetEmails, QStringList{QString()});
+  EXPECT_EQ(feedbackScreens, 1);
   driver().tap(page->backButton());
-  EXPECT_EQ(pageSwitches_, QList<int>{0});
+  settle();
+  EXPECT_EQ(shownPage(), welcome());
   for (const char* event :
        {"4_start_login_clicked_register|", "4_start_login_clicked_feedback|2", "4_start_login_clicked_forget|1"}) {
     EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
@@ -386,11 +499,15 @@ TEST_F(StartPages, WelcomeAndLoginPagesDrawTheirPanelsAndButtons) {
 
 // ---- Social sign-in ----
 
-// Social keys that offer the official Weibo account for following.
-clients::SocialKeys keysFollowing(const QString& weiboAccount) {
-  clients::SocialKeys keys;
-  keys.followAccounts.insert(QStringLiteral("sina"), weiboAccount);
-  return keys;
+// The button of a platform on the welcome or the log-in page, whichever is shown.
+std::shared_ptr<ui::Button> socialButton(const ui::ViewController::Ptr& page, int code) {
+  if (const auto start = std::dynamic_pointer_cast<KRStartViewController>(page)) {
+    return code == 1 ? start->sinaButton() : code == 2 ? start->qqButton() : start->weixinButton();
+  }
+  if (const auto login = std::dynamic_pointer_cast<KRLoginViewController>(page)) {
+    return code == 1 ? login->sinaButton() : code == 2 ? login->qqButton() : login->weixinButton();
+  }
+  return nullptr;
 }
 
 TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
@@ -403,7 +520,6 @@ TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
   const Row rows[] = {{QStringLiteral("qq"), 2, 2, QStringLiteral("4_login_with_qq|")},
                       {QStringLiteral("wxsession"), 3, 1, QStringLiteral("4_login_with_weixin|")},
                       {QStringLiteral("sina"), 1, 1, QStringLiteral("4_login_with_weibo|")}};
-  SocialClient::shared().setKeys(keysFollowing(QStringLiteral("official")));
   for (const auto& row : rows) {
     SCOPED_TRACE(row.identifier.toStdString());
     SocialClient::shared().setInstalled(SocialApp::WeChat, true);
@@ -412,11 +528,11 @@ TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
     const QString usid = QStringLiteral("u-%1-%2").arg(row.code).arg(email_);
     SocialClient::shared().setIdentity(row.identifier, {usid, QStringLiteral("Ann"), QStringLiteral("tok"), {}});
     seedSocialCouple(row.code, usid, row.gender);
-    mainSwitches_.clear();
-    auto page = show<KRStartViewController>();
-    const auto button = row.code == 1 ? page->sinaButton() : row.code == 2 ? page->qqButton() : page->weixinButton();
+    // The first row from the welcome page, the others from the log-in page that signing out leaves.
+    const auto button = socialButton(shownPage(), row.code);
+    ASSERT_NE(button, nullptr);
     driver().tap(button);
-    ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+    ASSERT_TRUE(reachesMain());
     const auto sent = received(QStringLiteral("/api/v2/account/signin/")).back();
     EXPECT_EQ(sent.value("grant_type").toString(), QStringLiteral("thirdlogin"));
     EXPECT_EQ(sent.value("platform").toVariant().toInt(), row.code);
@@ -429,18 +545,18 @@ TEST_F(StartPages, SocialSignInTakesTheAccountsGenderForEachPlatform) {
     EXPECT_EQ(info->lover()->id().toVariant().toLongLong(), seeded_.loversId);
     EXPECT_TRUE(info->isValidity());
     EXPECT_TRUE(events_.contains(row.event));
-    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+    EXPECT_TRUE(storedLoginEmail().isEmpty());
     // Only Weibo follows the official account, and nothing is posted.
-    int follows = 0;
-    int shares = 0;
-    for (const auto& request : SocialClient::shared().requests()) {
-      follows += request.operation == clients::SocialOperation::Follow;
-      shares += request.operation == clients::SocialOperation::Share;
+    settle();
+    const auto follows = socialRequests(clients::SocialOperation::Follow);
+    ASSERT_EQ(follows.size(), row.code == 1 ? 1u : 0u);
+    if (!follows.empty()) {
+      EXPECT_EQ(follows[0].platform, QStringLiteral("sina"));
+      EXPECT_EQ(follows[0].followUsid, officialWeibo());
+      EXPECT_EQ(follows[0].responseCode, clients::kSocialResponseSuccess);
     }
-    EXPECT_EQ(follows, row.code == 1 ? 1 : 0);
-    EXPECT_EQ(shares, 0);
-    SocialClient::shared().resetForTests();
-    SocialClient::shared().setKeys(keysFollowing(QStringLiteral("official")));
+    EXPECT_TRUE(socialRequests(clients::SocialOperation::Share).empty());
+    signOut();
   }
 }
 
@@ -448,7 +564,8 @@ TEST_F(StartPages, UnknownPlatformUserOpensTheSocialSignUpOverThePage) {
   SocialClient::shared().setInstalled(SocialApp::QQ, true);
   SocialClient::shared().setIdentity(
       QStringLiteral("qq"), {QStringLiteral("new-") + email_, QStringLiteral("Ann"), QStringLiteral("tok"), {}});
-  auto page = show<KRLoginViewController>();
+  auto page = openLogin();
+  ASSERT_NE(page, nullptr);
   driver().tap(page->qqButton());
   ASSERT_TRUE(waitFor([&] { return nav_->viewControllers().size() == 2; }));
   settle();
@@ -456,7 +573,7 @@ TEST_F(StartPages, UnknownPlatformUserOpensTheSocialSignUpOverThePage) {
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->tag(), 2);
   EXPECT_TRUE(toastTexts().isEmpty());
-  EXPECT_TRUE(mainSwitches_.isEmpty());
+  EXPECT_FALSE(mainIsRoot());
   driver().tap(detail->backButton());
   settle();
   EXPECT_EQ(nav_->topViewController(), page);
@@ -484,10 +601,15 @@ namespace {
 
 class SignUpPages : public StartPages {
  protected:
-  // The details page of an e-mail sign-up, pushed over the e-mail page as the confirmation does.
+  // The details page of an e-mail sign-up, pushed over the start container's e-mail page as the confirmation
+  // does; of a social sign-up (tag 1, 2 or 3), over the page shown, as the social sign-in does.
   std::shared_ptr<KRRegisterDetailInfoViewController> details(const QString& email, const QString& password,
                                                               int tag = 0) {
-    auto page = show<KRRegisterViewController>();
+    if (tag == 0) {
+      EXPECT_NE(openSignUp(), nullptr);
+    } else {
+      nav_ = shownNav();
+    }
     auto detail = std::make_shared<KRRegisterDetailInfoViewController>();
     detail->setUsername(email);
     detail->setPassword(password);
@@ -501,6 +623,59 @@ class SignUpPages : public StartPages {
     return ui::Image::imageWithColor(ui::Color::fromHex(0xCC3366), size);
   }
 
+  void TearDown() override {
+    KRAssetsPickerController::setScreens({});
+    cropDelegates_.clear();
+    StartPages::TearDown();
+  }
+
+  // A photo of one colour in the photo library's camera roll.
+  void savePhoto(QColor color, int width, int height) {
+    QImage bitmap(width, height, QImage::Format_RGB32);
+    bitmap.fill(color);
+    const auto library = KRAssetsPickerController::defaultAssetsLibrary();
+    bool saved = false;
+    library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up,
+                                          [&saved](const auto& url, const auto&) { saved = url.has_value(); });
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    advance(1);
+  }
+
+  // The square crop screen the program hands the album picker at start-up (app/AppSetup.cpp), for as long as the
+  // picker takes it from there.
+  class CropToUse final : public KRCameraViewControllerDelegate {
+   public:
+    explicit CropToUse(std::function<void(const ui::Image::Ptr&)> use) : use_(std::move(use)) {}
+    void camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap&) override { use_(image); }
+
+   private:
+    std::function<void(const ui::Image::Ptr&)> use_;
+  };
+  void installProgramCropScreen() {
+    KRAssetsPickerScreens screens;
+    screens.crop = [this](const ui::Image::Ptr& image, const ui::Image::Ptr& thumb,
+                          std::function<void(const ui::Image::Ptr&)> use) -> ui::ViewController::Ptr {
+      const auto crop = KRCameraSegueViewController::initWithImage(image, thumb, [](KRCameraSegueViewController& screen) {
+        screen.retakeButton()->setTitle(QStringLiteral("返回"), ui::ControlStateNormal);
+        screen.setForceQuadCrop(true);
+        screen.enableGestures(true);
+      });
+      auto delegate = std::make_shared<CropToUse>(std::move(use));
+      crop->setDelegate(delegate);
+      cropDelegates_.push_back(std::move(delegate));
+      return crop;
+    };
+    KRAssetsPickerController::setScreens(std::move(screens));
+  }
+
+  // The screen presented over the picker's stack, or none.
+  static ui::ViewController::Ptr presentedOver(const KRAssetsPickerController::Ptr& picker) {
+    for (const auto& screen : picker->viewControllers()) {
+      if (const auto presented = screen->presentedViewController()) return presented;
+    }
+    return picker->presentedViewController();
+  }
+
   // A platform user signed in with the social client, as the social sign-in leaves it.
   void signedInOnPlatform(const QString& identifier, const clients::SocialAccount& account) {
     auto& client = SocialClient::shared();
@@ -512,6 +687,8 @@ class SignUpPages : public StartPages {
     client.login(identifier, nullptr, [&done](const clients::SocialResponse&) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
   }
+
+  std::vector<std::shared_ptr<CropToUse>> cropDelegates_;
 };
 
 TEST_F(SignUpPages, EmailPageOffersFixesAndRefusesBadInputWithoutAsking) {
@@ -559,7 +736,8 @@ TEST_F(SignUpPages, EmailPageOffersFixesAndRefusesBadInputWithoutAsking) {
 TEST_F(SignUpPages, EmailSignUpChecksConfirmsMaskedCreatesSignsInAndInvites) {
   const QString typed = email_.toUpper();
   const QString password = QStringLiteral("pass-word-9");
-  auto page = show<KRRegisterViewController>();
+  auto page = openSignUp();
+  ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->usernameField()->isFirstResponder());
   type(page->usernameField(), typed);
   korrintest::KeyboardDriver(window()).pressReturn();
@@ -615,8 +793,7 @@ TEST_F(SignUpPages, EmailSignUpChecksConfirmsMaskedCreatesSignsInAndInvites) {
   // The sign-in waits a second.
   EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
   advance(KRRegisterDetailInfoViewController::kSignInDelay);
-  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
-  EXPECT_EQ(mainSwitches_, QList<bool>{true});
+  ASSERT_TRUE(reachesMain());
 
   const auto signIn = received(QStringLiteral("/api/v2/account/signin/"));
   ASSERT_EQ(signIn.size(), 1u);
@@ -646,26 +823,47 @@ TEST_F(SignUpPages, TakenAddressIsRefusedWithTheServiceMessageAndNothingIsSigned
   ASSERT_TRUE(waitFor([&] { return toastTexts().contains(QStringLiteral("该邮箱已被注册")); }));
   settle();
   EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
-  EXPECT_TRUE(mainSwitches_.isEmpty());
+  EXPECT_FALSE(mainIsRoot());
   EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
   EXPECT_EQ(nav_->topViewController(), detail);
 }
 
-TEST_F(SignUpPages, ChosenAvatarIsUploadedAndNamedInTheSignUp) {
-  int asked = -1;
-  KRRegisterDetailInfoViewController::setAvatarSource(
-      [&asked](const std::shared_ptr<ui::ViewController>&, int source, std::function<void(ui::Image::Ptr)> picked) {
-        asked = source;
-        picked(ui::Image::imageWithColor(ui::Color::fromHex(0xCC3366), {640, 480}));
-      });
+TEST_F(SignUpPages, AnAlbumPhotoCroppedSquareIsUploadedAndNamedInTheSignUp) {
+  savePhoto(QColor(0xCC, 0x33, 0x66), 640, 480);
+  installProgramCropScreen();
   auto detail = details(email_, QStringLiteral("with-a-face"));
   driver().tap(detail->headButton());
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("图库")));
-  settle();
-  EXPECT_EQ(asked, 0);
-  EXPECT_TRUE(detail->hasSetHead());
-  EXPECT_EQ(detail->headButton()->imageForState(ui::ControlStateNormal)->size(), (ui::Size{300, 300}));
+  advance(1);
+  const auto picker = std::dynamic_pointer_cast<KRAssetsPickerController>(detail->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->mode(), KRAssetsPickerModeCrop);
+  // The photo sits behind the grid's camera item.
+  driver().tap(picker->assetsViewController()->collectionView()->cellForItemAtIndexPath(
+      ui::IndexPath::indexPathForItem(1, 0)));
+  advance(0.5);
+  const auto cropNav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOver(picker));
+  ASSERT_NE(cropNav, nullptr);
+  const auto crop = std::dynamic_pointer_cast<KRCameraSegueViewController>(cropNav->viewControllers().front());
+  ASSERT_NE(crop, nullptr);
+  EXPECT_TRUE(crop->forceQuadCrop());
+  driver().tap(crop->useButton());
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return detail->hasSetHead();
+  }));
+  advance(1);
+  EXPECT_EQ(detail->presentedViewController(), nullptr);
+  const auto head = detail->headButton()->imageForState(ui::ControlStateNormal);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->size(), (ui::Size{300, 300}));
   EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_addhead_ok|")));
+  // The page shows it, round.
+  const QImage shot = driver().screenshot(tempPath("register-album-avatar.png"));
+  const ui::Rect frame = detail->headButton()->frame();
+  const QColor centre = at(shot, frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+  EXPECT_GT(centre.red(), 170) << centre.name().toStdString();
+  EXPECT_LT(centre.green(), 90) << centre.name().toStdString();
 
   driver().tap(detail->boyButton());
   driver().tap(detail->nextButton());
@@ -684,21 +882,81 @@ TEST_F(SignUpPages, ChosenAvatarIsUploadedAndNamedInTheSignUp) {
     return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
   }));
   advance(KRRegisterDetailInfoViewController::kSignInDelay);
-  ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
+  ASSERT_TRUE(reachesMain());
   const auto stored =
       couple_->database().queryOne("SELECT avatar_path FROM users WHERE id = ?", {KRUserInfo::shareInfo()->me()->id()});
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->value("avatar_path").toString(), key);
 }
 
+TEST_F(SignUpPages, TheCameraTakesASquareAvatarAndClosingItTakesNone) {
+  QImage scene(400, 300, QImage::Format_RGB32);
+  scene.fill(QColor(30, 160, 40));
+  KRCameraDevice::setPicture(scene);
+  auto detail = details(email_, QStringLiteral("camera-face"));
+  const auto openCamera = [&]() -> std::shared_ptr<ui::NavigationController> {
+    driver().tap(detail->headButton());
+    EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("相机")));
+    advance(1.5);  // the camera's start pulses end too
+    return std::dynamic_pointer_cast<ui::NavigationController>(detail->presentedViewController());
+  };
+
+  // Closed without a shot: nothing taken, the status bar back.
+  auto presented = openCamera();
+  ASSERT_NE(presented, nullptr);
+  EXPECT_TRUE(presented->isNavigationBarHidden());
+  EXPECT_TRUE(ui::StatusBar::shared().isHidden());
+  auto container = std::dynamic_pointer_cast<KRCameraContainerViewController>(presented->viewControllers().front());
+  ASSERT_NE(container, nullptr);
+  ASSERT_NE(container->cameraViewController(), nullptr);
+  EXPECT_TRUE(container->cameraViewController()->forceQuadCrop());
+  driver().tap(container->cameraViewController()->cameraView()->closeButton());
+  advance(1);
+  EXPECT_EQ(detail->presentedViewController(), nullptr);
+  EXPECT_FALSE(ui::StatusBar::shared().isHidden());
+  EXPECT_FALSE(detail->hasSetHead());
+
+  presented = openCamera();
+  ASSERT_NE(presented, nullptr);
+  container = std::dynamic_pointer_cast<KRCameraContainerViewController>(presented->viewControllers().front());
+  ASSERT_NE(container, nullptr);
+  driver().tap(container->cameraViewController()->cameraView()->triggerButton());
+  std::shared_ptr<KRCameraSegueViewController> result;
+  ASSERT_TRUE(runUntil([&] {
+    result = std::dynamic_pointer_cast<KRCameraSegueViewController>(presented->topViewController());
+    return result != nullptr;
+  }, 30));
+  advance(1);
+  ASSERT_TRUE(runUntil([&] { return result->imageView()->image() != nullptr; }, 30));
+  advance(1);
+  driver().tap(result->useButton());
+  ASSERT_TRUE(waitFor([&] {
+    advance(0.05);
+    return detail->hasSetHead();
+  }));
+  advance(1);
+  EXPECT_EQ(detail->presentedViewController(), nullptr);
+  EXPECT_FALSE(ui::StatusBar::shared().isHidden());
+  const auto head = detail->headButton()->imageForState(ui::ControlStateNormal);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->size(), (ui::Size{300, 300}));
+  const QImage& bitmap = head->cgImage();
+  const QColor centre = bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2);
+  EXPECT_GT(centre.green(), 120) << centre.name().toStdString();
+  EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_addhead_ok|")));
+}
+
 TEST_F(SignUpPages, WithoutACameraTheCameraChoiceSaysSo) {
+  KRImagePickerViewController::setCameraAvailable(false);
   auto detail = details(email_, QStringLiteral("no-camera"));
   driver().tap(detail->headButton());
   ASSERT_EQ(ui::ActionSheet::visibleSheets().size(), 1u);
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("相机")));
-  settle();
+  advance(1);
   ASSERT_NE(topAlert(), nullptr);
+  EXPECT_EQ(topAlert()->title(), QStringLiteral("提示"));
   EXPECT_EQ(topAlert()->message(), QStringLiteral("设备不支持相机！"));
+  EXPECT_EQ(detail->presentedViewController(), nullptr);
   EXPECT_FALSE(detail->hasSetHead());
 }
 
@@ -712,15 +970,12 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
   };
   const Row rows[] = {{QStringLiteral("qq"), 2, true, true, QStringLiteral("4_reg_with_qq|")},
                       {QStringLiteral("sina"), 1, false, false, QStringLiteral("4_reg_with_weibo|")}};
-  QList<bool> follows;
-  KRAccountHooks::setFollowOfficialWeibo([&follows](bool post) { follows.append(post); });
   const QString iconKey = QStringLiteral("icon-") + email_;
   cloud_->putObject(standin::CloudStore::kNoteBucket, iconKey, photo({100, 100})->jpegData(0.9),
                     QStringLiteral("image/jpeg"));
   for (const auto& row : rows) {
     SCOPED_TRACE(row.identifier.toStdString());
     couple_->service().clearCalls();
-    mainSwitches_.clear();
     const QString usid = QStringLiteral("p%1-%2").arg(row.code).arg(email_);
     const QString icon =
         row.picture
@@ -746,8 +1001,7 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
       return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
     }));
     advance(KRRegisterDetailInfoViewController::kSignInDelay);
-    ASSERT_TRUE(waitFor([&] { return !mainSwitches_.isEmpty(); }));
-    EXPECT_EQ(mainSwitches_, QList<bool>{true});
+    ASSERT_TRUE(reachesMain());
     const auto signIn = received(QStringLiteral("/api/v2/account/signin/"));
     ASSERT_EQ(signIn.size(), 1u);
     EXPECT_EQ(signIn[0].value("grant_type").toString(), QStringLiteral("thirdlogin"));
@@ -758,10 +1012,29 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
     EXPECT_TRUE(info->isValidity());
     EXPECT_TRUE(info->me()->email().isUndefined());
     EXPECT_TRUE(events_.contains(row.event));
-    EXPECT_FALSE(fnd::UserDefaults::standardUserDefaults()->stringForKey(KRAccountSignIn::kLastLoginEmailKey));
+    EXPECT_TRUE(storedLoginEmail().isEmpty());
+    // Only the Weibo sign-up follows the official account, and once followed it posts the recommendation.
+    if (row.code == 1) {
+      ASSERT_TRUE(waitFor([] { return !socialRequests(clients::SocialOperation::Share).empty(); }));
+      const auto follows = socialRequests(clients::SocialOperation::Follow);
+      ASSERT_EQ(follows.size(), 1u);
+      EXPECT_EQ(follows[0].followUsid, officialWeibo());
+      const auto shares = socialRequests(clients::SocialOperation::Share);
+      ASSERT_EQ(shares.size(), 1u);
+      EXPECT_EQ(shares[0].platform, QStringLiteral("sina"));
+      EXPECT_EQ(shares[0].text, KROfficialWeibo::recommendationText());
+      EXPECT_TRUE(shares[0].text.endsWith(QLatin1Char(' ') + KRInvitation::downloadPageURL()));
+      EXPECT_EQ(shares[0].imageURL, KROfficialWeibo::recommendationImageURL());
+      EXPECT_TRUE(shares[0].imageURL.endsWith(QStringLiteral("/share_weibo.jpg")));
+      EXPECT_FALSE(shares[0].hasImage);
+      EXPECT_FALSE(shares[0].presented);
+    } else {
+      advance(1);
+      EXPECT_TRUE(socialRequests(clients::SocialOperation::Follow).empty());
+      EXPECT_TRUE(socialRequests(clients::SocialOperation::Share).empty());
+    }
+    signOut();
   }
-  // Only the Weibo sign-up follows the official account, and it posts.
-  EXPECT_EQ(follows, QList<bool>{true});
 }
 
 TEST_F(SignUpPages, SocialSignUpWithoutThePlatformUserStopsWithAToast) {
@@ -777,11 +1050,13 @@ TEST_F(SignUpPages, BackLeavesByTheWayInAndTheAgreementOpensThroughTheLinkRouter
   ConfigurationScope configuration;
   configuration.set(QStringLiteral("account"),
                     {{QStringLiteral("static_web_host"), QStringLiteral("static.korrin.test")}});
-  auto page = show<KRRegisterViewController>();
+  auto page = openSignUp();
+  ASSERT_NE(page, nullptr);
   driver().tap(page->protocolLabel());
   EXPECT_EQ(links_, QStringList{QStringLiteral("http://static.korrin.test/protocal.html")});
   driver().tap(page->backButton());
-  EXPECT_EQ(pageSwitches_, QList<int>{0});
+  settle();
+  EXPECT_EQ(shownPage(), welcome());
   EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_back_to_welcome|")));
 }
 

@@ -2,7 +2,6 @@
 
 #include "tests/support/UIDriver.h"
 
-#include "Classes/account/KRAccountHooks.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestLover.h"
@@ -60,7 +59,6 @@ class AppLaunchTestCase : public UITestCase {
     fnd::Application::sharedApplication()->resetForTests();
     KRStartManager::shareManager()->reset();
     KRDrawerManager::shareManager()->reset();
-    KRAccountHooks::reset();
     KRStartSwitch::setSwitchHandler({});
     KRStartSwitch::resetSwitchCount();
     KRAppDelegate::setHooks({});

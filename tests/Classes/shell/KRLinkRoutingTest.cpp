@@ -103,7 +103,7 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
   // The registration road: the main interface with the invitation fading in over it.
   archiveAccount();
   KRUserInfo::shareInfo()->unarchiveFromDisk();
-  KRAccountHooks::switchToMain(true);
+  KRAppDelegate::switchToMainWith(true);
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedIn);
   advance(0.6);
   ASSERT_TRUE(mainIsRoot());
