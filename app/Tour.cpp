@@ -519,6 +519,89 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.settle();
          return Outcome::Reached;
        }},
+      // A newcomer first: a new account made on the sign-up pages opens the main interface under the partner
+      // invitation; it signs out from the account page, and the demo partner signs in.
+      {QStringLiteral("sign-up-details"),
+       [](Tour& tour) {
+         const auto page = topAs<KRRegisterViewController>();
+         if (!page) return Outcome::Skipped;
+         const QString email =
+             QStringLiteral("newcomer%1@korrin.example").arg(static_cast<qint64>(QDateTime::currentMSecsSinceEpoch()));
+         page->usernameField()->setText(QString());
+         tour.tap(page->usernameField());
+         if (!tour.type(email)) return tour.fail(QStringLiteral("the sign-up e-mail field took no typing"));
+         tour.tap(page->passwordField());
+         if (!tour.type(QStringLiteral("together2026"))) return tour.fail(QStringLiteral("the password field took no typing"));
+         tour.tap(page->nextButton());
+         // The service finds the address free, and the page asks whether address and password are right.
+         if (!tour.waitFor([] { return !ui::AlertView::visibleAlerts().empty(); }, 30)) {
+           return tour.fail(QStringLiteral("the sign-up page did not ask to confirm the address"));
+         }
+         const auto confirm = ui::AlertView::visibleAlerts().back();
+         confirm->dismissWithClickedButtonIndex(confirm->firstOtherButtonIndex(), false);
+         if (!tour.waitFor([] { return topAs<KRRegisterDetailInfoViewController>() != nullptr; }, 30)) {
+           return tour.fail(QStringLiteral("the sign-up page did not lead to its details"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("invite"),
+       [](Tour& tour) {
+         const auto details = topAs<KRRegisterDetailInfoViewController>();
+         if (!details) return Outcome::Skipped;
+         tour.tap(details->girlButton());
+         tour.tap(details->nextButton());
+         std::shared_ptr<KRRegisterInviteViewController> invite;
+         if (!tour.waitFor([&] {
+               const auto main = tabBarController(tour);
+               if (!main || !mainInterfaceShown(tour)) return false;
+               for (const auto& child : main->childViewControllers()) {
+                 if ((invite = std::dynamic_pointer_cast<KRRegisterInviteViewController>(child))) return true;
+               }
+               return false;
+             }, 60)) {
+           return tour.fail(QStringLiteral("the sign-up did not end on the main interface with the invitation"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("settings-account"),
+       [](Tour& tour) {
+         // The invitation steps aside first, by its skip button.
+         const auto main = tabBarController(tour);
+         for (const auto& child : main ? main->childViewControllers() : std::vector<ui::ViewController::Ptr>{}) {
+           const auto overlay = std::dynamic_pointer_cast<KRRegisterInviteViewController>(child);
+           if (!overlay) continue;
+           tour.tap(overlay->skipButton());
+           if (!tour.waitFor([&] { return overlay->parentViewController() == nullptr; })) {
+             return tour.fail(QStringLiteral("the invitation's skip button did not close it"));
+           }
+           tour.settle();
+         }
+         return settingsStop<KRAccountInfoViewController>(tour, 0, 0);
+       }},
+      {QStringLiteral("signed-out"),
+       [](Tour& tour) {
+         const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
+         const auto nav = tabs.size() > 3 ? std::dynamic_pointer_cast<ui::NavigationController>(tabs[3]) : nullptr;
+         const auto account = nav ? std::dynamic_pointer_cast<KRAccountInfoViewController>(nav->topViewController()) : nullptr;
+         if (!account) return Outcome::Skipped;
+         const auto& table = account->tableView();
+         const int last = table->numberOfSections() - 1;
+         table->scrollToRowAtIndexPath({0, last}, ui::TableViewScrollPosition::Middle, false);
+         tour.settle();
+         tour.tap(table->cellForRowAtIndexPath({0, last}));
+         if (!tour.waitFor([] { return !ui::AlertView::visibleAlerts().empty(); })) {
+           return tour.fail(QStringLiteral("the log-out row asked nothing"));
+         }
+         const auto alert = ui::AlertView::visibleAlerts().back();
+         alert->dismissWithClickedButtonIndex(alert->firstOtherButtonIndex(), false);
+         if (!tour.waitFor([] { return topAs<KRLoginViewController>() != nullptr; }, 30)) {
+           return tour.fail(QStringLiteral("the log-out did not end on the log-in page"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
       {QStringLiteral("login"),
        [](Tour& tour) {
          if (mainInterfaceShown(tour)) return Outcome::Skipped;
@@ -1348,76 +1431,6 @@ std::vector<Tour::Stop> Tour::stops() {
            (void)tour.waitFor([&] { return !page->webView()->isLoading() && page->webView()->frameCount() > 0; }, 30);
          }
          tour.settle();
-         return Outcome::Reached;
-       }},
-      // Last, a newcomer: the demo partner signs out from the account page, a new account is made on the sign-up
-      // pages, and the main interface opens under the partner invitation.
-      {QStringLiteral("settings-account"),
-       [](Tour& tour) { return settingsStop<KRAccountInfoViewController>(tour, 0, 0); }},
-      {QStringLiteral("signed-out"),
-       [](Tour& tour) {
-         const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
-         const auto nav = tabs.size() > 3 ? std::dynamic_pointer_cast<ui::NavigationController>(tabs[3]) : nullptr;
-         const auto account = nav ? std::dynamic_pointer_cast<KRAccountInfoViewController>(nav->topViewController()) : nullptr;
-         if (!account) return Outcome::Skipped;
-         const auto& table = account->tableView();
-         const int last = table->numberOfSections() - 1;
-         table->scrollToRowAtIndexPath({0, last}, ui::TableViewScrollPosition::Middle, false);
-         tour.settle();
-         tour.tap(table->cellForRowAtIndexPath({0, last}));
-         if (!tour.waitFor([] { return !ui::AlertView::visibleAlerts().empty(); })) {
-           return tour.fail(QStringLiteral("the log-out row asked nothing"));
-         }
-         const auto alert = ui::AlertView::visibleAlerts().back();
-         alert->dismissWithClickedButtonIndex(alert->firstOtherButtonIndex(), false);
-         if (!tour.waitFor([] { return topAs<KRLoginViewController>() != nullptr; }, 30)) {
-           return tour.fail(QStringLiteral("the log-out did not end on the log-in page"));
-         }
-         tour.settle(1.5);
-         return Outcome::Reached;
-       }},
-      {QStringLiteral("sign-up-details"),
-       [](Tour& tour) {
-         const auto login = topAs<KRLoginViewController>();
-         if (!login) return Outcome::Skipped;
-         tour.tap(login->registerButton());
-         if (!tour.waitFor([] { return topAs<KRRegisterViewController>() != nullptr; })) {
-           return tour.fail(QStringLiteral("the log-in page's sign-up button did not open the sign-up page"));
-         }
-         tour.settle();
-         const auto page = topAs<KRRegisterViewController>();
-         const QString email =
-             QStringLiteral("newcomer%1@korrin.example").arg(static_cast<qint64>(QDateTime::currentMSecsSinceEpoch()));
-         page->usernameField()->setText(QString());
-         tour.tap(page->usernameField());
-         if (!tour.type(email)) return tour.fail(QStringLiteral("the sign-up e-mail field took no typing"));
-         tour.tap(page->passwordField());
-         if (!tour.type(QStringLiteral("together2026"))) return tour.fail(QStringLiteral("the password field took no typing"));
-         tour.tap(page->nextButton());
-         if (!tour.waitFor([] { return topAs<KRRegisterDetailInfoViewController>() != nullptr; }, 30)) {
-           return tour.fail(QStringLiteral("the sign-up page did not lead to its details"));
-         }
-         tour.settle();
-         return Outcome::Reached;
-       }},
-      {QStringLiteral("invite"),
-       [](Tour& tour) {
-         const auto details = topAs<KRRegisterDetailInfoViewController>();
-         if (!details) return Outcome::Skipped;
-         tour.tap(details->girlButton());
-         tour.tap(details->nextButton());
-         std::shared_ptr<KRRegisterInviteViewController> invite;
-         if (!tour.waitFor([&] {
-               const auto main = tabBarController(tour);
-               if (!main || !mainInterfaceShown(tour)) return false;
-               for (const auto& child : main->childViewControllers()) {
-                 if ((invite = std::dynamic_pointer_cast<KRRegisterInviteViewController>(child))) return true;
-               }
-               return false;
-             }, 60)) {
-           return tour.fail(QStringLiteral("the sign-up did not end on the main interface with the invitation"));
-         }
-         tour.settle(1.5);
          return Outcome::Reached;
        }},
   };

@@ -69,17 +69,20 @@ TEST_F(WebScreensTest, MallPagePaysThroughTheBridgeWithATouch) {
   EXPECT_EQ(engine()->selectCountModel<KRPlugin>(KRStoreCatalogue::newPlugins()), 0);
   EXPECT_TRUE(runUntil([&] { return mall->title() == QStringLiteral("晴川商城"); }, 10));
 
-  // The goods picture fills the top of the page, under the navigation bar.
+  // The goods picture the service serves fills the top of the page (neither the page's white nor the pink its
+  // box shows before the picture arrives), under the navigation bar.
   const ui::Point onPage = mall->webView()->convertPointToView({100, 100}, nullptr);
   QImage shot;
+  QColor picture;
   EXPECT_TRUE(runUntil([&] {
     shot = driver().screenshot();
     const double scale = shot.width() / 375.0;
-    return shot.pixelColor(int(onPage.x * scale), int(onPage.y * scale)) == QColor(0xf4, 0xb6, 0xc2);
+    picture = shot.pixelColor(int(onPage.x * scale), int(onPage.y * scale));
+    return picture != QColor(Qt::white) && picture != QColor(0xf4, 0xb6, 0xc2);
   }, 10));
   shot.save(tempPath(QStringLiteral("mall.png")));
   // The navigation bar stays on top of the page.
-  EXPECT_NE(shot.pixelColor(int(shot.width() / 2), 10), QColor(0xf4, 0xb6, 0xc2));
+  EXPECT_NE(shot.pixelColor(int(shot.width() / 2), 10), picture);
 
   driver().tapAt(mall->webView()->convertPointToView({187, 354}, nullptr));
   ASSERT_TRUE(runUntil([&] { return !answers(mall->webView()).isEmpty(); }, 10));

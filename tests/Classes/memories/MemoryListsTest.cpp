@@ -27,6 +27,10 @@ class MemoryListsTest : public MemoryFixture {
   void TearDown() override {
     KRMediaThumbView::setImageLoader(nullptr);
     window()->setRootViewController(nullptr);
+    // The pictures the album asked for (on a host that never answers) end with their time-out here, not after
+    // the test.
+    advance(16);
+    runUntil([] { return false; }, 0.3);
     MemoryFixture::TearDown();
   }
   std::shared_ptr<ui::NavigationController> mount(const ui::ViewController::Ptr& screen) {

@@ -211,9 +211,12 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   const auto stops = reachedStops(done.out);
   QStringList names;
   for (const auto& stop : stops) names << stop.first;
-  // The first launch of a new phone: intro, start pages, sign-in, every tab of the main interface, then the
-  // screens opened over it (the chat, a note, the album picker) and back.
+  // The first launch of a new phone: intro, start pages, a newcomer's sign-up ending under the partner invitation
+  // and its sign-out, the demo partner's sign-in, every tab of the main interface, then the screens opened over
+  // it (the chat, a note, the album picker) and back, and last a notice that arrives while open.
   const QStringList expected{QStringLiteral("intro"),        QStringLiteral("welcome"),       QStringLiteral("register"),
+                             QStringLiteral("sign-up-details"), QStringLiteral("invite"),
+                             QStringLiteral("settings-account"), QStringLiteral("signed-out"),
                              QStringLiteral("login"),        QStringLiteral("main"),          QStringLiteral("tab-feed"),
                              QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings"),
                              QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
@@ -225,10 +228,11 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("settings-personalisation"),
                              QStringLiteral("settings-profile"),
                              QStringLiteral("settings-feedback"),
-                             QStringLiteral("settings-about"),
+                             QStringLiteral("settings-about"), QStringLiteral("settings-help"),
                              QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
                              QStringLiteral("qr-note"),
-                             QStringLiteral("memories"),      QStringLiteral("memories-folded"),
+                             QStringLiteral("memories"),      QStringLiteral("calendar-date-panel"),
+                             QStringLiteral("memories-folded"),
                              QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
                              QStringLiteral("qr-result"),     QStringLiteral("poi"),
                              QStringLiteral("date-list"),     QStringLiteral("date-detail"),
@@ -236,7 +240,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
                              QStringLiteral("community-plant"), QStringLiteral("community-back"),
                              QStringLiteral("community-tree"), QStringLiteral("community-reply"),
                              QStringLiteral("message-centre"), QStringLiteral("discover-companion"),
-                             QStringLiteral("chat-conversation")};
+                             QStringLiteral("chat-conversation"), QStringLiteral("notice"),
+                             QStringLiteral("notice-page")};
   ASSERT_EQ(names, expected);
 
   QMap<QString, QImage> shots;
