@@ -555,12 +555,7 @@ bool OMBudViewController::tableViewCellLongPressed(const std::shared_ptr<KRModel
 
 void OMBudViewController::changePositionWithInputbarHeight(double height, double duration) {
   const auto table = tableView();
-  const double visible = view()->bounds().size.height - height;
-  ui::ViewAnimation::animateWithDuration(duration, [table, visible] {
-    auto frame = table->frame();
-    frame.size.height = visible;
-    table->setFrame(frame);
-  });
+  const double visible = OMListSupport::fitTableAboveInputBar(table, view()->bounds().size.height, height, duration);
   // The row being answered (else the newest) stays in sight above the bar; 64 is the navigation bar's share.
   // The rows are counted here, not asked of the table, so a table not filled yet stays unfilled.
   const int rows = numberOfRowsInSection(*table, 0);

@@ -100,13 +100,7 @@ const UIInputToolbar::Ptr& OMTreeViewController::inputToolbar() {
 }
 
 void OMTreeViewController::changePositionWithInputbarHeight(double height, double duration) {
-  const auto table = tableView();
-  const double visible = view()->bounds().size.height - height;
-  ui::ViewAnimation::animateWithDuration(duration, [table, visible] {
-    auto frame = table->frame();
-    frame.size.height = visible;
-    table->setFrame(frame);
-  });
+  OMListSupport::fitTableAboveInputBar(tableView(), view()->bounds().size.height, height, duration);
 }
 
 void OMTreeViewController::inputToolbarHeightForInputTool(UIInputToolbar&, double height) {
