@@ -6,6 +6,7 @@
 #include "Classes/community/OMListSupport.h"
 #include "Classes/community/OMRestTree.h"
 #include "Classes/community/OMUserInfo.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "tests/standin/community/CommunityRoad.h"
@@ -78,6 +79,26 @@ class CommunityLists : public CommunityScreen {
     return out;
   }
 
+  // The screen as the root of a navigation stack in the window.
+  template <class Screen>
+  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
+    nav_ = ui::NavigationController::withRootViewController(screen);
+    window_->setRootViewController(nav_);
+    advance(0.1);
+    return screen;
+  }
+  // The screen on top of the stack once its push has run.
+  template <class Screen>
+  std::shared_ptr<Screen> top() {
+    advance(0.6);
+    return std::dynamic_pointer_cast<Screen>(nav_->topViewController());
+  }
+  void back() {
+    nav_->popViewControllerAnimated(false);
+    advance(0.5);
+  }
+
   qint64 groveId_ = 0;
   std::unique_ptr<ui::TextMetrics::Scope> metrics_;
+  std::shared_ptr<ui::NavigationController> nav_;
 };

@@ -51,23 +51,6 @@ class CommunityFront : public CommunityLists {
     CommunityLists::TearDown();
   }
 
-  template <class Screen>
-  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
-    nav_ = ui::NavigationController::withRootViewController(screen);
-    window_->setRootViewController(nav_);
-    advance(0.1);
-    return screen;
-  }
-  // The screen on top of the stack once its push has run.
-  template <class Screen>
-  std::shared_ptr<Screen> top() {
-    advance(0.6);
-    return std::dynamic_pointer_cast<Screen>(nav_->topViewController());
-  }
-  void back() {
-    nav_->popViewControllerAnimated(false);
-    advance(0.5);
-  }
   // Turns the loop until the service has answered and the screen settled.
   bool settleUntil(const std::function<bool()>& condition) {
     const bool met = runUntil(condition, 10);
@@ -88,7 +71,6 @@ class CommunityFront : public CommunityLists {
     return int(community_->database().queryOne("SELECT COUNT(*) AS n FROM groves")->value("n").toInteger());
   }
 
-  std::shared_ptr<ui::NavigationController> nav_;
   QStringList pages_;
 };
 

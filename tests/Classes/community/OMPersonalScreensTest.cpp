@@ -91,23 +91,6 @@ class PersonalScreens : public CommunityLists {
     CommunityLists::TearDown();
   }
 
-  template <class Screen>
-  std::shared_ptr<Screen> show(std::shared_ptr<Screen> screen) {
-    nav_ = ui::NavigationController::withRootViewController(screen);
-    window_->setRootViewController(nav_);
-    advance(0.1);
-    return screen;
-  }
-  // The screen on top of the stack once its push has run.
-  template <class Screen>
-  std::shared_ptr<Screen> top() {
-    advance(0.6);
-    return std::dynamic_pointer_cast<Screen>(nav_->topViewController());
-  }
-  void back() {
-    nav_->popViewControllerAnimated(false);
-    advance(0.5);
-  }
   // A real touch on a row of a list, scrolled into view first.
   void tapRow(const std::shared_ptr<ui::TableView>& table, int row) {
     table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableViewScrollPosition::Middle, false);
@@ -161,7 +144,6 @@ class PersonalScreens : public CommunityLists {
   }
 
   standin::CloudStore* store_ = nullptr;
-  std::shared_ptr<ui::NavigationController> nav_;
   QStringList links_;
   qint64 userId_ = 0;
 };
