@@ -7,7 +7,7 @@
 #include "app/Tour.h"
 
 #include "Classes/shell/KRAppDelegate.h"
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"

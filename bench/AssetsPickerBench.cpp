@@ -7,9 +7,9 @@
 // Measured in the release build on a shared 8-core machine (load average 12-16): medians of 35-52 ms and 62 ms;
 // with one search of the index per asset and the grid built by inserting at its front they were 94 ms and 154 ms.
 
-#include "Classes/media/KRAssetsPickerController.h"
-#include "Classes/media/KRAssetsViewCell.h"
-#include "Classes/media/KRAssetsViewController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsViewCell.h"
+#include "Libraries/KRAssetsPicker/KRAssetsViewController.h"
 
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Random.h"

@@ -1,7 +1,7 @@
 // The photo filters on a 12-megapixel photo (4000 × 3000), against the floor of one plain pass over its pixels:
 // a copy through a 3 × 3 colour matrix. The goal is at most three times the floor for every filter.
-#include "Classes/media/GrayscaleContrastFilter.h"
-#include "Classes/media/KRImageFilter.h"
+#include "Libraries/KRCamera/GrayscaleContrastFilter.h"
+#include "Libraries/KRCamera/KRImageFilter.h"
 
 #include <benchmark/benchmark.h>
 

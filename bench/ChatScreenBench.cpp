@@ -8,7 +8,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/KRChatViewController.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"

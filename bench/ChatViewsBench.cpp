@@ -3,7 +3,7 @@
 // 4 ms), steady and right after a scroll.
 #include "tools/chat-sample/ChatSample.h"
 
-#include "Classes/chat/KRChatTextBubbleView.h"
+#include "Classes/chat/rows/KRChatTextBubbleView.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Window.h"

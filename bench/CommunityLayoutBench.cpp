@@ -1,12 +1,12 @@
 // A tree screen's layout cost with the real fonts at width 375: 500 bud cards (text, emoticons, pictures and
 // sub-buds) against their floor, the same text runs measured by the same cached advances alone; and the steps every
 // bud card takes besides measuring, each alone.
-#include "Classes/community/OMCacheManager.h"
-#include "Classes/community/OMRestBud.h"
-#include "Classes/community/OMRestSubBud.h"
+#include "Classes/Model/community/OMRestBud.h"
+#include "Classes/Model/community/OMRestSubBud.h"
+#include "Classes/community/services/OMCacheManager.h"
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRLayoutManager.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Screen.h"

@@ -3,7 +3,7 @@
 // camera frame (goal: a median under 30 ms).
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRQRCode.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Views/Window.h"

@@ -1,6 +1,6 @@
 // Hot paths of list screens: day numbers and lunar texts per row, relative times, regex look-ups.
-#include "Classes/shell/NSDate+Extension.h"
-#include "Classes/shell/NSString+Regex.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSString+Regex.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/TimeZone.h"
 

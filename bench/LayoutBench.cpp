@@ -9,7 +9,7 @@
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRModelContentView.h"
 #include "Classes/layout/KRTextParser.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Screen.h"

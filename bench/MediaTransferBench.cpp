@@ -6,7 +6,7 @@
 
 #include "Classes/Http/Download/KRDownloader.h"
 #include "Classes/Http/Upload/KRUploader.h"
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/HttpOperation.h"
 #include "bench/SocketFloor.h"

@@ -2,12 +2,12 @@
 // count and mark from the store), reading one day's list with its laid-out cards, and one search page over all
 // notes.
 
-#include "Classes/DB/KRFavorite.h"
-#include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/memories/KRMemoryOneDayDataSource.h"
 #include "Classes/memories/KRMemoryQueries.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Libraries/calendar-picker/KRCalendarPicker.h"
 
 #include "Platform/Foundation/Clock.h"

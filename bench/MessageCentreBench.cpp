@@ -5,13 +5,13 @@
 //   delegate has it as a dictionary; reported as median and p90 with the broker's start-up (fork to accepting);
 //   goal under 20 ms (measured here: median 0.07-0.10 ms, p90 0.11 ms, broker start 9 ms).
 
-#include "Classes/DB/KRMessage.h"
-#include "Classes/DB/KRPlugin.h"
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/DB/OMBird.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/DB/rows/KRPlugin.h"
+#include "Classes/DB/rows/OMBird.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushManager.h"
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"

@@ -1,10 +1,10 @@
 // The store's costs: a bulk insert through the engine against the same rows through raw prepared statements,
 // and one page of a day's newest notes from a large store.
 
-#include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/DB/rows/KRNote.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 
 #include "Platform/Foundation/Sandbox.h"
 

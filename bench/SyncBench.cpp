@@ -5,14 +5,14 @@
 // time is taken off). The client logs at the level the program starts with.
 
 #include "Classes/DB/KRDataSyncManager.h"
-#include "Classes/DB/KRInfo.h"
-#include "Classes/DB/KRNote.h"
-#include "Classes/DB/KRRestSyncState.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRInfo.h"
+#include "Classes/DB/rows/KRNote.h"
+#include "Classes/DB/rows/KRRestSyncState.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "standin/couple/SyncRoutes.h"

@@ -1,9 +1,9 @@
 // A theme switch with a deep stack on screen: five skinned screens of 200 views each (labels, buttons and
 // image views that take the skin's colours), all of them restyling, alternating between "cat" and "sheep".
 // The five screens are installed as the skin's targets here, so every one of the 1,000 views restyles.
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Sandbox.h"

@@ -7,8 +7,8 @@
 //   goal under 8 ms.
 
 #include "Classes/discover/KRWebPageScreens.h"
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 #include "Platform/UI/Views/Window.h"
 #include "Platform/UI/Web/QtWebEngine.h"
 #include "standin/couple/CoupleService.h"

@@ -14,5 +14,5 @@ endif()
 set(KORRIN_TSAN_TEST_PROGRAMS
     korrin_test_platform_foundation korrin_test_platform_net
     korrin_test_classes_db korrin_test_classes_http korrin_test_classes_model
-    korrin_test_classes_community
+    korrin_test_classes_community_services
     korrin_test_standin_cloudstore korrin_test_standin_couple korrin_test_standin_map korrin_test_standin_push)

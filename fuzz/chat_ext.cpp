@@ -5,7 +5,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
-#include "Classes/chat/MessageModelManager.h"
+#include "Classes/chat/rows/MessageModelManager.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Clients/IM/IMImageMessageBody.h"

@@ -1,5 +1,5 @@
 // Every entry point that turns outside JSON into models, and what callers then do with the models.
-#include "Classes/DB/KRNote.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRRestChatMessage.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestDating.h"

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache clang pkg-config git python3
+  build-essential cmake ninja-build ccache clang lld pkg-config git python3
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   libicu-dev libsqlite3-dev sqlite3 libminizip-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libclang-rt-14-dev libcpp-httplib-dev libssl-dev

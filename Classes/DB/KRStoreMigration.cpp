@@ -1,14 +1,14 @@
 #include "Classes/DB/KRStoreMigration.h"
 
 #include "Classes/DB/KRCacheManager.h"
-#include "Classes/DB/KRInfo.h"
-#include "Classes/DB/KRMessage.h"
-#include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/DB/OMBird.h"
+#include "Classes/DB/rows/KRInfo.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/DB/rows/KRNote.h"
+#include "Classes/DB/rows/OMBird.h"
 #include "Classes/Model/KRRestNote.h"
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 #include "Classes/DB/KRStoreQuotes.h"
 
-#include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRQuote.h"
 #include "Classes/Http/KRHttpApi.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/DispatchQueue.h"

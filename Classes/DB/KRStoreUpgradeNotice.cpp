@@ -1,6 +1,6 @@
 #include "Classes/DB/KRStoreUpgradeNotice.h"
 
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 

@@ -4,9 +4,9 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Http/NSURLRequest+Extension.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRStartSwitch.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/services/KRStartSwitch.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Net/URLError.h"
 

@@ -6,9 +6,9 @@
 #include "Classes/Http/KRLogRedaction.h"
 #include "Classes/Http/NSURLRequest+Extension.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRLogger.h"
-#include "Classes/shell/NSString+Extension.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRLogger.h"
+#include "Classes/shell/helpers/NSString+Extension.h"
 #include "Platform/Net/JSONRequestOperation.h"
 
 #include <QJsonArray>

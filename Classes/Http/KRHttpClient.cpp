@@ -1,6 +1,6 @@
 #include "Classes/Http/KRHttpClient.h"
 
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Foundation/Device.h"
 
 KRHttpClient::KRHttpClient(const QString& domain, bool isHttps)

@@ -1,6 +1,6 @@
 #include "Classes/Http/KRHttpHooks.h"
 
-#include "Classes/shell/UIView+Extension.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/RunLoop.h"

@@ -1,6 +1,6 @@
 #include "Classes/Http/KRLogRedaction.h"
 
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "Classes/Model/KRDBModel.h"
 
 #include "Classes/Model/KRDBStatements.h"
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 
 FND_DEFINE_MODEL(KRDBModel, KRModel, FND_NO_FIELDS)
 

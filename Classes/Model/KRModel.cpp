@@ -1,6 +1,6 @@
 #include "Classes/Model/KRModel.h"
 
-#include "Classes/shell/NSDictionary+JSON.h"
+#include "Classes/shell/helpers/NSDictionary+JSON.h"
 
 #include <QJsonArray>
 

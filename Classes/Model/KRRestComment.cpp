@@ -1,6 +1,6 @@
 #include "Classes/Model/KRRestComment.h"
 
-#include "Classes/DB/KRComment.h"
+#include "Classes/DB/rows/KRComment.h"
 
 FND_DEFINE_MODEL(KRRestComment, KRRestfulModel, KRRestComment_FIELDS)
 

@@ -1,10 +1,10 @@
 #include "Classes/Model/KRRestFavorite.h"
 
-#include "Classes/DB/KRFavorite.h"
+#include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 
 #include <QDate>
 

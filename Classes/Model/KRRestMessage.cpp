@@ -1,6 +1,6 @@
 #include "Classes/Model/KRRestMessage.h"
 
-#include "Classes/DB/KRMessage.h"
+#include "Classes/DB/rows/KRMessage.h"
 #include "Classes/Model/KRRestNote.h"
 
 FND_DEFINE_MODEL(KRRestMessage, KRRestfulModel, KRRestMessage_FIELDS)

@@ -1,7 +1,7 @@
 #include "Classes/Model/KRRestNote.h"
 
-#include "Classes/DB/KRDraft.h"
-#include "Classes/DB/KRNote.h"
+#include "Classes/DB/rows/KRDraft.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRRestAudio.h"
 #include "Classes/Model/KRRestChatMessage.h"
 #include "Classes/Model/KRRestFeed.h"
@@ -10,8 +10,8 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestVideo.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/NSArray+JSON.h"
-#include "Classes/shell/NSDateFormatter+Category.h"
+#include "Classes/shell/helpers/NSArray+JSON.h"
+#include "Classes/shell/helpers/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/JsonModels.h"
 

@@ -1,6 +1,6 @@
 #include "Classes/Model/KRRestPlugin.h"
 
-#include "Classes/DB/KRPlugin.h"
+#include "Classes/DB/rows/KRPlugin.h"
 
 FND_DEFINE_MODEL(KRRestPlugin, KRRestfulModel, KRRestPlugin_FIELDS)
 

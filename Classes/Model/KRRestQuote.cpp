@@ -1,6 +1,6 @@
 #include "Classes/Model/KRRestQuote.h"
 
-#include "Classes/DB/KRQuote.h"
+#include "Classes/DB/rows/KRQuote.h"
 #include "Classes/Model/KRRestFeed.h"
 
 FND_DEFINE_MODEL(KRRestQuote, KRRestfulModel, KRRestQuote_FIELDS)

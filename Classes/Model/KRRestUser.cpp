@@ -1,6 +1,6 @@
 #include "Classes/Model/KRRestUser.h"
 
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 
 FND_DEFINE_MODEL(KRRestUser, KRRestfulModel, KRRestUser_FIELDS)
 

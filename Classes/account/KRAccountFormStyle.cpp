@@ -1,6 +1,6 @@
 #include "Classes/account/KRAccountFormStyle.h"
 
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Gestures/Touch.h"

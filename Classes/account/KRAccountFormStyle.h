@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/KREmailAutocompleteTextField.h"
+#include "Classes/shell/widgets/KREmailAutocompleteTextField.h"
 
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Drawing/Image.h"

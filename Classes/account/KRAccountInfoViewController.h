@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/DB/KRDataSyncDelegate.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 #include "Platform/UI/Controllers/MessageComposeViewController.h"
 
 #include <QJsonObject>

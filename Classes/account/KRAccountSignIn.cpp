@@ -1,8 +1,8 @@
 #include "Classes/account/KRAccountSignIn.h"
 
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRToast.h"
-#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/NSString+Encryption.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 

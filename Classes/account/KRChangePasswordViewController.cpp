@@ -4,9 +4,9 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountFormStyle.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRToast.h"
-#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/NSString+Encryption.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 #include "Platform/UI/Views/Screen.h"
 
 void KRChangePasswordViewController::viewDidLoad() {

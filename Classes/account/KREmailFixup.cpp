@@ -1,8 +1,8 @@
 #include "Classes/account/KREmailFixup.h"
 
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/Tools.h"
-#include "Classes/shell/UIView+Extension.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
+#include "Classes/shell/services/Tools.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/account/KRAccountFormStyle.h"
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/Screen.h"

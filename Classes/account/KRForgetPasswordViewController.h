@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/shell/KREmailAutocompleteTextField.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KREmailAutocompleteTextField.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Input/TextField.h"

@@ -1,8 +1,8 @@
 #include "Classes/account/KRInvitation.h"
 
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRShareActionSheet.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/widgets/KRShareActionSheet.h"
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Controllers/AlertView.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Classes/media/KRAssetsPickerController.h"
-#include "Classes/media/KRCameraProtocols.h"
-#include "Classes/shell/KRBaseViewController.h"
+#include "Classes/shell/widgets/KRBaseViewController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRCamera/KRCameraProtocols.h"
 
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Drawing/Image.h"

@@ -1,7 +1,7 @@
 #include "Classes/account/KRSocialPlatform.h"
 
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/NSString+Encryption.h"
 
 namespace KRSocialPlatform {
 

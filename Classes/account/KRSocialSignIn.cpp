@@ -8,7 +8,7 @@
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/shell/KRAppDelegate.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Controllers/NavigationController.h"

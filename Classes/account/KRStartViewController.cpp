@@ -3,8 +3,8 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/account/KRAccountFormStyle.h"
 #include "Classes/account/KRSocialSignIn.h"
-#include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRStartManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Controllers/NavigationController.h"

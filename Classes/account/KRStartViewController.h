@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/KRBaseViewController.h"
+#include "Classes/shell/widgets/KRBaseViewController.h"
 
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Views/ImageView.h"

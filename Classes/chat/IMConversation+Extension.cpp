@@ -1,7 +1,7 @@
 #include "Classes/chat/IMConversation+Extension.h"
 
 #include "Classes/chat/IMMessage+Extension.h"
-#include "Classes/chat/MessageModelManager.h"
+#include "Classes/chat/rows/MessageModelManager.h"
 #include "Platform/Clients/IM/IMMessageCodec.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"

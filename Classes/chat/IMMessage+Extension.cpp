@@ -1,8 +1,8 @@
 #include "Classes/chat/IMMessage+Extension.h"
 
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/chat/MessageModelManager.h"
-#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/chat/rows/MessageModelManager.h"
+#include "Classes/shell/helpers/NSString+Encryption.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Clients/IM/IMFileMessageBody.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"

@@ -1,6 +1,6 @@
 #include "Classes/chat/KRChatSendHelper.h"
 
-#include "Classes/shell/NSString+Extension.h"
+#include "Classes/shell/helpers/NSString+Extension.h"
 #include "Platform/Clients/IM/IMImageMessageBody.h"
 #include "Platform/Clients/IM/IMLocationMessageBody.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"

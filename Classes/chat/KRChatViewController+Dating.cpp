@@ -3,7 +3,7 @@
 // the couple service, the first-date hint and the search for the pending invitation.
 
 #include "Classes/chat/KRChatViewController.h"
-#include "Classes/chat/KRDatingViewController.h"
+#include "Classes/chat/dates/KRDatingViewController.h"
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
@@ -12,9 +12,9 @@
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
-#include "Classes/chat/MessageModelManager.h"
-#include "Classes/shell/KRToast.h"
-#include "Classes/shell/UIView+Extension.h"
+#include "Classes/chat/rows/MessageModelManager.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
 
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"

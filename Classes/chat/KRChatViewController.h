@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Classes/chat/KRChatDatingViewController.h"
 #include "Classes/chat/KRChatManager.h"
-#include "Classes/chat/MessageModel.h"
 #include "Classes/chat/MessageReadManager.h"
-#include "Classes/chat/UIInputToolbar.h"
-#include "Classes/media/KRAssetsPickerController.h"
-#include "Classes/media/KRCameraProtocols.h"
-#include "Classes/media/KRVideoRecordViewController.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/chat/dates/KRChatDatingViewController.h"
+#include "Classes/chat/rows/MessageModel.h"
+#include "Classes/media/video/KRVideoRecordViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRCamera/KRCameraProtocols.h"
+#include "Libraries/input-bar/UIInputToolbar.h"
 
 #include "Platform/Clients/IM/IMConversation.h"
 #include "Platform/Clients/IM/IMDeviceManager.h"

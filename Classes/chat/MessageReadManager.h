@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/chat/MessageModel.h"
+#include "Classes/chat/rows/MessageModel.h"
 #include "Platform/Clients/IM/IMClient.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Classes/community/OMListSupport.h"
 
-#include "Classes/community/OMCacheManager.h"
-#include "Classes/community/OMRestTree.h"
+#include "Classes/Model/community/OMRestTree.h"
+#include "Classes/community/services/OMCacheManager.h"
 #include "Classes/layout/KRLayoutManager.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Numbers.h"

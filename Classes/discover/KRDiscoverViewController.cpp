@@ -10,8 +10,8 @@
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/notes/KRQRViewController.h"
 #include "Classes/shell/KRDrawerManager.h"
-#include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRThemeViewController.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
 #include "Platform/Foundation/Localization.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/DB/KRPlugin.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/DB/rows/KRPlugin.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include <QList>
 #include <QVariantMap>

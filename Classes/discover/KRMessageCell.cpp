@@ -1,11 +1,11 @@
 #include "Classes/discover/KRMessageCell.h"
 
 #include "Classes/Http/Download/UIImageView+Progress.h"
-#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRRestAvatar.h"
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Platform/Foundation/ModelObject.h"
 #include "Platform/UI/Views/Screen.h"

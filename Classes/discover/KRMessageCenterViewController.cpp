@@ -1,9 +1,9 @@
 #include "Classes/discover/KRMessageCenterViewController.h"
 
-#include "Classes/DB/KRFavorite.h"
-#include "Classes/DB/KRMessage.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRMessage.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/discover/KRMessageCell.h"
@@ -11,8 +11,8 @@
 #include "Classes/discover/KRSystemNoticeViewController.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/ModelObject.h"

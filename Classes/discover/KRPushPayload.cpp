@@ -1,6 +1,6 @@
 #include "Classes/discover/KRPushPayload.h"
 
-#include "Classes/shell/NSString+Extension.h"
+#include "Classes/shell/helpers/NSString+Extension.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/ModelObject.h"

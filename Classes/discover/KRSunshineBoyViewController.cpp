@@ -3,7 +3,7 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/discover/KRSunshineBoyCell.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Platform/Foundation/URL.h"
 

@@ -3,7 +3,7 @@
 #include "Classes/Model/KRRestFestival.h"
 #include "Classes/Model/KRRestMovie.h"
 #include "Classes/Model/KRRestWeather.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include <memory>
 #include <vector>

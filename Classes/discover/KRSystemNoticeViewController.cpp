@@ -1,12 +1,12 @@
 #include "Classes/discover/KRSystemNoticeViewController.h"
 
-#include "Classes/DB/KRMessage.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRMessage.h"
 #include "Classes/discover/KRMessageCell.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRWebViewController.h"
-#include "Classes/shell/UIView+Extension.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/UI/Controllers/AlertView.h"

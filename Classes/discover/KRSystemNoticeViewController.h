@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Model/KRRestMessage.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include <memory>
 #include <vector>

@@ -3,15 +3,15 @@
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Http/Upload/KRUploader.h"
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRLogger.h"
-#include "Classes/shell/KRShareActionSheet.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRLogger.h"
+#include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRShareActionSheet.h"
 #include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/Numbers.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Net/Reachability.h"
-#include "Platform/Foundation/Numbers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

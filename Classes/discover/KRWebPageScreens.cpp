@@ -1,8 +1,8 @@
 #include "Classes/discover/KRWebPageScreens.h"
 
-#include "Classes/DB/KRPlugin.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/Http/KRHttpClient.h"
 #include "Platform/Foundation/Localization.h"
 

@@ -2,7 +2,7 @@
 
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountActivateViewController.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/discover/KRWebBridge.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Platform/UI/Views/WebView.h"
 #include "Platform/UI/Widgets/WebProgressBar.h"

@@ -1,6 +1,6 @@
 #include "Classes/layout/KRDrawItemEmotion.h"
 
-#include "Classes/notes/KREmotionManager.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 
 void KRDrawItemEmotion::draw() const {

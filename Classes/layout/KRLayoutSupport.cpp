@@ -1,9 +1,9 @@
 #include "Classes/layout/KRLayoutSupport.h"
 
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Platform/Foundation/Numbers.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
-#include "Platform/Foundation/Numbers.h"
 
 #include <optional>
 #include <unordered_map>

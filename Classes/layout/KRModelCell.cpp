@@ -5,7 +5,7 @@
 #include "Classes/Model/KRRestFavorite.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/Model/KRRestQuote.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Platform/Foundation/Pasteboard.h"
 
 #include <optional>

@@ -5,7 +5,7 @@
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/layout/KRModelCell.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
 #include "Platform/Foundation/DispatchQueue.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Classes/layout/KRTextParser.h"
 
-#include "Classes/shell/NSString+Regex.h"
+#include "Classes/shell/helpers/NSString+Regex.h"
 
 #include <algorithm>
 

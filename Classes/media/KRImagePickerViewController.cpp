@@ -1,6 +1,6 @@
 #include "Classes/media/KRImagePickerViewController.h"
 
-#include "Classes/shell/UIView+Extension.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Media/MediaSupport.h"

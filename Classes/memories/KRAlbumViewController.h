@@ -2,8 +2,8 @@
 
 #include "Classes/memories/KRMemoryQueries.h"
 
-#include "Classes/media/KRFullImageViewerDatasource.h"
-#include "Classes/shell/KRCollectionViewController.h"
+#include "Classes/shell/widgets/KRCollectionViewController.h"
+#include "Libraries/KRFullImageViewer/KRFullImageViewerDatasource.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Lists/CollectionViewFlowLayout.h"

@@ -3,8 +3,8 @@
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemorySearchViewController.h"
 
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRSkinNavigationTitleView.h"
+#include "Classes/shell/widgets/KRNavManager.h"
+#include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"

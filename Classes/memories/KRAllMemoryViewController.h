@@ -3,7 +3,7 @@
 #include "Classes/memories/KRAnniversaryViewController.h"
 #include "Classes/memories/KRMemoryViewController.h"
 
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include <memory>
 #include <vector>

@@ -4,9 +4,9 @@
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemoryQueries.h"
 
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/NSDate+Extension.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/UI/Controllers/NavigationController.h"

@@ -3,7 +3,7 @@
 #include "Classes/memories/KRMemoryFavoriteDataSource.h"
 #include "Classes/memories/KRMemoryFavoriteHeaderView.h"
 
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 

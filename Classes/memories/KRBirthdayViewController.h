@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/UI/Input/DatePicker.h"

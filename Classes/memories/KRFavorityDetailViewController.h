@@ -3,7 +3,7 @@
 #include "Classes/memories/KROneDayMemoryTableView.h"
 
 #include "Classes/notes/KRNoteCell.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 

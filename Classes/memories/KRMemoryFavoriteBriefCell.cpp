@@ -2,8 +2,8 @@
 
 #include "Classes/memories/KRMemoryQueries.h"
 
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/NSString+Extension.h"
+#include "Classes/shell/helpers/NSString+Extension.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/UI/Views/Screen.h"
 

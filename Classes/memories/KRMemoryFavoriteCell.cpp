@@ -1,6 +1,6 @@
 #include "Classes/memories/KRMemoryFavoriteCell.h"
 
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/UI/Views/Screen.h"
 

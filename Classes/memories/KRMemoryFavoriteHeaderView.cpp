@@ -2,8 +2,8 @@
 
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/Foundation/Clock.h"
 

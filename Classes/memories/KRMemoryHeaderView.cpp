@@ -4,8 +4,8 @@
 
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/UI/Views/Screen.h"
 

@@ -6,7 +6,7 @@
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/layout/KRModelCell.h"
 #include "Classes/notes/KRNoteCell.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 
 #include "Platform/UI/Views/Label.h"
 

@@ -2,16 +2,16 @@
 
 #include "Classes/memories/KRMemoryQueries.h"
 
-#include "Classes/DB/KRFavorite.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/KRToast.h"
-#include "Classes/shell/NSDate+Extension.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"

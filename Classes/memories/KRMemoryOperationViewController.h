@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Classes/Model/KRRestFavorite.h"
-#include "Classes/shell/KRSkinViewController.h"
-#include "Classes/shell/KRTextView.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRTextView.h"
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Range.h"

@@ -1,12 +1,12 @@
 #include "Classes/memories/KRMemoryQueries.h"
 
-#include "Classes/DB/KRFavorite.h"
-#include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Platform/Foundation/Numbers.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "Classes/memories/KRMemorySearchViewController.h"
 
-#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/memories/KRMemoryQueries.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 
 #include "Classes/layout/KRLayoutManager.h"
 #include "Classes/notes/KRNoteCell.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"

@@ -2,7 +2,7 @@
 
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/layout/KRLayoutInfo.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include "Platform/UI/Lists/SearchBar.h"
 

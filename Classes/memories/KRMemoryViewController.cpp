@@ -3,18 +3,18 @@
 #include <cmath>
 
 #include "Classes/memories/KRMemoryHeaderView.h"
-#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemoryQueries.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/shell/KRDatePicker.h"
-#include "Classes/shell/KRLogger.h"
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/KRRefreshOperation.h"
-#include "Classes/shell/KRRefreshType.h"
-#include "Classes/shell/NSDate+Extension.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/KRLogger.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRRefreshOperation.h"
+#include "Classes/shell/helpers/KRRefreshType.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 #include "Libraries/calendar-picker/KRCalendarSkin.h"
 
@@ -23,8 +23,8 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/ModelObject.h"
 #include "Platform/Foundation/Thread.h"
-#include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Views/Screen.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "Classes/memories/KROneDayMemoryTableView.h"
 
 #include "Classes/notes/KRNoteCell.h"
-#include "Classes/shell/KRDirectionPanGestureRecognizer.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRDirectionPanGestureRecognizer.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 #include "Libraries/calendar-picker/KRCalendarPicker.h"
 
 #include "Platform/Foundation/Notification.h"

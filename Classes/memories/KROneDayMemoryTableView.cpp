@@ -1,6 +1,6 @@
 #include "Classes/memories/KROneDayMemoryTableView.h"
 
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 KROneDayMemoryTableView::Ptr KROneDayMemoryTableView::create(const ui::Rect& frame) {
   return std::make_shared<KROneDayMemoryTableView>(frame);

@@ -1,7 +1,7 @@
 #include "Classes/notes/KRControlBar.h"
 
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/UIColor+Helper.h"
+#include "Classes/shell/helpers/UIColor+Helper.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/KRTipsButton.h"
+#include "Classes/shell/widgets/KRTipsButton.h"
 
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Drawing/Image.h"

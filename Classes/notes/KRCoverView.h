@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/discover/KRWeatherView.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Views/ImageView.h"

@@ -1,6 +1,6 @@
 #include "Classes/notes/KRCreateQRNoteViewController.h"
 
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/UI/Controllers/NavigationItem.h"
 

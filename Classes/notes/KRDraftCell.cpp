@@ -1,7 +1,7 @@
 #include "Classes/notes/KRDraftCell.h"
 
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
 
 KRDraftCell::KRDraftCell() : ui::TableViewCell(ui::TableViewCellStyle::Value1, kIdentifier) {}
 

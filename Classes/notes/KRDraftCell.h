@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/DB/KRDraft.h"
+#include "Classes/DB/rows/KRDraft.h"
 #include "Classes/Model/KRRestNote.h"
 
 #include "Platform/UI/Lists/TableViewCell.h"

@@ -1,7 +1,7 @@
 #include "Classes/notes/KRDraftMedia.h"
 
-#include "Classes/DB/KRDraft.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRDraft.h"
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Random.h"

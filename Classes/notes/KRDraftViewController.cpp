@@ -6,7 +6,7 @@
 #include "Classes/notes/KRDraftCell.h"
 #include "Classes/notes/KRDraftMedia.h"
 #include "Classes/shell/KRDrawerManager.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"

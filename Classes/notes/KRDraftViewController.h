@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Classes/DB/KRDraft.h"
+#include "Classes/DB/rows/KRDraft.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"

@@ -1,8 +1,8 @@
 #include "Classes/notes/KREmotionView.h"
 
-#include "Classes/notes/KREmotionManager.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/UIColor+Helper.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
+#include "Classes/shell/helpers/UIColor+Helper.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include <cmath>
 #include <numbers>

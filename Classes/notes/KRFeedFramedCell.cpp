@@ -1,7 +1,7 @@
 #include "Classes/notes/KRFeedFramedCell.h"
 
 #include "Classes/Model/KRRestFeed.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Screen.h"
 

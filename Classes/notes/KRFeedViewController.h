@@ -4,7 +4,7 @@
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/notes/KRNoteCell.h"
 #include "Classes/shell/KRTabRootReselect.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QJsonArray>

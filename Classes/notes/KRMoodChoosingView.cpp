@@ -1,7 +1,7 @@
 #include "Classes/notes/KRMoodChoosingView.h"
 
 #include "Classes/notes/KRMoodManager.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controls/Button.h"

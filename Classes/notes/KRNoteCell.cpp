@@ -7,8 +7,8 @@
 #include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/notes/KRMoodManager.h"
-#include "Classes/media/UIImageView+KRFullImageViewer.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Libraries/KRFullImageViewer/UIImageView+KRFullImageViewer.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
 

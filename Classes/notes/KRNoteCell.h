@@ -2,11 +2,11 @@
 
 #include "Classes/chat/KRChatRecordView.h"
 #include "Classes/layout/KRModelCell.h"
+#include "Classes/media/audio/KRAudioPlayView.h"
+#include "Classes/media/widgets/KRVideoPlayerView.h"
+#include "Libraries/KRFullImageViewer/KRFullImageViewerDatasource.h"
 #include "Platform/UI/Lists/IndexPath.h"
 #include "Platform/UI/Lists/TableView.h"
-#include "Classes/media/KRAudioPlayView.h"
-#include "Classes/media/KRFullImageViewerDatasource.h"
-#include "Classes/media/KRVideoPlayerView.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/layout/KRLayoutInfo.h"
-#include "Classes/chat/UIInputToolbar.h"
+#include "Libraries/input-bar/UIInputToolbar.h"
 #include "Platform/UI/Lists/TableView.h"
 
 #include <memory>

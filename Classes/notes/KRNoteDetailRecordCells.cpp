@@ -5,8 +5,8 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/layout/KRMediaThumbView.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/UI/Views/Screen.h"
 
 using KRLayoutSupport::integerOf;

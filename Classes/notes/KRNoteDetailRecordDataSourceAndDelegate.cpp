@@ -3,11 +3,11 @@
 #include "Classes/Model/KRRestChatMessage.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/chat/KRChatTextCell.h"
-#include "Classes/chat/KRChatViewCell.h"
-#include "Classes/chat/MessageModelManager.h"
+#include "Classes/chat/rows/KRChatViewCell.h"
+#include "Classes/chat/rows/MessageModelManager.h"
 #include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/notes/KRNoteDetailRecordCells.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Classes/chat/UIInputToolbar.h"
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/notes/KRNoteDetailDataSourceAndDelegate.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Libraries/input-bar/UIInputToolbar.h"
 #include "Platform/Clients/IM/IMDeviceManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 

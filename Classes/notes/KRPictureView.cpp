@@ -1,8 +1,8 @@
 #include "Classes/notes/KRPictureView.h"
 
 #include "Classes/Http/KRHttpHooks.h"
-#include "Classes/media/KRPhotoBrowser.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
 
 #include "Platform/UI/Photos/AssetRepresentation.h"
 

@@ -3,7 +3,7 @@
 #include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/notes/KRControlBar.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"

@@ -3,7 +3,7 @@
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
 
 #include <QString>
 

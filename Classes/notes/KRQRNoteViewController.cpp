@@ -2,9 +2,9 @@
 
 #include "Classes/notes/KRCreateQRNoteViewController.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 

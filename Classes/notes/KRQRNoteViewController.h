@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/notes/KRCreateNoteViewController.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Platform/UI/Controls/Button.h"
 

@@ -1,8 +1,8 @@
 #include "Classes/notes/KRQRResultViewController.h"
 
-#include "Classes/media/KRAudioPlayView.h"
-#include "Classes/media/KRVideoPlayerView.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/media/audio/KRAudioPlayView.h"
+#include "Classes/media/widgets/KRVideoPlayerView.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/UI/Views/Screen.h"
 

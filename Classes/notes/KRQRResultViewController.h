@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Model/KRRestQRResult.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include <memory>
 

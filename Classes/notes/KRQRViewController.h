@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Classes/media/KRAssetsPickerController.h"
-#include "Classes/media/KRCameraDevice.h"
-#include "Classes/media/KRCameraPreviewLayer.h"
-#include "Classes/media/KRCaptureSession.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRCamera/KRCameraDevice.h"
+#include "Libraries/KRCamera/KRCameraPreviewLayer.h"
+#include "Libraries/KRCamera/KRCaptureSession.h"
 
 #include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Views/ImageView.h"

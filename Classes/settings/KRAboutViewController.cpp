@@ -1,10 +1,10 @@
 #include "Classes/settings/KRAboutViewController.h"
 
 #include "Classes/settings/KRSettingsWebPage.h"
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Controllers/NavigationController.h"

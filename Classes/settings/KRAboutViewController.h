@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Platform/UI/Lists/TableView.h"
 

@@ -1,8 +1,8 @@
 #include "Classes/settings/KRCacheSweeper.h"
 
-#include "Classes/DB/KRDraft.h"
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/DB/rows/KRDraft.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Json.h"

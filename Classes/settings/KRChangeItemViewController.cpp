@@ -1,7 +1,7 @@
 #include "Classes/settings/KRChangeItemViewController.h"
 
-#include "Classes/shell/KRTextView.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/widgets/KRTextView.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Localization.h"

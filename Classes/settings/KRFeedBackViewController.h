@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Classes/chat/UIInputToolbar.h"
-#include "Classes/media/KRAssetsPickerController.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/input-bar/UIInputToolbar.h"
 
 #include "Platform/Clients/Feedback/FeedbackClient.h"
 

@@ -1,8 +1,8 @@
 #include "Classes/settings/KRFeedbackCell.h"
 
-#include "Classes/media/KRBrowserPhoto.h"
-#include "Classes/media/KRPhotoBrowser.h"
-#include "Classes/shell/UIView+Extension.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
+#include "Libraries/KRPhotoBrowser/KRBrowserPhoto.h"
+#include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
 
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"

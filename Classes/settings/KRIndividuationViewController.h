@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/discover/KRPasscodeViewController.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Libraries/KRPasscode/KRPasscodeViewController.h"
 
 #include "Platform/UI/Input/TextField.h"
 

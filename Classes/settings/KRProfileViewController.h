@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Classes/media/KRAssetsPickerController.h"
-#include "Classes/media/KRCameraProtocols.h"
 #include "Classes/settings/KRChangeItemViewController.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRCamera/KRCameraProtocols.h"
 
 #include "Platform/UI/Controllers/MessageComposeViewController.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Classes/Model/KRRestShowOff.h"
-#include "Classes/media/KRAssetsPickerController.h"
-#include "Classes/shell/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 
 #include "Platform/UI/Lists/ScrollView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/discover/KRPasscodeViewController.h"
+#include "Libraries/KRPasscode/KRPasscodeViewController.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/ApplicationDelegate.h"

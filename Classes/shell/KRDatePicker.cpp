@@ -1,6 +1,6 @@
 #include "Classes/shell/KRDatePicker.h"
 
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Locale.h"

@@ -2,8 +2,8 @@
 
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/UI/Controllers/NavigationController.h"

@@ -2,7 +2,7 @@
 
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpClient.h"
-#include "Classes/community/OMHttpClient.h"
+#include "Classes/Http/community/OMHttpClient.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Text/Font.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "Classes/shell/KRStartManager.h"
 
-#include "Classes/shell/KRBaseViewController.h"
+#include "Classes/shell/widgets/KRBaseViewController.h"
 
 #include "Platform/UI/Animation/ViewAnimation.h"
 

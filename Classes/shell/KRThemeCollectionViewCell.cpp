@@ -1,6 +1,6 @@
 #include "Classes/shell/KRThemeCollectionViewCell.h"
 
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Classes/shell/KRThemeViewController.h"
 
-#include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRThemeCollectionViewCell.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/Screen.h"

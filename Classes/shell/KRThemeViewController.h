@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/shell/KRCollectionViewController.h"
-#include "Classes/shell/KRWaterFlowLayout.h"
+#include "Classes/shell/widgets/KRCollectionViewController.h"
+#include "Classes/shell/widgets/KRWaterFlowLayout.h"
 
 #include <QString>
 

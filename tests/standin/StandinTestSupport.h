@@ -2,7 +2,7 @@
 
 // Shared by the test programs of the service road: a loopback couple service per test program, the
 // application's configuration pointed at it, and a wait that turns the main loop.
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "standin/couple/CoupleService.h"
 

@@ -5,7 +5,7 @@
 // highlighted day by one. Days and marks come from a small table; colours and pictures from the skin.
 
 #include "Classes/memories/KRMemoryCycleScrollView.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 #include "Libraries/calendar-picker/KRCalendarPicker.h"
 #include "Libraries/calendar-picker/KRCalendarSkin.h"
 

@@ -1,8 +1,8 @@
 #include "Classes/Http/Download/KRDownloader.h"
 
 #include "Classes/Http/KRHttpHooks.h"
-#include "Classes/shell/KRLogger.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/helpers/KRLogger.h"
+#include "Classes/shell/services/Tools.h"
 #include "Platform/Foundation/Crypto.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"

@@ -1,8 +1,8 @@
 #include "Classes/Http/Download/UIImageView+Progress.h"
 
 #include "Classes/Http/KRHttpHooks.h"
-#include "Classes/shell/KRLogger.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/helpers/KRLogger.h"
+#include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/Foundation/Numbers.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Animation/LayerAnimation.h"

@@ -3,7 +3,7 @@
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestResource.h"
 #include "Classes/Model/KRRestVideo.h"
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Crypto.h"
 

@@ -4,7 +4,7 @@
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 #include "Platform/Foundation/Base64.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Crypto.h"

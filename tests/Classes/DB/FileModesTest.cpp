@@ -1,7 +1,7 @@
 #include "StoreFixture.h"
 
 #include "Classes/DB/KRCacheManager.h"
-#include "Classes/DB/KRInfo.h"
+#include "Classes/DB/rows/KRInfo.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Crypto.h"

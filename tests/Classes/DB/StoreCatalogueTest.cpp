@@ -1,14 +1,14 @@
 #include "StoreFixture.h"
 
-#include "Classes/DB/KRComment.h"
-#include "Classes/DB/KRDraft.h"
-#include "Classes/DB/KRFavorite.h"
-#include "Classes/DB/KRMessage.h"
-#include "Classes/DB/KRNote.h"
-#include "Classes/DB/KRPlugin.h"
-#include "Classes/DB/KRQuote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
-#include "Classes/DB/OMBird.h"
+#include "Classes/DB/rows/KRComment.h"
+#include "Classes/DB/rows/KRDraft.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/DB/rows/KRNote.h"
+#include "Classes/DB/rows/KRPlugin.h"
+#include "Classes/DB/rows/KRQuote.h"
+#include "Classes/DB/rows/OMBird.h"
 
 using namespace KRStoreCatalogue;
 

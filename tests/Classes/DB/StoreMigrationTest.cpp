@@ -1,15 +1,15 @@
 #include "StoreFixture.h"
 
 #include "Classes/DB/KRCacheManager.h"
-#include "Classes/DB/KRDraft.h"
-#include "Classes/DB/KRFavorite.h"
-#include "Classes/DB/KRInfo.h"
-#include "Classes/DB/KRMessage.h"
-#include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreMigration.h"
-#include "Classes/DB/OMBird.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/DB/rows/KRDraft.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRInfo.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/DB/rows/KRNote.h"
+#include "Classes/DB/rows/OMBird.h"
+#include "Classes/shell/helpers/KRToast.h"
 
 #include <QCryptographicHash>
 #include <QFile>

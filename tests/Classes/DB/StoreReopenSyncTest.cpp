@@ -1,7 +1,7 @@
 #include "StoreFixture.h"
 
 #include "Classes/DB/KRDataSyncManager.h"
-#include "Classes/DB/KRNote.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "standin/couple/SyncRoutes.h"
 #include "tests/standin/StandinTestSupport.h"

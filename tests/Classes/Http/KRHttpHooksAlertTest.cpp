@@ -3,7 +3,7 @@
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/UI/Controllers/AlertView.h"

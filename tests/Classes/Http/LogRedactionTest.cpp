@@ -1,5 +1,5 @@
 #include "Classes/Http/KRLogRedaction.h"
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 #include "tests/support/TestCase.h"
 
 #include <QJsonArray>

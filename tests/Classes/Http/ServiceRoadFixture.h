@@ -6,9 +6,9 @@
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRLogger.h"
-#include "Classes/shell/KRStartSwitch.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRLogger.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/services/KRStartSwitch.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Net/Reachability.h"
 #include "tests/standin/StandinTestSupport.h"
@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <mutex>
 
 class ServiceRoad : public korrintest::TestCase {
  protected:
@@ -45,7 +46,11 @@ class ServiceRoad : public korrintest::TestCase {
     KRStartSwitch::setSwitchHandler({});
     KRStartSwitch::resetSwitchCount();
     KRHttpHooks::setAnalyticsSink([this](const QString& event, const QString& label) {
-      events_.append(event + QLatin1Char('|') + label);
+      {
+        // The sync reports from its own queue while the main thread may report too.
+        const std::lock_guard<std::mutex> lock(eventsLock_);
+        events_.append(event + QLatin1Char('|') + label);
+      }
       if (onEvent_) {
         onEvent_(event);
       }
@@ -125,6 +130,7 @@ class ServiceRoad : public korrintest::TestCase {
   standin::CoupleService::Couple couple_;
   QString email_;
   QString password_;
+  std::mutex eventsLock_;
   QStringList events_;
   std::function<void(const QString&)> onEvent_;
   std::vector<Alert> alerts_;

@@ -1,5 +1,5 @@
-#include "Classes/DB/KRComment.h"
-#include "Classes/DB/KRFavorite.h"
+#include "Classes/DB/rows/KRComment.h"
+#include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestFavorite.h"
 #include "Classes/Model/KRRestFeed.h"

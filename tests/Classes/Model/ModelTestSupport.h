@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/TimeZone.h"
 

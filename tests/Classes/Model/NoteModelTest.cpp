@@ -1,5 +1,5 @@
-#include "Classes/DB/KRDraft.h"
-#include "Classes/DB/KRNote.h"
+#include "Classes/DB/rows/KRDraft.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRRestAudio.h"
 #include "Classes/Model/KRRestChatMessage.h"
 #include "Classes/Model/KRRestFeed.h"

@@ -1,7 +1,7 @@
 // The model layer's text road (a JSON tree read once) against Qt's road (QJsonDocument, then the value
 // constructors): same acceptance, same errors, same models field by field.
-#include "Classes/DB/KRDraft.h"
-#include "Classes/DB/KRNote.h"
+#include "Classes/DB/rows/KRDraft.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRRestAudio.h"
 #include "Classes/Model/KRRestChatMessage.h"
 #include "Classes/Model/KRRestImage.h"

@@ -5,8 +5,8 @@
 #include "tests/Classes/Http/ServiceRoadFixture.h"
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"

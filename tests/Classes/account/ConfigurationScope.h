@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
-#include "Classes/shell/NSString+JSON.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/NSString+JSON.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 

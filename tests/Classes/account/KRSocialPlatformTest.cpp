@@ -1,7 +1,7 @@
 #include "Classes/account/KRSocialPlatform.h"
 #include "tests/Classes/account/ConfigurationScope.h"
 
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 #include "tests/support/WebTestProgram.h"
 
-#include "Classes/DB/KRPlugin.h"
 #include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Foundation/Pasteboard.h"

@@ -5,8 +5,8 @@
 
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/chat/MessageModel.h"
-#include "Classes/chat/UIResponder+Router.h"
+#include "Classes/chat/rows/MessageModel.h"
+#include "Classes/chat/rows/UIResponder+Router.h"
 #include "Platform/Clients/IM/IMMessage.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "Platform/UI/Text/TextMetrics.h"

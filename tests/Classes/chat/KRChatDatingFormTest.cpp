@@ -1,13 +1,13 @@
 // The date invitation form driven by touches and keys: its checks, the themes, the time kept as a number,
 // changing an invitation, the length limits and the picture of the form.
 
-#include "Classes/chat/KRChatDatingViewController.h"
+#include "Classes/chat/dates/KRChatDatingViewController.h"
 
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRToast.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"

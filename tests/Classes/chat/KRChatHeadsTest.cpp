@@ -1,8 +1,8 @@
 #include "tests/Classes/chat/ChatViewsFixture.h"
 
 #include "Classes/chat/KRChatLoveValueView.h"
-#include "Classes/chat/KRDraggableView.h"
-#include "Classes/chat/KRDraggingCoordinator.h"
+#include "Libraries/chat-heads/KRDraggableView.h"
+#include "Libraries/chat-heads/KRDraggingCoordinator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The chat screen's list against the man's real message store: time rows, loading and paging, offline merges,
 // the long-press menu, and edit mode turning ticked messages into a chat-record note on the couple service.
 
-#include "tests/Classes/chat/ChatScreenFixture.h"
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
+#include "tests/Classes/chat/ChatScreenFixture.h"
 
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatTextCell.h"
-#include "Classes/chat/KRChatViewCell.h"
-#include "Classes/chat/UIResponder+Router.h"
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/NSDate+Extension.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/chat/rows/KRChatViewCell.h"
+#include "Classes/chat/rows/UIResponder+Router.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 #include "Platform/Clients/IM/IMImageMessageBody.h"
 #include "Platform/Clients/IM/IMLocationMessageBody.h"

@@ -2,9 +2,9 @@
 
 #include "Classes/Model/KRRestChatMessage.h"
 #include "Classes/Model/KRRestFeed.h"
-#include "Classes/chat/KRChatAudioBubbleView.h"
-#include "Classes/chat/KRChatBaseBubbleView.h"
 #include "Classes/chat/KRChatRecordView.h"
+#include "Classes/chat/rows/KRChatAudioBubbleView.h"
+#include "Classes/chat/rows/KRChatBaseBubbleView.h"
 #include "Classes/layout/KRDrawItemImage.h"
 #include "Classes/layout/KRLayoutManager.h"
 

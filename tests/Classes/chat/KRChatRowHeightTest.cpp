@@ -1,5 +1,5 @@
-#include "Classes/chat/KRChatTextBubbleView.h"
-#include "Classes/chat/KRChatViewCell.h"
+#include "Classes/chat/rows/KRChatTextBubbleView.h"
+#include "Classes/chat/rows/KRChatViewCell.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Screen.h"

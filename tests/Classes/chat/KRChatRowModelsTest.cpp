@@ -2,8 +2,8 @@
 
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/chat/KRChatViewCell.h"
-#include "Classes/chat/MessageModelManager.h"
+#include "Classes/chat/rows/KRChatViewCell.h"
+#include "Classes/chat/rows/MessageModelManager.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Clients/IM/IMImageMessageBody.h"
 #include "Platform/Clients/IM/IMLocationMessageBody.h"

@@ -1,14 +1,14 @@
 // Date cards: whose head picture they show, the photos they give the image viewer, and the detail card's
 // controls (made once per layout; the delete area reaches below its button).
 
-#include "Classes/chat/KRDatingCell.h"
+#include "Classes/chat/dates/KRDatingCell.h"
 
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/layout/KRLayoutManager.h"
-#include "Classes/media/KRFullImageViewer.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
 
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"

@@ -2,9 +2,9 @@
 // cache, deleting), the detail (editing and deleting tell the feed and the list) and the memory editor (an upload
 // failure keeps the text and the picks; a retry sends each picture once). Touches go through the UI driver.
 
-#include "Classes/chat/KRDatingDetailViewController.h"
-#include "Classes/chat/KRDatingEditingViewController.h"
-#include "Classes/chat/KRDatingViewController.h"
+#include "Classes/chat/dates/KRDatingDetailViewController.h"
+#include "Classes/chat/dates/KRDatingEditingViewController.h"
+#include "Classes/chat/dates/KRDatingViewController.h"
 
 #include "Classes/DB/KRCacheManager.h"
 #include "Classes/Http/KRApiError.h"
@@ -12,10 +12,10 @@
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/KRToast.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/AlertView.h"

@@ -2,7 +2,7 @@
 
 #include "Classes/chat/MessageReadManager.h"
 
-#include "Classes/chat/MessageModelManager.h"
+#include "Classes/chat/rows/MessageModelManager.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMImageMessageBody.h"
 #include "Platform/Clients/IM/IMMessageStore.h"

@@ -1,10 +1,10 @@
 #include "tests/Classes/chat/ChatViewsFixture.h"
 
-#include "Classes/chat/KRChatEmotionPage.h"
-#include "Classes/chat/KRPlusOperationView.h"
-#include "Classes/chat/KRRecordView.h"
-#include "Classes/chat/UIExpandingTextView.h"
-#include "Classes/chat/UIInputToolbar.h"
+#include "Libraries/input-bar/KRChatEmotionPage.h"
+#include "Libraries/input-bar/KRPlusOperationView.h"
+#include "Libraries/input-bar/KRRecordView.h"
+#include "Libraries/input-bar/UIExpandingTextView.h"
+#include "Libraries/input-bar/UIInputToolbar.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Input/Keyboard.h"
 

@@ -2,12 +2,12 @@
 
 // The community lists against the stand-in: a grove of our own per test, filled with trees at chosen times, and
 // helpers that wait for a list's answer.
-#include "Classes/community/OMCacheManager.h"
+#include "Classes/Model/community/OMRestTree.h"
 #include "Classes/community/OMListSupport.h"
-#include "Classes/community/OMRestTree.h"
-#include "Classes/community/OMUserInfo.h"
-#include "Platform/UI/Controllers/NavigationController.h"
+#include "Classes/community/services/OMCacheManager.h"
+#include "Classes/community/services/OMUserInfo.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "tests/standin/community/CommunityRoad.h"
 

@@ -1,8 +1,8 @@
-#include "Classes/community/OMGroveNormalDataSource.h"
-#include "Classes/community/OMGroveStrongDataSource.h"
-#include "Classes/community/OMMainGroveDataSource.h"
-#include "Classes/community/OMMainRecommendDataSource.h"
-#include "Classes/community/OMTreeSearchDataSource.h"
+#include "Classes/community/groves/OMGroveNormalDataSource.h"
+#include "Classes/community/groves/OMGroveStrongDataSource.h"
+#include "Classes/community/groves/OMTreeSearchDataSource.h"
+#include "Classes/community/main/OMMainGroveDataSource.h"
+#include "Classes/community/main/OMMainRecommendDataSource.h"
 #include "tests/Classes/community/CommunityListFixture.h"
 
 #include <QSet>

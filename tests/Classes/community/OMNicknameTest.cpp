@@ -1,6 +1,6 @@
 #include "Classes/community/OMAlertTextFieldView.h"
-#include "Classes/community/OMUserInfo.h"
-#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/community/services/OMUserInfo.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Views/Window.h"
 #include "tests/standin/community/CommunityRoad.h"

@@ -2,10 +2,10 @@
 // touches on the main interface of a signed-in couple against the couple stand-in.
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
-#include "Classes/DB/KRFavorite.h"
-#include "Classes/DB/KRMessage.h"
-#include "Classes/DB/KRPlugin.h"
 #include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/discover/KRDiscoverViewController.h"
@@ -18,10 +18,10 @@
 #include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/notes/KRQRViewController.h"
-#include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRThemeViewController.h"
-#include "Classes/shell/NSDate+Extension.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
 #include "Platform/Foundation/Application.h"

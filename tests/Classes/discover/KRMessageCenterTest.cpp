@@ -2,19 +2,19 @@
 
 #include "DiscoverFixture.h"
 
-#include "Classes/DB/KRMessage.h"
-#include "Classes/DB/KRPlugin.h"
 #include "Classes/DB/KRStoreCatalogue.h"
-#include "Classes/DB/OMBird.h"
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/DB/rows/KRPlugin.h"
+#include "Classes/DB/rows/OMBird.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Clients/Feedback/FeedbackClient.h"
-#include "Platform/UI/Controllers/AlertView.h"
-#include "Platform/UI/Views/Window.h"
-#include "standin/feedback/FeedbackService.h"
 #include "Platform/Clients/IM/IMMessage.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Views/Window.h"
+#include "standin/feedback/FeedbackService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,10 +2,10 @@
 
 #include "DiscoverFixture.h"
 
-#include "Classes/DB/KRFavorite.h"
-#include "Classes/DB/KRMessage.h"
 #include "Classes/DB/KRStoreCatalogue.h"
-#include "Classes/shell/KRLogger.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/shell/helpers/KRLogger.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/discover/KRPushManager.h"
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/Push/PushClient.h"
 #include "Platform/Foundation/Device.h"
 #include "standin/push/MosquittoBroker.h"

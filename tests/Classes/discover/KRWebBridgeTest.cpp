@@ -1,5 +1,5 @@
 #include "Classes/discover/KRWebBridge.h"
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"

@@ -4,7 +4,7 @@
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/layout/KRTextParser.h"
-#include "Classes/notes/KREmotionManager.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
 #include "LayoutTestSupport.h"
 #include "Platform/Foundation/Regex.h"
 

@@ -3,7 +3,7 @@
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/layout/KRModelCell.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"

@@ -15,7 +15,7 @@
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/layout/KRModelCell.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
 #include "LayoutTestSupport.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Pasteboard.h"

@@ -1,11 +1,11 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/media/KRCameraContainerViewController.h"
-#include "Classes/media/KRCameraDevice.h"
-#include "Classes/media/KRCameraLibraryManager.h"
-#include "Classes/media/KRCameraLibraryViewController.h"
-#include "Classes/media/KRCameraSegueViewController.h"
-#include "Classes/media/KRMotionManager.h"
+#include "Libraries/KRCamera/KRCameraContainerViewController.h"
+#include "Libraries/KRCamera/KRCameraDevice.h"
+#include "Libraries/KRCamera/KRCameraLibraryManager.h"
+#include "Libraries/KRCamera/KRCameraLibraryViewController.h"
+#include "Libraries/KRCamera/KRCameraSegueViewController.h"
+#include "Libraries/KRCamera/KRMotionManager.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/FileManager.h"

@@ -1,10 +1,10 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/media/KRCameraContainerViewController.h"
-#include "Classes/media/KRCameraDevice.h"
-#include "Classes/media/KRCameraSegueViewController.h"
-#include "Classes/media/KRCameraViewController.h"
-#include "Classes/media/KRMotionManager.h"
+#include "Libraries/KRCamera/KRCameraContainerViewController.h"
+#include "Libraries/KRCamera/KRCameraDevice.h"
+#include "Libraries/KRCamera/KRCameraSegueViewController.h"
+#include "Libraries/KRCamera/KRCameraViewController.h"
+#include "Libraries/KRCamera/KRMotionManager.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"

@@ -1,9 +1,9 @@
 #include "tests/support/TestCase.h"
 
-#include "Classes/media/KRCameraDevice.h"
-#include "Classes/media/KRCameraManager.h"
-#include "Classes/media/KRCameraPreviewLayer.h"
-#include "Classes/media/KRMotionManager.h"
+#include "Libraries/KRCamera/KRCameraDevice.h"
+#include "Libraries/KRCamera/KRCameraManager.h"
+#include "Libraries/KRCamera/KRCameraPreviewLayer.h"
+#include "Libraries/KRCamera/KRMotionManager.h"
 
 #include "Platform/UI/Photos/ImageSource.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/media/KRCameraBaseCropViewController.h"
-#include "Classes/media/KRCameraCropView.h"
+#include "Libraries/KRCamera/KRCameraBaseCropViewController.h"
+#include "Libraries/KRCamera/KRCameraCropView.h"
 
 #include "Platform/UI/Views/Screen.h"
 

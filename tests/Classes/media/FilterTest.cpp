@@ -1,8 +1,8 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/media/GrayscaleContrastFilter.h"
-#include "Classes/media/KRCameraSegueViewController.h"
-#include "Classes/media/KRImageFilter.h"
+#include "Libraries/KRCamera/GrayscaleContrastFilter.h"
+#include "Libraries/KRCamera/KRCameraSegueViewController.h"
+#include "Libraries/KRCamera/KRImageFilter.h"
 
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/NavigationController.h"

@@ -2,12 +2,12 @@
 #include "tests/Classes/media/VideoTestSupport.h"
 #include "tests/support/UIDriver.h"
 
-#include "Classes/media/KRBrowserPhoto.h"
-#include "Classes/media/KRPhotoBrowser.h"
-#include "Classes/media/KRMoviePlayerViewController.h"
-#include "Classes/media/KRVideoPlayerView.h"
-#include "Classes/media/KRZoomingScrollView.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/media/widgets/KRMoviePlayerViewController.h"
+#include "Classes/media/widgets/KRVideoPlayerView.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Libraries/KRPhotoBrowser/KRBrowserPhoto.h"
+#include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
+#include "Libraries/KRPhotoBrowser/KRZoomingScrollView.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/AlertView.h"

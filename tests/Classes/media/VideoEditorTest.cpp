@@ -1,8 +1,8 @@
 #include "tests/Classes/media/VideoTestSupport.h"
 
-#include "Classes/media/AVAsset+VideoInfo.h"
-#include "Classes/media/KRVideoEditorViewController.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/media/video/AVAsset+VideoInfo.h"
+#include "Classes/media/video/KRVideoEditorViewController.h"
+#include "Classes/shell/helpers/KRToast.h"
 
 #include "Platform/Media/VideoFrameReader.h"
 

@@ -1,7 +1,7 @@
 #include "tests/Classes/media/VideoTestSupport.h"
 
-#include "Classes/media/AVAsset+VideoInfo.h"
 #include "Classes/media/KRImagePickerViewController.h"
+#include "Classes/media/video/AVAsset+VideoInfo.h"
 
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"

@@ -1,6 +1,6 @@
 #include "tests/Classes/media/VideoTestSupport.h"
 
-#include "Classes/media/KRVideoPlayerController.h"
+#include "Classes/media/video/KRVideoPlayerController.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"

@@ -5,7 +5,7 @@
 #include "tests/Platform/Media/VideoFixtures.h"
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRBaseNavController.h"
+#include "Classes/shell/widgets/KRBaseNavController.h"
 
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Controllers/NavigationController.h"

@@ -1,9 +1,9 @@
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/Classes/media/VideoTestSupport.h"
 
-#include "Classes/media/KRMoviePlayerViewController.h"
-#include "Classes/media/KRVideoPlayerView.h"
-#include "Classes/media/KRVideoPreviewView.h"
+#include "Classes/media/video/KRVideoPreviewView.h"
+#include "Classes/media/widgets/KRMoviePlayerViewController.h"
+#include "Classes/media/widgets/KRVideoPlayerView.h"
 
 #include <QFile>
 #include <QUrl>

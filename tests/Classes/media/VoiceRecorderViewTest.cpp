@@ -1,8 +1,8 @@
 #include "tests/Classes/media/VoiceTestFixture.h"
 
-#include "Classes/media/KRAudioView.h"
-#include "Classes/media/KRWaveAnimationView.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/media/audio/KRAudioView.h"
+#include "Classes/media/audio/KRWaveAnimationView.h"
+#include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Views/Label.h"
 

@@ -3,8 +3,8 @@
 // Voice recording and playback through the one voice handler: a key window, a 440 Hz tone as the
 // microphone's sound, the scripted audio output that records what was played, and the handler and toasts
 // put back before and after each test.
-#include "Classes/media/KRAudioHandler.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/media/audio/KRAudioHandler.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Media/AudioFile.h"
 #include "Platform/Media/AudioOutput.h"

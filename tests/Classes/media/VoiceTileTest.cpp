@@ -1,8 +1,8 @@
 #include "tests/Classes/media/VoiceTestFixture.h"
 
 #include "Classes/Http/Download/KRDownloader.h"
-#include "Classes/media/KRAudioPlayView.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/media/audio/KRAudioPlayView.h"
+#include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/Media/AudioPlayer.h"
 #include "standin/common/Fault.h"
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"

@@ -6,14 +6,14 @@
 
 #include "Classes/DB/KRStoreEngine.h"
 
-#include "Classes/DB/KRFavorite.h"
-#include "Classes/DB/KRNote.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRRestFavorite.h"
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

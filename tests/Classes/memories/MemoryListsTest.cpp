@@ -8,9 +8,9 @@
 #include "Classes/memories/KRMemoryFavoriteEmptyCell.h"
 #include "Classes/memories/KRMemorySearchViewController.h"
 #include "Classes/notes/KRNoteCell.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/KRSkinNavigationTitleView.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
+#include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"

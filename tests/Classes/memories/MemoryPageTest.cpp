@@ -5,10 +5,10 @@
 #include "Classes/memories/KRMemoryViewController.h"
 
 #include "Classes/shell/KRDatePicker.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/ModelObject.h"

@@ -5,9 +5,9 @@
 #include "Classes/memories/KRMemorySearchViewController.h"
 
 #include "Classes/DB/KRStoreCatalogue.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/NavigationController.h"

@@ -3,11 +3,11 @@
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/Classes/media/VoiceTestFixture.h"
 
-#include "Classes/media/KRAudioPlayView.h"
+#include "Classes/media/audio/KRAudioPlayView.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/memories/KRMemoryViewController.h"
 #include "Classes/notes/KRNoteCell.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 

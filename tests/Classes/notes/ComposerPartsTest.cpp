@@ -1,10 +1,10 @@
 #include "Classes/notes/KRControlBar.h"
-#include "Classes/notes/KREmotionManager.h"
 #include "Classes/notes/KREmotionScrollView.h"
 #include "Classes/notes/KREmotionView.h"
 #include "Classes/notes/KRMoodChoosingView.h"
 #include "Classes/notes/KRMoodManager.h"
 #include "Classes/notes/KRPictureView.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
 
 #include "Platform/UI/Views/Screen.h"
 #include "tests/support/UIDriver.h"

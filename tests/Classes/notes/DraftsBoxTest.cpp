@@ -6,7 +6,7 @@
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRDraftCell.h"
 #include "Classes/notes/KRDraftViewController.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 

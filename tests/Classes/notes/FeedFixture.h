@@ -5,12 +5,12 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
 #include "Classes/DB/KRCacheManager.h"
-#include "Classes/DB/KRNote.h"
 #include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/notes/KRCoverView.h"
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

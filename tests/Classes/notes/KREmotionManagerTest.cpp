@@ -1,5 +1,5 @@
-#include "Classes/notes/KREmotionManager.h"
-#include "Classes/shell/NSString+Regex.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
+#include "Classes/shell/helpers/NSString+Regex.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Zip.h"
 #include "tests/support/TestCase.h"

@@ -1,7 +1,7 @@
 #include "tests/Classes/notes/FeedFixture.h"
 
-#include "Classes/chat/KRChatViewCell.h"
-#include "Classes/chat/MessageModel.h"
+#include "Classes/chat/rows/KRChatViewCell.h"
+#include "Classes/chat/rows/MessageModel.h"
 #include "Classes/notes/KRNoteCell.h"
 #include "Classes/notes/KRNoteDetailRecordCells.h"
 #include "Classes/notes/KRNoteDetailViewController.h"

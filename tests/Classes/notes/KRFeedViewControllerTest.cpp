@@ -1,9 +1,9 @@
 #include "tests/Classes/notes/FeedFixture.h"
 
 #include "Classes/Model/KRRestNote.h"
-#include "Classes/shell/KRNavTipsView.h"
-#include "Classes/shell/KRRefreshOperation.h"
-#include "Classes/shell/KRRefreshType.h"
+#include "Classes/shell/helpers/KRRefreshOperation.h"
+#include "Classes/shell/helpers/KRRefreshType.h"
+#include "Classes/shell/widgets/KRNavTipsView.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 
 #include <atomic>

@@ -1,12 +1,12 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
 #include "Classes/Http/Location/KRLocationManager.h"
-#include "Classes/media/KRAssetsPickerController.h"
-#include "Classes/media/KRPhotoBrowser.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRPoiViewController.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/widgets/KRNavManager.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
 
 #include "Platform/Clients/Map/MapSearch.h"
 #include "Platform/Foundation/Clock.h"

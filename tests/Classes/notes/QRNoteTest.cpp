@@ -7,8 +7,8 @@
 #include "Classes/notes/KRQRNoteViewController.h"
 #include "Classes/notes/KRQRViewController.h"
 
-#include "Classes/shell/KRDropDown.h"
-#include "Classes/shell/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/widgets/KRDropDown.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
@@ -16,7 +16,7 @@
 #include <QJsonDocument>
 
 #include <QPainter>
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "tests/support/KeyboardDriver.h"

@@ -3,7 +3,7 @@
 #include "Classes/discover/KRWebViewController.h"
 
 #include "Classes/settings/KRAboutViewController.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Controllers/NavigationBar.h"

@@ -1,7 +1,7 @@
 #include "tests/Classes/settings/SettingsPagesFixture.h"
 
 #include "Classes/settings/KRChangeItemViewController.h"
-#include "Classes/shell/KRTextView.h"
+#include "Classes/shell/widgets/KRTextView.h"
 
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Views/Label.h"

@@ -4,8 +4,8 @@
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRFeedbackCell.h"
-#include "Classes/chat/KRChatEmotionPage.h"
-#include "Classes/media/KRAssetsPickerController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/input-bar/KRChatEmotionPage.h"
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"

@@ -1,13 +1,13 @@
 #include "tests/Classes/settings/SettingsPagesFixture.h"
 
-#include "Classes/DB/KRMessage.h"
-#include "Classes/DB/OMBird.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/DB/rows/OMBird.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/settings/KRCacheSweeper.h"
 #include "Classes/settings/KRIndividuationViewController.h"
-#include "Classes/shell/KRTableViewCellFooter.h"
-#include "Classes/shell/KRTableViewCellSwitch.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRTableViewCellFooter.h"
+#include "Classes/shell/widgets/KRTableViewCellSwitch.h"
 
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/ImageCache.h"

@@ -2,13 +2,13 @@
 
 #include "Classes/Model/KRRestAvatar.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/media/KRCameraContainerViewController.h"
-#include "Classes/media/KRCameraDevice.h"
-#include "Classes/media/KRCameraSegueViewController.h"
 #include "Classes/memories/KRBirthdayViewController.h"
 #include "Classes/settings/KRChangeItemViewController.h"
 #include "Classes/settings/KRProfileViewController.h"
-#include "Classes/shell/KRTextView.h"
+#include "Classes/shell/widgets/KRTextView.h"
+#include "Libraries/KRCamera/KRCameraContainerViewController.h"
+#include "Libraries/KRCamera/KRCameraDevice.h"
+#include "Libraries/KRCamera/KRCameraSegueViewController.h"
 
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"

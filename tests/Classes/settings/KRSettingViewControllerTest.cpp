@@ -11,8 +11,8 @@
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRIndividuationViewController.h"
 #include "Classes/settings/KRProfileViewController.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Controllers/ActionSheet.h"

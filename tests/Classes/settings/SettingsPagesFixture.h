@@ -7,8 +7,8 @@
 #include "standin/cloudstore/CloudStore.h"
 #include "standin/feedback/FeedbackService.h"
 
-#include "Classes/shell/KRAppConfiguration.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRToast.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Lists/TableView.h"

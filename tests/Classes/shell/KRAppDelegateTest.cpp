@@ -1,10 +1,10 @@
 #include "tests/Classes/shell/KRAppTestSupport.h"
 
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/IM/IMClient.h"
 
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Clients/Social/SocialClient.h"

@@ -2,16 +2,16 @@
 
 #include "tests/support/UIDriver.h"
 
-#include "Classes/chat/KRChatManager.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/chat/KRChatManager.h"
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
-#include "Classes/shell/KRStartSwitch.h"
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/services/KRStartSwitch.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/UserDefaults.h"

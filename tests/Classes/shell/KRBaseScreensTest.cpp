@@ -1,10 +1,10 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRBaseNavController.h"
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRSkinNavigationTitleView.h"
-#include "Classes/shell/KRSkinViewController.h"
-#include "Classes/shell/KRTableViewController.h"
+#include "Classes/shell/widgets/KRBaseNavController.h"
+#include "Classes/shell/widgets/KRNavManager.h"
+#include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
+#include "Classes/shell/widgets/KRTableViewController.h"
 
 #include "Platform/UI/Views/Window.h"
 

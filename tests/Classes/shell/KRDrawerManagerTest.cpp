@@ -1,10 +1,10 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
-#include "Classes/DB/KRPlugin.h"
+#include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/notes/KRQRViewController.h"
 #include "Classes/shell/KRAppDelegate.h"
-#include "Classes/shell/KRSkinManager.h"
+#include "Classes/shell/services/KRSkinManager.h"
 
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRDropDown.h"
-#include "Classes/shell/KRDropDownCell.h"
+#include "Classes/shell/widgets/KRDropDown.h"
+#include "Classes/shell/widgets/KRDropDownCell.h"
 
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Drawing/Image.h"

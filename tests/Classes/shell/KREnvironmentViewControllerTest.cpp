@@ -1,10 +1,10 @@
 #include "tests/support/UIDriver.h"
 
 #include "Classes/Http/KRHttpClient.h"
-#include "Classes/community/OMHttpClient.h"
+#include "Classes/Http/community/OMHttpClient.h"
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KREnvironmentViewController.h"
-#include "Classes/shell/KRNavManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 

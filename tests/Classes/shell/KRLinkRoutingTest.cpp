@@ -2,10 +2,10 @@
 
 #include "Classes/account/KRRegisterInviteViewController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
-#include "Classes/shell/KRBaseViewController.h"
-#include "Classes/shell/KRSkinViewController.h"
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRBaseViewController.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Thread.h"
 #include "tests/support/TestCase.h"

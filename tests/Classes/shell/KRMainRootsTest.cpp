@@ -1,12 +1,12 @@
 #include "tests/Classes/shell/KRAppTestSupport.h"
 
-#include "Classes/community/OMMainViewController.h"
+#include "Classes/community/main/OMMainViewController.h"
 #include "Classes/discover/KRDiscoverViewController.h"
 #include "Classes/discover/KRMessageCenter.h"
-#include "Classes/discover/KRPasscodeViewController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRFeedViewController.h"
 #include "Classes/settings/KRSettingViewController.h"
+#include "Libraries/KRPasscode/KRPasscodeViewController.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/UI/Controllers/AlertView.h"

@@ -1,4 +1,4 @@
-#include "Classes/shell/KRPickerView.h"
+#include "Classes/shell/widgets/KRPickerView.h"
 
 #include "tests/support/UIDriver.h"
 

@@ -5,8 +5,8 @@
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestVideo.h"
-#include "Classes/shell/NSString+Encryption.h"
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/helpers/NSString+Encryption.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Net/ImageCache.h"

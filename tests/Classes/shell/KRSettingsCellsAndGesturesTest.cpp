@@ -1,9 +1,9 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRDirectionPanGestureRecognizer.h"
-#include "Classes/shell/KRTableViewCellFooter.h"
-#include "Classes/shell/KRTableViewCellSwitch.h"
-#include "Classes/shell/UIColor+Helper.h"
+#include "Classes/shell/helpers/UIColor+Helper.h"
+#include "Classes/shell/widgets/KRDirectionPanGestureRecognizer.h"
+#include "Classes/shell/widgets/KRTableViewCellFooter.h"
+#include "Classes/shell/widgets/KRTableViewCellSwitch.h"
 
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Text/StringDrawing.h"

@@ -1,6 +1,6 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRShareActionSheet.h"
+#include "Classes/shell/widgets/KRShareActionSheet.h"
 
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Drawing/Image.h"

@@ -3,9 +3,9 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRDrawerManager.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/KRSkinViewController.h"
-#include "Classes/shell/UIColor+Helper.h"
+#include "Classes/shell/helpers/UIColor+Helper.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/Sandbox.h"

@@ -1,9 +1,9 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRBaseViewController.h"
-#include "Classes/shell/KRSkinManager.h"
-#include "Classes/shell/KRSliderTitleView.h"
-#include "Classes/shell/KRSliderViewController.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/widgets/KRBaseViewController.h"
+#include "Classes/shell/widgets/KRSliderTitleView.h"
+#include "Classes/shell/widgets/KRSliderViewController.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Lists/TableView.h"

@@ -1,7 +1,7 @@
 #include "tests/Classes/shell/KRAppTestSupport.h"
 
 #include "Classes/account/KRStartViewController.h"
-#include "Classes/shell/KRBaseViewController.h"
+#include "Classes/shell/widgets/KRBaseViewController.h"
 
 #include "Platform/UI/Controllers/NavigationController.h"
 

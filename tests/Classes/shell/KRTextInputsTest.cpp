@@ -1,12 +1,12 @@
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/ExtendedHitButton.h"
-#include "Classes/shell/KRDashLineView.h"
-#include "Classes/shell/KREmailAutocompleteTextField.h"
-#include "Classes/shell/KRTextField.h"
-#include "Classes/shell/KRTextView.h"
-#include "Classes/shell/UIFont+Extension.h"
+#include "Classes/shell/helpers/UIFont+Extension.h"
+#include "Classes/shell/widgets/ExtendedHitButton.h"
+#include "Classes/shell/widgets/KRDashLineView.h"
+#include "Classes/shell/widgets/KREmailAutocompleteTextField.h"
+#include "Classes/shell/widgets/KRTextField.h"
+#include "Classes/shell/widgets/KRTextView.h"
 
 #include "Platform/UI/Text/Font.h"
 

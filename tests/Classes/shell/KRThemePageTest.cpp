@@ -1,10 +1,10 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRNavManager.h"
-#include "Classes/shell/KRSkinManager.h"
 #include "Classes/shell/KRThemeCollectionViewCell.h"
 #include "Classes/shell/KRThemeViewController.h"
-#include "Classes/shell/KRWaterFlowLayout.h"
+#include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/widgets/KRNavManager.h"
+#include "Classes/shell/widgets/KRWaterFlowLayout.h"
 
 #include "Platform/UI/Lists/CollectionView.h"
 #include "Platform/UI/Text/Font.h"

@@ -1,6 +1,6 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRToast.h"
+#include "Classes/shell/helpers/KRToast.h"
 
 #include "Platform/UI/Controls/Control.h"
 #include "Platform/UI/Widgets/ProgressHUD.h"

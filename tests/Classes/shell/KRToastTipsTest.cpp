@@ -1,7 +1,7 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/KRNavTipsView.h"
-#include "Classes/shell/KRTipsButton.h"
+#include "Classes/shell/widgets/KRNavTipsView.h"
+#include "Classes/shell/widgets/KRTipsButton.h"
 
 #include "Platform/UI/Drawing/Image.h"
 

@@ -1,4 +1,4 @@
-#include "Classes/shell/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/ChineseCalendar.h"
 #include "Platform/Foundation/ChineseCalendarTable.h"

@@ -1,5 +1,5 @@
-#include "Classes/shell/NSDate+TimeInterval.h"
-#include "Classes/shell/NSDateFormatter+Category.h"
+#include "Classes/shell/helpers/NSDate+TimeInterval.h"
+#include "Classes/shell/helpers/NSDateFormatter+Category.h"
 #include "Platform/Foundation/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Classes/shell/KRRefreshNames.h"
-#include "Classes/shell/KRRefreshOperation.h"
-#include "Classes/shell/KRRefreshType.h"
-#include "Classes/shell/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRRefreshOperation.h"
+#include "Classes/shell/helpers/KRRefreshType.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "tests/support/TestCase.h"
 

@@ -1,4 +1,4 @@
-#include "Classes/shell/NSString+Encryption.h"
+#include "Classes/shell/helpers/NSString+Encryption.h"
 
 #include <gtest/gtest.h>
 

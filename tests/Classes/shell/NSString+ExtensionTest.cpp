@@ -1,6 +1,6 @@
-#include "Classes/shell/NSString+Extension.h"
+#include "Classes/shell/helpers/NSString+Extension.h"
 
-#include "Classes/notes/KREmotionManager.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
 
 #include <gtest/gtest.h>
 

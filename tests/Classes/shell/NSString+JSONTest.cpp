@@ -1,6 +1,6 @@
-#include "Classes/shell/NSArray+JSON.h"
-#include "Classes/shell/NSDictionary+JSON.h"
-#include "Classes/shell/NSString+JSON.h"
+#include "Classes/shell/helpers/NSArray+JSON.h"
+#include "Classes/shell/helpers/NSDictionary+JSON.h"
+#include "Classes/shell/helpers/NSString+JSON.h"
 
 #include <gtest/gtest.h>
 

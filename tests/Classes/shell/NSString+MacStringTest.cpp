@@ -1,4 +1,4 @@
-#include "Classes/shell/NSString+MacString.h"
+#include "Classes/shell/helpers/NSString+MacString.h"
 #include "Platform/Foundation/Device.h"
 #include "tests/support/TestCase.h"
 

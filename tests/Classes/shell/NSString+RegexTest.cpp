@@ -1,4 +1,4 @@
-#include "Classes/shell/NSString+Regex.h"
+#include "Classes/shell/helpers/NSString+Regex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
-#include "Classes/shell/Tools.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/shell/NSString+Extension.h"
+#include "Classes/shell/helpers/NSString+Extension.h"
 
+#include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/OMBird.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
@@ -13,11 +15,9 @@
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/TimeZone.h"
+#include "Platform/UI/Controllers/AlertView.h"
 #include "tests/support/TestCase.h"
 #include "tests/support/UIDriver.h"
-#include "Classes/DB/KRStoreEngine.h"
-#include "Classes/DB/OMBird.h"
-#include "Platform/UI/Controllers/AlertView.h"
 
 #include <QRegularExpression>
 #include <QSet>

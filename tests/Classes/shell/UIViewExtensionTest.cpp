@@ -1,6 +1,6 @@
 #include "tests/support/UIDriver.h"
 
-#include "Classes/shell/UIView+Extension.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
 
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"

@@ -2,8 +2,8 @@
 
 // The community service on loopback beside the couple one, the application's community hosts pointed at it,
 // and a signed-in couple whose male partner may have a community user.
-#include "Classes/community/OMHttpApi.h"
-#include "Classes/community/OMHttpClient.h"
+#include "Classes/Http/community/OMHttpApi.h"
+#include "Classes/Http/community/OMHttpClient.h"
 #include "Platform/UI/Views/Window.h"
 #include "standin/community/CommunityService.h"
 #include "tests/Classes/Http/ServiceRoadFixture.h"

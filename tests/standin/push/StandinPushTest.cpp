@@ -5,7 +5,7 @@
 
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRPushPayload.h"
-#include "Classes/shell/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/Feedback/FeedbackClient.h"
 #include "Platform/Clients/Push/PushClient.h"
 #include "Platform/Foundation/FileManager.h"

@@ -1,5 +1,5 @@
 #include "Classes/Http/Download/UIImageView+Progress.h"
-#include "Classes/shell/KRLogger.h"
+#include "Classes/shell/helpers/KRLogger.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/Net/URLError.h"

@@ -1,3 +1,0 @@
-#include "Classes/DB/OMBird.h"
-
-FND_DEFINE_MODEL(OMBird, KRDBModel, OMBird_FIELDS)

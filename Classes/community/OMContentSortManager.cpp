@@ -1,6 +1,0 @@
-#include "Classes/community/OMContentSortManager.h"
-
-std::shared_ptr<OMContentSortManager> OMContentSortManager::shareInstance() {
-  static const auto manager = std::make_shared<OMContentSortManager>();
-  return manager;
-}

@@ -1,3 +1,0 @@
-#include "Classes/community/OMRestAvatar.h"
-
-FND_DEFINE_MODEL(OMRestAvatar, OMRestImage, FND_NO_FIELDS)

@@ -1,0 +1,32 @@
+#include "Classes/shell/helpers/NSString+MacString.h"
+
+#include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/Device.h"
+
+#include <QNetworkInterface>
+
+#include <net/if.h>
+
+namespace NSString_MacString {
+
+std::optional<QString> macString() {
+  const char* const name = "en0";
+  if (::if_nametoindex(name) == 0) {
+    fnd::Console::log(QStringLiteral("Error: if_nametoindex error"));
+    return std::nullopt;
+  }
+  const QNetworkInterface interface = QNetworkInterface::interfaceFromName(QString::fromLatin1(name));
+  const QString address = interface.hardwareAddress().toUpper();
+  // Six bytes, "%02X" each, joined by colons.
+  if (address.size() != 17) {
+    fnd::Console::log(QStringLiteral("Error: sysctl, take 2"));
+    return std::nullopt;
+  }
+  return address;
+}
+
+QString idfaString() { return fnd::Device::advertisingIdentifier(); }
+
+QString idfvString() { return fnd::Device::identifierForVendor(); }
+
+}  // namespace NSString_MacString
