@@ -10,7 +10,7 @@
 #include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/DB/rows/OMBird.h"
 #include "Classes/discover/KRMessageCenter.h"
-#include "Classes/discover/KRPushManager.h"
+#include "Classes/discover/services/KRPushManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"

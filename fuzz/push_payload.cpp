@@ -1,7 +1,7 @@
 // Push and notification payloads: whatever bytes arrive read as a dictionary or as nothing, and a payload read
 // from them names only a kind the program knows (or none), only decimal ids, and only texts for its texts. The
 // remote-notification form of the same bytes reads the same.
-#include "Classes/discover/KRPushPayload.h"
+#include "Classes/discover/services/KRPushPayload.h"
 
 #include <QVariantMap>
 

@@ -9,7 +9,7 @@
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
-#include "Classes/discover/KRPushManager.h"
+#include "Classes/discover/services/KRPushManager.h"
 #include "Classes/notes/helpers/KREmotionManager.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/KRToast.h"

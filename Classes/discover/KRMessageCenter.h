@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/discover/KRMessageCenterHooks.h"
-#include "Classes/discover/KRPushPayload.h"
+#include "Classes/discover/services/KRPushPayload.h"
 
 #include "Platform/Foundation/Notification.h"
 #include "Platform/Foundation/NotificationCenter.h"

@@ -4,7 +4,7 @@
 #include "DiscoverFixture.h"
 
 #include "Classes/Http/KRHttpApi.h"
-#include "Classes/discover/KRPushManager.h"
+#include "Classes/discover/services/KRPushManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/Push/PushClient.h"
 #include "Platform/Foundation/Device.h"

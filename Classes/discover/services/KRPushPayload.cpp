@@ -1,4 +1,4 @@
-#include "Classes/discover/KRPushPayload.h"
+#include "Classes/discover/services/KRPushPayload.h"
 
 #include "Classes/shell/helpers/NSString+Extension.h"
 

@@ -1,9 +1,9 @@
-#include "Classes/discover/KRPushManager.h"
+#include "Classes/discover/services/KRPushManager.h"
 
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
-#include "Classes/discover/KRPushPayload.h"
+#include "Classes/discover/services/KRPushPayload.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/NSString+Extension.h"
