@@ -31,7 +31,8 @@ class OMRestUser final : public KRRestfulModel {
   [[nodiscard]] QString fullUsername() const;
   // Gender 1 is male; anything else (missing included) is shown as female.
   [[nodiscard]] bool isMale() const;
-  // The looks (default head image, text colour, avatar address) are defined with the community services.
+  // The looks (default head image, text colour, avatar address) are defined with the community services
+  // (Classes/community/services/OMRestLooks.cpp).
   [[nodiscard]] ui::Image::Ptr defaultHeadImage() const;
   [[nodiscard]] ui::Image::Ptr ownerIcon() const;
   [[nodiscard]] std::optional<ui::Color> userTextColor() const;

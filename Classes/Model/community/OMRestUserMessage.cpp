@@ -58,8 +58,6 @@ QString OMRestUserMessage::userTextColor() const { return reply() ? reply()->use
 
 QString OMRestUserMessage::defaultHeadImage() const { return reply() ? reply()->defaultHeadImage() : QString(); }
 
-std::optional<QUrl> OMRestUserMessage::avatarURL() const { return reply() ? reply()->avatarURL() : std::nullopt; }
-
 QString OMRestUserMessage::msg_to_summary() const {
   if (const auto tree = std::dynamic_pointer_cast<OMRestTree>(msg_to_content())) {
     return KRAddressPart(tree->summary()).value_or(QString());

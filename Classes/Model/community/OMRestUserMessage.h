@@ -30,6 +30,7 @@ class OMRestUserMessage final : public OMRestMessage {
   [[nodiscard]] QString fullUsername() const;
   [[nodiscard]] QString userTextColor() const;
   [[nodiscard]] QString defaultHeadImage() const;
+  // Defined with the community services, as the user's (Classes/community/services/OMRestLooks.cpp).
   [[nodiscard]] std::optional<QUrl> avatarURL() const;
   // The replied-to item's text: a tree's summary, a bud's content.
   [[nodiscard]] QString msg_to_summary() const;

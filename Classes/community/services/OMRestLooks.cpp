@@ -1,9 +1,12 @@
 #include "Classes/Model/community/OMRestUser.h"
+#include "Classes/Model/community/OMRestEntityProtocol.h"
+#include "Classes/Model/community/OMRestUserMessage.h"
 
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/shell/services/KRSkinManager.h"
 
-// The user's looks come from the skin and the cloud store, which sit above the models; so they are defined here.
+// The community users' looks come from the skin and the cloud store, which sit above the models; so they are
+// defined here.
 
 ui::Image::Ptr OMRestUser::defaultHeadImage() const {
   return KRSkinManager::shareInstance()->imageWithKey(isMale() ? QStringLiteral("kCommonBoyDefaultHeadImage")
@@ -21,3 +24,5 @@ std::optional<QUrl> OMRestUser::avatarURL() const {
   const auto [path, host] = avatarPathAndHost();
   return KRCloudStoreUtils::imageURLWithPath(path, host, kFullSize);
 }
+
+std::optional<QUrl> OMRestUserMessage::avatarURL() const { return reply() ? reply()->avatarURL() : std::nullopt; }
