@@ -487,37 +487,7 @@ void installScreenHooks() {
         resources.push_back(content);
       }
       note->setResource(resources);
-      // A note the service does not take is kept as a draft, never lost.
-      const auto keep = [note, done] {
-        if (const auto engine = KRStoreEngine::shareInstance()) engine->insertModel(note->toDraft());
-        KRToast::showErrorWithString(QStringLiteral("发送失败,存入草稿箱"));
-        ui::ProgressStrip::showWithMessage(QStringLiteral("发送失败,存入草稿箱"));
-        ui::ProgressStrip::hide();
-        done(false);
-      };
-      const auto params = note->toApiParam();
-      if (!params) {
-        keep();
-        return;
-      }
-      ui::ProgressStrip::showWithMessage(QStringLiteral("发送中..."));
-      KRHttpApi::apiNoteSingleWithData(*params, QStringLiteral("POST"))
-          ->requestWithSuccess(
-              [note, done](const QJsonValue& data) {
-                KRHttpHooks::event(QStringLiteral("4_create_note_success"), note->typeName());
-                ui::ProgressStrip::showWithMessage(QStringLiteral("发送成功"));
-                ui::ProgressStrip::hide();
-                auto& centre = fnd::NotificationCenter::defaultCenter();
-                centre.post(NSNotification_KRNotification::notificationWithName(
-                    kKRRefreshFeedNotification, KRRefreshOperationNotePosted, KRRefreshTypeNote,
-                    QVariantMap{{QStringLiteral("data"), data.toVariant()}}));
-                if (note->hasVisibleResource()) {
-                  centre.post(NSNotification_KRNotification::notificationWithName(
-                      kKRRefreshAlbumNotification, KRRefreshOperationReload, KRRefreshTypeNote));
-                }
-                done(true);
-              },
-              [keep](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { keep(); });
+      KRDrawerManager::shareManager()->postReadyNote(note, std::move(done));
     };
     hooks.openQRScanner = [weak] {
       const auto self = weak.lock();

@@ -3,7 +3,6 @@
 
 #include "Classes/chat/KRChatViewController.h"
 
-#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Http/Upload/KRUploader.h"
@@ -14,16 +13,13 @@
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRDrawerManager.h"
-#include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/KRToast.h"
-#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRNavTipsView.h"
 
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/FileManager.h"
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 
 #include <cmath>
@@ -174,38 +170,39 @@ void KRChatViewController::generateRecordNote() {
     if (!chat || !next) return;
     if (i == job->ticked.size()) {
       chat->notingRecords_ = false;
-      KRRestNote note;
-      note.setEvent_happen_datetime(static_cast<qint64>(std::floor(fnd::Clock::now())));
-      note.setResource_type(6);
-      note.setResource(job->records);
-      const auto param = note.toApiParam();
+      auto note = std::make_shared<KRRestNote>();
+      note->setEvent_happen_datetime(static_cast<qint64>(std::floor(fnd::Clock::now())));
+      note->setResource_type(6);
+      note->setResource(job->records);
       const auto count = job->records.size();
-      KRHttpApi::apiNoteSingleWithData(param.value_or(QJsonObject()), QStringLiteral("POST"))
-          ->requestWithSuccess(
-              [weak, count](const QJsonValue& data) {
-                const auto screen = weak.lock();
-                if (!screen) return;
-                screen->switchEditMode();
-                KRToast::showSuccessWithString(QStringLiteral("完成"));
-                KRHttpHooks::event(QStringLiteral("4_chat_send_chatrecords"), QString::number(count));
-                fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
-                    kKRRefreshFeedNotification, 6, 1, {{QStringLiteral("data"), data.toVariant()}}));
-                const auto presenter = screen->navigationController() ? screen->navigationController()->presentingViewController()
-                                                                      : screen->presentingViewController();
-                const auto close = [] {
-                  const auto top = KRAppDelegate::topVC();
-                  if (const auto nav = top ? top->navigationController() : nullptr; nav && nav->viewControllers().size() > 1) {
-                    nav->popToRootViewControllerAnimated(false);
-                  }
-                  KRDrawerManager::shareManager()->setSelectedIndex(0);
-                };
-                if (presenter) {
-                  presenter->dismissViewControllerAnimated(true, close);
-                } else {
-                  close();
-                }
-              },
-              [](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { KRToast::dismiss(); });
+      // No draft and no posting strip: a refused note keeps edit mode and the ticks for another try.
+      KRDrawerManager::sendNote(
+          *note,
+          [weak, count, note](const QJsonValue& data) {
+            const auto screen = weak.lock();
+            if (!screen) return;
+            screen->switchEditMode();
+            KRToast::showSuccessWithString(QStringLiteral("完成"));
+            KRHttpHooks::event(QStringLiteral("4_chat_send_chatrecords"), QString::number(count));
+            KRDrawerManager::announcePosted(*note, data);
+            const auto presenter = screen->navigationController()
+                                       ? screen->navigationController()->presentingViewController()
+                                       : screen->presentingViewController();
+            const auto close = [] {
+              const auto top = KRAppDelegate::topVC();
+              if (const auto nav = top ? top->navigationController() : nullptr;
+                  nav && nav->viewControllers().size() > 1) {
+                nav->popToRootViewControllerAnimated(false);
+              }
+              KRDrawerManager::shareManager()->setSelectedIndex(0);
+            };
+            if (presenter) {
+              presenter->dismissViewControllerAnimated(true, close);
+            } else {
+              close();
+            }
+          },
+          [] { KRToast::dismiss(); });
       return;
     }
     const auto model = job->ticked[i];

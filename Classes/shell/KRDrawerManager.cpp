@@ -133,6 +133,16 @@ struct KRDrawerManager::Post {
   QString account;
   int finished = 0;
   bool ended = false;
+  // Told once, when the post ends: true when the service took the note.
+  std::function<void(bool posted)> done;
+
+  static std::shared_ptr<Post> of(const std::shared_ptr<KRRestNote>& note, std::function<void(bool)> done) {
+    auto post = std::make_shared<Post>();
+    post->note = note;
+    post->account = signedInAccount();
+    post->done = std::move(done);
+    return post;
+  }
 };
 
 std::shared_ptr<KRDrawerManager> KRDrawerManager::shareManager() {
@@ -449,9 +459,7 @@ void KRDrawerManager::createNoteViewController(KRCreateNoteViewController& compo
 
 void KRDrawerManager::postNote(const std::shared_ptr<KRRestNote>& note) {
   if (!note) return;
-  auto post = std::make_shared<Post>();
-  post->note = note;
-  post->account = signedInAccount();
+  const auto post = Post::of(note, {});
   QString label;
   switch (fnd::integerValueOf(note->resource_type())) {
     case KRNoteResourceTypeText:
@@ -480,6 +488,12 @@ void KRDrawerManager::postNote(const std::shared_ptr<KRRestNote>& note) {
       return;
   }
   KRHttpHooks::event(QStringLiteral("4_create_click_confirm"), label);
+}
+
+void KRDrawerManager::postReadyNote(const std::shared_ptr<KRRestNote>& note, std::function<void(bool posted)> done) {
+  if (!note) return;
+  stripMessage(kSending);
+  commitNote(Post::of(note, std::move(done)));
 }
 
 void KRDrawerManager::uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind) {
@@ -572,41 +586,53 @@ void KRDrawerManager::warmCaches(const std::shared_ptr<KRRestNote>& note,
   });
 }
 
-void KRDrawerManager::commitNote(const std::shared_ptr<Post>& post) {
-  if (post->ended) return;
-  const auto params = post->note->toApiParam();
+void KRDrawerManager::sendNote(const KRRestNote& note, std::function<void(const QJsonValue& data)> posted,
+                               std::function<void()> failed) {
+  const auto params = note.toApiParam();
   if (!params) {
-    saveToDraft(post);
+    failed();
     return;
   }
-  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
   KRHttpApi::apiNoteSingleWithData(*params, QStringLiteral("POST"))
       ->requestWithSuccess(
-          [post](const QJsonValue& data) {
-            if (post->ended) return;
-            post->ended = true;
-            const auto& note = post->note;
-            KRHttpHooks::event(QStringLiteral("4_create_note_success"), note->typeName());
-            if (note->isDraft() && post->account == signedInAccount()) {
-              if (const auto engine = KRStoreEngine::shareInstance()) {
-                engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(note->draft_id()));
-              }
-            }
-            stripMessage(kSent);
-            stripHide();
-            auto& centre = fnd::NotificationCenter::defaultCenter();
-            centre.post(NSNotification_KRNotification::notificationWithName(
-                kKRRefreshFeedNotification, KRRefreshOperationNotePosted, KRRefreshTypeNote,
-                QVariantMap{{QStringLiteral("data"), data.toVariant()}}));
-            if (note->hasVisibleResource()) {
-              centre.post(NSNotification_KRNotification::notificationWithName(
-                  kKRRefreshAlbumNotification, KRRefreshOperationReload, KRRefreshTypeNote));
-            }
-          },
-          // Not claimed: the central handler reports it too.
-          [weak, post](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-            if (const auto me = weak.lock()) me->saveToDraft(post);
-          });
+          std::move(posted),
+          [failed = std::move(failed)](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { failed(); });
+}
+
+void KRDrawerManager::announcePosted(const KRRestNote& note, const QJsonValue& data) {
+  auto& centre = fnd::NotificationCenter::defaultCenter();
+  centre.post(NSNotification_KRNotification::notificationWithName(
+      kKRRefreshFeedNotification, KRRefreshOperationNotePosted, KRRefreshTypeNote,
+      QVariantMap{{QStringLiteral("data"), data.toVariant()}}));
+  if (note.hasVisibleResource()) {
+    centre.post(NSNotification_KRNotification::notificationWithName(kKRRefreshAlbumNotification,
+                                                                    KRRefreshOperationReload, KRRefreshTypeNote));
+  }
+}
+
+void KRDrawerManager::commitNote(const std::shared_ptr<Post>& post) {
+  if (post->ended) return;
+  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  sendNote(
+      *post->note,
+      [post](const QJsonValue& data) {
+        if (post->ended) return;
+        post->ended = true;
+        const auto& note = post->note;
+        KRHttpHooks::event(QStringLiteral("4_create_note_success"), note->typeName());
+        if (note->isDraft() && post->account == signedInAccount()) {
+          if (const auto engine = KRStoreEngine::shareInstance()) {
+            engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(note->draft_id()));
+          }
+        }
+        stripMessage(kSent);
+        stripHide();
+        announcePosted(*note, data);
+        if (post->done) post->done(true);
+      },
+      [weak, post] {
+        if (const auto me = weak.lock()) me->saveToDraft(post);
+      });
 }
 
 void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
@@ -615,10 +641,11 @@ void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
   if (post->account.isEmpty() || post->account != signedInAccount()) {
     // Its couple has signed out: nobody is left to tell or to keep it for.
     stripHide();
-    return;
+  } else {
+    if (const auto engine = KRStoreEngine::shareInstance()) engine->insertModel(post->note->toDraft());
+    KRToast::showErrorWithString(kKeptAsDraft);
+    stripMessage(kKeptAsDraft);
+    stripHide();
   }
-  if (const auto engine = KRStoreEngine::shareInstance()) engine->insertModel(post->note->toDraft());
-  KRToast::showErrorWithString(kKeptAsDraft);
-  stripMessage(kKeptAsDraft);
-  stripHide();
+  if (post->done) post->done(false);
 }

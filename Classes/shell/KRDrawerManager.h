@@ -10,6 +10,7 @@
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Photos/Asset.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QVariantMap>
 
@@ -123,6 +124,17 @@ class KRDrawerManager final : public KRSkinProtocol,
   // Posts a note as a composer hands it over: uploads, the post, then the feed and album notices; a draft on
   // failure. Types outside 1 to 5 are dropped.
   void postNote(const std::shared_ptr<KRRestNote>& note);
+  // A ready note (a page's, its pictures already in the cloud) posted as a composed text note is: "发送中..." in
+  // the strip, the post, the notices, or a draft on failure; `done` hears whether the service took it.
+  void postReadyNote(const std::shared_ptr<KRRestNote>& note, std::function<void(bool posted)> done);
+  // Every new note of the signed-in user goes to the service here. `posted` gets the reply's data; `failed` runs
+  // when the note has no parameters (nothing is sent) or the service refused it, which stays unclaimed so the
+  // central handler reports it too.
+  static void sendNote(const KRRestNote& note, std::function<void(const QJsonValue& data)> posted,
+                       std::function<void()> failed);
+  // Tells the feed of a posted note (it puts the reply's note at its top), and the album when the note has
+  // pictures or video.
+  static void announcePosted(const KRRestNote& note, const QJsonValue& data);
   // After an upload: the note's own medium goes into the caches its card reads, so it is never fetched back.
   static void warmCaches(const std::shared_ptr<KRRestNote>& note, const std::shared_ptr<KRRestResource>& resource);
 

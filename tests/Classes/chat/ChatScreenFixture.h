@@ -24,11 +24,10 @@
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Drawing/ImageContext.h"
-#include "standin/chat/ProsodyServer.h"
 #include "tests/standin/StandinTestSupport.h"
+#include "tests/standin/chat/ChatServer.h"
 #include "tests/support/UIDriver.h"
 
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <memory>
@@ -73,30 +72,12 @@ inline ui::Image::Ptr testPhoto(double w = 120, double h = 90) {
 class ChatScreenFixture : public korrintest::UITestCase {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new QTemporaryDir();
-    server_ = new standin::ProsodyServer(folder_->path());
-    ASSERT_TRUE(server_->start()) << server_->logPath().toStdString();
-    standin_test::coupleStandin().setChatAccountMaker(
-        [](const QString& user, const QString& password) { return server_->registerAccount(user, password); });
+    server_.start();
+    server_.takeAccountsOf(standin_test::coupleStandin());
   }
-  static void TearDownTestSuite() {
-    standin_test::coupleStandin().setChatAccountMaker({});
-    delete server_;
-    server_ = nullptr;
-    delete folder_;
-    folder_ = nullptr;
-  }
+  static void TearDownTestSuite() { server_.stop(); }
 
-  static IMClient::Server serverInfo() {
-    IMClient::Server s;
-    s.host = standin::ProsodyServer::host();
-    s.port = server_->port();
-    s.domain = server_->domain();
-    s.requireTls = false;
-    s.uploadService = server_->uploadDomain();
-    s.fileUrlPrefix = server_->uploadUrlPrefix();
-    return s;
-  }
+  static IMClient::Server serverInfo() { return server_.address(); }
 
   void SetUp() override {
     UITestCase::SetUp();
@@ -280,8 +261,7 @@ class ChatScreenFixture : public korrintest::UITestCase {
     return shown.empty() ? nullptr : shown.back();
   }
 
-  static QTemporaryDir* folder_;
-  static standin::ProsodyServer* server_;
+  inline static standin_test::ChatServer server_;
   standin::CoupleService* standin_ = nullptr;
   standin::CoupleService::Couple couple_;
   QString me_;
@@ -293,7 +273,5 @@ class ChatScreenFixture : public korrintest::UITestCase {
   int storedSerial_ = 0;
 };
 
-inline QTemporaryDir* ChatScreenFixture::folder_ = nullptr;
-inline standin::ProsodyServer* ChatScreenFixture::server_ = nullptr;
 
 }  // namespace chat_screen_test

@@ -16,13 +16,12 @@
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Clients/IM/IMVideoMessageBody.h"
 #include "Platform/Clients/IM/IMVoiceMessageBody.h"
-#include "standin/chat/ProsodyServer.h"
+#include "tests/standin/chat/ChatServer.h"
 #include "tests/support/TestCase.h"
 
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -275,17 +274,8 @@ TEST_F(KRChatExtensionTest, AttachmentPathsAndCloudKeys) {
 // Two clients and one real chat server.
 class KRChatWireTest : public KRChatExtensionTest {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new QTemporaryDir();
-    server_ = new standin::ProsodyServer(folder_->path());
-    ASSERT_TRUE(server_->start()) << server_->logPath().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete folder_;
-    folder_ = nullptr;
-  }
+  static void SetUpTestSuite() { server_.start(); }
+  static void TearDownTestSuite() { server_.stop(); }
 
   struct Party final : clients::IMClientDelegate {
     std::shared_ptr<IMClient> client;
@@ -303,14 +293,7 @@ class KRChatWireTest : public KRChatExtensionTest {
     auto p = std::make_shared<Party>();
     p->user = QString::number(30000 + ++next);
     EXPECT_TRUE(server_->registerAccount(p->user, QStringLiteral("pw-1")));
-    clients::IMServer s;
-    s.host = standin::ProsodyServer::host();
-    s.port = server_->port();
-    s.domain = server_->domain();
-    s.requireTls = false;
-    s.uploadService = server_->uploadDomain();
-    s.fileUrlPrefix = server_->uploadUrlPrefix();
-    p->client = IMClient::create(s);
+    p->client = IMClient::create(server_.address());
     p->client->addDelegate(p);
     bool done = false;
     p->client->login(p->user, QStringLiteral("pw-1"), [&](const auto& e) {
@@ -340,12 +323,8 @@ class KRChatWireTest : public KRChatExtensionTest {
     return ext::commandAction(*sent).isEmpty() ? to.received.back() : to.commands.back();
   }
 
-  static QTemporaryDir* folder_;
-  static standin::ProsodyServer* server_;
+  inline static standin_test::ChatServer server_;
 };
-
-QTemporaryDir* KRChatWireTest::folder_ = nullptr;
-standin::ProsodyServer* KRChatWireTest::server_ = nullptr;
 
 TEST_F(KRChatWireTest, TheSendingHelperDeliversEveryKindItBuilds) {
   auto a = online();

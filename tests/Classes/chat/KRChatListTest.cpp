@@ -8,6 +8,7 @@
 #include "Classes/chat/KRChatTextCell.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
@@ -19,6 +20,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Input/EditMenu.h"
+#include "Platform/UI/Widgets/ProgressStrip.h"
 
 #include <QFile>
 
@@ -325,6 +327,45 @@ TEST_F(KRChatListTest, AFailedUploadKeepsEditModeAndTheNextTryDoesNotSendThePict
   ASSERT_TRUE(runUntil([&] { return !chat_->tableView()->isEditing(); }, 10));
   const auto uploadsAfter = store.uploadService().calls().size();
   EXPECT_EQ(uploadsAfter, 2u);  // the refused one and the stored one
+}
+
+// A refused chat-record note is the central handler's to report: the screen keeps edit mode and its ticks, and
+// nothing of the composer's road happens (no draft, no posting strip, no feed notice).
+TEST_F(KRChatListTest, ARefusedRecordNoteKeepsEditModeAndItsTicksAndIsNotKeptAsADraft) {
+  stored(QStringLiteral("记下这句"), nowMs() - 60'000);
+  ASSERT_NE(openChat(), nullptr);
+  int feedNotices = 0;
+  auto& centre = fnd::NotificationCenter::defaultCenter();
+  const auto observer = centre.addObserver(kKRRefreshFeedNotification, [&](const fnd::Notification&) { ++feedNotices; });
+  chat_->switchEditMode();
+  chat_->switchCellCheckedAtIndexPath(models().back()->indexPath());
+  ASSERT_EQ(chat_->recordingCount(), 1);
+
+  auto refused = standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500);
+  refused.method = QStringLiteral("POST");
+  standin_->service().injectFault(refused);
+  standin_->service().clearCalls();
+  KRToast::clearHistory();
+  chat_->generateRecordNote();
+  // The progress display goes once the refusal is in.
+  ASSERT_TRUE(runUntil([] {
+    const auto shown = KRToast::current();
+    return !shown || shown->kind != KRToast::Kind::Progress;
+  }, 10));
+  const auto calls = standin_->service().calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const auto& c) { return c.method == QStringLiteral("POST") && c.path.endsWith(QStringLiteral("/note/")); }),
+            1);
+  EXPECT_TRUE(chat_->tableView()->isEditing());
+  EXPECT_EQ(chat_->recordingCount(), 1);
+  EXPECT_TRUE(models().back()->isSelected());
+  EXPECT_EQ(feedNotices, 0);
+  EXPECT_FALSE(ui::ProgressStrip::isShown());
+  for (const auto& shown : KRToast::history()) {
+    EXPECT_NE(shown.text, KRDrawerManager::kKeptAsDraft);
+    EXPECT_NE(shown.text, QStringLiteral("完成"));
+  }
+  centre.removeObserver(observer);
 }
 
 }  // namespace

@@ -17,11 +17,10 @@
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SystemSound.h"
-#include "standin/chat/ProsodyServer.h"
 #include "tests/standin/StandinTestSupport.h"
+#include "tests/standin/chat/ChatServer.h"
 #include "tests/support/TestCase.h"
 
-#include <QTemporaryDir>
 
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/chat/IMConversation+Extension.h"
@@ -69,28 +68,12 @@ struct Screen final : KRChatManagerDelegate {
 class KRChatManagerTest : public korrintest::TestCase {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new QTemporaryDir();
-    server_ = new standin::ProsodyServer(folder_->path());
-    ASSERT_TRUE(server_->start()) << server_->logPath().toStdString();
-    standin_test::coupleStandin().setChatAccountMaker(
-        [](const QString& user, const QString& password) { return server_->registerAccount(user, password); });
+    server_.start();
+    server_.takeAccountsOf(standin_test::coupleStandin());
   }
-  static void TearDownTestSuite() {
-    standin_test::coupleStandin().setChatAccountMaker({});
-    delete server_;
-    server_ = nullptr;
-    delete folder_;
-    folder_ = nullptr;
-  }
+  static void TearDownTestSuite() { server_.stop(); }
 
-  static IMClient::Server serverInfo() {
-    IMClient::Server s;
-    s.host = standin::ProsodyServer::host();
-    s.port = server_->port();
-    s.domain = server_->domain();
-    s.requireTls = false;
-    return s;
-  }
+  static IMClient::Server serverInfo() { return server_.address(standin_test::ChatServer::Files::None); }
 
   void SetUp() override {
     TestCase::SetUp();
@@ -222,8 +205,7 @@ class KRChatManagerTest : public korrintest::TestCase {
     }));
   }
 
-  static QTemporaryDir* folder_;
-  static standin::ProsodyServer* server_;
+  inline static standin_test::ChatServer server_;
   standin::CoupleService* standin_ = nullptr;
   standin::CoupleService::Couple couple_;
   QString me_;
@@ -235,8 +217,6 @@ class KRChatManagerTest : public korrintest::TestCase {
   std::vector<std::pair<std::shared_ptr<IMClient>, std::shared_ptr<Phone>>> phones_;
 };
 
-QTemporaryDir* KRChatManagerTest::folder_ = nullptr;
-standin::ProsodyServer* KRChatManagerTest::server_ = nullptr;
 
 TEST_F(KRChatManagerTest, LogsInWithTheAccountTheServiceMadeAndResumesTheHeartbeatAtOnce) {
   auto partner = partnerPhone();

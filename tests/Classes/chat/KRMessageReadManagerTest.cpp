@@ -7,10 +7,9 @@
 #include "Platform/Clients/IM/IMImageMessageBody.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMVoiceMessageBody.h"
-#include "standin/chat/ProsodyServer.h"
+#include "tests/standin/chat/ChatServer.h"
 #include "tests/support/TestCase.h"
 
-#include <QTemporaryDir>
 
 namespace {
 
@@ -21,26 +20,14 @@ using Model = MessageReadManager::Model;
 class KRMessageReadManagerTest : public korrintest::TestCase {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new QTemporaryDir();
-    server_ = new standin::ProsodyServer(folder_->path());
-    ASSERT_TRUE(server_->start()) << server_->logPath().toStdString();
+    server_.start();
     ASSERT_TRUE(server_->registerAccount(QStringLiteral("501"), QStringLiteral("pw")));
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete folder_;
-    folder_ = nullptr;
-  }
+  static void TearDownTestSuite() { server_.stop(); }
 
   void SetUp() override {
     TestCase::SetUp();
-    IMClient::Server s;
-    s.host = standin::ProsodyServer::host();
-    s.port = server_->port();
-    s.domain = server_->domain();
-    s.requireTls = false;
-    client_ = IMClient::create(s);
+    client_ = IMClient::create(server_.address(standin_test::ChatServer::Files::None));
     bool done = false;
     client_->login(QStringLiteral("501"), QStringLiteral("pw"), [&](const auto&) { done = true; });
     ASSERT_TRUE(runUntil([&] { return done; }));
@@ -83,14 +70,11 @@ class KRMessageReadManagerTest : public korrintest::TestCase {
         client_);
   }
 
-  static QTemporaryDir* folder_;
-  static standin::ProsodyServer* server_;
+  inline static standin_test::ChatServer server_;
   std::shared_ptr<IMClient> client_;
   std::shared_ptr<MessageReadManager> manager_;
 };
 
-QTemporaryDir* KRMessageReadManagerTest::folder_ = nullptr;
-standin::ProsodyServer* KRMessageReadManagerTest::server_ = nullptr;
 
 TEST_F(KRMessageReadManagerTest, StartingOneVoiceUnmarksTheOtherAndTappingThePlayingOneStopsIt) {
   const Model a = voice();

@@ -238,6 +238,34 @@ TEST_F(KRPostingRoadTest, AFailedPostBecomesOneDraftAndPostingThatDraftRemovesIt
   expectPosted(true);
 }
 
+// A web page's note: its pictures are in the cloud already, so it goes straight to the post and says how it ended.
+TEST_F(KRPostingRoadTest, AReadyNoteIsPostedWithoutUploadsAndTellsWhetherTheServiceTookIt) {
+  std::vector<bool> answers;
+  const auto answer = [&](bool posted) { answers.push_back(posted); };
+  const auto page = pictures(2);
+  int stored = 0;
+  for (const auto& r : page->resource()) r->setPath(QStringLiteral("image_page_%1.jpg").arg(++stored));
+  drawer_->postReadyNote(page, answer);
+  ASSERT_TRUE(waitForEnd());
+  expectPosted(true);
+  EXPECT_EQ(stripMessages().first(), KRDrawerManager::kSending);
+  EXPECT_TRUE(progresses().empty());
+  EXPECT_EQ(uploadsSent(), 0);
+  EXPECT_EQ(answers, std::vector<bool>{true});
+
+  auto fault = standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500);
+  fault.method = QStringLiteral("POST");
+  standin_->service().injectFault(fault);
+  strip_.clear();
+  heard_.clear();
+  auto words = std::make_shared<KRRestText>();
+  words->setContent(QStringLiteral("页面发来的一句话"));
+  drawer_->postReadyNote(note(KRNoteResourceTypeText, {words}), answer);
+  ASSERT_TRUE(waitForEnd());
+  expectOneDraft();
+  EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
 TEST_F(KRPostingRoadTest, NotesThatCannotBePostedEndAtOnce) {
   // A media note without media: a draft, not a strip left on screen.
   drawer_->postNote(note(KRNoteResourceTypeVideo, {}));

@@ -14,14 +14,13 @@
 #include "Platform/Media/Microphone.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Sandbox.h"
-#include "standin/chat/ProsodyServer.h"
+#include "tests/standin/chat/ChatServer.h"
 #include "tests/support/TestCase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
@@ -88,17 +87,8 @@ QByteArray bodiesText(const IMMessage& m) {
 
 class IMClientTest : public korrintest::TestCase {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new QTemporaryDir();
-    server_ = new standin::ProsodyServer(folder_->path());
-    ASSERT_TRUE(server_->start()) << server_->logPath().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-    delete folder_;
-    folder_ = nullptr;
-  }
+  static void SetUpTestSuite() { server_.start(); }
+  static void TearDownTestSuite() { server_.stop(); }
 
   // A fresh account for each call, so no test sees another's offline messages.
   static QString newUser() {
@@ -108,16 +98,7 @@ class IMClientTest : public korrintest::TestCase {
     return name;
   }
 
-  static IMClient::Server serverInfo() {
-    IMClient::Server s;
-    s.host = standin::ProsodyServer::host();
-    s.port = server_->port();
-    s.domain = server_->domain();
-    s.requireTls = false;
-    s.uploadService = server_->uploadDomain();
-    s.fileUrlPrefix = server_->uploadUrlPrefix();
-    return s;
-  }
+  static IMClient::Server serverInfo() { return server_.address(); }
 
   struct Party {
     std::shared_ptr<IMClient> client;
@@ -170,12 +151,8 @@ class IMClientTest : public korrintest::TestCase {
     return result;
   }
 
-  static QTemporaryDir* folder_;
-  static standin::ProsodyServer* server_;
+  inline static standin_test::ChatServer server_;
 };
-
-QTemporaryDir* IMClientTest::folder_ = nullptr;
-standin::ProsodyServer* IMClientTest::server_ = nullptr;
 
 std::vector<std::shared_ptr<IMMessage>> everyKind(const QString& to) {
   auto image = std::make_shared<clients::IMImageMessageBody>();
@@ -738,16 +715,11 @@ TEST_F(IMClientTest, AServerGoneMidWriteEndsTheSessionNotTheProgram) {
   struct sigaction previous {};
   ASSERT_EQ(sigaction(SIGPIPE, &byDefault, &previous), 0);
 
-  QTemporaryDir folder;
-  standin::ProsodyServer own(folder.path());
-  ASSERT_TRUE(own.start()) << own.logPath().toStdString();
-  ASSERT_TRUE(own.registerAccount(QStringLiteral("30001"), kPassword));
+  standin_test::ChatServer own;
+  own.start();
+  ASSERT_TRUE(own->registerAccount(QStringLiteral("30001"), kPassword));
   Party p;
-  IMClient::Server info = serverInfo();
-  info.port = own.port();
-  info.uploadService.clear();
-  info.fileUrlPrefix.clear();
-  p.client = IMClient::create(info);
+  p.client = IMClient::create(own.address(standin_test::ChatServer::Files::None));
   p.user = QStringLiteral("30001");
   p.client->addDelegate(p.recorder);
   ASSERT_FALSE(login(p).has_value());
@@ -763,7 +735,7 @@ TEST_F(IMClientTest, AServerGoneMidWriteEndsTheSessionNotTheProgram) {
                                  failed += e ? 1 : 0;
                                });
   }
-  own.kill();
+  own->kill();
   EXPECT_TRUE(runUntil([&] { return !p.client->isConnected(); }));
   EXPECT_TRUE(runUntil([&] { return ended == 16; }));
   EXPECT_EQ(failed, 16);
