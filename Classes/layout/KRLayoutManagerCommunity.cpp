@@ -660,7 +660,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
   collect->setSelectedImage(ui::Image::named(picture::kCollected));
   collect->setIsSelected(tree.isCollected());
   info->addItem(collect);
-  info->advance(groveImageHeight + header::kGap);
+  // The tag's text may stand lower than its picture reaches; the line ends below whichever ends lower.
+  info->advance(std::max(groveImageHeight, header::kGroveTextTop + groveSize.height) + header::kGap);
 
   auto titleBand = std::make_shared<KRDrawItemIcon>();
   if (const auto bandImage = ui::Image::named(picture::kTitleBackground)) {
