@@ -5,8 +5,6 @@
 #include "Classes/layout/KRLayoutManager.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Numbers.h"
-#include "Platform/UI/Animation/ViewAnimation.h"
-#include "Platform/UI/Lists/TableView.h"
 
 namespace OMListSupport {
 namespace {
@@ -93,17 +91,6 @@ QString stampText(const QJsonValue& stamp) {
   }
   if (stamp.isString()) return stamp.toString();
   return {};
-}
-
-double fitTableAboveInputBar(const std::shared_ptr<ui::TableView>& table, double viewHeight, double barHeight,
-                             double duration) {
-  const double visible = viewHeight - barHeight;
-  ui::ViewAnimation::animateWithDuration(duration, [table, visible] {
-    auto frame = table->frame();
-    frame.size.height = visible;
-    table->setFrame(frame);
-  });
-  return visible;
 }
 
 }  // namespace OMListSupport

@@ -13,9 +13,6 @@
 #include <vector>
 
 class OMRestGrove;
-namespace ui {
-class TableView;
-}
 class OMRestTree;
 
 // What the community's list screens share: reading lists out of replies, the cache writes and card building.
@@ -36,10 +33,6 @@ void writeCache(const std::optional<QJsonArray>& array, int type, const QJsonObj
 void afterCacheWrites(std::function<void()> work);
 // Waits for the writes asked so far (tests, benchmarks).
 void waitForCacheWrites();
-// The tree and bud screens' table over their input bar: its height animates to what the bar leaves of the
-// screen's view, which is answered.
-double fitTableAboveInputBar(const std::shared_ptr<ui::TableView>& table, double viewHeight, double barHeight,
-                             double duration);
 // One tree per dictionary, each given a copy of the grove when there is one; other entries are skipped.
 [[nodiscard]] std::vector<std::shared_ptr<OMRestTree>> trees(const QJsonArray& array,
                                                              const std::shared_ptr<OMRestGrove>& grove = nullptr);

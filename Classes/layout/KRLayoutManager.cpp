@@ -17,16 +17,13 @@
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModelManager.h"
 #include "Classes/layout/KRDrawItemButton.h"
-#include "Classes/layout/KRDrawItemHead.h"
 #include "Classes/layout/KRDrawItemIcon.h"
 #include "Classes/layout/KRDrawItemImage.h"
-#include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/layout/KRLayoutText.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/services/KRSkinManager.h"
-#include "Classes/shell/services/Tools.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/Locale.h"
@@ -229,10 +226,6 @@ using namespace KRLayoutSupport;
 
 constexpr double kBulletSize = 4;
 
-QString explicitTime(const QJsonValue& timestamp) {
-  return Tools::translateTimestampToExplicitTime(integerOf(timestamp)).value_or(QString());
-}
-
 QUrl localFile(const KRRestResource& resource) { return QUrl::fromLocalFile(textOf(resource.localPath())); }
 
 // Cuts at most `count` units without splitting a character.
@@ -395,9 +388,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
   const auto& resources = note.resource();
   const auto first = resources.empty() ? nullptr : resources.front();
   const auto text = [&](const QString& s, int foldedLines, const ui::Color& textColor) {
-    const KRLayoutText layouter = textBlock(*info, s, {kContentLeft, info->curY(), w - note::kTextRightMargin, 0},
-                                            needFold ? foldedLines : INT_MAX, f, textColor);
-    info->advance(layouter.totalHeight() + kBlockGap);
+    (void)textBlockAdvancing(*info, s, {kContentLeft, info->curY(), w - note::kTextRightMargin, 0},
+                             needFold ? foldedLines : INT_MAX, f, textColor, kBlockGap);
   };
   const double mediaWidth = w - note::kMediaRightMargin;
 
@@ -420,10 +412,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
         ph = ph / pw * widest;
         pw = widest;
       }
-      auto slot = std::make_shared<KRDrawItemImage>();
-      slot->setType(KRDrawItemImageTypePhoto);
-      slot->setIndex(0);
-      slot->setRect({kContentLeft, info->curY(), pw, ph});
+      auto slot = photoSlot({kContentLeft, info->curY(), pw, ph}, 0);
       slot->setHoldPlaceImage(ui::Image::named(QStringLiteral("common_pic_loading_image_1")));
       if (first && local) {
         slot->setOriginURL(localFile(*first));
@@ -467,14 +456,11 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithNoteModel(const KRRestNote& 
       const auto placeholder = ui::Image::named(QStringLiteral("common_pic_loading_image_2"));
       for (int i = 0; i < n; ++i) {
         const auto& resource = resources[std::size_t(i)];
-        auto slot = std::make_shared<KRDrawItemImage>();
-        slot->setType(KRDrawItemImageTypePhoto);
-        slot->setIndex(i);
         // The gaps are left by the slots, narrower except at the end of a row and shorter except on the row
         // n / columns (the last one unless the rows are full).
         const double sw = cell - ((i + 1) % columns == 0 ? 0 : note::kGridGap);
         const double sh = cell - (i / columns == n / columns ? 0 : note::kGridGap);
-        slot->setRect({kContentLeft + (i % columns) * cell, info->curY() + (i / columns) * cell, sw, sh});
+        auto slot = photoSlot({kContentLeft + (i % columns) * cell, info->curY() + (i / columns) * cell, sw, sh}, i);
         if (resource) {
           slot->setSmallURL(local ? localFile(*resource)
                                   : KRImageAddress::stored(resource->path(), resource->host(),
@@ -532,18 +518,14 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithVisibleMediaResourceModel(co
 
   const QString desc = textOf(resource.desc());
   if (!desc.isEmpty()) {
-    const KRLayoutText layouter =
-        textBlock(*info, desc.left(wholeCharacterCut(desc, album::kDescriptionMax)),
-                  album::kDescription.offsetBy(0, info->curY()), album::kDescriptionLines,
-                  ui::Font::systemFontOfSize(album::kDescriptionFontSize), color("kFeedTextContentColor"));
-    info->advance(layouter.totalHeight() + kBlockGap);
+    (void)textBlockAdvancing(*info, desc.left(wholeCharacterCut(desc, album::kDescriptionMax)),
+                             album::kDescription.offsetBy(0, info->curY()), album::kDescriptionLines,
+                             ui::Font::systemFontOfSize(album::kDescriptionFontSize), color("kFeedTextContentColor"),
+                             kBlockGap);
   }
 
   const double y = info->curY();
-  auto band = std::make_shared<KRDrawItem>();
-  band->setRect({0, y, half, album::kBandHeight});
-  band->setBgColor(color("kSkinMainTextColor").withAlphaComponent(album::kBandAlpha));
-  info->addItem(band);
+  info->addItem(band({0, y, half, album::kBandHeight}, color("kSkinMainTextColor").withAlphaComponent(album::kBandAlpha)));
   const fnd::Date when(double(integerOf(resource.event_happen_datetime())));
   const ui::Color white = ui::Color::white();
   info->addItem(textItem(QStringLiteral("%1/").arg(NSDate_Extension::getDay(when), 2, 10, QLatin1Char('0')),
@@ -582,28 +564,20 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithCommentModel(const KRRestCom
   const bool mine = !comment.owner_user_id().isUndefined() && textOf(comment.owner_user_id()) == textOf(me->id());
   const auto user = mine ? me : userOf(account->other());
   const bool boyPlaceholder = mine ? myGender == 1 : myGender != 1;
-  auto head = std::make_shared<KRDrawItemHead>();
-  head->setRect(comment::kAvatar);
-  head->setCornerRadius(comment::kAvatar.size.width / 2);
-  if (user->avatar()) head->setSmallURL(urlOr(user->avatar()->getURL()));
-  head->setHoldPlaceImage(KRSkinManager::shareInstance()->imageWithKey(
+  auto head = roundHead(comment::kAvatar, KRSkinManager::shareInstance()->imageWithKey(
       boyPlaceholder ? QStringLiteral("kCommonBoyDefaultHeadImage") : QStringLiteral("kCommonGirlDefaultHeadImage")));
+  if (user->avatar()) head->setSmallURL(urlOr(user->avatar()->getURL()));
   info->addItem(head);
 
   const QString text = integerOf(comment.type()) == 2 ? says::kVoiceComment : textOf(comment.content());
-  const KRLayoutText layouter =
-      textBlock(*info, text, {comment::kTextLeft, comment::kTop, w - comment::kTextRightMargin, 0}, INT_MAX,
-                font("kFeedCommentTextContentFont"), color("kFeedTextContentColor"));
-  info->advance(layouter.totalHeight() + kBlockGap);
+  (void)textBlockAdvancing(*info, text, {comment::kTextLeft, comment::kTop, w - comment::kTextRightMargin, 0},
+                           INT_MAX, font("kFeedCommentTextContentFont"), color("kFeedTextContentColor"), kBlockGap);
   info->addItem(textItem(explicitTime(comment.create_timestamp()),
                          {comment::kTextLeft, info->curY(), comment::kTimeWidth, comment::kTimeHeight},
                          font("kFeedTextTimeFont"), color("kFeedTextTimeColor")));
   info->advance(comment::kTimeAdvance);
   const auto separator = [&](double top, std::uint32_t rgb) {
-    auto line = std::make_shared<KRDrawItem>();
-    line->setRect({kContentLeft, info->curY() + top, w - kCardMargin, kHairline});
-    line->setBgColor(ui::Color::fromHex(rgb));
-    info->addItem(line);
+    info->addItem(band({kContentLeft, info->curY() + top, w - kCardMargin, kHairline}, ui::Color::fromHex(rgb)));
   };
   separator(comment::kUpperSeparatorTop, comment::kUpperSeparatorColor);
   separator(comment::kLowerSeparatorTop, comment::kLowerSeparatorColor);
@@ -622,10 +596,9 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedFavoriteModel(const KRRe
                           header::kLineHeight},
                          timeFont, color("kFeedTextTimeColor")));
   info->advance(header::kHeight);
-  const KRLayoutText layouter =
-      textBlock(*info, textOf(favorite.desc()), {kContentLeft, info->curY(), w - anniversary::kTextRightMargin, 0},
-                INT_MAX, font("kFeedTextContentFont"), color("kFeedTextContentColor"));
-  info->advance(layouter.totalHeight() + kBlockGap);
+  (void)textBlockAdvancing(*info, textOf(favorite.desc()),
+                           {kContentLeft, info->curY(), w - anniversary::kTextRightMargin, 0}, INT_MAX,
+                           font("kFeedTextContentFont"), color("kFeedTextContentColor"), kBlockGap);
   info->addItem(iconItem(QStringLiteral("feed_icon_memorial"), anniversary::kIcon.offsetBy(0, info->curY())));
   const qint64 status = integerOf(favorite.status());
   fnd::DateFormatter formatter(says::kAnniversaryDay);
@@ -688,10 +661,9 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithQuoteModel(const KRRestQuote
 
 KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedUndefineModel(InfoPtr info) const {
   const double w = screenWidth();
-  const KRLayoutText layouter =
-      textBlock(*info, says::kUpgrade, {kContentLeft, info->curY() + undefined::kTop, w - note::kTextRightMargin, 0},
-                INT_MAX, font("kFeedTextContentFont"), color("kFeedTextFlagColor"));
-  info->advance(layouter.totalHeight() + kBlockGap);
+  (void)textBlockAdvancing(*info, says::kUpgrade,
+                           {kContentLeft, info->curY() + undefined::kTop, w - note::kTextRightMargin, 0}, INT_MAX,
+                           font("kFeedTextContentFont"), color("kFeedTextFlagColor"), kBlockGap);
   info->setSize({w - kCardMargin, info->curY() + undefined::kBottom});
   return info;
 }
@@ -783,23 +755,18 @@ KRLayoutManager::InfoPtr KRLayoutManager::datingCard(const KRRestDating& dating,
   const qint64 imageCount = integerOf(dating.image_count());
   const double ruleWidth = s - kRuleRightMargin;
   const auto separator = [&](double y) {
-    auto line = std::make_shared<KRDrawItem>();
-    line->setRect({kTimelineLeft, y, ruleWidth, kHairline});
-    line->setBgColor(color("kSepLineColor"));
-    info->addItem(line);
+    info->addItem(band({kTimelineLeft, y, ruleWidth, kHairline}, color("kSepLineColor")));
   };
   if (!content.isEmpty() || imageCount > 0) {
     const double separatorY = info->curY();
     separator(separatorY);
     info->advance(kBlockGap + kHairline);
-    auto area = std::make_shared<KRDrawItemInteractionRect>();
-    area->setBgColor(ui::Color::clear());
+    auto area = tapArea({}, 0, std::nullopt);
     info->addItem(area);
     const double memoryWidth = s - kMemoryRightMargin;
     if (!content.isEmpty()) {
-      const KRLayoutText memory =
-          textBlock(*info, content, {kLabelLeft, info->curY(), memoryWidth, 0}, kMemoryLines, f, c);
-      info->advance(memory.totalHeight() + kBlockGap);
+      (void)textBlockAdvancing(*info, content, {kLabelLeft, info->curY(), memoryWidth, 0}, kMemoryLines, f, c,
+                               kBlockGap);
     }
     if (imageCount > 0) {
       const auto& images = dating.images();
@@ -810,10 +777,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::datingCard(const KRRestDating& dating,
       const auto placeholder = detail ? ui::Image::named(QStringLiteral("common_pic_loading_image_2")) : nullptr;
       for (int i = 0; i < placed; ++i) {
         const auto& image = images[std::size_t(i)];
-        auto slot = std::make_shared<KRDrawItemImage>();
-        slot->setRect({kPictureLeft + step * (i % kPictureColumns), info->curY() + step * (i / kPictureColumns), u, u});
-        slot->setType(KRDrawItemImageTypePhoto);
-        slot->setIndex(i);
+        auto slot = photoSlot(
+            {kPictureLeft + step * (i % kPictureColumns), info->curY() + step * (i / kPictureColumns), u, u}, i);
         slot->setCornerRadius(kPictureRadius);
         if (image) {
           slot->setSmallURL(
@@ -833,10 +798,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::datingCard(const KRRestDating& dating,
                  .timeIntervalSinceDate(fnd::Date(fnd::Clock::now())) < 0) {
     separator(info->curY());
     info->advance(kHairline);
-    auto area = std::make_shared<KRDrawItemInteractionRect>();
-    area->setBgColor(ui::Color::clear());
-    area->setRect({kTimelineLeft, info->curY(), ruleWidth, kPromptHeight});
-    info->addItem(area);
+    info->addItem(tapArea({kTimelineLeft, info->curY(), ruleWidth, kPromptHeight}, 0, std::nullopt));
     const ui::Size promptSize = textSize(says::kDatingAddMemories, f);
     info->addItem(textItem(says::kDatingAddMemories,
                            {kLabelLeft, info->curY() + (kPromptHeight - fh) / 2, promptSize.width, promptSize.height},
@@ -856,10 +818,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::datingCard(const KRRestDating& dating,
     info->advance(kPromptHeight);
   }
 
-  auto timeline = std::make_shared<KRDrawItem>();
-  timeline->setRect({kTimelineLeft, top - kTimelineAbove, kHairline, info->curY() - (top - kTimelineAbove)});
-  timeline->setBgColor(color("kSepLineColor"));
-  info->addItem(timeline);
+  info->addItem(band({kTimelineLeft, top - kTimelineAbove, kHairline, info->curY() - (top - kTimelineAbove)},
+                     color("kSepLineColor")));
   info->setSize({cardWidth, info->curY()});
   info->setModel(dating.copy());
   return info;
@@ -879,13 +839,9 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithFeedDatingModel(const KRRest
   const ui::Color c = color("kFeedTextContentColor");
   const double fh = fontHeight(f);
   const double contentWidth = s - kFeedRemarkRightMargin;
-  const KRLayoutText remark =
-      textBlock(*info, textOf(dating.remark()), {kContentLeft, info->curY(), contentWidth, 0}, INT_MAX, f, c);
-  info->advance(remark.totalHeight() + kBlockGap);
-  auto line = std::make_shared<KRDrawItem>();
-  line->setRect({kContentLeft, info->curY(), contentWidth, kHairline});
-  line->setBgColor(color("kFeedTextFlagColor"));
-  info->addItem(line);
+  (void)textBlockAdvancing(*info, textOf(dating.remark()), {kContentLeft, info->curY(), contentWidth, 0}, INT_MAX, f,
+                           c, kBlockGap);
+  info->addItem(band({kContentLeft, info->curY(), contentWidth, kHairline}, color("kFeedTextFlagColor")));
   info->advance(kBlockGap + kHairline);
   const QString rows[3][2] = {{says::kDatingThemeRow, dating.translateTheme()},
                               {says::kDatingTime, datingTimeText(dating)},

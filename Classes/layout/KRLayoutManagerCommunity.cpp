@@ -249,10 +249,6 @@ QString relativeTime(const QJsonValue& timestamp) {
   return Tools::translateTimestampToRelativeTime(integerOf(timestamp)).value_or(QString());
 }
 
-QString explicitTime(const QJsonValue& timestamp) {
-  return Tools::translateTimestampToExplicitTime(integerOf(timestamp)).value_or(QString());
-}
-
 QString trimmed(const QJsonValue& text) { return textOf(text).trimmed(); }
 
 // Line feeds only, at both ends.
@@ -275,22 +271,12 @@ void badge(KRLayoutText& layouter, const QString& name, bool fitLine) {
   layouter.increaseX(kBadgeGap);
 }
 
-std::shared_ptr<KRDrawItem> band(const ui::Rect& rect, const ui::Color& c) {
-  auto item = std::make_shared<KRDrawItem>();
-  item->setBgColor(c);
-  item->setRect(rect);
-  return item;
-}
-
 std::shared_ptr<KRDrawItem> separator(const ui::Rect& rect) { return band(rect, color("kSepLineColor")); }
 
 std::shared_ptr<KRDrawItemHead> head(const ui::Rect& rect, const QString& placeholderKey,
                                      const KRImageAddress& address) {
-  auto item = std::make_shared<KRDrawItemHead>();
-  item->setCornerRadius(rect.size.width / 2);
-  item->setHoldPlaceImage(skinImage(placeholderKey));
+  auto item = roundHead(rect, skinImage(placeholderKey));
   item->setOriginURL(address);
-  item->setRect(rect);
   return item;
 }
 
@@ -328,17 +314,6 @@ std::shared_ptr<KRDrawItemButton> button(const QString& imageName, const ui::Rec
   return item;
 }
 
-std::shared_ptr<KRDrawItemInteractionRect> tapArea(const ui::Rect& rect, int index,
-                                                   std::optional<ui::Color> highlight) {
-  auto item = std::make_shared<KRDrawItemInteractionRect>();
-  item->setBgColor(ui::Color::clear());
-  item->setHighlightColor(std::move(highlight));
-  item->setIsHighlight(false);
-  item->setIndex(index);
-  item->setRect(rect);
-  return item;
-}
-
 bool isMine(const QJsonValue& ownerUserId) {
   return integerOf(ownerUserId) == integerOf(OMCacheManager::shareManager()->currentUserId());
 }
@@ -361,11 +336,8 @@ void layoutPhotos(KRLayoutInfo& info, const std::vector<std::shared_ptr<OMRestIm
     [[nodiscard]] KRImageAddress at(int size) const { return KRImageAddress::stored(path, host, size); }
   };
   const auto slot = [&](const Parts& parts, const ui::Rect& rect, int index) {
-    auto item = std::make_shared<KRDrawItemImage>();
-    item->setType(KRDrawItemImageTypePhoto);
-    item->setIndex(index);
+    auto item = photoSlot(rect, index);
     item->setSection(section);
-    item->setRect(rect);
     item->setOriginURL(parts.at(size_code::kOriginal));
     return item;
   };
@@ -558,6 +530,17 @@ void rightAligned(KRLayoutInfo& info, const QString& text, const ui::Rect& rect,
   info.addItems(layouter.layoutList());
 }
 
+// A message's text, tagged for the screen to find; the cursor moves below it and `gap` further.
+void messageText(KRLayoutInfo& info, const QString& text, const ui::Rect& rect, int maxLines, const ui::Font& f,
+                 const ui::Color& c, double gap) {
+  KRLayoutText layouter(rect, maxLines);
+  layouter.setString(text, f, c);
+  layouter.finish();
+  layouter.addTag(tag::kMessageText);
+  info.addItems(layouter.layoutList());
+  info.advance(layouter.totalHeight() + gap);
+}
+
 }  // namespace
 
 // ---- Trees ----
@@ -605,11 +588,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithRecommendTreeModel(const OMR
   info->setCurY(recommend::kHeight);
   if (tree.hasImage() && !tree.resource().empty()) {
     const OMRestImage& first = *tree.resource().front();
-    auto item = std::make_shared<KRDrawItemImage>();
-    item->setRect(
-        {w - recommend::kPictureRight, recommend::kPictureTop, recommend::kPictureSide, recommend::kPictureSide});
-    item->setType(KRDrawItemImageTypePhoto);
-    item->setIndex(0);
+    auto item = photoSlot(
+        {w - recommend::kPictureRight, recommend::kPictureTop, recommend::kPictureSide, recommend::kPictureSide}, 0);
     item->setHoldPlaceImage(ui::Image::named(picture::kLoadingSmallGrid));
     item->setOriginURL(KRImageAddress::stored(first.path(), first.host(), size_code::kOriginal));
     item->setSmallURL(KRImageAddress::stored(first.path(), first.host(), size_code::kCrop120));
@@ -660,7 +640,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
   collect->setSelectedImage(ui::Image::named(picture::kCollected));
   collect->setIsSelected(tree.isCollected());
   info->addItem(collect);
-  info->advance(groveImageHeight + header::kGap);
+  // The tag's text may stand lower than its picture reaches; the line ends below whichever ends lower.
+  info->advance(std::max(groveImageHeight, header::kGroveTextTop + groveSize.height) + header::kGap);
 
   auto titleBand = std::make_shared<KRDrawItemIcon>();
   if (const auto bandImage = ui::Image::named(picture::kTitleBackground)) {
@@ -692,10 +673,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
                font("kOMTextSmallContentFont"), color("kOMTextSubContentColor")));
   info->advance(header::kHeadSide + header::kGap);
 
-  const KRLayoutText content =
-      textBlock(*info, textOf(tree.content()), {header::kLeft, info->curY(), w - header::kRightMargin, 0}, INT_MAX,
-                font("kOMTextContentFont"), color("kOMTextContentColor"));
-  info->advance(content.totalHeight());
+  (void)textBlockAdvancing(*info, textOf(tree.content()), {header::kLeft, info->curY(), w - header::kRightMargin, 0},
+                           INT_MAX, font("kOMTextContentFont"), color("kOMTextContentColor"), 0);
   layoutPhotos(*info, tree.resource(), tree.resource_type(), header::kLeft, 0, photos::kSmallGridSide,
                photos::kSmallGridPitch);
   info->advance(header::kGap);
@@ -863,10 +842,9 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithMyBudModel(const OMRestGener
   info->advance(content.totalHeight() + mybud::kGap);
   info->addItem(separator({mybud::kLeft, info->curY(), w - mybud::kLeft, kHairline}));
   info->advance(mybud::kTargetGap);
-  const KRLayoutText target = textBlock(*info, textOf(model.target()),
-                                        {mybud::kLeft, info->curY() - mybud::kTargetRaise, w - 2 * mybud::kLeft, 0}, 1,
-                                        contentFont, color("kOMTextSubContentColor"));
-  info->advance(target.totalHeight() + mybud::kTargetGap);
+  (void)textBlockAdvancing(*info, textOf(model.target()),
+                           {mybud::kLeft, info->curY() - mybud::kTargetRaise, w - 2 * mybud::kLeft, 0}, 1, contentFont,
+                           color("kOMTextSubContentColor"), mybud::kTargetGap);
   const ui::Font& small = font("kOMTextSmallContentFont");
   const ui::Color sub = color("kOMTextSubContentColor");
   const QString time = explicitTime(model.create_timestamp());
@@ -875,10 +853,9 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithMyBudModel(const OMRestGener
   (void)textBlock(*info, time, {timeX, info->curY() - mybud::kFooterRaise, w, 0}, 1, small, sub);
   const QString grove = textOf(model.block_name());
   const double bw = textSize(grove, small).width;
-  const KRLayoutText groveText =
-      textBlock(*info, grove, {std::floor(timeX) - mybud::kGroveGap - bw, info->curY() - mybud::kFooterRaise, w, 0}, 1,
-                small, sub);
-  info->advance(groveText.totalHeight() + mybud::kGap);
+  (void)textBlockAdvancing(*info, grove,
+                           {std::floor(timeX) - mybud::kGroveGap - bw, info->curY() - mybud::kFooterRaise, w, 0}, 1,
+                           small, sub, mybud::kGap);
   info->addItem(band({0, 0, mybud::kBarWidth, info->curY()}, color("kSkinOmelaMainColor")));
   info->addItem(separator({0, info->curY() - kHairline, w, kHairline}));
   info->setSize({w, info->curY()});
@@ -940,38 +917,24 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithMessageModel(const OMRestMes
                            {message::kTextLeft, message::kTimeTop, w - message::kTextRightMargin, message::kLineHeight},
                            font("kOMTextSmallContentFont"), subColour));
     info->setCurY(message::kReplyTop);
-    KRLayoutText text({message::kTextLeft, message::kReplyTop, w - message::kTextRightMargin, 0}, message::kReplyLines);
-    text.setString(reply->msg_summary(), contentFont, colorOf(reply->contentColor()));
-    text.finish();
-    text.addTag(tag::kMessageText);
-    info->addItems(text.layoutList());
-    info->advance(text.totalHeight() + message::kGap);
+    messageText(*info, reply->msg_summary(), {message::kTextLeft, message::kReplyTop, w - message::kTextRightMargin, 0},
+                message::kReplyLines, contentFont, colorOf(reply->contentColor()), message::kGap);
     info->addItem(separator({message::kTextLeft, info->curY(), w - message::kTextLeft, kHairline}));
     info->advance(message::kSmallGap);
-    const KRLayoutText repliedTo =
-        textBlock(*info, reply->msg_to_summary(), {message::kTextLeft, info->curY(), w - message::kTextRightMargin, 0},
-                  message::kReplyLines, font("kOMTextMiddleContentFont"), subColour);
-    info->advance(repliedTo.totalHeight() + message::kSmallGap);
+    (void)textBlockAdvancing(*info, reply->msg_to_summary(),
+                             {message::kTextLeft, info->curY(), w - message::kTextRightMargin, 0}, message::kReplyLines,
+                             font("kOMTextMiddleContentFont"), subColour, message::kSmallGap);
     info->addItem(separator({0, info->curY() - kHairline, w, kHairline}));
     info->setSize({w, info->curY()});
   } else if (const auto* notice = dynamic_cast<const OMRestSystemMessage*>(&model)) {
     const bool folded = notice->isFold();
     info->setCurY(message::kTop);
     const double width = w - message::kNoticeRightMargin;
-    KRLayoutText title({message::kNoticeLeft, message::kTop, width, 0}, folded ? 1 : INT_MAX);
-    title.setString(textOf(notice->title()), contentFont,
-                    folded ? colorOf(notice->contentColor()) : color("kOMTextContentColor"));
-    title.finish();
-    title.addTag(tag::kMessageText);
-    info->addItems(title.layoutList());
-    info->advance(title.totalHeight() + (folded ? message::kGap : message::kUnfoldedTitleGap));
-    KRLayoutText content({message::kNoticeLeft, info->curY(), width, 0},
-                         folded ? message::kFoldedContentLines : INT_MAX);
-    content.setString(textOf(notice->content()), contentFont, subColour);
-    content.finish();
-    content.addTag(tag::kMessageText);
-    info->addItems(content.layoutList());
-    info->advance(content.totalHeight() + message::kGap);
+    messageText(*info, textOf(notice->title()), {message::kNoticeLeft, message::kTop, width, 0}, folded ? 1 : INT_MAX,
+                contentFont, folded ? colorOf(notice->contentColor()) : color("kOMTextContentColor"),
+                folded ? message::kGap : message::kUnfoldedTitleGap);
+    messageText(*info, textOf(notice->content()), {message::kNoticeLeft, info->curY(), width, 0},
+                folded ? message::kFoldedContentLines : INT_MAX, contentFont, subColour, message::kGap);
     if (folded) info->addItem(separator({0, info->curY() - kHairline, w, kHairline}));
     info->setSize({w, info->curY()});
   }

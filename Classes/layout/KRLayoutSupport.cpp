@@ -1,6 +1,7 @@
 #include "Classes/layout/KRLayoutSupport.h"
 
 #include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
 #include "Platform/Foundation/Numbers.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
@@ -95,6 +96,51 @@ KRLayoutText textBlock(KRLayoutInfo& info, const QString& text, const ui::Rect& 
   layouter.finish();
   layouter.moveItemsInto(info);
   return layouter;
+}
+
+KRLayoutText textBlockAdvancing(KRLayoutInfo& info, const QString& text, const ui::Rect& rect, int maxLine,
+                                const ui::Font& f, const ui::Color& c, double gap) {
+  KRLayoutText layouter = textBlock(info, text, rect, maxLine, f, c);
+  info.advance(layouter.totalHeight() + gap);
+  return layouter;
+}
+
+QString explicitTime(const QJsonValue& timestamp) {
+  return Tools::translateTimestampToExplicitTime(integerOf(timestamp)).value_or(QString());
+}
+
+std::shared_ptr<KRDrawItem> band(const ui::Rect& rect, const ui::Color& c) {
+  auto item = std::make_shared<KRDrawItem>();
+  item->setBgColor(c);
+  item->setRect(rect);
+  return item;
+}
+
+std::shared_ptr<KRDrawItemImage> photoSlot(const ui::Rect& rect, int index) {
+  auto item = std::make_shared<KRDrawItemImage>();
+  item->setType(KRDrawItemImageTypePhoto);
+  item->setIndex(index);
+  item->setRect(rect);
+  return item;
+}
+
+std::shared_ptr<KRDrawItemHead> roundHead(const ui::Rect& rect, const ui::Image::Ptr& placeholder) {
+  auto item = std::make_shared<KRDrawItemHead>();
+  item->setRect(rect);
+  item->setCornerRadius(rect.size.width / 2);
+  item->setHoldPlaceImage(placeholder);
+  return item;
+}
+
+std::shared_ptr<KRDrawItemInteractionRect> tapArea(const ui::Rect& rect, int index,
+                                                   std::optional<ui::Color> highlight) {
+  auto item = std::make_shared<KRDrawItemInteractionRect>();
+  item->setBgColor(ui::Color::clear());
+  item->setHighlightColor(std::move(highlight));
+  item->setIsHighlight(false);
+  item->setIndex(index);
+  item->setRect(rect);
+  return item;
 }
 
 }  // namespace KRLayoutSupport

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Classes/layout/KRDrawItemHead.h"
 #include "Classes/layout/KRDrawItemIcon.h"
+#include "Classes/layout/KRDrawItemImage.h"
+#include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/layout/KRLayoutText.h"
@@ -37,5 +40,19 @@ namespace KRLayoutSupport {
 // results (its heights, lines and end, not its items).
 KRLayoutText textBlock(KRLayoutInfo& info, const QString& text, const ui::Rect& rect, int maxLine, const ui::Font& f,
                        const ui::Color& c);
+// textBlock, and the cursor moved below the block and `gap` further.
+KRLayoutText textBlockAdvancing(KRLayoutInfo& info, const QString& text, const ui::Rect& rect, int maxLine,
+                                const ui::Font& f, const ui::Color& c, double gap);
+// A time stamp in milliseconds as the explicit date and time cards show; empty for none.
+[[nodiscard]] QString explicitTime(const QJsonValue& timestamp);
+// A plain rectangle of one colour: separators, bands, bars.
+[[nodiscard]] std::shared_ptr<KRDrawItem> band(const ui::Rect& rect, const ui::Color& c);
+// A picture slot of a card's pictures: the viewer opens at `index`.
+[[nodiscard]] std::shared_ptr<KRDrawItemImage> photoSlot(const ui::Rect& rect, int index);
+// A round avatar over its placeholder; the caller says where the picture comes from.
+[[nodiscard]] std::shared_ptr<KRDrawItemHead> roundHead(const ui::Rect& rect, const ui::Image::Ptr& placeholder);
+// An invisible tap area answering with `index`, lit in `highlight` while touched when there is one.
+[[nodiscard]] std::shared_ptr<KRDrawItemInteractionRect> tapArea(const ui::Rect& rect, int index,
+                                                                 std::optional<ui::Color> highlight);
 
 }  // namespace KRLayoutSupport

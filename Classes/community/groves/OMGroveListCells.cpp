@@ -125,7 +125,7 @@ void OMGroveBellCell::drawRect(const ui::Rect& rect) {
   fillLine(kHeight - 0.5);
 }
 
-OMGroveTreeCell::OMGroveTreeCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
+OMGroveTreeCell::OMGroveTreeCell(const QString& reuseIdentifier) : OMCardCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
 
 std::shared_ptr<OMGroveTreeCell> OMGroveTreeCell::make(const QString& reuseIdentifier) {
   auto cell = std::make_shared<OMGroveTreeCell>(reuseIdentifier);
@@ -135,23 +135,12 @@ std::shared_ptr<OMGroveTreeCell> OMGroveTreeCell::make(const QString& reuseIdent
 
 void OMGroveTreeCell::setUp() {
   setBackgroundColor(ui::Color::clear());
-  auto background = std::make_shared<ui::ImageView>();
-  background->setBackgroundColor(ui::Color::white());
-  setBackgroundView(background);
-  auto selected = std::make_shared<ui::ImageView>();
-  selected->setBackgroundColor(skinColor(QStringLiteral("kHighlightColor"), ui::Color::lightGray()));
-  setSelectedBackgroundView(selected);
+  setUpBackgrounds(ui::Color::white());
 }
 
 void OMGroveTreeCell::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
-  setModel(info ? info->model() : nullptr);
   OMRecommendCell::greyTitleIfRead(info);
-  KRModelCell::setInfo(info);
-  if (!joined_) {
-    joined_ = true;
-    contentView()->addSubview(modelContentView());
-  }
-  setNeedsLayout();
+  showCard(info);
   setNeedsDisplay();
 }
 
@@ -160,10 +149,7 @@ void OMGroveTreeCell::layoutSubviews() {
   const double width = screenWidth();
   contentView()->setFrame({0, 0, width, kHeight});
   const auto card = info();
-  const ui::Rect frame{0, 5, width, card ? card->size().height : kHeight - 5};
-  modelContentView()->setFrame(frame);
-  if (backgroundView()) backgroundView()->setFrame(frame);
-  if (const auto selected = selectedBackgroundView()) selected->setFrame(frame);
+  placeCard({0, 5, width, card ? card->size().height : kHeight - 5});
 }
 
 void OMGroveTreeCell::prepareForReuse() {

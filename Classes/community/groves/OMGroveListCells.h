@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Model/community/OMRestGrove.h"
-#include "Classes/layout/KRModelCell.h"
+#include "Classes/community/OMCardCell.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/TableViewHeaderFooterView.h"
 #include "Platform/UI/Views/ImageView.h"
@@ -54,7 +54,7 @@ class OMGroveBellCell final : public KRModelCell {
 };
 
 // A tree of a grove list: its card on white, 5 points below the row before.
-class OMGroveTreeCell final : public KRModelCell {
+class OMGroveTreeCell final : public OMCardCell {
  public:
   static constexpr double kHeight = 61;
   explicit OMGroveTreeCell(const QString& reuseIdentifier);
@@ -67,7 +67,6 @@ class OMGroveTreeCell final : public KRModelCell {
 
  private:
   void setUp();
-  bool joined_ = false;
 };
 
 // A section header with a label on a tag picture; kept for lists that group trees.

@@ -14,13 +14,9 @@ namespace {
 
 constexpr int kMessageTextTag = 11001;
 
-ui::Color skinColor(const QString& key, const ui::Color& fallback) {
-  return KRSkinManager::shareInstance()->colorWithKey(key).value_or(fallback);
-}
-
 }  // namespace
 
-OMMessageCell::OMMessageCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
+OMMessageCell::OMMessageCell(const QString& reuseIdentifier) : OMCardCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
 
 std::shared_ptr<OMMessageCell> OMMessageCell::make(const QString& reuseIdentifier) {
   auto cell = std::make_shared<OMMessageCell>(reuseIdentifier);
@@ -32,18 +28,12 @@ void OMMessageCell::setUp() {
   setBackgroundColor(ui::Color::white());
   setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
   auto selected = std::make_shared<ui::ImageView>();
-  selected->setBackgroundColor(skinColor(QStringLiteral("kHighlightColor"), ui::Color::lightGray()));
+  selected->setBackgroundColor(highlight());
   setSelectedBackgroundView(selected);
 }
 
 void OMMessageCell::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
-  setModel(info ? info->model() : nullptr);
-  KRModelCell::setInfo(info);
-  if (!joined_) {
-    joined_ = true;
-    contentView()->addSubview(modelContentView());
-  }
-  setNeedsLayout();
+  showCard(info);
   modelContentView()->setNeedsDisplay();
 }
 

@@ -2,14 +2,14 @@
 
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/layout/KRLayoutInfo.h"
-#include "Classes/layout/KRModelCell.h"
+#include "Classes/community/OMCardCell.h"
 #include "Platform/UI/Lists/TableView.h"
 
 #include <memory>
 #include <vector>
 
 // A row of the notification centre: one stored message drawn as its card, as wide as the screen.
-class OMMessageCell : public KRModelCell {
+class OMMessageCell : public OMCardCell {
  public:
   explicit OMMessageCell(const QString& reuseIdentifier);
   [[nodiscard]] static std::shared_ptr<OMMessageCell> make(const QString& reuseIdentifier);
@@ -18,7 +18,6 @@ class OMMessageCell : public KRModelCell {
 
  private:
   void setUp();
-  bool joined_ = false;
 };
 
 // One segment of the notification centre over the store's `bird` rows: the unread messages (newest first, at

@@ -1,9 +1,7 @@
 #include "Classes/community/profile/OMFavoriteTreesViewController.h"
 
-#include "Classes/Http/community/OMHttpApi.h"
 #include "Classes/Model/community/OMRestTree.h"
 #include "Classes/community/OMListSupport.h"
-#include "Classes/community/groves/OMGroveListCells.h"
 #include "Classes/community/services/OMCacheManager.h"
 #include "Classes/community/services/OMUserInfo.h"
 #include "Classes/shell/helpers/KRToast.h"
@@ -30,30 +28,8 @@ QJsonObject OMFavoriteTreesViewController::nextPageParameters(const std::shared_
   return parameters;
 }
 
-std::shared_ptr<KRHttpApi> OMFavoriteTreesViewController::request(const QJsonObject& parameters) const {
-  return OMHttpApi::apiTreeCollectionWithData(parameters);
-}
-
-std::shared_ptr<KRLayoutInfo> OMFavoriteTreesViewController::cardOf(const QJsonValue& entry) const {
-  return treeCard(entry);
-}
-
-ui::TableViewCell::Ptr OMFavoriteTreesViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                           const ui::IndexPath& indexPath) {
-  return treeCell(tableView, indexPath);
-}
-
-std::optional<double> OMFavoriteTreesViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-  return OMGroveTreeCell::heightForCell();
-}
-
-void OMFavoriteTreesViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-  tableView.deselectRowAtIndexPath(indexPath, true);
-  openTree(indexPath, QStringLiteral("collection"));
-}
-
 bool OMFavoriteTreesViewController::tableViewCellLongPressed(const std::shared_ptr<KRModelCell>& cell) {
-  const auto tree = cell ? std::dynamic_pointer_cast<OMRestTree>(cell->model()) : nullptr;
+  const auto tree = treeOf(cell);
   if (!tree) return true;
   fnd::Pasteboard::generalPasteboard()->setString(tree->title().toString());
   KRToast::showSuccessWithString(QStringLiteral("标题已复制"));

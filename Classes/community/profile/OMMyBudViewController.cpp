@@ -19,30 +19,17 @@ std::shared_ptr<OMRestGeneralBud> budOf(const KRLayoutInfo& card) {
 
 }  // namespace
 
-OMMyBudCell::OMMyBudCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
+OMMyBudCell::OMMyBudCell(const QString& reuseIdentifier) : OMCardCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
 
 std::shared_ptr<OMMyBudCell> OMMyBudCell::make(const QString& reuseIdentifier) {
   auto cell = std::make_shared<OMMyBudCell>(reuseIdentifier);
   cell->setBackgroundColor(ui::Color::clear());
-  auto background = std::make_shared<ui::ImageView>();
-  background->setBackgroundColor(ui::Color::white());
-  cell->setBackgroundView(background);
-  auto selected = std::make_shared<ui::ImageView>();
-  selected->setBackgroundColor(KRSkinManager::shareInstance()
-                                   ->colorWithKey(QStringLiteral("kHighlightColor"))
-                                   .value_or(ui::Color::lightGray()));
-  cell->setSelectedBackgroundView(selected);
+  cell->setUpBackgrounds(ui::Color::white());
   return cell;
 }
 
 void OMMyBudCell::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
-  setModel(info ? info->model() : nullptr);
-  KRModelCell::setInfo(info);
-  if (!joined_) {
-    joined_ = true;
-    contentView()->addSubview(modelContentView());
-  }
-  setNeedsLayout();
+  showCard(info);
   modelContentView()->setNeedsDisplay();
 }
 
@@ -52,10 +39,7 @@ void OMMyBudCell::layoutSubviews() {
   const auto card = info();
   const double height = card ? card->size().height : 0;
   contentView()->setFrame({0, 0, width, height});
-  const ui::Rect frame{0, 5, width, height};
-  modelContentView()->setFrame(frame);
-  if (backgroundView()) backgroundView()->setFrame(frame);
-  if (const auto selected = selectedBackgroundView()) selected->setFrame(frame);
+  placeCard({0, 5, width, height});
 }
 
 OMMyListViewController::Header OMOurMyBudViewController::header() const {

@@ -1,18 +1,15 @@
 #pragma once
 
 #include "Classes/community/profile/OMMyListViewController.h"
-#include "Classes/layout/KRModelCell.h"
+#include "Classes/community/OMCardCell.h"
 
 // A row of my buds: the bud's card over a white background.
-class OMMyBudCell final : public KRModelCell {
+class OMMyBudCell final : public OMCardCell {
  public:
   explicit OMMyBudCell(const QString& reuseIdentifier);
   [[nodiscard]] static std::shared_ptr<OMMyBudCell> make(const QString& reuseIdentifier);
   void setInfo(const std::shared_ptr<KRLayoutInfo>& info) override;
   void layoutSubviews() override;
-
- private:
-  bool joined_ = false;
 };
 
 // "我发的芽": the buds and sub-buds the community user wrote, newest first. A tap opens the bud the row belongs

@@ -34,26 +34,14 @@ QString OMMyListViewController::headerText(const Header& head) {
 }
 
 void OMMyListViewController::viewDidLoad() {
-  KRSecondTableViewController::viewDidLoad();
+  OMRefreshListViewController::viewDidLoad();
   view()->addSubview(tableView());
-  const Header head = header();
-  auto title = KRSkinNavigationTitleView::createWithType(2);
-  title->setTitle(head.title);
-  setTitleView(title);
-  navigationItem()->setTitleView(title);
-  std::weak_ptr<OMMyListViewController> weak = std::static_pointer_cast<OMMyListViewController>(sharedController());
-  ui::PullToRefreshView::addPullToRefreshWithActionHandler(tableView(), [weak] {
-    if (const auto self = weak.lock()) self->fetchNewData();
-  });
-  UIScrollView_KRInfiniteScrolling::addInfiniteScrollingWithActionHandler(
-      tableView(),
-      [weak] {
-        if (const auto self = weak.lock()) self->insertAtBottom();
-      },
-      1);
+  showTitle(header().title);
+  addPullToRefresh();
+  addLoadMore();
   buildHeader();
   fetchFromCache();
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->startRefreshing(false);
+  startRefreshing();
 }
 
 void OMMyListViewController::buildHeader() {
@@ -126,16 +114,6 @@ void OMMyListViewController::rewriteCache() const {
   OMListSupport::writeCache(rows, cacheType(), userInfo());
 }
 
-void OMMyListViewController::stopRefreshing() {
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->stopRefreshing();
-}
-
-void OMMyListViewController::stopLoadingMore() {
-  if (const auto more = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*tableView())) {
-    more->stopAnimating();
-  }
-}
-
 void OMMyListViewController::fetchNewData() {
   std::weak_ptr<OMMyListViewController> weak = std::static_pointer_cast<OMMyListViewController>(sharedController());
   request(refreshParameters())
@@ -195,27 +173,3 @@ void OMMyListViewController::loadPage(bool strict) {
 }
 
 int OMMyListViewController::numberOfRowsInSection(ui::TableView&, int) { return int(cards_.size()); }
-
-std::shared_ptr<KRLayoutInfo> OMMyListViewController::treeCard(const QJsonValue& entry) const {
-  if (!entry.isObject()) return nullptr;
-  const auto tree = OMRestTree::initWithDictionary(entry);
-  return tree ? KRLayoutManager::shareManager()->layoutWithProfileTreeModel(*tree) : nullptr;
-}
-
-ui::TableViewCell::Ptr OMMyListViewController::treeCell(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-  static const QString identifier = QStringLiteral("OMGroveTreeCellIdentifier");
-  auto cell = std::dynamic_pointer_cast<OMGroveTreeCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
-  if (!cell) cell = OMGroveTreeCell::make(identifier);
-  if (std::size_t(indexPath.row) < cards_.size()) cell->setInfo(cards_[std::size_t(indexPath.row)]);
-  cell->setDelegate(std::dynamic_pointer_cast<KRModelCellDelegate>(sharedController()));
-  cell->setRow(indexPath.row);
-  cell->setSection(indexPath.section);
-  return cell;
-}
-
-void OMMyListViewController::openTree(const ui::IndexPath& indexPath, const QString& source) {
-  if (std::size_t(indexPath.row) >= cards_.size()) return;
-  const auto tree = std::dynamic_pointer_cast<OMRestTree>(cards_[std::size_t(indexPath.row)]->model());
-  if (!tree) return;
-  OMCommunityScreens::tree(navigationController(), {tree->id(), source, indexPath.row});
-}

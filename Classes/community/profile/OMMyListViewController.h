@@ -2,7 +2,7 @@
 
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/layout/KRModelCellDelegate.h"
-#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Classes/community/OMRefreshListViewController.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,7 +17,7 @@ class OMRestStatInfo;
 // What the community user's own lists share (my trees, my buds, favourite trees): the cached list at once, a
 // refresh from the service that replaces it and rewrites the cache, and next pages by cursor appended below. A
 // reply that is not a list (a failure in disguise) changes neither the rows nor the cache.
-class OMMyListViewController : public KRSecondTableViewController, public KRModelCellDelegate {
+class OMMyListViewController : public OMRefreshListViewController, public KRModelCellDelegate {
  public:
   using Cards = std::vector<std::shared_ptr<KRLayoutInfo>>;
 
@@ -26,8 +26,8 @@ class OMMyListViewController : public KRSecondTableViewController, public KRMode
 
   void viewDidLoad() override;
   bool fetchFromCache();
-  void fetchNewData();
-  void insertAtBottom();
+  void fetchNewData() override;
+  void insertAtBottom() override;
 
   [[nodiscard]] int numberOfRowsInSection(ui::TableView& tableView, int section) override;
 
@@ -58,10 +58,6 @@ class OMMyListViewController : public KRSecondTableViewController, public KRMode
   [[nodiscard]] virtual std::shared_ptr<KRHttpApi> request(const QJsonObject& parameters) const = 0;
   // The card of one dictionary of the list; nothing skips it.
   [[nodiscard]] virtual std::shared_ptr<KRLayoutInfo> cardOf(const QJsonValue& entry) const = 0;
-  // Rows of trees (my trees, favourites): the grove list's cell, opening the tree with the list's source.
-  [[nodiscard]] ui::TableViewCell::Ptr treeCell(ui::TableView& tableView, const ui::IndexPath& indexPath);
-  void openTree(const ui::IndexPath& indexPath, const QString& source);
-  [[nodiscard]] std::shared_ptr<KRLayoutInfo> treeCard(const QJsonValue& entry) const;
   [[nodiscard]] Cards& mutableCards() { return cards_; }
   // {"id": the community user's id}: the cache info of the user's lists.
   [[nodiscard]] static QJsonObject userInfo();
@@ -71,8 +67,6 @@ class OMMyListViewController : public KRSecondTableViewController, public KRMode
   // Writes the rows back to the cache after a change of the list on the phone.
   void rewriteCache() const;
   void fill(const QJsonArray& array);
-  void stopRefreshing();
-  void stopLoadingMore();
 
  private:
   void buildHeader();

@@ -30,7 +30,7 @@ QJsonObject userInfo() {
 
 }  // namespace
 
-OMMyScoreCell::OMMyScoreCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
+OMMyScoreCell::OMMyScoreCell(const QString& reuseIdentifier) : OMCardCell(ui::TableViewCellStyle::Subtitle, reuseIdentifier) {}
 
 std::shared_ptr<OMMyScoreCell> OMMyScoreCell::make(const QString& reuseIdentifier) {
   auto cell = std::make_shared<OMMyScoreCell>(reuseIdentifier);
@@ -63,13 +63,7 @@ void OMMyScoreCell::setUp() {
       ui::Rect{total.origin.x, total.origin.y + total.size.height + 3, width - total.origin.x, 0.5});
   line->setImage(ui::Image::imageWithColor(ui::Color::fromHex(0xC8C8CA)));
   contentView()->addSubview(line);
-  auto background = std::make_shared<ui::ImageView>();
-  background->setBackgroundColor(ui::Color::fromHex(0xF3F3F3));
-  setBackgroundView(background);
-  auto selected = std::make_shared<ui::ImageView>();
-  selected->setBackgroundColor(
-      KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kHighlightColor")).value_or(ui::Color::lightGray()));
-  setSelectedBackgroundView(selected);
+  setUpBackgrounds(ui::Color::fromHex(0xF3F3F3));
   auto bottom = std::make_shared<ui::ImageView>(ui::Rect{0, kHeight - 0.5, width, 0.5});
   bottom->setImage(ui::Image::imageWithColor(ui::Color::fromHex(0xC8C8CA)));
   contentView()->addSubview(bottom);
@@ -114,23 +108,14 @@ void OMMyScoreCell::setModel(const std::shared_ptr<OMRestScore>& score) {
 }
 
 void OMMyScoreViewController::viewDidLoad() {
-  KRSecondTableViewController::viewDidLoad();
+  OMRefreshListViewController::viewDidLoad();
   scoreModels_.clear();
-  auto title = KRSkinNavigationTitleView::createWithType(2);
-  title->setTitle(QStringLiteral("我的积分"));
-  setTitleView(title);
-  navigationItem()->setTitleView(title);
+  showTitle(QStringLiteral("我的积分"));
   tableView()->setShowsVerticalScrollIndicator(false);
-  std::weak_ptr<OMMyScoreViewController> weak = std::static_pointer_cast<OMMyScoreViewController>(shared_from_this());
-  navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithTitle(
-      QString::fromUtf8(OMScoreRuleViewController::kTitle), weak, [weak] {
-        if (const auto self = weak.lock()) self->rightButtonItemClick();
-      }));
-  ui::PullToRefreshView::addPullToRefreshWithActionHandler(tableView(), [weak] {
-    if (const auto self = weak.lock()) self->fetchNewData();
-  });
+  addScoreRulesButton(&OMMyScoreViewController::rightButtonItemClick);
+  addPullToRefresh();
   fetchFromCache();
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->startRefreshing(false);
+  startRefreshing();
 }
 
 void OMMyScoreViewController::fill(const QJsonArray& array) {
@@ -147,10 +132,6 @@ bool OMMyScoreViewController::fetchFromCache() {
   if (!cached) return false;
   fill(*cached);
   return true;
-}
-
-void OMMyScoreViewController::stopRefreshing() {
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->stopRefreshing();
 }
 
 void OMMyScoreViewController::fetchNewData() {

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Classes/Model/community/OMRestScore.h"
-#include "Classes/layout/KRModelCell.h"
-#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Classes/community/OMCardCell.h"
+#include "Classes/community/OMRefreshListViewController.h"
 
 #include <memory>
 #include <vector>
 
 // A grove's scores: icon, name, the total, this month's and this month's by source.
-class OMMyScoreCell final : public KRModelCell {
+class OMMyScoreCell final : public OMCardCell {
  public:
   static constexpr double kHeight = 130;
 
@@ -31,14 +31,14 @@ class OMMyScoreCell final : public KRModelCell {
 
 // "我的积分": the community user's scores by grove, the cached list at once, then the service's. A row opens its
 // grove; "积分规则" opens the rules page.
-class OMMyScoreViewController final : public KRSecondTableViewController {
+class OMMyScoreViewController final : public OMRefreshListViewController {
  public:
   static constexpr const char* kIdentifier = "OMMyScoreCellIdentifier";
 
   [[nodiscard]] const std::vector<std::shared_ptr<OMRestScore>>& scoreModels() const { return scoreModels_; }
   void viewDidLoad() override;
   bool fetchFromCache();
-  void fetchNewData();
+  void fetchNewData() override;
   void rightButtonItemClick();
 
   [[nodiscard]] int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -49,7 +49,6 @@ class OMMyScoreViewController final : public KRSecondTableViewController {
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
  private:
-  void stopRefreshing();
   void fill(const QJsonArray& array);
 
   std::vector<std::shared_ptr<OMRestScore>> scoreModels_;

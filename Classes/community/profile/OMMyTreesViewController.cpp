@@ -3,7 +3,6 @@
 #include "Classes/Http/community/OMHttpApi.h"
 #include "Classes/Model/community/OMRestTree.h"
 #include "Classes/community/OMListSupport.h"
-#include "Classes/community/groves/OMGroveListCells.h"
 #include "Classes/community/services/OMCacheManager.h"
 #include "Classes/community/services/OMUserInfo.h"
 #include "Classes/shell/helpers/KRToast.h"
@@ -34,28 +33,8 @@ QJsonObject OMMyTreesViewController::nextPageParameters(const std::shared_ptr<KR
   return parameters;
 }
 
-std::shared_ptr<KRHttpApi> OMMyTreesViewController::request(const QJsonObject& parameters) const {
-  return OMHttpApi::apiTreeCollectionWithData(parameters);
-}
-
-std::shared_ptr<KRLayoutInfo> OMMyTreesViewController::cardOf(const QJsonValue& entry) const { return treeCard(entry); }
-
-ui::TableViewCell::Ptr OMMyTreesViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                      const ui::IndexPath& indexPath) {
-  return treeCell(tableView, indexPath);
-}
-
-std::optional<double> OMMyTreesViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-  return OMGroveTreeCell::heightForCell();
-}
-
-void OMMyTreesViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-  tableView.deselectRowAtIndexPath(indexPath, true);
-  openTree(indexPath, QStringLiteral("mine"));
-}
-
 bool OMMyTreesViewController::tableViewCellLongPressed(const std::shared_ptr<KRModelCell>& cell) {
-  const auto tree = cell ? std::dynamic_pointer_cast<OMRestTree>(cell->model()) : nullptr;
+  const auto tree = treeOf(cell);
   if (!tree) return true;
   auto sheet = std::make_shared<ui::ActionSheet>(QString(), QStringLiteral("取消"), QStringLiteral("复制标题"),
                                                  QStringList{QStringLiteral("拔树")});

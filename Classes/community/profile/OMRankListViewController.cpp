@@ -12,7 +12,7 @@
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 
-OMRankListCell::OMRankListCell(const QString& reuseIdentifier) : KRModelCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
+OMRankListCell::OMRankListCell(const QString& reuseIdentifier) : OMCardCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
 
 std::shared_ptr<OMRankListCell> OMRankListCell::make(const QString& reuseIdentifier) {
   auto cell = std::make_shared<OMRankListCell>(reuseIdentifier);
@@ -22,23 +22,11 @@ std::shared_ptr<OMRankListCell> OMRankListCell::make(const QString& reuseIdentif
 
 void OMRankListCell::setUp() {
   setBackgroundColor(ui::Color::clear());
-  auto background = std::make_shared<ui::ImageView>();
-  background->setBackgroundColor(ui::Color::fromHex(0xF5F7FA));
-  setBackgroundView(background);
-  auto selected = std::make_shared<ui::ImageView>();
-  selected->setBackgroundColor(
-      KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kHighlightColor")).value_or(ui::Color::lightGray()));
-  setSelectedBackgroundView(selected);
+  setUpBackgrounds(ui::Color::fromHex(0xF5F7FA));
 }
 
 void OMRankListCell::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
-  setModel(info ? info->model() : nullptr);
-  KRModelCell::setInfo(info);
-  if (!joined_) {
-    joined_ = true;
-    contentView()->addSubview(modelContentView());
-  }
-  setNeedsLayout();
+  showCard(info);
   setNeedsDisplay();
 }
 
@@ -47,30 +35,15 @@ void OMRankListCell::layoutSubviews() {
   const auto card = info();
   const ui::Rect frame{0, 0, ui::Screen::mainScreen().bounds().size.width, card ? card->size().height : 0};
   contentView()->setFrame(frame);
-  modelContentView()->setFrame(frame);
-  if (backgroundView()) backgroundView()->setFrame(frame);
-  if (const auto selected = selectedBackgroundView()) selected->setFrame(frame);
+  placeCard(frame);
 }
 
 void OMRankListViewController::viewDidLoad() {
-  KRSecondTableViewController::viewDidLoad();
-  auto title = KRSkinNavigationTitleView::createWithType(2);
-  title->setTitle(QStringLiteral("勤劳榜"));
-  setTitleView(title);
-  navigationItem()->setTitleView(title);
-  std::weak_ptr<OMRankListViewController> weak = std::static_pointer_cast<OMRankListViewController>(shared_from_this());
-  navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithTitle(
-      QString::fromUtf8(OMScoreRuleViewController::kTitle), weak, [weak] {
-        if (const auto self = weak.lock()) self->showScoreDetail();
-      }));
-  ui::PullToRefreshView::addPullToRefreshWithActionHandler(tableView(), [weak] {
-    if (const auto self = weak.lock()) self->fetchNewData();
-  });
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->startRefreshing(false);
-}
-
-void OMRankListViewController::stopRefreshing() {
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->stopRefreshing();
+  OMRefreshListViewController::viewDidLoad();
+  showTitle(QStringLiteral("勤劳榜"));
+  addScoreRulesButton(&OMRankListViewController::showScoreDetail);
+  addPullToRefresh();
+  startRefreshing();
 }
 
 void OMRankListViewController::fetchNewData() {

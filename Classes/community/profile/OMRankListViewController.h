@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Classes/layout/KRLayoutInfo.h"
-#include "Classes/layout/KRModelCell.h"
-#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Classes/community/OMCardCell.h"
+#include "Classes/community/OMRefreshListViewController.h"
 
 #include <memory>
 #include <vector>
 
 // A rank row: its card on F5F7FA.
-class OMRankListCell final : public KRModelCell {
+class OMRankListCell final : public OMCardCell {
  public:
   explicit OMRankListCell(const QString& reuseIdentifier);
   // Made through make(): the views join the cell once it is shared.
@@ -18,12 +18,11 @@ class OMRankListCell final : public KRModelCell {
 
  private:
   void setUp();
-  bool joined_ = false;
 };
 
 // "勤劳榜": one grove's score ranking this month, the user's own row first, then the top list. One reply fills
 // it; each pull asks again. A failed or empty reply keeps the rows shown.
-class OMRankListViewController final : public KRSecondTableViewController {
+class OMRankListViewController final : public OMRefreshListViewController {
  public:
   static constexpr const char* kIdentifier = "OMRankListCellCell";
 
@@ -32,7 +31,7 @@ class OMRankListViewController final : public KRSecondTableViewController {
   [[nodiscard]] const std::vector<std::shared_ptr<KRLayoutInfo>>& rankInfos() const { return rankInfos_; }
 
   void viewDidLoad() override;
-  void fetchNewData();
+  void fetchNewData() override;
   void showScoreDetail();
 
   [[nodiscard]] int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -43,8 +42,6 @@ class OMRankListViewController final : public KRSecondTableViewController {
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
  private:
-  void stopRefreshing();
-
   QString blockId_;
   std::vector<std::shared_ptr<KRLayoutInfo>> rankInfos_;
 };

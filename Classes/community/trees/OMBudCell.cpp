@@ -57,7 +57,7 @@ void KRBudContentView::layoutWithItem(const KRDrawItem::Ptr& item) {
 }
 
 OMBudCell::OMBudCell(ui::TableViewCellStyle style, QString reuseIdentifier)
-    : KRModelCell(style, std::move(reuseIdentifier)) {}
+    : OMCardCell(style, std::move(reuseIdentifier)) {}
 
 std::shared_ptr<OMBudCell> OMBudCell::make(const QString& reuseIdentifier) {
   auto cell = std::make_shared<OMBudCell>(ui::TableViewCellStyle::Default, reuseIdentifier);
@@ -68,8 +68,7 @@ std::shared_ptr<OMBudCell> OMBudCell::make(const QString& reuseIdentifier) {
 void OMBudCell::setUp() {
   setBackgroundColor(ui::Color::white());
   auto selected = std::make_shared<ui::View>();
-  selected->setBackgroundColor(
-      KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kHighlightColor")).value_or(ui::Color::lightGray()));
+  selected->setBackgroundColor(highlight());
   setSelectedBackgroundView(selected);
 }
 
@@ -78,13 +77,7 @@ std::shared_ptr<KRModelContentView> OMBudCell::makeContentView() {
 }
 
 void OMBudCell::setInfo(const std::shared_ptr<KRLayoutInfo>& info) {
-  setModel(info ? info->model() : nullptr);
-  if (!joined_) {
-    joined_ = true;
-    contentView()->addSubview(modelContentView());
-  }
-  KRModelCell::setInfo(info);
-  setNeedsLayout();
+  showCard(info);
   setNeedsDisplay();
 }
 
@@ -93,8 +86,7 @@ void OMBudCell::layoutSubviews() {
   const auto card = info();
   const ui::Rect frame{0, 0, ui::Screen::mainScreen().bounds().size.width, card ? card->size().height : 0};
   contentView()->setFrame(frame);
-  modelContentView()->setFrame(frame);
-  if (const auto selected = selectedBackgroundView()) selected->setFrame(frame);
+  placeCard(frame);
 }
 
 std::optional<unsigned> OMBudCell::imageIndexInFullImageAtIndex(unsigned index, int section) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/layout/KRModelCell.h"
+#include "Classes/community/OMCardCell.h"
 #include "Classes/layout/KRModelContentView.h"
 
 #include <array>
@@ -30,7 +30,7 @@ class KRBudContentView : public KRModelContentView {
 };
 
 // One bud row, on the tree screen and as the head of the bud screen.
-class OMBudCell : public KRModelCell {
+class OMBudCell : public OMCardCell {
  public:
   static inline const QString kIdentifier = QStringLiteral("BudCellIdentifier");
 
@@ -45,9 +45,6 @@ class OMBudCell : public KRModelCell {
  protected:
   std::shared_ptr<KRModelContentView> makeContentView() override;
   void setUp();
-
- private:
-  bool joined_ = false;
 };
 
 // A sub-bud row of the bud screen: set up like a bud row, drawn by the plain card view.

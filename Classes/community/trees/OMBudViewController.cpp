@@ -36,7 +36,6 @@ namespace {
 constexpr int kOperationDelete = 2;
 constexpr int kOperationRefresh = 4;
 constexpr int kTypeBud = 14;
-const QString kPlaceholder = QStringLiteral("发个芽");
 
 qint64 idOf(const QJsonValue& v) { return fnd::integerValueOf(v); }
 
@@ -54,60 +53,22 @@ std::shared_ptr<OMBudViewController> OMBudViewController::self() {
   return std::static_pointer_cast<OMBudViewController>(sharedController());
 }
 
-const UIInputToolbar::Ptr& OMBudViewController::inputToolbar() {
-  if (!inputToolbar_) {
-    const double width = ui::Screen::mainScreen().bounds().size.width;
-    inputToolbar_ = UIInputToolbar::create({0, view()->bounds().size.height - kInputBarHeight, width, kInputBarHeight});
-    inputToolbar_->setIsEmotionButtonVisible(true);
-    inputToolbar_->setIsVoiceButtonVisible(false);
-    inputToolbar_->setIsPlusButtonVisible(false);
-    inputToolbar_->setInputDelegate(std::static_pointer_cast<UIInputToolbarDelegate>(self()));
-    inputToolbar_->textView()->setPlaceholder(kPlaceholder);
-    inputToolbar_->textView()->setMaximumNumberOfLines(5);
-    inputToolbar_->textView()->setReturnKeyType(ui::ReturnKeyType::Send);
-  }
-  return inputToolbar_;
-}
-
 void OMBudViewController::viewDidLoad() {
   KRSecondTableViewController::viewDidLoad();
-  auto title = KRSkinNavigationTitleView::createWithType(2);
-  title->setTitle(this->title().isEmpty() ? QStringLiteral("大芽") : this->title());
-  setTitleView(title);
-  navigationItem()->setTitleView(title);
-  std::weak_ptr<OMBudViewController> weak = self();
-  ui::PullToRefreshView::addPullToRefreshWithActionHandler(tableView(), [weak] {
-    if (const auto s = weak.lock()) s->fetchNewData();
-  });
-  Scrolling::addInfiniteScrollingWithActionHandler(
-      tableView(),
-      [weak] {
-        if (const auto s = weak.lock()) s->insertAtBottom();
-      },
-      KRInfiniteScrollingPositionBottom);
-  inputbarHeight_ = kInputBarHeight;
-  view()->addSubview(inputToolbar());
-  changePositionWithInputbarHeight(kInputBarHeight, 0.25);
+  showTitle(title().isEmpty() ? QStringLiteral("大芽") : title());
+  addPullToRefresh();
+  addLoadMore();
+  addReplyBar();
   if (!budId_.isUndefined() && !budId_.isNull()) {
     setupFromBudId();
   } else {
-    if (bud_) budInfo_ = KRLayoutManager::shareManager()->layoutWithBudModel(*bud_, false);
+    if (bud_) head_ = KRLayoutManager::shareManager()->layoutWithBudModel(*bud_, false);
     fromMessageType_ == 0 ? setupFromBudModel() : setupFromMessage();
   }
   setToCommentUser();
 }
 
-void OMBudViewController::stopPull() {
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->stopRefreshing();
-}
-
-void OMBudViewController::stopBottom() {
-  if (const auto more = Scrolling::bottomInfiniteScrollingView(*tableView())) more->stopAnimating();
-}
-
-void OMBudViewController::setupFromBudModel() {
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->startRefreshing(false);
-}
+void OMBudViewController::setupFromBudModel() { startRefreshing(); }
 
 void OMBudViewController::showTreeButton() {
   std::weak_ptr<OMBudViewController> weak = self();
@@ -137,7 +98,7 @@ void OMBudViewController::setupFromBudId() {
             const auto bud = OMRestBud::initWithDictionary(data);
             if (!bud) return;
             s->bud_ = bud;
-            s->budInfo_ = KRLayoutManager::shareManager()->layoutWithBudModel(*bud, false);
+            s->head_ = KRLayoutManager::shareManager()->layoutWithBudModel(*bud, false);
             s->tableView()->reloadData();
             s->showTreeButton();
             s->loadTreeInfo();
@@ -225,7 +186,7 @@ void OMBudViewController::prepare(OMRestSubBud& sub, bool withCommentId) const {
   sub.setPost_owner_user_id(bud_->post_owner_user_id());
   const qint64 answered = idOf(sub.to_sub_comment_id());
   if (answered <= 0) return;
-  for (auto it = subBudModels_.rbegin(); it != subBudModels_.rend(); ++it) {
+  for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) {
     const auto earlier = subOf(*it);
     if (earlier && idOf(earlier->id()) == answered) {
       sub.setTo_sub_comment(earlier);
@@ -242,16 +203,16 @@ void OMBudViewController::appendPage(const QJsonValue& data) {
     auto card = KRLayoutManager::shareManager()->layoutWithSubBudModel(*sub);
     // The card keeps the answered sub-bud alive through its own model.
     card->setModel(sub);
-    subBudModels_.push_back(std::move(card));
+    loaded_.push_back(std::move(card));
   }
 }
 
 void OMBudViewController::fetchNewData() {
-  if (!budInfo_ || !bud_) {
-    stopPull();
+  if (!head_ || !bud_) {
+    stopRefreshing();
     return;
   }
-  subBudHadSendModels_.clear();
+  sent_.clear();
   if (const auto more = Scrolling::bottomInfiniteScrollingView(*tableView())) more->setEnabled(true);
   std::weak_ptr<OMBudViewController> weak = self();
   OMHttpApi::apiSubBudCollectionWithData(
@@ -261,32 +222,31 @@ void OMBudViewController::fetchNewData() {
             const auto s = weak.lock();
             if (!s) return;
             if (data.toObject().value(QStringLiteral("sub_comments")).isArray()) {
-              s->subBudModels_.clear();
+              s->loaded_.clear();
               s->appendPage(data);
               s->tableView()->reloadData();
             }
-            s->stopPull();
+            s->stopRefreshing();
           },
           [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-            if (const auto s = weak.lock()) s->stopPull();
+            if (const auto s = weak.lock()) s->stopRefreshing();
           });
 }
 
 void OMBudViewController::insertAtBottom() {
-  const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView());
-  if (pull && pull->isRefreshing()) {
-    stopBottom();
+  if (isRefreshing()) {
+    stopLoadingMore();
     return;
   }
-  subBudHadSendModels_.clear();
+  sent_.clear();
   const QJsonValue id = bud_ ? bud_->id() : budId_;
   if (id.isUndefined() || id.isNull()) {
-    stopBottom();
+    stopLoadingMore();
     return;
   }
   QJsonObject params{{"page", "1"}, {"limit", "10"}, {"to_comment_id", id}, {"order_by", "create_timestamp"}};
-  if (!subBudModels_.empty()) {
-    if (const auto last = subOf(subBudModels_.back())) {
+  if (!loaded_.empty()) {
+    if (const auto last = subOf(loaded_.back())) {
       params.insert(QStringLiteral("create_timestamp_gte"), last->create_timestamp());
       params.insert(QStringLiteral("id_gt"), last->id());
     }
@@ -304,19 +264,14 @@ void OMBudViewController::insertAtBottom() {
           s->appendPage(data);
           s->tableView()->reloadData();
         }
-        s->stopBottom();
+        s->stopLoadingMore();
       },
       [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-        if (const auto s = weak.lock()) s->stopBottom();
+        if (const auto s = weak.lock()) s->stopLoadingMore();
       });
 }
 
 // ---- Sending and deleting ----
-
-std::optional<bool> OMBudViewController::inputToolbarShouldReturn(UIInputToolbar&) {
-  inputButtonPressed();
-  return true;
-}
 
 void OMBudViewController::inputButtonPressed() {
   if (inputToolbar()->textView()->text().isEmpty() || !bud_) return;
@@ -358,9 +313,9 @@ void OMBudViewController::generateSubBud() {
             s->prepare(*sub, false);
             auto card = KRLayoutManager::shareManager()->layoutWithSubBudModel(*sub);
             card->setModel(sub);
-            s->subBudHadSendModels_.push_back(std::move(card));
+            s->sent_.push_back(std::move(card));
             s->tableView()->reloadData();
-            const int row = int(s->subBudModels_.size()) + 1;
+            const int row = int(s->loaded_.size()) + 1;
             if (row < s->tableView()->numberOfRowsInSection(0)) {
               s->tableView()->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0),
                                                      ui::TableViewScrollPosition::Bottom, true);
@@ -398,7 +353,7 @@ void OMBudViewController::deleteSubBud(const QJsonValue& subBudId, int index) {
           [s, subBudId, index](const QJsonValue&) {
             // By id: the lists may have been reloaded since the row was chosen.
             bool removed = false;
-            for (auto* list : {&s->subBudModels_, &s->subBudHadSendModels_}) {
+            for (auto* list : {&s->loaded_, &s->sent_}) {
               const auto it = std::find_if(list->begin(), list->end(), [&subBudId](const auto& card) {
                 const auto sub = subOf(card);
                 return sub && idOf(sub->id()) == idOf(subBudId);
@@ -430,57 +385,23 @@ void OMBudViewController::deleteSubBud(const QJsonValue& subBudId, int index) {
 // ---- Rows ----
 
 std::shared_ptr<OMRestSubBud> OMBudViewController::subBudAtRow(int row) const {
-  return subOf(OMListSupport::cardBelowHead(subBudModels_, subBudHadSendModels_, row));
+  return subOf(OMListSupport::cardBelowHead(loaded_, sent_, row));
 }
 
-int OMBudViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return 1 + int(subBudModels_.size() + subBudHadSendModels_.size());
+std::shared_ptr<OMBudCell> OMBudViewController::headCell(ui::TableView& tableView) {
+  auto cell = std::dynamic_pointer_cast<OMBudCell>(tableView.dequeueReusableCellWithIdentifier(OMBudCell::kIdentifier));
+  return cell ? cell : OMBudCell::make();
 }
 
-std::optional<double> OMBudViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
-  if (indexPath.row == 0) return budInfo_ ? budInfo_->size().height : 0.0;
-  const auto card = OMListSupport::cardBelowHead(subBudModels_, subBudHadSendModels_, indexPath.row);
-  return card ? card->size().height : 0.0;
-}
-
-ui::TableViewCell::Ptr OMBudViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                  const ui::IndexPath& indexPath) {
-  std::shared_ptr<OMBudCell> cell;
-  std::shared_ptr<KRLayoutInfo> card;
-  if (indexPath.row == 0) {
-    cell = std::dynamic_pointer_cast<OMBudCell>(tableView.dequeueReusableCellWithIdentifier(OMBudCell::kIdentifier));
-    if (!cell) cell = OMBudCell::make();
-    card = budInfo_;
-  } else {
-    cell = std::dynamic_pointer_cast<OMSubBudCell>(
-        tableView.dequeueReusableCellWithIdentifier(OMSubBudCell::kSubIdentifier));
-    if (!cell) cell = OMSubBudCell::makeSub();
-    const std::size_t index = std::size_t(indexPath.row - 1);
-    if (index < subBudModels_.size()) {
-      card = subBudModels_[index];
-    } else if (index - subBudModels_.size() < subBudHadSendModels_.size()) {
-      card = subBudHadSendModels_[index - subBudModels_.size()];
-    }
-  }
-  if (card) {
-    card->setSection(indexPath.section);
-    card->setRow(indexPath.row);
-  }
-  cell->setSection(indexPath.section);
-  cell->setRow(indexPath.row);
-  cell->setDelegate(std::static_pointer_cast<OMBudCellDelegate>(self()));
-  cell->setInfo(card);
-  return cell;
+std::shared_ptr<OMBudCell> OMBudViewController::replyCell(ui::TableView& tableView) {
+  auto cell =
+      std::dynamic_pointer_cast<OMSubBudCell>(tableView.dequeueReusableCellWithIdentifier(OMSubBudCell::kSubIdentifier));
+  return cell ? cell : OMSubBudCell::makeSub();
 }
 
 void OMBudViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
   KRSecondTableViewController::didSelectRowAtIndexPath(tableView, indexPath);
   if (inputToolbar()->textView()->isFirstResponder()) inputToolbar()->resignFirstResponder();
-}
-
-bool OMBudViewController::mine(const QJsonValue& ownerUserId) const {
-  const auto user = OMUserInfo::shareInfo()->user();
-  return user && idOf(user->id()) > 0 && idOf(user->id()) == idOf(ownerUserId);
 }
 
 bool OMBudViewController::didClickedItemInteractionRect(const std::shared_ptr<KRDrawItemInteractionRect>& item) {
@@ -555,7 +476,7 @@ bool OMBudViewController::tableViewCellLongPressed(const std::shared_ptr<KRModel
 
 void OMBudViewController::changePositionWithInputbarHeight(double height, double duration) {
   const auto table = tableView();
-  const double visible = OMListSupport::fitTableAboveInputBar(table, view()->bounds().size.height, height, duration);
+  const double visible = fitTableAboveReplyBar(height, duration);
   // The row being answered (else the newest) stays in sight above the bar; 64 is the navigation bar's share.
   // The rows are counted here, not asked of the table, so a table not filled yet stays unfilled.
   const int rows = numberOfRowsInSection(*table, 0);
@@ -563,12 +484,6 @@ void OMBudViewController::changePositionWithInputbarHeight(double height, double
     const int row = selectedRow_ >= 1 && selectedRow_ < rows ? selectedRow_ : rows - 1;
     table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableViewScrollPosition::Bottom, true);
   }
-}
-
-void OMBudViewController::inputToolbarHeightForInputTool(UIInputToolbar&, double height) {
-  if (height == inputbarHeight_) return;
-  inputbarHeight_ = height;
-  changePositionWithInputbarHeight(height, 0.25);
 }
 
 // ---- Image viewer: the bud's own pictures ----

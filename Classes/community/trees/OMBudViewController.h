@@ -1,11 +1,8 @@
 #pragma once
 
 #include "Classes/Model/community/OMRestBud.h"
-#include "Classes/community/trees/OMBudCell.h"
-#include "Classes/layout/KRLayoutInfo.h"
-#include "Classes/shell/widgets/KRTableViewController.h"
+#include "Classes/community/trees/OMThreadViewController.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewerDatasource.h"
-#include "Libraries/input-bar/UIInputToolbar.h"
 
 #include <QJsonValue>
 
@@ -15,13 +12,10 @@
 // One bud on top and its sub-buds below, oldest first, ten at a time; replies to the bud or to a sub-bud through
 // the input bar. Opened from a tree screen with the very model object of that row, which this screen changes in
 // place (sub-buds added or removed) before it tells the tree screen to lay the row out again.
-class OMBudViewController final : public KRSecondTableViewController,
-                                  public UIInputToolbarDelegate,
-                                  public OMBudCellDelegate,
+class OMBudViewController final : public OMThreadViewController,
                                   public KRFullImageViewerDatasource,
                                   public KRFullImageViewerDelegate {
  public:
-  static constexpr double kInputBarHeight = 46;
   static constexpr int kGoneCode = 20013;
   static constexpr double kGoneDelay = 1.0;
   static constexpr std::size_t kOwnSubBudsShown = 3;
@@ -40,12 +34,9 @@ class OMBudViewController final : public KRSecondTableViewController,
   void setTo_comment_index(int index) { toCommentIndex_ = index; }
   [[nodiscard]] qint64 to_sub_bud_id() const { return toSubBudId_; }
   [[nodiscard]] int selectedRow() const { return selectedRow_; }
-  [[nodiscard]] const std::shared_ptr<KRLayoutInfo>& budInfo() const { return budInfo_; }
-  [[nodiscard]] const std::vector<std::shared_ptr<KRLayoutInfo>>& subBudModels() const { return subBudModels_; }
-  [[nodiscard]] const std::vector<std::shared_ptr<KRLayoutInfo>>& subBudHadSendModels() const {
-    return subBudHadSendModels_;
-  }
-  [[nodiscard]] const UIInputToolbar::Ptr& inputToolbar();
+  [[nodiscard]] const std::shared_ptr<KRLayoutInfo>& budInfo() const { return head_; }
+  [[nodiscard]] const Cards& subBudModels() const { return loaded_; }
+  [[nodiscard]] const Cards& subBudHadSendModels() const { return sent_; }
 
   void viewDidLoad() override;
   void setupFromBudId();
@@ -54,31 +45,27 @@ class OMBudViewController final : public KRSecondTableViewController,
   void loadTreeInfo();
   void openTheTree();
   void setToCommentUser();
-  void fetchNewData();
-  void insertAtBottom();
+  void fetchNewData() override;
+  void insertAtBottom() override;
   void generateSubBud();
-  void inputButtonPressed();
+  void inputButtonPressed() override;
   void deleteBud();
   void deleteSubBud(const QJsonValue& subBudId, int index);
-  void changePositionWithInputbarHeight(double height, double duration);
+  void changePositionWithInputbarHeight(double height, double duration) override;
 
-  [[nodiscard]] int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-  [[nodiscard]] ui::TableViewCell::Ptr cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& indexPath) override;
-  [[nodiscard]] std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
-                                                              const ui::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
   bool didClickedItemInteractionRect(const std::shared_ptr<KRDrawItemInteractionRect>& item) override;
   bool didClickedItemButton(const std::shared_ptr<KRDrawItemButton>& item) override;
   bool tableViewCellLongPressed(const std::shared_ptr<KRModelCell>& cell) override;
 
-  std::optional<bool> inputToolbarShouldReturn(UIInputToolbar& bar) override;
-  void inputToolbarHeightForInputTool(UIInputToolbar& bar, double height) override;
-
   int numberImagesForImageViewer(KRFullImageViewer& viewer) override;
   std::optional<QUrl> imageURLAtIndex(int index, KRFullImageViewer& viewer) override;
   ui::Image::Ptr imageDefaultAtIndex(int index, KRFullImageViewer& viewer) override;
+
+ protected:
+  [[nodiscard]] std::shared_ptr<OMBudCell> headCell(ui::TableView& tableView) override;
+  [[nodiscard]] std::shared_ptr<OMBudCell> replyCell(ui::TableView& tableView) override;
 
  private:
   [[nodiscard]] std::shared_ptr<OMBudViewController> self();
@@ -89,9 +76,6 @@ class OMBudViewController final : public KRSecondTableViewController,
   void replyTo(const std::shared_ptr<OMRestSubBud>& sub);
   void notifyTree(int operation);
   void goneLater(const QString& text);
-  [[nodiscard]] bool mine(const QJsonValue& ownerUserId) const;
-  void stopPull();
-  void stopBottom();
   void showTreeButton();
 
   std::shared_ptr<OMRestBud> bud_;
@@ -101,10 +85,5 @@ class OMBudViewController final : public KRSecondTableViewController,
   int toCommentIndex_ = 0;
   qint64 toSubBudId_ = 0;
   int selectedRow_ = 0;
-  double inputbarHeight_ = kInputBarHeight;
-  std::shared_ptr<KRLayoutInfo> budInfo_;
-  std::vector<std::shared_ptr<KRLayoutInfo>> subBudModels_;
-  std::vector<std::shared_ptr<KRLayoutInfo>> subBudHadSendModels_;
   std::shared_ptr<OMRestSubBud> subBudToSend_;
-  UIInputToolbar::Ptr inputToolbar_;
 };

@@ -34,7 +34,6 @@ constexpr double kPairThumbSide = 260;
 constexpr double kGridThumbSide = 160;
 const QString kBucket = QStringLiteral("norv-omela");
 const QString kSending = QStringLiteral("发送中...");
-const QString kPlaceholder = QStringLiteral("发个芽");
 
 bool hasPath(const std::shared_ptr<OMRestImage>& image) {
   return image && image->path().isString() && !image->path().toString().isEmpty();
@@ -79,38 +78,20 @@ void warmCaches(const std::shared_ptr<OMRestImage>& image, int count) {
 
 }  // namespace
 
-const UIInputToolbar::Ptr& OMTreeViewController::inputToolbar() {
-  if (!inputToolbar_) {
-    const double width = ui::Screen::mainScreen().bounds().size.width;
-    inputToolbar_ = UIInputToolbar::create({0, view()->bounds().size.height - kInputBarHeight, width, kInputBarHeight});
-    inputToolbar_->setIsEmotionButtonVisible(true);
-    inputToolbar_->setIsVoiceButtonVisible(false);
-    inputToolbar_->setIsPlusButtonVisible(true);
-    inputToolbar_->setInputDelegate(std::static_pointer_cast<UIInputToolbarDelegate>(self()));
-    const auto& text = inputToolbar_->textView();
-    text->setPlaceholder(kPlaceholder);
-    text->setMaximumNumberOfLines(5);
-    text->setReturnKeyType(ui::ReturnKeyType::Send);
-    text->setEnableTextReplace(true);
-    inputToolbar_->setShowsEmotionSendButton(true);
-    inputToolbar_->setMoreButtonKeys(
-        {UIInputToolBarMoreCameraKey, UIInputToolBarMorePictureKey, UIInputToolBarMoreNoticeKey});
-  }
-  return inputToolbar_;
+// Beyond the bud screen's bar: photos, the partner mention and emoticons sent from their page.
+void OMTreeViewController::setUpReplyBar(UIInputToolbar& bar) {
+  bar.setIsPlusButtonVisible(true);
+  bar.textView()->setEnableTextReplace(true);
+  bar.setShowsEmotionSendButton(true);
+  bar.setMoreButtonKeys({UIInputToolBarMoreCameraKey, UIInputToolBarMorePictureKey, UIInputToolBarMoreNoticeKey});
 }
 
 void OMTreeViewController::changePositionWithInputbarHeight(double height, double duration) {
-  OMListSupport::fitTableAboveInputBar(tableView(), view()->bounds().size.height, height, duration);
-}
-
-void OMTreeViewController::inputToolbarHeightForInputTool(UIInputToolbar&, double height) {
-  if (height == inputbarHeight_) return;
-  inputbarHeight_ = height;
-  changePositionWithInputbarHeight(height, 0.25);
+  fitTableAboveReplyBar(height, duration);
 }
 
 bool OMTreeViewController::inputToolbarShouldBeginEditing(UIInputToolbar&) {
-  if (!treeLayoutInfo_) {
+  if (!head_) {
     KRToast::showErrorWithString(QStringLiteral("加载中,请稍后"));
     return false;
   }
@@ -154,10 +135,6 @@ void OMTreeViewController::inputToolbarPlusOperationViewPressButtonWithKey(UIInp
   }
 }
 
-std::optional<bool> OMTreeViewController::inputToolbarShouldReturn(UIInputToolbar&) {
-  inputButtonPressed();
-  return true;
-}
 
 void OMTreeViewController::inputButtonPressed() { didSendText(inputToolbar()->textView()->text()); }
 
@@ -367,7 +344,7 @@ void OMTreeViewController::commitBud(const std::shared_ptr<OMRestBud>& bud) {
               sent->setOwner_user_id(user->id());
             }
             s->completeBud(*sent);
-            s->budHadSendModels_.push_back(KRLayoutManager::shareManager()->layoutWithBudModel(*sent, true));
+            s->sent_.push_back(KRLayoutManager::shareManager()->layoutWithBudModel(*sent, true));
             if (s->tree_) {
               s->tree_->setComments_count(sent->level());
               s->treeDict_.insert(QStringLiteral("comments_count"), sent->level());
@@ -376,7 +353,7 @@ void OMTreeViewController::commitBud(const std::shared_ptr<OMRestBud>& bud) {
             // The next reply starts without the pictures of this one.
             s->budToSend_->setResource({});
             s->tableView()->reloadData();
-            const int last = int(s->budModels_.size() + s->budHadSendModels_.size());
+            const int last = int(s->loaded_.size() + s->sent_.size());
             s->tableView()->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(last, 0),
                                                    ui::TableViewScrollPosition::Bottom, true);
           },

@@ -100,10 +100,7 @@ void OMTreeViewController::viewDidLoad() {
   KRSecondTableViewController::viewDidLoad();
   fnd::NotificationCenter::defaultCenter().addObserver(self(), &OMTreeViewController::receiveNotification,
                                                        kOMRefreshTreeNotification);
-  auto title = KRSkinNavigationTitleView::createWithType(2);
-  title->setTitle(tree_ ? tree_->title().toString() : QString());
-  setTitleView(title);
-  navigationItem()->setTitleView(title);
+  showTitle(tree_ ? tree_->title().toString() : QString());
   const auto weak = weakSelf();
   const auto nav = KRNavManager::shareInstance();
   navigationItem()->setRightBarButtonItems(
@@ -114,15 +111,8 @@ void OMTreeViewController::viewDidLoad() {
        nav->createBarButtonItemWithKey(QStringLiteral("kCommonShareIcon"), weak, [weak] {
          if (const auto s = weak.lock()) s->shareTree();
        })});
-  ui::PullToRefreshView::addPullToRefreshWithActionHandler(tableView(), [weak] {
-    if (const auto s = weak.lock()) s->fetchNewData();
-  });
-  Scrolling::addInfiniteScrollingWithActionHandler(
-      tableView(),
-      [weak] {
-        if (const auto s = weak.lock()) s->insertAtBottom();
-      },
-      kBottom);
+  addPullToRefresh();
+  addLoadMore();
   OMContentSortManager::shareInstance()->setTreeSortType(0);
   if (readFromCache()) {
     Scrolling::triggerInfiniteScrollingForPosition(*tableView(), kBottom);
@@ -131,9 +121,7 @@ void OMTreeViewController::viewDidLoad() {
   }
   KRHttpHooks::event(QStringLiteral("4_omela_tree_enter"),
                      tree_ && tree_->block() ? tree_->block()->name().toString() : QString());
-  inputbarHeight_ = kInputBarHeight;
-  view()->addSubview(inputToolbar());
-  changePositionWithInputbarHeight(kInputBarHeight, 0.25);
+  addReplyBar();
 }
 
 void OMTreeViewController::viewWillDisappear(bool animated) {
@@ -146,7 +134,7 @@ void OMTreeViewController::viewWillDisappear(bool animated) {
 void OMTreeViewController::takeTree(const QJsonObject& dict) {
   treeDict_ = dict;
   tree_ = OMRestTree::initWithDictionary(dict);
-  treeLayoutInfo_ = tree_ ? KRLayoutManager::shareManager()->layoutWithTreeModel(*tree_) : nullptr;
+  head_ = tree_ ? KRLayoutManager::shareManager()->layoutWithTreeModel(*tree_) : nullptr;
   if (const auto title = titleView()) title->setTitle(tree_ ? tree_->title().toString() : QString());
 }
 
@@ -155,9 +143,9 @@ bool OMTreeViewController::readFromCache() {
   if (!entry || !entry->value(QStringLiteral("tree")).isObject()) return false;
   takeTree(entry->value(QStringLiteral("tree")).toObject());
   if (!tree_) return false;
-  budModels_.clear();
+  loaded_.clear();
   for (const QJsonValue& dict : entry->value(QStringLiteral("buds")).toArray()) {
-    if (auto card = budCard(dict)) budModels_.push_back(std::move(card));
+    if (auto card = budCard(dict)) loaded_.push_back(std::move(card));
   }
   tableView()->reloadData();
   if (entry->contains(QStringLiteral("contentOffset"))) {
@@ -206,31 +194,15 @@ QJsonArray OMTreeViewController::pageList(const QJsonValue& data) const {
 }
 
 void OMTreeViewController::startPull() {
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) {
-    if (pull->isRefreshing()) {
-      fetchNewData();
-    } else {
-      pull->startRefreshing(false);
-    }
+  if (isRefreshing()) {
+    fetchNewData();
+  } else {
+    startRefreshing();
   }
 }
 
-void OMTreeViewController::stopPull() {
-  if (const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*tableView())) pull->stopRefreshing();
-}
-
-bool OMTreeViewController::pullRunning() const {
-  const auto& table = const_cast<OMTreeViewController*>(this)->tableView();
-  const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*table);
-  return pull && pull->isRefreshing();
-}
-
-void OMTreeViewController::stopBottom() {
-  if (const auto more = Scrolling::bottomInfiniteScrollingView(*tableView())) more->stopAnimating();
-}
-
 void OMTreeViewController::fetchNewData() {
-  if (!treeLayoutInfo_) {
+  if (!head_) {
     QJsonObject params{{"id", treeId_}, {"click", source_.value_or(QStringLiteral("none"))}};
     if (cindex_) params.insert(QStringLiteral("cindex"), *cindex_);
     const auto weak = weakSelf();
@@ -240,23 +212,23 @@ void OMTreeViewController::fetchNewData() {
               const auto s = weak.lock();
               if (!s) return;
               if (!data.isObject()) {
-                s->stopPull();
+                s->stopRefreshing();
                 return;
               }
               s->takeTree(data.toObject());
               s->tableView()->reloadData();
-              s->stopPull();
+              s->stopRefreshing();
               KRHttpHooks::event(QStringLiteral("4_omela_tree_enter"),
                                  s->tree_ && s->tree_->block() ? s->tree_->block()->name().toString() : QString());
               fnd::DispatchQueue::mainQueue()->after(kFirstPageDelay, [weak] {
                 const auto later = weak.lock();
-                if (later && !later->isBusying() && later->budModels_.empty()) {
+                if (later && !later->isBusying() && later->loaded_.empty()) {
                   Scrolling::triggerInfiniteScrollingForPosition(*later->tableView(), kBottom);
                 }
               });
             },
             [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-              if (const auto s = weak.lock()) s->stopPull();
+              if (const auto s = weak.lock()) s->stopRefreshing();
             });
     return;
   }
@@ -264,8 +236,8 @@ void OMTreeViewController::fetchNewData() {
 }
 
 void OMTreeViewController::insertAtBottom() {
-  if (!treeLayoutInfo_ || pullRunning()) {
-    stopBottom();
+  if (!head_ || isRefreshing()) {
+    stopLoadingMore();
     return;
   }
   if (isBusying()) return;
@@ -273,9 +245,9 @@ void OMTreeViewController::insertAtBottom() {
 }
 
 void OMTreeViewController::requestBuds(bool firstPage) {
-  budHadSendModels_.clear();
+  sent_.clear();
   const int sort = OMContentSortManager::shareInstance()->treeSortType();
-  const auto last = firstPage || budModels_.empty() ? nullptr : budOf(budModels_.back());
+  const auto last = firstPage || loaded_.empty() ? nullptr : budOf(loaded_.back());
   QJsonObject params{{"page", "1"},
                      {"limit", "10"},
                      {"to_post_id", treeId_},
@@ -309,25 +281,25 @@ void OMTreeViewController::requestBuds(bool firstPage) {
         if (!s) return;
         if (generation != s->generation_) {
           // The list was replaced meanwhile: this page followed a cursor that no longer ends it.
-          s->stopBottom();
+          s->stopLoadingMore();
           return;
         }
         s->setIsBusying(false);
         // A reply that is not a page (ret ≠ 0 with no data, say) keeps what is shown.
         if (!data.isObject() || !data.toObject().value(QStringLiteral("comments")).isArray()) {
-          firstPage ? s->stopPull() : s->stopBottom();
+          firstPage ? s->stopRefreshing() : s->stopLoadingMore();
           return;
         }
         const QJsonArray list = s->pageList(data);
         const auto cache = OMCacheManager::shareManager();
         if (sort == 0) cache->addBudCache(list, QJsonValue(idOf(treeId)), !firstPage);
-        if (firstPage) s->budModels_.clear();
+        if (firstPage) s->loaded_.clear();
         for (const QJsonValue& dict : list) {
-          if (auto card = s->budCard(dict)) s->budModels_.push_back(std::move(card));
+          if (auto card = s->budCard(dict)) s->loaded_.push_back(std::move(card));
         }
         s->tableView()->reloadData();
         if (firstPage) {
-          s->stopPull();
+          s->stopRefreshing();
         } else {
           if (!list.isEmpty()) {
             fnd::NotificationCenter::defaultCenter().post(
@@ -337,14 +309,14 @@ void OMTreeViewController::requestBuds(bool firstPage) {
             s->bottomEnabled_ = false;
             more->setEnabled(false);
           }
-          s->stopBottom();
+          s->stopLoadingMore();
         }
       },
       [weak, firstPage, generation](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
         const auto s = weak.lock();
         if (!s) return;
         if (generation == s->generation_) s->setIsBusying(false);
-        firstPage ? s->stopPull() : s->stopBottom();
+        firstPage ? s->stopRefreshing() : s->stopLoadingMore();
       });
 }
 
@@ -405,7 +377,7 @@ void OMTreeViewController::receiveNotification(const fnd::Notification& notifica
 }
 
 void OMTreeViewController::deleteBud(const QJsonValue& budId) {
-  for (auto* list : {&budModels_, &budHadSendModels_}) {
+  for (auto* list : {&loaded_, &sent_}) {
     const auto it = std::find_if(list->begin(), list->end(), [&budId](const std::shared_ptr<KRLayoutInfo>& card) {
       const auto bud = budOf(card);
       return bud && sameId(bud->id(), budId);
@@ -432,7 +404,7 @@ void OMTreeViewController::removeFromCache(const QJsonValue& budId) {
 }
 
 void OMTreeViewController::refreshBud(const QJsonValue& budId) {
-  for (auto* list : {&budModels_, &budHadSendModels_}) {
+  for (auto* list : {&loaded_, &sent_}) {
     for (auto& card : *list) {
       const auto bud = budOf(card);
       if (bud && sameId(bud->id(), budId)) {
@@ -449,46 +421,18 @@ void OMTreeViewController::refreshBud(const QJsonValue& budId) {
 // ---- Table ----
 
 std::shared_ptr<OMRestBud> OMTreeViewController::budAtRow(int row) const {
-  return budOf(OMListSupport::cardBelowHead(budModels_, budHadSendModels_, row));
+  return budOf(OMListSupport::cardBelowHead(loaded_, sent_, row));
 }
 
-int OMTreeViewController::numberOfRowsInSection(ui::TableView&, int) {
-  return 1 + int(budModels_.size() + budHadSendModels_.size());
+std::shared_ptr<OMBudCell> OMTreeViewController::headCell(ui::TableView& tableView) {
+  auto cell =
+      std::dynamic_pointer_cast<OMTreeCell>(tableView.dequeueReusableCellWithIdentifier(OMTreeCell::kTreeIdentifier));
+  return cell ? cell : OMTreeCell::makeTree();
 }
 
-std::optional<double> OMTreeViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
-  if (indexPath.row == 0) return treeLayoutInfo_ ? treeLayoutInfo_->size().height : 0.0;
-  const auto card = OMListSupport::cardBelowHead(budModels_, budHadSendModels_, indexPath.row);
-  return card ? card->size().height : 0.0;
-}
-
-ui::TableViewCell::Ptr OMTreeViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                   const ui::IndexPath& indexPath) {
-  std::shared_ptr<KRLayoutInfo> card;
-  std::shared_ptr<OMBudCell> cell;
-  if (indexPath.row == 0) {
-    card = treeLayoutInfo_;
-    cell = std::dynamic_pointer_cast<OMTreeCell>(tableView.dequeueReusableCellWithIdentifier(OMTreeCell::kTreeIdentifier));
-    if (!cell) cell = OMTreeCell::makeTree();
-  } else {
-    const std::size_t index = std::size_t(indexPath.row - 1);
-    if (index < budModels_.size()) {
-      card = budModels_[index];
-    } else if (index - budModels_.size() < budHadSendModels_.size()) {
-      card = budHadSendModels_[index - budModels_.size()];
-    }
-    cell = std::dynamic_pointer_cast<OMBudCell>(tableView.dequeueReusableCellWithIdentifier(OMBudCell::kIdentifier));
-    if (!cell) cell = OMBudCell::make();
-  }
-  if (card) {
-    card->setSection(indexPath.section);
-    card->setRow(indexPath.row);
-  }
-  cell->setSection(indexPath.section);
-  cell->setRow(indexPath.row);
-  cell->setDelegate(std::static_pointer_cast<OMBudCellDelegate>(self()));
-  cell->setInfo(card);
-  return cell;
+std::shared_ptr<OMBudCell> OMTreeViewController::replyCell(ui::TableView& tableView) {
+  auto cell = std::dynamic_pointer_cast<OMBudCell>(tableView.dequeueReusableCellWithIdentifier(OMBudCell::kIdentifier));
+  return cell ? cell : OMBudCell::make();
 }
 
 void OMTreeViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
@@ -548,11 +492,6 @@ void OMTreeViewController::pushToGrove() {
 
 // ---- Actions ----
 
-bool OMTreeViewController::ownItem(const QJsonValue& ownerUserId) const {
-  const auto user = OMUserInfo::shareInfo()->user();
-  return user && idOf(user->id()) > 0 && idOf(user->id()) == idOf(ownerUserId);
-}
-
 bool OMTreeViewController::didClickedItemButton(const std::shared_ptr<KRDrawItemButton>& item) {
   if (item->tag() == 104) {
     KRHttpHooks::event(QStringLiteral("4_omela_tree_to_grove"), QString());
@@ -594,7 +533,7 @@ void OMTreeViewController::handleButtonItem(const std::shared_ptr<KRDrawItemButt
 
 void OMTreeViewController::relayTree() {
   if (!tree_) return;
-  treeLayoutInfo_ = KRLayoutManager::shareManager()->layoutWithTreeModel(*tree_);
+  head_ = KRLayoutManager::shareManager()->layoutWithTreeModel(*tree_);
 }
 
 void OMTreeViewController::collect(const std::shared_ptr<KRDrawItemButton>& item) {
@@ -681,18 +620,18 @@ bool OMTreeViewController::tableViewCellLongPressed(const std::shared_ptr<KRMode
   const auto model = cell ? cell->model() : nullptr;
   const auto entity = std::dynamic_pointer_cast<OMRestEntityProtocol>(model);
   if (!entity) return true;
-  const bool mine = ownItem(entity->entityOwnerUserId());
+  const bool own = mine(entity->entityOwnerUserId());
   auto sheet = std::make_shared<ui::ActionSheet>(QString(), QStringLiteral("取消"), QStringLiteral("复制文字"),
-                                                 QStringList{mine ? QStringLiteral("删除") : QStringLiteral("举报")});
+                                                 QStringList{own ? QStringLiteral("删除") : QStringLiteral("举报")});
   const auto weak = weakSelf();
-  UIView_Extension::showWithCompletionHandler(sheet, [weak, model, entity, mine](int index) {
+  UIView_Extension::showWithCompletionHandler(sheet, [weak, model, entity, own](int index) {
     const auto s = weak.lock();
     if (!s) return;
     if (index == 0) {
       fnd::Pasteboard::generalPasteboard()->setString(entity->entityContent().toString());
       KRToast::showSuccessWithString(QStringLiteral("文字已复制"));
     } else if (index == 1) {
-      if (!mine) {
+      if (!own) {
         OMHttpClient::reportResource(int(entity->entity_resource_type()), entity->entityId());
       } else if (std::dynamic_pointer_cast<OMRestTree>(model)) {
         s->deleteTree();
@@ -736,8 +675,8 @@ void OMTreeViewController::shareTree() {
     const auto s = weak.lock();
     if (!s || !s->tree_ || row < 0 || row >= platforms.size()) return;
     ui::Image::Ptr image = ui::Image::named(QStringLiteral("appicon"));
-    if (s->tree_->hasImage() && s->treeLayoutInfo_) {
-      for (const auto& item : s->treeLayoutInfo_->items()) {
+    if (s->tree_->hasImage() && s->head_) {
+      for (const auto& item : s->head_->items()) {
         const auto slot = std::dynamic_pointer_cast<KRDrawItemImage>(item);
         if (!slot || slot->type() != KRDrawItemImageTypePhoto) continue;
         const auto cache = net::ImageCache::sharedImageCache();
@@ -768,7 +707,7 @@ int OMTreeViewController::thumbnailSizeForCount(int count) {
 std::optional<unsigned> OMTreeViewController::imageIndexInFullImageAtIndex(unsigned index, int section) {
   if (section == 0) return index;
   int sum = tree_ ? tree_->imageCount() : 0;
-  for (const auto* list : {&budModels_, &budHadSendModels_}) {
+  for (const auto* list : {&loaded_, &sent_}) {
     for (const auto& card : *list) {
       const auto bud = budOf(card);
       if (!bud) continue;
@@ -785,7 +724,7 @@ std::optional<OMTreeViewController::Picture> OMTreeViewController::pictureAt(int
   if (position < t) return Picture{tree_->resource()[std::size_t(position)], t, 0};
   int start = t;
   int row = 1;
-  for (const auto* list : {&budModels_, &budHadSendModels_}) {
+  for (const auto* list : {&loaded_, &sent_}) {
     for (const auto& card : *list) {
       const auto bud = budOf(card);
       const int count = bud ? bud->imageCount() : 0;
@@ -800,7 +739,7 @@ std::optional<OMTreeViewController::Picture> OMTreeViewController::pictureAt(int
 int OMTreeViewController::numberImagesForImageViewer(KRFullImageViewer&) {
   if (inputToolbar()->isFirstResponder()) inputToolbar()->resignFirstResponder();
   int count = tree_ ? tree_->imageCount() : 0;
-  for (const auto* list : {&budModels_, &budHadSendModels_}) {
+  for (const auto* list : {&loaded_, &sent_}) {
     for (const auto& card : *list) {
       if (const auto bud = budOf(card)) count += bud->imageCount();
     }

@@ -2,13 +2,10 @@
 
 #include "Classes/Model/community/OMRestBud.h"
 #include "Classes/Model/community/OMRestTree.h"
-#include "Classes/community/trees/OMBudCell.h"
-#include "Classes/layout/KRLayoutInfo.h"
+#include "Classes/community/trees/OMThreadViewController.h"
 #include "Classes/media/KRImagePickerViewController.h"
-#include "Classes/shell/widgets/KRTableViewController.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewerDatasource.h"
-#include "Libraries/input-bar/UIInputToolbar.h"
 #include "Platform/Foundation/Notification.h"
 
 #include <QJsonObject>
@@ -27,15 +24,12 @@ class KRDrawItemButton;
 //
 // Replies upload their pictures all at once; a failed attempt keeps the text, the picked photos and the keys of
 // the pictures that made it, so the next send uploads only the rest.
-class OMTreeViewController final : public KRSecondTableViewController,
-                                   public UIInputToolbarDelegate,
+class OMTreeViewController final : public OMThreadViewController,
                                    public KRAssetsPickerControllerDelegate,
                                    public KRImagePickerViewControllerDelegate,
-                                   public OMBudCellDelegate,
                                    public KRFullImageViewerDatasource,
                                    public KRFullImageViewerDelegate {
  public:
-  static constexpr double kInputBarHeight = 46;
   static constexpr double kFirstPageDelay = 0.5;
   static constexpr int kMaxPhotos = 9;
   static inline const QString kMention = QStringLiteral("@另一半 ");
@@ -54,13 +48,11 @@ class OMTreeViewController final : public KRSecondTableViewController,
   // --- state ---
   [[nodiscard]] const std::shared_ptr<OMRestTree>& tree() const { return tree_; }
   [[nodiscard]] const QJsonObject& treeDict() const { return treeDict_; }
-  [[nodiscard]] const std::shared_ptr<KRLayoutInfo>& treeLayoutInfo() const { return treeLayoutInfo_; }
-  [[nodiscard]] const std::vector<std::shared_ptr<KRLayoutInfo>>& budModels() const { return budModels_; }
-  [[nodiscard]] const std::vector<std::shared_ptr<KRLayoutInfo>>& budHadSendModels() const { return budHadSendModels_; }
+  [[nodiscard]] const std::shared_ptr<KRLayoutInfo>& treeLayoutInfo() const { return head_; }
+  [[nodiscard]] const Cards& budModels() const { return loaded_; }
+  [[nodiscard]] const Cards& budHadSendModels() const { return sent_; }
   [[nodiscard]] const std::shared_ptr<OMRestBud>& budToSend() const { return budToSend_; }
   [[nodiscard]] const KRAssetList& assets() const { return assets_; }
-  [[nodiscard]] double inputbarHeight() const { return inputbarHeight_; }
-  [[nodiscard]] const UIInputToolbar::Ptr& inputToolbar();
   // The bud of a row above 0, from the loaded then the sent list.
   [[nodiscard]] std::shared_ptr<OMRestBud> budAtRow(int row) const;
 
@@ -68,15 +60,15 @@ class OMTreeViewController final : public KRSecondTableViewController,
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
   bool readFromCache();
-  void fetchNewData();
-  void insertAtBottom();
+  void fetchNewData() override;
+  void insertAtBottom() override;
   void treeFilter();
   void setSortType(int type);
   void receiveNotification(const fnd::Notification& notification);
   void refreshBud(const QJsonValue& budId);
   void deleteBud(const QJsonValue& budId);
   void pushToGrove();
-  void changePositionWithInputbarHeight(double height, double duration);
+  void changePositionWithInputbarHeight(double height, double duration) override;
 
   // --- replying ---
   void pickerPhotos();
@@ -87,7 +79,7 @@ class OMTreeViewController final : public KRSecondTableViewController,
   void generateBud();
   void uploadResources(const std::shared_ptr<OMRestBud>& bud, int fileType);
   void commitBud(const std::shared_ptr<OMRestBud>& bud);
-  void inputButtonPressed();
+  void inputButtonPressed() override;
   // Whether a send attempt is running (uploading or committing).
   [[nodiscard]] bool isSending() const { return sending_; }
 
@@ -98,11 +90,6 @@ class OMTreeViewController final : public KRSecondTableViewController,
   void deleteOwnBud(const std::shared_ptr<OMRestBud>& bud);
 
   // --- table ---
-  [[nodiscard]] int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-  [[nodiscard]] ui::TableViewCell::Ptr cellForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& indexPath) override;
-  [[nodiscard]] std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
-                                                              const ui::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
   // --- card delegate ---
@@ -115,11 +102,9 @@ class OMTreeViewController final : public KRSecondTableViewController,
   }
 
   // --- input bar ---
-  std::optional<bool> inputToolbarShouldReturn(UIInputToolbar& bar) override;
   bool inputToolbarShouldBeginEditing(UIInputToolbar& bar) override;
   bool inputToolbarShouldChangeTextInRange(UIInputToolbar& bar, const fnd::Range& range, const QString& text) override;
   void inputToolbarViewDidChange(UIInputToolbar& bar) override;
-  void inputToolbarHeightForInputTool(UIInputToolbar& bar, double height) override;
   [[nodiscard]] bool takesPlusOperations() const override { return true; }
   void inputToolbarPlusOperationViewPressButtonWithKey(UIInputToolbar& bar, const QString& key) override;
   void didSendText(const QString& text) override;
@@ -140,6 +125,11 @@ class OMTreeViewController final : public KRSecondTableViewController,
   // Thumbnail size code of a card with `count` pictures.
   [[nodiscard]] static int thumbnailSizeForCount(int count);
 
+ protected:
+  void setUpReplyBar(UIInputToolbar& bar) override;
+  [[nodiscard]] std::shared_ptr<OMBudCell> headCell(ui::TableView& tableView) override;
+  [[nodiscard]] std::shared_ptr<OMBudCell> replyCell(ui::TableView& tableView) override;
+
  private:
   struct Picture {
     std::shared_ptr<OMRestImage> image;
@@ -154,11 +144,7 @@ class OMTreeViewController final : public KRSecondTableViewController,
   std::shared_ptr<KRLayoutInfo> budCard(const QJsonValue& dict);
   void completeBud(OMRestBud& bud);
   void requestBuds(bool firstPage);
-  void stopPull();
-  void stopBottom();
-  [[nodiscard]] bool pullRunning() const;
   void startPull();
-  [[nodiscard]] bool ownItem(const QJsonValue& ownerUserId) const;
   void praise(const std::shared_ptr<KRDrawItemButton>& item);
   void collect(const std::shared_ptr<KRDrawItemButton>& item);
   void relayTree();
@@ -171,13 +157,8 @@ class OMTreeViewController final : public KRSecondTableViewController,
   std::optional<int> cindex_;
   std::shared_ptr<OMRestTree> tree_;
   QJsonObject treeDict_;
-  std::shared_ptr<KRLayoutInfo> treeLayoutInfo_;
-  std::vector<std::shared_ptr<KRLayoutInfo>> budModels_;
-  std::vector<std::shared_ptr<KRLayoutInfo>> budHadSendModels_;
   std::shared_ptr<OMRestBud> budToSend_;
   KRAssetList assets_;
-  UIInputToolbar::Ptr inputToolbar_;
-  double inputbarHeight_ = kInputBarHeight;
   // Bud cards take their viewer section from here; it only grows, so two cards never share one.
   int nextOrder_ = 1;
   unsigned attempt_ = 0;

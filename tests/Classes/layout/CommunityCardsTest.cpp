@@ -15,6 +15,8 @@
 #include "Classes/layout/KRModelContentView.h"
 #include "Classes/shell/services/KRSkinManager.h"
 #include "LayoutTestSupport.h"
+#include "Platform/UI/Text/FixedTextMetrics.h"
+#include "Platform/UI/Text/TextMetrics.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -184,6 +186,30 @@ TEST_P(CommunityCards, AnEmptyGroveNameLeavesTheCommentIconAtTheLeftAndTheGroveB
   const auto header = manager->layoutWithTreeModel(tree);
   ASSERT_TRUE(buttonTagged(*header, 104));
   EXPECT_DOUBLE_EQ(buttonTagged(*header, 104)->rect().size.width, 30);
+}
+
+// Fonts whose lines stand taller than the grove tag's picture: the tag's text ends below the picture, and the
+// title band under the grove line must start below the text's foot, not cut through it.
+TEST_P(CommunityCards, TreeHeaderGroveLineIsAsTallAsItsTextWhenTheTextOutgrowsThePicture) {
+  const ui::TextMetrics::Scope tall(std::make_shared<ui::FixedTextMetrics>(ui::FixedTextMetrics::Spec{
+      .advancePerPoint = 0.5, .ascenderPerPoint = 2.0, .descenderPerPoint = -0.5, .lineHeightPerPoint = 2.5}));
+  const OMRestTree tree(object(R"({"title": "t", "block": {"name": "情感树洞"}})"));
+  const auto header = manager->layoutWithTreeModel(tree);
+  const auto grove = buttonTagged(*header, 104);
+  ASSERT_TRUE(grove);
+  std::shared_ptr<KRDrawItem> tag;
+  for (const auto& item : header->items()) {
+    const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item);
+    if (text && text->text() == QStringLiteral("情感树洞")) tag = item;
+  }
+  ASSERT_TRUE(tag);
+  const double foot = tag->rect().origin.y + tag->rect().size.height;
+  ASSERT_GT(foot, grove->rect().origin.y + grove->rect().size.height);
+  const auto bands = itemsOf<KRDrawItemIcon>(*header);
+  const auto band = std::find_if(bands.begin(), bands.end(),
+                                 [&](const auto& icon) { return icon->rect().size == ui::Size(width(), 8); });
+  ASSERT_NE(band, bands.end());
+  EXPECT_DOUBLE_EQ((*band)->rect().origin.y, foot + 10);
 }
 
 TEST_P(CommunityCards, TreeHeaderHeightButtonsAndPictures) {
