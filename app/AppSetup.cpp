@@ -2,9 +2,6 @@
 
 #include "app/LinkRelay.h"
 
-#include "Classes/DB/KRStoreEngine.h"
-#include "Classes/Http/KRHttpApi.h"
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Http/community/OMHttpApi.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestNote.h"
@@ -38,11 +35,6 @@
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRLogger.h"
-#include "Classes/shell/helpers/KRRefreshNames.h"
-#include "Classes/shell/helpers/KRRefreshOperation.h"
-#include "Classes/shell/helpers/KRRefreshType.h"
-#include "Classes/shell/helpers/KRToast.h"
-#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/helpers/NSString+Extension.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
 #include "Classes/shell/services/Tools.h"
@@ -62,14 +54,12 @@
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
-#include "Platform/UI/Widgets/ProgressStrip.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
