@@ -34,7 +34,8 @@ namespace {
 const QString kApp = QStringLiteral(KORRIN_APP_PATH);
 const QString kStandin = QStringLiteral(KORRIN_STANDIN_PATH);
 constexpr int kStartMs = 60000;
-constexpr int kTourMs = 100000;
+// The tour takes about 40 s on a quiet machine; a loaded one (a build beside it) needs several times that.
+constexpr int kTourMs = 300000;
 
 QProcessEnvironment childEnvironment() {
   auto env = QProcessEnvironment::systemEnvironment();
