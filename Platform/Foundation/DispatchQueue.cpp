@@ -1,5 +1,6 @@
 #include "Platform/Foundation/DispatchQueue.h"
 
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 
@@ -239,23 +240,27 @@ std::shared_ptr<DispatchQueue> DispatchQueue::createConcurrent(const QString& la
 }
 
 void DispatchQueue::async(Task task) {
-  switch (kind_) {
-    case Kind::Main:
-      RunLoop::main().post(std::move(task));
-      break;
-    case Kind::Serial:
-      worker_->push(Worker::Item{std::move(task), nullptr});
-      break;
-    case Kind::Concurrent:
-      // The pool task keeps the queue alive, as queued work does on the phone platform.
-      WorkPool::shared().start(
-          [self = shared_from_this(), task = std::move(task)] {
-            HoldScope hold(self.get());
-            task();
-          },
-          poolPriority_);
-      break;
+  if (kind_ == Kind::Main) {
+    RunLoop::main().post(std::move(task));
+    return;
   }
+  // Counted from queueing until it returned: what it posts to the main loop is due by then.
+  const auto ticket = PendingWork::begin();
+  Task counted = [ticket, task = std::move(task)] {
+    task();
+    PendingWork::end(ticket);
+  };
+  if (kind_ == Kind::Serial) {
+    worker_->push(Worker::Item{std::move(counted), nullptr});
+    return;
+  }
+  // The pool task keeps the queue alive, as queued work does on the phone platform.
+  WorkPool::shared().start(
+      [self = shared_from_this(), task = std::move(counted)] {
+        HoldScope hold(self.get());
+        task();
+      },
+      poolPriority_);
 }
 
 void DispatchQueue::after(double delaySeconds, Task task) {

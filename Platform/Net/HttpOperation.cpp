@@ -1,5 +1,6 @@
 #include "Platform/Net/HttpOperation.h"
 
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/SocketExchange.h"
@@ -79,6 +80,7 @@ void HttpOperation::start() {
     abandon();
     return;
   }
+  pendingTicket_ = fnd::PendingWork::begin();
   state_ = State::Executing;
   keepAlive_ = shared_from_this();
   performOnMainThread([self = keepAlive_] { self->startOnMain(); });
@@ -99,6 +101,7 @@ void HttpOperation::cancel() {
       self->exchange_->abort();
     } else if (self->state_ == State::Ready) {
       // Never started: it finishes now as cancelled, like a queued operation that is cancelled.
+      self->pendingTicket_ = fnd::PendingWork::begin();
       self->state_ = State::Executing;
       self->keepAlive_ = self;
       self->error_ = makeURLError(kURLErrorCancelled, self->request_.url());
@@ -108,7 +111,9 @@ void HttpOperation::cancel() {
 }
 
 void HttpOperation::abandon() {
-  state_ = State::Finished;
+  if (state_.exchange(State::Finished) == State::Executing) {
+    fnd::PendingWork::end(pendingTicket_);
+  }
   success_ = nullptr;
   failure_ = nullptr;
   uploadProgress_ = nullptr;
@@ -355,6 +360,7 @@ void HttpOperation::complete() {
   if (auto hook = std::move(finishedHook_)) {
     hook();
   }
+  fnd::PendingWork::end(pendingTicket_);
 }
 
 }  // namespace net

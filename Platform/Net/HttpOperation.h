@@ -112,6 +112,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   std::atomic<bool> cancelled_{false};
   bool timedOut_ = false;
   std::uint64_t timeoutTask_ = 0;
+  // Held from start until finished (fnd::PendingWork).
+  std::uint64_t pendingTicket_ = 0;
 };
 
 }  // namespace net

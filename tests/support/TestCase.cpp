@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/SystemSound.h"
@@ -17,8 +18,12 @@
 #include "Platform/Media/Microphone.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace korrintest {
@@ -30,6 +35,7 @@ struct TestCase::Captured {
 
 void resetPlatformState() {
   fnd::RunLoop::main().discardAll();
+  fnd::PendingWork::resetForTests();
   fnd::NotificationCenter::defaultCenter().removeAllObservers();
   fnd::Clock::useVirtual(kFixedNow);
   fnd::TimeZone::setCurrent(QString::fromLatin1(kTimeZone));
@@ -91,6 +97,44 @@ int TestCase::drainMainQueue() {
 
 bool TestCase::runUntil(const std::function<bool()>& condition, double timeoutSeconds) {
   return fnd::RunLoop::main().runUntil(condition, timeoutSeconds);
+}
+
+bool TestCase::waitUntil(const std::function<bool()>& condition, double realSeconds) {
+  using Steady = std::chrono::steady_clock;
+  const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                            std::chrono::duration<double>(std::max(0.0, realSeconds)));
+  auto& loop = fnd::RunLoop::main();
+  while (true) {
+    if (condition()) {
+      return true;
+    }
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    const bool handled = dispatcher != nullptr && dispatcher->processEvents(QEventLoop::AllEvents);
+    const int ran = loop.drain();
+    if (condition()) {
+      return true;
+    }
+    if (Steady::now() >= deadline) {
+      return false;
+    }
+    if (handled || ran > 0) {
+      continue;
+    }
+    // Pending first: work that ends after this read has posted its answer already, and that shows as due.
+    const bool pending = fnd::PendingWork::count() > 0;
+    const double now = fnd::Clock::now();
+    const double next = loop.nextDueTime();
+    if (next <= now) {
+      continue;
+    }
+    if (pending || !fnd::Clock::isVirtual()) {
+      QThread::usleep(500);
+      continue;
+    }
+    loop.advance(std::min(next - now, kIdleStep));
+    // At most fifty times real time, for what nothing counts (the chat and push clients' sockets).
+    QThread::usleep(1000);
+  }
 }
 
 }  // namespace korrintest

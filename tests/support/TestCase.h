@@ -15,7 +15,9 @@
 // - drainMainQueue() runs main-queue work due now and handles pending Qt events, until neither is left; it
 //   returns how many pieces of work it ran itself (a serial queue is drained by queue->sync([] {}));
 // - runUntil(cond, timeout) turns the main loop (Qt events included) until cond holds or the time-out (real
-//   seconds) runs out, for work that comes back from other threads;
+//   seconds) runs out, for work that comes back from other threads; virtual time stays put;
+// - waitUntil(cond, realSeconds) does the same but lets virtual time pass while nothing is under way, for waits
+//   on replies (loopback services, background queues) mixed with work on the clock (animations, retries);
 // - captureConsole() sends console lines (without their prefix) to consoleLines() instead of stderr.
 
 #include <gtest/gtest.h>
@@ -51,6 +53,11 @@ class TestCase : public ::testing::Test {
   static void advance(double seconds);
   static int drainMainQueue();
   static bool runUntil(const std::function<bool()>& condition, double timeoutSeconds = 5.0);
+  // A fixed virtual step per real round lets a reply that is slow in real time (a loaded machine) meet its own
+  // time-out early. So time moves only when the run loop has nothing due now and no job or request is pending
+  // (fnd::PendingWork): to the next due entry, at most kIdleStep at once, then the loop turns again.
+  static bool waitUntil(const std::function<bool()>& condition, double realSeconds = 30.0);
+  static constexpr double kIdleStep = 0.05;
 
   void captureConsole();
   [[nodiscard]] QStringList consoleLines() const;

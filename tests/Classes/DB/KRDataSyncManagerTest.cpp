@@ -258,7 +258,7 @@ class KRDataSyncManagerTest : public StoreFixture {
   bool sync() {
     const int before = recorder->ends;
     manager->syncData();
-    EXPECT_TRUE(waitFor([&] { return recorder->ends > before; }));
+    EXPECT_TRUE(waitUntil([&] { return recorder->ends > before; }, 90));
     drainMainQueue();
     return recorder->calls.back() == QStringLiteral("end");
   }
@@ -420,7 +420,7 @@ TEST_F(KRDataSyncManagerTest, ASecondStartWhileRunningIsRefusedUnlessTheDelegate
   standin->service().injectFault(fault(standin::Fault::Kind::Delay, "/api/v2/sync/state/", 1, 0.3));
   manager->syncData();
   manager->syncData();
-  ASSERT_TRUE(waitFor([&] { return recorder->ends == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return recorder->ends == 1; }, 90));
   standin_test::spin(300);
   drainMainQueue();
   EXPECT_EQ(std::count(recorder->calls.begin(), recorder->calls.end(), QStringLiteral("state")), 1);
@@ -531,7 +531,7 @@ TEST_F(KRDataSyncManagerTest, TipsTurnEveryTenSecondsWhileALongSynchronisationRu
   };
   const int before = recorder->ends;
   manager->syncData();
-  ASSERT_TRUE(waitFor([&] { return !KRToast::history().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !KRToast::history().isEmpty(); }, 90));
   QStringList want{KRDataSyncManager::tips().at(0)};
   EXPECT_EQ(shown(), want);
   advance(9.9);
@@ -544,7 +544,7 @@ TEST_F(KRDataSyncManagerTest, TipsTurnEveryTenSecondsWhileALongSynchronisationRu
     advance(10);
   }
   ASSERT_EQ(recorder->ends, before) << "the synchronisation must still run for the cadence to mean anything";
-  ASSERT_TRUE(waitFor([&] { return recorder->ends > before; }));
+  ASSERT_TRUE(waitUntil([&] { return recorder->ends > before; }, 90));
   drainMainQueue();
   EXPECT_EQ(recorder->calls.back(), QStringLiteral("end"));
   EXPECT_EQ(shown().last(), KRDataSyncManager::tips().at(15));
@@ -673,9 +673,9 @@ TEST_F(KRDataSyncManagerTest, PagesWaitingTogetherCommitTogetherAndThoseBeforeAF
   const int ends = recorder->ends;
   manager->syncData();
   // Answered pages are counted once their rows are made and they are handed to the writer.
-  EXPECT_TRUE(waitFor([&] { return manager->requestPageIndex() == 4; }));
+  EXPECT_TRUE(waitUntil([&] { return manager->requestPageIndex() == 4; }, 90));
   release.store(true);
-  EXPECT_TRUE(waitFor([&] { return recorder->ends > ends; }));
+  EXPECT_TRUE(waitUntil([&] { return recorder->ends > ends; }, 90));
   holder.join();
   drainMainQueue();
 

@@ -435,7 +435,7 @@ TEST_F(StoreEngineTest, QuoteOfADayComesFromTheStoreOrAtOnceFromTheFallback) {
                               {"content", QStringLiteral("service %1").arg(k)}});
   }
   answer(quotes);
-  ASSERT_TRUE(waitFor([&] { return engine->selectCountModel<KRQuote>() == 5; }));
+  ASSERT_TRUE(waitUntil([&] { return engine->selectCountModel<KRQuote>() == 5; }, 90));
   EXPECT_EQ(engine->selectOneModel<KRQuote>(KRStoreCatalogue::quoteOfDay(day))->content().toString(),
             QStringLiteral("service 0"));
   EXPECT_EQ(engine->selectOneModel<KRQuote>(KRStoreCatalogue::quoteOfDay(day + 1))->content().toString(),

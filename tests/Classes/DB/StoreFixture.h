@@ -57,9 +57,6 @@ class StoreFixture : public korrintest::TestCase {
     return KRStoreEngine::shareInstance();
   }
 
-  // Generous: the sanitizers and a loaded machine slow the large synchronisations down.
-  static bool waitFor(const std::function<bool()>& condition) { return runUntil(condition, 90.0); }
-
   std::optional<KRStoreAccount> account_;
   QString appVersion_ = QStringLiteral("3.6");
   std::vector<QString> toasts_;

@@ -256,7 +256,7 @@ TEST_F(StoreMigrationTest, TheUpgradingToastNeverStaysAfterTheFinishedOne) {
   KRToast::clearHistory();
   bool done = false;
   engine->migrationWithComplete([&] { done = true; });
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(waitUntil([&] { return done; }, 90));
   advance(5.0);
   EXPECT_EQ(shownLast(), QStringLiteral("数据升级完成"));
   EXPECT_EQ(onScreen(), QString());
@@ -270,7 +270,7 @@ TEST_F(StoreMigrationTest, TheUpgradingToastNeverStaysAfterTheFinishedOne) {
   done = false;
   engine->migrationWithComplete([&] { done = true; });
   advance(1.5);
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(waitUntil([&] { return done; }, 90));
   advance(5.0);
   EXPECT_EQ(shownLast(), QStringLiteral("数据升级完成"));
   EXPECT_EQ(onScreen(), QString());
@@ -298,7 +298,7 @@ TEST_F(StoreMigrationTest, MigrationWithCompleteWritesTheVersionOrUpgradesAwayFr
   bool done = false;
   engine->migrationWithComplete([&] { done = true; });
   EXPECT_FALSE(done);
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(waitUntil([&] { return done; }, 90));
   EXPECT_EQ(toasts_.back(), QStringLiteral("数据升级完成"));
   EXPECT_EQ(engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow())->version().toString(), QStringLiteral("3.6"));
 }
@@ -330,7 +330,7 @@ TEST_F(StoreMigrationTest, AFailedPostKeptAsADraftKeepsItsMoodAndPlaceInAStoreOf
     ASSERT_TRUE(engine);
     bool done = false;
     engine->migrationWithComplete([&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }, 90));
 
     auto draft = std::make_shared<KRDraft>();
     draft->setId(8);

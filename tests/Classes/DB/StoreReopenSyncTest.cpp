@@ -41,7 +41,7 @@ class StoreReopenSyncTest : public StoreFixture {
   bool sync() {
     const int before = counter->ends;
     manager->syncData();
-    return waitFor([&] { return counter->ends > before; }) && !counter->failed;
+    return waitUntil([&] { return counter->ends > before; }, 90) && !counter->failed;
   }
 
   static void removeStore() {

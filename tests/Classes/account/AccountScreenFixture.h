@@ -50,10 +50,6 @@ class AccountScreens : public ServiceRoad {
   // Lets animations and toasts run their course on the virtual clock.
   void settle(double seconds = 1.0) { advance(seconds); }
 
-  // Turns the loop (the service answers over real sockets) until the condition holds; a chain of requests on a
-  // loaded two-core machine can take many seconds, and a wait that holds returns at once.
-  bool waitFor(const std::function<bool()>& condition) { return runUntil(condition, 30); }
-
   [[nodiscard]] static std::shared_ptr<ui::AlertView> topAlert() {
     const auto alerts = ui::AlertView::visibleAlerts();
     return alerts.empty() ? nullptr : alerts.back();

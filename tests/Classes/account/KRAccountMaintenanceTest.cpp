@@ -14,16 +14,13 @@
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/services/Tools.h"
 #include "Classes/shell/widgets/KRNavManager.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Views/Screen.h"
 #include "standin/couple/MailOutbox.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 
 namespace {
 
@@ -47,22 +44,10 @@ class MaintenanceScreens : public AccountScreens {
     AccountScreens::TearDown();
   }
 
-  // Virtual time moves on while the loop also takes the service's replies.
-  bool settleUntil(const std::function<bool()>& condition, double realSeconds = 10) {
-    QDeadlineTimer deadline(static_cast<qint64>(realSeconds * 1000));
-    while (!condition()) {
-      if (deadline.hasExpired()) return false;
-      // Virtual time runs about ten times faster than real time: animations finish, replies still beat the
-      // service road's 30 s time-out.
-      advance(0.02);
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QThread::msleep(2);
-    }
-    return true;
-  }
+  // The seconds pass on the virtual clock, the service's replies taken as they come.
   void settle(double seconds = 1.0) {
-    QDeadlineTimer deadline(static_cast<qint64>(seconds * 300));
-    settleUntil([&] { return deadline.hasExpired(); });
+    const double until = fnd::Clock::now() + seconds;
+    EXPECT_TRUE(waitUntil([&] { return fnd::Clock::now() >= until; }));
   }
 
   void push(const ui::ViewController::Ptr& screen) {
@@ -175,7 +160,7 @@ TEST_F(ChangePassword, TypedChangeSendsOneRequestKeepsTheNewTokensAndReturns) {
   keyboard_->type(fresh);
   tapConfirm(false);
   tapConfirm(false);  // a second tap before the reply changes nothing
-  ASSERT_TRUE(settleUntil([&] { return nav_->topViewController() == root_; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == root_; }));
   EXPECT_EQ(callsTo("/api/v2/account/change_password/"), 1);
   const auto sent = standin_->service().calls();
   EXPECT_EQ(storedPassword(), standin_test::md5(fresh));
@@ -199,7 +184,7 @@ TEST_F(ChangePassword, WrongOldPasswordShowsTheServicesMessageAndKeepsTheTokens)
   page_->PSWField()->setText("abcdef");
   page_->confirmPSWField()->setText("abcdef");
   tapConfirm();
-  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("原密码错误"); }))
+  ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("原密码错误"); }))
       << toastTexts().join('|').toStdString();
   EXPECT_FALSE(page_->isBusying());
   EXPECT_EQ(nav_->topViewController(), page_);
@@ -216,12 +201,12 @@ TEST_F(MaintenanceScreens, ResetFromTheAccountPageMailsALinkAndReturns) {
 
   // Not yet activated: the service refuses, the page stays.
   driver_->tap(page->doneButton());
-  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("该邮箱尚未激活，无法找回密码"); }));
+  ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("该邮箱尚未激活，无法找回密码"); }));
   EXPECT_EQ(nav_->topViewController(), page);
 
   activate();
   driver_->tap(page->doneButton());
-  ASSERT_TRUE(settleUntil([&] { return nav_->topViewController() == root_; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == root_; }));
   EXPECT_TRUE(toastTexts().contains(QStringLiteral("发送中...")));
   EXPECT_EQ(lastToast(), QStringLiteral("重置链接已经飞到你的邮箱啦"));
   EXPECT_TRUE(MailOutbox::latest(standin_->database(), email_, MailOutbox::kResetPassword).has_value());
@@ -239,7 +224,7 @@ TEST_F(MaintenanceScreens, ResetFromTheLogInScreenShowsWhatWasTypedEvenEmptyAndC
   activate();
   typeInto(page->usernameField(), email_);
   keyboard_->pressReturn();  // return submits
-  ASSERT_TRUE(settleUntil([&] { return nav_->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->presentedViewController() == nullptr; }));
   EXPECT_EQ(callsTo("/api/v2/account/send_forget_email/"), 1);
 }
 
@@ -267,7 +252,7 @@ TEST_F(MaintenanceScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
   EXPECT_TRUE(page->stateLabel()->text().contains(email_));
 
   driver_->tap(page->sendButton());
-  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("邮件发送成功"); }));
+  ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("邮件发送成功"); }));
   EXPECT_TRUE(toastTexts().contains(QStringLiteral("正在发送")));
   EXPECT_TRUE(events_.contains("4_activate_email_send|"));
   const auto mail = MailOutbox::latest(standin_->database(), email_, MailOutbox::kActivate);
@@ -276,10 +261,10 @@ TEST_F(MaintenanceScreens, ActivationPageResendsTheMailAndLeadsToTheChange) {
   // Once the link was followed the service refuses another mail, with its own message.
   standin_->database().change("UPDATE lovers SET activated = 1 WHERE id = ?", {couple_.loversId});
   driver_->tap(page->sendButton());
-  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("该邮箱已激活"); }));
+  ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("该邮箱已激活"); }));
 
   driver_->tap(page->changeButton());
-  ASSERT_TRUE(settleUntil(
+  ASSERT_TRUE(waitUntil(
       [&] { return std::dynamic_pointer_cast<KRChangeEmailViewController>(nav_->topViewController()) != nullptr; }));
 }
 
@@ -345,7 +330,7 @@ TEST_F(ChangeEmail, FormRefusesBadInputAndOffersToMendSuspiciousAddresses) {
   // A current password longer than 20 characters is the account's own and goes to the service.
   fill("new@korrin.test", QString(21, QLatin1Char('p')));
   tapDone();
-  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("密码错误"); }));
+  ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("密码错误"); }));
   EXPECT_EQ(callsTo("/api/v2/account/change_email/"), 1);
   EXPECT_EQ(nav_->topViewController(), page_);
 }
@@ -362,7 +347,7 @@ TEST_F(ChangeEmail, ChangeUpdatesBothPartnersTellsTheSettingsAndReturnsToTheRoot
   typeInto(page_->emailField(), fresh);
   typeInto(page_->passwordField(), "secret1");
   tapDone();
-  ASSERT_TRUE(settleUntil([&] { return nav_->topViewController() == root_; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == root_; }));
   EXPECT_TRUE(toastTexts().contains(QStringLiteral("修改中...")));
   EXPECT_TRUE(toastTexts().contains(QStringLiteral("修改成功")));
   const auto info = KRUserInfo::shareInfo();
@@ -479,7 +464,7 @@ TEST_F(CompleteAccount, FormChecksThenAsksWithThePasswordMaskedAndSendsOnlyWhenS
 
   fillAndConfirm(page, "mistyped", "abcdef");
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
-  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("邮箱格式不正确"); }));
+  ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("邮箱格式不正确"); }));
   EXPECT_EQ(nav_->topViewController(), page);
 }
 
@@ -513,7 +498,7 @@ TEST_F(CompleteAccount, FromTheAccountPageSuccessReturnsThereWithoutTheInvitatio
   const QString address = QStringLiteral("bound-%1").arg(email_);
   fillAndConfirm(page, address, "secret1");
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
-  ASSERT_TRUE(settleUntil([&] { return nav_->topViewController() == account; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == account; }));
   EXPECT_EQ(lastToast(), QStringLiteral("信息已完善~"));
   EXPECT_TRUE(account->childViewControllers().empty());
   const auto info = KRUserInfo::shareInfo();
@@ -529,7 +514,7 @@ TEST_F(CompleteAccount, FromTheAccountPageSuccessReturnsThereWithoutTheInvitatio
   auto again = open();
   fillAndConfirm(again, address, "secret1");
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
-  ASSERT_TRUE(settleUntil([&] { return lastToast() == QStringLiteral("该邮箱已被注册"); }));
+  ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("该邮箱已被注册"); }));
   EXPECT_EQ(nav_->topViewController(), again);
 }
 
@@ -538,7 +523,7 @@ TEST_F(CompleteAccount, FromElsewhereSuccessOpensANewAccountPageWithTheInvitatio
   fillAndConfirm(page, QStringLiteral("other-%1").arg(email_), "secret1");
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
   // In place of the form, over the screen that opened it.
-  ASSERT_TRUE(settleUntil(
+  ASSERT_TRUE(waitUntil(
       [&] { return accountPage(nav_->topViewController()) != nullptr && nav_->viewControllers().size() == 2; }));
   const auto account = nav_->topViewController();
   const auto overlay = overlayOf(account);
@@ -555,13 +540,13 @@ TEST_F(CompleteAccount, PresentedFormCancelsOrAfterSuccessPresentsTheAccountPage
   present(form);
   ASSERT_NE(form->navigationItem()->leftBarButtonItem(), nullptr);
   driver_->tapAt({25, 42});  // "取消", the bar's left item
-  ASSERT_TRUE(settleUntil([&] { return nav_->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->presentedViewController() == nullptr; }));
 
   form = std::make_shared<KRAccountInfoCompletionViewController>();
   present(form);
   fillAndConfirm(form, QStringLiteral("chat-%1").arg(email_), "secret1");
   ASSERT_TRUE(driver_->tapAlertButton(QStringLiteral("我很确定")));
-  ASSERT_TRUE(settleUntil([&] {
+  ASSERT_TRUE(waitUntil([&] {
     const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(nav_->presentedViewController());
     return shown && accountPage(shown->topViewController()) != nullptr;
   }));
@@ -573,7 +558,7 @@ TEST_F(CompleteAccount, PresentedFormCancelsOrAfterSuccessPresentsTheAccountPage
   EXPECT_EQ(backItem->title(), QStringLiteral("返回"));
   settle();
   driver_->tapAt({25, 42});
-  ASSERT_TRUE(settleUntil([&] { return nav_->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->presentedViewController() == nullptr; }));
 }
 
 TEST_F(CompleteAccount, FormDrawsItsWhiteLinesAndButton) {
@@ -644,7 +629,7 @@ TEST_F(MaintenanceScreens, EveryPageStaysPutAndShowsTheNoNetworkToastWhenOffline
     SCOPED_TRACE(step.name);
     KRToast::clearHistory();
     const auto page = step.openAndSubmit();
-    ASSERT_TRUE(settleUntil([&] { return lastToast() == offline; }));
+    ASSERT_TRUE(waitUntil([&] { return lastToast() == offline; }));
     EXPECT_EQ(nav_->topViewController(), page);
     if (auto change = std::dynamic_pointer_cast<KRChangePasswordViewController>(page)) {
       EXPECT_FALSE(change->isBusying());

@@ -51,7 +51,7 @@ class AccountPageTest : public AccountScreens {
     });
     auto page = std::make_shared<KRAccountInfoViewController>();
     mount(page);
-    EXPECT_TRUE(waitFor([&] { return answers->load() >= 1; }));
+    EXPECT_TRUE(waitUntil([&] { return answers->load() >= 1; }));
     fnd::Console::setCaptureSink({});
     settle(0.1);
     return page;
@@ -114,7 +114,7 @@ class AccountPageTest : public AccountScreens {
     settle(0.1);
   }
   void waitForToast(const QString& text) {
-    EXPECT_TRUE(waitFor([&] { return toastShown(text); })) << text.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return toastShown(text); })) << text.toStdString();
   }
 };
 
@@ -242,7 +242,7 @@ TEST_F(AccountPageTest, BindingLogsInOnThePlatformAndSendsItsAccountWithTheCheck
   standin_->service().clearCalls();
   tapRow(*page, 2, 0);
   waitForToast(QStringLiteral("成功绑定"));
-  ASSERT_TRUE(waitFor([&] { return accessoryText(*page, 2, 0) == QStringLiteral("小Q"); }));
+  ASSERT_TRUE(waitUntil([&] { return accessoryText(*page, 2, 0) == QStringLiteral("小Q"); }));
   QJsonObject sent;
   for (const auto& c : standin_->service().calls()) {
     if (c.path == QStringLiteral("/api/v2/account/thirdaccount/bind/")) sent = c.body;
@@ -291,7 +291,7 @@ TEST_F(AccountPageTest, UnbindingAsksFirstAndSendsTheCheckValue) {
   tapRow(*page, 2, 1);
   pressAlert(0);
   waitForToast(QStringLiteral("成功解绑"));
-  ASSERT_TRUE(waitFor([&] { return accessoryText(*page, 2, 1) == QStringLiteral("点击绑定"); }));
+  ASSERT_TRUE(waitUntil([&] { return accessoryText(*page, 2, 1) == QStringLiteral("点击绑定"); }));
   EXPECT_EQ(bindings(), 0);
   EXPECT_EQ(KRStartSwitch::switchCount(), 0);  // the e-mail still opens the account
 }
@@ -310,7 +310,7 @@ TEST_F(AccountPageTest, WithoutAnEmailTheLastBindingIsGuardedAndItsRemovalSignsO
   pressAlert(0);
   EXPECT_EQ(topSheet(), nullptr);
   waitForToast(QStringLiteral("成功解绑"));
-  ASSERT_TRUE(waitFor([&] { return page->thirdAccounts().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return page->thirdAccounts().size() == 1; }));
   EXPECT_EQ(KRStartSwitch::switchCount(), 0);
 
   // The last one: the warning first; "取消" keeps it.
@@ -330,7 +330,7 @@ TEST_F(AccountPageTest, WithoutAnEmailTheLastBindingIsGuardedAndItsRemovalSignsO
   tapRow(*page, 2, 2);
   pressAlert(0);
   EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("立即解绑")));
-  ASSERT_TRUE(waitFor([&] { return KRStartSwitch::switchCount() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return KRStartSwitch::switchCount() == 1; }));
   EXPECT_EQ(bindings(), 0);
   EXPECT_TRUE(toastShown(QStringLiteral("正在注销")));
   for (const auto& shown : KRToast::history()) EXPECT_NE(shown.kind, KRToast::Kind::Error) << shown.text.toStdString();
@@ -358,7 +358,7 @@ TEST_F(AccountPageTest, LogoutAsksAndAlwaysReachesTheStart) {
     EXPECT_EQ(topAlert()->message(), QStringLiteral("退出后,您将不再收到推送信息."));
     pressAlert(row.press);
     if (row.press == 1) {
-      ASSERT_TRUE(waitFor([&] { return KRStartSwitch::switchCount() == 1; }));
+      ASSERT_TRUE(waitUntil([&] { return KRStartSwitch::switchCount() == 1; }));
       EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("正在退出")});
       EXPECT_FALSE(KRToast::current().has_value());
     } else {

@@ -83,7 +83,7 @@ TEST_F(LoveDateTest, WithoutAStoredDayTheWheelOpensOnTodayAndSavingSendsItAndTel
 
   RefreshPosts posts;
   driver().tap(page->doneButton());
-  ASSERT_TRUE(waitFor([&] { return toastShown(QStringLiteral("修改成功")); }));
+  ASSERT_TRUE(waitUntil([&] { return toastShown(QStringLiteral("修改成功")); }));
   EXPECT_EQ(toastTexts().first(), QStringLiteral("修改中..."));
   EXPECT_EQ(loverPuts(), 1);
   EXPECT_EQ(serviceDate(), todayText);
@@ -109,7 +109,7 @@ TEST_F(LoveDateTest, AChosenDayIsShownWithItsLunarDateAndSavedAsTheServiceDay) {
   page->datePicker()->spinToDate(chosen);
   EXPECT_TRUE(page->lovedateField()->text().startsWith(QStringLiteral("2015-05-20  ")));
   driver().tap(page->doneButton());
-  ASSERT_TRUE(waitFor([&] { return toastShown(QStringLiteral("修改成功")); }));
+  ASSERT_TRUE(waitUntil([&] { return toastShown(QStringLiteral("修改成功")); }));
   settle();
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
   EXPECT_EQ(serviceDate(), QStringLiteral("2015-05-20"));
@@ -142,7 +142,7 @@ TEST_F(LoveDateTest, AFailedSaveStoresNothingAndStays) {
   RefreshPosts posts;
   page->datePicker()->spinToDate(*NSDate_Extension::dateFromDateString(QStringLiteral("2015-05-20")));
   driver().tap(page->doneButton());
-  ASSERT_TRUE(waitFor([&] { return KRToast::history().size() >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return KRToast::history().size() >= 2; }));
   EXPECT_EQ(KRToast::history().back().kind, KRToast::Kind::Error);
   EXPECT_FALSE(toastShown(QStringLiteral("修改成功")));
   EXPECT_EQ(KRUserInfo::shareInfo()->lover()->fell_in_love_date().toString(), QStringLiteral("2014-02-14"));
@@ -506,7 +506,7 @@ TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
   EXPECT_EQ(link, KRInvitation::downloadPageURL());
   QNetworkAccessManager manager;
   std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(link))));
-  ASSERT_TRUE(standin_test::waitUntil([&] { return reply->isFinished(); }));
+  ASSERT_TRUE(runUntil([&] { return reply->isFinished(); }, 10));
   EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
   EXPECT_TRUE(QString::fromUtf8(reply->readAll()).contains(QStringLiteral("云笺集")));
 
@@ -540,7 +540,7 @@ TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
   settle();
   page->datePicker()->spinToDate(*NSDate_Extension::dateFromDateString(QStringLiteral("2013-05-20")));
   driver().tap(page->doneButton());
-  ASSERT_TRUE(waitFor([&] { return toastShown(QStringLiteral("修改成功")); }));
+  ASSERT_TRUE(waitUntil([&] { return toastShown(QStringLiteral("修改成功")); }));
   use(a);
   const auto lover = call(KRHttpApi::apiLoverWithData({}, QStringLiteral("GET")));
   ASSERT_EQ(lover->successes, 1);

@@ -152,7 +152,7 @@ class StartPages : public korrintest::AppLaunchTestCase {
   }
   // The sign-in road: the session is signed in at once, and the main interface is the root after its 0.5 s turn.
   bool reachesMain() {
-    if (!waitFor([] { return KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn; })) return false;
+    if (!waitUntil([] { return KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn; })) return false;
     advance(0.6);
     return mainIsRoot();
   }
@@ -189,8 +189,6 @@ class StartPages : public korrintest::AppLaunchTestCase {
   }
 
   void settle() { advance(1.0); }
-  // Replies come over loopback in real time; the virtual clock stays put meanwhile.
-  static bool waitFor(const std::function<bool()>& condition) { return runUntil(condition, 30); }
 
   // The requests the couple stand-in received on a path, with query and body merged.
   [[nodiscard]] std::vector<QJsonObject> received(const QString& path) const {
@@ -367,7 +365,7 @@ TEST_F(StartPages, TheProposedDomainJoinsTheAddressBeforeItIsSent) {
   type(page->passwordField(), QStringLiteral("whatever1"));
   driver().tap(page->boyButton());
   // No such account: the refusal ends the attempt.
-  ASSERT_TRUE(waitFor([&] { return events_.contains(QStringLiteral("4_start_login_account_error|")); }));
+  ASSERT_TRUE(waitUntil([&] { return events_.contains(QStringLiteral("4_start_login_account_error|")); }));
   EXPECT_EQ(received(QStringLiteral("/api/v2/account/signin/"))[0].value("email").toString(),
             QStringLiteral("ann@gmail.com"));
 }
@@ -398,7 +396,7 @@ TEST_F(StartPages, RefusedSignInsLeaveNoProgressUpAndStoreNoTokens) {
     page->usernameField()->setText(email_);
     page->passwordField()->setText(QStringLiteral("wrong-one"));
     driver().tap(page->boyButton());
-    ASSERT_TRUE(waitFor([&] { return events_.contains(QStringLiteral("4_start_login_account_error|")); }));
+    ASSERT_TRUE(waitUntil([&] { return events_.contains(QStringLiteral("4_start_login_account_error|")); }));
     const auto shown = KRToast::current();
     if (row.toast.isEmpty()) {
       EXPECT_FALSE(shown.has_value());
@@ -567,7 +565,7 @@ TEST_F(StartPages, UnknownPlatformUserOpensTheSocialSignUpOverThePage) {
   auto page = openLogin();
   ASSERT_NE(page, nullptr);
   driver().tap(page->qqButton());
-  ASSERT_TRUE(waitFor([&] { return nav_->viewControllers().size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->viewControllers().size() == 2; }));
   settle();
   auto detail = std::dynamic_pointer_cast<KRRegisterDetailInfoViewController>(nav_->topViewController());
   ASSERT_NE(detail, nullptr);
@@ -637,7 +635,7 @@ class SignUpPages : public StartPages {
     bool saved = false;
     library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up,
                                           [&saved](const auto& url, const auto&) { saved = url.has_value(); });
-    ASSERT_TRUE(waitFor([&] { return saved; }));
+    ASSERT_TRUE(waitUntil([&] { return saved; }));
     advance(1);
   }
 
@@ -685,7 +683,7 @@ class SignUpPages : public StartPages {
     client.setIdentity(identifier, account);
     bool done = false;
     client.login(identifier, nullptr, [&done](const clients::SocialResponse&) { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
   }
 
   std::vector<std::shared_ptr<CropToUse>> cropDelegates_;
@@ -748,7 +746,7 @@ TEST_F(SignUpPages, EmailSignUpChecksConfirmsMaskedCreatesSignsInAndInvites) {
     SCOPED_TRACE(answer.toStdString());
     driver().tap(page->nextButton());
     EXPECT_EQ(KRToast::current()->text, KRRegisterViewController::kCheckingText);
-    ASSERT_TRUE(waitFor([&] { return topAlert() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return topAlert() != nullptr; }));
     const auto alert = topAlert();
     EXPECT_EQ(alert->title(), QStringLiteral("注册邮箱与密码是否正确?"));
     // The password never shows in clear.
@@ -781,7 +779,7 @@ TEST_F(SignUpPages, EmailSignUpChecksConfirmsMaskedCreatesSignsInAndInvites) {
   EXPECT_FALSE(detail->boyButton()->isSelected());
   driver().tap(detail->nextButton());
   EXPECT_EQ(KRToast::current()->text, KRRegisterDetailInfoViewController::kSigningUpText);
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
   }));
   const auto signUps = received(QStringLiteral("/api/v2/account/signup/"));
@@ -820,7 +818,7 @@ TEST_F(SignUpPages, TakenAddressIsRefusedWithTheServiceMessageAndNothingIsSigned
   auto detail = details(email_, QStringLiteral("second-try"));
   driver().tap(detail->boyButton());
   driver().tap(detail->nextButton());
-  ASSERT_TRUE(waitFor([&] { return toastTexts().contains(QStringLiteral("该邮箱已被注册")); }));
+  ASSERT_TRUE(waitUntil([&] { return toastTexts().contains(QStringLiteral("该邮箱已被注册")); }));
   settle();
   EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signin/")).empty());
   EXPECT_FALSE(mainIsRoot());
@@ -848,8 +846,7 @@ TEST_F(SignUpPages, AnAlbumPhotoCroppedSquareIsUploadedAndNamedInTheSignUp) {
   ASSERT_NE(crop, nullptr);
   EXPECT_TRUE(crop->forceQuadCrop());
   driver().tap(crop->useButton());
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return detail->hasSetHead();
   }));
   advance(1);
@@ -867,7 +864,7 @@ TEST_F(SignUpPages, AnAlbumPhotoCroppedSquareIsUploadedAndNamedInTheSignUp) {
 
   driver().tap(detail->boyButton());
   driver().tap(detail->nextButton());
-  ASSERT_TRUE(waitFor([&] { return !received(QStringLiteral("/api/v2/account/signup/")).empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !received(QStringLiteral("/api/v2/account/signup/")).empty(); }));
   const auto body = received(QStringLiteral("/api/v2/account/signup/"))[0];
   const QString key = body.value("avatar_path").toString();
   ASSERT_FALSE(key.isEmpty());
@@ -878,7 +875,7 @@ TEST_F(SignUpPages, AnAlbumPhotoCroppedSquareIsUploadedAndNamedInTheSignUp) {
   EXPECT_EQ(body.value("gender").toString(), QStringLiteral("1"));
   EXPECT_TRUE(QFile::exists(*Tools::defaultHeadPathWith(email_, 1)));
   EXPECT_TRUE(events_.contains(QStringLiteral("4_register_click_head_uploadsuccess|")));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
   }));
   advance(KRRegisterDetailInfoViewController::kSignInDelay);
@@ -930,8 +927,7 @@ TEST_F(SignUpPages, TheCameraTakesASquareAvatarAndClosingItTakesNone) {
   ASSERT_TRUE(runUntil([&] { return result->imageView()->image() != nullptr; }, 30));
   advance(1);
   driver().tap(result->useButton());
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return detail->hasSetHead();
   }));
   advance(1);
@@ -984,11 +980,11 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
     signedInOnPlatform(row.identifier, {usid, QStringLiteral("小安"), QStringLiteral("platform-token"), icon});
     auto detail = details(QString(), QString(), row.code);
     if (row.picture) {
-      ASSERT_TRUE(waitFor([&] { return detail->hasSetHead(); }));
+      ASSERT_TRUE(waitUntil([&] { return detail->hasSetHead(); }));
     }
     driver().tap(row.girl ? detail->girlButton() : detail->boyButton());
     driver().tap(detail->nextButton());
-    ASSERT_TRUE(waitFor([&] { return !received(QStringLiteral("/api/v2/account/thirdaccount/signup/")).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !received(QStringLiteral("/api/v2/account/thirdaccount/signup/")).empty(); }));
     const auto body = received(QStringLiteral("/api/v2/account/thirdaccount/signup/"))[0];
     EXPECT_EQ(body.value("uid").toString(), usid);
     EXPECT_EQ(body.value("platform").toVariant().toInt(), row.code);
@@ -997,7 +993,7 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
     EXPECT_EQ(body.value("gender").toString(), row.girl ? QStringLiteral("2") : QStringLiteral("1"));
     EXPECT_EQ(body.value("ukey").toString(), KRSocialPlatform::ukey(usid, row.code));
     EXPECT_EQ(body.contains("avatar_path"), row.picture);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
       return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
     }));
     advance(KRRegisterDetailInfoViewController::kSignInDelay);
@@ -1015,7 +1011,7 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
     EXPECT_TRUE(storedLoginEmail().isEmpty());
     // Only the Weibo sign-up follows the official account, and once followed it posts the recommendation.
     if (row.code == 1) {
-      ASSERT_TRUE(waitFor([] { return !socialRequests(clients::SocialOperation::Share).empty(); }));
+      ASSERT_TRUE(waitUntil([] { return !socialRequests(clients::SocialOperation::Share).empty(); }));
       const auto follows = socialRequests(clients::SocialOperation::Follow);
       ASSERT_EQ(follows.size(), 1u);
       EXPECT_EQ(follows[0].followUsid, officialWeibo());
@@ -1041,7 +1037,7 @@ TEST_F(SignUpPages, SocialSignUpWithoutThePlatformUserStopsWithAToast) {
   auto detail = details(QString(), QString(), 3);
   driver().tap(detail->boyButton());
   driver().tap(detail->nextButton());
-  ASSERT_TRUE(waitFor([&] { return toastTexts().contains(QStringLiteral("第三方账号登录失败")); }));
+  ASSERT_TRUE(waitUntil([&] { return toastTexts().contains(QStringLiteral("第三方账号登录失败")); }));
   settle();
   EXPECT_TRUE(received(QStringLiteral("/api/v2/account/thirdaccount/signup/")).empty());
 }
@@ -1121,7 +1117,7 @@ TEST_F(StartPages, ServiceRefusesMalformedSignUpsAndUnknownPlatformUsers) {
                                   *handled = true;
                                   failure = error;
                                 });
-    ASSERT_TRUE(waitFor([&] { return failure.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(failure->code, row.code);
     EXPECT_EQ(failure->userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 400);
   }
@@ -1160,13 +1156,13 @@ TEST_F(SignUpPages, FailedAvatarUploadCreatesNoAccountAndLetsTheUserTryAgain) {
   detail->didPickAvatar(photo({120, 120}));
   driver().tap(detail->girlButton());
   driver().tap(detail->nextButton());
-  ASSERT_TRUE(waitFor([&] { return !KRToast::current() || KRToast::current()->kind != KRToast::Kind::Status; }));
+  ASSERT_TRUE(waitUntil([&] { return !KRToast::current() || KRToast::current()->kind != KRToast::Kind::Status; }));
   settle();
   EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signup/")).empty());
   EXPECT_EQ(nav_->topViewController(), detail);
   // Next again, with the store back: the account is made.
   driver().tap(detail->nextButton());
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     return KRToast::current() && KRToast::current()->text == KRRegisterDetailInfoViewController::kSigningInText;
   }));
   EXPECT_EQ(received(QStringLiteral("/api/v2/account/signup/")).size(), 1u);

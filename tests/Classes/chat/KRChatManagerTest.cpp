@@ -486,11 +486,7 @@ TEST_F(KRChatManagerTest, ServerRestartReconnectsAndAnnouncesIt) {
   EXPECT_EQ(posted_.mid(0, 2), (QStringList{"disconnected", "reconnect"}));
   ASSERT_TRUE(server_->start());
   // The client retries on the virtual clock: 0, 1, 2, 4 ... s.
-  for (int i = 0; i < 12 && !IMClient::sharedClient()->isConnected(); ++i) {
-    advance(1);
-    standin_test::spin(50);
-  }
-  ASSERT_TRUE(runUntil([&] { return posted_.contains(QStringLiteral("connected")); }));
+  ASSERT_TRUE(waitUntil([&] { return posted_.contains(QStringLiteral("connected")); }));
   EXPECT_TRUE(IMClient::sharedClient()->isConnected());
 }
 
@@ -501,12 +497,8 @@ TEST_F(KRChatManagerTest, AccountLostWhileAwayLogsInAfreshOnTheNextTicks) {
   ASSERT_TRUE(server_->start());
   // The client's own reconnect is refused and gives up; the manager then logs in again by its ticks,
   // which has the service make the account again.
-  for (int i = 0; i < 10 && retryCalls() == 0; ++i) {
-    advance(1);
-    standin_test::spin(50);
-    settle();
-  }
-  ASSERT_TRUE(runUntil([&] { return retryCalls() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return retryCalls() > 0 && !manager_->isLogging(); }));
+  EXPECT_EQ(retryCalls(), 1);
   EXPECT_FALSE(IMClient::sharedClient()->isAutoLoginEnabled());
   // The account is made again once the service has answered.
   ASSERT_TRUE(runUntil([&] { return retryAnswers_ >= 1; }, 30));

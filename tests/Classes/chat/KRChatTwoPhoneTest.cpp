@@ -198,11 +198,7 @@ TEST_F(KRChatTwoPhoneTest, UnreadUntilOpenedDeliveredAfterBeingAwayAndPushedOnly
   chat_->didSendText(QStringLiteral("断线时"));
   ASSERT_TRUE(waitForRows([&] { return models().back()->status() == 3; }, 10));
   ASSERT_TRUE(server_->start());
-  for (int i = 0; i < 60 && !(IMClient::sharedClient()->isConnected() && partnerClient_->isConnected()); ++i) {
-    advance(1);
-    runUntil([&] { return IMClient::sharedClient()->isConnected() && partnerClient_->isConnected(); }, 0.3);
-  }
-  ASSERT_TRUE(IMClient::sharedClient()->isConnected());
+  ASSERT_TRUE(waitUntil([&] { return IMClient::sharedClient()->isConnected() && partnerClient_->isConnected(); }, 60));
   drainMainQueue();
   EXPECT_EQ(postsTo(QStringLiteral("/device/notify/")), 1);
 

@@ -153,11 +153,10 @@ class KRDatingPagesTest : public korrintest::UITestCase {
     window()->layoutIfNeeded();
   }
   bool waitFor(const std::function<bool()>& condition) {
-    return runUntil([&] {
-      advance(0.05);
+    return waitUntil([&] {
       window()->layoutIfNeeded();
       return condition();
-    }, 10);
+    });
   }
   [[nodiscard]] std::vector<QString> gets() const {
     std::vector<QString> out;

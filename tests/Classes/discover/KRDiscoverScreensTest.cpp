@@ -129,8 +129,7 @@ class DiscoverScreens : public MainInterface {
     const auto centre = top<KRMessageCenterViewController>();
     EXPECT_NE(centre, nullptr);
     if (!centre) return nullptr;
-    EXPECT_TRUE(waitFor([&] {
-      advance(0.05);
+    EXPECT_TRUE(waitUntil([&] {
       const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*centre->tableView());
       return pull && !pull->isRefreshing();
     }));
@@ -320,8 +319,7 @@ TEST_F(DiscoverScreens, ThePullKeepsNoticesAndRepliesOfOneAnswerOnceAndAFailureC
   const auto notices = top<KRSystemNoticeViewController>();
   ASSERT_NE(notices, nullptr);
   EXPECT_EQ(notices->title(), QStringLiteral("系统消息"));
-  EXPECT_TRUE(waitFor([&] {
-    advance(0.05);
+  EXPECT_TRUE(waitUntil([&] {
     return !ui::PullToRefreshView::pullToRefreshViewOf(*notices->tableView())->isRefreshing();
   }));
   EXPECT_EQ(stored().size(), 3u);
@@ -333,8 +331,7 @@ TEST_F(DiscoverScreens, ThePullKeepsNoticesAndRepliesOfOneAnswerOnceAndAFailureC
   const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*centre->tableView());
   pull->startRefreshing(false);
   ASSERT_TRUE(pull->isRefreshing());
-  EXPECT_TRUE(waitFor([&] {
-    advance(0.05);
+  EXPECT_TRUE(waitUntil([&] {
     return !pull->isRefreshing();
   }));
   settle();
@@ -353,8 +350,7 @@ TEST_F(DiscoverScreens, SystemNoticesListUnreadFirstAndATapFollowsTheLinkOrShows
   settle();
   const auto notices = top<KRSystemNoticeViewController>();
   ASSERT_NE(notices, nullptr);
-  EXPECT_TRUE(waitFor([&] {
-    advance(0.05);
+  EXPECT_TRUE(waitUntil([&] {
     return !ui::PullToRefreshView::pullToRefreshViewOf(*notices->tableView())->isRefreshing();
   }));
   QStringList order;
@@ -492,7 +488,7 @@ TEST_F(DiscoverScreens, TheCompanionPageShowsTheServicesWeatherFestivalAndFilms)
   tapRow(discover_->tableView(), 0, 1);
   const auto page = top<KRSunshineBoyViewController>();
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(waitFor([&] { return page->loadEnded(); }));
+  ASSERT_TRUE(waitUntil([&] { return page->loadEnded(); }));
   settle();
   EXPECT_EQ(page->title(), QStringLiteral("zove"));
   auto& table = *page->tableView();
@@ -538,7 +534,7 @@ TEST_F(DiscoverScreens, AFailedCompanionRequestLeavesThePageEmpty) {
   nav_->pushViewController(std::make_shared<KRSunshineBoyViewController>(), false);
   settle();
   const auto page = top<KRSunshineBoyViewController>();
-  ASSERT_TRUE(waitFor([&] { return page->loadEnded(); }));
+  ASSERT_TRUE(waitUntil([&] { return page->loadEnded(); }));
   auto& table = *page->tableView();
   for (int s = 0; s < 3; ++s) EXPECT_EQ(page->numberOfRowsInSection(table, s), 0) << s;
   EXPECT_EQ(page->heightForHeaderInSection(table, 2), 0.0);
@@ -587,7 +583,7 @@ TEST_F(DiscoverScreens, CountdownsFilmTextsAndTheNoticeSwitch) {
   header->noticeSwitch()->sendActionsForControlEvents(ui::ControlEventValueChanged);
   EXPECT_EQ(KRUserInfo::shareInfo()->sunshineBoyEnable(), 0);
   EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_sunboy_click_switch|关")));
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(waitUntil([&] {
     for (const auto& call : standin_->service().calls()) {
       if (call.path.endsWith(QStringLiteral("/settings/")) && call.method == QLatin1String("PUT")) return true;
     }

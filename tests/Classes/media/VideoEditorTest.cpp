@@ -53,7 +53,7 @@ class VideoEditorTest : public VideoScreenTestCase {
   QImage exportFirstFrame(const KRVideoEditorViewController::Ptr& editor) {
     driver().tap(editor->doneButton());
     EXPECT_FALSE(editor->doneButton()->isEnabled());
-    if (!waitFor([&] { return !receiver->results.empty(); }, 30)) return {};
+    if (!waitUntil([&] { return !receiver->results.empty(); }, 30)) return {};
     EXPECT_TRUE(editor->doneButton()->isEnabled());
     const QString out = receiver->results.front().toLocalFile();
     EXPECT_TRUE(out.endsWith(QStringLiteral("/tmp/cropedvideo.mp4")));

@@ -46,7 +46,7 @@ class VideoImagePickerTest : public VideoScreenTestCase {
     bool done = false;
     ui::AssetsLibrary().writeVideoAtPathToSavedPhotosAlbum(
         path, [&](const std::optional<fnd::URL>&, const std::optional<fnd::Error>&) { done = true; }, duration);
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
   }
   std::shared_ptr<Picked> delegate = std::make_shared<Picked>();
 };
@@ -115,9 +115,9 @@ TEST_F(VideoImagePickerTest, LongMoviesAreTrimmedOnlyWhenEditingIsAllowed) {
     SCOPED_TRACE(c.editing);
     delegate->picked.clear();
     auto picker = libraryPicker(c.editing, 4.0);
-    ASSERT_TRUE(waitFor([&] { return picker->itemButtons().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->itemButtons().size() == 1; }));
     driver().tap(picker->itemButtons().front());
-    ASSERT_TRUE(waitFor([&] { return !delegate->picked.empty(); }, 20));
+    ASSERT_TRUE(waitUntil([&] { return !delegate->picked.empty(); }, 20));
     const KRPickedMediaInfo& info = delegate->picked.front();
     EXPECT_EQ(info.mediaType, QStringLiteral("public.movie"));
     ASSERT_TRUE(info.mediaURL.isLocalFile());

@@ -109,7 +109,7 @@ class VideoRecorderTest : public VideoScreenTestCase {
     bool done = false;
     ui::AssetsLibrary().writeVideoAtPathToSavedPhotosAlbum(
         path, [&](const std::optional<fnd::URL>&, const std::optional<fnd::Error>&) { done = true; }, duration);
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
   }
   KRVideoPlayerController::Ptr playerOnTop() const {
     return std::dynamic_pointer_cast<KRVideoPlayerController>(nav->topViewController());
@@ -191,7 +191,7 @@ TEST_F(VideoRecorderTest, TheDoneButtonWaitsForThreeSecondsAndPausesAreLeftOut) 
   EXPECT_TRUE(recorder->doneButton()->isEnabled());
 
   driver().tap(recorder->doneButton());
-  ASSERT_TRUE(waitFor([&] { return playerOnTop() != nullptr; }, 10));
+  ASSERT_TRUE(waitUntil([&] { return playerOnTop() != nullptr; }, 10));
   EXPECT_FALSE(fnd::Application::sharedApplication()->isIdleTimerDisabled());
   const QString path = playerOnTop()->videoPath();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("/tmp/video_[0-9a-f-]{36}\\.mp4$")).match(path).hasMatch()) << path.toStdString();
@@ -211,7 +211,7 @@ TEST_F(VideoRecorderTest, FifteenSecondsEndTheCaptureAndConfirmReturnsTheFile) {
       recorder->captureButton()->convertPointToView(recorder->captureButton()->bounds().center(), nullptr);
   driver().touchDown(centre);
   advance(15.5);
-  ASSERT_TRUE(waitFor([&] { return playerOnTop() != nullptr; }, 20));
+  ASSERT_TRUE(waitUntil([&] { return playerOnTop() != nullptr; }, 20));
   driver().touchUp(centre);
   auto player = playerOnTop();
   EXPECT_EQ(recorder->progressBar()->progress(), 1.0f);
@@ -227,12 +227,12 @@ TEST_F(VideoRecorderTest, FifteenSecondsEndTheCaptureAndConfirmReturnsTheFile) {
   ui::AssetsLibrary().findOrCreateAlbum(
       QStringLiteral("云笺集"), [&](const std::shared_ptr<ui::AssetsGroup>& album) { inAlbum = album->numberOfAssets(); },
       [](const fnd::Error&) {});
-  ASSERT_TRUE(waitFor([&] { return inAlbum >= 0; }));
+  ASSERT_TRUE(waitUntil([&] { return inAlbum >= 0; }));
   EXPECT_EQ(inAlbum, 1);
 
   advance(0.5);
   driver().tap(player->doneButton());
-  ASSERT_TRUE(waitFor([&] { return !caller->calls.empty(); }, 5));
+  ASSERT_TRUE(waitUntil([&] { return !caller->calls.empty(); }, 5));
   EXPECT_EQ(caller->calls, std::vector<std::string>{"path"});
   EXPECT_EQ(caller->path, path);
   EXPECT_TRUE(caller->recorderWasGone);
@@ -244,7 +244,7 @@ TEST_F(VideoRecorderTest, BackFromThePlayerStartsOverAndTheHintStaysUntilConfirm
   auto recorder = open();
   film(recorder, 3.5);
   driver().tap(recorder->doneButton());
-  ASSERT_TRUE(waitFor([&] { return playerOnTop() != nullptr; }, 10));
+  ASSERT_TRUE(waitUntil([&] { return playerOnTop() != nullptr; }, 10));
   driver().tap(playerOnTop()->exitButton());
   advance(1.0);
   EXPECT_EQ(nav->topViewController(), recorder);
@@ -255,7 +255,7 @@ TEST_F(VideoRecorderTest, BackFromThePlayerStartsOverAndTheHintStaysUntilConfirm
   // A new piece makes a new file.
   film(recorder, 3.5);
   driver().tap(recorder->doneButton());
-  ASSERT_TRUE(waitFor([&] { return playerOnTop() != nullptr; }, 10));
+  ASSERT_TRUE(waitUntil([&] { return playerOnTop() != nullptr; }, 10));
   EXPECT_EQ(videosInTmp(), 2);
 }
 
@@ -381,7 +381,7 @@ TEST_F(VideoRecorderTest, ReEncodingTurnsPortraitClipsUprightAndKeepsTheirShape)
     std::optional<std::optional<QUrl>> result;
     KRVideoRecordViewController::compressVideoWithURL(QUrl::fromLocalFile(source),
                                                       [&](const std::optional<QUrl>& out) { result = out; });
-    ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 20));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20));
     ASSERT_TRUE(result->has_value());
     EXPECT_TRUE((*result)->toLocalFile().endsWith(QStringLiteral("/tmp/cropedvideo.mp4")));
     const auto info = AVAsset_VideoInfo::probe((*result)->toLocalFile());
@@ -403,7 +403,7 @@ TEST_F(VideoRecorderTest, ReEncodingTurnsPortraitClipsUprightAndKeepsTheirShape)
   std::optional<std::optional<QUrl>> failed;
   KRVideoRecordViewController::compressVideoWithURL(QUrl::fromLocalFile(junk),
                                                     [&](const std::optional<QUrl>& out) { failed = out; });
-  ASSERT_TRUE(waitFor([&] { return failed.has_value(); }, 20));
+  ASSERT_TRUE(waitUntil([&] { return failed.has_value(); }, 20));
   EXPECT_FALSE(failed->has_value());
   EXPECT_FALSE(QFileInfo::exists(QDir(fnd::Sandbox::temporaryPath()).filePath(QStringLiteral("cropedvideo.mp4"))));
 }
@@ -419,9 +419,9 @@ TEST_F(VideoRecorderTest, ImportingAVideoReturnsItReEncodedAtOnce) {
   EXPECT_TRUE(picker->allowsEditing());
   EXPECT_EQ(picker->mediaTypes(), QStringList{QStringLiteral("public.movie")});
   EXPECT_EQ(picker->videoMaximumDuration(), 15.0);
-  ASSERT_TRUE(waitFor([&] { return picker->itemButtons().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return picker->itemButtons().size() == 1; }));
   driver().tap(picker->itemButtons().front());
-  ASSERT_TRUE(waitFor([&] { return !caller->calls.empty(); }, 20));
+  ASSERT_TRUE(waitUntil([&] { return !caller->calls.empty(); }, 20));
   EXPECT_EQ(caller->calls, std::vector<std::string>{"path"});
   EXPECT_TRUE(caller->recorderWasGone);
   EXPECT_TRUE(caller->path.endsWith(QStringLiteral("/tmp/cropedvideo.mp4")));
@@ -449,9 +449,9 @@ TEST_F(VideoRecorderTest, AnImportThatCannotBeReEncodedSaysSoAndStays) {
   advance(1.0);
   auto picker = std::dynamic_pointer_cast<KRImagePickerViewController>(nav->presentedViewController());
   ASSERT_NE(picker, nullptr);
-  ASSERT_TRUE(waitFor([&] { return picker->itemButtons().size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return picker->itemButtons().size() == 1; }));
   driver().tap(picker->itemButtons().front());
-  ASSERT_TRUE(waitFor([&] { return KRToast::current() && KRToast::current()->kind == KRToast::Kind::Error; }, 20));
+  ASSERT_TRUE(waitUntil([&] { return KRToast::current() && KRToast::current()->kind == KRToast::Kind::Error; }, 20));
   EXPECT_EQ(KRToast::current()->text, QStringLiteral("视频保存出错"));
   advance(1.0);
   EXPECT_TRUE(caller->calls.empty());

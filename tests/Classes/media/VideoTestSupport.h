@@ -14,7 +14,6 @@
 
 #include <QColor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 
 namespace korrintest::videoscreens {
@@ -26,19 +25,6 @@ class VideoScreenTestCase : public UITestCase {
     host = std::make_shared<ui::ViewController>();
     window()->setRootViewController(host);
     advance(0.1);
-  }
-
-  // Turns the loop and the virtual clock until the condition holds, for work that comes back from other
-  // threads and then runs on the clock; false after `realSeconds`.
-  bool waitFor(const std::function<bool()>& condition, double realSeconds = 30) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-      if (timer.elapsed() > realSeconds * 1000) return false;
-      TestCase::runUntil(condition, 0.02);
-      advance(0.02);
-    }
-    return true;
   }
 
   // A quadrant clip in the sandbox's tmp/.

@@ -144,7 +144,7 @@ TEST_F(InlineTileTest, LocalStillIsCutToTheTileAndReuseDropsTheEarlierOne) {
   const QString turned = clip(QStringLiteral("turned.mp4"), {{240, 240}, 2.0, 12, 180, false});
   tile->setUrl(QUrl::fromLocalFile(upright));
   tile->setUrl(QUrl::fromLocalFile(turned));
-  ASSERT_TRUE(waitFor([&] { return hasStill(tile); }));
+  ASSERT_TRUE(waitUntil([&] { return hasStill(tile); }));
   drainMainQueue();
   advance(0.1);
   const QImage still = bitmap(tile->imageView()->image());
@@ -160,7 +160,7 @@ TEST_F(InlineTileTest, TwoTilesKeepTheirOwnStills) {
   auto local = inlineTile({0, 80, 160, 160});
   auto empty = inlineTile({180, 80, 160, 160});
   local->setUrl(QUrl::fromLocalFile(clip(QStringLiteral("one.mp4"))));
-  ASSERT_TRUE(waitFor([&] { return hasStill(local); }));
+  ASSERT_TRUE(waitUntil([&] { return hasStill(local); }));
   advance(0.2);
   EXPECT_FALSE(hasStill(empty));
   const QImage shot = driver().screenshot(tempPath(QStringLiteral("inline_tiles.png")));
@@ -214,7 +214,7 @@ TEST_F(InlineTileTest, StoredVideoShowsTheStoreFirstFrameAndPlaysAfterDownload) 
                      QStringLiteral("/v/stored.mp4"));
   auto tile = inlineTile({20, 100, 160, 160});
   tile->setUrl(address);
-  ASSERT_TRUE(waitFor([&] { return hasStill(tile); }, 20));
+  ASSERT_TRUE(waitUntil([&] { return hasStill(tile); }, 20));
   EXPECT_EQ(tile->imageView()->contentMode(), ui::ContentMode::Center);
   EXPECT_EQ(tile->player(), nullptr);
   const QImage still = bitmap(tile->imageView()->image());
@@ -228,7 +228,7 @@ TEST_F(InlineTileTest, StoredVideoShowsTheStoreFirstFrameAndPlaysAfterDownload) 
 
   tile->setUrl(address);
   driver().tap(tile);
-  ASSERT_TRUE(waitFor([&] { return !tile->player()->playingPath().isEmpty(); }, 20));
+  ASSERT_TRUE(waitUntil([&] { return !tile->player()->playingPath().isEmpty(); }, 20));
   EXPECT_TRUE(tile->player()->isPlaying());
 }
 

@@ -112,10 +112,7 @@ TEST_F(MemoryScreensTest, PullingTheAnniversaryDayReadsItAgain) {
   // Written behind the screen's back (no notice): only the pull shows it.
   store(note(2, dayStart(day) + 200, "第二条"));
   driver().pan({187, 200}, {187, 480}, 0.6, 20);
-  ASSERT_TRUE(runUntil([&] {
-    advance(0.05);
-    return source.oneDayMemory().content.size() == 2 && !pull->isRefreshing();
-  }));
+  ASSERT_TRUE(waitUntil([&] { return source.oneDayMemory().content.size() == 2 && !pull->isRefreshing(); }));
   EXPECT_EQ(source.oneDayMemory().content.front().id, 2);
   EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 3);
 }

@@ -91,7 +91,7 @@ class ComposerTest : public MainInterface {
     library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up, [&](const auto& url, const auto&) {
       if (url) library->assetForURL(*url, [&](const std::shared_ptr<ui::Asset>& a) { saved = a; }, [](const fnd::Error&) {});
     });
-    EXPECT_TRUE(waitFor([&] { return saved != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return saved != nullptr; }));
     return saved;
   }
   std::vector<std::shared_ptr<ui::Asset>> photos(int count) {
@@ -347,8 +347,7 @@ TEST_F(ComposerTest, ThePlayedVoiceIsCountedAndTheRecordedVideoPlaysFullScreenWi
   ASSERT_EQ(composer->mode(), int(KRCreateNoteViewController::ModeVideo));
   const auto tile = composer->videoView();
   ASSERT_TRUE(tile->videoPath());
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return !tile->preview()->isHidden();
   }));
   driver().tap(tile->preview());
@@ -392,15 +391,13 @@ TEST_F(ComposerTest, APhotoFromTheCameraIsSavedToTheLibraryAndJoinsThePicturesIn
   const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(composer->presentedViewController());
   ASSERT_NE(nav, nullptr);
   std::shared_ptr<KRCameraSegueViewController> result;
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     result = std::dynamic_pointer_cast<KRCameraSegueViewController>(nav->topViewController());
     return result != nullptr && result->imageView()->image() != nullptr;
   }));
   settle();
   driver().tap(result->useButton());
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return composer->pickedAssets().size() == 1;
   }));
   settle();

@@ -103,8 +103,7 @@ class FeedScreens : public MainInterface {
   // Refreshes through the cover and waits until the list is in.
   void refresh() {
     feed_->fetchNewDataWithOutAnimation();
-    ASSERT_TRUE(waitFor([this] {
-      advance(0.05);
+    ASSERT_TRUE(waitUntil([this] {
       return !feed_->coverView()->isBusying();
     }));
   }

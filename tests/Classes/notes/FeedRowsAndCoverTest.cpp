@@ -85,15 +85,13 @@ TEST_F(FeedRowsAndCoverTest, AnAnniversaryOpensItsDayWhoseDeleteLeavesTheFeedAnd
   ASSERT_TRUE(detail);
   EXPECT_EQ(pageEvents().count("4_feed_click_favorite|"), 1);
   EXPECT_EQ(NSDate_Extension::dateToDateNumber(detail->date()), day);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return detail->tableView()->oneDayDataSource()->oneDayMemory().favorite != nullptr;
   }));
 
   // Deleting it (the day screen's own operation) removes it at the service, from the store and from the feed.
   detail->deleteFavoriteWithModel(detail->tableView()->oneDayDataSource()->oneDayMemory().favorite);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return kinds().find('a') == std::string::npos;
   }));
   EXPECT_EQ(requests(QStringLiteral("/api/v2/favorite/%1/").arg(id), "DELETE"), 1);
@@ -226,8 +224,7 @@ TEST_F(FeedRowsAndCoverTest, TheCoverShowsEachPartnersWeatherOrOneForTheirOneCit
     setPlaces(c.mine, c.partners);
     const auto cover = feed_->coverView();
     cover->loadWeather();
-    ASSERT_TRUE(waitFor([&] {
-      advance(0.05);
+    ASSERT_TRUE(waitUntil([&] {
       return !cover->meWeatherView()->isHidden() && cover->meWeatherView()->nickname() == c.meName;
     }));
     EXPECT_EQ(cover->meWeatherView()->nickname(), c.meName);

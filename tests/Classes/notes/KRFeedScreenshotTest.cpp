@@ -86,8 +86,7 @@ TEST_F(KRFeedScreenshotTest, FeedDetailAndChatRecordDrawTheirParts) {
   openRow(1);
   auto detail = std::dynamic_pointer_cast<KRNoteDetailViewController>(feedNav()->topViewController());
   ASSERT_TRUE(detail);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return detail->dataSourceAndDelegate() && detail->dataSourceAndDelegate()->comments().size() == 1;
   }));
   shoot("detail.png");

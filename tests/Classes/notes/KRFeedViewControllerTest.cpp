@@ -34,8 +34,7 @@ class KRFeedViewControllerTest : public FeedScreens {
   void pageIn() {
     const size_t before = feedCalls().size();
     feed_->insertAtBottom();
-    ASSERT_TRUE(waitFor([&] {
-      advance(0.05);
+    ASSERT_TRUE(waitUntil([&] {
       return feedCalls().size() > before &&
              UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView())->state() == 0;
     }));
@@ -114,8 +113,7 @@ TEST_F(KRFeedViewControllerTest, PagingKeepsEveryActivityOfTheBoundarySecond) {
   // The end of the feed switches the bottom view off until the next refresh. A page of notes already shown asks
   // for the next one, so the last page may still be on its way when the first answer has come.
   const auto bottom = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView());
-  EXPECT_TRUE(waitFor([&] {
-    advance(0.05);
+  EXPECT_TRUE(waitUntil([&] {
     return !bottom->enabled();
   }));
   const auto ids = noteIds();
@@ -143,8 +141,7 @@ TEST_F(KRFeedViewControllerTest, APageAskedForBeforeARefreshIsDroppedWhenItAnswe
   const auto bottom = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView());
   bottom->setState(KRInfiniteScrollingStateTriggered);
   bottom->setState(KRInfiniteScrollingStateLoading);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return standin_->service().pendingFaults() == 0;
   }));
   for (int i = 1; i <= 3; ++i) made.insert(serviceNote(base + i * 60, QStringLiteral("新的%1").arg(i)));
@@ -272,8 +269,7 @@ TEST_F(KRFeedViewControllerTest, RefreshNotificationsDispatchByOperationAndType)
     standin_->service().clearCalls();
     post(c.operation, c.type);
     EXPECT_EQ(feed_->coverView()->isBusying(), c.refreshes);
-    ASSERT_TRUE(waitFor([this] {
-      advance(0.05);
+    ASSERT_TRUE(waitUntil([this] {
       return !feed_->coverView()->isBusying();
     }));
     EXPECT_EQ(requests("/activity/") > 0, c.refreshes);
@@ -287,8 +283,7 @@ TEST_F(KRFeedViewControllerTest, RefreshNotificationsDispatchByOperationAndType)
   settle(0.5);
   standin_->service().clearCalls();
   KRNavTipsView::shareInstance()->handleAction();
-  ASSERT_TRUE(waitFor([this] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([this] {
     return requests("/activity/") > 0 && !feed_->coverView()->isBusying();
   }));
 }

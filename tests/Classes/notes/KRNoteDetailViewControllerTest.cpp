@@ -52,10 +52,7 @@ class KRNoteDetailViewControllerTest : public FeedScreens {
                                                      : -1;
   }
   bool waitForComments(int n) {
-    return waitFor([&] {
-      advance(0.05);
-      return commentCount() == n && !detail()->isBusying();
-    });
+    return waitUntil([&] { return commentCount() == n && !detail()->isBusying(); });
   }
 };
 
@@ -98,8 +95,7 @@ TEST_F(KRNoteDetailViewControllerTest, CommentsLoadPageOnAcrossASharedSecondAndA
   // A refused reply comes back into the bar.
   standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/note/"), 500, 500));
   detail()->didSendText(QStringLiteral("发不出去"));
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return pageEvents().contains("4_note_click_reply_failed|");
   }));
   EXPECT_EQ(bar->textView()->text(), "发不出去");
@@ -136,8 +132,7 @@ TEST_F(KRNoteDetailViewControllerTest, DeletingTheNoteTellsTheListsAndCloses) {
   ASSERT_TRUE(topAlert());
   EXPECT_EQ(topAlert()->message(), "确定删除?\n删除后将无法恢复,冲动是魔鬼!");
   topAlert()->dismissWithClickedButtonIndex(1);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return feedNav()->topViewController() == feed_;
   }));
   for (const auto id : ids) fnd::NotificationCenter::defaultCenter().removeObserver(id);
@@ -201,8 +196,7 @@ TEST_F(KRNoteDetailViewControllerTest, TitlesCountStoredNotesAndAPushForThisNote
   refresh();
   openFirstNote();
   // The first question for comments has been answered (empty).
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return requests("/comment/") >= 1 && !detail()->isBusying();
   }));
   ASSERT_TRUE(waitForComments(0));

@@ -69,8 +69,7 @@ TEST_F(MemoryScreensOnTheServiceTest, AnAlbumPhotoOpensTheViewerOverTheAlbumAndI
   fnd::UserDefaults::standardUserDefaults()->setBool(true, KRFullImageViewer::kGuideShownKey);
   auto album = std::make_shared<KRAlbumViewController>();
   feedNav()->pushViewController(album, false);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return album->album().groups.size() == 2;
   }));
   settle();
@@ -105,15 +104,13 @@ TEST_F(MemoryScreensOnTheServiceTest, AnAlbumPhotoOpensTheViewerOverTheAlbumAndI
   const auto& note = viewer->controlView()->noteButton();
   ASSERT_FALSE(note->isHidden());
   driver().tap(note);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return std::dynamic_pointer_cast<KRNoteDetailViewController>(feedNav()->topViewController()) != nullptr;
   }));
   EXPECT_FALSE(viewerOnScreen());
   const auto detail = std::dynamic_pointer_cast<KRNoteDetailViewController>(feedNav()->topViewController());
   EXPECT_EQ(detail->note_id().toString(), "1");
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return detail->feedLayoutInfo() != nullptr;
   }));
 }
@@ -138,8 +135,7 @@ TEST_F(MemoryScreensOnTheServiceTest, TheBirthdayEditorPushedFromAStackSavesTheP
   const auto confirm = buttonTitled(editor->view(), QStringLiteral("确认"));
   ASSERT_TRUE(confirm);
   driver().tap(confirm);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return feedNav()->topViewController() == feed_;
   }));
   for (const auto id : ids) fnd::NotificationCenter::defaultCenter().removeObserver(id);

@@ -63,7 +63,7 @@ class ComposerPlaceTest : public MainInterface {
     fix.longitude = 104.05;
     fix.timestamp = fnd::Clock::now();
     fnd::LocationManager::deliverFix(fix);
-    ASSERT_TRUE(waitFor([&] { return composer_->located(); }));
+    ASSERT_TRUE(waitUntil([&] { return composer_->located(); }));
     settle();
   }
   std::shared_ptr<KRPoiViewController> openList() {
@@ -135,7 +135,7 @@ TEST_F(ComposerPlaceTest, TheDeleteButtonTakesThePlaceOffAndAnEmptyListLocatesFi
   bool answered = false;
   KRLocationManager::shareManager()->currentLocationComplete([&](int) { answered = true; });
   fnd::LocationManager::deliverFix(fix);
-  ASSERT_TRUE(waitFor([&] { return answered; }));
+  ASSERT_TRUE(waitUntil([&] { return answered; }));
   ASSERT_FALSE(KRLocationManager::shareManager()->pois());
   list = std::make_shared<KRPoiViewController>();
   nav()->pushViewController(list, false);
@@ -147,7 +147,7 @@ TEST_F(ComposerPlaceTest, TheDeleteButtonTakesThePlaceOffAndAnEmptyListLocatesFi
                                   QStringLiteral("浆洗街"), 30.65, 104.05, {{QStringLiteral("锦里"), 30.651, 104.051, 0}}}});
   fix.timestamp = fnd::Clock::now();
   fnd::LocationManager::deliverFix(fix);
-  ASSERT_TRUE(waitFor([&] { return list->tableView()->numberOfRowsInSection(0) == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return list->tableView()->numberOfRowsInSection(0) == 1; }));
 }
 
 TEST_F(ComposerPlaceTest, AThumbnailOpensTheBrowserWhereRemovedPicturesLeaveThePanel) {
@@ -160,7 +160,7 @@ TEST_F(ComposerPlaceTest, AThumbnailOpensTheBrowserWhereRemovedPicturesLeaveTheP
     library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up, [&](const auto& url, const auto&) {
       if (url) library->assetForURL(*url, [&](const std::shared_ptr<ui::Asset>& a) { saved = a; }, [](const fnd::Error&) {});
     });
-    ASSERT_TRUE(waitFor([&] { return saved != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return saved != nullptr; }));
     picked.push_back(saved);
   }
   composer_->setPictureViewAsset(picked);
@@ -180,7 +180,7 @@ TEST_F(ComposerPlaceTest, AThumbnailOpensTheBrowserWhereRemovedPicturesLeaveTheP
   driver().tap(browser->leftButton());
   settle();
   EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_browser_back|"))) << pageEvents().join(",").toStdString();
-  ASSERT_TRUE(waitFor([&] { return nav()->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return nav()->presentedViewController() == nullptr; }));
   settle();
   ASSERT_EQ(composer_->pickedAssets().size(), 2u);
   EXPECT_EQ(composer_->pickedAssets()[0], picked[0]);

@@ -117,8 +117,7 @@ TEST_F(QRNoteTest, AnUnwrittenCodeTakesAPrivateNoteThroughComposerAndPreview) {
   expectCard(preview, QStringLiteral("qr-preview.png"));
 
   driver().tap(feedNav()->navigationBar()->rightViews().at(0));
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return stored(QStringLiteral("SEA2026")).has_value() && feedNav()->viewControllers().size() == 1;
   }));
   const auto row = *stored(QStringLiteral("SEA2026"));
@@ -131,8 +130,7 @@ TEST_F(QRNoteTest, AnUnwrittenCodeTakesAPrivateNoteThroughComposerAndPreview) {
   feedNav()->pushViewController(scanner, false);
   settle();
   scanner->handleString(url);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return top<KRQRNotePreviewController>() != nullptr;
   }));
   settle();
@@ -158,8 +156,7 @@ TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
   }
   EXPECT_TRUE(scanner->readImage(frame));
   EXPECT_FALSE(scanner->readImage(frame));  // one code per scan
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return top<KRQRNoteViewController>() != nullptr;
   }));
   EXPECT_EQ(top<KRQRNoteViewController>()->url(), unwritten);
@@ -169,8 +166,7 @@ TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
   settle();
   scanner->startRead();
   scanner->handleString(QStringLiteral("http://%1/qr/demo/").arg(host()));
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return top<KRQRNotePreviewController>() != nullptr;
   }));
   settle();
@@ -201,8 +197,7 @@ TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
       kKRRefreshFeedNotification,
       [&](const fnd::Notification& n) { posted = n.userInfo().value(QStringLiteral("data")); });
   menu(1);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return posted.has_value();
   }));
   fnd::NotificationCenter::defaultCenter().removeObserver(observer);

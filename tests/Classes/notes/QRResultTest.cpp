@@ -95,8 +95,7 @@ TEST_F(QRResultTest, TheCameraPreviewFindsACodeUnderTheMaskAndStopsReading) {
 
   // The frames are read on the line's timer: the code opens the entry for an unwritten code, once.
   KRCameraDevice::setPicture(paperWithCode(unwritten));
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return top<KRQRNoteViewController>() != nullptr;
   }));
   EXPECT_EQ(top<KRQRNoteViewController>()->url(), unwritten);
@@ -116,12 +115,12 @@ TEST_F(QRResultTest, TheCameraPreviewFindsACodeUnderTheMaskAndStopsReading) {
 // closed, and one without a code leaves the scanner reading.
 TEST_F(QRResultTest, APictureFromTheAlbumIsReadLikeACameraFrame) {
   const QString unwritten = QStringLiteral("http://%1/qr/ALBUM1/").arg(host());
-  const auto save = [this](const QImage& bitmap) {
+  const auto save = [](const QImage& bitmap) {
     const auto library = KRAssetsPickerController::defaultAssetsLibrary();
     bool saved = false;
     library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up,
                                           [&saved](const auto& url, const auto&) { saved = url.has_value(); });
-    EXPECT_TRUE(waitFor([&] { return saved; }));
+    EXPECT_TRUE(waitUntil([&] { return saved; }));
   };
   QImage blank(600, 800, QImage::Format_RGB32);
   blank.fill(QColor(200, 190, 180));
@@ -151,8 +150,7 @@ TEST_F(QRResultTest, APictureFromTheAlbumIsReadLikeACameraFrame) {
 
   save(paperWithCode(unwritten));
   pick();
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return top<KRQRNoteViewController>() != nullptr;
   }));
   EXPECT_EQ(top<KRQRNoteViewController>()->url(), unwritten);
@@ -191,8 +189,7 @@ TEST_F(QRResultTest, ResourceCodesOpenAVoiceTileOrASquareVideoTile) {
   const double w = ui::Screen::mainScreen().bounds().width();
 
   scanner->handleString(QStringLiteral("http://%1/qr/VOICE3").arg(host()));
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return top<KRQRResultViewController>() != nullptr;
   }));
   auto result = top<KRQRResultViewController>();
@@ -206,8 +203,7 @@ TEST_F(QRResultTest, ResourceCodesOpenAVoiceTileOrASquareVideoTile) {
 
   scanner->startRead();
   scanner->handleString(QStringLiteral("http://%1/qr/VIDEO4/").arg(host()));
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return top<KRQRResultViewController>() != nullptr;
   }));
   result = top<KRQRResultViewController>();
@@ -236,8 +232,7 @@ TEST_F(QRResultTest, AnUnknownKindAsksForAnUpdateAndLeaves) {
   printTarget(QStringLiteral("ODD9"), QStringLiteral("sticker"), 0, QStringLiteral("x"));
   const auto scanner = openScanner();
   scanner->handleString(QStringLiteral("http://%1/qr/ODD9/").arg(host()));
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return !KRToast::history().empty() && KRToast::history().back().text == QStringLiteral("该版本不支持此二维码,请升级哦");
   }));
   settle();
@@ -260,8 +255,7 @@ TEST_F(QRResultTest, APictureQRNoteIsUploadedFirstAndAFailedUploadStoresNothingU
 
   store_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 500));
   preview->commit();
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return !KRToast::history().empty() && KRToast::history().back().text == QStringLiteral("发送失败");
   }));
   settle();
@@ -270,16 +264,14 @@ TEST_F(QRResultTest, APictureQRNoteIsUploadedFirstAndAFailedUploadStoresNothingU
 
   store_->uploadService().clearFaults();
   preview->commit();
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return stored().has_value();
   }));
   const QString key = image->path().toString();
   EXPECT_FALSE(key.isEmpty());
   EXPECT_TRUE(store_->hasObject(standin::CloudStore::kNoteBucket, key));
   EXPECT_TRUE(stored()->value(QStringLiteral("body")).toString().contains(key));
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return feedNav()->viewControllers().size() == 1;
   }));
 }

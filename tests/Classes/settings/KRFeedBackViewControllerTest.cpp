@@ -47,10 +47,7 @@ class FeedbackPageTest : public SettingsPages {
   [[nodiscard]] QJsonArray replies() const { return feedbackStandin().replies(topic_); }
   // Rows come with the stand-in's next fetch, which a loaded machine can hold up for a while.
   bool waitForRows(const std::shared_ptr<KRFeedBackViewController>& page, int rows) {
-    return runUntil([&] {
-      advance(0.05);
-      return page->numberOfRowsInSection(*page->tableView(), 0) == rows;
-    }, 30);
+    return waitUntil([&] { return page->numberOfRowsInSection(*page->tableView(), 0) == rows; });
   }
   [[nodiscard]] std::shared_ptr<KRFeedbackCell> row(const std::shared_ptr<KRFeedBackViewController>& page, int r) {
     page->tableView()->layoutIfNeeded();
@@ -65,8 +62,7 @@ TEST_F(FeedbackPageTest, AnEmptyConversationShowsOnlyTheWelcome) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->title(), QStringLiteral("意见反馈"));
   // Opening fetched the topic at once.
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     for (const auto& c : feedbackStandin().service().calls()) {
       if (c.method == QLatin1String("GET") && c.path.contains(topic_)) return true;
     }
@@ -149,11 +145,13 @@ TEST_F(FeedbackPageTest, PostsShowAfterTheNextFetchWithRepliesOnTheLeft) {
   ASSERT_TRUE(keys().type(QStringLiteral("  ")));
   ASSERT_TRUE(keys().pressReturn());
   ASSERT_TRUE(waitForRows(page, 4));
-  // Send put the keyboard away; a tap brings it back.
+  // Send put the keyboard away; once it is down, a tap brings it back.
+  settle();
   driver().tap(page->textView());
   ASSERT_TRUE(keys().type(QStringLiteral("闪退了")));
   ASSERT_TRUE(keys().pressReturn());
   ASSERT_TRUE(waitForRows(page, 5));
+  settle();
   EXPECT_TRUE(page->textView()->text().isEmpty());
   const QJsonArray stored = replies();
   ASSERT_EQ(stored.size(), 4);

@@ -56,7 +56,7 @@ class PersonalisationTest : public SettingsPages {
     return last;
   }
   bool waitForUpload(const QString& key, const QString& value) {
-    return waitFor([&] {
+    return waitUntil([&] {
       const auto s = uploadedSettings();
       return s && s->value(key).toString() == value;
     });
@@ -211,7 +211,7 @@ TEST_F(PersonalisationTest, ClearingTheCacheSparesWhatDraftsNameAndEmptiesTheRes
 
   EXPECT_EQ(KRCacheSweeper::sizeOfFolders(KRCacheSweeper::sweptFolders()), 3000 + 500 + 7000 + 1000 + 2000);
   tapCell(rowOf(*page_->tableView(), 2, 0));
-  ASSERT_TRUE(waitFor([this] { return toastTexts().contains(QStringLiteral("清理成功")); }));
+  ASSERT_TRUE(waitUntil([this] { return toastTexts().contains(QStringLiteral("清理成功")); }));
   EXPECT_TRUE(toastTexts().contains(QStringLiteral("清理中...")));
 
   EXPECT_TRUE(QFile::exists(kept));
@@ -223,13 +223,13 @@ TEST_F(PersonalisationTest, ClearingTheCacheSparesWhatDraftsNameAndEmptiesTheRes
   EXPECT_EQ(draftCount(), 1);
   EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_settings_individuation_clear_cache|")));
   // What left the folders is deleted in the background.
-  EXPECT_TRUE(waitFor([] { return !QDir(fnd::Sandbox::libraryPath() + QStringLiteral("/.swept")).exists(); }));
+  EXPECT_TRUE(waitUntil([] { return !QDir(fnd::Sandbox::libraryPath() + QStringLiteral("/.swept")).exists(); }));
 
   // Empty folders and tables still end in success.
   KRToast::clearHistory();
   engine()->deleteModel<KRDraft>();
   tapCell(rowOf(*page_->tableView(), 2, 0));
-  ASSERT_TRUE(waitFor([this] { return toastTexts().contains(QStringLiteral("清理成功")); }));
+  ASSERT_TRUE(waitUntil([this] { return toastTexts().contains(QStringLiteral("清理成功")); }));
   EXPECT_EQ(KRCacheSweeper::sizeOfFolders(KRCacheSweeper::sweptFolders()), 0);
 }
 
@@ -245,7 +245,7 @@ TEST_F(PersonalisationTest, TrashOfFoldersEmptiedTogetherIsDeletedWhole) {
     }
     for (const QString& folder : KRCacheSweeper::sweptFolders()) KRCacheSweeper::emptyFolder(folder, {});
     EXPECT_EQ(KRCacheSweeper::sizeOfFolders(KRCacheSweeper::sweptFolders()), 0);
-    ASSERT_TRUE(waitFor([] { return !QDir(fnd::Sandbox::libraryPath() + QStringLiteral("/.swept")).exists(); }));
+    ASSERT_TRUE(waitUntil([] { return !QDir(fnd::Sandbox::libraryPath() + QStringLiteral("/.swept")).exists(); }));
   }
 }
 

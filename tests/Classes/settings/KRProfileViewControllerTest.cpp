@@ -72,7 +72,7 @@ TEST_F(OurInformationTest, RowsShowTheCoupleAndAnUnsetNicknameOpensAnEmptyEditor
   EXPECT_EQ(editor->maxLength(), 6);
   EXPECT_EQ(editor->placeholder(), QStringLiteral("我的昵称\n(6个字以内)"));
   typeAndFinish(QStringLiteral("阿明"));
-  ASSERT_TRUE(waitFor([&] { return KRUserInfo::shareInfo()->me()->nickname().toString() == QStringLiteral("阿明"); }));
+  ASSERT_TRUE(waitUntil([&] { return KRUserInfo::shareInfo()->me()->nickname().toString() == QStringLiteral("阿明"); }));
   settle(0.2);
   EXPECT_EQ(at(1, 1)->detailTextLabel()->text(), QStringLiteral("阿明"));
   EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_person_click_nickname|success")));
@@ -102,15 +102,15 @@ TEST_F(OurInformationTest, ThePartnersNicknameGoesToThePartnersRecordAndARefusal
   editor = openEditor(2, 1);
   ASSERT_TRUE(keys().backspace(2));
   typeAndFinish(QStringLiteral("暖暖"));
-  ASSERT_TRUE(waitFor([&] { return !userPuts().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !userPuts().empty(); }));
   EXPECT_EQ(userPuts().front().path, QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId));
-  ASSERT_TRUE(waitFor([&] { return KRUserInfo::shareInfo()->other()->nickname().toString() == QStringLiteral("暖暖"); }));
+  ASSERT_TRUE(waitUntil([&] { return KRUserInfo::shareInfo()->other()->nickname().toString() == QStringLiteral("暖暖"); }));
 
   standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500));
   openEditor(2, 1);
   ASSERT_TRUE(keys().backspace(2));
   typeAndFinish(QStringLiteral("坏名"));
-  ASSERT_TRUE(waitFor([&] { return pageEvents().contains(QStringLiteral("4_person_click_nickname|failed")); }));
+  ASSERT_TRUE(waitUntil([&] { return pageEvents().contains(QStringLiteral("4_person_click_nickname|failed")); }));
   settle(0.2);
   EXPECT_EQ(KRUserInfo::shareInfo()->other()->nickname().toString(), QStringLiteral("暖暖"));
   EXPECT_EQ(at(2, 1)->detailTextLabel()->text(), QStringLiteral("暖暖"));
@@ -131,7 +131,7 @@ TEST_F(OurInformationTest, TheDeclarationGrowsItsRowAndGoesToTheCoupleSettings) 
   EXPECT_EQ(at(3, 0)->detailTextLabel()->text(), words);
   page_->refreshView();
   EXPECT_GT(*page_->heightForRowAtIndexPath(table, ui::IndexPath(0, 3)), 44.0);
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(waitUntil([&] {
     for (const auto& c : standin_->service().calls()) {
       if (c.method == QLatin1String("PUT") && c.path.contains(QStringLiteral("/lover/")) &&
           c.body.value(QStringLiteral("settings")).toString().contains(words)) {
@@ -149,13 +149,13 @@ TEST_F(OurInformationTest, AHeadImageIsUploadedAndAFailureShowsTheEarlierOne) {
   store_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 500));
   page_->updateHeadView(picked, false);
   EXPECT_NE(page_->headViewOther()->image(), earlier);
-  ASSERT_TRUE(waitFor([&] { return page_->headViewOther()->image() == earlier; }));
+  ASSERT_TRUE(waitUntil([&] { return page_->headViewOther()->image() == earlier; }));
   EXPECT_TRUE(userPuts().empty());
 
   page_->updateHeadView(picked, false);
   const auto shown = page_->headViewOther()->image();
   EXPECT_EQ(shown->size(), ui::Size(300, 300));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     const auto avatar = KRUserInfo::shareInfo()->other()->avatar();
     return avatar && avatar->path().isString();
   }));

@@ -270,7 +270,7 @@ TEST_F(SettingsTabTest, TheAccountRowOpensTheAccountPageAndItsPasswordPage) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(settingsEvents(), QStringList{QStringLiteral("4_settings_click_account|")});
   // The page asks the service for the couple's social bindings.
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(waitUntil([&] {
     for (const auto& c : standin_->service().calls()) {
       if (c.path.endsWith(QStringLiteral("/thirdaccount/"))) return true;
     }

@@ -46,7 +46,7 @@ TEST_F(ShowOffTest, CountersStartAtZeroAndFollowTheStatistics) {
   EXPECT_EQ(page->decleration()->text(), QStringLiteral("点击添加你们的恋爱宣言"));
   EXPECT_TRUE(page->loveDayLabel()->text().startsWith(QStringLiteral("相恋第")));
   EXPECT_EQ(texts(*page), (QStringList{"0个点滴", "0个约会", "0个纪念日", "0张照片", "0个视频", "0条语音"}));
-  EXPECT_TRUE(waitFor([&] { return statsCalls() == 1 && page->stats() != nullptr; }));
+  EXPECT_TRUE(waitUntil([&] { return statsCalls() == 1 && page->stats() != nullptr; }));
 
   page->setStats(std::make_shared<KRRestShowOff>(QJsonObject{{"note_count", 12},
                                                              {"dating_count", "3"},
@@ -70,7 +70,7 @@ TEST_F(ShowOffTest, CountersStartAtZeroAndFollowTheStatistics) {
 
 TEST_F(ShowOffTest, ADownwardReleaseAsksAgainAndAnUpwardFlickDoesNot) {
   const auto page = open();
-  ASSERT_TRUE(waitFor([&] { return statsCalls() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return statsCalls() == 1; }));
   const double rest = page->groupPhotoView()->frame().height();
   ui::Point target(0, -80);
   page->scrollView()->setContentOffset(ui::Point(0, -40));
@@ -80,7 +80,7 @@ TEST_F(ShowOffTest, ADownwardReleaseAsksAgainAndAnUpwardFlickDoesNot) {
   EXPECT_FALSE(page->needsUpdate());
   page->scrollViewWillEndDragging(*page->scrollView(), ui::Point(0, -300), &target);
   EXPECT_TRUE(page->needsUpdate());
-  ASSERT_TRUE(waitFor([&] { return statsCalls() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return statsCalls() == 2; }));
   page->scrollView()->setContentOffset(ui::Point(0, 0));
   EXPECT_FALSE(page->needsUpdate());
   EXPECT_EQ(page->groupPhotoView()->frame().height(), rest);
@@ -130,12 +130,12 @@ TEST_F(ShowOffTest, AFailedPhotoUploadShowsTheEarlierPhoto) {
   store_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 500));
   page->uploadGroupPhoto(ui::Image::imageWithColor(ui::Color::red(), ui::Size(900, 900)));
   EXPECT_NE(page->groupPhotoView()->image(), earlier);
-  ASSERT_TRUE(waitFor([&] { return page->groupPhotoView()->image() == earlier; }));
+  ASSERT_TRUE(waitUntil([&] { return page->groupPhotoView()->image() == earlier; }));
   EXPECT_TRUE(toastShown(QStringLiteral("上传合影失败")));
   EXPECT_TRUE(KRUserInfo::shareInfo()->group_photo().isEmpty());
 
   page->uploadGroupPhoto(ui::Image::imageWithColor(ui::Color::red(), ui::Size(900, 900)));
-  ASSERT_TRUE(waitFor([&] { return !KRUserInfo::shareInfo()->group_photo().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !KRUserInfo::shareInfo()->group_photo().isEmpty(); }));
   const QJsonObject record = QJsonDocument::fromJson(KRUserInfo::shareInfo()->group_photo().toUtf8()).object();
   EXPECT_EQ(record.value(QStringLiteral("width")).toString(), QStringLiteral("480"));
   EXPECT_TRUE(store_->hasObject(standin::CloudStore::kNoteBucket, record.value(QStringLiteral("path")).toString()));

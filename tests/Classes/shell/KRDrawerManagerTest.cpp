@@ -180,7 +180,7 @@ TEST_F(KRDrawerManagerTest, RemoteDataReplacesThePluginsAndKeepsWhatWasNew) {
   EXPECT_TRUE(drawer_->isLoadingRemoteData());
   // One at a time: a second call while the first runs sends nothing.
   drawer_->refreshRemoteData();
-  ASSERT_TRUE(waitFor([this] { return !drawer_->isLoadingRemoteData(); }));
+  ASSERT_TRUE(waitUntil([this] { return !drawer_->isLoadingRemoteData(); }));
   EXPECT_EQ(pluginCalls(), 1);
   const auto calls = standin_->service().calls();
   const auto sent = std::find_if(calls.begin(), calls.end(),
@@ -194,7 +194,7 @@ TEST_F(KRDrawerManagerTest, RemoteDataReplacesThePluginsAndKeepsWhatWasNew) {
   // A failure keeps the table and ends the refresh.
   standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/plugin/"), 500, 500));
   drawer_->refreshRemoteData();
-  ASSERT_TRUE(waitFor([this] { return !drawer_->isLoadingRemoteData(); }));
+  ASSERT_TRUE(waitUntil([this] { return !drawer_->isLoadingRemoteData(); }));
   EXPECT_EQ(plugins().size(), 3);
 
   // Without a valid account nothing is asked.

@@ -127,7 +127,7 @@ TEST_F(KRPostingRoadTest, OnePictureShowsByteProgressThenFullAndWarmsTheImageCac
   const QString address = resource->getURL()->toString();
   const QString thumbnail =
       KRCloudStoreUtils::imageURLWithPath(resource->path().toString(), resource->host().toString(), 3).toString();
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(waitUntil([&] {
     return net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(address) &&
            net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(thumbnail);
   }));
@@ -186,7 +186,7 @@ TEST_F(KRPostingRoadTest, VoiceAndVideoGoUpAndTheirFilesLandInTheDownloadCache) 
     EXPECT_TRUE(c.resource->path().toString().startsWith(QLatin1String(c.word)));
     const QString cached = Tools::resourcePath() + u'/' + NSString_Encryption::md5(c.resource->getURL()->toString()) +
                            QLatin1String(c.extension);
-    EXPECT_TRUE(waitFor([&] { return fnd::FileManager::fileExists(cached); }));
+    EXPECT_TRUE(waitUntil([&] { return fnd::FileManager::fileExists(cached); }));
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(KRPostingRoadTest, FailedUploadsKeepTheNoteAsOneDraftWithEverythingItHeld
   const auto n = pictures(3);
   drawer_->postNote(n);
   ASSERT_TRUE(waitForEnd());
-  ASSERT_TRUE(waitFor([this] { return uploadsSent() == 3; }));
+  ASSERT_TRUE(waitUntil([this] { return uploadsSent() == 3; }));
   runUntil([] { return false; }, 0.3);
 
   expectOneDraft();

@@ -79,8 +79,7 @@ class MainInterface : public AccountScreens {
     window_->setRootViewController(menu_);
     settle();
     // The feed, the first tab, loads on its own (remote data, messages, its first page); tests start after it.
-    EXPECT_TRUE(waitFor([this] {
-      advance(0.05);
+    EXPECT_TRUE(waitUntil([this] {
       return feed_->firstLoadEnded() && !drawer_->isLoadingRemoteData();
     }));
     runUntil([] { return false; }, 0.3);
@@ -150,13 +149,10 @@ class MainInterface : public AccountScreens {
   [[nodiscard]] int heardCount(const QString& name) const {
     return static_cast<int>(std::count_if(heard_.begin(), heard_.end(), [&](const Heard& h) { return h.name == name; }));
   }
-  // The strip went away: the post ended one way or the other. Both clocks move meanwhile: the service answers
-  // over real sockets, and the road's own steps (a dismissal, a retry) wait on the virtual clock.
+  // The strip went away: the post ended one way or the other. The service answers over real sockets, and the
+  // road's own steps (a dismissal, a retry) wait on the virtual clock.
   bool waitForEnd() {
-    return waitFor([this] {
-      advance(0.05);
-      return !strip_.empty() && strip_.back().kind == KRDrawerManager::StripEvent::Kind::Hidden;
-    });
+    return waitUntil([this] { return !strip_.empty() && strip_.back().kind == KRDrawerManager::StripEvent::Kind::Hidden; });
   }
 
   standin::CloudStore* store_ = nullptr;

@@ -364,7 +364,7 @@ TEST_F(PhotoBrowserVideoTest, AVideoPageShowsThePlayTileOverTheStoreStillAndATap
   EXPECT_FALSE(browser->rightButton()->isEnabled()) << "a video page saves nothing";
 
   // The still arrives from the store: quadrants of the first frame around the play icon's white ring.
-  ASSERT_TRUE(waitFor([&] { return tile->imageView()->image() != nullptr; }, 20));
+  ASSERT_TRUE(waitUntil([&] { return tile->imageView()->image() != nullptr; }, 20));
   advance(1);
   const QImage shot = driver().screenshot(tempPath(QStringLiteral("photo-browser-video.png")));
   const double mid = screen.width() / 2;
@@ -384,7 +384,7 @@ TEST_F(PhotoBrowserVideoTest, AVideoPageShowsThePlayTileOverTheStoreStillAndATap
   advance(0.5);
   const auto player = std::dynamic_pointer_cast<KRMoviePlayerViewController>(browser->presentedViewController());
   ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(waitFor([&] { return !player->playingPath().isEmpty(); }, 20));
+  ASSERT_TRUE(waitUntil([&] { return !player->playingPath().isEmpty(); }, 20));
   EXPECT_TRUE(player->isPlaying());
   driver().tap(player->doneButton());
   advance(1);

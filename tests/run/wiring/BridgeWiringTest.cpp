@@ -81,7 +81,7 @@ TEST_F(BridgeWiringTest, AShareCallOffersTheNamedPlatformsAndSharesToThePickedOn
   ASSERT_EQ(sheet->itemButtons().size(), 1u);
   driver().tap(sheet->itemButtons().front());
   settle();
-  ASSERT_TRUE(waitFor([] { return !clients::SocialClient::shared().requests().empty(); }));
+  ASSERT_TRUE(waitUntil([] { return !clients::SocialClient::shared().requests().empty(); }));
   const auto& request = clients::SocialClient::shared().requests().back();
   EXPECT_EQ(request.platform, clients::kSocialPlatformSina);
   EXPECT_EQ(request.text, QStringLiteral("一起看"));
@@ -101,7 +101,7 @@ TEST_F(BridgeWiringTest, AMicroblogShareThatAsksToFollowFollowsTheOfficialAccoun
     ASSERT_NE(sheet, nullptr);
     driver().tap(sheet->itemButtons().front());
     settle();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
       const auto& all = clients::SocialClient::shared().requests();
       return all.size() > before && all.back().operation == clients::SocialOperation::Share;
     }));
@@ -122,7 +122,7 @@ TEST_F(BridgeWiringTest, AShareToAChatPlatformCarriesAPictureEvenWhenThePagesPic
     QJsonObject args{{"platform", QJsonArray{"wxsession"}}, {"content", "一起看"}, {"url", "http://127.0.0.1/p"}};
     if (!picture.isEmpty()) args.insert(QStringLiteral("imgUrl"), picture);
     call("callShareToSNSPlatform", args);
-    ASSERT_TRUE(waitFor([&] { return clients::SocialClient::shared().requests().size() > before; })) << picture.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return clients::SocialClient::shared().requests().size() > before; })) << picture.toStdString();
     const auto& request = clients::SocialClient::shared().requests().back();
     EXPECT_EQ(request.platform, clients::kSocialPlatformWechatSession);
     EXPECT_EQ(request.text, QStringLiteral("一起看"));
@@ -153,8 +153,7 @@ TEST_F(BridgeWiringTest, ANotePostedAtOnceReachesTheServiceAndAFailedOneIsKeptAs
     return n;
   };
   call("createNote", {{"text", "页面发来的记录"}, {"echoMsg", "e2"}});
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return heardCount(kKRRefreshFeedNotification) > 0;
   }));
   EXPECT_EQ(posts(), 1);
@@ -165,8 +164,7 @@ TEST_F(BridgeWiringTest, ANotePostedAtOnceReachesTheServiceAndAFailedOneIsKeptAs
   refused.count = -1;
   standin_->service().injectFault(refused);
   call("createNote", {{"text", "这条没发出去"}});
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     return draftCount() == 1;
   }));
   EXPECT_EQ(heardCount(kKRRefreshFeedNotification), 1);
@@ -179,7 +177,7 @@ TEST_F(BridgeWiringTest, PicturesPickedForAPageAreUploadedToTheCloudStore) {
   bitmap.fill(QColor(20, 180, 90));
   bool saved = false;
   library.writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up, [&](const auto&, const auto&) { saved = true; });
-  ASSERT_TRUE(waitFor([&] { return saved; }));
+  ASSERT_TRUE(waitUntil([&] { return saved; }));
   settle();
 
   call("uploadPictures", {{"maxCnt", 3}, {"echoMsg", "e1"}});
@@ -193,8 +191,7 @@ TEST_F(BridgeWiringTest, PicturesPickedForAPageAreUploadedToTheCloudStore) {
   driver().tap(grid->selectedAssetsView()->doneButton());
   settle();
   EXPECT_EQ(browser_->presentedViewController(), nullptr);
-  ASSERT_TRUE(waitFor([&] {
-    advance(0.05);
+  ASSERT_TRUE(waitUntil([&] {
     for (const auto& c : store_->uploadService().calls()) {
       for (const auto& part : c.parts) {
         if (!part.fileName.isEmpty()) return true;

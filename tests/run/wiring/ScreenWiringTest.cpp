@@ -74,7 +74,7 @@ class ScreenWiringTest : public MainInterface {
     library_.writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up, [&](const auto& url, const auto&) {
       if (url) library_.assetForURL(*url, [&](const std::shared_ptr<ui::Asset>& a) { saved = a; }, [](const fnd::Error&) {});
     });
-    EXPECT_TRUE(waitFor([&] { return saved != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return saved != nullptr; }));
     settle();
     return saved;
   }
@@ -217,8 +217,7 @@ TEST_F(ScreenWiringTest, ThePickersCameraTileOpensTheCameraWhosePhotoJoinsTheStr
   // What the camera's result screen hands over with its use button.
   camera->delegate()->camera(*camera, ui::Image::make(shot), {});
   const auto strip = picker->assetsViewController()->selectedAssetsView();
-  EXPECT_TRUE(waitFor([&] {
-    advance(0.05);
+  EXPECT_TRUE(waitUntil([&] {
     return strip->assets().size() == 1 && presentedOver(picker) == nullptr;
   }));
   EXPECT_EQ(picker->assetsViewController()->assets().size(), 2u);
@@ -249,8 +248,7 @@ TEST_F(ScreenWiringTest, ACropPickOpensTheSquareCropScreenWhoseBackButtonReturns
   crop = rootOf<KRCameraSegueViewController>(presentedOver(picker));
   ASSERT_NE(crop, nullptr);
   driver().tap(crop->useButton());
-  EXPECT_TRUE(waitFor([&] {
-    advance(0.05);
+  EXPECT_TRUE(waitUntil([&] {
     return !results->crops.empty();
   }));
   ASSERT_EQ(results->crops.size(), 1u);

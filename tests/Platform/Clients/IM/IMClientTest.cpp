@@ -624,12 +624,8 @@ TEST_F(IMClientTest, ServerRestartMidConversationLosesAndDoublesNothing) {
   EXPECT_EQ(during->deliveryState(), IMDeliveryState::Failed);
 
   ASSERT_TRUE(server_->start());
-  // Reconnect attempts wait on the clock: move it until both are back.
-  for (int i = 0; i < 60 && !(a.client->isConnected() && b.client->isConnected()); ++i) {
-    advance(1);
-    runUntil([&] { return a.client->isConnected() && b.client->isConnected(); }, 0.3);
-  }
-  ASSERT_TRUE(a.client->isConnected() && b.client->isConnected());
+  // Reconnect attempts wait on the clock: it moves until both are back.
+  ASSERT_TRUE(waitUntil([&] { return a.client->isConnected() && b.client->isConnected(); }, 60));
   EXPECT_TRUE(a.recorder->events.contains("reconnected"));
 
   // The failed one goes again under its id; the first one too, as if its receipt had been lost.

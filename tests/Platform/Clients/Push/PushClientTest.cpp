@@ -255,11 +255,7 @@ TEST_F(PushClientTest, ABrokerRestartKeepsTheSessionAndWhatWasQueued) {
   broker_->stop();
   ASSERT_TRUE(runUntil([&] { return back->status() == PushClientStatus::Started; }));
   ASSERT_TRUE(broker_->start());
-  for (int i = 0; i < 40 && back->status() != PushClientStatus::Registered; ++i) {
-    advance(1);
-    runUntil([&] { return back->status() == PushClientStatus::Registered; }, 0.2);
-  }
-  ASSERT_EQ(back->status(), PushClientStatus::Registered);
+  ASSERT_TRUE(waitUntil([&] { return back->status() == PushClientStatus::Registered; }, 40));
   ASSERT_TRUE(settled(back));
   ASSERT_TRUE(publisher_->publishToAlias(QStringLiteral("9001"), "{\"t\":9}", QStringLiteral("after-restart")));
   ASSERT_TRUE(runUntil([&] { return r2->payloadIds.contains(QStringLiteral("after-restart")); }));
