@@ -165,7 +165,7 @@ bool seedChat(const QString& me, const QString& partner, Result* result, QString
       {false, 0.9, text("[约会]"), invitation(1, 9, "2", "湖边的小咖啡馆", "带上相机")},
       {true, 0.8, text("[约会]"), invitation(3, 9, "2", "湖边的小咖啡馆", "带上相机")},
       {true, 0.02, text("晚上想吃什么？"), std::nullopt},
-      {false, 0.01, text("火锅！[/可爱]"), std::nullopt},
+      {false, 0.01, text("火锅！[/开心]"), std::nullopt},
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];

@@ -2,7 +2,9 @@
 // is there, dated from the day of the run, and every picture, voice clip and video they name is on the cloud
 // store and decodes; a restart on a store with new ports moves the addresses along. The demo phone gets a
 // photo library and a chat of every kind.
+#include "Classes/notes/helpers/KREmotionManager.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
+#include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Media/AudioFile.h"
 #include "Platform/Media/VideoThumbnail.h"
 #include "Platform/UI/Photos/PhotoLibraryStore.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -273,8 +276,16 @@ TEST_F(DemoPhone, FillsThePhotoLibraryAndAChatOfEveryKindOnce) {
   QSet<int> bodies;
   QSet<int> customs;
   QSet<QString> senders;
+  static const QRegularExpression token(QStringLiteral("\\[/[^\\]]+\\]"));
   for (const auto& message : messages) {
     bodies << int(message->firstBody()->messageBodyType());
+    // Every emoticon the conversation writes is one the phone draws, not text.
+    if (const auto text = std::dynamic_pointer_cast<clients::IMTextMessageBody>(message->firstBody())) {
+      for (const auto& match : token.globalMatch(text->text())) {
+        EXPECT_TRUE(KREmotionManager::shareManager()->getEmotionNameWithNode(match.captured()))
+            << match.captured().toStdString();
+      }
+    }
     senders << message->from();
     if (message->ext() && message->ext()->contains(QStringLiteral("content"))) {
       customs << message->ext()->value(QStringLiteral("type")).toInt();
