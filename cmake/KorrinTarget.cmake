@@ -25,6 +25,20 @@ function(korrin_own_code target)
   endif()
 endfunction()
 
+# Most of a library's compile time is the headers each file parses again; a unity build compiles a batch of files
+# as one. Files whose file-local names clash with a neighbour's compile alone (cmake/unity-skip.txt). Only with
+# clang (the test builds): g++ takes a batched file's anonymous-namespace types for a header's (subobject-linkage).
+option(KORRIN_UNITY "Compile the libraries in batches (unity build, clang only)" ON)
+function(korrin_unity target)
+  if(NOT KORRIN_UNITY OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity-skip.txt skipped REGEX "^[^#]")
+  list(TRANSFORM skipped PREPEND ${CMAKE_SOURCE_DIR}/)
+  set_source_files_properties(${skipped} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # A layer is every .cpp below its folder, so new files need no CMake edit.
 function(korrin_layer_library target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -35,6 +49,7 @@ function(korrin_layer_library target folder)
   endif()
   add_library(${target} STATIC ${sources})
   korrin_own_code(${target})
+  korrin_unity(${target})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/ThreadSanitizer.cmake)
