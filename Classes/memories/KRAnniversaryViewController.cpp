@@ -13,8 +13,18 @@
 #include "Platform/UI/Views/Screen.h"
 
 namespace {
+// What the status and navigation bars cover of the page, which runs on under them.
 constexpr double kBarsHeight = 64;
+
+// A list resting at its top stays there, so the header shows whole right under the bars.
+void setTopInset(ui::TableView& list, double top) {
+  auto insets = list.contentInset();
+  const bool atTop = list.contentOffset().y == -insets.top && !list.isDragging() && !list.isDecelerating();
+  insets.top = top;
+  list.setContentInset(insets);
+  if (atTop) list.setContentOffset({list.contentOffset().x, -top});
 }
+}  // namespace
 
 KRAnniversaryViewController::~KRAnniversaryViewController() {
   if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);
@@ -43,9 +53,7 @@ void KRAnniversaryViewController::viewDidLoad() {
   tableView()->setTableHeaderView(header_);
   tableView()->setDataSource(std::weak_ptr<ui::TableViewDataSource>(favoriteDataSource()));
   loadAllFavorites();
-  auto insets = tableView()->contentInset();
-  insets.top = kBarsHeight;
-  tableView()->setContentInset(insets);
+  setTopInset(*tableView(), kBarsHeight);
 }
 
 void KRAnniversaryViewController::loadAllFavorites() {
@@ -76,20 +84,14 @@ void KRAnniversaryViewController::createAnniversary() {
 
 void KRAnniversaryViewController::viewWillAppear(bool animated) {
   KRSecondTableViewController::viewWillAppear(animated);
-  if (hasJumped_ && !isSwitchController_) {
-    auto insets = tableView()->contentInset();
-    insets.top = 0;
-    tableView()->setContentInset(insets);
-  }
+  // Back from a screen it opened. The platform adds no bar inset of its own to a page's list as it shows again, so
+  // the list keeps the whole of it here rather than nothing.
+  if (hasJumped_ && !isSwitchController_) setTopInset(*tableView(), kBarsHeight);
 }
 
 void KRAnniversaryViewController::viewWillDisappear(bool animated) {
   KRSecondTableViewController::viewWillDisappear(animated);
-  if (hasJumped_ && !isSwitchController_) {
-    auto insets = tableView()->contentInset();
-    insets.top = kBarsHeight;
-    tableView()->setContentInset(insets);
-  }
+  if (hasJumped_ && !isSwitchController_) setTopInset(*tableView(), kBarsHeight);
 }
 
 void KRAnniversaryViewController::willMoveToParentViewController(const ui::ViewController::Ptr& parent) {

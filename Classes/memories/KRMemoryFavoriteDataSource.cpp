@@ -6,7 +6,14 @@
 
 #include <algorithm>
 
-KRMemoryFavoriteDataSource::Favorites KRMemoryFavoriteDataSource::read() { return KRMemoryQueries::sortedFavorites(); }
+KRMemoryFavoriteDataSource::Favorites KRMemoryFavoriteDataSource::read() {
+  auto favorites = KRMemoryQueries::liveFavorites();
+  addBirthday(favorites);
+  sortFavorites(favorites);
+  return favorites;
+}
+
+void KRMemoryFavoriteDataSource::addBirthday(Favorites&) {}
 
 void KRMemoryFavoriteDataSource::sortFavorites(Favorites& favorites) { KRMemoryQueries::sortFavorites(favorites); }
 

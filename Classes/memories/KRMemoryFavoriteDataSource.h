@@ -22,6 +22,9 @@ class KRMemoryFavoriteDataSource final : public ui::TableViewDataSource {
   [[nodiscard]] static Favorites read();
   // Reads the list here and now.
   void loadAllFavorites() { favorites_ = read(); }
+  // Birthdays have their own page and marks on the calendar; they join no anniversary list, so this leaves the
+  // list as read.
+  static void addBirthday(Favorites& favorites);
   // Today's first, then the coming ones nearest first, then the past ones most recent first.
   static void sortFavorites(Favorites& favorites);
 

@@ -130,14 +130,13 @@ void sortFavorites(std::vector<std::shared_ptr<KRRestFavorite>>& favorites) {
   for (std::size_t i = 0; i < keyed.size(); ++i) favorites[i] = keyed[i].second;
 }
 
-std::vector<std::shared_ptr<KRRestFavorite>> sortedFavorites() {
+std::vector<std::shared_ptr<KRRestFavorite>> liveFavorites() {
   std::vector<std::shared_ptr<KRRestFavorite>> out;
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) return out;
   if (const auto rows = engine->selectModel<KRFavorite>(KRStoreCatalogue::liveFavorites())) {
     for (const auto& row : *rows) out.push_back(std::make_shared<KRRestFavorite>(*row));
   }
-  sortFavorites(out);
   return out;
 }
 

@@ -64,8 +64,9 @@ struct Album {
 };
 [[nodiscard]] Album album();
 
-// Every live anniversary, today's first, then the coming ones nearest first, then past ones most recent first.
-[[nodiscard]] std::vector<std::shared_ptr<KRRestFavorite>> sortedFavorites();
+// Every live anniversary, in the store's order.
+[[nodiscard]] std::vector<std::shared_ptr<KRRestFavorite>> liveFavorites();
+// Today's first, then the coming ones nearest first, then past ones most recent first.
 void sortFavorites(std::vector<std::shared_ptr<KRRestFavorite>>& favorites);
 [[nodiscard]] int favoriteSortKey(int countDown);
 

@@ -48,7 +48,6 @@ void KRMemorySearchViewController::textDidChange(ui::SearchBar& searchBar, const
   reachToBottom_ = false;
   setLoadMoreEnabled(true);
   results_.clear();
-  notes_.clear();
   tableView()->reloadData();
   searchNoteWithText(searchBar.text(), 0);
 }
@@ -58,7 +57,6 @@ void KRMemorySearchViewController::searchNoteWithText(const QString& text, int p
   bool failed = false;
   const auto notes = KRMemoryQueries::search(text, page, &failed);
   for (const auto& note : notes) {
-    notes_.push_back(note);
     results_.push_back(KRLayoutManager::shareManager()->layoutWithDetailNoteModel(*note));
   }
   if (failed || static_cast<int>(notes.size()) < KRMemoryQueries::kSearchPageSize) {
@@ -114,8 +112,8 @@ std::optional<double> KRMemorySearchViewController::heightForRowAtIndexPath(ui::
 void KRMemorySearchViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
   if (results_.empty()) return;
   tableView.deselectRowAtIndexPath(indexPath, true);
-  const auto& note = notes_.at(std::size_t(indexPath.row));
-  if (const auto nav = navigationController(); nav && note) {
-    nav->pushViewController(KRNoteDetailViewController::initWithNoteId(note->id()), true);
+  // The result's own card: the detail shows it at once, without looking the note up again.
+  if (const auto nav = navigationController()) {
+    nav->pushViewController(std::make_shared<KRNoteDetailViewController>(results_.at(std::size_t(indexPath.row))), true);
   }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Classes/Model/KRRestNote.h"
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/shell/widgets/KRTableViewController.h"
 
@@ -35,6 +34,5 @@ class KRMemorySearchViewController final : public KRSecondTableViewController, p
 
   std::shared_ptr<ui::SearchBar> searchBar_;
   std::vector<std::shared_ptr<KRLayoutInfo>> results_;
-  std::vector<std::shared_ptr<KRRestNote>> notes_;
   bool reachToBottom_ = false;
 };

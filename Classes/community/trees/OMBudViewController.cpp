@@ -475,15 +475,8 @@ bool OMBudViewController::tableViewCellLongPressed(const std::shared_ptr<KRModel
 // ---- Input bar ----
 
 void OMBudViewController::changePositionWithInputbarHeight(double height, double duration) {
-  const auto table = tableView();
-  const double visible = fitTableAboveReplyBar(height, duration);
-  // The row being answered (else the newest) stays in sight above the bar; 64 is the navigation bar's share.
-  // The rows are counted here, not asked of the table, so a table not filled yet stays unfilled.
-  const int rows = numberOfRowsInSection(*table, 0);
-  if (rows > 0 && table->contentSize().height + 64 > visible) {
-    const int row = selectedRow_ >= 1 && selectedRow_ < rows ? selectedRow_ : rows - 1;
-    table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0), ui::TableViewScrollPosition::Bottom, true);
-  }
+  // The row being answered (else the newest) stays in sight above the bar.
+  keepRowAboveReplyBar(fitTableAboveReplyBar(height, duration), selectedRow_);
 }
 
 // ---- Image viewer: the bud's own pictures ----

@@ -38,6 +38,16 @@ double OMThreadViewController::fitTableAboveReplyBar(double barHeight, double du
   return visible;
 }
 
+void OMThreadViewController::keepRowAboveReplyBar(double visible, int row) {
+  const auto table = tableView();
+  // 64 is the navigation bar's share. The rows are counted here, not asked of the table, so a table not filled
+  // yet stays unfilled.
+  const int rows = numberOfRowsInSection(*table, 0);
+  if (rows <= 0 || table->contentSize().height + 64 <= visible) return;
+  const int target = row >= 1 && row < rows ? row : rows - 1;
+  table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(target, 0), ui::TableViewScrollPosition::Bottom, true);
+}
+
 bool OMThreadViewController::mine(const QJsonValue& ownerUserId) {
   const auto user = OMUserInfo::shareInfo()->user();
   const qint64 id = user ? fnd::integerValueOf(user->id()) : 0;

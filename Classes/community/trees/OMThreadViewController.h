@@ -42,6 +42,8 @@ class OMThreadViewController : public OMRefreshListViewController,
   void addReplyBar();
   // The table's height animates to what a reply bar of `barHeight` leaves of the view, which is answered.
   double fitTableAboveReplyBar(double barHeight, double duration);
+  // When the rows overflow `visible`, the row (1 or more; else the newest) scrolls down to sit just above the bar.
+  void keepRowAboveReplyBar(double visible, int row);
   // What a screen's reply bar has beyond the common one.
   virtual void setUpReplyBar(UIInputToolbar& bar) { (void)bar; }
   // Row 0's cell, and a reply's.

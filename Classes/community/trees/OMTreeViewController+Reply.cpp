@@ -25,6 +25,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <utility>
+
 namespace {
 
 constexpr double kJPEGQuality = 0.7;
@@ -87,7 +89,11 @@ void OMTreeViewController::setUpReplyBar(UIInputToolbar& bar) {
 }
 
 void OMTreeViewController::changePositionWithInputbarHeight(double height, double duration) {
-  fitTableAboveReplyBar(height, duration);
+  const double visible = fitTableAboveReplyBar(height, duration);
+  // The bar's first fit, as the screen opens, leaves the rows alone: a place restored from the cache stays.
+  if (!std::exchange(replyBarPlaced_, true)) return;
+  // Then a keyboard or panel coming, going or changing keeps the newest bud in sight above the bar.
+  keepRowAboveReplyBar(visible, -1);
 }
 
 bool OMTreeViewController::inputToolbarShouldBeginEditing(UIInputToolbar&) {

@@ -167,4 +167,5 @@ class OMTreeViewController final : public OMThreadViewController,
   bool sending_ = false;
   int finished_ = 0;
   bool bottomEnabled_ = true;
+  bool replyBarPlaced_ = false;
 };

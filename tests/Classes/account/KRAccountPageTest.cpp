@@ -10,6 +10,7 @@
 #include "Classes/account/KRAccountInfoViewController.h"
 #include "Classes/account/KRChangePasswordViewController.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
+#include "Classes/account/KROfficialWeibo.h"
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
@@ -253,6 +254,58 @@ TEST_F(AccountPageTest, BindingLogsInOnThePlatformAndSendsItsAccountWithTheCheck
   EXPECT_EQ(sent.value("third_token").toString(), QStringLiteral("tok"));
   EXPECT_EQ(sent.value("ukey").toString(), KRSocialPlatform::ukey(uid("qq-777"), 2));
   EXPECT_EQ(bindings(), 1);
+}
+
+// Binding the microblog follows the program's official account there and then posts the recommendation; a
+// follow that fails posts nothing, and a launch that names no official account follows no one.
+TEST_F(AccountPageTest, BindingTheMicroblogFollowsTheOfficialAccountAndPostsTheRecommendation) {
+  const struct {
+    const char* name;
+    QString official;
+    int followAnswer;
+    bool follows;
+    bool posts;
+  } cases[] = {
+      {"followed", QStringLiteral("2024"), clients::kSocialResponseSuccess, true, true},
+      {"follow refused", QStringLiteral("2024"), clients::kSocialResponseFailed, true, false},
+      {"no official account", QString(), clients::kSocialResponseSuccess, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    auto& social = clients::SocialClient::shared();
+    clients::SocialKeys keys;
+    if (!c.official.isEmpty()) keys.followAccounts.insert(clients::kSocialPlatformSina, c.official);
+    social.setKeys(keys);
+    social.setIdentity(clients::kSocialPlatformSina, {uid("wb-5"), QStringLiteral("微博君"), QStringLiteral("tok"), {}});
+    social.queueAnswer(clients::SocialOperation::Follow, clients::kSocialPlatformSina, c.followAnswer);
+    auto page = open();
+    tapRow(*page, 2, 2);
+    waitForToast(QStringLiteral("成功绑定"));
+    ASSERT_TRUE(waitUntil([&] { return accessoryText(*page, 2, 2) == QStringLiteral("微博君"); }));
+    settle(0.5);
+
+    std::vector<clients::SocialRequest> follows;
+    std::vector<clients::SocialRequest> shares;
+    for (const auto& r : social.requests()) {
+      if (r.operation == clients::SocialOperation::Follow) follows.push_back(r);
+      if (r.operation == clients::SocialOperation::Share) shares.push_back(r);
+    }
+    ASSERT_EQ(follows.size(), c.follows ? 1u : 0u);
+    if (c.follows) {
+      EXPECT_EQ(follows.front().platform, clients::kSocialPlatformSina);
+      EXPECT_EQ(follows.front().followUsid, c.official);
+    }
+    ASSERT_EQ(shares.size(), c.posts ? 1u : 0u);
+    if (c.posts) {
+      EXPECT_EQ(shares.front().platform, clients::kSocialPlatformSina);
+      EXPECT_EQ(shares.front().text, KROfficialWeibo::recommendationText());
+      EXPECT_TRUE(shares.front().text.startsWith(QStringLiteral("我说他们怎么谈了3年恋爱")));
+      EXPECT_EQ(shares.front().imageURL, KROfficialWeibo::recommendationImageURL());
+      EXPECT_TRUE(shares.front().imageURL.endsWith(QStringLiteral("/share_weibo.jpg")));
+    }
+  }
 }
 
 TEST_F(AccountPageTest, AMissingClientCannotBindOrUnbind) {

@@ -720,6 +720,60 @@ TEST_F(TreeScreen, TheBudScreenKeepsTheAnsweredRowOrElseTheLastAboveTheKeyboard)
   expectRowAboveTheBar(10);
 }
 
+TEST_F(TreeScreen, TheTreeScreenKeepsTheNewestBudAboveTheKeyboardAndThePanel) {
+  lastTree_ = tree(other_);
+  buds(lastTree_, 10, other_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 10; }));
+  const auto table = screen->tableView();
+  const auto bar = screen->inputToolbar();
+  const int last = 10;
+  ASSERT_EQ(table->numberOfRowsInSection(0), last + 1);
+  // The table ends where the bar (with whatever is under it) begins, and the newest bud is in full view at the
+  // bottom of it, above the loader's place.
+  const auto expectNewestAboveTheBar = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_NEAR(table->frame().maxY(), bar->frame().minY(), 0.5);
+    const ui::Rect r = table->rectForRowAtIndexPath({last, 0});
+    const double top = r.minY() - table->contentOffset().y;
+    const double bottom = r.maxY() - table->contentOffset().y;
+    EXPECT_GE(top, 0);
+    EXPECT_NEAR(bottom, table->bounds().height() - table->contentInset().bottom, 0.5);
+  };
+  table->setContentOffset({0, -table->contentInset().top});
+  advance(0.1);
+  const double fullHeight = table->frame().height();
+  ASSERT_GT(table->contentSize().height + 64, fullHeight - 300) << "the buds overflow a table over a keyboard";
+
+  // The keyboard: the table shrinks in an animation and the newest bud comes up above the bar.
+  driver_->tap(bar->textView());
+  advance(0.1);
+  ASSERT_TRUE(bar->textView()->isFirstResponder());
+  EXPECT_TRUE(table->layer()->animationForKey(QStringLiteral("bounds")));
+  advance(0.6);
+  EXPECT_LT(bar->frame().maxY(), screen->view()->bounds().height() - 100) << "the keyboard is up";
+  EXPECT_LT(table->frame().height(), fullHeight - 100);
+  expectNewestAboveTheBar("keyboard");
+
+  // The emoticon panel in its place: the newest bud stays above the bar.
+  driver_->tap(bar->emotionButton());
+  advance(0.7);
+  ASSERT_EQ(bar->mode(), UIInputToolbarModeEmotion);
+  expectNewestAboveTheBar("emoticon panel");
+
+  // A tap on a row closes it: the table grows back and the newest bud sits at its bottom.
+  table->setContentOffset({0, 0});
+  advance(0.1);
+  const auto cell = table->cellForRowAtIndexPath({1, 0});
+  ASSERT_TRUE(cell);
+  driver_->tap(cell);
+  advance(0.7);
+  EXPECT_FALSE(bar->textView()->isFirstResponder());
+  EXPECT_NEAR(table->frame().height(), fullHeight, 0.5);
+  EXPECT_EQ(nav_->topViewController(), screen) << "a tap that closes the keyboard opens nothing";
+  expectNewestAboveTheBar("closed");
+}
+
 TEST_F(TreeScreen, TheViewerNumbersEveryPictureOfThePageAndShowsCachedThumbnails) {
   lastTree_ = tree(other_);
   const auto pictures = [](int count, const QString& name) {

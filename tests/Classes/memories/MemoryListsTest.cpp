@@ -8,6 +8,7 @@
 #include "Classes/memories/KRMemoryFavoriteEmptyCell.h"
 #include "Classes/memories/KRMemorySearchViewController.h"
 #include "Classes/notes/KRNoteCell.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
@@ -230,6 +231,92 @@ TEST_F(MemoryListsTest, AnniversaryCardsSitUnderTheStyledDayCountAndOpenTheirDay
   driver().tap(nav->navigationBar()->backButtonView());
   advance(1);
   ASSERT_EQ(nav->topViewController(), memories);
+}
+
+// The header with the start date and the day count shows whole under the navigation bar when the list first
+// shows, after each screen it opens comes back, and after the other segment was shown in between.
+TEST_F(MemoryListsTest, TheAnniversaryHeaderShowsWholeBelowTheBarAfterPushesAndSwitches) {
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
+  store(favorite(1, dateText(today - 365), 53, "在一起"));
+  auto memories = std::make_shared<KRAllMemoryViewController>();
+  const auto nav = mount(memories);
+  const auto list = openAnniversaries(driver(), *memories);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(runUntil([&] { return list->favoriteDataSource()->favoriteModels().size() == 1u; }));
+  const auto& header = list->headerView();
+  const ui::Color ink = skinColor("kSkinMainTextColor");
+  const auto expectHeaderWhole = [&](const char* when) {
+    SCOPED_TRACE(when);
+    advance(1);
+    window()->layoutIfNeeded();
+    const double barBottom = nav->navigationBar()->convertRectToView(nav->navigationBar()->bounds(), nullptr).maxY();
+    const ui::Rect shown = header->convertRectToView(header->bounds(), nullptr);
+    EXPECT_NEAR(shown.minY(), barBottom, 0.5) << "the header starts right under the bar";
+    // Both lines of the header are drawn where they sit.
+    const QImage shot = driver().screenshot();
+    for (const auto& label : {header->fellInLoveDateLabel(), header->dateLabel()}) {
+      const ui::Rect r = label->convertRectToView(label->bounds(), nullptr);
+      EXPECT_GE(r.minY(), barBottom);
+      int inked = 0;
+      for (double y = 1; y < r.height() - 1; y += 1) {
+        for (double x = 0; x < r.width(); x += 1) inked += near(pixel(shot, label, {x, y}), ink) ? 1 : 0;
+      }
+      EXPECT_GT(inked, 20) << label->text().toStdString();
+    }
+  };
+  expectHeaderWhole("first shown");
+
+  // A card's day and back.
+  driver().tap(list->tableView()->cellForRowAtIndexPath({0, 0}));
+  advance(1);
+  ASSERT_NE(std::dynamic_pointer_cast<KRFavorityDetailViewController>(nav->topViewController()), nullptr);
+  driver().tap(nav->navigationBar()->backButtonView());
+  expectHeaderWhole("back from the day");
+
+  // The add button's editor and back, twice.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_FALSE(nav->navigationBar()->rightViews().empty());
+    driver().tap(nav->navigationBar()->rightViews().front());
+    advance(1);
+    ASSERT_NE(nav->topViewController(), memories);
+    driver().tap(nav->navigationBar()->backButtonView());
+    expectHeaderWhole("back from the editor");
+  }
+
+  // The other segment and back.
+  const auto title = std::dynamic_pointer_cast<KRSkinNavigationTitleView>(memories->navigationItem()->titleView());
+  ASSERT_NE(title, nullptr);
+  const auto& segments = title->segmentControl();
+  driver().tapAt(segments->convertPointToView({segments->bounds().width() * 0.25, segments->bounds().height() / 2}, nullptr));
+  advance(1);
+  ASSERT_EQ(memories->selectedIndex(), 0);
+  ASSERT_EQ(openAnniversaries(driver(), *memories), list);
+  expectHeaderWhole("back from the other segment");
+}
+
+TEST_F(MemoryListsTest, TappingASearchResultOpensTheNoteOnItsOwnCard) {
+  store(note(7, dayStart(20000) + 60, QStringLiteral("海边散步")));
+  store(note(8, dayStart(20000) + 30, QStringLiteral("山上看海边")));
+  auto search = std::make_shared<KRMemorySearchViewController>();
+  const auto nav = mount(search);
+  search->searchBar()->setText(QStringLiteral("海边"));
+  search->textDidChange(*search->searchBar(), QStringLiteral("海边"));
+  advance(0.5);
+  window()->layoutIfNeeded();
+  ASSERT_EQ(search->resultArray().size(), 2u);
+  const auto second = search->tableView()->cellForRowAtIndexPath({1, 0});
+  ASSERT_NE(second, nullptr);
+  driver().tap(second);
+  advance(1);
+  const auto detail = std::dynamic_pointer_cast<KRNoteDetailViewController>(nav->topViewController());
+  ASSERT_NE(detail, nullptr);
+  // The detail shows the very card of the result, and the note it belongs to.
+  EXPECT_EQ(detail->feedLayoutInfo(), search->resultArray()[1]);
+  EXPECT_EQ(detail->note_id().toInteger(), 8);
+  window()->layoutIfNeeded();
+  const auto card = std::dynamic_pointer_cast<KRNoteCell>(detail->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->info(), search->resultArray()[1]);
 }
 
 TEST_F(MemoryListsTest, WithoutAnniversariesTheListShowsOneRowThatTakesNoTap) {

@@ -76,7 +76,7 @@ TEST_F(AnniversaryListRules, RepeatingKindsCountTheirOwnDayAsTodayAndSortNearest
   store(favorite(6, dateText(today + 1), 20, "hidden", 25));
   QStringList order;
   QStringList tips;
-  for (const auto& f : KRMemoryQueries::sortedFavorites()) {
+  for (const auto& f : KRMemoryFavoriteDataSource::read()) {
     order << f->desc().toString();
     const auto [tip, count] = KRMemoryFavoriteCell::countDownTexts(f->fireDateCountDown());
     tips << tip + count;
