@@ -9,10 +9,11 @@ if(KORRIN_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# The test programs that exercise threads: the platform's foundation and network, the store, the service road,
-# the models with their sync, and the loopback stand-ins. A tsan build registers only these with CTest.
+# The test programs that exercise threads: the platform's foundation, network and clients (the chat client's store
+# is written from the chat's row queue while a sign-off drops it), the store, the service road, the models with
+# their sync, and the loopback stand-ins. A tsan build registers only these with CTest.
 set(KORRIN_TSAN_TEST_PROGRAMS
-    korrin_test_platform_foundation korrin_test_platform_net
+    korrin_test_platform_foundation korrin_test_platform_net korrin_test_platform_clients
     korrin_test_classes_db korrin_test_classes_http korrin_test_classes_model
     korrin_test_classes_community_services
     korrin_test_standin_cloudstore korrin_test_standin_couple korrin_test_standin_map korrin_test_standin_push)
