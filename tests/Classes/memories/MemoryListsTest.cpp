@@ -252,8 +252,14 @@ TEST_F(MemoryListsTest, TheAnniversaryHeaderShowsWholeBelowTheBarAfterPushesAndS
     const double barBottom = nav->navigationBar()->convertRectToView(nav->navigationBar()->bounds(), nullptr).maxY();
     const ui::Rect shown = header->convertRectToView(header->bounds(), nullptr);
     EXPECT_NEAR(shown.minY(), barBottom, 0.5) << "the header starts right under the bar";
-    // Both lines of the header are drawn where they sit.
+    // The header's top edge is on the page, not on the bar, and both its lines are drawn.
     const QImage shot = driver().screenshot();
+    const QColor bar = pixel(shot, nav->navigationBar(), {5, 5});
+    const QColor headerTop = pixel(shot, header, {5, 2});
+    EXPECT_GT(std::abs(bar.red() - headerTop.red()) + std::abs(bar.green() - headerTop.green()) +
+                  std::abs(bar.blue() - headerTop.blue()),
+              60)
+        << bar.name().toStdString() << " " << headerTop.name().toStdString();
     for (const auto& label : {header->fellInLoveDateLabel(), header->dateLabel()}) {
       const ui::Rect r = label->convertRectToView(label->bounds(), nullptr);
       EXPECT_GE(r.minY(), barBottom);
