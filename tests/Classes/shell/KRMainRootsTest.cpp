@@ -146,6 +146,7 @@ TEST_F(KRMainRootsTest, SignOutLeavesNothingForTheNextCoupleToTripOn) {
   centre->setHasNewFeedBack(true);
   centre->setHasNewNote(true);
   ui::ProgressStrip::showWithMessage(KRDrawerManager::kSending);
+  standin_->service().clearCalls();
 
   KRAppDelegate::switchToStart();
   advance(1);
@@ -159,7 +160,8 @@ TEST_F(KRMainRootsTest, SignOutLeavesNothingForTheNextCoupleToTripOn) {
   EXPECT_FALSE(ui::ProgressStrip::isShown());
   EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
-  EXPECT_TRUE(calls_.contains(QStringLiteral("reportPushInfo")));
+  // The alias goes with the account.
+  EXPECT_TRUE(waitUntil([this] { return pushReports() > 0; }));
 
   // The next couple starts on the first tab with fresh roots.
   archiveAccount();
