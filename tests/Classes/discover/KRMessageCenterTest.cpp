@@ -143,7 +143,8 @@ class KRMessageCenterChatTest : public KRMessageCenterTest {
   }
 
   [[nodiscard]] QString chatPassword(qint64 user) {
-    return standin::CoupleService::chatLoginPassword(standin_->userRow(user)->value(QStringLiteral("im_pwd")).toString());
+    return standin::CoupleService::chatLoginPassword(
+        standin_->userRow(user)->value(QStringLiteral("im_pwd")).toString());
   }
   static bool login(const std::shared_ptr<clients::IMClient>& client, const QString& user, const QString& password) {
     bool done = false;
@@ -170,8 +171,8 @@ TEST_F(KRMessageCenterChatTest, UnreadChatAddsOneToTheIconHoweverMuchIsUnread) {
   for (const char* text : {"在吗", "晚安"}) {
     bool sent = false;
     partner_->asyncSendMessage(
-        std::make_shared<clients::IMMessage>(me, clients::IMMessage::Bodies{
-                                                     std::make_shared<clients::IMTextMessageBody>(QString::fromUtf8(text))}),
+        std::make_shared<clients::IMMessage>(
+            me, clients::IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>(QString::fromUtf8(text))}),
         [&sent](const auto&, const auto&) { sent = true; });
     ASSERT_TRUE(runUntil([&] { return sent; }));
   }

@@ -198,9 +198,10 @@ TEST_F(KRAppDelegateTest, LifeCycleEventsReachTheServices) {
   // No passcode: no lock on the way out.
   EXPECT_EQ(root()->presentedViewController(), nullptr);
 
-  standin_->service().clearCalls();
+  const QString mark = markPushReports();
   app.becomeActive();
-  EXPECT_TRUE(waitUntil([this] { return pushReports() == 1; }));
+  EXPECT_TRUE(runUntil([&] { return pushReports(mark) > 0; }));
+  EXPECT_EQ(pushReports(mark), 1);
   EXPECT_EQ(clients::IMClient::sharedClient()->lastApplicationEvent(), clients::IMApplicationEvent::DidBecomeActive);
   const decltype(refreshes) expected{{kKRRefreshFeedNotification, 8}, {kKRRefreshMemoryNotification, 13}};
   EXPECT_EQ(refreshes, expected);

@@ -35,7 +35,7 @@ namespace korrintest {
 // Launches the real delegate on the shared application over an account archived in the test's sandbox; every
 // manager the roads touch is emptied again afterwards. Once launched, the push manager knows a device token and
 // a client id (as the push service would have told it), so each report of the push alias reaches the couple
-// stand-in as a device report.
+// stand-in as a device report. The archived account is not the stand-in's: nothing here waits for its replies.
 class AppLaunchTestCase : public UITestCase {
  protected:
   void SetUp() override {
@@ -93,19 +93,26 @@ class AppLaunchTestCase : public UITestCase {
     EXPECT_TRUE(fnd::Application::sharedApplication()->launch(delegate_, options));
     advance(0.1);
     const auto push = KRPushManager::shareInstance();
-    push->setDeviceToken(QStringLiteral("0f0f"));
+    push->setDeviceToken(QStringLiteral("launch"));
     push->pushClientDidRegister(QStringLiteral("cid"));
-    EXPECT_TRUE(waitUntil([this] { return pushReports() > 0; }));
-    standin_->service().clearCalls();
     return delegate_;
   }
 
   [[nodiscard]] ui::ViewController::Ptr root() const { return window()->rootViewController(); }
 
-  // The push alias reports that reached the couple service since the last clearCalls().
-  [[nodiscard]] int pushReports() const {
+  // A fresh device token: the push alias reports made from now on carry it.
+  QString markPushReports() {
+    static int serial = 0;
+    const QString token = QStringLiteral("mark%1x").arg(++serial);
+    KRPushManager::shareInstance()->setDeviceToken(token);
+    return token;
+  }
+  // The push alias reports with that token that reached the couple service.
+  [[nodiscard]] int pushReports(const QString& token) const {
     int count = 0;
-    for (const auto& call : standin_->service().calls()) count += call.path == QLatin1String("/api/v2/device/") ? 1 : 0;
+    for (const auto& call : standin_->service().calls()) {
+      if (call.path == QLatin1String("/api/v2/device/") && call.rawBody.contains(token.toUtf8())) ++count;
+    }
     return count;
   }
 
