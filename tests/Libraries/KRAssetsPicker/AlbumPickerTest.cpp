@@ -438,7 +438,7 @@ TEST_F(AlbumPickerTest, CropModeReturnsTheSquareCropAfterThePickerCloses) {
   EXPECT_TRUE(crop->forceQuadCrop());
   EXPECT_EQ(crop->retakeButton()->titleForState(ui::ControlStateNormal), QStringLiteral("返回"));
   driver().tap(crop->useButton());
-  ASSERT_TRUE(runUntil([&] { return !delegate->crops.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !delegate->crops.empty(); }));
   ASSERT_EQ(delegate->crops.size(), 1u);
   ASSERT_TRUE(delegate->crops[0]);
   EXPECT_EQ(delegate->crops[0]->size().width, delegate->crops[0]->size().height);
