@@ -3,6 +3,7 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/chat/KRChatManager.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/KRRefreshOperation.h"
 #include "Classes/shell/helpers/KRRefreshType.h"
@@ -16,11 +17,6 @@
 
 namespace KRUserInfo_Refresh {
 namespace {
-
-std::function<void()>& chatLoginHandler() {
-  static std::function<void()> handler;
-  return handler;
-}
 
 void postProfileRefresh(const QString& name) {
   fnd::NotificationCenter::defaultCenter().post(
@@ -138,8 +134,8 @@ void applyProfileReply(KRUserInfo& info, const QJsonObject& data) {
   info.archiveToDisk();
   postProfileRefresh(kKRRefreshFeedNotification);
   postProfileRefresh(kKRRefreshSettingsNotification);
-  if (!info.im_pwd().isEmpty() && chatLoginHandler()) {
-    chatLoginHandler()();
+  if (!info.im_pwd().isEmpty()) {
+    KRChatManager::shareInstance()->loginUser();
   }
 }
 
@@ -148,8 +144,6 @@ namespace {
 QJsonValue myID(const KRUserInfo& info) { return info.me() ? info.me()->id() : QJsonValue(); }
 
 }  // namespace
-
-void setChatLoginHandler(std::function<void()> handler) { chatLoginHandler() = std::move(handler); }
 
 void refreshInfoFromNetWork() {
   auto info = KRUserInfo::shareInfo();
@@ -173,8 +167,9 @@ void refreshInfoFromNetWork() {
           {});
 }
 
-void updateUserCouldSettings(KRUserInfo& info) {
+void updateUserCouldSettings(KRUserInfo& info, std::function<void(bool saved)> done) {
   if (!info.isValidity()) {
+    if (done) done(false);
     return;
   }
   QJsonObject settings = NSString_JSON::toDicationary(info.user_settings()).value_or(QJsonObject());
@@ -183,18 +178,22 @@ void updateUserCouldSettings(KRUserInfo& info) {
   settings.insert(QStringLiteral("sound_effect"), info.soundEffectEnable() ? QStringLiteral("1") : QStringLiteral("0"));
   settings.insert(QStringLiteral("sunshine"), QString::number(info.sunshineBoyEnable()));
   const QJsonValue asked = myID(info);
+  // Not claimed: the central handler reports a failure too.
   KRHttpApi::apiCouldSettingsWithData({{QStringLiteral("settings"), compact(settings)}}, QStringLiteral("PUT"),
                                       QStringLiteral("user"))
       ->requestWithSuccess(
-          [asked](const QJsonValue& data) {
+          [asked, done](const QJsonValue& data) {
             auto current = KRUserInfo::shareInfo();
             const QJsonValue text = data.toObject().value(QStringLiteral("settings"));
             if (text.isString() && myID(*current) == asked) {
               current->setUser_settings(text.toString());
               current->archiveToDisk();
             }
+            if (done) done(true);
           },
-          {});
+          [done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            if (done) done(false);
+          });
 }
 
 void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key) {

@@ -14,14 +14,13 @@ namespace KRUserInfo_Refresh {
 
 // Does nothing unless the account state is valid.
 void refreshInfoFromNetWork();
-void updateUserCouldSettings(KRUserInfo& info);
+// `done`, when given, hears whether the service took the settings (also when nothing is sent: false).
+void updateUserCouldSettings(KRUserInfo& info, std::function<void(bool saved)> done = {});
 // key: "group_photo" or "declaration"; any other key sends the stored object unchanged.
 void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key);
 
-// What a profile reply changes, in the order the refresh applies it (the refresh's success step).
+// What a profile reply changes, in the order the refresh applies it (the refresh's success step). A reply that
+// brings a chat password logs the chat in at once (right after a sign-in), not a tick later.
 void applyProfileReply(KRUserInfo& info, const QJsonObject& data);
-
-// The chat manager installs its login here; a refresh that brings a chat password calls it.
-void setChatLoginHandler(std::function<void()> handler);
 
 }  // namespace KRUserInfo_Refresh

@@ -5,6 +5,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/shell/KRAppDelegate.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/NSString+Encryption.h"
 #include "Classes/shell/helpers/NSString+Extension.h"
@@ -380,11 +381,7 @@ void KRChatManager::notifyInBackground(const clients::IMMessage& message) {
   }
 }
 
-void KRChatManager::refreshBadge() {
-  if (const auto& refresh = KRMessageCenter::hooks().refreshBadge) {
-    refresh();
-  }
-}
+void KRChatManager::refreshBadge() { KRDrawerManager::shareManager()->refreshBadge(); }
 
 void KRChatManager::vibrate() { client()->deviceManager()->playVibration(); }
 

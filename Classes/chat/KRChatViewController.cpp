@@ -7,7 +7,7 @@
 #include "Classes/chat/KRChatTextCell.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModelManager.h"
-#include "Classes/discover/KRMessageCenter.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/widgets/KRNavManager.h"
@@ -176,9 +176,7 @@ void KRChatViewController::viewWillDisappear(bool animated) {
     IMConversation_Extension::markAllMessagesAsRead_ByDB(*conversation_, true);
   }
   client()->deviceManager()->disableProximitySensor();
-  if (const auto& refresh = KRMessageCenter::hooks().refreshBadge) {
-    refresh();
-  }
+  KRDrawerManager::shareManager()->refreshBadge();
 }
 
 void KRChatViewController::dismiss() { KRChatManager::shareInstance()->dismissChatVC(); }

@@ -13,26 +13,37 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/community/groves/OMGroveViewController.h"
+#include "Classes/community/trees/OMBudViewController.h"
+#include "Classes/community/trees/OMTreeViewController.h"
+#include "Classes/discover/KRSunshineBoyViewController.h"
+#include "Classes/discover/KRWebPageScreens.h"
+#include "Classes/discover/KRWebViewController.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/KRAppDelegate.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/KRRefreshOperation.h"
 #include "Classes/shell/helpers/KRRefreshType.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
+#include "Classes/shell/helpers/NSString+Extension.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
 #include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRBaseNavController.h"
+#include "Libraries/KRPasscode/KRPasscodeViewController.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SystemSound.h"
+#include "Platform/UI/Controllers/AlertView.h"
 
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace {
-
-using TopScreen = KRMessageCenterHooks::TopScreen;
 
 constexpr double kNoteDetailDelay = 0.5;
 constexpr double kFetchAfterDetail = 1.0;
@@ -40,9 +51,40 @@ constexpr double kOpenLinkDelay = 1.0;
 
 bool isActive() { return fnd::Application::sharedApplication()->applicationState() == fnd::ApplicationState::Active; }
 
+// The screen the user sees, as far as routing needs to know it.
+struct TopScreen {
+  enum class Kind { Other, Passcode, Chat, NoteDetail, WebPage, Tree, Bud, Grove };
+  Kind kind = Kind::Other;
+  // WebPage: the address shown; Tree, Bud, Grove: the decimal id shown.
+  QString value;
+};
+
 TopScreen topScreen() {
-  const auto& h = KRMessageCenter::hooks();
-  return h.topScreen ? h.topScreen() : TopScreen{};
+  using Kind = TopScreen::Kind;
+  const auto shown = KRAppDelegate::topVC();
+  const auto idText = [](const QJsonValue& id) { return NSString_Extension::decimalID(id).value_or(QString()); };
+  if (std::dynamic_pointer_cast<KRPasscodeViewController>(shown)) return {Kind::Passcode, {}};
+  if (std::dynamic_pointer_cast<KRChatViewController>(shown)) return {Kind::Chat, {}};
+  if (std::dynamic_pointer_cast<KRNoteDetailViewController>(shown)) return {Kind::NoteDetail, {}};
+  if (const auto page = std::dynamic_pointer_cast<KRWebViewController>(shown)) return {Kind::WebPage, page->url()};
+  if (const auto tree = std::dynamic_pointer_cast<OMTreeViewController>(shown)) {
+    return {Kind::Tree, idText(tree->tree_id())};
+  }
+  if (const auto bud = std::dynamic_pointer_cast<OMBudViewController>(shown)) return {Kind::Bud, idText(bud->bud_id())};
+  if (const auto grove = std::dynamic_pointer_cast<OMGroveViewController>(shown)) {
+    return {Kind::Grove, idText(grove->grove_id())};
+  }
+  return {};
+}
+
+// Screens a payload opens go onto the selected tab's stack, whatever is presented over it; false when the main
+// interface is not up.
+bool pushOnSelectedTab(const ui::ViewController::Ptr& screen) {
+  const auto nav =
+      std::dynamic_pointer_cast<KRBaseNavController>(KRDrawerManager::shareManager()->currentViewController());
+  if (!nav || !screen) return false;
+  nav->pushViewController(screen, true);
+  return true;
 }
 
 void logReceive(const QString& label) { KRHttpHooks::event(QStringLiteral("4_push_receive"), label); }
@@ -92,7 +134,6 @@ void KRMessageCenter::handleOpenVC(const QVariantMap& payload, bool viaPasscode)
     }
     return;
   }
-  const auto& h = hooks();
   switch (p.type) {
     case KRPushTypeSystemNotice:
       handleSystemNotice(p);
@@ -116,23 +157,14 @@ void KRMessageCenter::handleOpenVC(const QVariantMap& payload, bool viaPasscode)
       handleCreateNote(p);
       return;
     case KRPushTypeSunshine:
-      if (h.openDailyCompanion) {
-        h.openDailyCompanion();
-      }
+      pushOnSelectedTab(std::make_shared<KRSunshineBoyViewController>());
       return;
     case KRPushTypeBook:
-      if (h.openMall) {
-        h.openMall();
-      }
+      pushOnSelectedTab(std::make_shared<KRBookViewController>());
       return;
     case KRPushTypeChat:
-      if ((!isActive() || viaPasscode) && topScreen().kind != TopScreen::Kind::Chat &&
-          !std::dynamic_pointer_cast<KRChatViewController>(KRAppDelegate::topVC())) {
-        if (h.showChat) {
-          h.showChat();
-        } else {
-          KRChatManager::shareInstance()->showChatVC();
-        }
+      if ((!isActive() || viaPasscode) && topScreen().kind != TopScreen::Kind::Chat) {
+        KRChatManager::shareInstance()->showChatVC();
       }
       return;
     default:
@@ -171,13 +203,14 @@ void KRMessageCenter::handleSystemNotice(const KRPushPayload& p) {
     }
     return;
   }
-  const auto& h = hooks();
-  if (!p.text || p.text->isEmpty() || !h.showNotice) {
+  if (!p.text || p.text->isEmpty()) {
     return;
   }
   const bool withLink = !url.isEmpty();
-  h.showNotice(*p.text, withLink, [url, withLink](bool open) {
-    if (open && withLink) {
+  const QStringList others = withLink ? QStringList{QStringLiteral("去看看")} : QStringList{};
+  auto alert = std::make_shared<ui::AlertView>(QStringLiteral("通知"), *p.text, QStringLiteral("确定"), others);
+  UIView_Extension::showWithCompletionHandler(alert, [url, withLink](int index) {
+    if (index == 1 && withLink) {
       fnd::RunLoop::main().postAfter(kOpenLinkDelay, [url] { openLink(url); });
     }
   });
@@ -243,8 +276,7 @@ void KRMessageCenter::handleComment(const KRPushPayload& p, const QVariantMap& p
   std::weak_ptr<KRMessageCenter> weak = weak_from_this();
   fnd::RunLoop::main().postAfter(kNoteDetailDelay, [weak, noteId] {
     auto self = weak.lock();
-    const auto& h = hooks();
-    if (!self || !h.openNoteDetail || !h.openNoteDetail(noteId)) {
+    if (!self || !pushOnSelectedTab(KRNoteDetailViewController::initWithNoteId(QJsonValue(noteId)))) {
       return;
     }
     fnd::RunLoop::main().postAfter(kFetchAfterDetail, [weak] {
@@ -310,8 +342,7 @@ void KRMessageCenter::handleAnniversary(const KRPushPayload& p, const QVariantMa
 }
 
 void KRMessageCenter::handleCreateNote(const KRPushPayload& p) {
-  const auto& h = hooks();
-  if (KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn && !isActive() && h.openComposer) {
-    h.openComposer(p.text.value_or(QString()));
+  if (KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn && !isActive()) {
+    KRDrawerManager::shareManager()->openCreationUIWithType(1, {{QStringLiteral("text"), p.text.value_or(QString())}});
   }
 }

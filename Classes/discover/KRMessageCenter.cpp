@@ -6,11 +6,14 @@
 #include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/DB/rows/OMBird.h"
 #include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/community/OMHttpApi.h"
 #include "Classes/Model/KRRestMessage.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/community/services/OMUserInfo.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
@@ -47,11 +50,6 @@ namespace {
 std::shared_ptr<KRMessageCenter>& sharedSlot() {
   static auto* center = new std::shared_ptr<KRMessageCenter>();
   return *center;
-}
-
-KRMessageCenterHooks& hookSlot() {
-  static KRMessageCenterHooks hooks;
-  return hooks;
 }
 
 qint64 nowSeconds() { return static_cast<qint64>(fnd::Clock::now()); }
@@ -93,10 +91,6 @@ std::shared_ptr<KRMessageCenter> KRMessageCenter::shareCenter() {
 
 void KRMessageCenter::resetSharedCenterForTests() { sharedSlot().reset(); }
 
-void KRMessageCenter::setHooks(KRMessageCenterHooks hooks) { hookSlot() = std::move(hooks); }
-
-const KRMessageCenterHooks& KRMessageCenter::hooks() { return hookSlot(); }
-
 KRMessageCenter::~KRMessageCenter() { fnd::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void KRMessageCenter::observe() {
@@ -125,8 +119,7 @@ int KRMessageCenter::menuMessageCount(int index) {
 }
 
 int KRMessageCenter::messageCount() {
-  const int chat =
-      hooks().chatUnreadCount ? hooks().chatUnreadCount() : KRChatManager::shareInstance()->unreadMessageCount();
+  const int chat = KRChatManager::shareInstance()->unreadMessageCount();
   return menuMessageCount(0) + menuMessageCount(1) + (chat > 0 ? 1 : 0);
 }
 
@@ -146,11 +139,7 @@ int KRMessageCenter::getOMMessageCount() {
   return s ? s->selectCountModel<OMBird>(KRStoreCatalogue::unreadBirdsAll()) : 0;
 }
 
-void KRMessageCenter::refreshBadge() {
-  if (hooks().refreshBadge) {
-    hooks().refreshBadge();
-  }
-}
+void KRMessageCenter::refreshBadge() { KRDrawerManager::shareManager()->refreshBadge(); }
 
 // Fetches
 
@@ -269,8 +258,7 @@ void KRMessageCenter::pullKRMessagesForTable(const std::shared_ptr<ui::TableView
 }
 
 void KRMessageCenter::fetchOMMessages() {
-  const auto& h = hooks();
-  if (!h.communityUserValid || !h.communityUserValid() || !h.fetchCommunityMessages || fetchingOM_) {
+  if (!OMUserInfo::shareInfo()->isValidity() || fetchingOM_) {
     return;
   }
   const auto s = store();
@@ -283,7 +271,7 @@ void KRMessageCenter::fetchOMMessages() {
     parameters.insert(QStringLiteral("timestamp"), row->create_timestamp());
   }
   std::weak_ptr<KRMessageCenter> weak = weak_from_this();
-  h.fetchCommunityMessages(parameters, [weak](std::optional<QJsonValue> data) {
+  const auto finish = [weak](const std::optional<QJsonValue>& data) {
     auto self = weak.lock();
     if (!self) {
       return;
@@ -295,7 +283,11 @@ void KRMessageCenter::fetchOMMessages() {
     }
     self->refreshBadge();
     self->fetchingOM_ = false;
-  });
+  };
+  OMHttpApi::apiMessageWithData(parameters)
+      ->requestWithSuccess(
+          [finish](const QJsonValue& data) { finish(data); },
+          [finish](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { finish(std::nullopt); });
 }
 
 void KRMessageCenter::storeOMMessages(const QJsonValue& data) {

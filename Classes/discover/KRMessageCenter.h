@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Classes/discover/KRMessageCenterHooks.h"
 #include "Classes/discover/services/KRPushPayload.h"
 
 #include "Platform/Foundation/Notification.h"
@@ -39,8 +38,6 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   [[nodiscard]] static std::shared_ptr<KRMessageCenter> shareCenter();
   // Drops the shared centre and its observers; the next shareCenter() makes a new one.
   static void resetSharedCenterForTests();
-  static void setHooks(KRMessageCenterHooks hooks);
-  [[nodiscard]] static const KRMessageCenterHooks& hooks();
 
   ~KRMessageCenter();
   KRMessageCenter(const KRMessageCenter&) = delete;
@@ -71,6 +68,9 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   // The message screens' pull: `refresh` runs once the service answered, then the table's pull indicator stops.
   static void pullKRMessagesForTable(const std::shared_ptr<ui::TableView>& table, std::function<void()> refresh);
   [[nodiscard]] bool isFetchingOMMessages() const { return fetchingOM_; }
+  // Stores a community reply's "messages", "broadcast" and "notices"; one already stored (same kind, time and
+  // content) is skipped, and so are elements of other kinds or without a time.
+  static void storeOMMessages(const QJsonValue& data);
 
   // Writes the birthday reminder rows due today (three days ahead and on the day, for both partners).
   void checkBirthday();
@@ -125,7 +125,6 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   void handleCreateNote(const KRPushPayload& p);
   [[nodiscard]] bool topScreenShows(const QString& url) const;
 
-  void storeOMMessages(const QJsonValue& data);
   void refreshBadge();
 
   QSet<QString> notePushIndexSet_;

@@ -2,24 +2,12 @@
 
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountActivateViewController.h"
+#include "Classes/discover/KRWebBridgeScreens.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
-
-namespace {
-
-KRWebViewController::BridgeHooksInstaller& defaultBridgeHooks() {
-  static KRWebViewController::BridgeHooksInstaller installer;
-  return installer;
-}
-
-}  // namespace
-
-void KRWebViewController::setDefaultBridgeHooks(BridgeHooksInstaller installer) {
-  defaultBridgeHooks() = std::move(installer);
-}
 
 KRWebViewController::KRWebViewController(const QString& url)
     : url_(KRWebBridge::addressWithToken(url, KRUserInfo::shareInfo()->access_token())) {}
@@ -145,6 +133,6 @@ KRWebBridge::Hooks KRWebViewController::bridgeHooks() {
       nav->pushViewController(std::make_shared<KRAccountActivateViewController>(), true);
     }
   };
-  if (const auto& install = defaultBridgeHooks()) install(*this, hooks);
+  KRWebBridgeScreens::install(*this, hooks);
   return hooks;
 }

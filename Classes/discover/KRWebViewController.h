@@ -18,10 +18,6 @@ class KRWebViewController : public KRSecondViewController {
  public:
   using Ptr = std::shared_ptr<KRWebViewController>;
 
-  // What the running program adds to every browser's bridge hooks (sheets and screens that live elsewhere).
-  using BridgeHooksInstaller = std::function<void(KRWebViewController& browser, KRWebBridge::Hooks& hooks)>;
-  static void setDefaultBridgeHooks(BridgeHooksInstaller installer);
-
   // The address after the token rule; loading starts when the view loads.
   explicit KRWebViewController(const QString& url);
 

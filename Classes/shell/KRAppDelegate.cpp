@@ -15,6 +15,7 @@
 #include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/community/main/OMMainViewController.h"
+#include "Classes/community/services/OMUserInfo.h"
 #include "Classes/discover/KRDiscoverViewController.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/notes/KRFeedViewController.h"
@@ -73,11 +74,6 @@
 
 namespace {
 
-KRAppHooks& hookStore() {
-  static KRAppHooks hooks;
-  return hooks;
-}
-
 void analyticsEvent(const QString& name, const QString& label = {}) {
   clients::AnalyticsClient::shared().event(name, label);
 }
@@ -94,10 +90,6 @@ bool isUnlockScreen(const ui::ViewController::Ptr& controller) {
 }
 
 }  // namespace
-
-void KRAppDelegate::setHooks(KRAppHooks hooks) { hookStore() = std::move(hooks); }
-
-const KRAppHooks& KRAppDelegate::hooks() { return hookStore(); }
 
 std::shared_ptr<KRAppDelegate> KRAppDelegate::current() {
   return std::dynamic_pointer_cast<KRAppDelegate>(fnd::Application::sharedApplication()->delegate());
@@ -133,7 +125,7 @@ bool KRAppDelegate::didFinishLaunchingWithOptions(fnd::Application& application,
   const auto user = KRUserInfo::shareInfo();
   user->unarchiveFromDisk();
   KRLOG(8, "UI", "login user %1", user->description().value_or(QString()));
-  if (hookStore().restoreCommunityUser) hookStore().restoreCommunityUser();
+  OMUserInfo::shareInfo()->unarchiveFromDisk();
   KRLOG(8, "UI", "login omela user restored");
   analyticsEvent(QStringLiteral("4_app_opened"));
   launchEnv(application, launchOptions);
@@ -160,7 +152,7 @@ bool KRAppDelegate::didFinishLaunchingWithOptions(fnd::Application& application,
   } else {
     user->setSessionStatus(KRSessionStatus::SignedOut);
     KRChatManager::shareInstance()->logoutUser();
-    if (hookStore().clearCommunityUser) hookStore().clearCommunityUser();
+    OMUserInfo::shareInfo()->clear();
     window_->setRootViewController(launchStartUIWithOptions(launchOptions));
     showStartup();
     showIntro();
@@ -220,7 +212,9 @@ void KRAppDelegate::launchNetwork() {
 void KRAppDelegate::launchPush(fnd::Application& application) {
   application.registerForRemoteNotificationTypes(fnd::RemoteNotificationTypeBadge | fnd::RemoteNotificationTypeSound |
                                                  fnd::RemoteNotificationTypeAlert);
-  if (hookStore().startPush) hookStore().startPush();
+  const auto push = KRPushManager::shareInstance();
+  push->setDelegate(shared_from_this());
+  push->startSdk();
 }
 
 void KRAppDelegate::launchDataAnalyze() {
@@ -462,8 +456,9 @@ void KRAppDelegate::introDidFinish(ui::IntroPager& intro) {
 
 void KRAppDelegate::applicationDidEnterBackground(fnd::Application& application) {
   clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::DidEnterBackground);
-  if (hookStore().messageCount) application.setApplicationIconBadgeNumber(hookStore().messageCount());
-  if (hookStore().registerLocalNotification) hookStore().registerLocalNotification();
+  const auto centre = KRMessageCenter::shareCenter();
+  application.setApplicationIconBadgeNumber(centre->messageCount());
+  centre->registerLocalNotification();
 }
 
 void KRAppDelegate::applicationWillResignActive(fnd::Application& application) {
@@ -505,7 +500,7 @@ void KRAppDelegate::applicationWillTerminate(fnd::Application& application) {
   clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::WillTerminate);
   (void)application;
   KRChatManager::shareInstance()->willBecomeLogout();
-  if (hookStore().registerLocalNotification) hookStore().registerLocalNotification();
+  KRMessageCenter::shareCenter()->registerLocalNotification();
 }
 
 // Push.
@@ -516,7 +511,7 @@ void KRAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(fnd::Applic
   const QString token = QString::fromLatin1(deviceToken.toHex());
   clients::IMClient::sharedClient()->bindDeviceToken(token);
   KRLOG(8, "UI", "deviceToken received");
-  if (hookStore().setDeviceToken) hookStore().setDeviceToken(token);
+  KRPushManager::shareInstance()->setDeviceToken(token);
 }
 
 void KRAppDelegate::didFailToRegisterForRemoteNotificationsWithError(fnd::Application& application,
@@ -525,7 +520,7 @@ void KRAppDelegate::didFailToRegisterForRemoteNotificationsWithError(fnd::Applic
   (void)application;
   clients::IMClient::sharedClient()->bindDeviceToken(QString());
   KRLOG(8, "UI", "did Fail To Register For Remote Notifications With Error: %1", error.localizedDescription());
-  if (hookStore().setDeviceToken) hookStore().setDeviceToken(QString());
+  KRPushManager::shareInstance()->setDeviceToken(QString());
 }
 
 void KRAppDelegate::didReceiveRemoteNotification(fnd::Application& application, const QVariantMap& userInfo) {
@@ -558,12 +553,10 @@ void KRAppDelegate::pushManagerDidRecevied(const std::optional<QVariantMap>& pay
 
 void KRAppDelegate::handleRemoteNotification(const QVariantMap& payload) {
   pushUserInfo_ = payload;
-  if (hookStore().handleRemoteNotification) hookStore().handleRemoteNotification(payload);
+  KRMessageCenter::shareCenter()->handleRemoteNotification(payload);
 }
 
-void KRAppDelegate::refreshPushAlias() {
-  if (hookStore().reportPushInfo) hookStore().reportPushInfo();
-}
+void KRAppDelegate::refreshPushAlias() { KRPushManager::shareInstance()->reportPushInfo(); }
 
 // Inbound links.
 
@@ -663,23 +656,25 @@ void KRAppDelegate::passcodeCancelled(int failedAttempts) {
 void KRAppDelegate::logout() {
   const auto user = KRUserInfo::shareInfo();
   user->setPasscode(QString());
-  // The service hears that the lock is off, or the next sign-in would bring the passcode back.
-  KRUserInfo_Refresh::updateUserCouldSettings(*user);
   KRToast::showStatusWithString(QStringLiteral("正在注销"));
   std::weak_ptr<KRAppDelegate> weak = weak_from_this();
-  KRHttpApi::apiSignOut()->requestWithSuccess(
-      [weak](const QJsonValue&) {
-        if (auto self = weak.lock()) self->refreshPushAlias();
-        analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("success"));
-        switchToStart();
-        KRToast::dismiss();
-      },
-      [](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
-        analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("failed"));
-        switchToStart();
-        KRToast::dismiss();
-        if (handled) *handled = true;
-      });
+  // The service hears that the lock is off before the account goes, or the next sign-in would bring the passcode
+  // back; its answer, either way, lets the sign-out go.
+  KRUserInfo_Refresh::updateUserCouldSettings(*user, [weak](bool) {
+    KRHttpApi::apiSignOut()->requestWithSuccess(
+        [weak](const QJsonValue&) {
+          if (auto self = weak.lock()) self->refreshPushAlias();
+          analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("success"));
+          switchToStart();
+          KRToast::dismiss();
+        },
+        [](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+          analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("failed"));
+          switchToStart();
+          KRToast::dismiss();
+          if (handled) *handled = true;
+        });
+  });
 }
 
 // Root switching.
@@ -742,7 +737,7 @@ void KRAppDelegate::switchToStart() {
     ui::ProgressStrip::hide();
     if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
     KRUserInfo::shareInfo()->clear();
-    if (hookStore().clearCommunityUser) hookStore().clearCommunityUser();
+    OMUserInfo::shareInfo()->clear();
     me->refreshPushAlias();
     KRToast::dismiss();
   };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/discover/services/KRPushManager.h"
 #include "Libraries/KRPasscode/KRPasscodeViewController.h"
 
 #include "Platform/Foundation/Application.h"
@@ -16,22 +17,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// What the start-up and the life cycle hand to the push manager, the message centre and the community user.
-// The program installs every one of them before launch (app/AppSetup); tests that replace one say why.
-struct KRAppHooks {
-  // Push manager: startSdk, reportPushInfo, setDeviceToken.
-  std::function<void()> startPush;
-  std::function<void()> reportPushInfo;
-  std::function<void(const QString& token)> setDeviceToken;
-  // Message centre: routing a payload, the unread count for the badge, the reminder of unread messages.
-  std::function<void(const QVariantMap& payload)> handleRemoteNotification;
-  std::function<int()> messageCount;
-  std::function<void()> registerLocalNotification;
-  // The community user: restored at start, cleared with the couple's account.
-  std::function<void()> restoreCommunityUser;
-  std::function<void()> clearCommunityUser;
-};
 
 // The application delegate: brings the program up in a fixed order, chooses the first interface (unlock
 // screen, main tab interface or start container), follows the life cycle, routes notifications and inbound
@@ -51,6 +36,7 @@ class KRToturialView final : public ui::View {
 class KRAppDelegate final : public fnd::ApplicationDelegate,
                             public ui::IntroPagerDelegate,
                             public KRPasscodeViewControllerDelegate,
+                            public KRPushManagerDelegate,
                             public std::enable_shared_from_this<KRAppDelegate> {
  public:
   static constexpr int kLoggerLevel = 6;
@@ -60,8 +46,6 @@ class KRAppDelegate final : public fnd::ApplicationDelegate,
   static constexpr double kRootSwitchDuration = 0.5;
   static constexpr int kMaxAttemptsBeforeSilentLogout = 4;
 
-  static void setHooks(KRAppHooks hooks);
-  [[nodiscard]] static const KRAppHooks& hooks();
   // The delegate of the shared application, when it is this class.
   [[nodiscard]] static std::shared_ptr<KRAppDelegate> current();
 
@@ -104,7 +88,7 @@ class KRAppDelegate final : public fnd::ApplicationDelegate,
 
   void handleRemoteNotification(const QVariantMap& payload);
   // A push client message: routed when there is one.
-  void pushManagerDidRecevied(const std::optional<QVariantMap>& payload);
+  void pushManagerDidRecevied(const std::optional<QVariantMap>& payload) override;
   void refreshPushAlias();
 
   // The unlock screen's answers: the right passcode, and its log-out button after that many failed attempts.

@@ -26,6 +26,7 @@
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
 
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
@@ -66,10 +67,20 @@ void styleItem(KRTabBarItem& item, const KRSkinManager& skin) {
   item.setNeedsDisplay();
 }
 
-KRDrawerHooks& hookStore() {
-  static KRDrawerHooks hooks;
-  return hooks;
-}
+// The album picker's pictures go to the drawer, which opens the composer with them.
+class PickerToDrawer final : public KRAssetsPickerControllerDelegate {
+ public:
+  explicit PickerToDrawer(std::weak_ptr<KRDrawerManager> drawer) : drawer_(std::move(drawer)) {}
+  void assetsPickerControllerDidFinishPickingAssets(KRAssetsPickerController& picker,
+                                                    const KRAssetList& assets) override {
+    if (const auto drawer = drawer_.lock()) {
+      drawer->assetsPickerControllerDidFinishPickingAssets(picker.sharedController(), assets);
+    }
+  }
+
+ private:
+  std::weak_ptr<KRDrawerManager> drawer_;
+};
 
 std::function<void(const KRDrawerManager::StripEvent&)>& stripObserver() {
   static std::function<void(const KRDrawerManager::StripEvent&)> observer;
@@ -163,10 +174,6 @@ std::shared_ptr<KRDrawerManager> KRDrawerManager::shareManager() {
   }();
   return manager;
 }
-
-void KRDrawerManager::setHooks(KRDrawerHooks hooks) { hookStore() = std::move(hooks); }
-
-const KRDrawerHooks& KRDrawerManager::hooks() { return hookStore(); }
 
 void KRDrawerManager::setStripObserver(std::function<void(const StripEvent&)> observer) {
   stripObserver() = std::move(observer);
@@ -401,14 +408,13 @@ void KRDrawerManager::createWithContent(const QString& text) {
 
 void KRDrawerManager::createWithPicture() {
   KRHttpHooks::event(QStringLiteral("4_feed_click_create_camera"), QStringLiteral("photos"));
-  if (!hookStore().makeAssetsPicker) return;
-  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
-  const auto picker = hookStore().makeAssetsPicker(
-      kMaximumPictures,
-      [weak](const ui::ViewController::Ptr& from, const std::vector<std::shared_ptr<ui::Asset>>& assets) {
-        if (const auto me = weak.lock()) me->assetsPickerControllerDidFinishPickingAssets(from, assets);
-      });
-  if (picker) presentOverMenu(picker, true, {});
+  const auto picker = KRAssetsPickerController::create(KRAssetList{});
+  picker->setShowHDButton(true);
+  picker->setMaximumNumberOfSelection(kMaximumPictures);
+  picker->setAssetsFilter(ui::AssetsFilter::AllPhotos);
+  if (!pickerDelegate_) pickerDelegate_ = std::make_shared<PickerToDrawer>(weak_from_this());
+  picker->setPickerDelegate(pickerDelegate_);
+  presentOverMenu(picker, true, {});
 }
 
 void KRDrawerManager::assetsPickerControllerDidFinishPickingAssets(

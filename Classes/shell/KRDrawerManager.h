@@ -19,14 +19,7 @@
 #include <optional>
 #include <vector>
 
-// The photo picker of the picture entrances (up to `maximum` pictures, the HD switch shown), which calls `done`
-// with the picked assets. The program installs it before launch (app/AppSetup).
-struct KRDrawerHooks {
-  std::function<ui::ViewController::Ptr(
-      int maximum, std::function<void(const ui::ViewController::Ptr& picker,
-                                      const std::vector<std::shared_ptr<ui::Asset>>& assets)> done)>
-      makeAssetsPicker;
-};
+class KRAssetsPickerControllerDelegate;
 
 // The owner of the main interface: the four tab roots (feed, community, discover, settings), a navigation
 // controller around each, the tab bar controller with the chat's centre item between the tabs, the badges, the
@@ -53,8 +46,6 @@ class KRDrawerManager final : public KRSkinProtocol,
 
   // Made once; it installs itself as what a theme change restyles: the roots, then the tab bar.
   [[nodiscard]] static std::shared_ptr<KRDrawerManager> shareManager();
-  static void setHooks(KRDrawerHooks hooks);
-  [[nodiscard]] static const KRDrawerHooks& hooks();
 
   // What the top-of-screen strip was told, in order (a message, a progress, or hidden), for whoever watches.
   struct StripEvent {
@@ -111,6 +102,7 @@ class KRDrawerManager final : public KRSkinProtocol,
   // type nothing.
   void openCreationUIWithType(int type, const QVariantMap& userInfo);
   void createWithContent(const QString& text);
+  // The album picker (up to nine pictures, the HD switch shown); its pictures open the composer.
   void createWithPicture();
   void assetsPickerControllerDidFinishPickingAssets(const ui::ViewController::Ptr& picker,
                                                     const std::vector<std::shared_ptr<ui::Asset>>& assets);
@@ -152,4 +144,6 @@ class KRDrawerManager final : public KRSkinProtocol,
   std::vector<QVariantMap> menuArray_;
   int selectedIndex_ = 0;
   bool loadingRemoteData_ = false;
+  // The picker holds its delegate weakly.
+  std::shared_ptr<KRAssetsPickerControllerDelegate> pickerDelegate_;
 };

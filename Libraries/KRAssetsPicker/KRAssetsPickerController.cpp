@@ -12,15 +12,6 @@
 
 #include <mutex>
 
-namespace {
-
-KRAssetsPickerScreens& installedScreens() {
-  static KRAssetsPickerScreens screens;
-  return screens;
-}
-
-}  // namespace
-
 KRAssetsPickerController::Ptr KRAssetsPickerController::create(const std::optional<KRAssetList>& assets) {
   auto grid = std::make_shared<KRAssetsViewController>(assets);
   auto picker = std::make_shared<KRAssetsPickerController>();
@@ -53,10 +44,6 @@ std::shared_ptr<ui::AssetsLibrary> KRAssetsPickerController::defaultAssetsLibrar
   std::call_once(once, [] { library = std::make_shared<ui::AssetsLibrary>(); });
   return library;
 }
-
-void KRAssetsPickerController::setScreens(KRAssetsPickerScreens screens) { installedScreens() = std::move(screens); }
-
-const KRAssetsPickerScreens& KRAssetsPickerController::screens() { return installedScreens(); }
 
 std::shared_ptr<KRAssetsViewController> KRAssetsPickerController::assetsViewController() const {
   const auto stack = viewControllers();

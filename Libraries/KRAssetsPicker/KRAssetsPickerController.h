@@ -37,18 +37,6 @@ class KRAssetsPickerControllerDelegate {
                                                               const ui::Image::Ptr& image) {}
 };
 
-// The screens the picker opens live with the camera; their owner installs how to make them. Without them the
-// camera item opens nothing and a crop pick opens nothing.
-struct KRAssetsPickerScreens {
-  // The camera screen reporting to the picker (cameraDidFinishWithImage, dismissCamera), ready to present.
-  std::function<ui::ViewController::Ptr(const std::shared_ptr<KRAssetsPickerController>& picker)> camera;
-  // The square crop screen for a picture: `use` is called with the cropped picture; its back button
-  // dismisses it by itself. Ready to present.
-  std::function<ui::ViewController::Ptr(const ui::Image::Ptr& image, const ui::Image::Ptr& thumb,
-                                        std::function<void(const ui::Image::Ptr& cropped)> use)>
-      crop;
-};
-
 // The one modal screen for choosing pictures from the photo library: the asset grid of the camera roll at the
 // root, the album list pushed over it, and the strip of chosen pictures under both when made with a list.
 class KRAssetsPickerController final : public KRBaseNavController {
@@ -61,9 +49,6 @@ class KRAssetsPickerController final : public KRBaseNavController {
 
   // The library every read and write of the photo library goes through, for the whole process.
   [[nodiscard]] static std::shared_ptr<ui::AssetsLibrary> defaultAssetsLibrary();
-
-  static void setScreens(KRAssetsPickerScreens screens);
-  [[nodiscard]] static const KRAssetsPickerScreens& screens();
 
   [[nodiscard]] std::shared_ptr<KRAssetsPickerControllerDelegate> pickerDelegate() const { return delegate_.lock(); }
   void setPickerDelegate(std::weak_ptr<KRAssetsPickerControllerDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -9,6 +9,8 @@
 #include "Libraries/KRAssetsPicker/KRAssetsSelectedAssetsView.h"
 #include "Libraries/KRAssetsPicker/KRAssetsSupplementaryView.h"
 #include "Libraries/KRAssetsPicker/KRAssetsViewCell.h"
+#include "Libraries/KRCamera/KRCameraContainerViewController.h"
+#include "Libraries/KRCamera/KRCameraSegueViewController.h"
 
 #include "Platform/Foundation/Device.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
@@ -200,30 +202,61 @@ void KRAssetsViewController::didDeselectItemAtIndexPath(ui::CollectionView& grid
   if (const auto cell = grid.cellForItemAtIndexPath(indexPath)) cell->setSelected(false);
 }
 
+namespace {
+
+// The camera opened from the grid's first tile hands its photo, or its closing, back to the picker.
+class CameraToPicker final : public KRCameraViewControllerDelegate {
+ public:
+  explicit CameraToPicker(std::weak_ptr<KRAssetsPickerController> picker) : picker_(std::move(picker)) {}
+  void camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap& metadata) override {
+    if (const auto picker = picker_.lock()) picker->cameraDidFinishWithImage(image, metadata);
+  }
+  void dismissCamera(ui::ViewController&) override {
+    if (const auto picker = picker_.lock()) picker->dismissCamera();
+  }
+
+ private:
+  std::weak_ptr<KRAssetsPickerController> picker_;
+};
+
+// The square crop of a picked photo hands the cropped picture back to the grid; its back button closes it.
+class CropToGrid final : public KRCameraViewControllerDelegate {
+ public:
+  explicit CropToGrid(std::weak_ptr<KRAssetsViewController> grid) : grid_(std::move(grid)) {}
+  void camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap&) override {
+    if (const auto grid = grid_.lock()) grid->cameraDidFinishWithImage(image, {});
+  }
+
+ private:
+  std::weak_ptr<KRAssetsViewController> grid_;
+};
+
+}  // namespace
+
 void KRAssetsViewController::openCamera() {
   KRHttpHooks::event(QStringLiteral("4_imagePicker_take_photo"), QString());
   const auto p = picker();
-  const auto& make = KRAssetsPickerController::screens().camera;
-  if (!p || !fnd::Device::isCameraAvailable() || !make) return;
-  const auto camera = make(p);
-  if (!camera) return;
-  auto nav = KRBaseNavController::withRootViewController(camera);
+  if (!p || !fnd::Device::isCameraAvailable()) return;
+  cameraDelegate_ = std::make_shared<CameraToPicker>(p);
+  auto nav =
+      KRBaseNavController::withRootViewController(KRCameraContainerViewController::initWithDelegate(cameraDelegate_));
   nav->setNavigationBarHidden(true);
   if (const auto top = p->topViewController()) top->presentViewController(nav, true);
 }
 
 void KRAssetsViewController::openCrop(const std::shared_ptr<ui::Asset>& asset) {
-  const auto& make = KRAssetsPickerController::screens().crop;
   const auto representation = asset->defaultRepresentation();
-  if (!make || !representation) return;
+  if (!representation) return;
   const auto image = representation->fullScreenImage();
   if (!image) return;
-  const std::weak_ptr<KRAssetsViewController> weakSelf =
-      std::static_pointer_cast<KRAssetsViewController>(sharedController());
-  const auto crop = make(image, asset->aspectRatioThumbnail(), [weakSelf](const ui::Image::Ptr& cropped) {
-    if (const auto self = weakSelf.lock()) self->cameraDidFinishWithImage(cropped, {});
-  });
-  if (!crop) return;
+  const auto crop = KRCameraSegueViewController::initWithImage(
+      image, asset->aspectRatioThumbnail(), [](KRCameraSegueViewController& screen) {
+        screen.retakeButton()->setTitle(QStringLiteral("返回"), ui::ControlStateNormal);
+        screen.setForceQuadCrop(true);
+        screen.enableGestures(true);
+      });
+  cropDelegate_ = std::make_shared<CropToGrid>(std::static_pointer_cast<KRAssetsViewController>(sharedController()));
+  crop->setDelegate(cropDelegate_);
   auto nav = KRBaseNavController::withRootViewController(crop);
   nav->setNavigationBarHidden(true);
   presentViewController(nav, true);

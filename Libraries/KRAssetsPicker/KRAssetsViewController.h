@@ -2,6 +2,7 @@
 
 #include "Classes/shell/widgets/KRCollectionViewController.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRCamera/KRCameraProtocols.h"
 
 #include "Platform/UI/Lists/CollectionViewFlowLayout.h"
 
@@ -62,4 +63,7 @@ class KRAssetsViewController final : public KRCollectionViewController,
   KRAssetList assets_;
   int photos_ = 0;
   int videos_ = 0;
+  // The camera and the crop screen hold their delegates weakly.
+  std::shared_ptr<KRCameraViewControllerDelegate> cameraDelegate_;
+  std::shared_ptr<KRCameraViewControllerDelegate> cropDelegate_;
 };

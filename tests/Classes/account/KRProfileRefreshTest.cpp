@@ -2,11 +2,14 @@
 
 #include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
+#include "Classes/chat/KRChatManager.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/helpers/NSString+JSON.h"
+#include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "tests/standin/chat/ChatServer.h"
 
 #include <QJsonDocument>
 
@@ -14,12 +17,20 @@ namespace {
 
 using namespace KRUserInfo_Refresh;
 
+// The chat server takes the chat accounts the couple stand-in makes at sign-up, so a refresh's chat login is
+// heard where it lands.
 class KRProfileRefreshTest : public ServiceRoad {
  protected:
+  static void SetUpTestSuite() {
+    chat_.start();
+    chat_.takeAccountsOf(standin_test::coupleStandin());
+  }
+  static void TearDownTestSuite() { chat_.stop(); }
+
   void SetUp() override {
     ServiceRoad::SetUp();
-    chatLogins_ = 0;
-    setChatLoginHandler([this] { ++chatLogins_; });
+    clients::IMClient::sharedClient()->setServer(chat_.address(standin_test::ChatServer::Files::None));
+    clients::IMClient::sharedClient()->setIsAutoLoginEnabled(false);
     for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshSettingsNotification}) {
       fnd::NotificationCenter::defaultCenter().addObserver(name, [this](const fnd::Notification& n) {
         posted_.append(QStringLiteral("%1 %2/%3")
@@ -41,8 +52,14 @@ class KRProfileRefreshTest : public ServiceRoad {
     defaults()->setString(QStringLiteral("before@korrin.test"), QStringLiteral("lastLoginEmail"));
   }
   void TearDown() override {
-    setChatLoginHandler({});
+    KRChatManager::shareInstance()->logoutUser();
+    runUntil([] { return !clients::IMClient::sharedClient()->isLoggedIn(); }, 5);
+    KRChatManager::resetSharedInstanceForTests();
     ServiceRoad::TearDown();
+  }
+
+  static bool chatLoggedIn() {
+    return runUntil([] { return clients::IMClient::sharedClient()->isLoggedIn(); }, 10);
   }
 
   static std::shared_ptr<fnd::UserDefaults> defaults() { return fnd::UserDefaults::standardUserDefaults(); }
@@ -64,8 +81,8 @@ class KRProfileRefreshTest : public ServiceRoad {
     return NSString_JSON::toDicationary(row->value(QStringLiteral("settings")).toString()).value_or(QJsonObject());
   }
 
+  static inline standin_test::ChatServer chat_;
   std::shared_ptr<KRUserInfo> info_;
-  int chatLogins_ = 0;
   QStringList posted_;
 };
 
@@ -103,7 +120,7 @@ TEST_F(KRProfileRefreshTest, ProfileFillsBothPartnersThePlaceTheChatPasswordAndT
   EXPECT_FLOAT_EQ(static_cast<float>(location->otherCoordinate2D().longitude), 121.5F);
   EXPECT_EQ(location->otherCity(), QStringLiteral("上海"));
   EXPECT_FALSE(info_->im_pwd().isEmpty());
-  EXPECT_EQ(chatLogins_, 1);
+  EXPECT_TRUE(chatLoggedIn()) << "the chat logs in with the password the refresh brought";
   EXPECT_EQ(info_->declaration(), QStringLiteral("一起走"));
   EXPECT_EQ(info_->group_photo(), QStringLiteral(R"({"host":"h","path":"p"})"));
   EXPECT_EQ(info_->passcode(), QStringLiteral("2468"));
@@ -179,7 +196,8 @@ TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
   EXPECT_TRUE(info_->isValidity());
   // No chat password in the reply: cleared, and no chat login.
   EXPECT_TRUE(info_->im_pwd().isEmpty());
-  EXPECT_EQ(chatLogins_, 0);
+  runUntil([] { return false; }, 0.5);
+  EXPECT_FALSE(clients::IMClient::sharedClient()->isLoggedIn());
   // Nor any settings of mine: the phone's own go up, and their write is answered before the test ends.
   const QString settingsPath = QStringLiteral("/api/v2/user/%1/settings/").arg(couple_.maleId);
   ASSERT_TRUE(runUntil(

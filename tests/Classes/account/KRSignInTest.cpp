@@ -621,12 +621,6 @@ class SignUpPages : public StartPages {
     return ui::Image::imageWithColor(ui::Color::fromHex(0xCC3366), size);
   }
 
-  void TearDown() override {
-    KRAssetsPickerController::setScreens({});
-    cropDelegates_.clear();
-    StartPages::TearDown();
-  }
-
   // A photo of one colour in the photo library's camera roll.
   void savePhoto(QColor color, int width, int height) {
     QImage bitmap(width, height, QImage::Format_RGB32);
@@ -637,33 +631,6 @@ class SignUpPages : public StartPages {
                                           [&saved](const auto& url, const auto&) { saved = url.has_value(); });
     ASSERT_TRUE(waitUntil([&] { return saved; }));
     advance(1);
-  }
-
-  // The square crop screen the program hands the album picker at start-up (app/AppSetup.cpp), for as long as the
-  // picker takes it from there.
-  class CropToUse final : public KRCameraViewControllerDelegate {
-   public:
-    explicit CropToUse(std::function<void(const ui::Image::Ptr&)> use) : use_(std::move(use)) {}
-    void camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap&) override { use_(image); }
-
-   private:
-    std::function<void(const ui::Image::Ptr&)> use_;
-  };
-  void installProgramCropScreen() {
-    KRAssetsPickerScreens screens;
-    screens.crop = [this](const ui::Image::Ptr& image, const ui::Image::Ptr& thumb,
-                          std::function<void(const ui::Image::Ptr&)> use) -> ui::ViewController::Ptr {
-      const auto crop = KRCameraSegueViewController::initWithImage(image, thumb, [](KRCameraSegueViewController& screen) {
-        screen.retakeButton()->setTitle(QStringLiteral("返回"), ui::ControlStateNormal);
-        screen.setForceQuadCrop(true);
-        screen.enableGestures(true);
-      });
-      auto delegate = std::make_shared<CropToUse>(std::move(use));
-      crop->setDelegate(delegate);
-      cropDelegates_.push_back(std::move(delegate));
-      return crop;
-    };
-    KRAssetsPickerController::setScreens(std::move(screens));
   }
 
   // The screen presented over the picker's stack, or none.
@@ -685,8 +652,6 @@ class SignUpPages : public StartPages {
     client.login(identifier, nullptr, [&done](const clients::SocialResponse&) { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
   }
-
-  std::vector<std::shared_ptr<CropToUse>> cropDelegates_;
 };
 
 TEST_F(SignUpPages, EmailPageOffersFixesAndRefusesBadInputWithoutAsking) {
@@ -828,7 +793,6 @@ TEST_F(SignUpPages, TakenAddressIsRefusedWithTheServiceMessageAndNothingIsSigned
 
 TEST_F(SignUpPages, AnAlbumPhotoCroppedSquareIsUploadedAndNamedInTheSignUp) {
   savePhoto(QColor(0xCC, 0x33, 0x66), 640, 480);
-  installProgramCropScreen();
   auto detail = details(email_, QStringLiteral("with-a-face"));
   driver().tap(detail->headButton());
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("图库")));

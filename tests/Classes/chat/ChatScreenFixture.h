@@ -97,7 +97,6 @@ class ChatScreenFixture : public korrintest::UITestCase {
     info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", couple_.loversId}}));
     info->setAccess_token(tokens.accessToken);
     info->setRefresh_token(tokens.refreshToken);
-    KRMessageCenter::setHooks({});
     IMClient::sharedClient()->setServer(serverInfo());
     IMClient::sharedClient()->setIsAutoLoginEnabled(false);
     const QString myPassword = standin::CoupleService::chatLoginPassword(imPwd(couple_.maleId));

@@ -6,8 +6,10 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/discover/KRMessageCenter.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Libraries/KRTabBarController/KRTabBarItem.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
@@ -20,7 +22,6 @@
 #include "tests/standin/StandinTestSupport.h"
 #include "tests/standin/chat/ChatServer.h"
 #include "tests/support/TestCase.h"
-
 
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/chat/IMConversation+Extension.h"
@@ -107,6 +108,7 @@ class KRChatManagerTest : public korrintest::TestCase {
   }
 
   void TearDown() override {
+    KRDrawerManager::shareManager()->reset();
     manager_->logoutUser();
     manager_.reset();
     KRChatManager::resetSharedInstanceForTests();
@@ -608,15 +610,20 @@ TEST_F(KRChatManagerTest, SendReportsCountByKind) {
 
 
 TEST_F(KRChatManagerTest, AwayMessagesAndDateAnswersBecomeLocalNotificationsAndEveryChangeRedrawsTheBadges) {
-  int badges = 0;
-  KRMessageCenterHooks hooks;
-  hooks.refreshBadge = [&] { ++badges; };
-  KRMessageCenter::setHooks(hooks);
+  // The tab bar whose centre badge the chat redraws; not on screen. A redraw replaces the mark with the count.
+  const auto drawer = KRDrawerManager::shareManager();
+  drawer->setRealViewControllers({std::make_shared<ui::ViewController>(), std::make_shared<ui::ViewController>(),
+                                  std::make_shared<ui::ViewController>(), std::make_shared<ui::ViewController>()});
+  const auto badge = drawer->menuViewController()->centerItem();
+  ASSERT_TRUE(badge);
+  const QString mark = QStringLiteral("-");
+  badge->setBadgeValue(mark);
   auto partner = partnerPhone();
   login();
   // The hand-over of what the server kept ends the login with its own two redraws; a loaded machine can bring
   // them after the first step has begun.
-  ASSERT_TRUE(runUntil([&] { return badges >= 2; }));
+  ASSERT_TRUE(runUntil([&] { return badge->badgeValue() != mark; }));
+  runUntil([] { return false; }, 0.5);
   const auto app = fnd::Application::sharedApplication();
   const auto notifications = [&] { return app->scheduledLocalNotifications(); };
   struct Step {
@@ -624,34 +631,34 @@ TEST_F(KRChatManagerTest, AwayMessagesAndDateAnswersBecomeLocalNotificationsAndE
     std::function<void()> state;
     std::function<void()> send;
     int notifications;  // scheduled so far
-    int badges;         // redraws this step adds
+    bool redraws;       // the step redraws the badges
   };
   const Step steps[] = {
       {"a text while away", [&] { app->enterBackground(); },
-       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("晚安"))); }, 1, 1},
-      {"a heartbeat while away", [] {}, [&] { sendCommand(partner, IMMessage_Extension::kHeartCommand); }, 1, 0},
-      {"a date answer while away", [] {}, [&] { sendCommand(partner, IMMessage_Extension::kDatingCommand); }, 2, 1},
+       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("晚安"))); }, 1, true},
+      {"a heartbeat while away", [] {}, [&] { sendCommand(partner, IMMessage_Extension::kHeartCommand); }, 1, false},
+      {"a date answer while away", [] {}, [&] { sendCommand(partner, IMMessage_Extension::kDatingCommand); }, 2, true},
       {"a text while inactive", [&] { app->enterForeground(); },
-       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("早"))); }, 2, 1},
+       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("早"))); }, 2, true},
       {"a text while active", [&] { app->becomeActive(); },
-       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("在"))); }, 2, 1},
+       [&] { send(partner, std::make_shared<clients::IMTextMessageBody>(QStringLiteral("在"))); }, 2, true},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     step.state();
     const auto sounds = fnd::SystemSound::playedSounds().size();
-    const int badgesBefore = badges;
+    badge->setBadgeValue(mark);
     const int heard = manager_->lastReceviceTime();
     advance(2);
     step.send();
     // Every step but the heartbeat buzzes; the heartbeat is waited for by its effect on the partner state.
-    if (step.badges > 0) {
+    if (step.redraws) {
       ASSERT_TRUE(runUntil([&] { return fnd::SystemSound::playedSounds().size() > sounds; }));
     } else {
       ASSERT_TRUE(runUntil([&] { return manager_->lastReceviceTime() > heard; }));
     }
     EXPECT_EQ(notifications().size(), step.notifications);
-    EXPECT_EQ(badges - badgesBefore, step.badges);
+    EXPECT_EQ(badge->badgeValue() != mark, step.redraws);
   }
   const auto scheduled = notifications();
   ASSERT_EQ(scheduled.size(), 2);
@@ -663,7 +670,6 @@ TEST_F(KRChatManagerTest, AwayMessagesAndDateAnswersBecomeLocalNotificationsAndE
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(scheduled[0].alertBody, IMMessage_Extension::notificationText(*first.front()).value_or(QString()));
   EXPECT_FALSE(scheduled[0].alertBody.isEmpty());
-  KRMessageCenter::setHooks({});
 }
 
 }  // namespace

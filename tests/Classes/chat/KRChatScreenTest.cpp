@@ -9,9 +9,12 @@
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/shell/KRAppDelegate.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
+#include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "Libraries/KRTabBarController/KRTabBarItem.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -32,15 +35,18 @@ class KRChatScreenTest : public korrintest::UITestCase {
     info->setOther(std::make_shared<KRRestUser>(QJsonObject{{"id", 502}, {"gender", 1}}));
     info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", 9}}));
     info->setAccess_token(QStringLiteral("token"));
-    KRMessageCenterHooks hooks;
-    hooks.refreshBadge = [this] { ++badgeRefreshes_; };
-    KRMessageCenter::setHooks(hooks);
+    // The tab bar whose badges the chat redraws; not on screen.
+    const auto drawer = KRDrawerManager::shareManager();
+    drawer->setRealViewControllers(
+        {std::make_shared<Home>(), std::make_shared<Home>(), std::make_shared<Home>(), std::make_shared<Home>()});
+    menu_ = drawer->menuViewController();
     home_ = std::make_shared<Home>();
     window()->setRootViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(home_));
     settle();
   }
   void TearDown() override {
-    KRMessageCenter::setHooks({});
+    menu_.reset();
+    KRDrawerManager::shareManager()->reset();
     KRChatManager::resetSharedInstanceForTests();
     auto info = KRUserInfo::shareInfo();
     info->setAccess_token(QString());
@@ -61,7 +67,7 @@ class KRChatScreenTest : public korrintest::UITestCase {
   }
 
   std::shared_ptr<Home> home_;
-  int badgeRefreshes_ = 0;
+  KRTabBarController::Ptr menu_;
 };
 
 TEST_F(KRChatScreenTest, ShowChatPresentsThePartnersChatAndItsBackButtonClosesIt) {
@@ -105,13 +111,14 @@ TEST_F(KRChatScreenTest, ShowChatPresentsThePartnersChatAndItsBackButtonClosesIt
   const auto back = chat->navigationItem()->leftBarButtonItem();
   ASSERT_NE(back, nullptr);
   ASSERT_NE(back->customView(), nullptr);
-  const int before = badgeRefreshes_;
+  ASSERT_TRUE(menu_->centerItem());
+  menu_->centerItem()->setBadgeValue(QStringLiteral("-"));
   driver().tap(back->customView());
   settle();
   EXPECT_EQ(KRAppDelegate::topVC(), home_);
   EXPECT_EQ(home_->presentedViewController(), nullptr);
   // Leaving redraws the badges: the chat was read.
-  EXPECT_EQ(badgeRefreshes_, before + 1);
+  EXPECT_EQ(menu_->centerItem()->badgeValue(), QStringLiteral("0"));
 }
 
 TEST_F(KRChatScreenTest, TitleFollowsTheConnection) {

@@ -171,20 +171,6 @@ TEST_F(PersonalScreens, TheNotificationCentreOpensOnTheFirstSegmentWithUnreadMes
 }
 
 TEST_F(PersonalScreens, TheMessageCentreFetchesTheCommunitysMessagesOnceItsUserIsKnown) {
-  // The message centre's way to the community, as the program gives it; put back as found afterwards.
-  struct Restore {
-    KRMessageCenterHooks kept;
-    ~Restore() { KRMessageCenter::setHooks(std::move(kept)); }
-  } restore{KRMessageCenter::hooks()};
-  auto hooks = KRMessageCenter::hooks();
-  hooks.communityUserValid = [] { return OMUserInfo::shareInfo()->isValidity(); };
-  hooks.fetchCommunityMessages = [](const QJsonObject& parameters,
-                                    std::function<void(std::optional<QJsonValue> data)> done) {
-    OMHttpApi::apiMessageWithData(parameters)->requestWithSuccess(
-        [done](const QJsonValue& data) { done(data); },
-        [done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { done(std::nullopt); });
-  };
-  KRMessageCenter::setHooks(std::move(hooks));
   KRStoreEngine::shareInstance()->deleteModel<OMBird>();
   const auto fetches = [this] { return int(callsTo(QStringLiteral("/api/v3/message/")).size()); };
   const auto centre = KRMessageCenter::shareCenter();
@@ -204,6 +190,20 @@ TEST_F(PersonalScreens, TheMessageCentreFetchesTheCommunitysMessagesOnceItsUserI
   const auto screen = show(std::make_shared<OMNotificationCenterViewController>());
   EXPECT_EQ(screen->segmentedControl()->selectedSegmentIndex(), 0);
   EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2 + 1);
+
+  // The next fetch asks from the newest broadcast on and stores nothing twice.
+  const auto newest = KRStoreEngine::shareInstance()->selectOneModel<OMBird>(KRStoreCatalogue::newestBirdOfType(1000));
+  ASSERT_TRUE(newest);
+  centre->fetchOMMessages();
+  ASSERT_TRUE(settleUntil([&] { return fetches() == 2 && !centre->isFetchingOMMessages(); }));
+  EXPECT_EQ(callsTo(QStringLiteral("/api/v3/message/")).back().query.value("timestamp").toVariant().toLongLong(),
+            fnd::integerValueOf(newest->create_timestamp()));
+  EXPECT_EQ(unreadRows(KRStoreCatalogue::KRBirdList::Buds), 2);
+  // A failed fetch stores nothing and lets the next one run.
+  community_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v3/message/"), 500, 500));
+  centre->fetchOMMessages();
+  ASSERT_TRUE(settleUntil([&] { return fetches() == 3 && !centre->isFetchingOMMessages(); }));
+  EXPECT_EQ(unreadRows(KRStoreCatalogue::KRBirdList::Buds), 2);
 }
 
 TEST_F(PersonalScreens, ATappedReplyMarksEveryReplyOfItsTargetReadAndOpensTheBud) {

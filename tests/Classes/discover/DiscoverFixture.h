@@ -1,7 +1,8 @@
 #pragma once
 
-// A signed-in couple on the couple stand-in, its store in the test's sandbox, and a message centre whose
-// screen hooks, analytics, links and refresh notifications are written down in one ordered list.
+// A signed-in couple on the couple stand-in, its store in the test's sandbox, the tab interface in the window,
+// and a message centre whose analytics, links and refresh notifications are written down in one ordered list;
+// what the routing put on screen (a pushed page, a presented chat or composer, an alert) is read off the window.
 
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/Http/KRApiError.h"
@@ -10,24 +11,40 @@
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/chat/KRChatManager.h"
+#include "Classes/chat/KRChatViewController.h"
 #include "Classes/discover/KRMessageCenter.h"
+#include "Classes/discover/KRSunshineBoyViewController.h"
+#include "Classes/discover/KRWebPageScreens.h"
+#include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRSkinViewController.h"
+#include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "Libraries/KRTabBarController/KRTabBarItem.h"
+#include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SystemSound.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Input/TextView.h"
 #include "tests/standin/StandinTestSupport.h"
-#include "tests/support/TestCase.h"
+#include "tests/support/UIDriver.h"
 
 #include <atomic>
 
-class DiscoverFixture : public korrintest::TestCase {
+class DiscoverFixture : public korrintest::UITestCase {
  protected:
-  using Top = KRMessageCenterHooks::TopScreen;
+  // The tabs' own pages are not what these tests are about: plain roots keep their loading out of the way, and
+  // the screens the routing opens over them are the program's.
+  class TabRoot final : public KRFirstViewController {};
 
   void SetUp() override {
-    TestCase::SetUp();
+    UITestCase::SetUp();
     standin_ = &standin_test::coupleStandin();
     KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
     static std::atomic<int> serial{0};
@@ -37,7 +54,6 @@ class DiscoverFixture : public korrintest::TestCase {
     const QString me = QString::number(couple_.maleId);
     storeHooks.account = [me] { return KRStoreAccount{me, QStringLiteral("m@korrin.test"), 1}; };
     KRStoreEngine::setHooks(storeHooks);
-    installHooks();
     KRHttpHooks::setAnalyticsSink([this](const QString& name, const QString& label) {
       if (name == QLatin1String("4_push_receive")) {
         events_ << QStringLiteral("label:") + label;
@@ -59,12 +75,25 @@ class DiscoverFixture : public korrintest::TestCase {
     }
     KRMessageCenter::resetSharedCenterForTests();
     center_ = KRMessageCenter::shareCenter();
+    drawer_ = KRDrawerManager::shareManager();
+    drawer_->setRealViewControllers({std::make_shared<TabRoot>(), std::make_shared<TabRoot>(),
+                                     std::make_shared<TabRoot>(), std::make_shared<TabRoot>()});
+    menu_ = drawer_->menuViewController();
+    // Laid out without moving the clock: the tests' times start at the fixed now.
+    window()->setRootViewController(menu_);
+    drainMainQueue();
+    window()->layoutIfNeeded();
+    shownBefore_ = snapshot();
   }
 
   void TearDown() override {
+    clearScreen();
+    window()->setRootViewController(nullptr);
+    menu_.reset();
+    drawer_->reset();
+    KRChatManager::resetSharedInstanceForTests();
     center_.reset();
     KRMessageCenter::resetSharedCenterForTests();
-    KRMessageCenter::setHooks({});
     KRHttpHooks::setAnalyticsSink({});
     Tools::setLinkScreenOpener({});
     if (auto engine = KRStoreEngine::shareInstance()) {
@@ -77,7 +106,7 @@ class DiscoverFixture : public korrintest::TestCase {
     info->setOther(nullptr);
     info->setLover(nullptr);
     info->setPasscode(QString());
-    TestCase::TearDown();
+    UITestCase::TearDown();
   }
 
   void signIn() {
@@ -91,36 +120,105 @@ class DiscoverFixture : public korrintest::TestCase {
     info->setSessionStatus(KRSessionStatus::SignedIn);
   }
 
-  // The screen hooks write what they are asked into events_; the top screen is top_.
-  void installHooks() {
-    KRMessageCenterHooks h;
-    h.topScreen = [this] { return top_; };
-    h.showChat = [this] { events_ << QStringLiteral("chat"); };
-    h.openDailyCompanion = [this] {
-      events_ << QStringLiteral("companion");
-      return true;
-    };
-    h.openMall = [this] {
-      events_ << QStringLiteral("mall");
-      return true;
-    };
-    h.openNoteDetail = [this](const QString& id) {
-      events_ << QStringLiteral("detail:") + id;
-      return true;
-    };
-    h.openComposer = [this](const QString& text) { events_ << QStringLiteral("composer:") + text; };
-    h.showNotice = [this](const QString& text, bool withLink, std::function<void(bool)> done) {
-      events_ << QStringLiteral("notice:%1:%2").arg(text, withLink ? QStringLiteral("link") : QStringLiteral("plain"));
-      noticeDone_ = std::move(done);
-    };
-    h.refreshBadge = [this] { ++badgeRefreshes_; };
-    h.chatUnreadCount = [this] { return chatUnread_; };
-    h.communityUserValid = [this] { return communityValid_; };
-    h.fetchCommunityMessages = [this](const QJsonObject& parameters, std::function<void(std::optional<QJsonValue>)> done) {
-      communityParameters_.push_back(parameters);
-      communityDone_ = std::move(done);
-    };
-    KRMessageCenter::setHooks(h);
+  // The selected tab's stack.
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> selectedNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->currentViewController());
+  }
+  // The screen presented over the interface, the top of the chain.
+  [[nodiscard]] ui::ViewController::Ptr presented() const {
+    ui::ViewController::Ptr top = menu_->presentedViewController();
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return top;
+  }
+
+  struct Shown {
+    std::size_t depth = 0;
+    ui::ViewController::Ptr presented;
+    std::size_t alerts = 0;
+  };
+  [[nodiscard]] Shown snapshot() const {
+    return {selectedNav()->viewControllers().size(), presented(), ui::AlertView::visibleAlerts().size()};
+  }
+
+  // What came on screen since the last clearScreen(): pages pushed on the selected tab ("detail:<note id>",
+  // "companion", "mall"), a screen presented over the interface ("chat", "composer:<text>"), a notice's alert
+  // ("notice:<text>:link" with its second button, else ":plain").
+  [[nodiscard]] QStringList shown() const {
+    QStringList out;
+    const auto stack = selectedNav()->viewControllers();
+    for (std::size_t i = shownBefore_.depth; i < stack.size(); ++i) {
+      const auto& page = stack[i];
+      if (const auto detail = std::dynamic_pointer_cast<KRNoteDetailViewController>(page)) {
+        out << QStringLiteral("detail:") + detail->note_id().toVariant().toString();
+      } else if (std::dynamic_pointer_cast<KRSunshineBoyViewController>(page)) {
+        out << QStringLiteral("companion");
+      } else if (std::dynamic_pointer_cast<KRBookViewController>(page)) {
+        out << QStringLiteral("mall");
+      } else {
+        out << QStringLiteral("page");
+      }
+    }
+    if (const auto over = presented(); over && over != shownBefore_.presented) {
+      const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(over);
+      const auto root = nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : over;
+      if (std::dynamic_pointer_cast<KRChatViewController>(root)) {
+        out << QStringLiteral("chat");
+      } else if (const auto composer = std::dynamic_pointer_cast<KRCreateNoteViewController>(root)) {
+        out << QStringLiteral("composer:") + composer->textView()->text();
+      } else {
+        out << QStringLiteral("presented");
+      }
+    }
+    const auto alerts = ui::AlertView::visibleAlerts();
+    for (std::size_t i = shownBefore_.alerts; i < alerts.size(); ++i) {
+      const auto& alert = alerts[i];
+      const bool withLink = alert->numberOfButtons() == 2 && alert->buttonTitleAtIndex(1) == QStringLiteral("去看看");
+      out << QStringLiteral("%1:%2:%3")
+                 .arg(alert->title() == QStringLiteral("通知") ? QStringLiteral("notice") : alert->title(),
+                      alert->message(), withLink ? QStringLiteral("link") : QStringLiteral("plain"));
+    }
+    return out;
+  }
+
+  // Back to the bare interface: alerts closed, presented screens gone, the selected tab at its root.
+  void clearScreen() {
+    for (const auto& alert : ui::AlertView::visibleAlerts()) alert->removeFromSuperview();
+    while (const auto over = menu_->presentedViewController()) {
+      over->dismissViewControllerAnimated(false);
+      advance(0.5);
+      if (menu_->presentedViewController() == over) break;
+    }
+    if (const auto nav = selectedNav(); nav && nav->viewControllers().size() > 1) {
+      nav->popToRootViewControllerAnimated(false);
+      advance(0.5);
+    }
+    shownBefore_ = snapshot();
+  }
+
+  // A page on the selected tab, as the user left it before the payload came; it counts as seen.
+  void showPage(const ui::ViewController::Ptr& page) {
+    selectedNav()->pushViewController(page, false);
+    advance(1);
+    shownBefore_ = snapshot();
+  }
+
+  // The chat presented over the interface, as its centre item opens it; it counts as seen.
+  void showChat() {
+    KRChatManager::shareInstance()->showChatVC();
+    advance(1);
+    shownBefore_ = snapshot();
+  }
+
+  // The badge the selected tab bar shows for a tab.
+  [[nodiscard]] QString tabBadge(int tab) const {
+    const auto item = UIViewController_KRTabBarControllerItem::rdv_tabBarItem(*drawer_->realViewControllers().at(tab));
+    return item ? item->badgeValue() : QString();
+  }
+  void markTabBadge(int tab, const QString& mark) const {
+    if (const auto item =
+            UIViewController_KRTabBarControllerItem::rdv_tabBarItem(*drawer_->realViewControllers().at(tab))) {
+      item->setBadgeValue(mark);
+    }
   }
 
   static std::shared_ptr<KRStoreEngine> store() { return KRStoreEngine::shareInstance(); }
@@ -128,12 +226,8 @@ class DiscoverFixture : public korrintest::TestCase {
   standin::CoupleService* standin_ = nullptr;
   standin::CoupleService::Couple couple_;
   std::shared_ptr<KRMessageCenter> center_;
+  std::shared_ptr<KRDrawerManager> drawer_;
+  KRTabBarController::Ptr menu_;
+  Shown shownBefore_;
   QStringList events_;
-  Top top_;
-  int chatUnread_ = 0;
-  int badgeRefreshes_ = 0;
-  bool communityValid_ = false;
-  std::vector<QJsonObject> communityParameters_;
-  std::function<void(std::optional<QJsonValue>)> communityDone_;
-  std::function<void(bool)> noticeDone_;
 };

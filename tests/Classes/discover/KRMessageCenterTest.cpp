@@ -6,15 +6,18 @@
 #include "Classes/DB/rows/KRMessage.h"
 #include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/DB/rows/OMBird.h"
+#include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Clients/Feedback/FeedbackClient.h"
+#include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMMessage.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Views/Window.h"
 #include "standin/feedback/FeedbackService.h"
+#include "tests/standin/chat/ChatServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,7 +85,7 @@ TEST_F(KRMessageCenterTest, BadgesCountEverySource) {
     ASSERT_TRUE(store()->insertModel(bird));
   }
   // A comment push for the note on screen counts without fetching.
-  top_ = {Top::Kind::NoteDetail, {}};
+  showPage(KRNoteDetailViewController::initWithNoteId(QJsonValue(3)));
   fnd::Application::sharedApplication()->enterBackground();
   center_->handleRemoteNotification({{"t", 2}, {"id", 7}, {"nid", 3}});
 
@@ -111,15 +114,70 @@ TEST_F(KRMessageCenterTest, BadgesCountEverySource) {
   EXPECT_EQ(settingsRefreshes, 1);
   EXPECT_EQ(center_->menuMessageCount(2), -1);
   EXPECT_EQ(center_->menuMessageCount(3), -1);
-  // Dots add nothing to the icon; unread chat adds 1 however much is unread.
-  chatUnread_ = 2;
-  EXPECT_EQ(center_->messageCount(), 8);
+  // Dots add nothing to the icon.
+  EXPECT_EQ(center_->messageCount(), 7);
 
   // The running birthday ends: it stops counting.
   advance(61);
   EXPECT_EQ(center_->menuMessageCount(0), 4);
   center_->clearNewComment();
   EXPECT_EQ(center_->menuMessageCount(0), 3);
+}
+
+// The couple's chat accounts on a real chat server, so the partner's messages are unread on this phone.
+class KRMessageCenterChatTest : public KRMessageCenterTest {
+ protected:
+  static void SetUpTestSuite() {
+    chat_.start();
+    chat_.takeAccountsOf(standin_test::coupleStandin());
+  }
+  static void TearDownTestSuite() { chat_.stop(); }
+
+  void TearDown() override {
+    for (const auto& client : {partner_, clients::IMClient::sharedClient()}) {
+      if (client) client->logoff(false, [](const auto&) {});
+    }
+    runUntil([] { return false; }, 0.3);
+    partner_.reset();
+    KRMessageCenterTest::TearDown();
+  }
+
+  [[nodiscard]] QString chatPassword(qint64 user) {
+    return standin::CoupleService::chatLoginPassword(
+        standin_->userRow(user)->value(QStringLiteral("im_pwd")).toString());
+  }
+  static bool login(const std::shared_ptr<clients::IMClient>& client, const QString& user, const QString& password) {
+    bool done = false;
+    client->login(user, password, [&](const auto&) { done = true; });
+    return runUntil([&] { return done; }) && client->isLoggedIn();
+  }
+
+  static inline standin_test::ChatServer chat_;
+  std::shared_ptr<clients::IMClient> partner_;
+};
+
+TEST_F(KRMessageCenterChatTest, UnreadChatAddsOneToTheIconHoweverMuchIsUnread) {
+  const auto server = chat_.address(standin_test::ChatServer::Files::None);
+  const auto mine = clients::IMClient::sharedClient();
+  mine->setServer(server);
+  mine->setIsAutoLoginEnabled(false);
+  const QString me = QString::number(couple_.maleId);
+  const QString her = QString::number(couple_.femaleId);
+  ASSERT_TRUE(login(mine, me, chatPassword(couple_.maleId)));
+  partner_ = clients::IMClient::create(server);
+  ASSERT_TRUE(login(partner_, her, chatPassword(couple_.femaleId)));
+  const int before = center_->messageCount();
+
+  for (const char* text : {"在吗", "晚安"}) {
+    bool sent = false;
+    partner_->asyncSendMessage(
+        std::make_shared<clients::IMMessage>(
+            me, clients::IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>(QString::fromUtf8(text))}),
+        [&sent](const auto&, const auto&) { sent = true; });
+    ASSERT_TRUE(runUntil([&] { return sent; }));
+  }
+  ASSERT_TRUE(runUntil([] { return KRChatManager::shareInstance()->unreadMessageCount() == 2; }));
+  EXPECT_EQ(center_->messageCount(), before + 1);
 }
 
 TEST_F(KRMessageCenterTest, TheCouplesFetchStoresEachMessageOnceAndMissesNone) {
@@ -133,12 +191,13 @@ TEST_F(KRMessageCenterTest, TheCouplesFetchStoresEachMessageOnceAndMissesNone) {
     feedReloads += NSNotification_KRNotification::type(n) == 7 ? 1 : 0;
   });
   center_->handleRemoteNotification({{"t", 5}, {"id", 40}, {"c", "x"}});  // not stored: counts nothing
-  top_ = {Top::Kind::NoteDetail, {}};
+  showPage(KRNoteDetailViewController::initWithNoteId(QJsonValue(31)));
   fnd::Application::sharedApplication()->enterBackground();
   center_->handleRemoteNotification({{"t", 2}, {"id", 70}, {"nid", 31}});
   fnd::Application::sharedApplication()->becomeActive();
   ASSERT_EQ(center_->newCommentCount(), 1);
   standin_->service().clearCalls();
+  markTabBadge(0, QStringLiteral("-"));
 
   center_->fetchKRMessages();
   center_->fetchKRMessages();  // dropped while the first runs
@@ -147,8 +206,9 @@ TEST_F(KRMessageCenterTest, TheCouplesFetchStoresEachMessageOnceAndMissesNone) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(center_->newCommentCount(), 0);
   EXPECT_EQ(feedReloads, 1);
-  EXPECT_GE(badgeRefreshes_, 1);
   EXPECT_EQ(center_->menuMessageCount(0), 2);
+  // The feed's tab shows the new count.
+  EXPECT_EQ(tabBadge(0), QStringLiteral("2"));
   const auto stored = store()->selectOneModel<KRMessage>(KRStoreCatalogue::messageOfTypeWithMessageId(2, reply));
   ASSERT_TRUE(stored);
   EXPECT_EQ(fnd::integerValueOf(stored->msg_to_content_id()), 31);
@@ -169,34 +229,22 @@ TEST_F(KRMessageCenterTest, TheCouplesFetchStoresEachMessageOnceAndMissesNone) {
   EXPECT_EQ(messageQueries().last(), QStringLiteral("timestamp=%1").arg(t + 1));
 }
 
-TEST_F(KRMessageCenterTest, TheCommunityFetchStoresEachNotificationOnce) {
-  center_->fetchOMMessages();
-  EXPECT_TRUE(communityParameters_.empty());  // no community user
-  communityValid_ = true;
+TEST_F(KRMessageCenterTest, TheCommunitysNotificationsAreStoredOnceAndOnlyOfTheirKinds) {
   const QJsonObject reply{
       {"messages", QJsonArray{QJsonObject{{"msg_to_type", 1}, {"create_timestamp", 5}, {"msg_to_content", QJsonObject{{"id", 9}}}},
                               QJsonObject{{"msg_to_type", 7}, {"create_timestamp", 5}},
                               QJsonObject{{"msg_to_type", 2}, {"create_timestamp", "soon"}}, 3}},
       {"broadcast", QJsonArray{QJsonObject{{"msg_to_type", 1000}, {"create_timestamp", 6}}}},
       {"notices", QJsonArray{QJsonObject{{"msg_to_type", 3}, {"create_timestamp", 4}, {"msg_content_detail", QJsonObject{{"id", "x"}}}}}}};
-  center_->fetchOMMessages();
-  center_->fetchOMMessages();
-  ASSERT_EQ(communityParameters_.size(), 1u);
-  EXPECT_TRUE(communityParameters_[0].isEmpty());
-  communityDone_(QJsonValue(reply));
+  KRMessageCenter::storeOMMessages(reply);
   EXPECT_EQ(center_->menuMessageCount(1), 3);
   const auto first = store()->selectOneModel<OMBird>(KRStoreCatalogue::newestBirdOfType(1));
   ASSERT_TRUE(first);
   EXPECT_EQ(fnd::integerValueOf(first->msg_to_id()), 9);
-
-  center_->fetchOMMessages();
-  ASSERT_EQ(communityParameters_.size(), 2u);
-  EXPECT_EQ(communityParameters_[1].value("timestamp").toInteger(), 6);
-  communityDone_(QJsonValue(reply));
+  KRMessageCenter::storeOMMessages(reply);
   EXPECT_EQ(center_->menuMessageCount(1), 3);
-  // A failure stores nothing and lets the next fetch run.
+  // Without a community user nothing is asked.
   center_->fetchOMMessages();
-  communityDone_(std::nullopt);
   EXPECT_FALSE(center_->isFetchingOMMessages());
 }
 

@@ -5,21 +5,31 @@
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/DB/rows/KRMessage.h"
+#include "Classes/community/trees/OMTreeViewController.h"
+#include "Classes/discover/KRWebViewController.h"
 #include "Classes/shell/helpers/KRLogger.h"
+#include "Classes/shell/widgets/KRNavManager.h"
+#include "Libraries/KRPasscode/KRPasscodeViewController.h"
 
 namespace {
 
 enum class State { Active, Background, ColdStart, Locked };
 
+// The screen the user looks at when the payload comes.
+struct Top {
+  enum class Kind { Tab, NoteDetail, Chat, WebPage, Tree };
+  Kind kind = Kind::Tab;
+  QString value;  // the page's address, the tree's id
+};
+using Kind = Top::Kind;
+
 struct Case {
   const char* name;
   State state;
   QVariantMap payload;
-  KRMessageCenterHooks::TopScreen top;
+  Top top;
   QStringList expected;
 };
-
-using Kind = KRMessageCenterHooks::TopScreen::Kind;
 
 class KRNotificationRoutingTest : public DiscoverFixture {
  protected:
@@ -33,8 +43,26 @@ class KRNotificationRoutingTest : public DiscoverFixture {
     }
   }
 
+  void show(const Top& top) {
+    switch (top.kind) {
+      case Kind::Tab:
+        return;
+      case Kind::NoteDetail:
+        return showPage(KRNoteDetailViewController::initWithNoteId(QJsonValue(3)));
+      case Kind::Chat:
+        return showChat();
+      case Kind::WebPage:
+        return showPage(std::make_shared<KRWebViewController>(top.value));
+      case Kind::Tree: {
+        auto tree = std::make_shared<OMTreeViewController>();
+        tree->setTree_id(QJsonValue(top.value.toLongLong()));
+        return showPage(tree);
+      }
+    }
+  }
+
   // Routes as the application delegate would in that state, lets delayed work and fetches finish, and answers
-  // what happened, the alert sounds last.
+  // what happened, then what came on screen, the alert sounds last.
   QStringList route(State state, const QVariantMap& payload) {
     auto app = fnd::Application::sharedApplication();
     switch (state) {
@@ -51,13 +79,18 @@ class KRNotificationRoutingTest : public DiscoverFixture {
         center_->handleRemoteNotification(payload);
         break;
       case State::Locked: {
-        const auto shown = top_;
+        // The unlock screen over everything: the payload waits for its dismissal, as the delegate posts it.
         app->enterBackground();
-        top_ = {Kind::Passcode, {}};
+        const auto lock = KRNavManager::shareInstance()->createNavControllerWithRootController(
+            std::make_shared<KRPasscodeViewController>(KRPasscodeActionUnlock));
+        menu_->presentViewController(lock, false);
+        advance(0.5);
         center_->handleRemoteNotification(payload);
+        advance(1);
         EXPECT_TRUE(events_.isEmpty()) << "routed under the lock";
         app->becomeActive();
-        top_ = shown;
+        lock->dismissViewControllerAnimated(false);
+        advance(0.5);
         fnd::NotificationCenter::defaultCenter().post(
             fnd::Notification(kKRPasscodeDismissNotification, nullptr, payload));
         break;
@@ -65,7 +98,7 @@ class KRNotificationRoutingTest : public DiscoverFixture {
     }
     advance(2);
     EXPECT_TRUE(runUntil([&] { return !center_->isFetchingKRMessages(); }));
-    QStringList out = events_;
+    QStringList out = events_ + shown();
     for (const int sound : fnd::SystemSound::playedSounds()) {
       out << (sound == 4095 ? QStringLiteral("sound") : QString::number(sound));
     }
@@ -73,6 +106,7 @@ class KRNotificationRoutingTest : public DiscoverFixture {
   }
 
   void fresh() {
+    clearScreen();
     KRMessageCenter::resetSharedCenterForTests();
     center_ = KRMessageCenter::shareCenter();
     fnd::Application::sharedApplication()->resetForTests();
@@ -101,20 +135,35 @@ TEST_F(KRNotificationRoutingTest, EachKindReachesItsScreenInEachState) {
       {"note, locked", State::Locked, note, {}, {"label:note", "post:feed:5:6", "sound"}},
       {"note as text id", State::Active, map({{"t", "1"}, {"id", "11"}}), {}, {"label:note", "post:feed:5:6", "sound"}},
       {"comment, active", State::Active, comment, {}, {"label:comment", "post:feed:4:7", "sound"}},
-      {"comment, active on its note", State::Active, comment, {Kind::NoteDetail, {}},
+      {"comment, active on its note",
+       State::Active,
+       comment,
+       {Kind::NoteDetail, {}},
        {"label:comment", "post:detail:4:-", "post:feed:4:7"}},
-      {"comment, background", State::Background, comment, {}, {"label:comment", "detail:3", "post:feed:4:7"}},
-      {"comment, cold start", State::ColdStart, comment, {}, {"label:comment", "detail:3", "post:feed:4:7"}},
-      {"comment, background on a note", State::Background, comment, {Kind::NoteDetail, {}},
+      {"comment, background", State::Background, comment, {}, {"label:comment", "post:feed:4:7", "detail:3"}},
+      {"comment, cold start", State::ColdStart, comment, {}, {"label:comment", "post:feed:4:7", "detail:3"}},
+      {"comment, background on a note",
+       State::Background,
+       comment,
+       {Kind::NoteDetail, {}},
        {"label:comment", "post:detail:4:-"}},
       {"favourite, active", State::Active, map({{"t", 3}}), {}, {"label:favorite", "post:feed:5:6", "sound"}},
       {"favourite, background", State::Background, map({{"t", 3}}), {}, {"label:favorite", "post:feed:4:6"}},
       {"birthday", State::Active, map({{"t", 4}}), {}, {"label:birthday"}},
-      {"anniversary, active", State::Active, map({{"t", 5}, {"id", 12}, {"c", "纪念日"}}), {},
+      {"anniversary, active",
+       State::Active,
+       map({{"t", 5}, {"id", 12}, {"c", "纪念日"}}),
+       {},
        {"label:anniversary", "post:feed:5:11", "sound"}},
-      {"anniversary, background", State::Background, map({{"t", 5}, {"id", 13}, {"c", "纪念日"}}), {},
+      {"anniversary, background",
+       State::Background,
+       map({{"t", 5}, {"id", 13}, {"c", "纪念日"}}),
+       {},
        {"label:anniversary", "post:feed:5:11"}},
-      {"anniversary not stored", State::Active, map({{"t", 5}, {"id", 99}, {"c", "纪念日"}}), {},
+      {"anniversary not stored",
+       State::Active,
+       map({{"t", 5}, {"id", 99}, {"c", "纪念日"}}),
+       {},
        {"label:anniversary"}},
       {"composer, active", State::Active, map({{"t", 6}, {"c", "写点什么"}}), {}, {}},
       {"composer, background", State::Background, map({{"t", 6}, {"c", "写点什么"}}), {}, {"composer:写点什么"}},
@@ -128,14 +177,27 @@ TEST_F(KRNotificationRoutingTest, EachKindReachesItsScreenInEachState) {
       {"chat already on top", State::Background, map({{"t", 9}}), {Kind::Chat, {}}, {}},
       {"notice, active", State::Active, notice, {}, {"label:notice", "notice:今晚维护:link"}},
       {"notice, background", State::Background, notice, {}, {"label:notice", "open:http://x.korrin.test/a"}},
-      {"notice without link", State::Active, map({{"t", 10}, {"c", "你好"}}), {}, {"label:notice", "notice:你好:plain"}},
+      {"notice without link",
+       State::Active,
+       map({{"t", 10}, {"c", "你好"}}),
+       {},
+       {"label:notice", "notice:你好:plain"}},
       {"notice with empty text", State::Active, map({{"t", 10}, {"c", ""}}), {}, {"label:notice"}},
-      {"notice already shown", State::Background, notice, {Kind::WebPage, "http://x.korrin.test/a?page=2"},
+      {"notice already shown",
+       State::Background,
+       notice,
+       {Kind::WebPage, "http://x.korrin.test/a?page=2"},
        {"label:notice"}},
-      {"notice of another post", State::Background, map({{"t", 10}, {"url", "http://x.korrin.test/t?post_id=123"}}),
-       {Kind::Tree, "12"}, {"label:notice", "open:http://x.korrin.test/t?post_id=123"}},
-      {"notice of the shown post", State::Background, map({{"t", 10}, {"url", "http://x.korrin.test/t?post_id=12"}}),
-       {Kind::Tree, "12"}, {"label:notice"}},
+      {"notice of another post",
+       State::Background,
+       map({{"t", 10}, {"url", "http://x.korrin.test/t?post_id=123"}}),
+       {Kind::Tree, "12"},
+       {"label:notice", "open:http://x.korrin.test/t?post_id=123"}},
+      {"notice of the shown post",
+       State::Background,
+       map({{"t", 10}, {"url", "http://x.korrin.test/t?post_id=12"}}),
+       {Kind::Tree, "12"},
+       {"label:notice"}},
       {"community, active", State::Active, map({{"t", 31}}), {}, {"label:omela", "sound"}},
       {"community, background", State::Background, map({{"t", 33}}), {}, {"label:omela"}},
       // Outside input of the wrong shape routes nowhere.
@@ -152,7 +214,9 @@ TEST_F(KRNotificationRoutingTest, EachKindReachesItsScreenInEachState) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fresh();
-    top_ = c.top;
+    show(c.top);
+    fnd::SystemSound::resetForTests();
+    events_.clear();
     EXPECT_EQ(route(c.state, c.payload), c.expected);
   }
 }
@@ -164,7 +228,7 @@ TEST_F(KRNotificationRoutingTest, APayloadTakesEffectOnceAndNeedsAValidAccount) 
   center_->handleRemoteNotification(comment);
   advance(2);
   EXPECT_TRUE(runUntil([&] { return !center_->isFetchingKRMessages(); }));
-  EXPECT_EQ(events_, QStringList({"label:comment", "detail:3", "post:feed:4:7"}));
+  EXPECT_EQ(events_ + shown(), QStringList({"label:comment", "post:feed:4:7", "detail:3"}));
 
   // Signed out: nothing at all, also through the lock.
   fresh();
@@ -174,6 +238,7 @@ TEST_F(KRNotificationRoutingTest, APayloadTakesEffectOnceAndNeedsAValidAccount) 
       fnd::Notification(kKRPasscodeDismissNotification, nullptr, map({{"t", 9}})));
   advance(2);
   EXPECT_TRUE(events_.isEmpty());
+  EXPECT_TRUE(shown().isEmpty());
 }
 
 TEST_F(KRNotificationRoutingTest, ACommentWaitsForTheLockWhenOneIsDue) {
@@ -182,13 +247,14 @@ TEST_F(KRNotificationRoutingTest, ACommentWaitsForTheLockWhenOneIsDue) {
   center_->handleRemoteNotification(map({{"t", 2}, {"id", 7}, {"nid", 3}}));
   advance(2);
   EXPECT_EQ(events_, QStringList({"label:comment"}));
+  EXPECT_TRUE(shown().isEmpty());
   EXPECT_EQ(center_->newCommentCount(), 1);
 }
 
 TEST_F(KRNotificationRoutingTest, TheNoticesSecondButtonOpensTheLinkASecondLater) {
   center_->handleRemoteNotification(map({{"t", 10}, {"c", "新活动"}, {"url", "http://x.korrin.test/e"}}));
-  ASSERT_TRUE(noticeDone_);
-  noticeDone_(true);
+  ASSERT_EQ(shown(), QStringList({"notice:新活动:link"}));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("去看看")));
   advance(0.9);
   EXPECT_FALSE(events_.contains("open:http://x.korrin.test/e"));
   advance(0.2);
@@ -235,5 +301,6 @@ TEST_F(KRNotificationRoutingTest, AnUnknownKindIsLoggedWithoutItsContent) {
   EXPECT_TRUE(all.contains(QStringLiteral("unknown kind 77"))) << all.toStdString();
   EXPECT_FALSE(all.contains(QStringLiteral("私密的话")));
   EXPECT_TRUE(events_.isEmpty());
+  EXPECT_TRUE(shown().isEmpty());
   KRLogger::instance()->setLevel(level);
 }

@@ -1,5 +1,7 @@
 #include "tests/Classes/shell/KRAppTestSupport.h"
 
+#include "Classes/Model/community/OMRestUser.h"
+#include "Classes/community/services/OMUserInfo.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/IM/IMClient.h"
 
@@ -14,13 +16,16 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Views/ImageView.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QString>
 
 namespace {
 
 using korrintest::AppLaunchTestCase;
 
-const QVariantMap kPayload{{QStringLiteral("type"), 8}, {QStringLiteral("id"), QStringLiteral("77")}};
+// A favourite: the message centre hands it back with the feed's new-activity refresh.
+const QVariantMap kPayload{{QStringLiteral("t"), 3}, {QStringLiteral("id"), QStringLiteral("77")}};
 
 QVariantMap launchedBy(const QVariantMap& payload) {
   return {{fnd::Application::kLaunchOptionsRemoteNotificationKey, payload}};
@@ -45,7 +50,8 @@ TEST_F(KRAppDelegateTest, WithoutAnAccountTheWelcomePageShowsAndTheDefaultsAreRe
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
   // A payload means nothing without a couple: the message centre never hears it.
   EXPECT_TRUE(routed_.empty());
-  EXPECT_EQ(calls_.first(), QStringLiteral("startPush"));
+  // The push manager hands its payloads to the delegate.
+  EXPECT_EQ(KRPushManager::shareInstance()->delegate(), delegate);
 
   const auto registered = KRAppDelegate::registeredDefaults();
   EXPECT_EQ(registered.size(), 16);
@@ -139,10 +145,10 @@ TEST_F(KRAppDelegateTest, LeavingTheForegroundLocksOnceAndTheRightPasscodeHandsO
   EXPECT_EQ(root()->presentedViewController(), lock);
   EXPECT_EQ(lock->presentedViewController(), nullptr);
 
-  // A push under the lock waits; unlocking posts it with the dismissal, once.
-  app.receiveRemoteNotification({{QStringLiteral("payload"), QStringLiteral("{\"type\":3,\"id\":\"9\"}")}});
-  ASSERT_EQ(routed_.size(), 1u);
-  EXPECT_EQ(routed_[0].value(QStringLiteral("id")).toString(), QStringLiteral("9"));
+  // A push under the lock waits; unlocking posts it with the dismissal, and the message centre routes it, once.
+  app.receiveRemoteNotification({{QStringLiteral("payload"), QStringLiteral("{\"t\":3,\"id\":\"9\"}")}});
+  EXPECT_TRUE(routed_.empty());
+  EXPECT_EQ(delegate_->pushUserInfo().value(QStringLiteral("id")).toString(), QStringLiteral("9"));
   QList<QVariantMap> dismissed;
   const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
       kKRPasscodeDismissNotification, [&dismissed](const fnd::Notification& note) { dismissed << note.userInfo(); });
@@ -151,8 +157,10 @@ TEST_F(KRAppDelegateTest, LeavingTheForegroundLocksOnceAndTheRightPasscodeHandsO
   fnd::NotificationCenter::defaultCenter().removeObserver(observer);
   EXPECT_EQ(root()->presentedViewController(), nullptr);
   ASSERT_EQ(dismissed.size(), 1);
-  EXPECT_EQ(dismissed[0].value(QStringLiteral("type")).toInt(), 3);
+  EXPECT_EQ(dismissed[0].value(QStringLiteral("t")).toInt(), 3);
   EXPECT_TRUE(delegate_->pushUserInfo().isEmpty());
+  ASSERT_EQ(routed_.size(), 1u);
+  EXPECT_EQ(routed_[0].value(QStringLiteral("id")).toString(), QStringLiteral("9"));
 }
 
 TEST_F(KRAppDelegateTest, LifeCycleEventsReachTheServices) {
@@ -168,24 +176,39 @@ TEST_F(KRAppDelegateTest, LifeCycleEventsReachTheServices) {
           refreshes.append({note.name(), NSNotification_KRNotification::type(note)});
         }));
   }
-  calls_.clear();
+  // A comment arriving on the way out counts on the feed's tab (without its note it opens nothing), so the icon
+  // has something to show.
+  app.resignActive();
+  delegate_->handleRemoteNotification({{QStringLiteral("t"), 2}, {QStringLiteral("id"), 7}});
+  const auto centre = KRMessageCenter::shareCenter();
+  ASSERT_EQ(centre->messageCount(), 1);
+  const auto reminders = [&app] {
+    int count = 0;
+    for (const auto& n : app.scheduledLocalNotifications()) {
+      count += n.userInfo.value(KRMessageCenter::kLocalKey) == KRMessageCenter::kLocalNoticeName ? 1 : 0;
+    }
+    return count;
+  };
+  app.cancelAllLocalNotifications();
 
   app.enterBackground();
-  EXPECT_EQ(app.applicationIconBadgeNumber(), 3);
-  EXPECT_TRUE(calls_.contains(QStringLiteral("registerLocalNotification")));
+  EXPECT_EQ(app.applicationIconBadgeNumber(), 1);
+  // The five-day reminder is scheduled afresh.
+  EXPECT_EQ(reminders(), 1);
   // No passcode: no lock on the way out.
   EXPECT_EQ(root()->presentedViewController(), nullptr);
 
-  calls_.clear();
+  const QString mark = markPushReports();
   app.becomeActive();
-  EXPECT_EQ(calls_, (QStringList{QStringLiteral("reportPushInfo")}));
+  EXPECT_TRUE(runUntil([&] { return pushReports(mark) > 0; }));
+  EXPECT_EQ(pushReports(mark), 1);
   EXPECT_EQ(clients::IMClient::sharedClient()->lastApplicationEvent(), clients::IMApplicationEvent::DidBecomeActive);
   const decltype(refreshes) expected{{kKRRefreshFeedNotification, 8}, {kKRRefreshMemoryNotification, 13}};
   EXPECT_EQ(refreshes, expected);
 
-  calls_.clear();
+  app.cancelAllLocalNotifications();
   app.terminate();
-  EXPECT_TRUE(calls_.contains(QStringLiteral("registerLocalNotification")));
+  EXPECT_EQ(reminders(), 1);
   for (const auto id : observers) fnd::NotificationCenter::defaultCenter().removeObserver(id);
 }
 
@@ -226,18 +249,20 @@ TEST_F(KRAppDelegateTest, PushTokenAndNotificationsAreHandedOn) {
   archiveAccount();
   launch();
   auto& app = *fnd::Application::sharedApplication();
-  calls_.clear();
+  const auto push = KRPushManager::shareInstance();
   app.deliverDeviceToken(QByteArray::fromHex("0a1b2c3d"));
+  EXPECT_EQ(push->deviceToken(), QStringLiteral("0a1b2c3d"));
   app.failRemoteNotificationRegistration(fnd::Error{QStringLiteral("test"), 1, {}});
-  EXPECT_EQ(calls_, (QStringList{QStringLiteral("token:0a1b2c3d"), QStringLiteral("token:")}));
+  EXPECT_EQ(push->deviceToken(), QString());
   // The chat client hears the token and its loss too.
   EXPECT_EQ(clients::IMClient::sharedClient()->deviceToken(), QString());
 
   fnd::LocalNotification reminder;
-  reminder.userInfo = {{QStringLiteral("kind"), QStringLiteral("date")}};
+  reminder.userInfo = {{QStringLiteral("t"), 3}, {QStringLiteral("kind"), QStringLiteral("date")}};
   app.receiveLocalNotification(reminder);
   delegate_->pushManagerDidRecevied(std::nullopt);
-  delegate_->pushManagerDidRecevied(QVariantMap{{QStringLiteral("kind"), QStringLiteral("push")}});
+  delegate_->pushManagerDidRecevied(
+      QVariantMap{{QStringLiteral("t"), 3}, {QStringLiteral("kind"), QStringLiteral("push")}});
   // A payload text that is not JSON routes nothing.
   app.receiveRemoteNotification({{QStringLiteral("payload"), QStringLiteral("{not json")}});
   ASSERT_EQ(routed_.size(), 2u);
@@ -261,9 +286,90 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutAsksFirstUntilFiveFailures) {
   // the start container with the account cleared.
   delegate_->passcodeCancelled(5);
   EXPECT_TRUE(KRUserInfo::shareInfo()->passcode().isEmpty());
-  EXPECT_TRUE(korrintest::UIDriver::runUntil([this] { return startIsRoot(); }, 60));
+  EXPECT_TRUE(waitUntil([this] { return startIsRoot(); }, 60));
   EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
+}
+
+TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutClearsThePasscodeOnTheServiceBeforeTheAccountGoes) {
+  struct Case {
+    const char* name;
+    standin::Fault settingsFault;
+    QString passcodeLeft;  // on the service afterwards
+  };
+  // A slow answer to the settings would let an unchained sign-out revoke the token first, so the settings
+  // would be refused; a refused settings write still lets the sign-out go.
+  const auto onWrite = [](standin::Fault fault) {
+    fault.method = QStringLiteral("PUT");
+    return fault;
+  };
+  const Case cases[] = {
+      {"the settings answer slowly", onWrite(standin::Fault::delay(QStringLiteral("/api/v2/user/"), 0.5)), QString()},
+      {"the settings are refused", onWrite(standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500)),
+       QStringLiteral("1234")},
+  };
+  static int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const auto couple =
+        standin_->seedCouple(QStringLiteral("lock%1@korrin.test").arg(++serial), standin_test::md5("pw"));
+    const QString locked = QStringLiteral(R"({"passcode":"1234"})");
+    standin_->database().change("UPDATE users SET settings = ? WHERE id = ?", {locked, couple.maleId});
+    const auto tokens = standin_->issueTokens(couple.maleId);
+    const auto info = KRUserInfo::shareInfo();
+    info->setAccess_token(tokens.accessToken);
+    info->setRefresh_token(tokens.refreshToken);
+    info->setMe(std::make_shared<KRRestUser>(
+        QJsonObject{{QStringLiteral("id"), couple.maleId}, {QStringLiteral("gender"), 1}}));
+    info->setOther(std::make_shared<KRRestUser>(QJsonObject{{QStringLiteral("id"), couple.femaleId}}));
+    info->setLover(std::make_shared<KRRestLover>(QJsonObject{{QStringLiteral("id"), couple.loversId}}));
+    info->setUser_settings(locked);
+    info->setPasscode(QStringLiteral("1234"));
+    ASSERT_TRUE(info->archiveToDisk());
+    launch();
+    ASSERT_TRUE(lockIsRoot());
+    standin_->service().clearCalls();
+    standin_->service().injectFault(c.settingsFault);
+
+    delegate_->passcodeCancelled(5);
+    EXPECT_TRUE(waitUntil([this] { return startIsRoot(); }, 60));
+    QStringList asked;
+    for (const auto& call : standin_->service().calls()) {
+      if (call.path.endsWith(QLatin1String("/settings/")) || call.path.endsWith(QLatin1String("/signout/"))) {
+        asked << call.method + QLatin1Char(' ') + call.path;
+      }
+    }
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("PUT /api/v2/user/%1/settings/").arg(couple.maleId),
+                                  QStringLiteral("POST /api/v2/account/signout/")}));
+    const auto row = standin_->database().queryOne("SELECT settings FROM users WHERE id = ?", {couple.maleId});
+    ASSERT_TRUE(row);
+    const auto stored = QJsonDocument::fromJson(row->value(QStringLiteral("settings")).toString().toUtf8()).object();
+    EXPECT_EQ(stored.value(QStringLiteral("passcode")).toString(), c.passcodeLeft);
+    EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
+    standin_->service().clearFaults();
+  }
+}
+
+TEST_F(KRAppDelegateTest, TheCouplesCommunityUserIsRestoredAtLaunchAndClearedWithTheAccount) {
+  archiveAccount();
+  const auto account = KRUserInfo::shareInfo();
+  const auto community = OMUserInfo::shareInfo();
+  ASSERT_TRUE(community->takeUser(std::make_shared<OMRestUser>(
+      QJsonObject{{"id", 42}, {"gender", account->gender()}, {"tarno_lover_id", account->lover()->id()}})));
+  ASSERT_TRUE(community->archiveToDisk());
+  community->setUser(nullptr);
+
+  launch();
+  ASSERT_NE(community->user(), nullptr);
+  EXPECT_EQ(fnd::integerValueOf(community->user()->id()), 42);
+
+  KRAppDelegate::switchToStart();
+  advance(1);
+  ASSERT_TRUE(startIsRoot());
+  EXPECT_EQ(community->user(), nullptr);
+  QFile::remove(OMUserInfo::archivePath());
 }
 
 TEST_F(KRAppDelegateTest, TheIntroShowsUntilItsLastPageIsClosed) {

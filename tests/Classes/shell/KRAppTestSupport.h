@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/standin/StandinTestSupport.h"
 #include "tests/support/UIDriver.h"
 
 #include "Classes/Http/KRHttpApi.h"
@@ -7,13 +8,19 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/discover/KRMessageCenter.h"
+#include "Classes/discover/services/KRPushManager.h"
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRRefreshType.h"
 #include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/services/KRStartSwitch.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QJsonObject>
@@ -25,26 +32,25 @@
 
 namespace korrintest {
 
-// Launches the real delegate on the shared application with recording hooks, over an account archived in
-// the test's sandbox; every manager the roads touch is emptied again afterwards.
+// Launches the real delegate on the shared application over an account archived in the test's sandbox; every
+// manager the roads touch is emptied again afterwards. Once launched, the push manager knows a device token and
+// a client id (as the push service would have told it), so each report of the push alias reaches the couple
+// stand-in as a device report. The archived account is not the stand-in's: nothing here waits for its replies.
 class AppLaunchTestCase : public UITestCase {
  protected:
   void SetUp() override {
     UITestCase::SetUp();
     fnd::Application::sharedApplication()->resetForTests();
-    calls_.clear();
+    standin_ = &standin_test::coupleStandin();
+    KRMessageCenter::resetSharedCenterForTests();
+    KRPushManager::resetSharedInstanceForTests();
     routed_.clear();
-    KRAppHooks hooks;
-    hooks.startPush = [this] { calls_ << QStringLiteral("startPush"); };
-    hooks.reportPushInfo = [this] { calls_ << QStringLiteral("reportPushInfo"); };
-    hooks.setDeviceToken = [this](const QString& token) { calls_ << QStringLiteral("token:") + token; };
-    hooks.handleRemoteNotification = [this](const QVariantMap& payload) {
-      routed_.push_back(payload);
-      calls_ << QStringLiteral("route");
-    };
-    hooks.messageCount = [] { return 3; };
-    hooks.registerLocalNotification = [this] { calls_ << QStringLiteral("registerLocalNotification"); };
-    KRAppDelegate::setHooks(std::move(hooks));
+    // What the message centre routed: a favourite's payload comes back with the feed's new-activity refresh.
+    routedObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        kKRRefreshFeedNotification, [this](const fnd::Notification& n) {
+          if (NSNotification_KRNotification::type(n) == KRRefreshTypeNewActivity) routed_.push_back(n.userInfo());
+        });
+    standin_->service().clearCalls();
     // Seen already: only the intro's own tests bring it back.
     fnd::UserDefaults::standardUserDefaults()->setObject(true, QStringLiteral("everShowIntroPage"));
   }
@@ -61,7 +67,9 @@ class AppLaunchTestCase : public UITestCase {
     KRDrawerManager::shareManager()->reset();
     KRStartSwitch::setSwitchHandler({});
     KRStartSwitch::resetSwitchCount();
-    KRAppDelegate::setHooks({});
+    fnd::NotificationCenter::defaultCenter().removeObserver(routedObserver_);
+    KRMessageCenter::resetSharedCenterForTests();
+    KRPushManager::resetSharedInstanceForTests();
     KRUserInfo::shareInfo()->clear();
     KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::Undecided);
     KRChatManager::resetSharedInstanceForTests();
@@ -84,14 +92,34 @@ class AppLaunchTestCase : public UITestCase {
     delegate_->setWindow(window());
     EXPECT_TRUE(fnd::Application::sharedApplication()->launch(delegate_, options));
     advance(0.1);
+    const auto push = KRPushManager::shareInstance();
+    push->setDeviceToken(QStringLiteral("launch"));
+    push->pushClientDidRegister(QStringLiteral("cid"));
     return delegate_;
   }
 
   [[nodiscard]] ui::ViewController::Ptr root() const { return window()->rootViewController(); }
 
+  // A fresh device token: the push alias reports made from now on carry it.
+  QString markPushReports() {
+    static int serial = 0;
+    const QString token = QStringLiteral("mark%1x").arg(++serial);
+    KRPushManager::shareInstance()->setDeviceToken(token);
+    return token;
+  }
+  // The push alias reports with that token that reached the couple service.
+  [[nodiscard]] int pushReports(const QString& token) const {
+    int count = 0;
+    for (const auto& call : standin_->service().calls()) {
+      if (call.path == QLatin1String("/api/v2/device/") && call.rawBody.contains(token.toUtf8())) ++count;
+    }
+    return count;
+  }
+
+  standin::CoupleService* standin_ = nullptr;
   std::shared_ptr<KRAppDelegate> delegate_;
-  QStringList calls_;
   std::vector<QVariantMap> routed_;
+  fnd::NotificationCenter::ObserverId routedObserver_{};
 };
 
 }  // namespace korrintest

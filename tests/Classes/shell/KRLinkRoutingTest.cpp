@@ -103,6 +103,7 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
   // The registration road: the main interface with the invitation fading in over it.
   archiveAccount();
   KRUserInfo::shareInfo()->unarchiveFromDisk();
+  const QString mark = markPushReports();
   KRAppDelegate::switchToMainWith(true);
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedIn);
   advance(0.6);
@@ -111,7 +112,7 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
   EXPECT_EQ(feedRefreshes, 1);
   ASSERT_EQ(root()->childViewControllers().size() > 0, true);
   EXPECT_NE(std::dynamic_pointer_cast<KRRegisterInviteViewController>(root()->childViewControllers().back()), nullptr);
-  EXPECT_TRUE(calls_.contains(QStringLiteral("reportPushInfo")));
+  EXPECT_TRUE(runUntil([&] { return pushReports(mark) > 0; }));
 
   // Already on the main interface: nothing switches, though the start container is built on the way.
   const auto main = root();

@@ -125,7 +125,8 @@ TEST_F(KRMainRootsTest, SigningOutAtTheLockForgetsItsWrongEntries) {
   driver().tap(std::dynamic_pointer_cast<ui::NavigationController>(root())->navigationBar()->leftViews().at(0));
   advance(1);
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
-  ASSERT_TRUE(korrintest::UIDriver::runUntil([this] { return root() == KRStartManager::shareManager()->contentViewController(); }, 60));
+  // The settings write, then the sign-out: both answered by the service.
+  ASSERT_TRUE(waitUntil([this] { return root() == KRStartManager::shareManager()->contentViewController(); }, 60));
 
   // Signing in again to the same account: the lock starts with all five tries.
   archiveAccount(QStringLiteral("1234"));
@@ -146,6 +147,7 @@ TEST_F(KRMainRootsTest, SignOutLeavesNothingForTheNextCoupleToTripOn) {
   centre->setHasNewFeedBack(true);
   centre->setHasNewNote(true);
   ui::ProgressStrip::showWithMessage(KRDrawerManager::kSending);
+  const QString mark = markPushReports();
 
   KRAppDelegate::switchToStart();
   advance(1);
@@ -159,7 +161,8 @@ TEST_F(KRMainRootsTest, SignOutLeavesNothingForTheNextCoupleToTripOn) {
   EXPECT_FALSE(ui::ProgressStrip::isShown());
   EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
-  EXPECT_TRUE(calls_.contains(QStringLiteral("reportPushInfo")));
+  // The alias goes with the account.
+  EXPECT_TRUE(runUntil([&] { return pushReports(mark) > 0; }));
 
   // The next couple starts on the first tab with fresh roots.
   archiveAccount();

@@ -7,6 +7,9 @@
 #include "Classes/Model/KRRestVideo.h"
 #include "Classes/shell/helpers/NSString+Encryption.h"
 #include "Classes/shell/services/Tools.h"
+#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsSelectedAssetsView.h"
+#include "Libraries/KRAssetsPicker/KRAssetsViewController.h"
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Net/ImageCache.h"
@@ -56,8 +59,6 @@ class KRPostingRoadTest : public MainInterface {
     return n;
   }
   [[nodiscard]] int uploadsSent() const { return static_cast<int>(store_->uploadService().calls().size()); }
-
-  std::function<void()> pickerDone_;
 
   // The feed notice carries the stored note.
   void expectPosted(bool album) {
@@ -293,16 +294,6 @@ TEST_F(KRPostingRoadTest, NotesThatCannotBePostedEndAtOnce) {
 }
 
 TEST_F(KRPostingRoadTest, CreationEntrancesOpenTheRightComposer) {
-  std::vector<int> pickerMaximums;
-  KRDrawerHooks hooks;
-  hooks.makeAssetsPicker = [&](int maximum, auto done) {
-    pickerMaximums.push_back(maximum);
-    auto picker = std::make_shared<KRBaseViewController>();
-    pickerDone_ = [picker, done] { done(picker, {}); };
-    return picker;
-  };
-  KRDrawerManager::setHooks(hooks);
-
   drawer_->openCreationUIWithType(3, {});
   settle();
   EXPECT_EQ(menu_->presentedViewController(), nullptr);
@@ -330,9 +321,13 @@ TEST_F(KRPostingRoadTest, CreationEntrancesOpenTheRightComposer) {
   // The picker, then a picture composer in its place that receives what was picked.
   drawer_->openCreationUIWithType(2, {});
   settle();
-  EXPECT_EQ(pickerMaximums, std::vector<int>{9});
-  ASSERT_TRUE(pickerDone_);
-  pickerDone_();
+  const auto picker = std::dynamic_pointer_cast<KRAssetsPickerController>(menu_->presentedViewController());
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->maximumNumberOfSelection(), 9);
+  EXPECT_TRUE(picker->showHDButton());
+  const auto strip = picker->assetsViewController()->selectedAssetsView();
+  ASSERT_TRUE(strip);
+  driver().tap(strip->doneButton());
   settle();
   nav = std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
   ASSERT_TRUE(nav);

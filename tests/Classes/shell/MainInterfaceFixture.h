@@ -92,7 +92,6 @@ class MainInterface : public AccountScreens {
     runUntil([] { return false; }, 0.3);
     for (const auto id : observers_) fnd::NotificationCenter::defaultCenter().removeObserver(id);
     KRDrawerManager::setStripObserver({});
-    KRDrawerManager::setHooks({});
     window_->setRootViewController(nullptr);
     drawer_->reset();
     ui::ProgressStrip::hide();

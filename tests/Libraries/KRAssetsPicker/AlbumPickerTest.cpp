@@ -11,6 +11,8 @@
 #include "Libraries/KRAssetsPicker/KRAssetsViewCell.h"
 #include "Libraries/KRAssetsPicker/KRAssetsViewController.h"
 #include "Libraries/KRAssetsPicker/KRPhotoRollSaver.h"
+#include "Libraries/KRCamera/KRCameraContainerViewController.h"
+#include "Libraries/KRCamera/KRCameraSegueViewController.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewerControlView.h"
 
@@ -69,7 +71,6 @@ class AlbumPickerTest : public korrintest::UITestCase {
   }
   void TearDown() override {
     KRHttpHooks::setAnalyticsSink({});
-    KRAssetsPickerController::setScreens({});
     fnd::Device::setCameraAvailable(false);
     picker.reset();
     host.reset();
@@ -386,24 +387,24 @@ TEST_F(AlbumPickerTest, AlbumListPagesForDeniedAccessAndForNoPictures) {
 
 TEST_F(AlbumPickerTest, ACameraPhotoIsSavedFiledInTheAlbumAndJoinsTheStrip) {
   savePhoto(Qt::red);
-  std::shared_ptr<ui::ViewController> camera;
-  KRAssetsPickerController::setScreens({[&](const KRAssetsPickerController::Ptr&) {
-                                          camera = std::make_shared<ui::ViewController>();
-                                          return camera;
-                                        },
-                                        {}});
   present(KRAssetList{});
+  const auto camera = [this]() -> std::shared_ptr<KRCameraContainerViewController> {
+    const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(picker->presentedViewController());
+    return nav ? std::dynamic_pointer_cast<KRCameraContainerViewController>(nav->topViewController()) : nullptr;
+  };
   fnd::Device::setCameraAvailable(false);
   tapItem(0);
-  EXPECT_EQ(camera, nullptr) << "no camera on the device";
+  EXPECT_EQ(picker->presentedViewController(), nullptr) << "no camera on the device";
   fnd::Device::setCameraAvailable(true);
   tapItem(0);
-  ASSERT_NE(camera, nullptr);
-  EXPECT_NE(picker->presentedViewController(), nullptr);
+  const auto shown = camera();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->delegate(), nullptr);
 
+  // The camera's photo, as the camera reports it.
   QImage shot(20, 20, QImage::Format_RGB32);
   shot.fill(Qt::yellow);
-  picker->cameraDidFinishWithImage(ui::Image::make(shot), {});
+  shown->delegate()->camera(*shown, ui::Image::make(shot), {});
   advance(2);
   EXPECT_EQ(picker->presentedViewController(), nullptr);
   ASSERT_EQ(strip()->assets().size(), 1u);
@@ -414,30 +415,34 @@ TEST_F(AlbumPickerTest, ACameraPhotoIsSavedFiledInTheAlbumAndJoinsTheStrip) {
   drainMainQueue();
   ASSERT_NE(album, nullptr);
   EXPECT_EQ(album->numberOfAssets(), 1);
+
+  // Closed without a photo: the camera goes, the picker stays.
+  tapItem(0);
+  ASSERT_NE(camera(), nullptr);
+  camera()->delegate()->dismissCamera(*camera());
+  advance(2);
+  EXPECT_EQ(picker->presentedViewController(), nullptr);
+  EXPECT_EQ(host->presentedViewController(), picker);
+  EXPECT_EQ(grid()->assets().size(), 2u);
 }
 
-TEST_F(AlbumPickerTest, CropModeReturnsTheCroppedPictureAfterThePickerCloses) {
+TEST_F(AlbumPickerTest, CropModeReturnsTheSquareCropAfterThePickerCloses) {
   savePhoto(Qt::red, 60, 40);
-  std::function<void(const ui::Image::Ptr&)> use;
-  ui::Image::Ptr given;
-  KRAssetsPickerController::setScreens(
-      {{}, [&](const ui::Image::Ptr& image, const ui::Image::Ptr&, std::function<void(const ui::Image::Ptr&)> u) {
-         given = image;
-         use = std::move(u);
-         return std::make_shared<ui::ViewController>();
-       }});
   present(std::nullopt, KRAssetsPickerModeCrop);
   tapItem(1);
-  ASSERT_TRUE(use);
-  EXPECT_EQ(given->size(), ui::Size(60, 40));
   EXPECT_FALSE(cell(1)->isSelected());
-  const auto cropped = ui::Image::imageWithColor(ui::Color::white(), {10, 10});
-  use(cropped);
-  EXPECT_TRUE(delegate->crops.empty()) << "sent only once the picker is gone";
-  advance(2);
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(grid()->presentedViewController());
+  ASSERT_NE(nav, nullptr);
+  const auto crop = std::dynamic_pointer_cast<KRCameraSegueViewController>(nav->topViewController());
+  ASSERT_NE(crop, nullptr);
+  EXPECT_TRUE(crop->forceQuadCrop());
+  EXPECT_EQ(crop->retakeButton()->titleForState(ui::ControlStateNormal), QStringLiteral("返回"));
+  driver().tap(crop->useButton());
+  ASSERT_TRUE(waitUntil([&] { return !delegate->crops.empty(); }));
   ASSERT_EQ(delegate->crops.size(), 1u);
-  EXPECT_EQ(delegate->crops[0], cropped);
-  EXPECT_EQ(host->presentedViewController(), nullptr);
+  ASSERT_TRUE(delegate->crops[0]);
+  EXPECT_EQ(delegate->crops[0]->size().width, delegate->crops[0]->size().height);
+  EXPECT_EQ(host->presentedViewController(), nullptr) << "sent only once the picker is gone";
 }
 
 TEST_F(AlbumPickerTest, ScreenshotShowsThumbnailsTheSelectionVeilAndTheStrip) {

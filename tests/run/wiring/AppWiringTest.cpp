@@ -14,7 +14,6 @@
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/services/Tools.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
-#include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 
 #include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Foundation/Application.h"
@@ -42,9 +41,6 @@ class AppWiringTest : public MainInterface {
       settle();
     }
     for (const auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
-    KRMessageCenter::setHooks({});
-    KRAppDelegate::setHooks({});
-    KRAssetsPickerController::setScreens({});
     Tools::setLinkScreenOpener({});
     fnd::Application::sharedApplication()->resetForTests();
     MainInterface::TearDown();
@@ -57,22 +53,9 @@ class AppWiringTest : public MainInterface {
   std::shared_ptr<KRAppDelegate> delegate_ = std::make_shared<KRAppDelegate>();
 };
 
-TEST_F(AppWiringTest, EveryHookTheProgramOwnsIsSet) {
-  const auto& app = KRAppDelegate::hooks();
-  EXPECT_TRUE(app.startPush && app.reportPushInfo && app.setDeviceToken && app.handleRemoteNotification &&
-              app.messageCount && app.registerLocalNotification && app.restoreCommunityUser && app.clearCommunityUser);
-  EXPECT_TRUE(KRDrawerManager::hooks().makeAssetsPicker);
-  const auto& centre = KRMessageCenter::hooks();
-  EXPECT_TRUE(centre.topScreen && centre.showChat && centre.openDailyCompanion && centre.openMall &&
-              centre.openNoteDetail && centre.openComposer && centre.showNotice && centre.refreshBadge &&
-              centre.chatUnreadCount && centre.communityUserValid && centre.fetchCommunityMessages);
-  const auto& picker = KRAssetsPickerController::screens();
-  EXPECT_TRUE(picker.camera && picker.crop);
-}
-
 TEST_F(AppWiringTest, ANoticeWhileOpenShowsItsAlertAndItsLinkOpensInTheInAppBrowser) {
   const QString page = QStringLiteral("http://%1/qa.html").arg(standin_->hostAndPort());
-  KRAppDelegate::hooks().handleRemoteNotification({{"t", 10}, {"c", QStringLiteral("今晚维护")}, {"url", page}});
+  delegate_->handleRemoteNotification({{"t", 10}, {"c", QStringLiteral("今晚维护")}, {"url", page}});
   settle();
   const auto alerts = ui::AlertView::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
@@ -88,7 +71,7 @@ TEST_F(AppWiringTest, ANoticeWhileOpenShowsItsAlertAndItsLinkOpensInTheInAppBrow
   EXPECT_TRUE(browser->url().startsWith(page + QStringLiteral("?access_token=")));
 
   // A notice without a link has the one button, which opens nothing.
-  KRAppDelegate::hooks().handleRemoteNotification({{"t", 10}, {"c", QStringLiteral("你好")}});
+  delegate_->handleRemoteNotification({{"t", 10}, {"c", QStringLiteral("你好")}});
   settle();
   ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
   EXPECT_FALSE(driver().tapAlertButton(QStringLiteral("去看看")));
@@ -106,10 +89,10 @@ TEST_F(AppWiringTest, ACommentPushRefreshesTheOpenNoteDetailInsteadOfStackingAno
       kKRRefreshNoteDetailNotification, [&refreshes](const fnd::Notification&) { ++refreshes; });
   // From outside (the application in the background) and while open.
   fnd::Application::sharedApplication()->enterBackground();
-  KRAppDelegate::hooks().handleRemoteNotification({{"t", 2}, {"id", 7001}, {"nid", 3}});
+  delegate_->handleRemoteNotification({{"t", 2}, {"id", 7001}, {"nid", 3}});
   settle(2);
   fnd::Application::sharedApplication()->becomeActive();
-  KRAppDelegate::hooks().handleRemoteNotification({{"t", 2}, {"id", 7002}, {"nid", 3}});
+  delegate_->handleRemoteNotification({{"t", 2}, {"id", 7002}, {"nid", 3}});
   settle(2);
   fnd::NotificationCenter::defaultCenter().removeObserver(observer);
   EXPECT_EQ(refreshes, 2);
@@ -123,7 +106,7 @@ TEST_F(AppWiringTest, ANotePushedFromOutsideOpensOnTheSelectedTabNotInsideAModal
   menu_->presentViewController(modal, false);
   settle();
   fnd::Application::sharedApplication()->enterBackground();
-  KRAppDelegate::hooks().handleRemoteNotification({{"t", 2}, {"id", 7101}, {"nid", 5}});
+  delegate_->handleRemoteNotification({{"t", 2}, {"id", 7101}, {"nid", 5}});
   settle(1);
   EXPECT_EQ(modal->viewControllers().size(), 1u);
   const auto detail = std::dynamic_pointer_cast<KRNoteDetailViewController>(feedTab()->topViewController());

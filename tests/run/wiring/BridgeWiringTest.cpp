@@ -50,10 +50,6 @@ class BridgeWiringTest : public MainInterface {
       top->dismissViewControllerAnimated(false);
       settle();
     }
-    KRWebViewController::setDefaultBridgeHooks({});
-    KRMessageCenter::setHooks({});
-    KRAppDelegate::setHooks({});
-    KRAssetsPickerController::setScreens({});
     browser_.reset();
     MainInterface::TearDown();
   }
@@ -210,12 +206,11 @@ TEST_F(BridgeWiringTest, PicturesPickedForAPageAreUploadedToTheCloudStore) {
 }
 
 TEST_F(BridgeWiringTest, PushesOfTheCompanionPageAndTheMallOpenTheirScreens) {
-  const auto& hooks = KRMessageCenter::hooks();
-  ASSERT_TRUE(hooks.openDailyCompanion && hooks.openMall);
-  EXPECT_TRUE(hooks.openDailyCompanion());
+  // They land on the selected tab, the discover page's.
+  delegate_->handleRemoteNotification({{"t", 7}});
   settle();
   EXPECT_NE(std::dynamic_pointer_cast<KRSunshineBoyViewController>(nav_->topViewController()), nullptr);
-  EXPECT_TRUE(hooks.openMall());
+  delegate_->handleRemoteNotification({{"t", 8}});
   settle();
   EXPECT_NE(std::dynamic_pointer_cast<KRBookViewController>(nav_->topViewController()), nullptr);
 }

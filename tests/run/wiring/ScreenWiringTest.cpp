@@ -56,9 +56,6 @@ class ScreenWiringTest : public MainInterface {
       top->dismissViewControllerAnimated(false);
       settle();
     }
-    KRAssetsPickerController::setScreens({});
-    KRMessageCenter::setHooks({});
-    KRAppDelegate::setHooks({});
     fnd::Device::setCameraAvailable(false);
     KRCameraDevice::resetForTests();
     KRMotionManager::resetForTests();
@@ -254,28 +251,6 @@ TEST_F(ScreenWiringTest, ACropPickOpensTheSquareCropScreenWhoseBackButtonReturns
   ASSERT_EQ(results->crops.size(), 1u);
   EXPECT_EQ(results->crops[0]->size().width, results->crops[0]->size().height);
   EXPECT_EQ(menu_->presentedViewController(), nullptr);
-}
-
-TEST_F(ScreenWiringTest, TheDelegatesHooksRestoreTheCouplesCommunityUserAndClearIt) {
-  const auto& hooks = KRAppDelegate::hooks();
-  ASSERT_TRUE(hooks.restoreCommunityUser && hooks.clearCommunityUser);
-
-  const auto account = KRUserInfo::shareInfo();
-  const auto info = OMUserInfo::shareInfo();
-  ASSERT_TRUE(info->takeUser(std::make_shared<OMRestUser>(QJsonObject{
-      {"id", 42}, {"gender", account->gender()}, {"tarno_lover_id", account->lover()->id()}})));
-  ASSERT_TRUE(info->archiveToDisk());
-  info->setUser(nullptr);
-
-  hooks.restoreCommunityUser();
-  ASSERT_NE(info->user(), nullptr);
-  EXPECT_EQ(fnd::integerValueOf(info->user()->id()), 42);
-
-  // Signed out, the archive no longer matches a couple, so nothing comes back with the clearing.
-  account->clear();
-  hooks.clearCommunityUser();
-  EXPECT_EQ(info->user(), nullptr);
-  QFile::remove(OMUserInfo::archivePath());
 }
 
 }  // namespace
