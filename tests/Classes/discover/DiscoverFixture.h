@@ -28,6 +28,7 @@
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/SystemSound.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -182,6 +183,9 @@ class DiscoverFixture : public korrintest::UITestCase {
 
   // Back to the bare interface: alerts closed, presented screens gone, the selected tab at its root.
   void clearScreen() {
+    // A screen a case opened may still be asking the service (the composer its tips): its answer lands before
+    // the screen goes, or the half-finished exchange outlives the test.
+    waitUntil([] { return fnd::PendingWork::count() == 0; }, 10);
     for (const auto& alert : ui::AlertView::visibleAlerts()) alert->removeFromSuperview();
     while (const auto over = menu_->presentedViewController()) {
       over->dismissViewControllerAnimated(false);
