@@ -1,5 +1,6 @@
 #include "app/AppSetup.h"
 
+#include "app/AppEnvironment.h"
 #include "app/LinkRelay.h"
 
 #include "Classes/Http/community/OMHttpApi.h"
@@ -11,8 +12,6 @@
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/chat/dates/KRDatingViewController.h"
-#include "Classes/chat/rows/KRChatImageBubbleView.h"
-#include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/groves/OMGroveViewController.h"
 #include "Classes/community/services/OMUserInfo.h"
 #include "Classes/community/trees/OMBudViewController.h"
@@ -22,12 +21,10 @@
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/discover/KRWebViewController.h"
 #include "Classes/discover/services/KRPushManager.h"
-#include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/memories/KRAllMemoryViewController.h"
 #include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRDraftViewController.h"
-#include "Classes/notes/KREmotionView.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/notes/KRQRViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
@@ -44,22 +41,17 @@
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 #include "Libraries/KRCamera/KRCameraContainerViewController.h"
 #include "Libraries/KRCamera/KRCameraSegueViewController.h"
-#include "Libraries/KRFullImageViewer/UIImageView+KRFullImageViewer.h"
 #include "Libraries/KRPasscode/KRPasscodeViewController.h"
-#include "Libraries/input-bar/UIInputToolbar.h"
 #include "Platform/UI/Controllers/AlertView.h"
 
-#include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/URL.h"
-#include "Platform/Media/AudioSession.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
-#include "Platform/UI/Views/Screen.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
@@ -222,37 +214,6 @@ void installMessageCenterHooks() {
   KRMessageCenter::setHooks(std::move(hooks));
 }
 
-// The navigation stack of the screen on top.
-std::shared_ptr<ui::NavigationController> topNav() {
-  const auto top = KRAppDelegate::topVC();
-  return top ? top->navigationController() : nullptr;
-}
-
-// The screen a link names, over the screen on top: pages in the in-app browser, movies in the full-screen
-// player, the community's trees, buds and groves (the router has checked their ids), appeals.
-bool openLinkScreen(const KRLinkTarget& target) {
-  const QJsonValue id(target.id);
-  switch (target.kind) {
-    case KRLinkTarget::Kind::WebPage:
-      KRAppDelegate::openVC(std::make_shared<KRWebViewController>(target.url.toString(QUrl::FullyEncoded)));
-      return true;
-    case KRLinkTarget::Kind::Movie: {
-      const auto player = KRMoviePlayerViewController::initWithContentURL(target.url);
-      player->presentFullscreen(true);
-      return true;
-    }
-    case KRLinkTarget::Kind::Tree:
-      return OMCommunityScreens::tree(topNav(), {id, QStringLiteral("link"), std::nullopt});
-    case KRLinkTarget::Kind::Bud:
-      return OMCommunityScreens::bud(topNav(), {id, 0, nullptr, nullptr, QString()});
-    case KRLinkTarget::Kind::Grove:
-      return OMCommunityScreens::grove(topNav(), id);
-    case KRLinkTarget::Kind::Appeal:
-      return OMCommunityScreens::appeal(target);
-  }
-  return false;
-}
-
 QString socialPlatformOf(const QString& shareKey) {
   if (shareKey == KRShareWeiboKey) return clients::kSocialPlatformSina;
   if (shareKey == KRShareQQKey) return clients::kSocialPlatformQQ;
@@ -328,60 +289,6 @@ void installScreenHooks() {
   };
   KRAssetsPickerController::setScreens(std::move(screens));
 
-  // A chat picture opens the full-screen viewer on its full-size address.
-  KRChatImageBubbleView::setImageViewerInstaller([](const std::shared_ptr<ui::ImageView>& view, const QUrl& url) {
-    UIImageView_KRFullImageViewer::setupImageViewerWithImageURL(view, url);
-  });
-  // The talk button asks the system whether the microphone may be used (a refusal shows how to allow it).
-  Tools::setMicrophonePermissionProvider([] {
-    switch (media::AudioSession::shared().recordPermission()) {
-      case media::RecordPermission::Denied:
-        return Tools::MicrophonePermission::Denied;
-      case media::RecordPermission::Granted:
-        return Tools::MicrophonePermission::Granted;
-      default:
-        return Tools::MicrophonePermission::Undetermined;
-    }
-  });
-  // Every screen's time on screen goes to analytics under its class name.
-  KRPageViews::setSink([](bool begin, const QString& page) {
-    auto& analytics = clients::AnalyticsClient::shared();
-    if (begin) {
-      analytics.beginLogPageView(page);
-    } else {
-      analytics.endLogPageView(page);
-    }
-  });
-  // The chat's input bar shows the composer's emoticon keyboard, reporting through the bar.
-  UIInputToolbar::setEmotionViewFactory([](UIInputToolbar& bar) -> ui::View::Ptr {
-    const auto keyboard = KREmotionView::initWithFrame({0, 0, ui::Screen::mainScreen().bounds().width(),
-                                                        KREmotionView::kHeight});
-    class ToBar final : public KREmotionViewDelegate {
-     public:
-      explicit ToBar(std::weak_ptr<UIInputToolbar> bar) : bar_(std::move(bar)) {}
-      void emotionWithString(const QString& text) override {
-        if (const auto b = bar_.lock()) b->emotionWithString(text);
-      }
-      void emotionWithPackage(const QString& package, int index, const QVariantMap&) override {
-        if (const auto b = bar_.lock()) b->emotionWithPackage(package, index);
-      }
-      void emotionDidSend() override {
-        if (const auto b = bar_.lock()) b->emotionDidSend();
-      }
-
-     private:
-      std::weak_ptr<UIInputToolbar> bar_;
-    };
-    auto delegate = std::make_shared<ToBar>(std::static_pointer_cast<UIInputToolbar>(bar.sharedView()));
-    keyboard->setDelegate(delegate);
-    keepWhileShown(keyboard, std::move(delegate));
-    keyboard->setShowEmotionMenu(true);
-    keyboard->setShowSendButton(true);
-    return keyboard;
-  });
-
-  // The screens links open.
-  Tools::setLinkScreenOpener(openLinkScreen);
   // What a service page asks through the browser's bridge: the share sheet and the sharing client, the composer,
   // the album picker and the QR scanner. Pushes of the companion page, the mall and a note's comments open theirs.
   KRWebViewController::setDefaultBridgeHooks([](KRWebViewController& browser, KRWebBridge::Hooks& hooks) {
@@ -507,6 +414,7 @@ void installScreenHooks() {
 }
 
 void wire(const std::shared_ptr<KRAppDelegate>& delegate) {
+  AppEnvironment::install();
   installAppHooks(delegate);
   installScreenHooks();
   configureChatServer();

@@ -10,15 +10,15 @@
 // clients whose servers come only from configuration.
 namespace AppSetup {
 
-// Everything below, in order: what main() runs before launch, and what the wiring tests run.
+// The program's AppEnvironment as every lower layer's host, then everything below, in order: what main() runs
+// before launch, and what the wiring tests run.
 void wire(const std::shared_ptr<KRAppDelegate>& delegate);
 
 // Push manager and message centre into the delegate's hooks.
 void installAppHooks(const std::shared_ptr<KRAppDelegate>& delegate);
 
-// What lower layers and the screens' seams reach through the program: the photo picker of the picture
-// entrances, the picker's camera and crop screens, the chat picture viewer, the microphone permission, the
-// page views, the emoticon keyboard of the chat, the link screens and the browser's bridge.
+// What the screens' seams reach through the program: the photo picker of the picture entrances, the picker's
+// camera and crop screens and the browser's bridge. (What lower layers ask of the screens is AppEnvironment.)
 void installScreenHooks();
 
 // The chat server from the configuration's "chat" section (host, port, domain, upload_service,

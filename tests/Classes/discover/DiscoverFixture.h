@@ -3,10 +3,10 @@
 // A signed-in couple on the couple stand-in, its store in the test's sandbox, and a message centre whose
 // screen hooks, analytics, links and refresh notifications are written down in one ordered list.
 
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpClient.h"
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -18,6 +18,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SystemSound.h"
 #include "tests/standin/StandinTestSupport.h"
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/TestCase.h"
 
 #include <atomic>
@@ -33,20 +34,15 @@ class DiscoverFixture : public korrintest::TestCase {
     static std::atomic<int> serial{0};
     couple_ = standin_->seedCouple(QStringLiteral("discover%1@korrin.test").arg(++serial), standin_test::md5("pw"));
     signIn();
-    KRStoreHooks storeHooks;
-    const QString me = QString::number(couple_.maleId);
-    storeHooks.account = [me] { return KRStoreAccount{me, QStringLiteral("m@korrin.test"), 1}; };
-    KRStoreEngine::setHooks(storeHooks);
     installHooks();
-    KRHttpHooks::setAnalyticsSink([this](const QString& name, const QString& label) {
+    analytics_.start();
+    analytics_.onEvent([this](const QString& name, const QString& label) {
       if (name == QLatin1String("4_push_receive")) {
         events_ << QStringLiteral("label:") + label;
       }
     });
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& t) {
-      events_ << QStringLiteral("open:") + t.url.toString();
-      return true;
-    });
+    // The pages a notice's link asks for are recorded, not opened (the wiring tests open them).
+    linkScreens_.heard = [this](const KRLinkTarget& t) { events_ << QStringLiteral("open:") + t.url.toString(); };
     for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshNoteDetailNotification}) {
       fnd::NotificationCenter::defaultCenter().addObserver(name, [this](const fnd::Notification& n) {
         const auto op = NSNotification_KRNotification::operation(n);
@@ -65,12 +61,9 @@ class DiscoverFixture : public korrintest::TestCase {
     center_.reset();
     KRMessageCenter::resetSharedCenterForTests();
     KRMessageCenter::setHooks({});
-    KRHttpHooks::setAnalyticsSink({});
-    Tools::setLinkScreenOpener({});
     if (auto engine = KRStoreEngine::shareInstance()) {
       engine->closeDB();
     }
-    KRStoreEngine::setHooks({});
     auto info = KRUserInfo::shareInfo();
     info->setAccess_token(QString());
     info->setMe(nullptr);
@@ -129,6 +122,9 @@ class DiscoverFixture : public korrintest::TestCase {
   standin::CoupleService::Couple couple_;
   std::shared_ptr<KRMessageCenter> center_;
   QStringList events_;
+  korrintest::AnalyticsLog analytics_;
+  korrintest::LinkScreensRecorder linkScreens_;
+  AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
   Top top_;
   int chatUnread_ = 0;
   int badgeRefreshes_ = 0;

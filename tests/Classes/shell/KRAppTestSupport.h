@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "tests/support/UIDriver.h"
 
 #include "Classes/Http/KRHttpApi.h"
@@ -50,7 +51,9 @@ class AppLaunchTestCase : public UITestCase {
   }
 
   void TearDown() override {
-    // Calls the roads started (profile refresh, sign-out) end here, not in a later test.
+    // Calls the roads started (profile refresh, sign-out) end here, not in a later test: answers on their way
+    // arrive, the rest time out.
+    runUntil([] { return false; }, 0.3);
     advance(KRHttpApi::kTimeoutInterval + 1);
     KRToast::dismiss();
     advance(1);
@@ -59,7 +62,6 @@ class AppLaunchTestCase : public UITestCase {
     fnd::Application::sharedApplication()->resetForTests();
     KRStartManager::shareManager()->reset();
     KRDrawerManager::shareManager()->reset();
-    KRStartSwitch::setSwitchHandler({});
     KRStartSwitch::resetSwitchCount();
     KRAppDelegate::setHooks({});
     KRUserInfo::shareInfo()->clear();

@@ -45,7 +45,6 @@ class AppWiringTest : public MainInterface {
     KRMessageCenter::setHooks({});
     KRAppDelegate::setHooks({});
     KRAssetsPickerController::setScreens({});
-    Tools::setLinkScreenOpener({});
     fnd::Application::sharedApplication()->resetForTests();
     MainInterface::TearDown();
   }
