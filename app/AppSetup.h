@@ -10,12 +10,9 @@
 // clients whose servers come only from configuration.
 namespace AppSetup {
 
-// Everything below, in order: what main() runs before launch, and what the wiring tests run.
+// The program's AppEnvironment as every lower layer's host, then the chat server: what main() runs before
+// launch, and what the wiring tests run.
 void wire(const std::shared_ptr<KRAppDelegate>& delegate);
-
-// What lower layers reach through the program: the chat picture viewer, the microphone permission, the page
-// views, the emoticon keyboard of the chat and the link screens.
-void installScreenHooks();
 
 // The chat server from the configuration's "chat" section (host, port, domain, upload_service,
 // file_url_prefix); without one the client keeps its defaults. Only a loopback server is spoken to in the

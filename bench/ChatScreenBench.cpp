@@ -4,6 +4,8 @@
 // - scrolling that conversation (its first 400 messages paged in) one screen per frame on a 375 x 667 screen at
 //   scale 2: goal under 4 ms.
 
+#include "bench/BenchEnvironment.h"
+
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"

@@ -3,6 +3,8 @@
 // 4 ms), steady and right after a scroll.
 #include "tools/chat-sample/ChatSample.h"
 
+#include "bench/BenchEnvironment.h"
+
 #include "Classes/chat/rows/KRChatTextBubbleView.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Text/TextMetrics.h"

@@ -1,6 +1,8 @@
 // Typing into a composer that already holds 10,000 characters with emoticon tokens (goal under 2 ms a
 // keystroke: the text change, its layout and the redraw of the window), and reading a QR code from a 1080 x 1920
 // camera frame (goal: a median under 30 ms).
+#include "bench/BenchEnvironment.h"
+
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRQRCode.h"
 #include "Classes/shell/widgets/KRNavManager.h"

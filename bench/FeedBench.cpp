@@ -1,6 +1,8 @@
 // The feed with 1,000 laid-out activities of mixed kinds, scrolled by one screen per frame (cell reuse, layouts
 // already made, the whole window rendered at scale 2), and a note's detail opened with 200 comments to its first
 // frame. The phone is offline: nothing here waits for a service.
+#include "bench/BenchEnvironment.h"
+
 #include "Classes/DB/KRCacheManager.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestNote.h"

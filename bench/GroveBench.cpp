@@ -1,6 +1,8 @@
 // A grove whose new list holds 500 cached trees: from pushing its screen to the first frame that shows them
 // (cache read and card layout off the main thread, handed over, drawn), and then scrolling that list one screen
 // per frame with the real fonts at scale 2.
+#include "bench/BenchEnvironment.h"
+
 #include "Classes/Model/community/OMRestGrove.h"
 #include "Classes/community/groves/OMGroveViewController.h"
 #include "Classes/community/services/OMCacheManager.h"

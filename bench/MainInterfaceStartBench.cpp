@@ -7,6 +7,8 @@
 // BM_ProcessStartToMainTabFrame measures the same from the start of a new process (this program run again as a
 // child on the same sandbox): loading, Qt's start-up and the first fonts included, one launch per process.
 
+#include "bench/BenchEnvironment.h"
+
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRNote.h"
 #include "Classes/Model/KRRestLover.h"

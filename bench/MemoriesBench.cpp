@@ -2,6 +2,8 @@
 // count and mark from the store), reading one day's list with its laid-out cards, and one search page over all
 // notes.
 
+#include "bench/BenchSession.h"
+
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/DB/rows/KRNote.h"
@@ -56,10 +58,7 @@ struct Store {
     (void)app();
     fnd::Clock::useVirtual(double(kNow));
     fnd::Sandbox::setRoot(dir.path());
-    KRStoreHooks hooks;
-    hooks.account = [] { return std::optional<KRStoreAccount>(KRStoreAccount{QStringLiteral("1001"), {}, 1}); };
-    hooks.appVersion = [] { return QStringLiteral("3.6"); };
-    KRStoreEngine::setHooks(hooks);
+    bench::signInCouple();
     lastDay = NSDate_Extension::dateToDateNumber(fnd::Date(double(kNow)));
     const qint64 first = NSDate_Extension::dateNumberToTimestamp(lastDay - kDays);
     KRStoreRows rows;
@@ -90,7 +89,7 @@ struct Store {
   }
   ~Store() {
     if (auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
-    KRStoreEngine::setHooks({});
+    KRUserInfo::shareInfo()->clear();
   }
 };
 

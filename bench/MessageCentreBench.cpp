@@ -5,6 +5,8 @@
 //   delegate has it as a dictionary; reported as median and p90 with the broker's start-up (fork to accepting);
 //   goal under 20 ms (measured here: median 0.07-0.10 ms, p90 0.11 ms, broker start 9 ms).
 
+#include "bench/BenchSession.h"
+
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRMessage.h"
 #include "Classes/DB/rows/KRPlugin.h"
@@ -38,9 +40,7 @@ struct Store {
   std::shared_ptr<KRStoreEngine> engine;
   Store() {
     fnd::Sandbox::setRoot(dir.path());
-    KRStoreHooks hooks;
-    hooks.account = [] { return std::optional<KRStoreAccount>(KRStoreAccount{QStringLiteral("1001"), {}, 1}); };
-    KRStoreEngine::setHooks(hooks);
+    bench::signInCouple();
     engine = KRStoreEngine::shareInstance();
     const qint64 now = static_cast<qint64>(fnd::Clock::now());
     KRStoreRows rows;

@@ -3,6 +3,8 @@
 // floor writes the same picture bytes to the same store as the request of one plain upload over a bare socket.
 // Goal: the reply at least half as fast as the floor (road/floor >= 0.5). Road and floor run in turns, so both
 // see the same machine load.
+#include "bench/BenchEnvironment.h"
+
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/Upload/KRUploader.h"

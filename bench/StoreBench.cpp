@@ -1,6 +1,8 @@
 // The store's costs: a bulk insert through the engine against the same rows through raw prepared statements,
 // and one page of a day's newest notes from a large store.
 
+#include "bench/BenchSession.h"
+
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRNote.h"
@@ -52,10 +54,7 @@ struct Sandbox {
   QTemporaryDir dir;
   Sandbox() {
     fnd::Sandbox::setRoot(dir.path());
-    KRStoreHooks hooks;
-    hooks.account = [] { return std::optional<KRStoreAccount>(KRStoreAccount{QStringLiteral("1001"), {}, 1}); };
-    hooks.appVersion = [] { return QStringLiteral("3.6"); };
-    KRStoreEngine::setHooks(hooks);
+    bench::signInCouple();
   }
   static void removeStore(const QString& path) {
     for (const char* suffix : {"", "-wal", "-shm"}) {

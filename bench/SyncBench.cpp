@@ -4,6 +4,8 @@
 // time against the floor (x_fetch_parse) and the client's share of it (what is left once the stand-in's serving
 // time is taken off). The client logs at the level the program starts with.
 
+#include "bench/BenchSession.h"
+
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
@@ -60,10 +62,7 @@ struct World {
     service = &standin_test::coupleStandin();
     couple = service->seedCouple(QStringLiteral("bench@korrin.test"), standin_test::md5("pw"));
     KRUserInfo::shareInfo()->setAccess_token(service->issueTokens(couple.maleId).accessToken);
-    KRStoreHooks hooks;
-    hooks.account = [] { return std::optional<KRStoreAccount>(KRStoreAccount{QStringLiteral("1001"), {}, 1}); };
-    hooks.appVersion = [] { return QStringLiteral("3.6"); };
-    KRStoreEngine::setHooks(hooks);
+    bench::signInCouple();
     manager->setDelegate(waiter);
     addNotes(kChanges);
     warmPages();

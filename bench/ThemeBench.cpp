@@ -1,6 +1,8 @@
 // A theme switch with a deep stack on screen: five skinned screens of 200 views each (labels, buttons and
 // image views that take the skin's colours), all of them restyling, alternating between "cat" and "sheep".
 // The five screens are installed as the skin's targets here, so every one of the 1,000 views restyles.
+#include "app/AppEnvironment.h"
+
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
@@ -89,10 +91,19 @@ class ThemedScreen final : public KRSkinViewController {
   std::vector<std::shared_ptr<ui::ImageView>> images_;
 };
 
+// The program's environment, with this stack's screens as what a theme change restyles.
+class StackEnvironment final : public AppEnvironment {
+ public:
+  std::vector<std::shared_ptr<KRSkinProtocol>> skinTargets() override { return targets; }
+  std::vector<std::shared_ptr<KRSkinProtocol>> targets;
+};
+
 struct DeepStack {
   QTemporaryDir sandbox;
   std::shared_ptr<ui::Window> window;
   std::vector<std::shared_ptr<ThemedScreen>> screens;
+  StackEnvironment environment;
+  std::unique_ptr<AppEnvironment::Installed> installed;
 
   DeepStack() {
     app();
@@ -108,10 +119,9 @@ struct DeepStack {
     for (const auto& screen : screens) (void)screen->view();
     window->layoutIfNeeded();
     (void)window->renderImage();
-    KRSkinManager::setSkinTargets(
-        [this] { return std::vector<std::shared_ptr<KRSkinProtocol>>(screens.begin(), screens.end()); });
+    environment.targets.assign(screens.begin(), screens.end());
+    installed = std::make_unique<AppEnvironment::Installed>(environment);
   }
-  ~DeepStack() { KRSkinManager::setSkinTargets({}); }
 };
 
 void BM_ThemeSwitch(benchmark::State& state) {

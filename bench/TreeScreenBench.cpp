@@ -1,6 +1,8 @@
 // A tree visited lately, whose 500 buds (texts, emoticons, pictures and sub-buds) the memory cache holds: from
 // pushing its screen to the first frame that shows them, with the real fonts at scale 2. The bud cards are laid
 // out on the main thread as the screen restores them.
+#include "bench/BenchEnvironment.h"
+
 #include "Classes/community/services/OMCacheManager.h"
 #include "Classes/community/trees/OMTreeViewController.h"
 #include "Platform/Foundation/RunLoop.h"

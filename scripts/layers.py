@@ -57,7 +57,7 @@ def layer_of(path, rows):
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # Libraries of the layers the build makes by hand, by the folder their headers live in.
-HAND_MADE = (("Platform/UI/Web/", "korrin_web"), ("standin/", "korrin_standin"), ("app/", "korrin_screens"),
+HAND_MADE = (("Platform/UI/Web/", "korrin_web"), ("standin/", "korrin_standin"), ("app/", "korrin_app"),
              ("tools/demo-phone/", "korrin_screens"))
 
 

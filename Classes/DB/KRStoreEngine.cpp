@@ -40,16 +40,6 @@ std::shared_ptr<KRStoreEngine>& singleton() {
   return engine;
 }
 
-std::mutex& hooksMutex() {
-  static std::mutex m;
-  return m;
-}
-
-KRStoreHooks& hooksStorage() {
-  static KRStoreHooks h;
-  return h;
-}
-
 QString sha1(const QString& text) { return fnd::Crypto::sha1Hex(text.toUtf8()); }
 QString md5(const QString& text) { return fnd::Crypto::md5Hex(text.toUtf8()); }
 
@@ -68,17 +58,21 @@ QString errorText(const fnd::SqliteDatabase& db) {
   return QStringLiteral("%1 (%2)").arg(db.lastErrorMessage()).arg(db.lastErrorCode());
 }
 
-// The signed-in account, from the session unless a test put its own in.
-std::optional<KRStoreAccount> currentAccount(const KRStoreHooks& h) {
-  if (h.account) {
-    return h.account();
-  }
+// The signed-in account as the store's file name needs it.
+struct StoreAccount {
+  QString userId;  // me's id as decimal text
+  QString email;
+  unsigned gender = 0;  // 1 male, 2 female
+};
+
+// Empty while nobody is validly signed in.
+std::optional<StoreAccount> currentAccount() {
   const auto info = KRUserInfo::shareInfo();
   if (!info->isValidity() || !info->me()) {
     return std::nullopt;
   }
   const QJsonValue id = info->me()->id();
-  return KRStoreAccount{id.isDouble() ? QString::number(id.toInteger()) : id.toString(), info->email(),
+  return StoreAccount{id.isDouble() ? QString::number(id.toInteger()) : id.toString(), info->email(),
                         static_cast<unsigned>(info->gender())};
 }
 
@@ -93,20 +87,7 @@ KRStoreEngine::~KRStoreEngine() {
   }
 }
 
-void KRStoreEngine::setHooks(KRStoreHooks hooks) {
-  std::lock_guard lock(hooksMutex());
-  hooksStorage() = std::move(hooks);
-}
-
-KRStoreHooks KRStoreEngine::hooks() {
-  std::lock_guard lock(hooksMutex());
-  return hooksStorage();
-}
-
-QString KRStoreEngine::appVersion() {
-  const KRStoreHooks h = hooks();
-  return h.appVersion ? h.appVersion() : fnd::Bundle::shortVersionString();
-}
+QString KRStoreEngine::appVersion() { return fnd::Bundle::shortVersionString(); }
 
 std::shared_ptr<KRInfo> KRStoreEngine::freshInfo(qint64 updateCount) {
   return KRInfo::initial(appVersion(), updateCount);
@@ -145,8 +126,7 @@ QString KRStoreEngine::originDatabasePath() {
 }
 
 QString KRStoreEngine::dbFilePath() {
-  const KRStoreHooks h = hooks();
-  const std::optional<KRStoreAccount> account = currentAccount(h);
+  const std::optional<StoreAccount> account = currentAccount();
   if (!account) {
     KRLOG(4, "DB", QStringLiteral("%1"), QStringLiteral("userinfo is null"));
     return {};
@@ -603,7 +583,7 @@ void KRStoreEngine::migrationWithComplete(std::function<void()> complete) {
     }
     return;
   }
-  auto notice = KRStoreUpgradeNotice::begin(hooks());
+  auto notice = KRStoreUpgradeNotice::begin();
   auto self = shared_from_this();
   fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)
       ->async([self, notice, complete = std::move(complete)] {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Classes/DB/KRStoreConstraint.h"
-#include "Classes/DB/KRStoreHooks.h"
 #include "Classes/Model/KRDBModel.h"
 #include "Classes/Model/KRDBStatements.h"
 
@@ -49,8 +48,6 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // Where the initial database resource ("origin", "sqlite") lies; empty when there is none.
   [[nodiscard]] static QString originDatabasePath();
 
-  static void setHooks(KRStoreHooks hooks);
-  [[nodiscard]] static KRStoreHooks hooks();
   // The running program's version, which the data version is compared with.
   [[nodiscard]] static QString appVersion();
   // The information row of a store that holds the running program's layout.

@@ -47,10 +47,6 @@ QStringList resourceQuotes() {
 }
 
 void fetchQuotes(const QString& date, std::function<void(const QJsonArray&)> done) {
-  if (const KRStoreHooks h = KRStoreEngine::hooks(); h.fetchQuotes) {
-    h.fetchQuotes(date, kDaysAsked, std::move(done));
-    return;
-  }
   // A failed request leaves the store as it is; the next call for the day asks again.
   KRHttpApi::apiQuoteCollectionWithData(QJsonObject{{"date", date}, {"count", QString::number(kDaysAsked)}})
       ->requestWithSuccess(

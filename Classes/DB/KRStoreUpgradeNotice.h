@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Classes/DB/KRStoreHooks.h"
-
 #include <memory>
 
 // The toasts around a data upgrade: "数据升级中..." once the upgrade has lasted a second, "数据升级完成" when it
@@ -9,12 +7,9 @@
 class KRStoreUpgradeNotice final {
  public:
   // Starts the second after which the status toast shows, unless the upgrade has finished by then.
-  [[nodiscard]] static std::shared_ptr<KRStoreUpgradeNotice> begin(KRStoreHooks hooks);
+  [[nodiscard]] static std::shared_ptr<KRStoreUpgradeNotice> begin();
   void finish();
 
-  explicit KRStoreUpgradeNotice(KRStoreHooks hooks);
-
  private:
-  KRStoreHooks hooks_;
   bool finished_ = false;
 };

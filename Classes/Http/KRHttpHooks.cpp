@@ -2,6 +2,7 @@
 
 #include "Classes/shell/helpers/UIView+Extension.h"
 
+#include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Controllers/AlertView.h"
@@ -9,33 +10,10 @@
 
 #include <QUrl>
 
-namespace {
-
-struct Hooks {
-  KRHttpHooks::AnalyticsSink analytics;
-  KRHttpHooks::AlertPresenter alert;
-  KRHttpHooks::URLOpener opener;
-};
-
-Hooks& hooks() {
-  static Hooks h;
-  return h;
-}
-
-}  // namespace
-
-void KRHttpHooks::event(const QString& name, const QString& label) {
-  if (hooks().analytics) {
-    hooks().analytics(name, label);
-  }
-}
+void KRHttpHooks::event(const QString& name, const QString& label) { clients::AnalyticsClient::shared().event(name, label); }
 
 void KRHttpHooks::alert(const QString& title, const QString& message, const QString& cancel,
                         std::function<void(int index)> dismissed) {
-  if (hooks().alert) {
-    hooks().alert(title, message, cancel, std::move(dismissed));
-    return;
-  }
   if (ui::Window::keyWindow()) {
     auto view = std::make_shared<ui::AlertView>(title, message, cancel);
     UIView_Extension::showWithCompletionHandler(view, [dismissed = std::move(dismissed)](int index) {
@@ -53,14 +31,4 @@ void KRHttpHooks::alert(const QString& title, const QString& message, const QStr
   });
 }
 
-void KRHttpHooks::openURL(const QString& url) {
-  if (hooks().opener) {
-    hooks().opener(url);
-    return;
-  }
-  fnd::Application::sharedApplication()->openURL(QUrl(url));
-}
-
-void KRHttpHooks::setAnalyticsSink(AnalyticsSink sink) { hooks().analytics = std::move(sink); }
-void KRHttpHooks::setAlertPresenter(AlertPresenter presenter) { hooks().alert = std::move(presenter); }
-void KRHttpHooks::setURLOpener(URLOpener opener) { hooks().opener = std::move(opener); }
+void KRHttpHooks::openURL(const QString& url) { fnd::Application::sharedApplication()->openURL(QUrl(url)); }

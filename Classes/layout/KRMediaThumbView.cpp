@@ -16,20 +16,11 @@ void loadThroughCache(const std::shared_ptr<ui::ImageView>& view, const QUrl& ur
       });
 }
 
-KRMediaThumbView::ImageLoader& loaderSlot() {
-  static KRMediaThumbView::ImageLoader loader = loadThroughCache;
-  return loader;
-}
-
 }  // namespace
-
-void KRMediaThumbView::setImageLoader(ImageLoader loader) {
-  loaderSlot() = loader ? std::move(loader) : ImageLoader(loadThroughCache);
-}
 
 void KRMediaThumbView::loadImage(const std::shared_ptr<ui::ImageView>& view, const QUrl& url,
                                  const ui::Image::Ptr& placeholder, std::function<void(ui::Image::Ptr)> done) {
-  if (view) loaderSlot()(view, url, placeholder, std::move(done));
+  if (view) loadThroughCache(view, url, placeholder, std::move(done));
 }
 
 void KRMediaThumbView::setItem(const std::shared_ptr<KRDrawItemImage>& item) {

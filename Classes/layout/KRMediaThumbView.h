@@ -20,12 +20,8 @@ class KRMediaThumbViewDelegate {
 // placeholder, and takes taps once a picture has arrived.
 class KRMediaThumbView : public ui::ImageView {
  public:
-  // Loads an address into an image view showing the placeholder meanwhile; calls back on the main thread with
-  // the picture, or with none when it failed. The shared image cache and downloader by default; null puts
-  // that back.
-  using ImageLoader = std::function<void(const std::shared_ptr<ui::ImageView>& view, const QUrl& url,
-                                         const ui::Image::Ptr& placeholder, std::function<void(ui::Image::Ptr)> done)>;
-  static void setImageLoader(ImageLoader loader);
+  // Loads an address into an image view showing the placeholder meanwhile, through the shared image cache and
+  // downloader; calls back on the main thread with the picture, or with none when it failed.
   static void loadImage(const std::shared_ptr<ui::ImageView>& view, const QUrl& url, const ui::Image::Ptr& placeholder,
                         std::function<void(ui::Image::Ptr)> done);
 

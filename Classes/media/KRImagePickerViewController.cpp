@@ -22,7 +22,6 @@ namespace {
 
 bool gCameraAvailable = true;
 KRCameraAuthorizationStatus gCameraStatus = KRCameraAuthorizationStatus::Authorized;
-KRImagePickerViewController::CaptureDeviceFactory gFactory;
 
 constexpr double kBarHeight = 44;
 
@@ -78,12 +77,7 @@ bool KRImagePickerViewController::ALAuthorizationStatusNotDetermined() {
   return ui::AssetsLibrary::authorizationStatus() == ui::PhotoAuthorizationStatus::NotDetermined;
 }
 
-void KRImagePickerViewController::setCaptureDeviceFactory(CaptureDeviceFactory factory) {
-  gFactory = std::move(factory);
-}
-
 std::shared_ptr<media::CaptureDevice> KRImagePickerViewController::makeCaptureDevice() {
-  if (gFactory) return gFactory();
   return media::CaptureDevice::testPatternDevice();
 }
 

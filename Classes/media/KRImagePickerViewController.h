@@ -51,7 +51,6 @@ class KRImagePickerViewControllerDelegate {
 class KRImagePickerViewController : public KRBaseViewController {
  public:
   using Ptr = std::shared_ptr<KRImagePickerViewController>;
-  using CaptureDeviceFactory = std::function<std::shared_ptr<media::CaptureDevice>()>;
   static constexpr double kItemGap = 4;
 
   // Mode 1.
@@ -87,8 +86,7 @@ class KRImagePickerViewController : public KRBaseViewController {
   static void setCameraAuthorizationStatus(KRCameraAuthorizationStatus status);
   [[nodiscard]] static bool cameraAccessDenied();
   [[nodiscard]] static bool ALAuthorizationStatusNotDetermined();
-  // Where camera frames come from; by default a moving test pattern.
-  static void setCaptureDeviceFactory(CaptureDeviceFactory factory);
+  // Where camera frames come from: the platform's camera (a moving test pattern).
   [[nodiscard]] static std::shared_ptr<media::CaptureDevice> makeCaptureDevice();
 
   void viewDidLoad() override;

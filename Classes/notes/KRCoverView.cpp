@@ -39,11 +39,6 @@ void playBundledSound() {
   if (fnd::FileManager::fileExists(path)) KRAudioHandler::sharedInstance()->playAmbient(QUrl::fromLocalFile(path));
 }
 
-KRCoverView::SoundPlayer& soundSlot() {
-  static KRCoverView::SoundPlayer player = playBundledSound;
-  return player;
-}
-
 
 std::shared_ptr<ui::ImageView> roundHead() {
   auto view = std::make_shared<ui::ImageView>();
@@ -74,8 +69,6 @@ class BindMailSheetDelegate final : public ui::ActionSheetDelegate {
 };
 
 }  // namespace
-
-void KRCoverView::setSoundPlayer(SoundPlayer player) { soundSlot() = player ? std::move(player) : playBundledSound; }
 
 std::shared_ptr<KRCoverView> KRCoverView::create() {
   auto cover = std::make_shared<KRCoverView>();
@@ -259,7 +252,7 @@ bool KRCoverView::isShowWeather() const {
 }
 
 void KRCoverView::playSound() {
-  if (KRUserInfo::shareInfo()->soundEffectEnable() && soundSlot()) soundSlot()();
+  if (KRUserInfo::shareInfo()->soundEffectEnable()) playBundledSound();
 }
 
 void KRCoverView::triggerRefreshWithAnimation(bool animated) {

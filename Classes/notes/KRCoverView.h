@@ -19,9 +19,6 @@ class KRRestWeather;
 class KRCoverView final : public ui::View, public KRSkinProtocol {
  public:
   using Handler = std::function<void()>;
-  // Plays the refresh sound; empty puts back the default, the bundled sound through the audio handler.
-  using SoundPlayer = std::function<void()>;
-  static void setSoundPlayer(SoundPlayer player);
 
   [[nodiscard]] static std::shared_ptr<KRCoverView> create();
   KRCoverView();

@@ -5,7 +5,6 @@
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Http/community/OMHttpClient.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRLoginViewController.h"
@@ -36,7 +35,6 @@
 #include "Classes/shell/helpers/NSString+MacString.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
 #include "Classes/shell/services/KRSkinManager.h"
-#include "Classes/shell/services/KRStartSwitch.h"
 #include "Classes/shell/services/Tools.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
@@ -187,7 +185,6 @@ void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& 
     return KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderReverseColor")).value_or(ui::Color());
   });
   UINavigationController_NavProgress::forgetTemporaryTitle();
-  KRStartSwitch::setSwitchHandler([] { switchToStart(); });
 }
 
 KRAppDelegate::ChatRegistration KRAppDelegate::chatRegistrationFor(const QString& coupleServiceHost) {
@@ -206,7 +203,6 @@ void KRAppDelegate::registerChatClient() {
 
 void KRAppDelegate::launchNetwork() {
   KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
-  KRHttpHooks::setAnalyticsSink([](const QString& event, const QString& label) { analyticsEvent(event, label); });
 }
 
 void KRAppDelegate::launchPush(fnd::Application& application) {

@@ -82,28 +82,22 @@ class PickerToDrawer final : public KRAssetsPickerControllerDelegate {
   std::weak_ptr<KRDrawerManager> drawer_;
 };
 
-std::function<void(const KRDrawerManager::StripEvent&)>& stripObserver() {
-  static std::function<void(const KRDrawerManager::StripEvent&)> observer;
-  return observer;
-}
-
-void tellStrip(const KRDrawerManager::StripEvent& event) {
-  if (stripObserver()) stripObserver()(event);
+// The manager once shareManager() has made it; a theme change before that restyles nothing.
+std::weak_ptr<KRDrawerManager>& madeManager() {
+  static std::weak_ptr<KRDrawerManager> made;
+  return made;
 }
 
 void stripMessage(const QString& message) {
   ui::ProgressStrip::showWithMessage(message);
-  tellStrip({KRDrawerManager::StripEvent::Kind::Message, message, 0});
 }
 
 void stripProgress(double progress) {
   ui::ProgressStrip::setProgress(progress);
-  tellStrip({KRDrawerManager::StripEvent::Kind::Progress, {}, progress});
 }
 
 void stripHide() {
   ui::ProgressStrip::hide();
-  tellStrip({KRDrawerManager::StripEvent::Kind::Hidden, {}, 0});
 }
 
 // The analytics label of a controller: its class's name as written.
@@ -159,24 +153,21 @@ struct KRDrawerManager::Post {
 std::shared_ptr<KRDrawerManager> KRDrawerManager::shareManager() {
   static const auto manager = [] {
     auto made = std::make_shared<KRDrawerManager>();
-    std::weak_ptr<KRDrawerManager> weak = made;
-    KRSkinManager::setSkinTargets([weak] {
-      std::vector<std::shared_ptr<KRSkinProtocol>> targets;
-      const auto owner = weak.lock();
-      if (!owner) return targets;
-      for (const auto& root : owner->realViewControllers()) {
-        if (auto skinned = std::dynamic_pointer_cast<KRSkinProtocol>(root)) targets.push_back(std::move(skinned));
-      }
-      targets.push_back(owner);
-      return targets;
-    });
+    madeManager() = made;
     return made;
   }();
   return manager;
 }
 
-void KRDrawerManager::setStripObserver(std::function<void(const StripEvent&)> observer) {
-  stripObserver() = std::move(observer);
+std::vector<std::shared_ptr<KRSkinProtocol>> KRDrawerManager::skinTargets() {
+  std::vector<std::shared_ptr<KRSkinProtocol>> targets;
+  const auto owner = madeManager().lock();
+  if (!owner) return targets;
+  for (const auto& root : owner->realViewControllers()) {
+    if (auto skinned = std::dynamic_pointer_cast<KRSkinProtocol>(root)) targets.push_back(std::move(skinned));
+  }
+  targets.push_back(owner);
+  return targets;
 }
 
 const std::vector<QVariantMap>& KRDrawerManager::menuArray() {

@@ -44,17 +44,9 @@ class KRDrawerManager final : public KRSkinProtocol,
   static inline const QString kSent = QStringLiteral("发送成功");
   static inline const QString kKeptAsDraft = QStringLiteral("发送失败,存入草稿箱");
 
-  // Made once; it installs itself as what a theme change restyles: the roots, then the tab bar.
   [[nodiscard]] static std::shared_ptr<KRDrawerManager> shareManager();
-
-  // What the top-of-screen strip was told, in order (a message, a progress, or hidden), for whoever watches.
-  struct StripEvent {
-    enum class Kind { Message, Progress, Hidden };
-    Kind kind = Kind::Message;
-    QString message;
-    double progress = 0;
-  };
-  static void setStripObserver(std::function<void(const StripEvent&)> observer);
+  // What a theme change restyles: the roots, then the tab bar; nothing before shareManager() has made one.
+  [[nodiscard]] static std::vector<std::shared_ptr<KRSkinProtocol>> skinTargets();
 
   // The tab roots in tab order, set before the first menuViewController().
   [[nodiscard]] const std::vector<ui::ViewController::Ptr>& realViewControllers() const { return roots_; }

@@ -2,7 +2,7 @@
 
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/services/KRSkinManager.h"
-#include "Libraries/input-bar/KRChatEmotionPage.h"
+#include "Libraries/KRLibrariesHost/KRLibrariesHost.h"
 #include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Geometry/AutoresizingMask.h"
@@ -18,11 +18,6 @@ constexpr double kFirstX = 10;
 constexpr double kItemGap = 5;
 constexpr double kButtonBottom = 4;
 constexpr double kMoveDuration = 0.25;
-
-UIInputToolbar::EmotionViewFactory& emotionFactory() {
-  static UIInputToolbar::EmotionViewFactory factory;
-  return factory;
-}
 
 double screenWidth() { return ui::Screen::mainScreen().bounds().width(); }
 
@@ -40,8 +35,6 @@ class PassingTap : public ui::GestureRecognizerDelegate {
 };
 
 }  // namespace
-
-void UIInputToolbar::setEmotionViewFactory(EmotionViewFactory factory) { emotionFactory() = std::move(factory); }
 
 UIInputToolbar::Ptr UIInputToolbar::create(const ui::Rect& frame) {
   Ptr bar(new UIInputToolbar());
@@ -358,8 +351,7 @@ void UIInputToolbar::setMode(int mode) {
       emotionButton_->setSelected(true);
       setTextSlot(false);
       if (!emotionView_) {
-        emotionView_ = emotionFactory() ? emotionFactory()(*this) : nullptr;
-        if (!emotionView_) emotionView_ = KRChatEmotionPage::create(*this);
+        emotionView_ = KRLibrariesHost::installed().makeEmotionView(*this);
       }
       showInInputArea(emotionView_);
       break;

@@ -58,9 +58,8 @@ class UIInputToolbarDelegate {
 // itself, swaps the text view for a hold-to-talk button, grows upward with the text, and reports every change
 // of its total height. Sending is the owner's: everything goes to the delegate.
 //
-// The emoticon page comes from a factory that the emoticon keyboard installs; without one the bar shows its
-// own small page of the chat's emoticons with delete and send. Either page reports through emotionWithString,
-// emotionWithPackage and emotionDidSend.
+// The emoticon page is the application's emoticon keyboard (KRLibrariesHost), reporting through
+// emotionWithString, emotionWithPackage and emotionDidSend.
 class UIInputToolbar : public ui::View, public UIExpandingTextViewDelegate, public KRPlusOperationViewDelegate {
  public:
   using Ptr = std::shared_ptr<UIInputToolbar>;
@@ -68,10 +67,6 @@ class UIInputToolbar : public ui::View, public UIExpandingTextViewDelegate, publ
   static constexpr double kInputAreaHeight = 216;
   static constexpr double kButtonWidth = 31;
   static constexpr double kButtonHeight = 39;
-
-  // Makes the emoticon page for a bar (216 high, the screen's width).
-  using EmotionViewFactory = std::function<ui::View::Ptr(UIInputToolbar& bar)>;
-  static void setEmotionViewFactory(EmotionViewFactory factory);
 
   // Every owner passes (0, its height - 46, screen width, 46).
   [[nodiscard]] static Ptr create(const ui::Rect& frame);

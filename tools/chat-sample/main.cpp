@@ -5,6 +5,8 @@
 
 #include "tools/chat-sample/ChatSample.h"
 
+#include "app/AppEnvironment.h"
+
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 #include "Platform/UI/Views/Window.h"
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
   QTemporaryDir sandbox;
   fnd::Sandbox::setRoot(sandbox.path());
   chatsample::signInCouple();
+  AppEnvironment::install();
   auto window = std::make_shared<ui::Window>();
   window->makeKeyAndVisible();
   auto screen = std::make_shared<chatsample::ChatSampleScreen>();

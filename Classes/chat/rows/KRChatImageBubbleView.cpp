@@ -3,17 +3,7 @@
 #include "Classes/Http/Download/UIImageView+Progress.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
-
-namespace {
-
-KRChatImageBubbleView::ImageViewerInstaller& installer() {
-  static KRChatImageBubbleView::ImageViewerInstaller hook;
-  return hook;
-}
-
-}  // namespace
-
-void KRChatImageBubbleView::setImageViewerInstaller(ImageViewerInstaller hook) { installer() = std::move(hook); }
+#include "Classes/layout/KRLayoutHost.h"
 
 void KRChatImageBubbleView::build() {
   KRChatBaseBubbleView::build();
@@ -60,8 +50,8 @@ void KRChatImageBubbleView::setModel(const std::shared_ptr<MessageModel>& model)
         model->image() ? model->image() : ui::Image::named(QStringLiteral("chat_icon_photo_default"));
     UIImageView_Progress::setImageWithURL(imageView_, thumbnailURLForModel(*model), placeholder);
   }
-  if (model->type() == 2 && !model->isShowInFeed() && installer() && !model->remotePath().isEmpty()) {
-    installer()(imageView_, QUrl(model->remotePath()));
+  if (model->type() == 2 && !model->isShowInFeed() && !model->remotePath().isEmpty()) {
+    KRLayoutHost::installed().installImageViewer(imageView_, QUrl(model->remotePath()));
   }
   setNeedsLayout();
 }

@@ -4,11 +4,9 @@
 
 #include <QUrl>
 
-#include <functional>
-
 // A picture message: the picture fills the bubble and takes its outline, arrow included. A tap raises the
-// image event; outside a saved chat's preview the picture also opens the full-screen viewer through the
-// installed opener.
+// image event; outside a saved chat's preview the picture also opens the full-screen viewer
+// (KRLayoutHost).
 class KRChatImageBubbleView : public KRChatBaseBubbleView {
  public:
   using Ptr = std::shared_ptr<KRChatImageBubbleView>;
@@ -19,10 +17,6 @@ class KRChatImageBubbleView : public KRChatBaseBubbleView {
   // Thumbnail size codes of the cloud store: a picture, a video's first frame (both 250 wide).
   static constexpr int kImageThumbnail = 4;
   static constexpr int kVideoFrameThumbnail = 3;
-
-  // Makes an image view open the full-screen viewer on the address when tapped; the media screens install it.
-  using ImageViewerInstaller = std::function<void(const std::shared_ptr<ui::ImageView>& view, const QUrl& url)>;
-  static void setImageViewerInstaller(ImageViewerInstaller installer);
 
   [[nodiscard]] static Ptr create() { return make<KRChatImageBubbleView>(); }
 

@@ -31,7 +31,6 @@ void postRefresh(const QString& name) {
 
 std::shared_ptr<OMUserInfo> OMUserInfo::shareInfo() {
   static const std::shared_ptr<OMUserInfo> info = [] {
-    installHashIDProvider();
     // The caches keep the praise file per community user: they ask who is signed in now.
     OMCacheManager::shareManager()->setCurrentUserIdProvider([] {
       const auto& user = shareInfo()->user();
@@ -132,13 +131,6 @@ void OMUserInfo::refreshInfoFromNetWork() {
           *handled = true;
         }
       });
-}
-
-void OMUserInfo::installHashIDProvider() {
-  Tools::setCommunityUserHashIDProvider([] {
-    const auto info = shareInfo();
-    return info->user() && NSString_Extension::decimalID(info->user()->id()) ? info->user()->hashID() : QString();
-  });
 }
 
 void OMUserInfo::encodeWithCoder(fnd::KeyedArchiver& coder) const {

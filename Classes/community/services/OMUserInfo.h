@@ -45,9 +45,6 @@ class OMUserInfo final : public KRModel {
   // created the user; a cancelled dialog drops it.
   static void checkUserInfoAndGenerateComplete(std::function<void()> complete);
 
-  // Makes `hashID` of this user the owner part of upload names (Tools); done when the singleton is made.
-  static void installHashIDProvider();
-
   void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
   void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 

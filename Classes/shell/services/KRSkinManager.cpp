@@ -2,6 +2,7 @@
 
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/helpers/UIColor+Helper.h"
+#include "Classes/shell/services/KRServicesHost.h"
 
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -20,11 +21,6 @@ const QString kDefaultTheme = QStringLiteral("default");
 int currentGender() {
   const auto info = KRUserInfo::shareInfo();
   return info ? info->gender() : 1;
-}
-
-KRSkinManager::SkinTargets& skinTargets() {
-  static KRSkinManager::SkinTargets targets;
-  return targets;
 }
 
 // "{h, v}", the text form of an offset; anything else is the zero offset.
@@ -315,9 +311,7 @@ void KRSkinManager::loadSkinBundle() {
 
 void KRSkinManager::applySkin() {
   loadSkinBundle();
-  const SkinTargets targets = skinTargets();
-  if (!targets) return;
-  for (const auto& target : targets()) {
+  for (const auto& target : KRServicesHost::installed().skinTargets()) {
     if (target) target->applySkin();
   }
 }
@@ -330,8 +324,6 @@ void KRSkinManager::applySkinWithName(const QString& name) {
   defaults->synchronize();
   applySkin();
 }
-
-void KRSkinManager::setSkinTargets(SkinTargets targets) { skinTargets() = std::move(targets); }
 
 QString KRSkinManager::confText(const char* section, const char* entry) const {
   if (!conf_) return {};

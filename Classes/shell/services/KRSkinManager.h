@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -63,11 +62,6 @@ class KRSkinManager final {
   [[nodiscard]] ui::Image::Ptr loadImageFromSessionWithName(const QString& name, const QString& suffix) const;
   [[nodiscard]] ui::Image::Ptr loadImageFromBundleWithName(const QString& name) const;
   [[nodiscard]] ui::Image::Ptr loadImageFromBundleWithName(const QString& name, bool appendGender) const;
-
-  // What a theme change restyles at once: the main tabs' roots in order, then the tab bar's owner. The main
-  // interface sits above this layer, so it installs itself here.
-  using SkinTargets = std::function<std::vector<std::shared_ptr<KRSkinProtocol>>()>;
-  static void setSkinTargets(SkinTargets targets);
 
  private:
   // A text entry of a "conf" section; null when absent or not a text.

@@ -7,10 +7,12 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/Model/community/OMRestSystemMessage.h"
 #include "Classes/community/services/OMBird+Message.h"
+#include "Classes/community/services/OMUserInfo.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/helpers/NSDateFormatter+Category.h"
 #include "Classes/shell/helpers/NSString+Extension.h"
+#include "Classes/shell/services/KRServicesHost.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Calendar.h"
@@ -24,6 +26,7 @@
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/TimeZone.h"
+#include "Platform/Media/AudioSession.h"
 #include "Platform/Media/CaptureDevice.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Controllers/AlertView.h"
@@ -37,7 +40,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -45,16 +47,6 @@ namespace {
 // Salts of the account part; they shape object names that the store already holds, so they never change.
 const QString kCoupleSalt = QStringLiteral("velkrun");
 const QString kCommunitySalt = QStringLiteral("triveldon");
-
-struct CommunityProvider {
-  std::mutex mutex;
-  std::function<QString()> hashID;
-};
-
-CommunityProvider& communityProvider() {
-  static CommunityProvider instance;
-  return instance;
-}
 
 // The `id` of the signed-in couple's own user, as text; empty when nobody is signed in.
 QString signedInUserId() {
@@ -79,12 +71,9 @@ QString coupleAccountPart() {
 }
 
 QString communityAccountPart() {
-  std::function<QString()> provider;
-  {
-    std::lock_guard lock(communityProvider().mutex);
-    provider = communityProvider().hashID;
-  }
-  const QString hashID = provider ? provider() : QString();
+  const auto community = OMUserInfo::shareInfo();
+  const auto& user = community->user();
+  const QString hashID = user && NSString_Extension::decimalID(user->id()) ? user->hashID() : QString();
   return hashID.isEmpty() ? sha1(Tools::deviceIdentifier() + sha1(kCommunitySalt)) : hashID;
 }
 
@@ -285,33 +274,9 @@ bool Tools::createTimeInOneHour(qint64 timestamp) {
   return static_cast<qint64>(fnd::Clock::now() - static_cast<double>(timestamp)) < 3600;
 }
 
-void Tools::setCommunityUserHashIDProvider(std::function<QString()> provider) {
-  std::lock_guard lock(communityProvider().mutex);
-  communityProvider().hashID = std::move(provider);
-}
-
 namespace {
 
-struct LinkScreens {
-  std::mutex mutex;
-  Tools::LinkScreenOpener opener;
-};
-
-LinkScreens& linkScreens() {
-  static LinkScreens instance;
-  return instance;
-}
-
-bool openScreen(const KRLinkTarget& target) {
-  Tools::LinkScreenOpener opener;
-  {
-    std::lock_guard lock(linkScreens().mutex);
-    opener = linkScreens().opener;
-  }
-  if (opener) return opener(target);
-  if (target.kind == KRLinkTarget::Kind::WebPage) return fnd::Application::sharedApplication()->openURL(target.url);
-  return false;
-}
+bool openScreen(const KRLinkTarget& target) { return KRServicesHost::installed().openLinkScreen(target); }
 
 // Only the scheme becomes "http": the same word elsewhere in the link is part of its path or query.
 std::optional<fnd::URL> asWebLink(const fnd::URL& url) {
@@ -404,37 +369,8 @@ bool Tools::jumpToURL(const std::optional<fnd::URL>& url) {
   return false;
 }
 
-void Tools::setLinkScreenOpener(LinkScreenOpener opener) {
-  std::lock_guard lock(linkScreens().mutex);
-  linkScreens().opener = std::move(opener);
-}
-
-namespace {
-
-struct MicrophoneSource {
-  std::mutex mutex;
-  std::function<Tools::MicrophonePermission()> provider;
-};
-
-MicrophoneSource& microphoneSource() {
-  static MicrophoneSource instance;
-  return instance;
-}
-
-}  // namespace
-
 bool Tools::AVAudioSessionAuthorizationStatusDenied() {
-  std::function<MicrophonePermission()> provider;
-  {
-    std::lock_guard lock(microphoneSource().mutex);
-    provider = microphoneSource().provider;
-  }
-  return provider && provider() == MicrophonePermission::Denied;
-}
-
-void Tools::setMicrophonePermissionProvider(std::function<MicrophonePermission()> provider) {
-  std::lock_guard lock(microphoneSource().mutex);
-  microphoneSource().provider = std::move(provider);
+  return media::AudioSession::shared().recordPermission() == media::RecordPermission::Denied;
 }
 
 bool Tools::AVCaptureDeviceAuthorizationStatusDenied() {

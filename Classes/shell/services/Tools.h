@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 
 // The kind of a couple upload; it picks the object name's word and extension.
@@ -65,17 +64,8 @@ class Tools final {
   // these (nothing given included). The domain and its misspellings come from the configuration ("email").
   [[nodiscard]] static int checkEmailType(const std::optional<QString>& text);
 
-  // The community user lives with the community's classes, which install this: the `hashID` of this phone's
-  // community user when it has an `id`. An empty text (or no provider) means none, and names fall back to the
-  // device.
-  static void setCommunityUserHashIDProvider(std::function<QString()> provider);
-
-  // The microphone permission as the platform reports it; the recorder asks the user while it is undecided.
-  enum class MicrophonePermission { Undetermined, Denied, Granted };
   // Denied only when the user refused: an undecided permission is not denied, so the recorder gets to ask.
   [[nodiscard]] static bool AVAudioSessionAuthorizationStatusDenied();
-  // The media layer installs where the permission comes from; without it the permission is undecided.
-  static void setMicrophonePermissionProvider(std::function<MicrophonePermission()> provider);
 
   // YES only when the user refused the camera: a restricted or undecided camera is not denied.
   [[nodiscard]] static bool AVCaptureDeviceAuthorizationStatusDenied();
@@ -87,8 +77,4 @@ class Tools final {
   // system browser, anything an installed application claims goes to it, then the movie and community
   // schemes open their screens. Nothing, an empty link or an unknown one answers false.
   static bool jumpToURL(const std::optional<fnd::URL>& url);
-  // The screens a link can open are installed by their owners; the answer is whether one opened. Until the
-  // in-app browser is installed, web pages open in the system browser; other targets open nothing.
-  using LinkScreenOpener = std::function<bool(const KRLinkTarget&)>;
-  static void setLinkScreenOpener(LinkScreenOpener opener);
 };

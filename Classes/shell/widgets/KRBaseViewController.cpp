@@ -3,24 +3,20 @@
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
 
+#include "Platform/Clients/Analytics/AnalyticsClient.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <typeinfo>
 
-namespace {
-
-KRPageViews::Sink& sink() {
-  static KRPageViews::Sink s;
-  return s;
-}
-
-}  // namespace
-
-void KRPageViews::setSink(Sink s) { sink() = std::move(s); }
-
 void KRPageViews::record(bool begin, const QString& page) {
-  if (sink()) sink()(begin, page);
+  auto& analytics = clients::AnalyticsClient::shared();
+  if (begin) {
+    analytics.beginLogPageView(page);
+  } else {
+    analytics.endLogPageView(page);
+  }
 }
 
 QString KRPageViews::classNameOf(const void* /*object*/, const std::type_info& type) {

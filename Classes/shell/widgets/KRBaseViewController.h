@@ -4,15 +4,11 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
-// Where screens report that they came on screen (begin) or left it (end), under their class name; the
-// analytics client installs itself here. Without a sink nothing is recorded.
+// Screens report to analytics that they came on screen (begin) or left it (end), under their class name.
 class KRPageViews final {
  public:
-  using Sink = std::function<void(bool begin, const QString& page)>;
-  static void setSink(Sink sink);
   static void record(bool begin, const QString& page);
   // The most derived class name of a live object.
   [[nodiscard]] static QString classNameOf(const void* object, const std::type_info& type);

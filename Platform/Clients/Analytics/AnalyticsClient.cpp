@@ -54,6 +54,10 @@ void AnalyticsClient::record(const QString& kind, QJsonObject fields) {
   }
   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
   file.write(fnd::Json::write(fields) + '\n');
+  file.close();
+  if (observer_) {
+    observer_(fields);
+  }
 }
 
 void AnalyticsClient::event(const QString& name, const QString& label, int count) {
@@ -112,6 +116,7 @@ void AnalyticsClient::checkUpdate(UpdateAnswer answer) {
 }
 
 void AnalyticsClient::resetForTests() {
+  observer_ = nullptr;
   settings_ = {};
   started_ = false;
   version_.clear();

@@ -51,6 +51,10 @@ class AnalyticsClient final {
   void checkUpdate(UpdateAnswer answer);
 
   [[nodiscard]] QString logPath() const { return settings_.logPath; }
+  // Tests: every record once it is written, on the thread that recorded it.
+  void setRecordObserverForTests(std::function<void(const QJsonObject& record)> observer) {
+    observer_ = std::move(observer);
+  }
   void resetForTests();
 
  private:
@@ -61,6 +65,7 @@ class AnalyticsClient final {
   bool started_ = false;
   QString version_;
   QHash<QString, double> pageStarts_;
+  std::function<void(const QJsonObject&)> observer_;
 };
 
 }  // namespace clients

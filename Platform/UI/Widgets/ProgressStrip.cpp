@@ -6,6 +6,15 @@
 
 namespace ui {
 
+namespace {
+
+std::vector<ProgressStrip::Told>& told() {
+  static std::vector<ProgressStrip::Told> history;
+  return history;
+}
+
+}  // namespace
+
 ProgressStrip::ProgressStrip() : bar_(std::make_shared<View>()), label_(std::make_shared<Label>()) {
   setBackgroundColor(Color::black());
   bar_->setBackgroundColor(Color::fromHex(0x4CD964));
@@ -35,18 +44,21 @@ void ProgressStrip::attach() {
 }
 
 void ProgressStrip::showWithMessage(const QString& message) {
+  told().push_back({Told::Kind::Message, message, 0});
   auto strip = shared();
   strip->label_->setText(message);
   strip->attach();
 }
 
 void ProgressStrip::setProgress(double progress) {
+  told().push_back({Told::Kind::Progress, {}, progress});
   auto strip = shared();
   strip->progress_ = std::clamp(progress, 0.1, 1.0);
   strip->attach();
 }
 
 void ProgressStrip::hide() {
+  told().push_back({Told::Kind::Hidden, {}, 0});
   auto strip = shared();
   strip->removeFromSuperview();
   strip->progress_ = 0.1;
@@ -54,6 +66,10 @@ void ProgressStrip::hide() {
 }
 
 bool ProgressStrip::isShown() { return shared()->superview() != nullptr; }
+
+const std::vector<ProgressStrip::Told>& ProgressStrip::history() { return told(); }
+
+void ProgressStrip::clearHistory() { told().clear(); }
 
 void ProgressStrip::layoutSubviews() {
   const Rect b = bounds();

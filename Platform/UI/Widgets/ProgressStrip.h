@@ -3,6 +3,8 @@
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/View.h"
 
+#include <vector>
+
 namespace ui {
 
 // The strip over the status bar at the top of the key window: a bar filled to a progress between 0.1 and 1.0
@@ -20,6 +22,17 @@ class ProgressStrip final : public View {
   static void setProgress(double progress);
   static void hide();
   [[nodiscard]] static bool isShown();
+
+  // What the strip was told since the last clear, in order (the progress as asked, before clamping): what a person
+  // saw of it, for tests.
+  struct Told {
+    enum class Kind { Message, Progress, Hidden };
+    Kind kind = Kind::Message;
+    QString message;
+    double progress = 0;
+  };
+  [[nodiscard]] static const std::vector<Told>& history();
+  static void clearHistory();
 
   [[nodiscard]] double progress() const { return progress_; }
   [[nodiscard]] QString message() const { return label_->text(); }

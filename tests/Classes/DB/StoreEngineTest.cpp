@@ -10,7 +10,10 @@
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
 
+#include "tests/standin/StandinTestSupport.h"
+
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -405,37 +408,45 @@ TEST_F(StoreEngineTest, DayCountsAndNotePositions) {
 TEST_F(StoreEngineTest, QuoteOfADayComesFromTheStoreOrAtOnceFromTheFallback) {
   QTemporaryDir resources;
   fnd::Sandbox::setResourcesPath(resources.path());
-  std::function<void(const QJsonArray&)> answer;
-  QString askedDate;
-  fetchQuotes_ = [&](const QString& date, int count, std::function<void(const QJsonArray&)> done) {
-    askedDate = date;
-    EXPECT_EQ(count, 5);
-    answer = std::move(done);
+  // The service holds a quote for each of the five days from the day asked; it answers the signed-in couple.
+  auto& service = standin_test::coupleStandin();
+  service.service().clearCalls();
+  const auto couple = service.seedCouple(QStringLiteral("quotes%1@korrin.test").arg(QDateTime::currentMSecsSinceEpoch()),
+                                         standin_test::md5("pw"));
+  KRUserInfo::shareInfo()->setAccess_token(service.issueTokens(couple.maleId).accessToken);
+  const int day = NSDate_Extension::dateNumberFromDateString(QStringLiteral("2020-01-10"));
+  const auto dateOf = [](int d) { return NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(d)); };
+  service.database().change("DELETE FROM quotes WHERE date >= ? AND date <= ?", {dateOf(day), dateOf(day + 4)});
+  for (int k = 0; k < 5; ++k) {
+    service.database().insert("INSERT INTO quotes(date, content, author) VALUES(?, ?, '')",
+                              {dateOf(day + k), QStringLiteral("service %1").arg(k)});
+  }
+  const auto quoteCalls = [&service] {
+    std::vector<QJsonObject> asked;
+    for (const auto& call : service.service().calls()) {
+      if (call.path == QLatin1String("/api/v2/quote")) asked.push_back(call.query);
+    }
+    return asked;
   };
-  installHooks();
   auto engine = openEngine();
   ASSERT_TRUE(engine);
-  const int day = NSDate_Extension::dateNumberFromDateString(QStringLiteral("2020-01-10"));
   auto stored = std::make_shared<KRQuote>();
   stored->setDate(day + 1);
   stored->setContent(QStringLiteral("\n\r stored \n"));
   ASSERT_TRUE(engine->insertModel(stored));
   EXPECT_EQ(engine->quoteWithDate(day + 1)->content().toString(), QStringLiteral(" stored "));
-  EXPECT_FALSE(answer);
+  runUntil([] { return false; }, 0.2);
+  EXPECT_TRUE(quoteCalls().empty());
 
   auto fallback = engine->quoteWithDate(day);
   EXPECT_EQ(fallback->date().toInteger(), day);
   EXPECT_EQ(fallback->content().toString(),
             QStringLiteral("我颠覆了我的世界，只是为了适应你，如果你知道以前的我，你就知道我为你改变了多少。"));
-  EXPECT_EQ(askedDate, QStringLiteral("2020-01-10"));
-  ASSERT_TRUE(answer);
-  QJsonArray quotes;
-  for (int k = 0; k < 5; ++k) {
-    quotes.append(QJsonObject{{"date", NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day + k))},
-                              {"content", QStringLiteral("service %1").arg(k)}});
-  }
-  answer(quotes);
   ASSERT_TRUE(waitUntil([&] { return engine->selectCountModel<KRQuote>() == 5; }, 90));
+  const auto asked = quoteCalls();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].value(QStringLiteral("date")).toString(), QStringLiteral("2020-01-10"));
+  EXPECT_EQ(asked[0].value(QStringLiteral("count")).toVariant().toInt(), 5);
   EXPECT_EQ(engine->selectOneModel<KRQuote>(KRStoreCatalogue::quoteOfDay(day))->content().toString(),
             QStringLiteral("service 0"));
   EXPECT_EQ(engine->selectOneModel<KRQuote>(KRStoreCatalogue::quoteOfDay(day + 1))->content().toString(),

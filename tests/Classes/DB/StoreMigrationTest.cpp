@@ -135,8 +135,7 @@ TEST_F(StoreMigrationTest, EveryEarlierVersionEndsWithTheCurrentLayoutAndRunsOnl
     QFile::remove(accountPath());
     fillCache();
     writeOldStore(QString::fromLatin1(c.layout), c.version);
-    appVersion_ = QString::fromLatin1(c.app);
-    installHooks();
+    setAppVersion(QString::fromLatin1(c.app));
     auto engine = KRStoreEngine::shareInstance();
     ASSERT_TRUE(engine);
     engine->update();
@@ -239,10 +238,6 @@ TEST_F(StoreMigrationTest, AFailed33StepStampsNoLaterVersionKeepsNoteWritesWorki
 
 TEST_F(StoreMigrationTest, TheUpgradingToastNeverStaysAfterTheFinishedOne) {
   writeOldStore(QStringLiteral("3.3"), QStringLiteral("3.3"));
-  KRStoreHooks hooks = KRStoreEngine::hooks();
-  hooks.showStatusToast = nullptr;  // the real toasts
-  hooks.showSuccessToast = nullptr;
-  KRStoreEngine::setHooks(hooks);
   auto engine = KRStoreEngine::shareInstance();
   ASSERT_TRUE(engine);
   // The finished toast hides itself within 5 s; an upgrading status shown after it would stay on screen.
@@ -299,7 +294,7 @@ TEST_F(StoreMigrationTest, MigrationWithCompleteWritesTheVersionOrUpgradesAwayFr
   engine->migrationWithComplete([&] { done = true; });
   EXPECT_FALSE(done);
   ASSERT_TRUE(waitUntil([&] { return done; }, 90));
-  EXPECT_EQ(toasts_.back(), QStringLiteral("数据升级完成"));
+  EXPECT_EQ(toasts().back(), QStringLiteral("数据升级完成"));
   EXPECT_EQ(engine->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow())->version().toString(), QStringLiteral("3.6"));
 }
 

@@ -7,7 +7,13 @@ const QString kTips = QStringLiteral("/api/v2/note/tips/");
 
 }  // namespace
 
-class Envelope : public ServiceRoad {};
+class Envelope : public ServiceRoad {
+ protected:
+  void SetUp() override {
+    ServiceRoad::SetUp();
+    showKeyWindow();
+  }
+};
 
 TEST_F(Envelope, RepliesMapToDataOrOneServerErrorAndItsToast) {
   struct Case {
@@ -104,14 +110,15 @@ TEST_F(Envelope, TheForcedUpdateAlertNeverStacks) {
   standin_->service().injectFault(standin::Fault::httpStatus(kTips, 400, 99990, QStringLiteral("too old")));
   call(KRHttpApi::apiNoteTipsWithData({}));
   call(KRHttpApi::apiNoteTipsWithData({}));
-  ASSERT_EQ(alerts_.size(), 1u);
-  EXPECT_EQ(alerts_[0].title, QStringLiteral("提示"));
-  EXPECT_EQ(alerts_[0].message, QStringLiteral("您目前的版本太低啦，更新到最新的高大上版本吧！"));
-  EXPECT_EQ(alerts_[0].cancel, QStringLiteral("去AppStore更新"));
+  ASSERT_EQ(alerts().size(), 1u);
+  const auto alert = alerts()[0];
+  EXPECT_EQ(alert->title(), QStringLiteral("提示"));
+  EXPECT_EQ(alert->message(), QStringLiteral("您目前的版本太低啦，更新到最新的高大上版本吧！"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), QStringLiteral("去AppStore更新"));
   EXPECT_TRUE(toastTexts().isEmpty());
-  alerts_[0].dismissed(0);
+  alert->dismissWithClickedButtonIndex(0, false);
   EXPECT_FALSE(KRUserInfo::shareInfo()->showForceUpdate());
-  EXPECT_EQ(opened_, QStringList{KRAppConfiguration::appStoreURL()});
+  EXPECT_EQ(openedURLs(), QStringList{KRAppConfiguration::appStoreURL()});
 }
 
 TEST_F(Envelope, ACallThatCannotBeMadeFailsOnceLaterWithoutTheCentralHandler) {

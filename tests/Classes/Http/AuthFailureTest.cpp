@@ -7,6 +7,10 @@
 
 class AuthFailure : public ServiceRoad {
  protected:
+  void SetUp() override {
+    ServiceRoad::SetUp();
+    showKeyWindow();
+  }
   std::vector<std::shared_ptr<Outcome>> sendMany(int count) {
     std::vector<std::shared_ptr<Outcome>> outs;
     for (int i = 0; i < count; ++i) {
@@ -43,7 +47,7 @@ TEST_F(AuthFailure, AWaveOfExpiredTokensRefreshesOnceAndEveryCallHearsOnce) {
   EXPECT_EQ(events_.count(QStringLiteral("4_access_token_expired_occurred|")), 1);
   EXPECT_EQ(events_.count(QStringLiteral("4_access_token_expired_result|success")), 1);
   EXPECT_TRUE(toastTexts().isEmpty());
-  EXPECT_TRUE(alerts_.empty());
+  EXPECT_TRUE(alerts().empty());
 
   // The new token is archived and works.
   auto restored = std::make_shared<KRUserInfo>();
@@ -69,7 +73,7 @@ TEST_F(AuthFailure, A401ForARequestBuiltBeforeTheRefreshStartsNoSecondWave) {
   EXPECT_EQ(late->error.userInfo.value(fnd::kStringEncodingErrorKey).toInt(), 401);
   EXPECT_EQ(info->sessionStatus(), KRSessionStatus::SignedIn);
   EXPECT_EQ(standin_->refreshGrantCount(), grants);
-  EXPECT_TRUE(alerts_.empty());
+  EXPECT_TRUE(alerts().empty());
 
   // A failure that carries no request at all is as old as can be.
   fnd::Error expired{kKRServerErrorDomain, KRServerErrorCodeTokenExpired, {}};
@@ -83,11 +87,11 @@ TEST_F(AuthFailure, ARefreshWithoutNetworkKeepsTheSession) {
   const QString refresh = info->refresh_token();
   standin_->expireAccessTokens();
   // The network drops just as the refresh is about to go out.
-  onEvent_ = [](const QString& event) {
+  analytics_.onEvent([](const QString& event, const QString&) {
     if (event == QLatin1String("4_access_token_expired_occurred")) {
       net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
     }
-  };
+  });
   const auto out = call(KRHttpApi::apiNoteTipsWithData({}));
   ASSERT_TRUE(runUntil([&] { return events_.contains(QStringLiteral("4_access_token_expired_result|failed")); }, 10));
   EXPECT_EQ(out->failures, 1);
@@ -100,7 +104,7 @@ TEST_F(AuthFailure, ARefreshWithoutNetworkKeepsTheSession) {
   EXPECT_TRUE(info->isValidity());
 
   // Once the network is back, the next 401 starts a new wave that succeeds.
-  onEvent_ = nullptr;
+  analytics_.onEvent([](const QString&, const QString&) {});
   net::Reachability::clearSimulatedStatus();
   advance(1);
   call(KRHttpApi::apiNoteTipsWithData({}));
@@ -130,17 +134,18 @@ TEST_F(AuthFailure, ARejectedTokenShowsTheServersTextThenSignsOut) {
   // The caller cannot claim a 401 away from the authentication handling.
   const auto out = call(KRHttpApi::apiNoteTipsWithData({}), true);
   EXPECT_EQ(out->error.code, standin::CoupleService::kRetTokenInvalid);
-  ASSERT_EQ(alerts_.size(), 1u);
-  EXPECT_EQ(alerts_[0].title, QStringLiteral("提示"));
-  EXPECT_EQ(alerts_[0].message, QStringLiteral("登录信息无效,请重新登录"));
-  EXPECT_EQ(alerts_[0].cancel, QStringLiteral("确定"));
+  ASSERT_EQ(alerts().size(), 1u);
+  const auto alert = alerts()[0];
+  EXPECT_EQ(alert->title(), QStringLiteral("提示"));
+  EXPECT_EQ(alert->message(), QStringLiteral("登录信息无效,请重新登录"));
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), QStringLiteral("确定"));
   EXPECT_EQ(info->sessionStatus(), KRSessionStatus::SignedOut);
 
   // Further 401s while the first is being handled change nothing.
   call(KRHttpApi::apiNoteTipsWithData({}));
-  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts().size(), 1u);
 
-  alerts_[0].dismissed(0);
+  alert->dismissWithClickedButtonIndex(0, false);
   EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("注销中...")});
   advance(0.5);
   EXPECT_EQ(KRStartSwitch::switchCount(), 1);
@@ -150,7 +155,7 @@ TEST_F(AuthFailure, AnyOther401CodeSignsOutAtOnce) {
   standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/note/tips/"), 401, 0));
   call(KRHttpApi::apiNoteTipsWithData({}));
   EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("认证失败,注销中...")});
-  EXPECT_TRUE(alerts_.empty());
+  EXPECT_TRUE(alerts().empty());
   advance(0.5);
   EXPECT_EQ(KRStartSwitch::switchCount(), 1);
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);

@@ -1,32 +1,31 @@
 #pragma once
 
-// A signed-in couple on the loopback couple service, with recorders for what the road shows and reports.
+// A signed-in couple on the loopback couple service, with what the road shows and reports read back: the
+// analytics log, the alerts (on a key window, once the test shows one), the URLs the application was asked to open.
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/services/KRStartSwitch.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Views/Window.h"
 #include "tests/standin/StandinTestSupport.h"
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/TestCase.h"
+#include "tests/support/UIDriver.h"
 
 #include <QStringList>
 
 #include <atomic>
-#include <mutex>
 
 class ServiceRoad : public korrintest::TestCase {
  protected:
-  struct Alert {
-    QString title;
-    QString message;
-    QString cancel;
-    std::function<void(int)> dismissed;
-  };
   struct Outcome {
     int successes = 0;
     int failures = 0;
@@ -43,23 +42,8 @@ class ServiceRoad : public korrintest::TestCase {
     standin_->service().clearCalls();
     KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
     KRToast::clearHistory();
-    KRStartSwitch::setSwitchHandler({});
     KRStartSwitch::resetSwitchCount();
-    KRHttpHooks::setAnalyticsSink([this](const QString& event, const QString& label) {
-      {
-        // The sync reports from its own queue while the main thread may report too.
-        const std::lock_guard<std::mutex> lock(eventsLock_);
-        events_.append(event + QLatin1Char('|') + label);
-      }
-      if (onEvent_) {
-        onEvent_(event);
-      }
-    });
-    KRHttpHooks::setAlertPresenter(
-        [this](const QString& title, const QString& message, const QString& cancel, std::function<void(int)> done) {
-          alerts_.push_back({title, message, cancel, std::move(done)});
-        });
-    KRHttpHooks::setURLOpener([this](const QString& url) { opened_.append(url); });
+    analytics_.start();
     KRLogger::instance()->setLevel(15);
     fnd::Console::setCaptureSink([this](const QString& line) { logLines_.append(line); });
 
@@ -72,9 +56,11 @@ class ServiceRoad : public korrintest::TestCase {
 
   void TearDown() override {
     net::Reachability::clearSimulatedStatus();
-    KRHttpHooks::setAnalyticsSink({});
-    KRHttpHooks::setAlertPresenter({});
-    KRHttpHooks::setURLOpener({});
+    if (roadWindow_) {
+      for (const auto& alert : ui::AlertView::visibleAlerts()) alert->removeFromSuperview();
+      roadWindow_.reset();
+      korrintest::resetUIState();
+    }
     korrintest::TestCase::TearDown();
   }
 
@@ -118,6 +104,20 @@ class ServiceRoad : public korrintest::TestCase {
     return out;
   }
 
+  // A key window, so the road's alerts show as a person would see them (without one they count as dismissed).
+  void showKeyWindow() {
+    korrintest::resetUIState();
+    roadWindow_ = std::make_shared<ui::Window>();
+    roadWindow_->makeKeyAndVisible();
+  }
+  [[nodiscard]] static std::vector<std::shared_ptr<ui::AlertView>> alerts() { return ui::AlertView::visibleAlerts(); }
+  // What the application was asked to open.
+  [[nodiscard]] static QStringList openedURLs() {
+    QStringList urls;
+    for (const QUrl& url : fnd::Application::sharedApplication()->openedURLs()) urls << url.toString();
+    return urls;
+  }
+
   [[nodiscard]] QStringList toastTexts() const {
     QStringList texts;
     for (const auto& shown : KRToast::history()) {
@@ -130,10 +130,8 @@ class ServiceRoad : public korrintest::TestCase {
   standin::CoupleService::Couple couple_;
   QString email_;
   QString password_;
-  std::mutex eventsLock_;
-  QStringList events_;
-  std::function<void(const QString&)> onEvent_;
-  std::vector<Alert> alerts_;
-  QStringList opened_;
+  korrintest::AnalyticsLog analytics_;
+  korrintest::AnalyticsEvents events_{analytics_};
+  std::shared_ptr<ui::Window> roadWindow_;
   QStringList logLines_;
 };

@@ -61,7 +61,7 @@ class AccountScreens : public ServiceRoad {
   // The analytics events the pages logged, without the service road's own.
   [[nodiscard]] QStringList pageEvents() const {
     QStringList out;
-    for (const QString& e : events_) {
+    for (const QString& e : events_.list()) {
       if (!e.startsWith(QStringLiteral("4_api_"))) out << e;
     }
     return out;

@@ -2,7 +2,6 @@
 
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/DB/KRStoreHooks.h"
 #include "Classes/DB/rows/KRDraft.h"
 #include "Classes/DB/rows/KRNote.h"
 #include "Classes/account/KRAccountActivateViewController.h"
@@ -454,21 +453,12 @@ class AccountReSyncTest : public AccountPageTest {
  protected:
   void SetUp() override {
     AccountPageTest::SetUp();
-    KRStoreHooks hooks;
-    const KRStoreAccount account{QString::number(couple_.maleId), email_, 1};
-    hooks.account = [account] { return std::optional<KRStoreAccount>(account); };
-    hooks.appVersion = [] { return QStringLiteral("3.6"); };
-    hooks.showStatusToast = [](const QString&) {};
-    hooks.showSuccessToast = [](const QString&) {};
-    hooks.fetchQuotes = [](const QString&, int, std::function<void(const QJsonArray&)>) {};
-    KRStoreEngine::setHooks(hooks);
     ASSERT_NE(KRStoreEngine::shareInstance(), nullptr);
   }
   void TearDown() override {
     KRDataSyncManager::shareManager()->endSync();
     KRDataSyncManager::shareManager()->setDelegate(nullptr);
     if (auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
-    KRStoreEngine::setHooks({});
     net::Reachability::clearSimulatedStatus();
     AccountPageTest::TearDown();
   }

@@ -2,7 +2,6 @@
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KRForgetPasswordViewController.h"
@@ -43,6 +42,7 @@
 
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/standin/StandinTestSupport.h"
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
@@ -82,21 +82,14 @@ class StartPages : public korrintest::AppLaunchTestCase {
     launch();
     EXPECT_EQ(shownPage(), startPage(0));
     KRToast::clearHistory();
-    // The launch wired the program's own; what leaves the pages is recorded from here on.
-    KRHttpHooks::setAnalyticsSink(
-        [this](const QString& event, const QString& label) { events_.append(event + QLatin1Char('|') + label); });
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      links_.append(target.url.toString());
-      return true;
-    });
+    // What the pages report is read from here on.
+    analytics_.start();
     resetSocialScript();
     static std::atomic<int> serial{0};
     email_ = QStringLiteral("pair%1@korrin.test").arg(++serial);
   }
 
   void TearDown() override {
-    Tools::setLinkScreenOpener({});
-    KRHttpHooks::setAnalyticsSink({});
     SocialClient::shared().resetForTests();
     KRImagePickerViewController::setCameraAvailable(true);
     KRCameraDevice::resetForTests();
@@ -231,8 +224,16 @@ class StartPages : public korrintest::AppLaunchTestCase {
   std::shared_ptr<ui::NavigationController> nav_;
   standin::CoupleService::Couple seeded_;
   QString email_;
-  QStringList events_;
-  QStringList links_;
+  korrintest::AnalyticsLog analytics_;
+  korrintest::AnalyticsEvents events_{analytics_};
+  // The pages the links ask for are recorded, not opened (the wiring tests open them).
+  korrintest::LinkScreensRecorder linkScreens_;
+  AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
+  [[nodiscard]] QStringList links() const {
+    QStringList urls;
+    for (const auto& target : linkScreens_.opened) urls << target.url.toString();
+    return urls;
+  }
 };
 
 QColor at(const QImage& shot, double x, double y) {
@@ -1013,7 +1014,7 @@ TEST_F(SignUpPages, BackLeavesByTheWayInAndTheAgreementOpensThroughTheLinkRouter
   auto page = openSignUp();
   ASSERT_NE(page, nullptr);
   driver().tap(page->protocolLabel());
-  EXPECT_EQ(links_, QStringList{QStringLiteral("http://static.korrin.test/protocal.html")});
+  EXPECT_EQ(links(), QStringList{QStringLiteral("http://static.korrin.test/protocal.html")});
   driver().tap(page->backButton());
   settle();
   EXPECT_EQ(shownPage(), welcome());

@@ -24,6 +24,7 @@
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Drawing/ImageContext.h"
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "tests/standin/StandinTestSupport.h"
 #include "tests/standin/chat/ChatServer.h"
 #include "tests/support/UIDriver.h"

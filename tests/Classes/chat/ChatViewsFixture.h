@@ -3,6 +3,7 @@
 // What the chat view tests share: a key window with fixed text metrics, a signed-in boy whose partner is a
 // girl, row models of every kind, and a host view that records the router events reaching it.
 
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/rows/MessageModel.h"

@@ -21,9 +21,9 @@
 #include "Platform/Foundation/SystemSound.h"
 #include "tests/standin/StandinTestSupport.h"
 #include "tests/standin/chat/ChatServer.h"
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/TestCase.h"
 
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
@@ -588,8 +588,9 @@ TEST_F(KRChatManagerTest, ADateAnswerWithTheChatClosedIsWrittenWithOneUnreadTip)
 }
 
 TEST_F(KRChatManagerTest, SendReportsCountByKind) {
-  QStringList events;
-  KRHttpHooks::setAnalyticsSink([&](const QString& event, const QString& label) { events.append(event + '|' + label); });
+  korrintest::AnalyticsLog analytics;
+  analytics.start();
+  const korrintest::AnalyticsEvents events(analytics);
   auto partner = partnerPhone();
   login();
   auto screen = std::make_shared<Screen>();
@@ -603,7 +604,6 @@ TEST_F(KRChatManagerTest, SendReportsCountByKind) {
   manager_->willBecomeLogout();
   // The login's heartbeat may report before or after `before` was read, so wait for the reports themselves.
   ASSERT_TRUE(runUntil([&] { return events.size() == 3 && screen->sent >= before + 4; }));
-  KRHttpHooks::setAnalyticsSink({});
   EXPECT_EQ(events, (QStringList{"4_chat_send_text_ok|", "4_chat_send_express_ok|", "4_chat_send_date_ok|"}));
   ASSERT_TRUE(runUntil([&] { return partner->count(IMMessage_Extension::kLogoutCommand) == 1; }));
 }

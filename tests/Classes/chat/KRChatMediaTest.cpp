@@ -34,22 +34,11 @@ class KRChatMediaTest : public ChatScreenFixture {
     output_ = std::make_shared<media::ScriptedAudioOutput>();
     media::AudioOutput::setCurrent(output_);
     media::Microphone::shared().setSource(media::Microphone::tone(440, 0.5));
-    // As the program installs them.
-    KRChatImageBubbleView::setImageViewerInstaller([](const std::shared_ptr<ui::ImageView>& view, const QUrl& url) {
-      UIImageView_KRFullImageViewer::setupImageViewerWithImageURL(view, url);
-    });
     // The viewer's first-time guide is another screen's matter.
     fnd::UserDefaults::standardUserDefaults()->setBool(true, KRFullImageViewer::kGuideShownKey);
-    Tools::setMicrophonePermissionProvider([] {
-      return media::AudioSession::shared().recordPermission() == media::RecordPermission::Denied
-                 ? Tools::MicrophonePermission::Denied
-                 : Tools::MicrophonePermission::Granted;
-    });
   }
   void TearDown() override {
-    Tools::setMicrophonePermissionProvider({});
     media::AudioSession::shared().setRecordPermission(media::RecordPermission::Undetermined);
-    KRChatImageBubbleView::setImageViewerInstaller({});
     ChatScreenFixture::TearDown();
     media::AudioOutput::setCurrent(nullptr);
   }

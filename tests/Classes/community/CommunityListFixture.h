@@ -2,6 +2,7 @@
 
 // The community lists against the stand-in: a grove of our own per test, filled with trees at chosen times, and
 // helpers that wait for a list's answer.
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "Classes/Model/community/OMRestTree.h"
 #include "Classes/community/OMListSupport.h"
 #include "Classes/community/services/OMCacheManager.h"

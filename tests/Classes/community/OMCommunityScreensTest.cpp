@@ -36,18 +36,12 @@ class CommunityFront : public CommunityLists {
  protected:
   void SetUp() override {
     CommunityLists::SetUp();
-    // The link router's far side (the program's own screens for a link) is the application's; here it records.
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      pages_.append(target.url.toString());
-      return true;
-    });
     fnd::UserDefaults::standardUserDefaults()->setBool(true, QLatin1String(OMGroveViewController::kGuideKey));
   }
   void TearDown() override {
     // Answers still on their way end here, not in a later test.
     runUntil([] { return false; }, 0.5);
     nav_.reset();
-    Tools::setLinkScreenOpener({});
     CommunityLists::TearDown();
   }
 
@@ -71,7 +65,14 @@ class CommunityFront : public CommunityLists {
     return int(community_->database().queryOne("SELECT COUNT(*) AS n FROM groves")->value("n").toInteger());
   }
 
-  QStringList pages_;
+  // The pages links ask for are recorded, not opened (the wiring tests open them).
+  korrintest::LinkScreensRecorder linkScreens_;
+  AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
+  [[nodiscard]] QStringList pages() const {
+    QStringList urls;
+    for (const auto& target : linkScreens_.opened) urls << target.url.toString();
+    return urls;
+  }
 };
 
 TEST_F(CommunityFront, TheTabRootShowsItsCachesFirstRefreshesGrovesAndLoadsAPageWhenShown) {
@@ -204,7 +205,7 @@ TEST_F(CommunityFront, ABannerOpensItsLinkElseItsCheckedTreeAndNothingOutsideThe
   }
   root->groveDataSource()->apply(content);
   for (int index : {0, 2, 3, 4, -1}) root->coverScrollViewClicked(index);
-  EXPECT_EQ(pages_, QStringList{"http://127.0.0.1/page.html"});
+  EXPECT_EQ(pages(), QStringList{"http://127.0.0.1/page.html"});
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
   root->coverScrollViewClicked(1);
   const auto tree = top<OMTreeViewController>();
@@ -450,7 +451,7 @@ TEST_F(CommunityFront, TheRankListPutsTheUserFirstAndKeepsItsRowsOnFailure) {
   EXPECT_TRUE(rules->url().startsWith(OMScoreRuleViewController::rulesURL().toString())) << rules->url().toStdString();
   EXPECT_EQ(rules->title(), QStringLiteral("积分规则"));
   EXPECT_EQ(OMScoreRuleViewController::rulesURL().path(), "/rank_rules.html");
-  EXPECT_TRUE(pages_.isEmpty());
+  EXPECT_TRUE(pages().isEmpty());
 
   // Without a checked grove id nothing is asked and the spinner stops.
   community_->service().clearCalls();

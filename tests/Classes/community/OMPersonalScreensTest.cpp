@@ -69,25 +69,13 @@ class PersonalScreens : public CommunityLists {
     store_->clear();
     store_->uploadService().clearFaults();
     store_->uploadService().clearCalls();
-    KRStoreHooks storeHooks;
-    const QString me = QString::number(couple_.maleId);
-    storeHooks.account = [me] { return KRStoreAccount{me, QStringLiteral("m@korrin.test"), 1}; };
-    KRStoreEngine::setHooks(storeHooks);
-    // The link router hands appeals to the community as the application does; other links are recorded.
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      if (target.kind == KRLinkTarget::Kind::Appeal) return OMCommunityScreens::appeal(target);
-      links_.append(target.url.toString());
-      return true;
-    });
     fnd::Device::setModelIdentifier(QStringLiteral("iPhone7,2"));
     fnd::Pasteboard::generalPasteboard()->resetForTests();
   }
   void TearDown() override {
     runUntil([] { return false; }, 0.5);
     nav_.reset();
-    Tools::setLinkScreenOpener({});
     if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
-    KRStoreEngine::setHooks({});
     CommunityLists::TearDown();
   }
 
@@ -144,7 +132,15 @@ class PersonalScreens : public CommunityLists {
   }
 
   standin::CloudStore* store_ = nullptr;
-  QStringList links_;
+  // Appeals open the community's screen as in the program; the pages other links ask for are recorded, not opened
+  // (the wiring tests open them).
+  korrintest::LinkScreensRecorder linkScreens_{std::vector{KRLinkTarget::Kind::Appeal}};
+  AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
+  [[nodiscard]] QStringList links() const {
+    QStringList urls;
+    for (const auto& target : linkScreens_.opened) urls << target.url.toString();
+    return urls;
+  }
   qint64 userId_ = 0;
 };
 
@@ -333,7 +329,7 @@ TEST_F(PersonalScreens, ANoticeOpensItsAddressOrItsDetailWhoseLinksCarryTheRowId
   const auto centre = show(std::make_shared<OMNotificationCenterViewController>());
   ASSERT_EQ(centre->segmentedControl()->selectedSegmentIndex(), 2);
   centre->didSelectRowAtIndexPath(*centre->tableView(), ui::IndexPath(1, 0));
-  EXPECT_EQ(links_, QStringList{"http://127.0.0.1/notice.html"});
+  EXPECT_EQ(links(), QStringList{"http://127.0.0.1/notice.html"});
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
   centre->didSelectRowAtIndexPath(*centre->tableView(), ui::IndexPath(0, 0));
   advance(0.6);

@@ -4,10 +4,10 @@
 // and a message centre whose analytics, links and refresh notifications are written down in one ordered list;
 // what the routing put on screen (a pushed page, a presented chat or composer, an alert) is read off the window.
 
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpClient.h"
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -34,6 +34,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Input/TextView.h"
 #include "tests/standin/StandinTestSupport.h"
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/UIDriver.h"
 
 #include <atomic>
@@ -51,19 +52,14 @@ class DiscoverFixture : public korrintest::UITestCase {
     static std::atomic<int> serial{0};
     couple_ = standin_->seedCouple(QStringLiteral("discover%1@korrin.test").arg(++serial), standin_test::md5("pw"));
     signIn();
-    KRStoreHooks storeHooks;
-    const QString me = QString::number(couple_.maleId);
-    storeHooks.account = [me] { return KRStoreAccount{me, QStringLiteral("m@korrin.test"), 1}; };
-    KRStoreEngine::setHooks(storeHooks);
-    KRHttpHooks::setAnalyticsSink([this](const QString& name, const QString& label) {
+    analytics_.start();
+    analytics_.onEvent([this](const QString& name, const QString& label) {
       if (name == QLatin1String("4_push_receive")) {
         events_ << QStringLiteral("label:") + label;
       }
     });
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& t) {
-      events_ << QStringLiteral("open:") + t.url.toString();
-      return true;
-    });
+    // The pages a notice's link asks for are recorded, not opened (the wiring tests open them).
+    linkScreens_.heard = [this](const KRLinkTarget& t) { events_ << QStringLiteral("open:") + t.url.toString(); };
     for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshNoteDetailNotification}) {
       fnd::NotificationCenter::defaultCenter().addObserver(name, [this](const fnd::Notification& n) {
         const auto op = NSNotification_KRNotification::operation(n);
@@ -95,12 +91,9 @@ class DiscoverFixture : public korrintest::UITestCase {
     KRChatManager::resetSharedInstanceForTests();
     center_.reset();
     KRMessageCenter::resetSharedCenterForTests();
-    KRHttpHooks::setAnalyticsSink({});
-    Tools::setLinkScreenOpener({});
     if (auto engine = KRStoreEngine::shareInstance()) {
       engine->closeDB();
     }
-    KRStoreEngine::setHooks({});
     auto info = KRUserInfo::shareInfo();
     info->setAccess_token(QString());
     info->setMe(nullptr);
@@ -234,4 +227,7 @@ class DiscoverFixture : public korrintest::UITestCase {
   KRTabBarController::Ptr menu_;
   Shown shownBefore_;
   QStringList events_;
+  korrintest::AnalyticsLog analytics_;
+  korrintest::LinkScreensRecorder linkScreens_;
+  AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
 };

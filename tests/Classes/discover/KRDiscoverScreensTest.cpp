@@ -45,13 +45,8 @@ class DiscoverScreens : public MainInterface {
   void SetUp() override {
     MainInterface::SetUp();
     (void)kServices;
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& t) {
-      links_ << t.url.toString();
-      return true;
-    });
   }
   void TearDown() override {
-    Tools::setLinkScreenOpener({});
     KRUserInfo::shareInfo()->me()->setGender(1);
     fnd::Application::sharedApplication()->resetForTests();
     MainInterface::TearDown();
@@ -157,7 +152,14 @@ class DiscoverScreens : public MainInterface {
     return shot.pixelColor(int(p.x * scale), int(p.y * scale));
   }
 
-  QStringList links_;
+  // The pages links ask for are recorded, not opened (the wiring tests open them).
+  korrintest::LinkScreensRecorder linkScreens_;
+  AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
+  [[nodiscard]] QStringList links() const {
+    QStringList urls;
+    for (const auto& target : linkScreens_.opened) urls << target.url.toString();
+    return urls;
+  }
 };
 
 // ---- notification centre
@@ -523,8 +525,8 @@ TEST_F(DiscoverScreens, TheCompanionPageShowsTheServicesWeatherFestivalAndFilms)
 
   // A film opens its page.
   tapRow(page->tableView(), 2, 0);
-  ASSERT_FALSE(links_.isEmpty());
-  EXPECT_TRUE(links_.back().endsWith(QStringLiteral("/web/film/1")));
+  ASSERT_FALSE(links().isEmpty());
+  EXPECT_TRUE(links().back().endsWith(QStringLiteral("/web/film/1")));
   EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_sunboy_click_movie|")));
 }
 

@@ -1,3 +1,4 @@
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/Model/KRRestText.h"
 #include "Classes/layout/KRDrawItemURL.h"
@@ -38,10 +39,7 @@ class KRModelCellTouchTest : public korrintest::UITestCase {
   void SetUp() override {
     korrintest::UITestCase::SetUp();
     metrics = std::make_unique<ui::TextMetrics::Scope>(std::make_shared<ui::FixedTextMetrics>());
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      opened.push_back(target.url);
-      return true;
-    });
+    linkScreens.heard = [this](const KRLinkTarget& target) { opened.push_back(target.url); };
     info = std::make_shared<KRLayoutInfo>();
     KRLayoutText text(ui::Rect(0, 0, 200, 0));
     text.setString(QStringLiteral("{url:http://a.b,text:open}"), ui::Font::systemFontOfSize(10), ui::Color::black());
@@ -73,7 +71,6 @@ class KRModelCellTouchTest : public korrintest::UITestCase {
     fnd::Pasteboard::generalPasteboard()->setString(QStringLiteral("before"));
   }
   void TearDown() override {
-    Tools::setLinkScreenOpener(nullptr);
     metrics.reset();
     korrintest::UITestCase::TearDown();
   }
@@ -86,6 +83,10 @@ class KRModelCellTouchTest : public korrintest::UITestCase {
   std::shared_ptr<ScreenDelegate> delegate;
   std::shared_ptr<KRModel> model;
   std::vector<QUrl> opened;
+  // The screens links ask for are recorded, not opened: the subject is the card's touch routing (the wiring tests
+  // open the screens).
+  korrintest::LinkScreensRecorder linkScreens;
+  AppEnvironment::Installed linkScreensInstalled{linkScreens};
 };
 
 TEST_F(KRModelCellTouchTest, TapOnALinkReachesTheScreen) {

@@ -1,3 +1,5 @@
+#include "tests/Classes/AppEnvironmentForTests.h"
+#include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestDating.h"
 #include "Classes/Model/KRRestFavorite.h"
@@ -19,7 +21,10 @@
 #include "LayoutTestSupport.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Pasteboard.h"
+#include "Platform/Net/ImageCache.h"
+#include "Platform/Net/ImageDownloader.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QJsonObject>
 
@@ -61,10 +66,7 @@ class KRModelContentViewTest : public layouttest::LayoutTest {
  protected:
   void SetUp() override {
     layouttest::LayoutTest::SetUp();
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      opened.push_back(target.url);
-      return true;
-    });
+    linkScreens.heard = [this](const KRLinkTarget& target) { opened.push_back(target.url); };
     cell = std::make_shared<KRModelCell>();
     cell->setSection(2);
     cell->setRow(5);
@@ -86,8 +88,6 @@ class KRModelContentViewTest : public layouttest::LayoutTest {
     cell->setInfo(info);
   }
   void TearDown() override {
-    Tools::setLinkScreenOpener(nullptr);
-    KRMediaThumbView::setImageLoader(nullptr);
     layouttest::LayoutTest::TearDown();
   }
   bool tap(double x, double y) {
@@ -103,6 +103,10 @@ class KRModelContentViewTest : public layouttest::LayoutTest {
   std::shared_ptr<KRDrawItemInteractionRect> area;
   std::shared_ptr<KRDrawItemButton> button;
   std::vector<QUrl> opened;
+  // The screens links ask for are recorded, not opened: the subject is the card's touch routing (the wiring tests
+  // open the screens).
+  korrintest::LinkScreensRecorder linkScreens;
+  AppEnvironment::Installed linkScreensInstalled{linkScreens};
 };
 
 TEST_F(KRModelContentViewTest, TapsReachTheScreenWithTheRowStamped) {
@@ -175,11 +179,39 @@ TEST_F(KRModelContentViewTest, LongPressCopiesTheRecordsText) {
   EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("note text"));
 }
 
-TEST_F(KRModelContentViewTest, AvatarIsPlacedWithTheLayoutAndDrawingLeavesTheViewsAlone) {
-  std::vector<QUrl> loads;
-  KRMediaThumbView::setImageLoader([&](const std::shared_ptr<ui::ImageView>&, const QUrl& url, const ui::Image::Ptr&,
-                                       std::function<void(ui::Image::Ptr)>) { loads.push_back(url); });
-  const QUrl address(QStringLiteral("http://h/me.jpg"));
+// Pictures come from the cloud store's download host; its requests are the loads.
+class KRModelContentViewPictureTest : public KRModelContentViewTest {
+ protected:
+  void SetUp() override {
+    KRModelContentViewTest::SetUp();
+    cloud_.clear();
+    cloud_.downloadService(standin::CloudStore::kNoteBucket).clearCalls();
+    net::ImageCache::sharedImageCache()->clearMemory();
+    net::ImageCache::sharedImageCache()->clearDisk();
+    net::ImageDownloader::sharedDownloader()->clearFailedURLs();
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    for (const char* key : {"me.jpg", "ok.jpg"}) {
+      cloud_.putObject(standin::CloudStore::kNoteBucket, QString::fromLatin1(key), png, QStringLiteral("image/png"));
+    }
+  }
+  [[nodiscard]] QUrl address(const QString& key) const {
+    return QUrl(QStringLiteral("http://") + cloud_.downloadHost(standin::CloudStore::kNoteBucket) + '/' + key);
+  }
+  [[nodiscard]] std::vector<QString> loads() const {
+    std::vector<QString> paths;
+    for (const auto& call : cloud_.downloadService(standin::CloudStore::kNoteBucket).calls()) paths.push_back(call.path);
+    return paths;
+  }
+  standin::CloudStore& cloud_ = media_test::cloudStore();
+};
+
+TEST_F(KRModelContentViewPictureTest, AvatarIsPlacedWithTheLayoutAndDrawingLeavesTheViewsAlone) {
+  const QUrl address = this->address(QStringLiteral("me.jpg"));
   auto withAvatar = std::make_shared<KRLayoutInfo>();
   auto head = std::make_shared<KRDrawItemHead>();
   head->setRect({19, 9, 30, 30});
@@ -195,19 +227,25 @@ TEST_F(KRModelContentViewTest, AvatarIsPlacedWithTheLayoutAndDrawingLeavesTheVie
   const auto avatar = view->headImageView();
   EXPECT_FALSE(avatar->isHidden());
   EXPECT_EQ(avatar->frame(), ui::Rect(19, 9, 30, 30));
-  EXPECT_EQ(loads, std::vector<QUrl>{address});
+  ASSERT_TRUE(runUntil([&] { return loads().size() == 1; }, 10));
+  EXPECT_EQ(loads(), std::vector<QString>{QStringLiteral("/me.jpg")});
+  ASSERT_TRUE(runUntil([&] { return avatar->image() != nullptr; }, 10));
+  const auto shown = avatar->image();
 
   // Drawing neither adds, moves nor reloads a view.
   EXPECT_TRUE(view->snapshotImage(1));
   EXPECT_TRUE(view->snapshotImage(1));
+  runUntil([] { return false; }, 0.2);
   EXPECT_EQ(view->subviews().size(), 1u);
-  EXPECT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads().size(), 1u);
+  EXPECT_EQ(avatar->image(), shown);
 
   // A card without an avatar hides it, and drawing does not bring it back.
   view->setInfo(info);
   EXPECT_TRUE(view->snapshotImage(1));
+  runUntil([] { return false; }, 0.2);
   EXPECT_TRUE(avatar->isHidden());
-  EXPECT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads().size(), 1u);
 }
 
 struct ThumbDelegate : KRMediaThumbViewDelegate {
@@ -215,31 +253,28 @@ struct ThumbDelegate : KRMediaThumbViewDelegate {
   void mediaThumbView(const std::shared_ptr<KRMediaThumbView>&, unsigned index) override { taps.push_back(index); }
 };
 
-TEST_F(KRModelContentViewTest, ThumbnailTakesTapsOnlyOnceItsPictureLoaded) {
-  const auto picture = ui::Image::imageWithColor(ui::Color::red(), {4, 4});
-  KRMediaThumbView::setImageLoader([&](const std::shared_ptr<ui::ImageView>& view, const QUrl& url,
-                                       const ui::Image::Ptr& placeholderImage,
-                                       std::function<void(ui::Image::Ptr)> done) {
-    view->setImage(placeholderImage);
-    if (done) done(url.path() == QStringLiteral("/ok.jpg") ? picture : nullptr);
-  });
+TEST_F(KRModelContentViewPictureTest, ThumbnailTakesTapsOnlyOnceItsPictureLoaded) {
   const auto placeholder = ui::Image::imageWithColor(ui::Color::gray(), {2, 2});
   auto slot = std::make_shared<KRDrawItemImage>();
   slot->setRect({1, 2, 30, 40});
   slot->setIndex(3);
   slot->setHoldPlaceImage(placeholder);
-  slot->setSmallURL(QUrl(QStringLiteral("http://h/bad.jpg")));
+  slot->setSmallURL(address(QStringLiteral("missing.jpg")));
   auto thumb = std::make_shared<KRMediaThumbView>();
   auto thumbDelegate = std::make_shared<ThumbDelegate>();
   thumb->setDelegate(thumbDelegate);
   thumb->setItem(slot);
   EXPECT_EQ(thumb->frame(), ui::Rect(1, 2, 30, 40));
   EXPECT_EQ(thumb->image(), placeholder);
+  ASSERT_TRUE(runUntil([&] { return loads().size() == 1; }, 10));
+  runUntil([] { return false; }, 0.2);
+  EXPECT_EQ(thumb->image(), placeholder);
   EXPECT_FALSE(thumb->tap());
 
-  slot->setSmallURL(QUrl(QStringLiteral("http://h/ok.jpg")));
+  slot->setSmallURL(address(QStringLiteral("ok.jpg")));
   thumb->setItem(slot);
-  EXPECT_EQ(thumb->image(), picture);
+  ASSERT_TRUE(runUntil([&] { return thumb->image() != placeholder; }, 10));
+  EXPECT_NE(thumb->image(), nullptr);
   EXPECT_TRUE(thumb->tap());
   EXPECT_EQ(thumbDelegate->taps, std::vector<unsigned>{3});
 }

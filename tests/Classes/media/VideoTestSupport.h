@@ -2,6 +2,7 @@
 
 // Shared by the video screen tests: clips made in code, a host screen to present from, and colour probes.
 
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "tests/Platform/Media/VideoFixtures.h"
 #include "tests/support/UIDriver.h"
 

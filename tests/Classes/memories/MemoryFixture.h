@@ -1,6 +1,7 @@
 #pragma once
 
 // A signed-in couple's store with notes and anniversaries written as the synchronisation writes them.
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "tests/support/TestCase.h"
 #include "tests/support/UIDriver.h"
 
@@ -24,12 +25,9 @@ class MemoryFixtureOn : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
-    KRStoreHooks hooks;
-    hooks.account = [] { return KRStoreAccount{QStringLiteral("1001"), QStringLiteral("a@b.c"), 1}; };
-    hooks.appVersion = [] { return QStringLiteral("3.6"); };
-    hooks.fetchQuotes = [](const QString&, int, const std::function<void(const QJsonArray&)>&) {};
-    KRStoreEngine::setHooks(hooks);
+    // A signed-in couple: the store reads its account from the session.
     auto info = KRUserInfo::shareInfo();
+    info->setAccess_token(QStringLiteral("token"));
     info->setMe(std::make_shared<KRRestUser>(QJsonValue(QJsonObject{{"id", 1001}, {"gender", 1}})));
     info->setOther(std::make_shared<KRRestUser>(QJsonValue(QJsonObject{{"id", 1002}, {"gender", 2}})));
     info->setLover(std::make_shared<KRRestLover>(QJsonValue(QJsonObject{{"fell_in_love_date", "2015-03-01"}})));
@@ -37,7 +35,6 @@ class MemoryFixtureOn : public Base {
   void TearDown() override {
     KRUserInfo::shareInfo()->clear();
     if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
-    KRStoreEngine::setHooks({});
     Base::TearDown();
   }
 

@@ -1,5 +1,7 @@
 #include "tests/Classes/memories/MemoryFixture.h"
 
+#include "tests/Classes/Http/Upload/CloudStoreFixture.h"
+
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/memories/KRAllMemoryViewController.h"
@@ -13,11 +15,16 @@
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
 
+#include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controls/SegmentedControl.h"
 #include "Platform/UI/Lists/CollectionViewCell.h"
 #include "Platform/UI/Views/Screen.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
 
 #include <algorithm>
 
@@ -26,7 +33,6 @@ namespace {
 class MemoryListsTest : public MemoryFixture {
  protected:
   void TearDown() override {
-    KRMediaThumbView::setImageLoader(nullptr);
     window()->setRootViewController(nullptr);
     // The pictures the album asked for (on a host that never answers) end with their time-out here, not after
     // the test.
@@ -129,14 +135,27 @@ TEST_F(MemoryListsTest, TheAlbumsDayHeaderTakesTheGenderColourOnlyWhilePinnedAtT
 // ---- the search results
 
 TEST_F(MemoryListsTest, SearchResultsAreNoteCardsWithTheAvatarPicturesVoiceAndVideo) {
-  const auto red = ui::Image::imageWithColor(ui::Color::red(), {4, 4});
-  KRMediaThumbView::setImageLoader([red](const std::shared_ptr<ui::ImageView>& view, const QUrl&, const ui::Image::Ptr&,
-                                         std::function<void(ui::Image::Ptr)> done) {
-    view->setImage(red);
-    if (done) done(red);
-  });
+  // The photos are red pictures on the cloud store's download host.
+  auto& cloud = media_test::cloudStore();
+  cloud.clear();
+  QImage red(40, 40, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  QJsonArray images;
+  for (int i = 0; i < 3; ++i) {
+    const QString key = QStringLiteral("p1_%1.jpg").arg(i);
+    cloud.putObject(standin::CloudStore::kNoteBucket, key, png, QStringLiteral("image/png"));
+    images.append(QJsonObject{{"host", cloud.downloadHost(standin::CloudStore::kNoteBucket)}, {"path", key}});
+  }
+  net::ImageCache::sharedImageCache()->clearMemory();
+  net::ImageCache::sharedImageCache()->clearDisk();
   const qint64 t = dayStart(20000);
-  store(pictures(1, t + 300, 3, 10, QStringLiteral("海边的照片")));
+  store(std::make_shared<KRRestNote>(QJsonValue(QJsonObject{
+      {"id", 1}, {"event_happen_datetime", t + 300}, {"resource_type", 5}, {"status", 10},
+      {"resource", QJsonObject{{"images", images}, {"description", "海边的照片"}}}})));
   store(std::make_shared<KRRestNote>(QJsonValue(QJsonObject{
       {"id", 2}, {"event_happen_datetime", t + 200}, {"resource_type", 3}, {"status", 10},
       {"resource", QJsonObject{{"host", "v.test"}, {"path", "a2.amr"}, {"length", 3}, {"description", "海边的声音"}}}})));
@@ -166,9 +185,11 @@ TEST_F(MemoryListsTest, SearchResultsAreNoteCardsWithTheAvatarPicturesVoiceAndVi
   EXPECT_FALSE(cards[1]->noteContentView()->audioView()->isHidden());
   EXPECT_FALSE(cards[2]->noteContentView()->videoView()->isHidden());
 
-  // The picture itself shows over its whole slot, not only its background.
-  const QImage shot = driver().screenshot();
+  // The picture itself shows over its whole slot, not only its background, once it has come.
   const auto& photo = photos[0];
+  ASSERT_TRUE(runUntil([&] { return photo->tapEnabled(); }, 10));
+  advance(0.5);
+  const QImage shot = driver().screenshot();
   const auto size = photo->bounds().size;
   EXPECT_TRUE(near(pixel(shot, photo, {size.width / 2, size.height / 2}), ui::Color::red()));
   EXPECT_TRUE(near(pixel(shot, photo, {size.width - 3, size.height - 3}), ui::Color::red()));

@@ -19,6 +19,7 @@
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Media/AudioFile.h"
+#include "Platform/Media/AudioOutput.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(
 class FeedRowsAndCoverTest : public FeedScreens {
  protected:
   void TearDown() override {
-    KRCoverView::setSoundPlayer(nullptr);
     setPlaces({}, {});
     KRWeatherManager::resetSharedForTests();
     FeedScreens::TearDown();
@@ -249,15 +249,25 @@ TEST_F(FeedRowsAndCoverTest, ARefreshPlaysTheBundledSoundOnlyWithSoundEffectsOn)
   EXPECT_GT(info->duration, 0.05);
   EXPECT_LT(info->duration, 1.0);
 
-  int played = 0;
-  KRCoverView::setSoundPlayer([&played] { ++played; });
+  // The speaker: what reaches it is what was played.
+  const auto speaker = std::make_shared<media::ScriptedAudioOutput>();
+  media::AudioOutput::setCurrent(speaker);
   for (const bool on : {true, false}) {
     SCOPED_TRACE(on);
-    played = 0;
+    speaker->clear();
     KRUserInfo::shareInfo()->setSoundEffectEnable(on);
     refresh();
-    EXPECT_EQ(played, on ? 1 : 0);
+    advance(1.0);
+    if (on) {
+      ASSERT_EQ(speaker->played().size(), 1);
+      EXPECT_TRUE(speaker->played().back().completed);
+      EXPECT_TRUE(speaker->played().back().source.endsWith(QStringLiteral("pullrefresh.aif")))
+          << speaker->played().back().source.toStdString();
+    } else {
+      EXPECT_TRUE(speaker->played().isEmpty());
+    }
   }
+  media::AudioOutput::setCurrent(nullptr);
 }
 
 TEST_F(FeedRowsAndCoverTest, NoteCardsWearTheirMoodsPicture) {

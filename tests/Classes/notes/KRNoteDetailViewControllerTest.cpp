@@ -149,11 +149,11 @@ TEST_F(KRNoteDetailViewControllerTest, DeletingTheNoteTellsTheListsAndCloses) {
 }
 
 TEST_F(KRNoteDetailViewControllerTest, TouchesOnACardCopyAndFollowLinks) {
+  // The pages links ask for are recorded, not opened (the wiring tests open them).
+  korrintest::LinkScreensRecorder linkScreens;
+  const AppEnvironment::Installed installed(linkScreens);
   QStringList opened;
-  Tools::setLinkScreenOpener([&opened](const KRLinkTarget& target) {
-    opened.append(target.url.toString());
-    return true;
-  });
+  linkScreens.heard = [&opened](const KRLinkTarget& target) { opened.append(target.url.toString()); };
   serviceNote(1500000000, QStringLiteral("{url:http://korrin.test/a,text:看这里}"));
   refresh();
   const int row = static_cast<int>(kinds().find('n'));
@@ -178,7 +178,6 @@ TEST_F(KRNoteDetailViewControllerTest, TouchesOnACardCopyAndFollowLinks) {
   settle();
   EXPECT_EQ(opened, QStringList{"http://korrin.test/a"});
   EXPECT_EQ(feedNav()->topViewController(), feed_);
-  Tools::setLinkScreenOpener(nullptr);
 }
 
 TEST_F(KRNoteDetailViewControllerTest, TitlesCountStoredNotesAndAPushForThisNoteFetches) {
@@ -258,11 +257,11 @@ TEST_F(KRNoteDetailViewControllerTest, TapsInASavedChatsBubblesReachTheScreen) {
   EXPECT_EQ(feedNav()->topViewController(), detail());
 
   // The text bubble's links, addresses and numbers, raised where the bubble raises them.
+  // The pages links ask for are recorded, not opened (the wiring tests open them).
+  korrintest::LinkScreensRecorder linkScreens;
+  const AppEnvironment::Installed installed(linkScreens);
   QStringList opened;
-  Tools::setLinkScreenOpener([&opened](const KRLinkTarget& target) {
-    opened.append(target.url.toString());
-    return true;
-  });
+  linkScreens.heard = [&opened](const KRLinkTarget& target) { opened.append(target.url.toString()); };
   const auto app = fnd::Application::sharedApplication();
   struct Case {
     const char* what;
@@ -300,7 +299,6 @@ TEST_F(KRNoteDetailViewControllerTest, TapsInASavedChatsBubblesReachTheScreen) {
     ASSERT_EQ(app->openedURLs().size(), before + 1);
     EXPECT_EQ(app->openedURLs().back().toString(QUrl::FullyEncoded), c.openedURL);
   }
-  Tools::setLinkScreenOpener(nullptr);
   // Events stop at the screen: the feed below never sees them.
   EXPECT_EQ(feedNav()->topViewController(), detail());
 }

@@ -2,10 +2,10 @@
 
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountSignIn.h"
+#include "Classes/notes/KREmotionView.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRFeedbackCell.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
-#include "Libraries/input-bar/KRChatEmotionPage.h"
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
@@ -225,16 +225,23 @@ TEST_F(FeedbackPageTest, TheChatsInputBarWithEmoticonsAScreenshotKeyAndUpToFiveL
   EXPECT_EQ(bar->mode(), UIInputToolbarModeEmotion);
   EXPECT_EQ(table.frame().maxY(), bar->frame().minY());
   EXPECT_EQ(table.frame().height(), 667 - 46 - 216);
-  const auto emoticons = std::dynamic_pointer_cast<KRChatEmotionPage>(bar->emotionView());
+  const auto emoticons = std::dynamic_pointer_cast<KREmotionView>(bar->emotionView());
   ASSERT_NE(emoticons, nullptr);
-  ASSERT_FALSE(emoticons->emoticonButtons().empty());
-  driver().tap(emoticons->emoticonButtons()[0]);
-  EXPECT_EQ(page->textView()->text(), emoticons->tokens()[0]);
+  // The page asks for no send key of its own: Return sends.
+  EXPECT_FALSE(emoticons->showSendButton());
+  std::shared_ptr<KREmotionButton> first;
+  for (const auto& key : emoticons->pageViews()[1]->objects()) {
+    if (key->superview() && key->tag() == 1) first = key;
+  }
+  ASSERT_NE(first, nullptr);
+  driver().tap(first);
+  const QString token = page->textView()->text();
+  EXPECT_TRUE(token.startsWith(QStringLiteral("[/"))) << token.toStdString();
   driver().tap(page->textView());
   settle();
   ASSERT_TRUE(keys().pressReturn());
   ASSERT_TRUE(waitForRows(page, 2));
-  EXPECT_EQ(replies().at(0).toObject().value(QStringLiteral("content")).toString(), emoticons->tokens()[0]);
+  EXPECT_EQ(replies().at(0).toObject().value(QStringLiteral("content")).toString(), token);
 
   // The text grows the bar line by line up to five, and the table gives way.
   bar->resignFirstResponder();

@@ -39,13 +39,8 @@ class SettingsTabTest : public MainInterface {
     (void)kServices;
     shortVersion_ = fnd::Bundle::shortVersionString();
     buildVersion_ = fnd::Bundle::bundleVersion();
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      links_ << target.url.toString();
-      return true;
-    });
   }
   void TearDown() override {
-    Tools::setLinkScreenOpener(nullptr);
     fnd::Bundle::setShortVersionString(shortVersion_);
     fnd::Bundle::setBundleVersion(buildVersion_);
     MainInterface::TearDown();
@@ -99,7 +94,6 @@ class SettingsTabTest : public MainInterface {
     return a && b && a->cgImage() == b->cgImage();
   }
 
-  QStringList links_;
   QString shortVersion_;
   QString buildVersion_;
 };
@@ -316,15 +310,14 @@ TEST_F(SettingsTabTest, TheHelpAddressCarriesThePlatformTheShortVersionAndMyGend
 TEST_F(SettingsTabTest, TheRatingRowOpensTheConfiguredStoreLinkAndNothingWithoutOne) {
   openTab();
   tapRow(2, 0);
-  EXPECT_EQ(opened_, QStringList{QStringLiteral("itms-apps://itunes.apple.com/app/id000000000?action=write-review")});
+  EXPECT_EQ(openedURLs(), QStringList{QStringLiteral("itms-apps://itunes.apple.com/app/id000000000?action=write-review")});
   EXPECT_EQ(settingsEvents(), QStringList{QStringLiteral("4_settings_click_score|")});
 
   ConfigurationScope scope;
   scope.set(QStringLiteral("settings"), {{"web_host", ""}, {"store_review_url", ""}});
-  opened_.clear();
   tapRow(2, 0);
   tapRow(1, 0);
-  EXPECT_TRUE(opened_.isEmpty());
+  EXPECT_EQ(openedURLs().size(), 1);
   EXPECT_EQ(nav_->topViewController(), settings_);
 }
 

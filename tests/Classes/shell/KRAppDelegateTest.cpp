@@ -427,11 +427,17 @@ TEST_F(KRAppDelegateTest, TheStartupPictureShowsWhileItsRecordIsCurrentAndItsTap
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->frame(), root()->view()->bounds());
   advance(1.0);
-  driver().tap(picture);
-  advance(0.1);
-  EXPECT_EQ(picture->superview(), nullptr);
-  EXPECT_EQ(fnd::Application::sharedApplication()->openedURLs(),
-            QList<QUrl>{QUrl(QStringLiteral("https://example.com/offer"))});
+  {
+    // The page the link asks for is recorded, not opened (the wiring tests open the in-app browser).
+    korrintest::LinkScreensRecorder linkScreens;
+    const AppEnvironment::Installed installed(linkScreens);
+    driver().tap(picture);
+    advance(0.1);
+    EXPECT_EQ(picture->superview(), nullptr);
+    ASSERT_EQ(linkScreens.opened.size(), 1u);
+    EXPECT_EQ(linkScreens.opened[0].kind, KRLinkTarget::Kind::WebPage);
+    EXPECT_EQ(linkScreens.opened[0].url, QUrl(QStringLiteral("https://example.com/offer")));
+  }
 
   // Untouched, it fades out after its moment.
   TearDown();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/Classes/AppEnvironmentForTests.h"
 #include "tests/standin/StandinTestSupport.h"
 #include "tests/support/UIDriver.h"
 
@@ -56,7 +57,9 @@ class AppLaunchTestCase : public UITestCase {
   }
 
   void TearDown() override {
-    // Calls the roads started (profile refresh, sign-out) end here, not in a later test.
+    // Calls the roads started (profile refresh, sign-out) end here, not in a later test: answers on their way
+    // arrive, the rest time out.
+    runUntil([] { return false; }, 0.3);
     advance(KRHttpApi::kTimeoutInterval + 1);
     KRToast::dismiss();
     advance(1);
@@ -65,7 +68,6 @@ class AppLaunchTestCase : public UITestCase {
     fnd::Application::sharedApplication()->resetForTests();
     KRStartManager::shareManager()->reset();
     KRDrawerManager::shareManager()->reset();
-    KRStartSwitch::setSwitchHandler({});
     KRStartSwitch::resetSwitchCount();
     fnd::NotificationCenter::defaultCenter().removeObserver(routedObserver_);
     KRMessageCenter::resetSharedCenterForTests();

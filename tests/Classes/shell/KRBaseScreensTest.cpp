@@ -1,3 +1,4 @@
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/UIDriver.h"
 
 #include "Classes/shell/widgets/KRBaseNavController.h"
@@ -19,22 +20,14 @@ namespace {
 class RootScreen : public KRFirstViewController {};
 class DetailScreen : public KRSecondViewController {};
 
-std::vector<std::pair<bool, QString>>& pageLog() {
-  static std::vector<std::pair<bool, QString>> log;
-  return log;
-}
-
 class KRBaseScreensTest : public korrintest::UITestCase {
  protected:
   void SetUp() override {
     korrintest::UITestCase::SetUp();
-    pageLog().clear();
-    KRPageViews::setSink([](bool begin, const QString& page) { pageLog().emplace_back(begin, page); });
+    analytics_.start();
   }
-  void TearDown() override {
-    KRPageViews::setSink({});
-    korrintest::UITestCase::TearDown();
-  }
+  [[nodiscard]] std::vector<std::pair<bool, QString>> pageLog() const { return analytics_.pages(); }
+  korrintest::AnalyticsLog analytics_;
 
   // A detail screen whose bar button runs its back action, tapped for real.
   std::pair<std::shared_ptr<DetailScreen>, ui::View::Ptr> detailWithBackButton(bool toRoot = false) {

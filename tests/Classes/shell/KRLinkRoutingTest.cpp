@@ -10,6 +10,7 @@
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
+#include "Platform/Media/AudioSession.h"
 
 #include <QUrl>
 
@@ -141,15 +142,15 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
 }
 
 TEST(KRMicrophoneCheckTest, DeniedOnlyWhenTheUserRefused) {
-  using Permission = Tools::MicrophonePermission;
-  EXPECT_FALSE(Tools::AVAudioSessionAuthorizationStatusDenied());  // nothing installed: undecided
+  using Permission = media::RecordPermission;
+  auto& session = media::AudioSession::shared();
   for (const auto& [permission, denied] : {std::pair{Permission::Undetermined, false},
                                            std::pair{Permission::Denied, true},
                                            std::pair{Permission::Granted, false}}) {
-    Tools::setMicrophonePermissionProvider([p = permission] { return p; });
+    session.setRecordPermission(permission);
     EXPECT_EQ(Tools::AVAudioSessionAuthorizationStatusDenied(), denied);
   }
-  Tools::setMicrophonePermissionProvider({});
+  session.resetForTests();
 }
 
 }  // namespace

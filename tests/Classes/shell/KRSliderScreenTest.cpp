@@ -1,3 +1,4 @@
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/UIDriver.h"
 
 #include "Classes/shell/services/KRSkinManager.h"
@@ -80,14 +81,15 @@ TEST_F(KRSliderScreenTest, BuildsAPagerAndATwoTitleSwitchInTheBar) {
 }
 
 TEST_F(KRSliderScreenTest, IsASkinnedTabRootWhoseReskinAlsoRestylesTheBar) {
-  std::vector<QString> pages;
-  KRPageViews::setSink([&pages](bool begin, const QString& page) {
-    if (begin) pages.push_back(page);
-  });
   window()->setRootViewController(nullptr);
+  korrintest::AnalyticsLog analytics;
+  analytics.start();
   window()->setRootViewController(ui::NavigationController::withRootViewController(screen));
   advance(0.1);
-  KRPageViews::setSink({});
+  std::vector<QString> pages;
+  for (const auto& [begin, page] : analytics.pages()) {
+    if (begin) pages.push_back(page);
+  }
   EXPECT_EQ(pages, std::vector<QString>{QStringLiteral("KRSliderViewController")});
   EXPECT_NE(std::dynamic_pointer_cast<KRFirstViewController>(screen), nullptr);
   EXPECT_EQ(screen->view()->backgroundColor(),

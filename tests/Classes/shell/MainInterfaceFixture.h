@@ -52,12 +52,8 @@ class MainInterface : public AccountScreens {
     store_->clear();
     store_->uploadService().clearFaults();
     store_->uploadService().clearCalls();
-    KRStoreHooks storeHooks;
-    const QString me = QString::number(couple_.maleId);
-    storeHooks.account = [me] { return KRStoreAccount{me, QStringLiteral("m@korrin.test"), 1}; };
-    KRStoreEngine::setHooks(storeHooks);
     KRMessageCenter::resetSharedCenterForTests();
-    KRDrawerManager::setStripObserver([this](const KRDrawerManager::StripEvent& e) { strip_.push_back(e); });
+    ui::ProgressStrip::clearHistory();
     for (const QString& name : {kKRRefreshFeedNotification, kKRRefreshAlbumNotification}) {
       observers_.push_back(fnd::NotificationCenter::defaultCenter().addObserver(name, [this](const fnd::Notification& n) {
         // The message centre's badge reloads come with every appearance of the feed; they are not the road's.
@@ -91,13 +87,11 @@ class MainInterface : public AccountScreens {
     // Answers still on their way end here, not in a later test.
     runUntil([] { return false; }, 0.3);
     for (const auto id : observers_) fnd::NotificationCenter::defaultCenter().removeObserver(id);
-    KRDrawerManager::setStripObserver({});
     window_->setRootViewController(nullptr);
     drawer_->reset();
     ui::ProgressStrip::hide();
     KRMessageCenter::resetSharedCenterForTests();
     if (auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
-    KRStoreEngine::setHooks({});
     store_->uploadService().clearFaults();
     AccountScreens::TearDown();
   }
@@ -133,15 +127,15 @@ class MainInterface : public AccountScreens {
   [[nodiscard]] std::vector<double> progresses() const {
     std::vector<double> out;
     for (const auto& e : strip_) {
-      if (e.kind == KRDrawerManager::StripEvent::Kind::Progress) out.push_back(e.progress);
+      if (e.kind == Strip::Kind::Progress) out.push_back(e.progress);
     }
     return out;
   }
   [[nodiscard]] QStringList stripMessages() const {
     QStringList out;
     for (const auto& e : strip_) {
-      if (e.kind == KRDrawerManager::StripEvent::Kind::Message) out << e.message;
-      if (e.kind == KRDrawerManager::StripEvent::Kind::Hidden) out << QStringLiteral("<hidden>");
+      if (e.kind == Strip::Kind::Message) out << e.message;
+      if (e.kind == Strip::Kind::Hidden) out << QStringLiteral("<hidden>");
     }
     return out;
   }
@@ -151,7 +145,7 @@ class MainInterface : public AccountScreens {
   // The strip went away: the post ended one way or the other. The service answers over real sockets, and the
   // road's own steps (a dismissal, a retry) wait on the virtual clock.
   bool waitForEnd() {
-    return waitUntil([this] { return !strip_.empty() && strip_.back().kind == KRDrawerManager::StripEvent::Kind::Hidden; });
+    return waitUntil([this] { return !strip_.empty() && strip_.back().kind == Strip::Kind::Hidden; });
   }
 
   standin::CloudStore* store_ = nullptr;
@@ -161,7 +155,16 @@ class MainInterface : public AccountScreens {
   std::shared_ptr<KRDiscoverViewController> discover_;
   std::shared_ptr<KRSettingViewController> settings_;
   KRTabBarController::Ptr menu_;
-  std::vector<KRDrawerManager::StripEvent> strip_;
+  // What the top-of-screen strip was told since the test began (or since the last clear), read from the strip.
+  using Strip = ui::ProgressStrip::Told;
+  struct StripHistory {
+    [[nodiscard]] static const std::vector<Strip>& all() { return ui::ProgressStrip::history(); }
+    [[nodiscard]] std::vector<Strip>::const_iterator begin() const { return all().begin(); }
+    [[nodiscard]] std::vector<Strip>::const_iterator end() const { return all().end(); }
+    [[nodiscard]] bool empty() const { return all().empty(); }
+    [[nodiscard]] const Strip& back() const { return all().back(); }
+    void clear() const { ui::ProgressStrip::clearHistory(); }
+  } strip_;
   std::vector<Heard> heard_;
   std::vector<fnd::NotificationCenter::ObserverId> observers_;
 };

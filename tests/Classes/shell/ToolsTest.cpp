@@ -1,7 +1,12 @@
 #include "Classes/shell/services/Tools.h"
 
+#include "tests/Classes/AppEnvironmentForTests.h"
+
+#include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/Model/community/OMRestUser.h"
+#include "Classes/community/services/OMUserInfo.h"
 #include "Classes/shell/helpers/NSString+Extension.h"
 
 #include "Classes/DB/KRStoreEngine.h"
@@ -40,7 +45,7 @@ class ToolsTest : public korrintest::TestCase {
   }
   void TearDown() override {
     KRUserInfo::shareInfo()->setMe(nullptr);
-    Tools::setCommunityUserHashIDProvider(nullptr);
+    OMUserInfo::shareInfo()->setUser(nullptr);
     fnd::TimeZone::setCurrent(savedZone_);
     fnd::Locale::setCurrent(savedLocale_);
     TestCase::TearDown();
@@ -112,9 +117,13 @@ TEST_F(ToolsTest, CommunityObjectNames) {
   EXPECT_TRUE(matches(Tools::getOMResourceNameWith(1, 1), "image_" + deviceOwner + "[0-9a-f]{32}\\.jpg"));
   EXPECT_TRUE(matches(Tools::getOMResourceNameWith(2, 1), "avatar_" + deviceOwner + "[0-9a-f]{32}\\.jpg"));
   EXPECT_TRUE(matches(Tools::getOMResourceNameWith(3, 1), "_" + deviceOwner + "[0-9a-f]{32}\\."));
-  const QString hashID = sha1("77" + sha1("triveldon"));
-  Tools::setCommunityUserHashIDProvider([hashID] { return hashID; });
-  EXPECT_TRUE(Tools::getOMResourceNameWith(2, 1).startsWith("avatar_" + hashID));
+  // The signed-in community user's `hashID` once it has an id.
+  OMUserInfo::shareInfo()->setUser(std::make_shared<OMRestUser>(QJsonValue(QJsonObject{{"nickname", "a"}})));
+  EXPECT_TRUE(Tools::getOMResourceNameWith(2, 1).startsWith("avatar_" + deviceOwner));
+  const auto user = std::make_shared<OMRestUser>(QJsonValue(QJsonObject{{"id", 77}}));
+  OMUserInfo::shareInfo()->setUser(user);
+  ASSERT_NE(user->hashID(), deviceOwner);
+  EXPECT_TRUE(Tools::getOMResourceNameWith(2, 1).startsWith("avatar_" + user->hashID()));
 }
 
 // Index and second alone collide (index 2 now equals index 1 a second later, and many uploads share a
@@ -187,24 +196,22 @@ TEST_F(ToolsTest, ExplicitTimeTextsTakeTheYearTestFirst) {
 
 namespace {
 
-// Link routing: what each link opens, in the order the routes are tried.
+// Link routing: what each link opens, in the order the routes are tried. The screens asked for are recorded
+// (the wiring tests open them).
 class ToolsLinkTest : public korrintest::TestCase {
  protected:
   void SetUp() override {
     TestCase::SetUp();
     fnd::Application::sharedApplication()->resetForTests();
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      opened_.push_back(target);
-      return true;
-    });
   }
   void TearDown() override {
-    Tools::setLinkScreenOpener(nullptr);
     fnd::Application::sharedApplication()->resetForTests();
     TestCase::TearDown();
   }
   static bool jump(const QString& text) { return Tools::jumpToURL(fnd::URL::URLWithString(text)); }
-  std::vector<KRLinkTarget> opened_;
+  korrintest::LinkScreensRecorder links_;
+  AppEnvironment::Installed linksInstalled_{links_};
+  std::vector<KRLinkTarget>& opened_ = links_.opened;
 };
 
 TEST_F(ToolsLinkTest, RoutesEachKindOfLink) {
@@ -311,32 +318,22 @@ TEST_F(ToolsLinkTest, NothingOrEmptyIsNotHandled) {
   EXPECT_TRUE(fnd::Application::sharedApplication()->openedURLs().isEmpty());
 }
 
-TEST_F(ToolsLinkTest, WithoutScreensWebPagesOpenInTheSystemBrowserAndTheRestOpenNothing) {
-  Tools::setLinkScreenOpener(nullptr);
-  EXPECT_TRUE(jump(QStringLiteral("https://example.com/x")));
-  ASSERT_EQ(fnd::Application::sharedApplication()->openedURLs().size(), 1);
-  EXPECT_EQ(fnd::Application::sharedApplication()->openedURLs()[0], QUrl(QStringLiteral("https://example.com/x")));
-  EXPECT_FALSE(jump(QStringLiteral("viderodazizi://media.example/a.mp4")));
-}
-
 // An appeal about a notice whose appeal was already sent opens nothing and says so; any other opens the screen.
 class ToolsAppealTest : public korrintest::UITestCase {
  protected:
   void SetUp() override {
     UITestCase::SetUp();
-    KRStoreHooks hooks;
-    hooks.account = [] { return KRStoreAccount{QStringLiteral("41"), QStringLiteral("a@korrin.test"), 1}; };
-    KRStoreEngine::setHooks(hooks);
-    Tools::setLinkScreenOpener([this](const KRLinkTarget& target) {
-      opened_.push_back(target.id);
-      return true;
-    });
+    // A signed-in couple: the store reads its account from the session.
+    const auto info = KRUserInfo::shareInfo();
+    info->setAccess_token(QStringLiteral("token"));
+    info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 41}, {"email", "a@korrin.test"}, {"gender", 1}}));
+    info->setOther(std::make_shared<KRRestUser>(QJsonObject{{"id", 42}}));
+    info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", 1}}));
   }
   void TearDown() override {
     for (const auto& alert : ui::AlertView::visibleAlerts()) alert->removeFromSuperview();
-    Tools::setLinkScreenOpener(nullptr);
     if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
-    KRStoreEngine::setHooks({});
+    KRUserInfo::shareInfo()->clear();
     UITestCase::TearDown();
   }
   static void storeNotice(int id, bool appealed) {
@@ -349,7 +346,13 @@ class ToolsAppealTest : public korrintest::UITestCase {
     if (appealed) row->setMsg_content_id(1);
     ASSERT_TRUE(KRStoreEngine::shareInstance()->insertModel(row));
   }
-  QStringList opened_;
+  [[nodiscard]] QStringList openedIds() const {
+    QStringList ids;
+    for (const auto& target : links_.opened) ids << target.id;
+    return ids;
+  }
+  korrintest::LinkScreensRecorder links_;
+  AppEnvironment::Installed linksInstalled_{links_};
 };
 
 TEST_F(ToolsAppealTest, ANoticeAlreadyAppealedIsToldNotOpened) {
@@ -357,7 +360,7 @@ TEST_F(ToolsAppealTest, ANoticeAlreadyAppealedIsToldNotOpened) {
   storeNotice(56, false);
   EXPECT_TRUE(Tools::jumpToURL(fnd::URL::URLWithString(QStringLiteral("omeladao://appeal?bird_id=55"))));
   advance(0.5);
-  EXPECT_TRUE(opened_.isEmpty());
+  EXPECT_TRUE(openedIds().isEmpty());
   ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1U);
   EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), QStringLiteral("您已经申诉过了哦~"));
   EXPECT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
@@ -366,7 +369,7 @@ TEST_F(ToolsAppealTest, ANoticeAlreadyAppealedIsToldNotOpened) {
   for (const char* link : {"omeladao://appeal?bird_id=56", "omeladao://appeal?bird_id=57"}) {
     EXPECT_TRUE(Tools::jumpToURL(fnd::URL::URLWithString(QString::fromLatin1(link))));
   }
-  EXPECT_EQ(opened_, (QStringList{QStringLiteral("56"), QStringLiteral("57")}));
+  EXPECT_EQ(openedIds(), (QStringList{QStringLiteral("56"), QStringLiteral("57")}));
   EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 

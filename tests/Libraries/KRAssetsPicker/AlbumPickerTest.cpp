@@ -1,6 +1,6 @@
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/UIDriver.h"
 
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Libraries/KRAssetsPicker/KRAssetsGroupViewCell.h"
 #include "Libraries/KRAssetsPicker/KRAssetsGroupViewController.h"
@@ -65,12 +65,9 @@ class AlbumPickerTest : public korrintest::UITestCase {
     host = std::make_shared<ui::ViewController>();
     window()->setRootViewController(host);
     KRToast::clearHistory();
-    KRHttpHooks::setAnalyticsSink([this](const QString& event, const QString& label) {
-      events.push_back(event + "|" + label);
-    });
+    analytics.start();
   }
   void TearDown() override {
-    KRHttpHooks::setAnalyticsSink({});
     fnd::Device::setCameraAvailable(false);
     picker.reset();
     host.reset();
@@ -128,7 +125,7 @@ class AlbumPickerTest : public korrintest::UITestCase {
   std::shared_ptr<ui::ViewController> host;
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   KRAssetsPickerController::Ptr picker;
-  std::vector<QString> events;
+  korrintest::AnalyticsLog analytics;
 };
 
 TEST_F(AlbumPickerTest, GridShowsTheCameraRollNewestFirstBehindTheCameraItem) {
@@ -245,7 +242,7 @@ TEST_F(AlbumPickerTest, MultiplePickingStopsAtTheMaximumAndConfirmsInStripOrderW
   EXPECT_EQ(delegate->picked[0][1]->assetURL(), grid()->assets()[1]->assetURL());
   EXPECT_TRUE(delegate->hd[0]);
   EXPECT_EQ(host->presentedViewController(), nullptr);
-  EXPECT_NE(std::find(events.begin(), events.end(), "4_imagePicker_select_confirm|高清"), events.end());
+  EXPECT_TRUE(analytics.events().contains("4_imagePicker_select_confirm|高清"));
 }
 
 TEST_F(AlbumPickerTest, AStripThumbnailOpensTheViewerOnTheChosenPicturesWithoutSaving) {

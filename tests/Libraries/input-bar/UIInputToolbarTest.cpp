@@ -1,6 +1,6 @@
 #include "tests/Classes/chat/ChatViewsFixture.h"
 
-#include "Libraries/input-bar/KRChatEmotionPage.h"
+#include "Classes/notes/KREmotionView.h"
 #include "Libraries/input-bar/KRPlusOperationView.h"
 #include "Libraries/input-bar/KRRecordView.h"
 #include "Libraries/input-bar/UIExpandingTextView.h"
@@ -327,29 +327,47 @@ TEST_F(UIInputToolbarTest, PlusPanelRowsItemsAndTheNoticeToggle) {
   EXPECT_EQ(owner->calls, std::vector<std::string>(2, "plus UIInputToolBarMoreNoticeKey"));
 }
 
-TEST_F(UIInputToolbarTest, EmoticonPageInsertsTokensDeletesThemWholeAndSends) {
+// The emoticon page is the application's emoticon keyboard (app/AppEnvironment), as in the program.
+TEST_F(UIInputToolbarTest, EmoticonKeyboardInsertsTokensDeletesThemWholeAndSends) {
+  // The key with the tag on the page shown (the middle of the keyboard's three page views).
+  const auto key = [](const KREmotionView::Ptr& keyboard, int tag) -> std::shared_ptr<KREmotionButton> {
+    for (const auto& k : keyboard->pageViews()[1]->objects()) {
+      if (k->superview() && k->tag() == tag) return k;
+    }
+    return nullptr;
+  };
   auto bar = makeBar();
   bar->setShowsEmotionSendButton(true);
   driver().tap(bar->emotionButton());
   advance(0.3);
-  auto page = std::dynamic_pointer_cast<KRChatEmotionPage>(bar->emotionView());
-  ASSERT_NE(page, nullptr);
-  ASSERT_FALSE(page->emoticonButtons().empty());
-  driver().tap(page->emoticonButtons()[0]);
-  driver().tap(page->emoticonButtons()[0]);
-  EXPECT_EQ(bar->textView()->text(), page->tokens()[0] + page->tokens()[0]);
-  driver().tap(page->deleteButton());
-  EXPECT_EQ(bar->textView()->text(), page->tokens()[0]);
-  driver().tap(page->sendButton());
-  EXPECT_EQ(owner->calls, std::vector<std::string>{"send " + page->tokens()[0].toStdString()});
+  window()->layoutIfNeeded();  // a frame is drawn before the next touch
+  const auto keyboard = std::dynamic_pointer_cast<KREmotionView>(bar->emotionView());
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_TRUE(keyboard->showSendButton());
+  EXPECT_FALSE(keyboard->showEmotionMenu());
+  const auto first = key(keyboard, 1);
+  ASSERT_NE(first, nullptr);
+  driver().tap(first);
+  const QString token = bar->textView()->text();
+  ASSERT_FALSE(token.isEmpty());
+  driver().tap(first);
+  EXPECT_EQ(bar->textView()->text(), token + token);
+  const auto erase = key(keyboard, KREmotionInternalView::kDeleteTag);
+  ASSERT_NE(erase, nullptr);
+  driver().tap(erase);
+  EXPECT_EQ(bar->textView()->text(), token);
+  driver().tap(keyboard->sendButton());
+  EXPECT_EQ(owner->calls, std::vector<std::string>{"send " + token.toStdString()});
 
-  // An installed keyboard replaces the page.
-  UIInputToolbar::setEmotionViewFactory([](UIInputToolbar&) { return std::make_shared<ui::View>(ui::Rect{0, 0, 375, 216}); });
+  // A bar that asks for the package column and no send button gets the keyboard so.
   auto other = makeBar();
+  other->setShowsEmotionMenu(true);
   driver().tap(other->emotionButton());
   advance(0.3);
-  EXPECT_EQ(std::dynamic_pointer_cast<KRChatEmotionPage>(other->emotionView()), nullptr);
-  UIInputToolbar::setEmotionViewFactory({});
+  const auto otherKeyboard = std::dynamic_pointer_cast<KREmotionView>(other->emotionView());
+  ASSERT_NE(otherKeyboard, nullptr);
+  EXPECT_FALSE(otherKeyboard->showSendButton());
+  EXPECT_TRUE(otherKeyboard->showEmotionMenu());
 }
 
 TEST_F(UIInputToolbarTest, ReturnSendsTheTextAndKeepsTheNewlineOut) {

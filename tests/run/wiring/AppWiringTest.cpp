@@ -41,7 +41,6 @@ class AppWiringTest : public MainInterface {
       settle();
     }
     for (const auto& alert : ui::AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
-    Tools::setLinkScreenOpener({});
     fnd::Application::sharedApplication()->resetForTests();
     MainInterface::TearDown();
   }

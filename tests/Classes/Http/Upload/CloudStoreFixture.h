@@ -5,11 +5,11 @@
 // program's (virtual) clock so token deadlines follow the tests.
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpClient.h"
-#include "Classes/Http/KRHttpHooks.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Platform/Foundation/Clock.h"
 #include "standin/cloudstore/CloudStore.h"
+#include "tests/support/AnalyticsLog.h"
 #include "tests/support/TestCase.h"
 
 #include <QJsonObject>
@@ -57,13 +57,7 @@ class MediaRoad : public korrintest::TestCase {
     }
     KRHttpClient::client_API()->registerErrorHandler(KRApiError::handlerClass());
     KRToast::clearHistory();
-    KRHttpHooks::setAnalyticsSink(
-        [this](const QString& event, const QString& label) { events_.append(event + QLatin1Char('|') + label); });
-  }
-
-  void TearDown() override {
-    KRHttpHooks::setAnalyticsSink({});
-    korrintest::TestCase::TearDown();
+    analytics_.start();
   }
 
   [[nodiscard]] static QStringList toastTexts() {
@@ -80,7 +74,8 @@ class MediaRoad : public korrintest::TestCase {
   }
 
   standin::CloudStore* store_ = nullptr;
-  QStringList events_;
+  korrintest::AnalyticsLog analytics_;
+  korrintest::AnalyticsEvents events_{analytics_};
 };
 
 }  // namespace media_test
