@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Net/URLError.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -108,6 +109,15 @@ void KRApiError::handleAuthFailed(const fnd::Error& error, const net::URLRequest
   }
   if (info->sessionStatus() == KRSessionStatus::SignedOut) {
     return;
+  }
+  // A request sent under another session (before a sign-out and the next sign-in, say) says nothing of this one.
+  if (request != nullptr) {
+    const QString params = NSURLRequest_Extension::params(*request);
+    if (!params.isNull() &&
+        QJsonDocument::fromJson(params.toUtf8()).object().value(QStringLiteral("access_token")).toString() !=
+            info->access_token()) {
+      return;
+    }
   }
   info->setSessionStatus(KRSessionStatus::SignedOut);
 

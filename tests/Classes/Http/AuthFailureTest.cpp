@@ -81,6 +81,26 @@ TEST_F(AuthFailure, A401ForARequestBuiltBeforeTheRefreshStartsNoSecondWave) {
   EXPECT_EQ(info->sessionStatus(), KRSessionStatus::SignedIn);
 }
 
+TEST_F(AuthFailure, A401ForARequestOfAnEarlierSessionLeavesTheNewOneSignedIn) {
+  auto info = KRUserInfo::shareInfo();
+  // Built under a session that has ended (signed out, or another account's), answered after the next sign-in.
+  info->setAccess_token(QStringLiteral("ended-session"));
+  const auto stale = KRHttpApi::apiNoteTipsWithData({});
+  signIn();
+  const auto late = call(stale);
+  EXPECT_EQ(late->error.code, standin::CoupleService::kRetTokenInvalid);
+  EXPECT_EQ(info->sessionStatus(), KRSessionStatus::SignedIn);
+  EXPECT_TRUE(alerts().empty());
+  advance(0.5);
+  EXPECT_EQ(KRStartSwitch::switchCount(), 0);
+
+  // The same answer to a request of this session still signs it out.
+  info->setAccess_token(QStringLiteral("forged"));
+  call(KRHttpApi::apiNoteTipsWithData({}));
+  EXPECT_EQ(info->sessionStatus(), KRSessionStatus::SignedOut);
+  EXPECT_EQ(alerts().size(), 1u);
+}
+
 TEST_F(AuthFailure, ARefreshWithoutNetworkKeepsTheSession) {
   auto info = KRUserInfo::shareInfo();
   const QString token = info->access_token();
