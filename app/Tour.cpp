@@ -85,6 +85,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Input/TextInput.h"
+#include "Platform/UI/Views/TextFit.h"
 #include "Platform/UI/Views/WebView.h"
 #include "Platform/UI/Widgets/IntroPager.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
@@ -1453,6 +1454,11 @@ int Tour::run() {
     if (outcome == Outcome::Skipped) {
       out << "tour: " << stop.name << " skipped" << Qt::endl;
       continue;
+    }
+    // The screen as it settled shows all its text whole.
+    if (const auto cuts = ui::TextFit::check(*window()); !cuts.empty()) {
+      err << "tour: stop \"" << stop.name << "\" shows text cut:\n" << ui::TextFit::describe(cuts) << Qt::endl;
+      return 1;
     }
     const QString path = QDir(folder_).filePath(QStringLiteral("%1-%2.png").arg(++number, 2, 10, QLatin1Char('0')).arg(stop.name));
     if (!window()->renderImage().save(path, "PNG")) {

@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/ModelObject.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/TextFit.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ ui::Rect KRMessageCell::titleFrame(double width) const { return {60, 18, width -
 void KRMessageCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   const double width = bounds().width();
-  titleLabel_->setFrame(titleFrame(width));
-  timestamp_->setFrame(ui::Rect(width - 130, 8, 120, 12));
+  // Each line's box as high as its font's line, on the design's middle.
+  titleLabel_->setFrame(ui::TextFit::lineBox(titleFrame(width), titleLabel_->font()));
+  timestamp_->setFrame(ui::TextFit::lineBox(ui::Rect(width - 130, 8, 120, 12), timestamp_->font()));
   sep_->setFrame(ui::Rect(0, kHeight - kSepHeight, screenWidth(), kSepHeight));
 }
 
@@ -138,7 +140,7 @@ void KRMessageUserCell::setMessage(const std::shared_ptr<KRRestMessage>& message
 void KRMessageUserCell::layoutSubviews() {
   KRMessageCell::layoutSubviews();
   iconImageView_->setFrame(ui::Rect(60, 37, 12, 12));
-  subTitleLabel_->setFrame(ui::Rect(75, 37, screenWidth() - 90, 12));
+  subTitleLabel_->setFrame(ui::TextFit::lineBox(ui::Rect(75, 37, screenWidth() - 90, 12), subTitleLabel_->font()));
 }
 
 void KRMessageAnniversaryCell::setMessage(const std::shared_ptr<KRRestMessage>& message) {

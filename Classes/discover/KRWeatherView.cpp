@@ -80,7 +80,10 @@ void KRWeatherView::layoutSubviews() {
   icon_->setFrame(ui::Rect(0, 1, kIconSide, kIconSide));
   const ui::Size degree = degreeLabel_->sizeThatFits({width, kTopRow});
   const double degreeX = kIconSide + kGap;
-  degreeLabel_->setFrame(ui::Rect(degreeX, 0, std::min(std::ceil(degree.width), width - degreeX), kTopRow));
+  // The 26-point temperature's line is taller than the row: its box takes the line's height on the row's middle.
+  const double degreeHeight = std::max(kTopRow, std::ceil(degree.height));
+  degreeLabel_->setFrame(ui::Rect(degreeX, (kTopRow - degreeHeight) / 2, std::min(std::ceil(degree.width), width - degreeX),
+                                  degreeHeight));
   const ui::Size sign = degreeIconLabel_->sizeThatFits({width, kTopRow});
   degreeIconLabel_->setFrame(
       ui::Rect(degreeLabel_->frame().maxX(), 2, std::ceil(sign.width), std::ceil(sign.height)));

@@ -30,6 +30,7 @@
 #include "Platform/Foundation/Localization.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
 #include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QMutex>
@@ -164,8 +165,7 @@ constexpr ui::Point kFlag{22, -2};
 namespace quote {
 constexpr ui::Rect kBadge{10, 10, 65, 65};
 constexpr double kBadgeRadius = 37.5;
-constexpr ui::Point kDay{26, 15};
-constexpr double kMonthLeft = 19;
+constexpr double kMonthGap = 10;  // from the day's glyphs to the month's
 constexpr ui::Point kTitle{20, 80};
 constexpr double kTitlePadding = 5;  // below month and title text
 constexpr double kTextLeft = 85;
@@ -627,13 +627,26 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithQuoteModel(const KRRestQuote
   const ui::Font& dayFont = font("kFeedQuoteDayFont");
   const ui::Font& titleFont = font("kFeedQuoteTitleFont");
   const double titleHeight = fontHeight(titleFont) + quote::kTitlePadding;
-  auto dayLabel = textItem(formatter.stringFromDate(day), {quote::kDay, ui::Size{w, fontHeight(dayFont)}}, dayFont,
-                           ui::Color::white());
-  dayLabel->setTag(quote::kDayTag);
+  const QString dayText = formatter.stringFromDate(day);
   formatter.setDateFormat(says::kQuoteMonth);
-  auto monthLabel =
-      textItem(formatter.stringFromDate(day), {quote::kMonthLeft, quote::kDay.y + fontHeight(dayFont), w, titleHeight},
-               titleFont, ui::Color::white());
+  const QString monthText = formatter.stringFromDate(day);
+  // White on the round badge: the day and the month stand as one block centred on it by their glyphs, so that
+  // a face whose lines are taller than its glyphs does not push the month past the circle's foot.
+  const ui::TextMetrics& metrics = ui::TextMetrics::current();
+  const auto dayInk = metrics.inkExtent(dayText, dayFont);
+  const auto monthInk = metrics.inkExtent(monthText, titleFont);
+  // (Nothing inked measures zero throughout.)
+  const double block = (dayInk.bottom - dayInk.top) + quote::kMonthGap + (monthInk.bottom - monthInk.top);
+  const double dayBaseline = quote::kBadge.midY() - block / 2 - dayInk.top;
+  const double monthBaseline = dayBaseline + dayInk.bottom + quote::kMonthGap - monthInk.top;
+  // Across, each stands on the badge's middle, where the design's edges put them in its own faces.
+  const double dayLeft = quote::kBadge.midX() - textSize(dayText, dayFont).width / 2;
+  const double monthLeft = quote::kBadge.midX() - textSize(monthText, titleFont).width / 2;
+  auto dayLabel = textItem(dayText, {dayLeft, dayBaseline - metrics.ascender(dayFont), w, fontHeight(dayFont)},
+                           dayFont, ui::Color::white());
+  dayLabel->setTag(quote::kDayTag);
+  auto monthLabel = textItem(monthText, {monthLeft, monthBaseline - metrics.ascender(titleFont), w, titleHeight},
+                             titleFont, ui::Color::white());
   auto title = textItem(says::kQuoteTitle, {quote::kTitle, ui::Size{w, titleHeight}}, titleFont, gender);
   info->addItem(badge);
   info->addItem(dayLabel);

@@ -15,6 +15,7 @@
 #include "Classes/layout/KRLayoutSupport.h"
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/services/Tools.h"
+#include "Platform/UI/Text/TextMetrics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -627,8 +628,14 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
       button(picture::kGrove,
              {header::kLeft, y + header::kGroveButtonTop, groveSize.width + header::kGroveButtonPad, groveImageHeight},
              tag::kGrove));
-  info->addItem(textItem(groveName,
-                         {header::kGroveTextLeft, y + header::kGroveTextTop, groveSize.width, groveSize.height}, middle,
+  // The name's glyphs sit on the middle of the tag's picture, whatever room the face's line leaves above them.
+  double groveTextTop = y + header::kGroveTextTop;
+  const ui::TextMetrics& metrics = ui::TextMetrics::current();
+  if (const auto ink = metrics.inkExtent(groveName, middle); groveImage && !ink.isEmpty()) {
+    const double baseline = y + header::kGroveButtonTop + groveImageHeight / 2 - (ink.top + ink.bottom) / 2;
+    groveTextTop = baseline - metrics.ascender(middle);
+  }
+  info->addItem(textItem(groveName, {header::kGroveTextLeft, groveTextTop, groveSize.width, groveSize.height}, middle,
                          color("kOMTextSubContentColor")));
   const bool mine = isMine(tree.owner_user_id());
   const double actionX = w - header::kActionRight;
@@ -640,8 +647,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
   collect->setSelectedImage(ui::Image::named(picture::kCollected));
   collect->setIsSelected(tree.isCollected());
   info->addItem(collect);
-  // The tag's text may stand lower than its picture reaches; the line ends below whichever ends lower.
-  info->advance(std::max(groveImageHeight, header::kGroveTextTop + groveSize.height) + header::kGap);
+  // The line ends below whichever of the tag's picture and its text's box ends lower.
+  info->advance(std::max(groveImageHeight, groveTextTop - y + groveSize.height) + header::kGap);
 
   auto titleBand = std::make_shared<KRDrawItemIcon>();
   if (const auto bandImage = ui::Image::named(picture::kTitleBackground)) {

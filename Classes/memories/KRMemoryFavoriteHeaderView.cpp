@@ -9,6 +9,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 std::shared_ptr<KRMemoryFavoriteHeaderView> KRMemoryFavoriteHeaderView::create(const ui::Rect& frame) {
   auto header = std::make_shared<KRMemoryFavoriteHeaderView>(frame);
   header->build();
@@ -28,6 +31,9 @@ void KRMemoryFavoriteHeaderView::build() {
     addSubview(l);
   }
   dateLabel_->setFont(ui::Font::systemFontOfSize(16));
+  // The date line's box is as high as its font's line, on the middle of the design's 20 points.
+  const double dateHeight = std::max(20.0, std::ceil(fellInLoveDateLabel_->font().lineHeight()));
+  fellInLoveDateLabel_->setFrame(ui::Rect(20, 20 + (20 - dateHeight) / 2, width - 40, dateHeight));
 }
 
 QString KRMemoryFavoriteHeaderView::dayCountText(int today, int startDay) {

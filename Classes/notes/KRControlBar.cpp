@@ -6,6 +6,8 @@
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr double kMoodWidthWithIcon = 67;
@@ -19,6 +21,13 @@ ui::Image::Ptr skinImage(const char* key) {
 }
 
 double screenWidth() { return ui::Screen::mainScreen().bounds().size.width; }
+
+// A row label's box: as high as its font's line, on the middle of the 15-point box the row was drawn with.
+ui::Rect rowLabelFrame(const ui::Label& label, double x, double designTop, double width) {
+  constexpr double kDesignHeight = 15;
+  const double height = std::ceil(label.font().lineHeight());
+  return {x, designTop + (kDesignHeight - height) / 2, width, height};
+}
 
 struct Slot {
   const char* normal;
@@ -84,7 +93,7 @@ void KRControlBar::build(std::weak_ptr<KRControlBarTarget> target) {
   locationButton_->icon()->setFrame({8, 5, 10, 15});
   locationButton_->icon()->setImage(skinImage("kCreateLocationIcon"));
   locationButton_->icon()->setHighlightedImage(skinImage("kCreateLocationSelectedIcon"));
-  locationButton_->contentLabel()->setFrame({24, 3, 90, 15});
+  locationButton_->contentLabel()->setFrame(rowLabelFrame(*locationButton_->contentLabel(), 24, 3, 90));
   locationButton_->contentLabel()->setText(QStringLiteral("插入位置"));
   locationButton_->contentLabel()->setAdjustsFontSizeToFitWidth(true);
   addSubview(locationButton_);
@@ -93,7 +102,7 @@ void KRControlBar::build(std::weak_ptr<KRControlBarTarget> target) {
   moodButton_->setFrame({w - kRightMargin - kMoodWidthWithIcon, kRowY, kMoodWidthWithIcon, kRowHeight});
   moodButton_->icon()->setFrame({8, 5, 15, 15});
   moodButton_->icon()->setImage(skinImage("kCreateEmotionDefaultIcon"));
-  moodButton_->contentLabel()->setFrame({28, 3, 100, 15});
+  moodButton_->contentLabel()->setFrame(rowLabelFrame(*moodButton_->contentLabel(), 28, 3, 100));
   moodButton_->contentLabel()->setText(QStringLiteral("心情"));
   moodButton_->contentLabel()->setAdjustsFontSizeToFitWidth(true);
   addSubview(moodButton_);
@@ -146,11 +155,11 @@ void KRControlBar::setMoodIcon(const ui::Image::Ptr& image) {
     icon->setImage(image);
     icon->setHidden(false);
     moodButton_->setFrame({w - kRightMargin - kMoodWidthWithIcon, kRowY, kMoodWidthWithIcon, kRowHeight});
-    moodButton_->contentLabel()->setFrame({28, 4, 100, 15});
+    moodButton_->contentLabel()->setFrame(rowLabelFrame(*moodButton_->contentLabel(), 28, 4, 100));
   } else {
     icon->setHidden(true);
     moodButton_->setFrame({w - kRightMargin - kMoodWidthWithout, kRowY, kMoodWidthWithout, kRowHeight});
-    moodButton_->contentLabel()->setFrame({10, 4, 100, 15});
+    moodButton_->contentLabel()->setFrame(rowLabelFrame(*moodButton_->contentLabel(), 10, 4, 100));
   }
 }
 

@@ -3,6 +3,8 @@
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/services/Tools.h"
 
+#include <cmath>
+
 KRDraftCell::KRDraftCell() : ui::TableViewCell(ui::TableViewCellStyle::Value1, kIdentifier) {}
 
 KRDraftCell::Ptr KRDraftCell::create() {
@@ -35,7 +37,9 @@ void KRDraftCell::layoutSubviews() {
   const double w = contentView()->bounds().size.width;
   iconImageView_->setFrame({20, 44, 12, 12});
   contentLabel_->setFrame({20, 5, w - 40, 40});
-  timeLabel_->setFrame({w - 160, 45, 150, 10});
+  // The stamp's box is as high as its font's line, on the icon's middle.
+  const double timeHeight = std::ceil(timeLabel_->font().lineHeight());
+  timeLabel_->setFrame({w - 160, 50 - timeHeight / 2, 150, timeHeight});
 }
 
 void KRDraftCell::setDraft(const KRDraft& draft) {

@@ -13,6 +13,9 @@
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString kSettingsSection = QStringLiteral("settings");
@@ -46,9 +49,13 @@ void KRAboutViewController::viewDidLoad() {
   dataArray_ = {{{QStringLiteral("image"), QStringLiteral("kSettingsJoinUsIcon")},
                  {QStringLiteral("title"), QStringLiteral("加入我们")}}};
 
-  versionLabel_ = std::make_shared<ui::Label>(ui::Rect(0, kVersionTop, width, kVersionHeight));
+  // The version's box is as high as its font's line, on the middle of the design's box.
+  const ui::Font versionFont = ui::Font::systemFontOfSize(15);
+  const double versionHeight = std::max(kVersionHeight, std::ceil(versionFont.lineHeight()));
+  versionLabel_ = std::make_shared<ui::Label>(
+      ui::Rect(0, kVersionTop + (kVersionHeight - versionHeight) / 2, width, versionHeight));
   versionLabel_->setTextAlignment(ui::TextAlignment::Center);
-  versionLabel_->setFont(ui::Font::systemFontOfSize(15));
+  versionLabel_->setFont(versionFont);
   versionLabel_->setTextColor(ui::Color::darkGray());
   versionLabel_->setBackgroundColor(ui::Color::clear());
   versionLabel_->setText(versionText());

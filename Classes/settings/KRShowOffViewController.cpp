@@ -198,14 +198,19 @@ void KRShowOffViewController::layoutPanel() {
   double y = kHeadSide / 2 + kGap;
   nickNameLabel_->setFrame(ui::Rect(0, y, w, kLineHeight));
   y += kLineHeight + kGap;
-  loveDayLabel_->setFrame(ui::Rect(10, y, w, kLineHeight + 4));
+  // The day count's 20-point digits make the line taller than a 14-point one: the box takes the line's height.
+  const ui::Size loveSize = loveDayLabel_->sizeThatFits(ui::Size(w, 0));
+  const double loveHeight = std::max(kLineHeight + 4, loveSize.height);
+  loveDayLabel_->setFrame(ui::Rect(10, y, w, loveHeight));
   // The heart sits 3 points before the line's text, its bottom on the text's baseline.
-  const double textWidth = loveDayLabel_->sizeThatFits(ui::Size(w, kLineHeight + 4)).width;
   const double heartHeight = kHeartWidth * 0.75;
-  const double baseline = y + (kLineHeight + 4) / 2 + ui::Font::systemFontOfSize(14).ascender() / 2;
-  loveIcon_->setFrame(ui::Rect(centre + 10 - textWidth / 2 - 3 - kHeartWidth, baseline - heartHeight, kHeartWidth,
-                               heartHeight));
-  y += kLineHeight + 4 + kGap;
+  const ui::TextLayout drawn = loveDayLabel_->currentLayout();
+  const double baseline = drawn.lines().empty()
+                              ? y + loveHeight / 2
+                              : y + (loveHeight - drawn.size().height) / 2 + drawn.lines().front().baseline;
+  loveIcon_->setFrame(ui::Rect(centre + 10 - loveSize.width / 2 - 3 - kHeartWidth, baseline - heartHeight,
+                               kHeartWidth, heartHeight));
+  y += loveHeight + kGap;
   const double decLeft = columns[0] - 3;
   const double decWidth = columns[2] + side + 3 - decLeft;
   aboveDec_->setFrame(ui::Rect(40, y, w - 80, 1));
@@ -219,7 +224,9 @@ void KRShowOffViewController::layoutPanel() {
     const double x = columns[i % 3];
     const double top = y + double(i / 3) * (side + 5 + 14 + 20);
     icons_[i]->setFrame(ui::Rect(x, top, side, side));
-    counters_[i]->setFrame(ui::Rect(x + side / 2 - 45, top + side + 5, 90, 14));
+    // The counter's box is as high as its font's line, on the middle of the 14-point row under the icon.
+    const double counterHeight = std::max(14.0, std::ceil(counters_[i]->font().lineHeight()));
+    counters_[i]->setFrame(ui::Rect(x + side / 2 - 45, top + side + 5 + (14 - counterHeight) / 2, 90, counterHeight));
   }
 }
 

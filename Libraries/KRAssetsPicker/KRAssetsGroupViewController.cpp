@@ -22,6 +22,8 @@ std::shared_ptr<ui::Label> pageLabel(const ui::Rect& frame, const QString& text,
   label->setFont(font);
   label->setText(text);
   label->sizeToFit();
+  // A point either side for glyphs that reach past their advance (a bold "T").
+  label->setFrame(label->frame().insetBy(-1, 0));
   return label;
 }
 

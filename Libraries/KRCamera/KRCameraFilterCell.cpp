@@ -1,6 +1,7 @@
 #include "Libraries/KRCamera/KRCameraFilterCell.h"
 
 #include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Views/TextFit.h"
 
 std::shared_ptr<KRCameraFilterCell> KRCameraFilterCell::create(const ui::Rect& frame) {
   auto cell = std::make_shared<KRCameraFilterCell>(frame);
@@ -11,6 +12,7 @@ std::shared_ptr<KRCameraFilterCell> KRCameraFilterCell::create(const ui::Rect& f
   container->setBackgroundColor(ui::Color::black());
   cell->label_ = std::make_shared<ui::Label>(ui::Rect(0, h - 18, w, 8));
   cell->label_->setFont(ui::Font::systemFontOfSize(9));
+  cell->label_->setFrame(ui::TextFit::lineBox(cell->label_->frame(), cell->label_->font()));
   cell->label_->setTextAlignment(ui::TextAlignment::Center);
   cell->label_->setTextColor(ui::Color::white());
   cell->label_->setBackgroundColor(ui::Color::clear());

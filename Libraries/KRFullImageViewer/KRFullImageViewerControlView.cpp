@@ -7,6 +7,7 @@
 #include "Platform/UI/Drawing/Gradient.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/TextFit.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void KRFullImageViewerControlView::build() {
   counter_->setTextAlignment(ui::TextAlignment::Center);
   counter_->setTextColor(ui::Color::white());
   counter_->setFont(ui::Font::systemFontOfSize(18));
+  counter_->setFrame(ui::TextFit::lineBox(counter_->frame(), counter_->font()));
   counter_->setBackgroundColor(ui::Color::clear());
   addSubview(counter_);
 

@@ -568,6 +568,9 @@ void KRCalendarPicker::updateColumnNamesForProvider(const ProviderPtr& provider)
       label->setFont(styleProvider_->columnFont());
       label->setTextColor(styleProvider_->textColor());
     }
+    // As high as the font's line, on the middle of the 12-point row, so the names' feet show.
+    const double height = std::max(12.0, std::ceil(label->font().lineHeight()));
+    label->setFrame(ui::Rect(std::floor(i * w / columns), 42 + (12 - height) / 2, w / columns, height));
     addSubview(label);
     columnLabels_.push_back(label);
   }

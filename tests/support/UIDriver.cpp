@@ -7,6 +7,7 @@
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/TextFit.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 
 #include <cmath>
@@ -30,6 +31,9 @@ void UITestCase::SetUp() {
 }
 
 void UITestCase::TearDown() {
+  if (!cutTextAllowed_ && (metricsInUse_ == nullptr || metricsInUse_ == &ui::TextMetrics::current())) {
+    driver_->expectNoCutText();
+  }
   driver_.reset();
   window_.reset();
   resetUIState();
@@ -160,7 +164,17 @@ QImage UIDriver::screenshot(const QString& pngPath) {
   if (!pngPath.isEmpty()) {
     image.save(pngPath, "PNG");
   }
+  expectNoCutText();
   return image;
+}
+
+void UIDriver::expectNoCutText() {
+  for (const auto& cut : ui::TextFit::check(*window_)) {
+    const QString named = ui::TextFit::describe(cut);
+    if (cutsNamed_.insert(named).second) {
+      ADD_FAILURE() << "text cut on screen: " << named.toStdString();
+    }
+  }
 }
 
 bool UIDriver::runUntil(const std::function<bool()>& condition, double seconds, double step) {

@@ -8,6 +8,7 @@
 #include "tests/support/TestCase.h"
 
 #include "Platform/UI/Geometry/Point.h"
+#include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/View.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace korrintest {
@@ -53,8 +55,11 @@ class UIDriver final {
   // Taps the button of the newest alert or sheet whose title is `title` through touches.
   bool tapAlertButton(const QString& title);
 
-  // Renders the window (presentation values included) and writes it as PNG; returns the image.
+  // Renders the window (presentation values included) and writes it as PNG; returns the image. Text the window
+  // shows cut (ui::TextFit) fails the test, each cut named once.
   QImage screenshot(const QString& pngPath = {});
+  // The same check without a picture: a failure per cut not named before.
+  void expectNoCutText();
 
   // Turns the main loop (and the virtual clock by `step`) until the condition holds; false after `seconds`
   // of virtual time.
@@ -65,20 +70,35 @@ class UIDriver final {
 
  private:
   std::shared_ptr<ui::Window> window_;
+  std::set<QString> cutsNamed_;
 };
 
-// A test of the UI layer: the platform fixture plus a fresh screen, a key window and a driver.
+// A test of the UI layer: the platform fixture plus a fresh screen, a key window and a driver. What the window
+// still shows when the test ends is checked for cut text, as at each screenshot, unless the text metrics changed
+// since the test last reached for the window or the driver (a fixture put its own back first); a test whose
+// fixture cuts text on purpose calls allowCutText().
 class UITestCase : public TestCase {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  [[nodiscard]] const std::shared_ptr<ui::Window>& window() const { return window_; }
-  [[nodiscard]] UIDriver& driver() { return *driver_; }
+  [[nodiscard]] const std::shared_ptr<ui::Window>& window() const {
+    metricsInUse_ = &ui::TextMetrics::current();
+    return window_;
+  }
+  [[nodiscard]] UIDriver& driver() {
+    metricsInUse_ = &ui::TextMetrics::current();
+    return *driver_;
+  }
   // A path in the test's temporary folder.
   [[nodiscard]] QString tempPath(const QString& name) const;
+  void allowCutText() { cutTextAllowed_ = true; }
 
  private:
+  bool cutTextAllowed_ = false;
+  // The text metrics in force when the test last reached for the window or the driver: the screen was laid out
+  // in them.
+  mutable const ui::TextMetrics* metricsInUse_ = nullptr;
   std::shared_ptr<ui::Window> window_;
   std::unique_ptr<UIDriver> driver_;
 };

@@ -8,6 +8,7 @@
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -89,7 +90,10 @@ void KRDatingThemeButton::layoutSubviews() {
   imageView()->setFrame({(b.width() - size.width) / 2, (b.height() - kTitleBand) / 2 - size.height / 2, size.width,
                          size.height});
   const double titleTop = imageView()->frame().maxY() + 5;
-  titleLabel()->setFrame({0, titleTop, b.width(), std::max(0.0, b.height() - titleTop + 5)});
+  // The title's band under the picture, in a box as high as its font's line on the band's middle.
+  const double band = std::max(0.0, b.height() - titleTop + 5);
+  const double titleHeight = std::max(band, std::ceil(titleLabel()->font().lineHeight()));
+  titleLabel()->setFrame({0, titleTop + (band - titleHeight) / 2, b.width(), titleHeight});
   checkImageView_->setAlpha(shouldShowCheckImageView_ ? 1 : 0);
   bringSubviewToFront(checkImageView_);
 }

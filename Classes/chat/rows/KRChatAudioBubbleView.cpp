@@ -3,6 +3,8 @@
 #include "Classes/chat/rows/UIResponder+Router.h"
 #include "Classes/shell/services/KRSkinManager.h"
 
+#include <cmath>
+
 void KRChatAudioBubbleView::build() {
   KRChatBaseBubbleView::build();
   animationImageView_ = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 24, 19});
@@ -10,6 +12,8 @@ void KRChatAudioBubbleView::build() {
   addSubview(animationImageView_);
   timeLabel_ = std::make_shared<ui::Label>(ui::Rect{0, 0, 30, 15});
   timeLabel_->setFont(ui::Font::systemFontOfSize(14));
+  // As high as its font's line (it is centred on the wave picture): a lower box cuts the digits' feet.
+  timeLabel_->setFrame({0, 0, 30, std::ceil(timeLabel_->font().lineHeight())});
   timeLabel_->setTextColor(ui::Color::lightGray());
   timeLabel_->setBackgroundColor(ui::Color::clear());
   addSubview(timeLabel_);

@@ -57,7 +57,9 @@ void KRChatDatingBubbleContentView::build() {
 void KRChatDatingBubbleContentView::layoutSubviews() {
   const ui::Rect b = bounds();
   const double textWidth = std::max(0.0, b.width() - kTextX - 12);
-  themeLabel_->setFrame({12, 4, std::max(0.0, b.width() - 24), kRowHeight});
+  // The 15-point theme needs a little more than a row: its box takes its line's height on the row's middle.
+  const double themeHeight = std::max(kRowHeight, std::ceil(themeLabel_->font().lineHeight()));
+  themeLabel_->setFrame({12, 4 + (kRowHeight - themeHeight) / 2, std::max(0.0, b.width() - 24), themeHeight});
   lineView_->setFrame({12, 28, std::max(0.0, b.width() - 24), 0.5});
   timeLabel_->setFrame({kTextX, 34, textWidth, kRowHeight});
   const double placeRoom = std::max(kRowHeight, b.height() - kFooterHeight - 34 - 2 * kRowHeight);

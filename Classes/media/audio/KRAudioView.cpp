@@ -253,6 +253,8 @@ void KRAudioView::showNotAllowed() {
     label->setFont(font);
     label->setText(text);
     label->sizeToFit();
+    // A point either side for glyphs that reach past their advance (a bold "T").
+    label->setFrame(label->frame().insetBy(-1, 0));
     label->setCenter({image->center().x, image->center().y + dy});
     notice->addSubview(label);
   };

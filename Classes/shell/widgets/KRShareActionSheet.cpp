@@ -5,6 +5,7 @@
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/TextFit.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <QHash>
@@ -106,10 +107,12 @@ void KRShareActionSheet::commonInit() {
   titleLabel_->setBackgroundColor(ui::Color::clear());
   titleLabel_->setTextColor(ui::Color::black());
   titleLabel_->setText(title_);
+  // The title's box as high as its font's line; the items keep their place under the design's box.
+  titleLabel_->setFrame(ui::TextFit::lineBox(titleLabel_->frame(), titleLabel_->font()));
   contentView_->addSubview(titleLabel_);
 
   const double column = screenWidth / kColumns;
-  const double itemsTop = titleLabel_->frame().maxY() + kItemsGap;
+  const double itemsTop = kTitleTop + kTitleHeight + kItemsGap;
   double lastBottom = 0;
   for (int k = 0; k < items_.size(); ++k) {
     auto item = KRShareItem::buttonWithType(ui::ButtonType::Custom);

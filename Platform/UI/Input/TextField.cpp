@@ -5,6 +5,7 @@
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
 #include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Text/TextLayout.h"
 #include "Platform/UI/Text/TextMetrics.h"
 
 #include <algorithm>
@@ -210,6 +211,24 @@ void TextField::layoutSubviews() {
     rightView_->setHidden(!shows(rightViewMode_));
     rightView_->setFrame(rightViewRectForBounds(b));
   }
+}
+
+Rect TextField::textInkBounds() const {
+  const bool placeholder = !hasText();
+  const QString shown = placeholder ? placeholder_ : displayText();
+  if (shown.isEmpty()) {
+    return {};
+  }
+  const Rect b = bounds();
+  const Rect r = placeholder ? placeholderRectForBounds(b) : editing_ ? editingRectForBounds(b) : textRectForBounds(b);
+  // The line as drawPlaceholderInRect and drawTextInRect place it.
+  const double h = TextMetrics::current().lineHeight(font_);
+  const Rect line{r.minX(), r.minY() + (r.height() - h) / 2, r.width(), h};
+  TextLayout::Options o;
+  o.maxWidth = line.width();
+  o.lineBreakMode = editing_ && !placeholder ? LineBreakMode::Clip : LineBreakMode::TruncatingTail;
+  o.alignment = alignment_;
+  return TextLayout(shown, font_, o).inkBounds(line);
 }
 
 void TextField::drawPlaceholderInRect(const Rect& rect) {

@@ -102,6 +102,9 @@ class TextField : public Control, public TextInput {
   [[nodiscard]] const std::optional<fnd::Range>& markedTextRange() const { return buffer_.markedRange(); }
   // The text as drawn: bullets for secure entry.
   [[nodiscard]] QString displayText() const;
+  // Where drawRect puts the glyphs of the text (or of the placeholder when empty), in the bounds' coordinates;
+  // empty when nothing is inked.
+  [[nodiscard]] Rect textInkBounds() const;
   // Where the caret is drawn, in the field's coordinates.
   [[nodiscard]] Rect caretRect() const;
   // Whether the caret is drawn now: while editing with nothing selected, in the blink's shown half.

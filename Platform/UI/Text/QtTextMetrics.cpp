@@ -201,4 +201,30 @@ double QtTextMetrics::lineHeight(const Font& font) const {
   return entryFor(font).lineSpacing;
 }
 
+TextMetrics::InkExtent QtTextMetrics::inkExtent(QStringView text, const Font& font) const {
+  // Spaces count in Qt's bounds as points on the baseline where they stand: those at the ends are left out.
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first].isSpace()) {
+    ++first;
+  }
+  while (last > first && text[last - 1].isSpace()) {
+    --last;
+  }
+  if (first == last) {
+    return {};
+  }
+  // Glyph bounds come in whole device pixels: measured sixteen times larger, they are exact to a sixteenth.
+  constexpr double kScale = 16;
+  QFont large = font.qfont();
+  large.setPointSizeF(font.pointSize() * kScale);
+  const QRectF ink =
+      QFontMetricsF(large, referenceDevice()).tightBoundingRect(text.mid(first, last - first).toString());
+  if (ink.isEmpty()) {
+    return {};
+  }
+  const double lead = first > 0 ? width(text.left(first), font) : 0;
+  return {lead + ink.left() / kScale, ink.top() / kScale, lead + ink.right() / kScale, ink.bottom() / kScale};
+}
+
 }  // namespace ui

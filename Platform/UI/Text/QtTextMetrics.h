@@ -39,6 +39,8 @@ class QtTextMetrics final : public TextMetrics {
   [[nodiscard]] double ascender(const Font& font) const override;
   [[nodiscard]] double descender(const Font& font) const override;
   [[nodiscard]] double lineHeight(const Font& font) const override;
+  // The glyphs' outlines, fallback fonts included.
+  [[nodiscard]] InkExtent inkExtent(QStringView text, const Font& font) const override;
 
  private:
   struct Entry;

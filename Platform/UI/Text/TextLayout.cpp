@@ -683,4 +683,76 @@ void TextLayout::draw(DrawingContext& ctx, const Rect& rect, const Rect& clip) c
   p.restore();
 }
 
+Rect TextLayout::inkBounds(const Rect& rect) const {
+  const TextMetrics& metrics = TextMetrics::current();
+  const QString& s = text_.string();
+  const auto& paragraph = text_.attributesAtIndex(0);
+  const TextAlignment align = paragraph.alignment ? *paragraph.alignment : options_.alignment;
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  bool inked = false;
+  const auto addSegment = [&](QStringView segment, int attrIndex, double& x, const Line& line) {
+    const auto& attrs = text_.attributesAtIndex(attrIndex);
+    const Font font = attrs.font ? *attrs.font : options_.defaultFont;
+    const double w = metrics.width(segment, font);
+    const TextMetrics::InkExtent ink = metrics.inkExtent(segment, font);
+    if (!ink.isEmpty()) {
+      const double baseline = rect.origin.y + line.baseline;
+      if (!inked) {
+        left = x + ink.left;
+        right = x + ink.right;
+        top = baseline + ink.top;
+        bottom = baseline + ink.bottom;
+        inked = true;
+      } else {
+        left = std::min(left, x + ink.left);
+        right = std::max(right, x + ink.right);
+        top = std::min(top, baseline + ink.top);
+        bottom = std::max(bottom, baseline + ink.bottom);
+      }
+    }
+    x += w;
+  };
+  // The same lines and pieces as draw().
+  for (const Line& line : lines_) {
+    if (line.top >= rect.height()) {
+      break;
+    }
+    double x = rect.origin.x;
+    const double room = rect.size.width - line.width;
+    if (align == TextAlignment::Center) {
+      x += room / 2;
+    } else if (align == TextAlignment::Right) {
+      x += room;
+    }
+    for (const Piece& piece : line.pieces) {
+      if (piece.ellipsis) {
+        const QString e = ellipsis();
+        addSegment(e, piece.start, x, line);
+        continue;
+      }
+      int pos = piece.start;
+      const int end = piece.start + piece.length;
+      while (pos < end) {
+        int segEnd = end;
+        for (const auto& run : text_.runs()) {
+          const int runEnd = run.start + run.length;
+          if (pos >= run.start && pos < runEnd) {
+            segEnd = std::min(end, runEnd);
+            break;
+          }
+        }
+        addSegment(QStringView(s).mid(pos, segEnd - pos), pos, x, line);
+        pos = segEnd;
+      }
+    }
+  }
+  if (!inked) {
+    return {};
+  }
+  return {left, top, right - left, bottom - top};
+}
+
 }  // namespace ui

@@ -65,6 +65,9 @@ class TextLayout final {
   // The same with a clip of the caller's: lines starting above the rectangle's bottom are drawn, whatever of
   // their glyphs lies inside `clip` shows.
   void draw(DrawingContext& ctx, const Rect& rect, const Rect& clip) const;
+  // Where draw(ctx, rect) puts ink: the bounds of every run's glyphs as placed on its line. Empty when nothing is
+  // inked.
+  [[nodiscard]] Rect inkBounds(const Rect& rect) const;
 
   [[nodiscard]] static QString ellipsis() { return QStringLiteral("\u2026"); }
 

@@ -99,4 +99,11 @@ TextMetrics::Scope::Scope(std::shared_ptr<const TextMetrics> provider) {
 
 TextMetrics::Scope::~Scope() { install(previous_); }
 
+TextMetrics::InkExtent TextMetrics::inkExtent(QStringView text, const Font& font) const {
+  if (text.trimmed().isEmpty()) {
+    return {};
+  }
+  return {0, -ascender(font), width(text, font), -descender(font)};
+}
+
 }  // namespace ui

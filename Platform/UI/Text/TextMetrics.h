@@ -43,6 +43,18 @@ class TextMetrics {
   [[nodiscard]] virtual double descender(const Font& font) const = 0;
   [[nodiscard]] virtual double lineHeight(const Font& font) const = 0;
 
+  // Where a run's glyphs are inked, from its pen position on the baseline (y down: `top` is negative for ink
+  // above the baseline). Nothing inked gives an empty extent. By default the font's ascender and descender, the
+  // most any of its glyphs is meant to reach, across the run's advance.
+  struct InkExtent {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    [[nodiscard]] bool isEmpty() const { return bottom <= top || right <= left; }
+  };
+  [[nodiscard]] virtual InkExtent inkExtent(QStringView text, const Font& font) const;
+
   // The installed provider, or the real one.
   [[nodiscard]] static const TextMetrics& current();
   // Null puts the real provider back.

@@ -154,11 +154,25 @@ TextLayout Label::currentLayout() const {
   return makeLayout(b.size.width, linesForHeight(b.size.height, font), font);
 }
 
-void Label::drawRect(const Rect&) {
+Rect Label::drawnTextRect(const TextLayout& layout) const {
   const Rect& b = bounds();
+  const double h = std::min(layout.size().height, b.size.height);
+  return {b.origin.x, b.origin.y + (b.size.height - h) / 2, b.size.width, h};
+}
+
+Rect Label::textInkBounds() const {
+  if (text_.isEmpty()) {
+    return {};
+  }
+  const TextLayout layout = currentLayout();
+  const Rect rect = drawnTextRect(layout);
+  return layout.inkBounds(
+      {rect.origin.x, rect.origin.y, rect.size.width, std::max(rect.size.height, layout.size().height)});
+}
+
+void Label::drawRect(const Rect&) {
   drawing_ = currentLayout();
-  const double h = std::min(drawing_->size().height, b.size.height);
-  drawTextInRect({b.origin.x, b.origin.y + (b.size.height - h) / 2, b.size.width, h});
+  drawTextInRect(drawnTextRect(*drawing_));
   drawing_.reset();
 }
 

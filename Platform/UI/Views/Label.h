@@ -63,10 +63,15 @@ class Label : public View {
   [[nodiscard]] Font fittedFont() const;
   // The layout drawn for the current bounds.
   [[nodiscard]] TextLayout currentLayout() const;
+  // Where drawRect puts the text's glyphs, in the bounds' coordinates; empty when nothing is inked.
+  [[nodiscard]] Rect textInkBounds() const;
 
  private:
   [[nodiscard]] TextLayout makeLayout(double width, int lines, const Font& font) const;
   [[nodiscard]] int linesForHeight(double height, const Font& font) const;
+  // The rectangle drawRect hands to drawTextInRect for a layout: centred in the bounds, from their top when
+  // the layout is taller.
+  [[nodiscard]] Rect drawnTextRect(const TextLayout& layout) const;
   void changed();
 
   QString text_;

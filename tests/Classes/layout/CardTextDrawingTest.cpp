@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -141,6 +142,60 @@ TEST_P(CardTextDrawing, EveryFamilyDrawsItsLinesWholeAndApart) {
       }
     }
   }
+}
+
+// Where a card item's glyphs land: its line drawn as KRDrawItemText places it, the glyphs' reach around the
+// baseline, across the text's advance.
+ui::Rect glyphsOf(const KRDrawItemText& item) {
+  const ui::TextMetrics& metrics = ui::TextMetrics::current();
+  const ui::Rect& box = item.rect();
+  const double line = metrics.lineHeight(item.font());
+  const double top = line > box.size.height ? box.origin.y + (box.size.height - line) / 2 : box.origin.y;
+  const double baseline = top + metrics.ascender(item.font());
+  const auto ink = metrics.inkExtent(item.text(), item.font());
+  return {box.origin.x + ink.left, baseline + ink.top, ink.right - ink.left, ink.bottom - ink.top};
+}
+
+// Text drawn over a picture of its own stays on it: the quote's white day and month on the round badge, and the
+// grove's name on the middle of its tag.
+TEST_P(CardTextDrawing, TextOnItsPictureStaysOnIt) {
+  constexpr int kQuoteDayTag = 21001;
+  constexpr int kGroveTag = 104;
+  bool sawBadge = false;
+  bool sawTag = false;
+  for (const cardsample::Card& card : cardsample::cards()) {
+    SCOPED_TRACE(card.family.toStdString());
+    const auto& items = card.info->items();
+    for (std::size_t i = 0; i + 2 < items.size(); ++i) {
+      if (card.family == QStringLiteral("quote") && items[i + 1]->tag() == kQuoteDayTag) {
+        const ui::Rect& badge = items[i]->rect();
+        const double radius = std::min(badge.size.width, badge.size.height) / 2;
+        for (const std::size_t k : {i + 1, i + 2}) {
+          const auto text = std::dynamic_pointer_cast<KRDrawItemText>(items[k]);
+          ASSERT_TRUE(text);
+          const ui::Rect g = glyphsOf(*text);
+          for (const ui::Point& corner : {ui::Point{g.minX(), g.minY()}, ui::Point{g.maxX(), g.minY()},
+                                          ui::Point{g.minX(), g.maxY()}, ui::Point{g.maxX(), g.maxY()}}) {
+            EXPECT_LE(std::hypot(corner.x - badge.midX(), corner.y - badge.midY()), radius)
+                << text->text().toStdString() << " at " << corner.x << ", " << corner.y;
+          }
+        }
+        sawBadge = true;
+      }
+      if (card.family == QStringLiteral("tree") && items[i]->tag() == kGroveTag) {
+        const ui::Rect& tag = items[i]->rect();
+        const auto name = std::dynamic_pointer_cast<KRDrawItemText>(items[i + 1]);
+        ASSERT_TRUE(name);
+        const ui::Rect g = glyphsOf(*name);
+        EXPECT_GE(g.minY(), tag.minY());
+        EXPECT_LE(g.maxY(), tag.maxY());
+        EXPECT_NEAR(g.midY(), tag.midY(), 0.5) << name->text().toStdString();
+        sawTag = true;
+      }
+    }
+  }
+  EXPECT_TRUE(sawBadge);
+  EXPECT_TRUE(sawTag);
 }
 
 }  // namespace

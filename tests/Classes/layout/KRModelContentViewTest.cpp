@@ -355,7 +355,7 @@ TEST_F(CardRendering, QuoteBadgeIsAGenderColouredCircle) {
   quote.setContent(QStringLiteral("words"));
   const auto info = manager->layoutWithQuoteModel(quote, std::make_shared<KRLayoutInfo>());
   const QImage image = render(info);
-  EXPECT_EQ(at(image, 20, 60), 0xff5dd2ff);
+  EXPECT_EQ(at(image, 42.5, 72), 0xff5dd2ff);  // below the date
   EXPECT_EQ(at(image, 11, 11), 0xffffffff);  // outside the circle
 }
 

@@ -9,6 +9,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 #include <vector>
@@ -95,7 +96,11 @@ TEST_F(KRShareActionSheetTest, LaysOutTargetsThreeToARowAboveTheCancelButton) {
     EXPECT_EQ(sheet->items(), keys);
     EXPECT_EQ(sheet->backgroundView()->frame(), sheet->bounds());
     EXPECT_EQ(sheet->backgroundView()->alpha(), 0);
-    EXPECT_EQ(sheet->titleLabel()->frame(), ui::Rect(0, 10, c.screenWidth, 20));
+    // The title's 20-point row from 10, its box as high as its font's line on the row's middle.
+    const ui::Rect title = sheet->titleLabel()->frame();
+    EXPECT_EQ(title.width(), c.screenWidth);
+    EXPECT_EQ(title.midY(), 20);
+    EXPECT_GE(title.height(), std::max(20.0, sheet->titleLabel()->font().lineHeight()));
     EXPECT_EQ(sheet->titleLabel()->text(), "分享");
 
     const double column = c.screenWidth / 3;

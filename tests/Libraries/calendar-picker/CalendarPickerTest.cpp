@@ -14,6 +14,7 @@
 
 #include "tests/support/UIDriver.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace caltest;
@@ -393,7 +394,12 @@ TEST_F(CalendarPickerTest, TitleAndWeekdayNamesFollowTheLocale) {
   for (const auto& l : picker->columnLabels()) names << l->text();
   ASSERT_EQ(names.size(), 7);
   EXPECT_EQ(names[(8 - cal.firstWeekday()) % 7], "日");
-  EXPECT_EQ(picker->columnLabels()[3]->frame(), ui::Rect(160, 42, 375.0 / 7, 12));
+  // A column name keeps the middle of its 12-point row, in a box as high as its font's line.
+  const auto& wednesday = *picker->columnLabels()[3];
+  EXPECT_EQ(wednesday.frame().minX(), 160);
+  EXPECT_EQ(wednesday.frame().width(), 375.0 / 7);
+  EXPECT_EQ(wednesday.frame().midY(), 48);
+  EXPECT_GE(wednesday.frame().height(), std::max(12.0, wednesday.font().lineHeight()));
 }
 
 TEST_F(CalendarPickerTest, TilesShowDotsAndMarksFromTheDataSource) {
