@@ -1,5 +1,7 @@
 #include "app/Tour.h"
 
+#include "app/AppSetup.h"
+
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
 #include "Classes/Http/Location/KRLocationManager.h"
@@ -35,6 +37,12 @@
 #include "Classes/discover/KRSunshineBoyViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/discover/KRWebViewController.h"
+#include "Classes/community/trees/OMBudViewController.h"
+#include "Classes/media/KRImagePickerViewController.h"
+#include "Classes/media/video/KRVideoPlayerController.h"
+#include "Classes/media/video/KRVideoRecordViewController.h"
+#include "Libraries/KRAssetsPicker/KRAssetsViewController.h"
+#include "Libraries/KRCamera/KRCameraSegueViewController.h"
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/memories/KRAllMemoryViewController.h"
 #include "Classes/memories/KRMemorySearchViewController.h"
@@ -60,6 +68,9 @@
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/helpers/NSString+Extension.h"
+#include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRNavTipsView.h"
+#include "Classes/chat/rows/MessageModel.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 #include "Libraries/KRAssetsPicker/KRPhotoRollSaver.h"
 #include "Libraries/KRCamera/KRCameraDevice.h"
@@ -75,6 +86,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/LocationManager.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Net/ImageDownloader.h"
 #include "Platform/UI/Controllers/AlertView.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
@@ -123,6 +135,14 @@ std::shared_ptr<T> topAs() {
     if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top)) top = nav->topViewController();
   }
   return std::dynamic_pointer_cast<T>(top);
+}
+
+// The start container's page of the class, whatever is presented over it.
+template <class T>
+std::shared_ptr<T> startPageAs() {
+  auto page = KRStartManager::shareManager()->currentViewController();
+  if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(page)) page = nav->topViewController();
+  return std::dynamic_pointer_cast<T>(page);
 }
 
 KRTabBarController::Ptr tabBarController(const Tour& tour) {
@@ -469,10 +489,325 @@ std::shared_ptr<OMGroveViewController> openFirstGrove(Tour& tour, const Communit
   return grove;
 }
 
+
+// Pictures the shown screen asked for: every network load of the image loader has ended (bounded), then their
+// fades run out.
+void waitForPictures(Tour& tour, double seconds = 20) {
+  const auto loader = net::ImageDownloader::sharedDownloader();
+  (void)tour.waitFor([&] { return loader->networkLoadCount() == 0; }, seconds);
+  tour.settle(0.5);
+}
+
+// A web page's pictures: each <img> loaded (bounded), then a frame drawn after that.
+bool waitForWebPictures(Tour& tour, ui::WebView& web, double seconds = 20) {
+  struct Asked {
+    bool pending = false;
+    bool loaded = false;
+  };
+  const auto asked = std::make_shared<Asked>();
+  const bool loaded = tour.waitFor([&] {
+    if (!asked->pending && !asked->loaded) {
+      asked->pending = true;
+      web.evaluateJavaScript(
+          QStringLiteral("Array.from(document.images).every(function(i){return i.complete && i.naturalWidth > 0;})"),
+          [asked](const QVariant& answer) {
+            asked->pending = false;
+            asked->loaded = answer.toBool();
+          });
+    }
+    return asked->loaded;
+  }, seconds);
+  if (!loaded) return false;
+  const auto frames = web.frameCount();
+  (void)tour.waitFor([&] { return web.frameCount() > frames; }, 3);
+  tour.settle(0.5);
+  return true;
+}
+
+// The screen on top of everything (presented or pushed), as the class asked.
+template <class T>
+std::shared_ptr<T> topScreen() {
+  return std::dynamic_pointer_cast<T>(KRAppDelegate::topVC());
+}
+
+// The feed's root scrolled to its first note of a kind (1 text .. 6 saved chat), its pictures loaded.
+Tour::Outcome feedKindStop(Tour& tour, int resourceType) {
+  if (backToMain(tour) == Tour::Outcome::Failed || tabStop(tour, 0) == Tour::Outcome::Failed) {
+    return Tour::Outcome::Failed;
+  }
+  const auto nav = feedNav();
+  if (!nav) return Tour::Outcome::Skipped;
+  (void)nav->popToRootViewControllerAnimated(false);
+  tour.settle();
+  const auto feed = std::dynamic_pointer_cast<KRFeedViewController>(nav->topViewController());
+  if (!feed) return Tour::Outcome::Skipped;
+  const auto find = [&] {
+    for (int i = 0; i < static_cast<int>(feed->models().size()); ++i) {
+      const auto activity = feed->feedAt(i);
+      const auto note = activity ? std::dynamic_pointer_cast<KRRestNote>(activity->content()) : nullptr;
+      if (note && fnd::integerValueOf(note->resource_type()) == resourceType) return i;
+    }
+    return -1;
+  };
+  // Further down the feed's next page loads, as a finger scrolling to its end would load it.
+  int row = find();
+  for (int page = 0; page < 5 && row < 0 && !feed->models().empty(); ++page) {
+    const std::size_t loaded = feed->models().size();
+    feed->tableView()->scrollToRowAtIndexPath({static_cast<int>(loaded) - 1, 0}, ui::TableViewScrollPosition::Bottom, false);
+    tour.settle(0.5);
+    tour.swipe({187, 500}, {187, 150});
+    if (!tour.waitFor([&] { return feed->models().size() > loaded; }, 10)) break;
+    row = find();
+  }
+  if (row < 0) return tour.fail(QStringLiteral("the feed holds no note of kind %1").arg(resourceType));
+  feed->tableView()->scrollToRowAtIndexPath({row, 0}, ui::TableViewScrollPosition::Middle, false);
+  tour.settle(0.5);
+  waitForPictures(tour);
+  return Tour::Outcome::Reached;
+}
+
+// A link handed to the application from outside, as `korrin --open` does, opening a screen of the class.
+template <class T>
+Tour::Outcome linkStop(Tour& tour, const QString& link, const std::function<bool(T&)>& ready) {
+  if (const auto responder = tour.window()->firstResponder()) (void)responder->resignFirstResponder();
+  tour.settle(0.5);
+  if (!AppSetup::routeLink(QUrl(link))) return tour.fail(QStringLiteral("the link %1 was not taken").arg(link));
+  std::shared_ptr<T> screen;
+  if (!tour.waitFor([&] {
+        screen = topScreen<T>();
+        return screen && ready(*screen);
+      })) {
+    return tour.fail(QStringLiteral("the link %1 did not open its screen").arg(link));
+  }
+  waitForPictures(tour);
+  return Tour::Outcome::Reached;
+}
+
+// ---- the couple stops: both phones tour at the same time; each sends first and then waits for the other, so
+// neither waits on a phone that is waiting too.
+
+// How long a phone waits for its partner's message or note: the two tours drift apart by the time their
+// earlier stops took on each phone.
+constexpr double kPartnerWaitSeconds = 180;
+
+struct CoupleLines {
+  QString chat;
+  QString note;
+};
+
+// What each partner says: hers answers his. `man` chooses the line.
+CoupleLines coupleLines(bool man) {
+  return man ? CoupleLines{QStringLiteral("下班啦，晚上一起吃饭？"), QStringLiteral("今晚的月亮好圆，想你了")}
+             : CoupleLines{QStringLiteral("好呀，七点老地方见"), QStringLiteral("周末一起去爬山吧")};
+}
+
+bool tourSignsInTheMan() {
+  return KRAppConfiguration::all().value(QStringLiteral("demo")).toObject().value(QStringLiteral("gender")).toInt(1) != 2;
+}
+
+std::shared_ptr<KRChatViewController> shownChat(const Tour& tour) {
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+  return nav ? std::dynamic_pointer_cast<KRChatViewController>(nav->topViewController()) : nullptr;
+}
+
+// The chat's row of a text sent (or received) during this tour, or none.
+std::shared_ptr<MessageModel> chatRow(const KRChatViewController& chat, const QString& text, bool mine,
+                                      qint64 sinceSeconds) {
+  for (const auto& row : chat.dataSource()) {
+    const auto* model = std::get_if<KRChatViewController::Model>(&row);
+    if (!model || !*model || (*model)->isSender() != mine || (*model)->content() != text) continue;
+    const auto& message = (*model)->message();
+    if (message && message->timestamp() >= sinceSeconds * 1000) return *model;
+  }
+  return nullptr;
+}
+
+// The feed's note with this text by this user, written during this tour (the services keep earlier runs').
+bool feedHoldsNote(const KRFeedViewController& feed, const QString& text, const QJsonValue& owner,
+                   qint64 sinceSeconds) {
+  for (int i = 0; i < static_cast<int>(feed.models().size()); ++i) {
+    const auto activity = feed.feedAt(i);
+    const auto note = activity ? std::dynamic_pointer_cast<KRRestNote>(activity->content()) : nullptr;
+    // The service's answer to a post names no owner: the phone's own note is known by its text.
+    const auto absent = [](const QJsonValue& v) { return v.isUndefined() || v.isNull(); };
+    const bool owned = note && (absent(note->owner_user_id()) ||
+                                fnd::integerValueOf(note->owner_user_id()) == fnd::integerValueOf(owner));
+    if (owned && note->text().toString() == text &&
+        (absent(note->last_update_timestamp()) || fnd::integerValueOf(note->last_update_timestamp()) >= sinceSeconds)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The feed's root on its tab, scrolled to its top, with nothing over the main interface.
+std::shared_ptr<KRFeedViewController> feedAtTop(Tour& tour) {
+  if (backToMain(tour) == Tour::Outcome::Failed || tabStop(tour, 0) == Tour::Outcome::Failed) return nullptr;
+  const auto nav = feedNav();
+  if (!nav) return nullptr;
+  (void)nav->popToRootViewControllerAnimated(false);
+  tour.settle(0.5);
+  const auto feed = std::dynamic_pointer_cast<KRFeedViewController>(nav->topViewController());
+  if (feed) feed->tableView()->setContentOffset({0, -feed->tableView()->contentInset().top}, false);
+  return feed;
+}
+
+// The strip that tells of the partner's new note, while it shows.
+std::shared_ptr<KRNavTipsView> newActivityTip() {
+  const auto tip = KRNavTipsView::shareInstance();
+  return tip && tip->superview() && tip->type() == KRNavTipsView::kTappable &&
+                 tip->titleLabel()->text() == KRFeedViewController::kNewActivityTip
+             ? tip
+             : nullptr;
+}
+
+enum class CoupleStop { Chat, Note, NotePush, NoteFeed };
+
+Tour::Outcome coupleStop(Tour& tour, CoupleStop which) {
+  if (!tour.withPartner()) return Tour::Outcome::Skipped;
+  const bool man = tourSignsInTheMan();
+  const CoupleLines mine = coupleLines(man);
+  const CoupleLines theirs = coupleLines(!man);
+  const auto info = KRUserInfo::shareInfo();
+  if (!info->me() || !info->other()) return tour.fail(QStringLiteral("no couple signed in"));
+  // A little before the tour's start: the phones' clocks and the services' differ by a moment.
+  const qint64 since = tour.startedAt() - 60;
+  switch (which) {
+    case CoupleStop::Chat: {
+      // Mine goes out first, then the partner's is awaited in the same conversation.
+      if (!feedAtTop(tour)) return tour.fail(QStringLiteral("the feed is not shown"));
+      // Connected first: what the partner sent meanwhile is in the store before the chat opens.
+      const auto client = clients::IMClient::sharedClient();
+      if (!tour.waitFor([&] { return client->messageStore() != nullptr && client->isConnected(); }, 60)) {
+        return tour.fail(QStringLiteral("the chat never signed in"));
+      }
+      tour.settle(1.0);
+      const auto tabs = tabBarController(tour);
+      const auto centre = tabs ? tabs->centerItem() : nullptr;
+      if (!centre || centre->isHidden()) return tour.fail(QStringLiteral("no centre item to open the chat"));
+      tour.tap(centre);
+      if (!tour.waitFor([&] { return shownChat(tour) != nullptr; })) {
+        return tour.fail(QStringLiteral("the centre item did not open the chat"));
+      }
+      tour.settle();
+      const auto chat = shownChat(tour);
+      tour.tap(chat->inputToolbar()->textView());
+      tour.settle(0.5);
+      if (!tour.type(mine.chat + QLatin1Char('\n'))) return tour.fail(QStringLiteral("the chat's bar took no text"));
+      if (!tour.waitFor([&] {
+            const auto row = chatRow(*chat, mine.chat, true, since);
+            return row && row->status() == 2;
+          }, 60)) {
+        return tour.fail(QStringLiteral("the chat message \"%1\" was not delivered to the chat server").arg(mine.chat));
+      }
+      // The partner's message reaches the phone's message store, and the open chat shows it.
+      const QString partner = NSString_Extension::decimalID(info->other()->id()).value_or(QString());
+      const auto stored = [&] {
+        for (const auto& message : client->messageStore()->messagesBefore(partner, 20, 0)) {
+          const auto& bodies = message->messageBodies();
+          const auto text = bodies.empty() ? nullptr : std::dynamic_pointer_cast<clients::IMTextMessageBody>(bodies.front());
+          if (message->from() == partner && text && text->text() == theirs.chat && message->timestamp() >= since * 1000) {
+            return true;
+          }
+        }
+        return false;
+      };
+      if (!tour.waitFor([&] { return stored(); }, kPartnerWaitSeconds)) {
+        return tour.fail(QStringLiteral("the partner's chat message \"%1\" did not arrive within %2 s (is the "
+                                        "partner's tour running?)")
+                             .arg(theirs.chat)
+                             .arg(kPartnerWaitSeconds));
+      }
+      auto shown = chat;
+      if (!tour.waitFor([&] { return chatRow(*chat, theirs.chat, false, since) != nullptr; }, 5)) {
+        // Seen in some runs: a message stored while the chat is open stays off its list until it opens again.
+        QTextStream(stderr) << "tour: couple-chat: the partner's message is stored but the open chat does not "
+                               "show it; the chat is opened again"
+                            << Qt::endl;
+        if (backToMain(tour) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
+        tour.tap(centre);
+        if (!tour.waitFor([&] {
+              shown = shownChat(tour);
+              return shown && chatRow(*shown, theirs.chat, false, since) != nullptr;
+            })) {
+          return tour.fail(QStringLiteral("the partner's chat message \"%1\" reached the phone but not its chat")
+                               .arg(theirs.chat));
+        }
+      }
+      // The keyboard goes, so the conversation shows whole.
+      if (const auto responder = tour.window()->firstResponder()) (void)responder->resignFirstResponder();
+      tour.settle(1.5);
+      return Tour::Outcome::Reached;
+    }
+    case CoupleStop::Note: {
+      const auto feed = feedAtTop(tour);
+      if (!feed) return tour.fail(QStringLiteral("the feed is not shown"));
+      const auto composer = openComposer(tour);
+      if (!composer) return tour.fail(QStringLiteral("the feed's button did not open the composer"));
+      tour.tap(composer->textView());
+      if (!tour.type(mine.note)) return tour.fail(QStringLiteral("the composer took no text"));
+      const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+      const auto& right = nav ? nav->navigationBar()->rightViews() : std::vector<ui::View::Ptr>{};
+      if (right.empty()) return tour.fail(QStringLiteral("the composer has no send button"));
+      tour.tap(right.front());
+      const auto tabs = tabBarController(tour);
+      if (!tour.waitFor([&] {
+            return !tabs->presentedViewController() && feedHoldsNote(*feed, mine.note, info->me()->id(), since);
+          }, 60)) {
+        QStringList top;
+        for (int i = 0; i < std::min<int>(3, static_cast<int>(feed->models().size())); ++i) {
+          const auto activity = feed->feedAt(i);
+          const auto note = activity ? std::dynamic_pointer_cast<KRRestNote>(activity->content()) : nullptr;
+          if (note) {
+            top << QStringLiteral("%1/%2/%3").arg(note->text().toString(), note->owner_user_id().toVariant().toString(),
+                                                  note->last_update_timestamp().toVariant().toString());
+          }
+        }
+        return tour.fail(QStringLiteral("the note \"%1\" was not posted to the feed (%2 presented; the feed's first "
+                                        "notes: %3)")
+                             .arg(mine.note)
+                             .arg(tabs->presentedViewController() ? QStringLiteral("a screen is") : QStringLiteral("nothing is"))
+                             .arg(top.join(QStringLiteral(", "))));
+      }
+      feed->tableView()->setContentOffset({0, -feed->tableView()->contentInset().top}, false);
+      tour.settle(1.5);
+      return Tour::Outcome::Reached;
+    }
+    case CoupleStop::NotePush: {
+      // The partner's note comes by push: the feed's strip says so. A feed that fetched it already with this
+      // phone's own note has nothing left to be told.
+      const auto feed = feedAtTop(tour);
+      if (!feed) return tour.fail(QStringLiteral("the feed is not shown"));
+      if (!tour.waitFor([&] {
+            return newActivityTip() != nullptr || feedHoldsNote(*feed, theirs.note, info->other()->id(), since);
+          }, kPartnerWaitSeconds)) {
+        return tour.fail(QStringLiteral("the push of the partner's note \"%1\" did not arrive within %2 s (is the "
+                                        "partner's tour running?)")
+                             .arg(theirs.note)
+                             .arg(kPartnerWaitSeconds));
+      }
+      tour.settle(1.0);
+      return Tour::Outcome::Reached;
+    }
+    case CoupleStop::NoteFeed: {
+      const auto nav = feedNav();
+      const auto feed = nav ? std::dynamic_pointer_cast<KRFeedViewController>(nav->topViewController()) : nullptr;
+      if (!feed) return tour.fail(QStringLiteral("the feed is not shown"));
+      if (const auto tip = newActivityTip()) tour.tap(tip);
+      if (!tour.waitFor([&] { return feedHoldsNote(*feed, theirs.note, info->other()->id(), since); }, 30)) {
+        return tour.fail(QStringLiteral("the feed did not show the partner's note \"%1\"").arg(theirs.note));
+      }
+      feed->tableView()->setContentOffset({0, -feed->tableView()->contentInset().top}, false);
+      tour.settle(1.5);
+      return Tour::Outcome::Reached;
+    }
+  }
+  return Tour::Outcome::Skipped;
+}
 }  // namespace
 
-Tour::Tour(std::shared_ptr<KRAppDelegate> delegate, QString folder)
-    : delegate_(std::move(delegate)), folder_(std::move(folder)) {}
+Tour::Tour(std::shared_ptr<KRAppDelegate> delegate, QString folder, bool withPartner)
+    : delegate_(std::move(delegate)), folder_(std::move(folder)), withPartner_(withPartner) {}
 
 std::vector<Tour::Stop> Tour::stops() {
   // Screens that land later add their rows here, reached from the stop before them.
@@ -542,6 +877,61 @@ std::vector<Tour::Stop> Tour::stops() {
          confirm->dismissWithClickedButtonIndex(confirm->firstOtherButtonIndex(), false);
          if (!tour.waitFor([] { return topAs<KRRegisterDetailInfoViewController>() != nullptr; }, 30)) {
            return tour.fail(QStringLiteral("the sign-up page did not lead to its details"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      // The sign-up's avatar from the phone's album: the picker in its square-crop mode, then the details page
+      // with the cropped photo.
+      {QStringLiteral("sign-up-avatar-picker"),
+       [](Tour& tour) {
+         const auto details = topAs<KRRegisterDetailInfoViewController>();
+         if (!details) return Outcome::Skipped;
+         tour.tap(details->headButton());
+         if (!tour.waitFor([] { return !ui::ActionSheet::visibleSheets().empty(); })) {
+           return tour.fail(QStringLiteral("the avatar button offered no choice"));
+         }
+         const auto sheet = ui::ActionSheet::visibleSheets().back();
+         int album = -1;
+         for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+           if (sheet->buttonTitleAtIndex(i) == QStringLiteral("图库")) album = i;
+         }
+         if (album < 0) return tour.fail(QStringLiteral("the avatar choice has no \"图库\""));
+         sheet->dismissWithClickedButtonIndex(album);
+         std::shared_ptr<KRAssetsPickerController> picker;
+         if (!tour.waitFor([&] {
+               picker = std::dynamic_pointer_cast<KRAssetsPickerController>(details->presentedViewController());
+               const auto grid = picker ? picker->assetsViewController() : nullptr;
+               return grid && grid->collectionView()->numberOfItemsInSection(0) > 1;
+             })) {
+           return tour.fail(QStringLiteral("\"图库\" did not open the album picker with the phone's photos"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("sign-up-avatar"),
+       [](Tour& tour) {
+         const auto details = startPageAs<KRRegisterDetailInfoViewController>();
+         const auto picker = details ? std::dynamic_pointer_cast<KRAssetsPickerController>(details->presentedViewController())
+                                     : nullptr;
+         if (!picker) return Outcome::Skipped;
+         // The newest photo, behind the grid's camera item, then the crop screen's "use".
+         tour.tap(picker->assetsViewController()->collectionView()->cellForItemAtIndexPath(
+             ui::IndexPath::indexPathForItem(1, 0)));
+         std::shared_ptr<KRCameraSegueViewController> crop;
+         if (!tour.waitFor([&] {
+               const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(picker->presentedViewController());
+               crop = nav && !nav->viewControllers().empty()
+                          ? std::dynamic_pointer_cast<KRCameraSegueViewController>(nav->viewControllers().front())
+                          : nullptr;
+               return crop != nullptr;
+             })) {
+           return tour.fail(QStringLiteral("the photo did not open the crop screen"));
+         }
+         tour.settle(0.5);
+         tour.tap(crop->useButton());
+         if (!tour.waitFor([&] { return details->hasSetHead() && !details->presentedViewController(); })) {
+           return tour.fail(QStringLiteral("the cropped photo did not become the avatar"));
          }
          tour.settle();
          return Outcome::Reached;
@@ -649,6 +1039,12 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("tab-community"), [](Tour& tour) { return tabStop(tour, 1); }},
       {QStringLiteral("tab-discover"), [](Tour& tour) { return tabStop(tour, 2); }},
       {QStringLiteral("tab-settings"), [](Tour& tour) { return tabStop(tour, 3); }},
+      // With the partner's phone touring beside this one: a chat message each way, then a note each way, each
+      // told to the other by push.
+      {QStringLiteral("couple-chat"), [](Tour& tour) { return coupleStop(tour, CoupleStop::Chat); }},
+      {QStringLiteral("couple-note"), [](Tour& tour) { return coupleStop(tour, CoupleStop::Note); }},
+      {QStringLiteral("couple-note-push"), [](Tour& tour) { return coupleStop(tour, CoupleStop::NotePush); }},
+      {QStringLiteral("couple-note-feed"), [](Tour& tour) { return coupleStop(tour, CoupleStop::NoteFeed); }},
       {QStringLiteral("chat"),
        [](Tour& tour) {
          const auto tabs = tabBarController(tour);
@@ -702,10 +1098,95 @@ std::vector<Tour::Stop> Tour::stops() {
       {QStringLiteral("drafts"), [](Tour& tour) { return notesStop(tour, NotesStop::Drafts); }},
       {QStringLiteral("composer-pictures"), [](Tour& tour) { return notesStop(tour, NotesStop::Pictures); }},
       {QStringLiteral("emoticons"), [](Tour& tour) { return notesStop(tour, NotesStop::Emoticons); }},
-      {QStringLiteral("back"), [](Tour& tour) { return backToMain(tour); }},
+      // A clip for a note: the composer's camera button opens the recorder, whose album button shows the phone's
+      // clips; the clip picked comes back into the composer, and a touch on it plays it full screen with no way
+      // back but a touch.
+      {QStringLiteral("album-picker-clip"),
+       [](Tour& tour) {
+         if (backToMain(tour) == Outcome::Failed || tabStop(tour, 0) == Outcome::Failed) return Outcome::Failed;
+         const auto composer = openComposer(tour);
+         if (!composer) return tour.fail(QStringLiteral("the feed's button did not open the composer"));
+         tour.tap(composer->controlBar()->cameraButton());
+         std::shared_ptr<KRVideoRecordViewController> recorder;
+         if (!tour.waitFor([&] {
+               const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(composer->presentedViewController());
+               recorder = nav ? std::dynamic_pointer_cast<KRVideoRecordViewController>(nav->topViewController()) : nullptr;
+               return recorder != nullptr;
+             })) {
+           return tour.fail(QStringLiteral("the composer's camera button did not open the recorder"));
+         }
+         tour.settle();
+         // A first visit shows a guide over the album button, which any touch takes away.
+         if (recorder->guideView() && recorder->guideView()->superview()) {
+           tour.tapAt({20, 300});
+           tour.settle(0.5);
+         }
+         tour.tap(recorder->localVideoButton());
+         std::shared_ptr<KRImagePickerViewController> picker;
+         if (!tour.waitFor([&] {
+               picker = topScreen<KRImagePickerViewController>();
+               return picker && !picker->itemButtons().empty();
+             })) {
+           return tour.fail(QStringLiteral("the recorder's album button did not show the phone's clip"));
+         }
+         tour.settle();
+         waitForPictures(tour);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("composer-video"),
+       [](Tour& tour) {
+         const auto picker = topScreen<KRImagePickerViewController>();
+         if (!picker || picker->itemButtons().empty()) return Outcome::Skipped;
+         tour.tap(picker->itemButtons().front());
+         std::shared_ptr<KRCreateNoteViewController> composer;
+         if (!tour.waitFor([&] {
+               const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+               composer = nav ? std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController()) : nullptr;
+               return composer && !composer->presentedViewController() && composer->videoView()->videoPath().has_value();
+             }, 60)) {
+           return tour.fail(QStringLiteral("the picked clip did not come back into the composer"));
+         }
+         tour.settle(1.5);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("composer-video-playing"),
+       [](Tour& tour) {
+         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedOverMain(tour));
+         const auto composer = nav ? std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController()) : nullptr;
+         if (!composer || !composer->videoView()->videoPath()) return Outcome::Skipped;
+         tour.tap(composer->videoView());
+         std::shared_ptr<KRVideoPlayerController> player;
+         if (!tour.waitFor([&] {
+               player = std::dynamic_pointer_cast<KRVideoPlayerController>(composer->presentedViewController());
+               return player && player->playbackState() == KRVideoPlayerPlaybackState::Playing;
+             })) {
+           return tour.fail(QStringLiteral("a touch on the composer's clip did not play it"));
+         }
+         if (!player->hideBackButton()) return tour.fail(QStringLiteral("the composer's player shows a back button"));
+         tour.settle(1.0);
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("back"),
+       [](Tour& tour) {
+         // The composer's full-screen player has no bar: the tour closes it as its touch would.
+         const auto tabs = tabBarController(tour);
+         const auto nav = tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->presentedViewController()) : nullptr;
+         const auto composer = nav ? std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController()) : nullptr;
+         if (const auto player = composer ? composer->presentedViewController() : nullptr) {
+           player->dismissViewControllerAnimated(false);
+           if (!tour.waitFor([&] { return !composer->presentedViewController(); })) {
+             return tour.fail(QStringLiteral("the composer's player did not close"));
+           }
+           tour.settle();
+         }
+         return backToMain(tour);
+       }},
       // The feed's notes: a note's detail with its comments, then a saved chat, each opened with a finger.
       {QStringLiteral("note-detail"), [](Tour& tour) { return feedNoteStop(tour, false); }},
       {QStringLiteral("chat-record"), [](Tour& tour) { return feedNoteStop(tour, true); }},
+      // The feed's notes with nine pictures and with a clip, each scrolled into the middle once drawn.
+      {QStringLiteral("feed-pictures"), [](Tour& tour) { return feedKindStop(tour, KRNoteResourceTypeMultiImage); }},
+      {QStringLiteral("feed-video"), [](Tour& tour) { return feedKindStop(tour, KRNoteResourceTypeVideo); }},
       // The community tab: the groves page, a grove, a search in it and its rank list.
       {QStringLiteral("community-groves"),
        [](Tour& tour) {
@@ -838,9 +1319,9 @@ std::vector<Tour::Stop> Tour::stops() {
                                        mall->title() == QStringLiteral("晴川商城"); }, 30)) {
            return tour.fail(QStringLiteral("the mall page was not drawn"));
          }
-         const auto frames = mall->webView()->frameCount();
-         (void)tour.waitFor([&] { return mall->webView()->frameCount() > frames; }, 2);
-         tour.settle();
+         if (!waitForWebPictures(tour, *mall->webView())) {
+           return tour.fail(QStringLiteral("the mall page's product picture was not drawn"));
+         }
          return Outcome::Reached;
        }},
       // The lock as the personalisation screen sets it: the first code typed halfway.
@@ -946,10 +1427,15 @@ std::vector<Tour::Stop> Tour::stops() {
          const auto button = coverShortcut(tour, 2);
          if (!button) return Outcome::Skipped;
          tour.tap(button);
-         if (!tour.waitFor([&] { return topOfFeed<KRAlbumViewController>() != nullptr; })) {
-           return tour.fail(QStringLiteral("the cover's shortcut did not open the album"));
+         std::shared_ptr<KRAlbumViewController> album;
+         if (!tour.waitFor([&] {
+               album = topOfFeed<KRAlbumViewController>();
+               return album && !album->album().groups.empty();
+             })) {
+           return tour.fail(QStringLiteral("the cover's shortcut did not open the album with its photos"));
          }
          tour.settle(1.5);
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       // The scanner's camera sees the service's demo video code and opens its result; then the composer's place
@@ -1101,6 +1587,46 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.settle();
          return Outcome::Reached;
        }},
+      // A passed date with its words and pictures: this month's list, or the month before it.
+      {QStringLiteral("date-detail-pictures"),
+       [](Tour& tour) {
+         const auto nav = feedNav();
+         std::shared_ptr<KRDatingViewController> list;
+         for (const auto& screen : nav ? nav->viewControllers() : std::vector<ui::ViewController::Ptr>{}) {
+           if (auto l = std::dynamic_pointer_cast<KRDatingViewController>(screen)) list = l;
+         }
+         if (!list) return Outcome::Skipped;
+         (void)nav->popToViewController(list, false);
+         tour.settle();
+         const auto withPictures = [&] {
+           for (int i = 0; i < static_cast<int>(list->datings().size()); ++i) {
+             if (!list->datings()[std::size_t(i)]->images().empty()) return i;
+           }
+           return -1;
+         };
+         for (int back = 0; back < 2 && withPictures() < 0 && list->prev(); ++back) {
+           const auto month = list->date();
+           tour.tap(list->prevTitle());
+           if (!tour.waitFor([&] { return list->date() != month && !list->dateTitle()->isHidden(); })) {
+             return tour.fail(QStringLiteral("the date list did not turn to the month before"));
+           }
+           tour.settle(0.5);
+         }
+         const int row = withPictures();
+         if (row < 0) return tour.fail(QStringLiteral("no date with pictures in this month or the two before"));
+         const auto& table = list->tableView();
+         table->scrollToRowAtIndexPath({row, 0}, ui::TableViewScrollPosition::Top, false);
+         tour.settle(0.5);
+         tour.window()->layoutIfNeeded();
+         const ui::Rect r = table->rectForRowAtIndexPath({row, 0});
+         tour.tapAt(table->convertPointToView({r.origin.x + r.size.width / 2, r.origin.y + 60}, nullptr));
+         if (!tour.waitFor([&] { return topOfFeed<KRDatingDetailViewController>() != nullptr; })) {
+           return tour.fail(QStringLiteral("touching the date did not open its detail"));
+         }
+         tour.settle();
+         waitForPictures(tour);
+         return Outcome::Reached;
+       }},
       // The community user's own pages: the notification centre and the profile from the tab root's bar, then
       // planting from a grove's plant button (with a title typed), each closed again.
       {QStringLiteral("community-notifications"),
@@ -1123,6 +1649,28 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the message button did not open the notification centre"));
          }
          tour.settle();
+         return Outcome::Reached;
+       }},
+      // A reply in the notification centre opens its bud, ready to answer it.
+      {QStringLiteral("community-bud"),
+       [](Tour& tour) {
+         const auto tab = communityTab(tour, false);
+         const auto centre = tab.top<OMNotificationCenterViewController>();
+         if (!centre) return Outcome::Skipped;
+         const auto& table = centre->tableView();
+         if (table->numberOfSections() == 0 || table->numberOfRowsInSection(0) == 0) {
+           return tour.fail(QStringLiteral("the notification centre lists no reply"));
+         }
+         tour.tap(table->cellForRowAtIndexPath({0, 0}));
+         std::shared_ptr<OMBudViewController> bud;
+         if (!tour.waitFor([&] {
+               bud = tab.top<OMBudViewController>();
+               return bud && bud->bud() && bud->budInfo();
+             })) {
+           return tour.fail(QStringLiteral("the reply did not open its bud"));
+         }
+         tour.settle();
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       {QStringLiteral("community-profile"),
@@ -1225,8 +1773,8 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the tree did not open"));
          }
          (void)tour.waitFor([&] { return !tree->budModels().empty(); }, 3);
-         (void)tour.waitFor([] { return false; }, 1);
          tour.settle(1.5);
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       {QStringLiteral("community-reply"),
@@ -1236,8 +1784,48 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.tap(tree->inputToolbar()->textView());
          tour.settle(0.5);
          if (!tour.type(QStringLiteral("一起去看海吧"))) return tour.fail(QStringLiteral("the reply bar took no text"));
-         // The last stop: every request the tab and the tree started is answered before the tour ends.
-         (void)tour.waitFor([] { return false; }, 2);
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      // Links handed to the application: a grove's opens the grove with its trees, a tree's (the grove's tree
+      // with pictures) opens the tree, and a web address opens the in-app browser.
+      {QStringLiteral("link-grove"),
+       [](Tour& tour) {
+         return linkStop<OMGroveViewController>(tour, QStringLiteral("omeladao://open?block_id=3"),
+                                                [](OMGroveViewController& grove) {
+                                                  return !grove.groveNormalDataSource()->treeModels().empty();
+                                                });
+       }},
+      {QStringLiteral("link-tree"),
+       [](Tour& tour) {
+         const auto grove = topScreen<OMGroveViewController>();
+         if (!grove) return Outcome::Skipped;
+         QString id;
+         for (const auto& card : grove->groveNormalDataSource()->treeModels()) {
+           const auto tree = OMListSupport::treeOf(card);
+           if (tree && !tree->resource().empty() && id.isEmpty()) {
+             id = NSString_Extension::decimalID(tree->id()).value_or(QString());
+           }
+         }
+         if (id.isEmpty()) return tour.fail(QStringLiteral("the grove lists no tree with pictures"));
+         return linkStop<OMTreeViewController>(tour, QStringLiteral("omeladao://open?post_id=") + id,
+                                               [](OMTreeViewController& tree) { return tree.treeLayoutInfo() != nullptr; });
+       }},
+      {QStringLiteral("link-web"),
+       [](Tour& tour) {
+         const QString host = KRAppConfiguration::string(QStringLiteral("settings"), QStringLiteral("web_host"));
+         if (host.isEmpty()) return Outcome::Skipped;
+         if (!Tools::jumpToURL(fnd::URL::URLWithString(QStringLiteral("http://%1/qa.html").arg(host)))) {
+           return tour.fail(QStringLiteral("the web link was not taken"));
+         }
+         std::shared_ptr<KRWebViewController> page;
+         if (!tour.waitFor([&] { return (page = topScreen<KRWebViewController>()) != nullptr; })) {
+           return tour.fail(QStringLiteral("the web link did not open the in-app browser"));
+         }
+         if (ui::hasWebEngine() &&
+             !tour.waitFor([&] { return !page->webView()->isLoading() && page->webView()->frameCount() > 0; }, 30)) {
+           return tour.fail(QStringLiteral("the linked page was not drawn"));
+         }
          tour.settle();
          return Outcome::Reached;
        }},
@@ -1441,6 +2029,7 @@ int Tour::run() {
   QDir().mkpath(folder_);
   QTextStream out(stdout);
   QTextStream err(stderr);
+  startedAt_ = QDateTime::currentSecsSinceEpoch();
   lastTurn_ = realNow();
   settle();
   int number = 0;

@@ -27,8 +27,10 @@ class Tour final {
     std::function<Outcome(Tour&)> go;
   };
 
-  // Who signs in: the configuration's "demo" section (email, password, gender 1 or 2).
-  Tour(std::shared_ptr<KRAppDelegate> delegate, QString folder);
+  // Who signs in: the configuration's "demo" section (email, password, gender 1 or 2). With the partner, the
+  // couple stops run too: the partner's phone tours at the same time against the same services, and each phone
+  // sends its chat message and note, then waits for the other's.
+  Tour(std::shared_ptr<KRAppDelegate> delegate, QString folder, bool withPartner = false);
 
   // Runs every stop in order; 0 when all were reached or skipped, 1 at the first failure (named on stderr).
   int run();
@@ -37,6 +39,9 @@ class Tour final {
   // What stops use.
   [[nodiscard]] const std::shared_ptr<KRAppDelegate>& delegate() const { return delegate_; }
   [[nodiscard]] std::shared_ptr<ui::Window> window() const { return delegate_->window(); }
+  [[nodiscard]] bool withPartner() const { return withPartner_; }
+  // When the tour began, in real seconds since 1970: what the services stamped before it is an earlier run's.
+  [[nodiscard]] qint64 startedAt() const { return startedAt_; }
   // Moves virtual time on by `seconds` in small steps, turning the event loop between them.
   void settle(double seconds = 1.0);
   // Turns the loop until the condition holds; false after `realSeconds` of real time.
@@ -64,6 +69,8 @@ class Tour final {
  private:
   std::shared_ptr<KRAppDelegate> delegate_;
   QString folder_;
+  bool withPartner_ = false;
+  qint64 startedAt_ = 0;
   QString failure_;
   double lastTurn_ = 0;
 };

@@ -37,12 +37,15 @@ volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
 const char* const kUsage =
-    "usage: korrin [--data DIR] [--config FILE] [--title TEXT] [--tour DIR | --screenshot PATH | --open URL]\n"
+    "usage: korrin [--data DIR] [--config FILE] [--title TEXT] [--tour DIR [--with-partner] | --screenshot PATH |\n"
+    "              --open URL]\n"
     "  --data DIR         the phone's own files (default: the user's data folder)\n"
     "  --config FILE      a configuration laid over the built-in one (as KORRIN_CONFIG)\n"
     "  --title TEXT       the desktop window's title\n"
     "  --tour DIR         offscreen: sign in as the configuration's demo partner, visit each screen, write\n"
     "                     NN-stop.png into DIR, exit 0 (1 when a stop fails)\n"
+    "  --with-partner     the tour's couple stops too: the partner's phone tours at the same time, and each\n"
+    "                     phone waits for the other's chat message and note\n"
     "  --screenshot PATH  offscreen: write the settled first screen and exit\n"
     "  --open URL         hand a link to the instance running on the same data folder and exit\n"
     "                     (0 routed, 1 refused, 3 no running instance)\n";
@@ -53,6 +56,7 @@ struct CommandLine {
   QString title = QStringLiteral("Korrin");
   QString tour;
   QString screenshot;
+  bool withPartner = false;
   // Present even when empty: an empty link is refused, not a start.
   std::optional<QString> open;
 };
@@ -68,6 +72,10 @@ std::optional<CommandLine> parse(const QStringList& args, int* exitCode) {
                       : arg == QLatin1String("--tour")       ? &line.tour
                       : arg == QLatin1String("--screenshot") ? &line.screenshot
                                                              : nullptr;
+    if (arg == QLatin1String("--with-partner")) {
+      line.withPartner = true;
+      continue;
+    }
     if (arg == QLatin1String("--open") && i + 1 < args.size()) {
       line.open = args[++i];
       continue;
@@ -147,7 +155,7 @@ int main(int argc, char** argv) {
 
   int code = 0;
   if (!line->tour.isEmpty()) {
-    code = Tour(delegate, line->tour).run();
+    code = Tour(delegate, line->tour, line->withPartner).run();
   } else if (!line->screenshot.isEmpty()) {
     ui::OffscreenRunner runner(delegate->window());
     // The shot shows the screen the intro leads to, as after its last page's button.

@@ -6,7 +6,8 @@
 #
 #   bash scripts/run.sh [--partner] [--folder DIR]
 #
-#   --partner     the partner's phone too: a second window (or a second tour) signed in as the other partner
+#   --partner     the partner's phone too: a second window signed in as the other partner, or offscreen a
+#                 second tour at the same time, the two phones sending each other a chat message and a note
 #   --folder DIR  where the run keeps its data (default: ~/.local/share/korrin-run); it stays after the run
 #
 # Ctrl-C, closing the windows or the end of the tour stops every service the run started.
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --partner) partner=1 ;;
     --folder) [ $# -ge 2 ] || { echo "run.sh: --folder needs a folder" >&2; exit 2; }; folder=$2; shift ;;
-    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -88,15 +89,38 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   app_pids=()
 else
   status=0
+  tour_pids=()
+  # With the partner both tours run at once against the same services: each phone sends the other a chat
+  # message and a note and waits for the other's.
+  with_partner=()
+  [ "$partner" = 1 ] && with_partner=(--with-partner)
   for entry in "${phones[@]}"; do
     set -- $entry
     # Each tour starts from a new phone, so it shows the start-up and the sign-in; the services keep their data.
     rm -rf "$folder/tour-$1" "$folder/$1"
     seed_phone "$@"
+  done
+  for entry in "${phones[@]}"; do
+    set -- $entry
     echo "No display: touring the application ($1) offscreen"
-    "$app" --data "$folder/$1" --config "$folder/$2" --tour "$folder/tour-$1" 2>"$folder/$1.log" || status=$?
+    "$app" --data "$folder/$1" --config "$folder/$2" --tour "$folder/tour-$1" "${with_partner[@]}" \
+      >"$folder/tour-$1.out" 2>"$folder/$1.log" &
+    tour_pids+=($!)
+    app_pids+=($!)
+  done
+  i=0
+  for entry in "${phones[@]}"; do
+    set -- $entry
+    code=0
+    wait "${tour_pids[$i]}" || code=$?
+    i=$((i + 1))
+    if [ "$code" != 0 ]; then
+      status=$code
+      echo "run.sh: the tour of $1 failed: $(grep -m1 '^tour: stop' "$folder/$1.log" || echo "exit $code")" >&2
+    fi
     echo "Screenshots in $folder/tour-$1 (the application's log: $folder/$1.log)"
   done
+  app_pids=()
   # The components no tour stop shows whole: every card family at three widths, the calendar, every chat bubble.
   mkdir -p "$folder/samples"
   for sample in card calendar chat; do

@@ -883,6 +883,31 @@ qint64 CommunityService::seedDemoConversation(qint64 userId, qint64 partnerId) {
   return tree;
 }
 
+void CommunityService::seedBudMessages(qint64 ownerUserId) {
+  db_.transaction([&] {
+    for (const auto& bud : db_.query(
+             "SELECT buds.* FROM buds JOIN trees ON trees.id = buds.post_id WHERE trees.user_id = ? AND "
+             "buds.user_id != ? AND buds.deleted = 0 AND trees.deleted = 0 ORDER BY buds.id",
+             {ownerUserId, ownerUserId})) {
+      const QJsonObject tree = treeRow(*this, bud.value(QStringLiteral("post_id")).toInteger());
+      const qint64 at = bud.value(QStringLiteral("create_timestamp")).toInteger();
+      QJsonObject message =
+          reply(*this, 1, bud.value(QStringLiteral("user_id")).toInteger(), ownerUserId,
+                QJsonObject{{"id", tree.value(QStringLiteral("id"))}, {"content", tree.value(QStringLiteral("title"))}},
+                QJsonObject{{"id", bud.value(QStringLiteral("id"))}, {"content", bud.value(QStringLiteral("content"))}},
+                tree, bud.value(QStringLiteral("level")));
+      message.insert(QStringLiteral("create_timestamp"), at);
+      keep(*this, ownerUserId, message);
+    }
+    return true;
+  });
+}
+
+void CommunityService::redeliverMessages(qint64 loversId) {
+  db_.change("UPDATE messages SET delivered = 0 WHERE to_user_id IN (SELECT id FROM users WHERE lovers_id = ?)",
+             {loversId});
+}
+
 void registerCommunityRoutes(CommunityService& community) {
   groveRoutes(community);
   treeRoutes(community);

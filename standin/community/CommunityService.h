@@ -72,6 +72,12 @@ class CommunityService final {
   // the user's bud on a seeded tree that its owner answered, each with the message the service keeps for the
   // author (not pushed: no phone listens yet). Answers the user's tree.
   qint64 seedDemoConversation(qint64 userId, qint64 partnerId);
+  // For buds seeded straight into the tables: the message the bud's tree owner would have been kept, one per
+  // bud on the user's trees written by someone else (not pushed).
+  void seedBudMessages(qint64 ownerUserId);
+  // The couple's kept messages wait for the next fetch again: a demo run starts from new phones, and each of
+  // them shows the demo's messages once more.
+  void redeliverMessages(qint64 loversId);
   // While set, profile replies carry the user without "stats", as a service that cannot count them answers.
   void setProfileStatsLeftOut(bool leftOut) { profileStatsLeftOut_ = leftOut; }
   [[nodiscard]] bool profileStatsLeftOut() const { return profileStatsLeftOut_; }

@@ -256,7 +256,8 @@ void registerContentRoutes(CoupleService& couple) {
                }
                const QJsonObject note = records->create(QStringLiteral("note"), couple.loversOf(me), me, 0, payload(call));
                couple.pushToPartnerOf(me, {{QStringLiteral("t"), kPushNote}, {QStringLiteral("id"), idText(note)}});
-               return Reply::ok(note);
+               // The phone puts the answer at the top of its feed: the note as the feed reads it.
+               return Reply::ok(contentJSON(present(records->find(QStringLiteral("note"), note.value(QStringLiteral("id")).toInteger()))));
              }));
   addSingleRoutes(couple, records, "/api/v2/note/(\\d+)/", QStringLiteral("note"));
   s.addRoute("GET", "/api/v2/lover/(\\d+)/note/", withUser(couple, [&db, ourCouple](const Call& call, qint64 me) {

@@ -11,6 +11,33 @@ namespace standin {
 
 using namespace couple_routes;
 
+// A record as its own kind's JSON: the stored body with the service's ids and times, the author as owner.
+QJsonObject couple_routes::contentJSON(const QJsonObject& row) {
+  QJsonObject out = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+  out.insert(QStringLiteral("id"), row.value(QStringLiteral("id")));
+  out.insert(QStringLiteral("user_id"), row.value(QStringLiteral("user_id")));
+  if (!out.contains(QStringLiteral("owner_user_id"))) {
+    out.insert(QStringLiteral("owner_user_id"), row.value(QStringLiteral("user_id")));
+  }
+  out.insert(QStringLiteral("lovers_id"), row.value(QStringLiteral("lovers_id")));
+  out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
+  out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
+  // Notes are posted flat; the service answers them with their media fields gathered under "resource".
+  if (row.value(QStringLiteral("kind")).toString() == QLatin1String("note") &&
+      !out.value(QStringLiteral("resource")).isObject()) {
+    static const QStringList kNoteKeys{
+        "id", "user_id", "owner_user_id", "lovers_id", "create_timestamp", "last_update_timestamp", "resource_type",
+        "type", "status", "event_happen_datetime", "emotion", "mood", "location", "location_name", "comments_count",
+        "via_platform_type", "resource"};
+    QJsonObject resource;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+      if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
+    }
+    out.insert(QStringLiteral("resource"), resource);
+  }
+  return out;
+}
+
 namespace {
 
 constexpr int kRetContentDeleted = 20013;
@@ -39,33 +66,6 @@ int feedKind(const QString& kind) {
   if (kind == QLatin1String("note")) return 1;
   if (kind == QLatin1String("favorite")) return 2;
   return 4;
-}
-
-// A record as its own kind's JSON: the stored body with the service's ids and times, the author as owner.
-QJsonObject contentJSON(const QJsonObject& row) {
-  QJsonObject out = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
-  out.insert(QStringLiteral("id"), row.value(QStringLiteral("id")));
-  out.insert(QStringLiteral("user_id"), row.value(QStringLiteral("user_id")));
-  if (!out.contains(QStringLiteral("owner_user_id"))) {
-    out.insert(QStringLiteral("owner_user_id"), row.value(QStringLiteral("user_id")));
-  }
-  out.insert(QStringLiteral("lovers_id"), row.value(QStringLiteral("lovers_id")));
-  out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
-  out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
-  // Notes are posted flat; the service answers them with their media fields gathered under "resource".
-  if (row.value(QStringLiteral("kind")).toString() == QLatin1String("note") &&
-      !out.value(QStringLiteral("resource")).isObject()) {
-    static const QStringList kNoteKeys{
-        "id", "user_id", "owner_user_id", "lovers_id", "create_timestamp", "last_update_timestamp", "resource_type",
-        "type", "status", "event_happen_datetime", "emotion", "mood", "location", "location_name", "comments_count",
-        "via_platform_type", "resource"};
-    QJsonObject resource;
-    for (auto it = out.begin(); it != out.end(); ++it) {
-      if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
-    }
-    out.insert(QStringLiteral("resource"), resource);
-  }
-  return out;
 }
 
 QJsonObject commentJSON(const QJsonObject& row) {

@@ -99,4 +99,8 @@ inline Window window(const Call& call, const char* limitKey = "limit", qint64 de
   return w;
 }
 
+// A record as the feed and the note detail read it: the stored body with the service's ids, times and owner,
+// a note's media gathered under "resource". (FeedRoutes.cpp)
+QJsonObject contentJSON(const QJsonObject& row);
+
 }  // namespace standin::couple_routes

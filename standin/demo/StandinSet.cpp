@@ -185,6 +185,9 @@ StandinSet::DemoCouple StandinSet::seedDemo(const QString& email, const QString&
       return true;
     });
     community_->seedDemoConversation(content.communityMan, content.communityWoman);
+    community_->seedBudMessages(content.communityWoman);
+  } else if (community_) {
+    community_->redeliverMessages(ids.loversId);
   }
   if (cloud_) {
     // The store keeps nothing across runs: the media go up again each time.

@@ -33,9 +33,10 @@ namespace {
 
 const QString kApp = QStringLiteral(KORRIN_APP_PATH);
 const QString kStandin = QStringLiteral(KORRIN_STANDIN_PATH);
+const QString kDemoPhone = QStringLiteral(KORRIN_DEMO_PHONE_PATH);
 constexpr int kStartMs = 60000;
-// The tour takes about 40 s on a quiet machine; a loaded one (a build beside it) needs several times that.
-constexpr int kTourMs = 300000;
+// The tour takes about a minute on a quiet machine; a loaded one (a build beside it) needs several times that.
+constexpr int kTourMs = 480000;
 
 QProcessEnvironment childEnvironment() {
   auto env = QProcessEnvironment::systemEnvironment();
@@ -111,6 +112,19 @@ bool near(const QImage& image, int x, int y, const QColor& expected) {
   const QColor c = image.pixelColor(x, y);
   return std::abs(c.red() - expected.red()) <= 12 && std::abs(c.green() - expected.green()) <= 12 &&
          std::abs(c.blue() - expected.blue()) <= 12;
+}
+
+// The share of a rectangle's pixels (every fourth) in a picture's strong colours rather than a flat fill or text.
+double colourful(const QImage& image, const QRect& r) {
+  int strong = 0;
+  int all = 0;
+  for (int y = r.top(); y <= r.bottom(); y += 4) {
+    for (int x = r.left(); x <= r.right(); x += 4) {
+      strong += image.pixelColor(x, y).hsvSaturation() > 60 ? 1 : 0;
+      ++all;
+    }
+  }
+  return all > 0 ? double(strong) / all : 0;
 }
 
 bool accepts(const QString& hostAndPort) {
@@ -194,6 +208,17 @@ class Run : public ::testing::Test {
 
   [[nodiscard]] static QString path(const QString& name) { return folder_->filePath(name); }
   [[nodiscard]] static QString config(const char* name) { return path(QStringLiteral("services/") + QLatin1String(name)); }
+  // The phone as the run leaves it before its tour: its photo library (a clip among the photos) and its chat
+  // filled by the demo phone tool for the demo partner `me`.
+  static bool fillPhone(const QString& phone, bool man) {
+    const QStringList ids = standin_->value(QStringLiteral("demo-ids")).split(u' ');
+    if (ids.size() != 2) return false;
+    QProcess fill;
+    fill.setProcessEnvironment(childEnvironment());
+    fill.start(kDemoPhone, {QStringLiteral("--data"), phone, QStringLiteral("--me"), ids[man ? 0 : 1],
+                            QStringLiteral("--partner"), ids[man ? 1 : 0]});
+    return fill.waitForFinished(kStartMs) && fill.exitStatus() == QProcess::NormalExit && fill.exitCode() == 0;
+  }
   [[nodiscard]] static QString postNoteAsTheMan(const QString& text) { return postNoteAsDemoMan(standin_->value(QStringLiteral("listening")), text); }
 
   static std::unique_ptr<QTemporaryDir> folder_;
@@ -204,6 +229,7 @@ std::unique_ptr<QTemporaryDir> Run::folder_;
 std::unique_ptr<StandinRun> Run::standin_;
 
 TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
+  ASSERT_TRUE(fillPhone(path(QStringLiteral("phone")), true));
   const auto done = runApp({QStringLiteral("--data"), path(QStringLiteral("phone")), QStringLiteral("--config"),
                             config("korrin.json"), QStringLiteral("--tour"), path(QStringLiteral("tour"))});
   ASSERT_EQ(done.code, 0) << done.err.toStdString();
@@ -212,34 +238,38 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   const auto stops = reachedStops(done.out);
   QStringList names;
   for (const auto& stop : stops) names << stop.first;
-  // The first launch of a new phone: intro, start pages, a newcomer's sign-up ending under the partner invitation
-  // and its sign-out, the demo partner's sign-in, every tab of the main interface, then the screens opened over
-  // it (the chat, a note, the album picker) and back, and last a notice that arrives while open.
-  const QStringList expected{QStringLiteral("intro"),        QStringLiteral("welcome"),       QStringLiteral("register"),
-                             QStringLiteral("sign-up-details"), QStringLiteral("invite"),
+  // The first launch of a new phone: intro, start pages, a newcomer's sign-up with an avatar from the album,
+  // ending under the partner invitation, and its sign-out, the demo partner's sign-in, every tab of the main
+  // interface, then the screens opened over it (the chat, notes, the album picker, a clip) and back, the links,
+  // and last a notice that arrives while open. The couple stops are left out without the partner's tour.
+  const QStringList expected{QStringLiteral("intro"), QStringLiteral("welcome"), QStringLiteral("register"),
+                             QStringLiteral("sign-up-details"), QStringLiteral("sign-up-avatar-picker"),
+                             QStringLiteral("sign-up-avatar"), QStringLiteral("invite"),
                              QStringLiteral("settings-account"), QStringLiteral("signed-out"),
-                             QStringLiteral("login"),        QStringLiteral("main"),          QStringLiteral("tab-feed"),
-                             QStringLiteral("tab-community"), QStringLiteral("tab-discover"), QStringLiteral("tab-settings"),
-                             QStringLiteral("chat"),         QStringLiteral("composer"),      QStringLiteral("album-picker"),
-                             QStringLiteral("drafts"),       QStringLiteral("composer-pictures"), QStringLiteral("emoticons"),
-                             QStringLiteral("back"),         QStringLiteral("note-detail"),   QStringLiteral("chat-record"),
-                             QStringLiteral("community-groves"),
-                             QStringLiteral("community-grove"), QStringLiteral("community-search"),
-                             QStringLiteral("community-rank"),
-                             QStringLiteral("settings-personalisation"),
-                             QStringLiteral("settings-profile"),
-                             QStringLiteral("settings-feedback"),
-                             QStringLiteral("settings-about"), QStringLiteral("settings-help"),
-                             QStringLiteral("showoff"),         QStringLiteral("mall"),          QStringLiteral("lock"),
-                             QStringLiteral("qr-note"),
-                             QStringLiteral("memories"),      QStringLiteral("calendar-date-panel"),
-                             QStringLiteral("memories-folded"),
-                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"), QStringLiteral("album"),
-                             QStringLiteral("qr-result"),     QStringLiteral("poi"),
-                             QStringLiteral("date-list"),     QStringLiteral("date-detail"),
-                             QStringLiteral("community-notifications"), QStringLiteral("community-profile"),
+                             QStringLiteral("login"), QStringLiteral("main"), QStringLiteral("tab-feed"),
+                             QStringLiteral("tab-community"), QStringLiteral("tab-discover"),
+                             QStringLiteral("tab-settings"), QStringLiteral("chat"), QStringLiteral("composer"),
+                             QStringLiteral("album-picker"), QStringLiteral("drafts"),
+                             QStringLiteral("composer-pictures"), QStringLiteral("emoticons"),
+                             QStringLiteral("album-picker-clip"), QStringLiteral("composer-video"),
+                             QStringLiteral("composer-video-playing"), QStringLiteral("back"),
+                             QStringLiteral("note-detail"), QStringLiteral("chat-record"),
+                             QStringLiteral("feed-pictures"), QStringLiteral("feed-video"),
+                             QStringLiteral("community-groves"), QStringLiteral("community-grove"),
+                             QStringLiteral("community-search"), QStringLiteral("community-rank"),
+                             QStringLiteral("settings-personalisation"), QStringLiteral("settings-profile"),
+                             QStringLiteral("settings-feedback"), QStringLiteral("settings-about"),
+                             QStringLiteral("settings-help"), QStringLiteral("showoff"), QStringLiteral("mall"),
+                             QStringLiteral("lock"), QStringLiteral("qr-note"), QStringLiteral("memories"),
+                             QStringLiteral("calendar-date-panel"), QStringLiteral("memories-folded"),
+                             QStringLiteral("anniversaries"), QStringLiteral("memory-search"),
+                             QStringLiteral("album"), QStringLiteral("qr-result"), QStringLiteral("poi"),
+                             QStringLiteral("date-list"), QStringLiteral("date-detail"),
+                             QStringLiteral("date-detail-pictures"), QStringLiteral("community-notifications"),
+                             QStringLiteral("community-bud"), QStringLiteral("community-profile"),
                              QStringLiteral("community-plant"), QStringLiteral("community-back"),
                              QStringLiteral("community-tree"), QStringLiteral("community-reply"),
+                             QStringLiteral("link-grove"), QStringLiteral("link-tree"), QStringLiteral("link-web"),
                              QStringLiteral("message-centre"), QStringLiteral("discover-companion"),
                              QStringLiteral("chat-conversation"), QStringLiteral("notice"),
                              QStringLiteral("notice-page")};
@@ -291,7 +321,9 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   int strokes = 0;
   for (int x = 20; x < 360; ++x) strokes += shots["composer"].pixelColor(x, 160).lightness() < 100 ? 1 : 0;
   EXPECT_GT(strokes, 20);
-  EXPECT_TRUE(near(shots["album-picker"], 310, 160, QColor(238, 238, 238)));
+  EXPECT_TRUE(near(shots["album-picker"], 20, 160, QColor(238, 238, 238)));
+  // Beside the camera tile, the phone's newest photo.
+  EXPECT_FALSE(near(shots["album-picker"], 310, 160, QColor(238, 238, 238)));
   EXPECT_TRUE(near(shots["album-picker"], 740, 1215, sky));
   // The drafts box lists the draft the tour kept, a white row under the bar with its text icon; the composer
   // shows the two photos' colours in its picture panel, then the emoticon keyboard's first face.
@@ -378,6 +410,19 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
   EXPECT_TRUE(near(shots["album"], 740, 1300, QColor(242, 242, 242)));
+  // Pictures drawn where pictures belong: the album's thumbnails, the mall's product, the feed's nine pictures and
+  // its clip's first frame, the passed date's two pictures and the linked tree's; the clip in the album picker
+  // and the composer, then playing full screen with no back button over its black top.
+  EXPECT_GT(colourful(shots["album"], QRect(170, 260, 556, 556)), 0.5);
+  EXPECT_GT(colourful(shots["mall"], QRect(0, 130, 750, 300)), 0.3);
+  EXPECT_GT(colourful(shots["feed-pictures"], QRect(40, 450, 670, 550)), 0.5);
+  EXPECT_GT(colourful(shots["feed-video"], QRect(140, 600, 470, 250)), 0.5);
+  EXPECT_GT(colourful(shots["date-detail-pictures"], QRect(96, 610, 258, 116)), 0.5);
+  EXPECT_GT(colourful(shots["link-tree"], QRect(30, 430, 490, 230)), 0.5);
+  EXPECT_GT(colourful(shots["album-picker-clip"], QRect(8, 96, 176, 176)), 0.5);
+  EXPECT_GT(colourful(shots["composer-video"], QRect(215, 958, 320, 320)), 0.5);
+  EXPECT_GT(colourful(shots["composer-video-playing"], QRect(0, 100, 750, 700)), 0.5);
+  for (int x = 4; x < 200; x += 4) EXPECT_TRUE(near(shots["composer-video-playing"], x, 44, Qt::black)) << x;
   // The community user's pages under the sky bar: the notification centre's rows, the profile's white rows,
   // the title typed on the planting screen; then the groves page again.
   for (const char* stop : {"community-notifications", "community-profile", "community-plant", "community-back"}) {
@@ -429,22 +474,55 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(pale > 20 || near(shots["message-centre"], 375, 188, Qt::white));
   EXPECT_TRUE(near(shots["discover-companion"], 375, 60, sky));
   EXPECT_TRUE(near(shots["discover-companion"], 400, 728, QColor(0xF9, 0xF9, 0xF9)));
-  // The chat's conversation: his accepted invitation's sky band on the right, her pending one's on the left
-  // with its white body, the failed message's red retry mark, all on the grey page.
+  // The chat's conversation, the phone's own history below the tour's: her pending invitation's sky band on the
+  // left with its white body, his sky bubble on the right and her white one on the left, on the grey page.
   EXPECT_TRUE(near(shots["chat-conversation"], 375, 20, sky));
-  EXPECT_TRUE(near(shots["chat-conversation"], 150, 370, sky));
-  EXPECT_TRUE(near(shots["chat-conversation"], 200, 830, sky));
-  EXPECT_TRUE(near(shots["chat-conversation"], 600, 1080, Qt::white));
-  EXPECT_TRUE(near(shots["chat-conversation"], 372, 180, QColor(245, 87, 75)));
-  EXPECT_TRUE(near(shots["chat-conversation"], 40, 500, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["chat-conversation"], 200, 420, sky));
+  EXPECT_TRUE(near(shots["chat-conversation"], 400, 650, Qt::white));
+  EXPECT_TRUE(near(shots["chat-conversation"], 500, 975, sky));
+  EXPECT_TRUE(near(shots["chat-conversation"], 200, 1180, Qt::white));
+  EXPECT_TRUE(near(shots["chat-conversation"], 40, 860, QColor(242, 242, 242)));
 }
 
-TEST_F(Run, PartnersPhoneSignsInAsTheOtherPartnerLogsIntoTheChatAndHearsTheOthersNote) {
+TEST_F(Run, BothPhonesTourAtOnceEachSeesTheOthersMessageAndNoteThenHerPhoneHearsANoteWhileOpen) {
+  // Her phone and a second phone of his tour side by side: each sends the other a chat message and a note, and
+  // waits until the other's message shows in its chat and the other's note has come by push into its feed.
   const QString phone = path(QStringLiteral("partner-phone"));
+  const QString his = path(QStringLiteral("couple-phone"));
+  ASSERT_TRUE(fillPhone(phone, false));
+  ASSERT_TRUE(fillPhone(his, true));
+  // His first phone fetched his community replies during the first tour; a new run of the services would hand
+  // them out again, as they do for each run's new phones.
+  {
+    sqlite3* community = nullptr;
+    ASSERT_EQ(sqlite3_open(config("community.db").toUtf8().constData(), &community), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(community, "UPDATE messages SET delivered = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(community);
+  }
+  QProcess him;
+  him.setProcessEnvironment(childEnvironment());
+  him.start(kApp, {QStringLiteral("--data"), his, QStringLiteral("--config"), config("korrin.json"), QStringLiteral("--tour"),
+                   path(QStringLiteral("couple-tour")), QStringLiteral("--with-partner")});
+  ASSERT_TRUE(him.waitForStarted());
   const auto done = runApp({QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json"),
-                            QStringLiteral("--tour"), path(QStringLiteral("partner-tour"))});
+                            QStringLiteral("--tour"), path(QStringLiteral("partner-tour")), QStringLiteral("--with-partner")});
+  if (!him.waitForFinished(kTourMs)) him.kill();
+  him.waitForFinished();
+  const QString hisOut = QString::fromUtf8(him.readAllStandardOutput());
+  const QString hisErr = QString::fromUtf8(him.readAllStandardError());
+  EXPECT_EQ(him.exitStatus() == QProcess::NormalExit ? him.exitCode() : -1, 0)
+      << hisErr.mid(hisErr.indexOf(QStringLiteral("tour: stop")), 400).toStdString();
   ASSERT_EQ(done.code, 0) << done.err.toStdString();
-  EXPECT_TRUE(done.out.contains(QStringLiteral("tour: main ")));
+  const QStringList couple{QStringLiteral("couple-chat"), QStringLiteral("couple-note"), QStringLiteral("couple-note-push"),
+                           QStringLiteral("couple-note-feed")};
+  for (const auto* out : {&done.out, &hisOut}) {
+    QStringList reached;
+    for (const auto& stop : reachedStops(*out)) {
+      if (couple.contains(stop.first)) reached << stop.first;
+    }
+    EXPECT_EQ(reached, couple);
+    EXPECT_TRUE(out->contains(QStringLiteral("tour: done")));
+  }
   // The account archive of that phone holds the woman of the demo couple as "me".
   const auto info =
       fnd::KeyedUnarchiver::unarchiveObjectWithFile<KRUserInfo>(phone + QStringLiteral("/Documents/korrin"));
@@ -592,10 +670,24 @@ TEST(RunServices, StopEndsEveryServiceAndARestartKeepsTheDemoData) {
     EXPECT_EQ(first.stop(), 0);
   }
   for (const QString& address : addresses) EXPECT_FALSE(accepts(address)) << address.toStdString();
+  // Each partner has community replies waiting; the phones of that run fetch them.
+  const QString community = services + QStringLiteral("/community.db");
+  const char* const waitingFor =
+      "SELECT COUNT(DISTINCT to_user_id) FROM messages WHERE delivered = 0 AND to_user_id IN "
+      "(SELECT id FROM users WHERE couple_user_id IS NOT NULL)";
+  EXPECT_EQ(count(community, waitingFor), 2);
+  {
+    sqlite3* write = nullptr;
+    ASSERT_EQ(sqlite3_open(community.toUtf8().constData(), &write), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(write, "UPDATE messages SET delivered = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(write);
+  }
 
+  // A new run starts from new phones: the demo's replies wait for them again.
   StandinRun second(services);
   ASSERT_TRUE(second.ready());
   EXPECT_EQ(second.stop(), 0);
+  EXPECT_EQ(count(community, waitingFor), 2);
   // One demo couple with its ten notes (a saved chat among them) and four comments, not a second one.
   const QString db = services + QStringLiteral("/couple.db");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM lovers WHERE email = 'demo@korrin.test'"), 1);

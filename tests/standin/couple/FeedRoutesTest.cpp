@@ -17,6 +17,11 @@ TEST_F(CoupleStandin, ANoteReadsInFullForEitherPartnerAndADeletedOneSaysSo) {
   ASSERT_EQ(posted.ret(), 0);
   const qint64 id = posted.data()["id"].toInteger();
   const QString path = QStringLiteral("/api/v2/note/%1/").arg(id);
+  // The post is answered with the note as it reads: the phone puts that answer at the top of its feed.
+  EXPECT_EQ(posted.data()["owner_user_id"].toInteger(), couple_.maleId);
+  EXPECT_EQ(posted.data()["resource"]["content"].toString(), QStringLiteral("海边"));
+  EXPECT_EQ(posted.data()["resource"]["path"].toString(), "a.jpg");
+  EXPECT_GT(posted.data()["last_update_timestamp"].toInteger(), 0);
 
   // The author's side: media under "resource", the note's own fields at the top, no comments yet.
   auto note = request("GET", path, {});
