@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace net {
 namespace {
@@ -141,7 +142,7 @@ void HttpOperation::startOnMain() {
   if (early) {
     error_ = makeURLError(*early, url);
     // Failures are still reported later, never from inside start().
-    enqueueOnMainThread([self = shared_from_this()] { self->complete(); });
+    completeLater();
     return;
   }
 
@@ -150,7 +151,7 @@ void HttpOperation::startOnMain() {
     if (!output_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
       output_.reset();
       error_ = makeURLError(kURLErrorCannotCreateFile, url);
-      enqueueOnMainThread([self = shared_from_this()] { self->complete(); });
+      completeLater();
       return;
     }
   }
@@ -334,6 +335,13 @@ void HttpOperation::finishWithSuccess() { complete(); }
 void HttpOperation::finishWithFailure(const fnd::Error& error) {
   error_ = error;
   complete();
+}
+
+void HttpOperation::completeLater() {
+  enqueueOnMainThread([self = std::exchange(keepAlive_, nullptr)] {
+    self->keepAlive_ = self;
+    self->complete();
+  });
 }
 
 void HttpOperation::complete() {

@@ -92,6 +92,9 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void settle(const QUrl& url, std::optional<int> status, const QList<QPair<QByteArray, QByteArray>>& headers,
               const QByteArray& body, int networkError);
   void complete();
+  // complete() on a later turn of the main loop; the queued call holds the operation, so work a test's
+  // teardown discards takes the operation with it instead of leaving it holding itself.
+  void completeLater();
 
   URLRequest request_;
   std::optional<URLResponse> response_;

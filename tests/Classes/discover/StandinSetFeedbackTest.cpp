@@ -5,6 +5,7 @@
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Clients/Feedback/FeedbackClient.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "standin/demo/StandinSet.h"
 #include "standin/feedback/FeedbackService.h"
@@ -45,6 +46,8 @@ TEST_F(StandinSetFeedback, TheRunsConfigurationPointsTheFeedbackClientAtTheStand
   set.feedback()->addDeveloperReply(topic, QStringLiteral("收到，我们会尽快处理"));
   center->checkFeedBack();
   EXPECT_TRUE(runUntil([&] { return center->hasNewFeedBack(); }));
+  // The client's exchanges end before their service goes.
+  waitUntil([] { return fnd::PendingWork::count() == 0; }, 10);
   set.stop();
 }
 
