@@ -29,8 +29,6 @@ namespace {
 
 using IMMessagePtr = KRChatViewController::IMMessagePtr;
 
-QString genderLabel() { return KRUserInfo::shareInfo()->gender() == 2 ? QStringLiteral("女") : QStringLiteral("男"); }
-
 
 const QString kEverCreateChatDating = QStringLiteral("everCreateChatDating");
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-QString genderLabel() { return KRUserInfo::shareInfo()->gender() == 2 ? QStringLiteral("女") : QStringLiteral("男"); }
-
 int mediaTypeOf(const MessageModel& model) {
   switch (static_cast<clients::IMMessageBodyType>(model.type())) {
     case clients::IMMessageBodyType::Image:

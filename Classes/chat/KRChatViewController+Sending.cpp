@@ -31,8 +31,6 @@
 
 namespace {
 
-QString genderLabel() { return KRUserInfo::shareInfo()->gender() == 2 ? QStringLiteral("女") : QStringLiteral("男"); }
-
 }  // namespace
 
 // ---- the account check

@@ -33,8 +33,6 @@ namespace {
 
 constexpr unsigned kTop = 0;
 
-QString genderLabel() { return KRUserInfo::shareInfo()->gender() == 2 ? QStringLiteral("女") : QStringLiteral("男"); }
-
 KRChatViewController::Model modelOf(const KRChatViewController::Row& row) {
   const auto* model = std::get_if<KRChatViewController::Model>(&row);
   return model ? *model : nullptr;
@@ -64,6 +62,10 @@ KRChatViewController::~KRChatViewController() {
   // The session manager and the device manager hold the screen weakly: they let go by themselves. At the
   // program's end the client may have gone before the screen.
   if (const auto device = device_.lock()) device->stopPlayingAudio();
+}
+
+QString KRChatViewController::genderLabel() {
+  return KRUserInfo::shareInfo()->gender() == 2 ? QStringLiteral("女") : QStringLiteral("男");
 }
 
 KRChatViewController::Ptr KRChatViewController::self() {

@@ -201,6 +201,8 @@ class KRChatViewController : public KRTableViewController,
   KRChatViewController(QString chatter, bool isGroup);
 
  private:
+  // The analytics label of the signed-in partner's gender.
+  [[nodiscard]] static QString genderLabel();
   [[nodiscard]] Ptr self();
   [[nodiscard]] std::weak_ptr<KRChatViewController> weakSelf();
   void setDefaultBarButtons();
