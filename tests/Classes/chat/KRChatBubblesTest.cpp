@@ -100,7 +100,9 @@ TEST_F(KRChatBubblesTest, EveryKindSizesItselfAsItsRowHeightAsksAtBothWidths) {
       bubble->setModel(c.model);
       const ui::Size size = bubble->sizeThatFits({});
       EXPECT_NEAR(size.width, screenWidth == 320 ? c.width320 : c.width375, 1e-9);
-      if (c.height >= 0) EXPECT_NEAR(size.height, c.height, 1e-9);
+      if (c.height >= 0) {
+        EXPECT_NEAR(size.height, c.height, 1e-9);
+      }
       if (c.model->customType() != 3) {
         EXPECT_DOUBLE_EQ(KRChatViewCell::bubbleViewHeightForMessageModel(*c.model), size.height);
       }
@@ -151,7 +153,9 @@ TEST_F(KRChatBubblesTest, CellsPutHeadAndBubbleOnTheAuthorsSideAndTheStatusLeftO
     auto cell = cellFor(m);
     EXPECT_EQ(cell->activityView()->isHidden(), c.statusHidden);
     EXPECT_EQ(cell->activtiy()->isAnimating(), c.spinning);
-    if (c.status != 2) EXPECT_EQ(cell->retryButton()->isHidden(), c.retryHidden);
+    if (c.status != 2) {
+      EXPECT_EQ(cell->retryButton()->isHidden(), c.retryHidden);
+    }
     const ui::Rect bubble = cell->bubbleView()->frame();
     EXPECT_EQ(cell->activityView()->frame(), ui::Rect(bubble.minX() - 25, bubble.midY() - 10, 20, 20));
     cell->removeFromSuperview();
