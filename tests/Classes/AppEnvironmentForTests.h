@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -38,6 +40,11 @@ class LinkScreensRecorder final : public AppEnvironment {
     return true;
   }
   std::vector<KRLinkTarget> opened;
+  [[nodiscard]] QStringList openedURLs() const {
+    QStringList urls;
+    for (const auto& target : opened) urls << target.url.toString();
+    return urls;
+  }
   // Told of each as it is asked for, when set.
   std::function<void(const KRLinkTarget&)> heard;
   // Kinds whose screens open as in the program (and are not recorded).

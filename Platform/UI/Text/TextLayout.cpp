@@ -11,6 +11,14 @@
 namespace ui {
 
 namespace {
+// Where a line of this width starts in the box, by the alignment (drawing and ink bounds must agree).
+double lineStartX(const Rect& rect, double width, TextAlignment align) {
+  const double room = rect.size.width - width;
+  if (align == TextAlignment::Center) return rect.origin.x + room / 2;
+  if (align == TextAlignment::Right) return rect.origin.x + room;
+  return rect.origin.x;
+}
+
 bool isNewline(QStringView s) {
   if (s.isEmpty()) {
     return false;
@@ -651,13 +659,7 @@ void TextLayout::draw(DrawingContext& ctx, const Rect& rect, const Rect& clip) c
     if (top + 2 * line.height < visible.origin.y) {
       continue;
     }
-    double x = rect.origin.x;
-    const double room = rect.size.width - line.width;
-    if (align == TextAlignment::Center) {
-      x += room / 2;
-    } else if (align == TextAlignment::Right) {
-      x += room;
-    }
+    double x = lineStartX(rect, line.width, align);
     for (const Piece& piece : line.pieces) {
       if (piece.ellipsis) {
         drawSegment(ellipsis(), piece.start, x, line);
@@ -720,13 +722,7 @@ Rect TextLayout::inkBounds(const Rect& rect) const {
     if (line.top >= rect.height()) {
       break;
     }
-    double x = rect.origin.x;
-    const double room = rect.size.width - line.width;
-    if (align == TextAlignment::Center) {
-      x += room / 2;
-    } else if (align == TextAlignment::Right) {
-      x += room;
-    }
+    double x = lineStartX(rect, line.width, align);
     for (const Piece& piece : line.pieces) {
       if (piece.ellipsis) {
         const QString e = ellipsis();

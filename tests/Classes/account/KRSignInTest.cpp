@@ -229,11 +229,7 @@ class StartPages : public korrintest::AppLaunchTestCase {
   // The pages the links ask for are recorded, not opened (the wiring tests open them).
   korrintest::LinkScreensRecorder linkScreens_;
   AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
-  [[nodiscard]] QStringList links() const {
-    QStringList urls;
-    for (const auto& target : linkScreens_.opened) urls << target.url.toString();
-    return urls;
-  }
+  [[nodiscard]] QStringList links() const { return linkScreens_.openedURLs(); }
 };
 
 QColor at(const QImage& shot, double x, double y) {

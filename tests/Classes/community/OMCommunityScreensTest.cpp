@@ -68,11 +68,7 @@ class CommunityFront : public CommunityLists {
   // The pages links ask for are recorded, not opened (the wiring tests open them).
   korrintest::LinkScreensRecorder linkScreens_;
   AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
-  [[nodiscard]] QStringList pages() const {
-    QStringList urls;
-    for (const auto& target : linkScreens_.opened) urls << target.url.toString();
-    return urls;
-  }
+  [[nodiscard]] QStringList pages() const { return linkScreens_.openedURLs(); }
 };
 
 TEST_F(CommunityFront, TheTabRootShowsItsCachesFirstRefreshesGrovesAndLoadsAPageWhenShown) {

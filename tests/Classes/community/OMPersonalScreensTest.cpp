@@ -136,11 +136,7 @@ class PersonalScreens : public CommunityLists {
   // (the wiring tests open them).
   korrintest::LinkScreensRecorder linkScreens_{std::vector{KRLinkTarget::Kind::Appeal}};
   AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
-  [[nodiscard]] QStringList links() const {
-    QStringList urls;
-    for (const auto& target : linkScreens_.opened) urls << target.url.toString();
-    return urls;
-  }
+  [[nodiscard]] QStringList links() const { return linkScreens_.openedURLs(); }
   qint64 userId_ = 0;
 };
 

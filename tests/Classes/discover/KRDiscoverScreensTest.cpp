@@ -155,11 +155,7 @@ class DiscoverScreens : public MainInterface {
   // The pages links ask for are recorded, not opened (the wiring tests open them).
   korrintest::LinkScreensRecorder linkScreens_;
   AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
-  [[nodiscard]] QStringList links() const {
-    QStringList urls;
-    for (const auto& target : linkScreens_.opened) urls << target.url.toString();
-    return urls;
-  }
+  [[nodiscard]] QStringList links() const { return linkScreens_.openedURLs(); }
 };
 
 // ---- notification centre
