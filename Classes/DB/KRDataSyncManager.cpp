@@ -244,9 +244,10 @@ void KRDataSyncManager::syncDataWithSyncState(quint64 generation, const KRRestSy
     syncDidEndWith(generation, std::nullopt);
     return;
   }
+  // The delegate reads the kind when told of the beginning.
+  type_.store(type);
   syncDidBegin();
   syncReportPercent(0.1f);
-  type_.store(type);
   KRHttpHooks::event(type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta") : QStringLiteral("4_sync_full"),
                      QString());
   insertIndex_.store(0);

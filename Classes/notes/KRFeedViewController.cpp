@@ -10,6 +10,7 @@
 #include "Classes/DB/KRStoreQuotes.h"
 #include "Classes/DB/rows/KRNote.h"
 #include "Classes/DB/rows/KRQuote.h"
+#include "Classes/DB/rows/KRRestSyncState.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRRestFavorite.h"
@@ -61,23 +62,12 @@ namespace {
 
 constexpr int kBottom = 1;
 constexpr int kPageSize = 10;
-constexpr int kFullSync = 2;
 constexpr double kRowGap = 10;
 const QString kNoteCell = QStringLiteral("NoteFeedCell");
 const QString kFavoriteCell = QStringLiteral("FavoriteFeedCell");
 const QString kDatingCell = QStringLiteral("DatingCellIdentifier");
 const QString kQuoteCell = QStringLiteral("QuoteCell");
 const QString kUndefineCell = QStringLiteral("UndefineCell");
-
-KRFeedViewController::SyncFacts sharedSyncFacts() {
-  const auto manager = KRDataSyncManager::shareManager();
-  return {manager->type(), manager->lastSyncDelta()};
-}
-
-KRFeedViewController::SyncFactsSource& syncFactsSlot() {
-  static KRFeedViewController::SyncFactsSource source = sharedSyncFacts;
-  return source;
-}
 
 int today() { return NSDate_Extension::dateToDateNumber(fnd::Date::now()); }
 
@@ -91,10 +81,6 @@ QString recordKey(const KRRestFeed& feed) { return recordKey(feed.content_type()
 QJsonValue jsonOf(const QVariant& value) { return QJsonValue::fromVariant(value); }
 
 }  // namespace
-
-void KRFeedViewController::setSyncFactsSource(SyncFactsSource source) {
-  syncFactsSlot() = source ? std::move(source) : SyncFactsSource(sharedSyncFacts);
-}
 
 KRFeedViewController::KRFeedViewController() : KRFirstTableViewController(ui::TableViewStyle::Plain) {}
 
@@ -678,7 +664,7 @@ void KRFeedViewController::dismissProgressTitleWithString(const QString& text, d
 }
 
 void KRFeedViewController::dataSyncDidBegin() {
-  if (syncFactsSlot()().type != kFullSync) showSyncProcess_ = false;
+  if (KRDataSyncManager::shareManager()->type() != KRSyncTypeFull) showSyncProcess_ = false;
   if (showSyncProcess_) updateProgressTitle(QStringLiteral("同步数据中..."));
 }
 
@@ -700,7 +686,7 @@ void KRFeedViewController::dataSyncDidEndWithError(const std::optional<fnd::Erro
     }
     showSyncProcess_ = true;
   }
-  if (syncFactsSlot()().lastSyncDelta > 0) fetchNewDataWithOutAnimation();
+  if (KRDataSyncManager::shareManager()->lastSyncDelta() > 0) fetchNewDataWithOutAnimation();
   dismissProgressTitleWithString(error ? QStringLiteral("同步失败") : QStringLiteral("同步成功"), 1.0);
 }
 

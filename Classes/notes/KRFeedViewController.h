@@ -30,15 +30,6 @@ class KRFeedViewController final : public KRFirstTableViewController,
   static inline const QString kTitle = QStringLiteral("云笺集");
   static inline const QString kNewActivityTip = QStringLiteral("有新动态啦！");
 
-  // What the title reads from the running synchronisation: its kind (2 is full) and the changes it brought.
-  struct SyncFacts {
-    int type = 0;
-    int lastSyncDelta = 0;
-  };
-  using SyncFactsSource = std::function<SyncFacts()>;
-  // Tests stand in for the synchronisation; empty puts the shared manager back.
-  static void setSyncFactsSource(SyncFactsSource source);
-
   KRFeedViewController();
   ~KRFeedViewController() override;
 

@@ -286,7 +286,11 @@ class KRDataSyncManagerTest : public StoreFixture {
 
 TEST_F(KRDataSyncManagerTest, FullThenDeltaSynchronisationsKeepTheStoreLevelWithTheService) {
   randomChanges(2300);  // three pages
+  // The delegate reads the kind when the beginning reaches it.
+  std::vector<int> kindsAtBegin;
+  recorder->onBegin = [&] { kindsAtBegin.push_back(manager->type()); };
   ASSERT_TRUE(sync());
+  EXPECT_EQ(kindsAtBegin, std::vector<int>{KRSyncTypeFull});
   EXPECT_EQ(manager->requestPagesCount(), 3);
   expectLevel();
   EXPECT_EQ(recorder->calls.front(), QStringLiteral("state"));
@@ -304,6 +308,7 @@ TEST_F(KRDataSyncManagerTest, FullThenDeltaSynchronisationsKeepTheStoreLevelWith
     randomChanges(300 + round * 500);
     ASSERT_TRUE(sync()) << round;
     EXPECT_EQ(manager->type(), KRSyncTypeDelta);
+    EXPECT_EQ(kindsAtBegin.back(), KRSyncTypeDelta);
     expectLevel();
   }
   // Nothing new: the state alone, then the end.

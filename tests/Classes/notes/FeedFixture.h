@@ -20,12 +20,7 @@ class FeedScreens : public MainInterface {
   void SetUp() override {
     MainInterface::SetUp();
     KRUserInfo::shareInfo()->setQuoteEnable(true);
-    KRFeedViewController::setSyncFactsSource([this] { return sync_; });
     refresh();
-  }
-  void TearDown() override {
-    KRFeedViewController::setSyncFactsSource({});
-    MainInterface::TearDown();
   }
 
   [[nodiscard]] QJsonObject cacheInfo() const { return {{"id", couple_.maleId}}; }
@@ -110,6 +105,4 @@ class FeedScreens : public MainInterface {
   [[nodiscard]] bool storedNote(qint64 id) const {
     return engine()->selectOneModel<KRNote>(KRStoreCatalogue::noteById(id)) != nullptr;
   }
-
-  KRFeedViewController::SyncFacts sync_;
 };

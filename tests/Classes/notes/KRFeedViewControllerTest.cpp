@@ -1,10 +1,17 @@
 #include "tests/Classes/notes/FeedFixture.h"
 
+#include "Classes/DB/KRDataSyncManager.h"
+#include "Classes/DB/rows/KRRestSyncState.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/shell/helpers/KRRefreshOperation.h"
 #include "Classes/shell/helpers/KRRefreshType.h"
 #include "Classes/shell/widgets/KRNavTipsView.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+#include "Platform/Foundation/PendingWork.h"
+#include "standin/common/Fault.h"
+#include "standin/couple/SyncRoutes.h"
+
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -288,45 +295,89 @@ TEST_F(KRFeedViewControllerTest, RefreshNotificationsDispatchByOperationAndType)
   }));
 }
 
+// The title follows the shared synchronisation the screen starts against the service: only a full one, and only
+// while the screen is armed (by its creation or by a failed synchronisation).
 TEST_F(KRFeedViewControllerTest, TheTitleShowsOnlyAFullSynchronisationThatBeginsArmed) {
-  settle(2);
-  // The first load's own synchronisation may have ended already; the title is armed by creation only.
+  auto& db = standin_->database();
+  const auto manager = KRDataSyncManager::shareManager();
+  // The first tab's own synchronisations are over.
+  ASSERT_TRUE(waitUntil([&] { return manager->state() == 0 && fnd::PendingWork::count() == 0; }));
+  qint64 number = 0;
+  // Each change of the title while `act` runs and the synchronisation it starts stores a new service note, and
+  // the kinds of synchronisation seen meanwhile.
+  std::set<int> kinds;
+  const auto titlesWhile = [&](const std::shared_ptr<KRFeedViewController>& screen, const std::function<void()>& act) {
+    ++number;
+    const qint64 note = standin_test::insertTextNote(*standin_, couple_, number, QStringLiteral("同步 %1").arg(number));
+    QStringList titles;
+    kinds.clear();
+    const auto watch = [&] {
+      kinds.insert(manager->type());
+      const QString now = screen->currentTitle();
+      if (titles.isEmpty() || titles.back() != now) titles.append(now);
+    };
+    act();
+    EXPECT_TRUE(waitUntil([&] {
+      watch();
+      return storedNote(note) && manager->state() == 0;
+    })) << titles.join(QLatin1Char('|')).toStdString();
+    // The success title stays a second.
+    for (int i = 0; i < 30; ++i) {
+      advance(0.05);
+      watch();
+    }
+    return titles;
+  };
+  const auto percents = [](const QStringList& titles, qsizetype from, qsizetype to) {
+    int last = -1;
+    for (qsizetype i = from; i < to; ++i) {
+      const QString& t = titles[i];
+      if (!t.startsWith(QStringLiteral("同步数据中")) || !t.endsWith(QLatin1Char('%'))) return false;
+      const int n = t.mid(5, t.size() - 6).toInt();
+      if (n < last || n >= 100) return false;
+      last = n;
+    }
+    return true;
+  };
+  const QString kTitle = KRFeedViewController::kTitle;
+
+  // A fresh screen, a service that asks for a full synchronisation: "...", rising percents, success, the title.
+  standin::SyncRoutes::setSyncState(db, couple_.loversId, 0);
   auto fresh = std::make_shared<KRFeedViewController>();
-  (void)fresh->view();
-  const auto title = [&] { return fresh->currentTitle(); };
-  struct Step {
-    const char* what;
-    std::function<void()> act;
-    QString shows;
-  };
-  const auto begin = [&](int type, int delta) {
-    sync_ = {type, delta};
-    fresh->dataSyncDidBegin();
-  };
-  for (const Step& s : std::vector<Step>{
-           {"full begins", [&] { begin(2, 3); }, "同步数据中..."},
-           {"10%", [&] { fresh->dataSyncWithPercent(0.104f); }, "同步数据中10%"},
-           {"57%", [&] { fresh->dataSyncWithPercent(0.57f); }, "同步数据中57%"},
-           {"done", [&] { fresh->dataSyncWithPercent(1.0f); }, "同步成功"},
-           {"a second later", [&] { advance(1.05); }, KRFeedViewController::kTitle},
-           {"a delta sync", [&] { begin(1, 0); fresh->dataSyncWithPercent(0.5f); }, KRFeedViewController::kTitle},
-           {"it fails", [&] { fresh->dataSyncDidEndWithError(fnd::Error{"x", 1, {}}); }, KRFeedViewController::kTitle},
-           {"a second full one after a good end", [&] { begin(2, 0); }, KRFeedViewController::kTitle},
-       }) {
-    SCOPED_TRACE(s.what);
-    s.act();
-    EXPECT_EQ(title(), s.shows);
-  }
-  // A failed full synchronisation arms the display for the next one.
+  QStringList titles = titlesWhile(fresh, [&] { (void)fresh->view(); });
+  ASSERT_TRUE(kinds.contains(KRSyncTypeFull));
+  // Its beginning and first report may come in one turn.
+  ASSERT_GE(titles.size(), 4) << titles.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(titles.front(), kTitle);
+  const qsizetype from = titles[1] == QStringLiteral("同步数据中...") ? 2 : 1;
+  EXPECT_TRUE(percents(titles, from, titles.size() - 2)) << titles.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(titles.mid(titles.size() - 2), (QStringList{QStringLiteral("同步成功"), kTitle}));
+
+  // After a good end the same screen shows no second full synchronisation.
+  titles = titlesWhile(fresh, [&] { fresh->fetchNewData(); });
+  EXPECT_TRUE(kinds.contains(KRSyncTypeFull));
+  EXPECT_EQ(titles, QStringList{kTitle});
+
+  // A delta synchronisation stays out of an armed screen's title.
+  standin::SyncRoutes::setSyncState(db, couple_.loversId, std::nullopt);
+  auto delta = std::make_shared<KRFeedViewController>();
+  titles = titlesWhile(delta, [&] { (void)delta->view(); });
+  EXPECT_TRUE(kinds.contains(KRSyncTypeDelta));
+  EXPECT_EQ(titles, QStringList{kTitle});
+
+  // A failed synchronisation arms the screen for the next full one.
+  standin::SyncRoutes::setSyncState(db, couple_.loversId, 0);
   auto again = std::make_shared<KRFeedViewController>();
+  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/sync/state/"), 500, 500));
   (void)again->view();
-  sync_ = {2, 0};
-  again->dataSyncDidBegin();
-  again->dataSyncDidEndWithError(fnd::Error{"x", 1, {}});
+  ASSERT_TRUE(waitUntil([&] { return again->currentTitle() == QStringLiteral("同步失败"); }));
   EXPECT_TRUE(again->showSyncProcess());
   advance(1.05);
-  again->dataSyncDidBegin();
-  EXPECT_EQ(again->currentTitle(), "同步数据中...");
+  titles = titlesWhile(again, [&] { again->fetchNewData(); });
+  EXPECT_TRUE(kinds.contains(KRSyncTypeFull));
+  EXPECT_GE(titles.size(), 4) << titles.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(titles.mid(titles.size() - 2), (QStringList{QStringLiteral("同步成功"), kTitle}));
+  standin::SyncRoutes::setSyncState(db, couple_.loversId, std::nullopt);
 }
 
 }  // namespace
