@@ -281,8 +281,7 @@ void KRChatViewController::scrollViewToMessage(const IMMessagePtr& message) {
     messageQueue_->async([weak, n] {
       const auto chat = weak.lock();
       if (!chat || !chat->store_) return;
-      const qint64 before = static_cast<qint64>(std::floor(fnd::Clock::now() * 1000)) + 1;
-      auto page = chat->store_->messagesBefore(chat->chatter_, n + 1, before);
+      auto page = chat->newestMessages(n + 1);
       if (page.empty()) return;
       chat->messages_ = page;
       auto rows = chat->formatMessages(page);

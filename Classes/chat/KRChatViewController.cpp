@@ -17,7 +17,6 @@
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMDeviceManager.h"
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Localization.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
@@ -256,10 +255,9 @@ void KRChatViewController::loadMoreMessages() {
   messageQueue_->async([weak] {
     const auto chat = weak.lock();
     if (!chat) return;
-    const qint64 before = static_cast<qint64>(std::floor(fnd::Clock::now() * 1000)) + 1;
     const int n = static_cast<int>(chat->messages_.size());
     const int want = n + kPageSize;
-    auto page = chat->store_ ? chat->store_->messagesBefore(chat->chatter_, want, before) : std::vector<IMMessagePtr>{};
+    auto page = chat->newestMessages(want);
     const bool more = static_cast<int>(page.size()) >= want;
     std::vector<Row> rows;
     if (!page.empty()) {
@@ -302,6 +300,10 @@ void KRChatViewController::loadMoreMessages() {
   });
 }
 
+std::vector<KRChatViewController::IMMessagePtr> KRChatViewController::newestMessages(int count) const {
+  return store_ ? store_->messagesBefore(chatter_, count, 0) : std::vector<IMMessagePtr>{};
+}
+
 void KRChatViewController::addMessage(const IMMessagePtr& message) {
   if (!message) return;
   appendMessages({message}, false);
@@ -319,14 +321,20 @@ void KRChatViewController::appendMessages(const std::vector<IMMessagePtr>& messa
   messageQueue_->async([weak, list, remember] {
     const auto chat = weak.lock();
     if (!chat) return;
-    if (remember) {
-      for (const auto& m : list) {
-        const bool known = std::any_of(chat->messages_.rbegin(), chat->messages_.rend(),
-                                       [&](const auto& k) { return k->messageId() == m->messageId(); });
-        if (!known) chat->messages_.push_back(m);
+    std::vector<IMMessagePtr> fresh;
+    for (const auto& m : list) {
+      if (!remember) {
+        fresh.push_back(m);
+        continue;
       }
+      // Stored before a load read the store, the message already has its row from that load.
+      const bool known = std::any_of(chat->messages_.rbegin(), chat->messages_.rend(),
+                                     [&](const auto& k) { return k->messageId() == m->messageId(); });
+      if (known) continue;
+      chat->messages_.push_back(m);
+      fresh.push_back(m);
     }
-    auto rows = chat->formatMessages(list);
+    auto rows = chat->formatMessages(fresh);
     fnd::DispatchQueue::mainQueue()->async([weak, rows = std::move(rows)]() mutable {
       const auto screen = weak.lock();
       if (!screen || rows.empty()) return;

@@ -213,6 +213,9 @@ class KRChatViewController : public KRTableViewController,
   // Removes the message's row; `found` runs 0.25 s after the row went, `missing` at once when it had none.
   void removeRowOfMessage(const IMMessagePtr& message, std::function<void()> found, std::function<void()> missing);
   void forgetMessage(const QString& messageId);
+  // The conversation's newest messages, oldest first; on the queue. Not cut at this phone's "now": the partner's
+  // phone stamps what it sends by its own clock, which may run ahead of ours.
+  [[nodiscard]] std::vector<IMMessagePtr> newestMessages(int count) const;
   [[nodiscard]] std::optional<int> rowOfMessageId(const QString& messageId) const;
   void applyDatingCommand(const IMMessagePtr& command, bool showHint);
   void postDatingPlan(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData);

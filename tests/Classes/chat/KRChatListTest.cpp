@@ -398,6 +398,19 @@ TEST_F(KRChatInvitationSearchTest, APendingInvitationFiveHundredMessagesBackIsLo
   EXPECT_EQ(models().front()->messageId(), invitation->messageId());
 }
 
+// A message stamped ahead of this phone's clock (the partner's runs ahead) is among the newest the search reads.
+TEST_F(KRChatInvitationSearchTest, TheListLoadedForTheSearchKeepsAMessageStampedAheadOfThisPhone) {
+  const auto invitation = pendingThen(20);
+  const auto ahead = stored(QStringLiteral("她的钟快"), static_cast<qint64>(fnd::Clock::now() * 1000) + 90'000);
+  ASSERT_NE(openChat(), nullptr);
+  chat_->handleMoreDateKey();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("查看")));
+  settleList();
+  ASSERT_EQ(models().size(), 22u);
+  EXPECT_EQ(models().front()->messageId(), invitation->messageId());
+  EXPECT_EQ(models().back()->messageId(), ahead->messageId());
+}
+
 TEST_F(KRChatInvitationSearchTest, OneMoreIsTooFarBackAndDroppedLocally) {
   const auto invitation = pendingThen(501);
   ASSERT_NE(openChat(), nullptr);

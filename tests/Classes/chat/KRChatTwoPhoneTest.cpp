@@ -220,6 +220,65 @@ TEST_F(KRChatTwoPhoneTest, UnreadUntilOpenedDeliveredAfterBeingAwayAndPushedOnly
   ASSERT_TRUE(runUntil([&] { return textOf(partner->received.back()) == QStringLiteral("断线时"); }, 10));
 }
 
+// Her phone's clock runs ahead of his, so what she sends is stamped after his "now". It shows all the same:
+// what came before the chat opened is in its first load, and what came while it was open stays after a page.
+TEST_F(KRChatTwoPhoneTest, HerMessagesStampedByAClockAheadOfHisShowAndStayAfterAPage) {
+  partnerPhone();
+  const auto sendAhead = [&](const QString& text) {
+    auto m = std::make_shared<IMMessage>(me_, IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>(text)});
+    m->setTimestamp(static_cast<qint64>(fnd::Clock::now() * 1000) + 90'000);
+    bool done = false;
+    std::optional<fnd::Error> error;
+    // A message sent again keeps the stamp it has, as her phone's own clock gave it.
+    partnerClient_->asyncResendMessage(m, [&](const auto&, const auto& e) {
+      done = true;
+      error = e;
+    });
+    EXPECT_TRUE(runUntil([&] { return done; }) && !error);
+    EXPECT_TRUE(runUntil([&] { return IMClient::sharedClient()->messageStore()->contains(m->messageId()); }, 10));
+    drainMainQueue();
+    return m;
+  };
+  stored(QStringLiteral("昨天的"), static_cast<qint64>(fnd::Clock::now() * 1000) - 86'400'000);
+
+  sendAhead(QStringLiteral("先到的"));
+  ASSERT_NE(openChat(), nullptr);
+  EXPECT_EQ(texts(), (QStringList{QStringLiteral("昨天的"), QStringLiteral("先到的")}));
+
+  sendAhead(QStringLiteral("开着时到的"));
+  ASSERT_TRUE(waitForRows([&] { return texts().contains(QStringLiteral("开着时到的")); }, 10));
+  chat_->loadMoreMessages();
+  settleList();
+  EXPECT_EQ(texts(), (QStringList{QStringLiteral("昨天的"), QStringLiteral("先到的"), QStringLiteral("开着时到的")}));
+}
+
+// Her message is in his store when the chat opens, and the chat session hears of it only after the chat asked
+// for its first load: that load has it already, and it shows once.
+TEST_F(KRChatTwoPhoneTest, AMessageStoredJustAsTheChatOpensShowsOnce) {
+  partnerPhone();
+  // Told before the chat session, it opens the chat at that very moment.
+  struct OpenOnArrival final : clients::IMClientDelegate {
+    std::function<void()> open;
+    void didReceiveMessage(const Message&) override {
+      if (const auto now = std::exchange(open, {})) now();
+    }
+  };
+  const auto probe = std::make_shared<OpenOnArrival>();
+  probe->open = [] { KRChatManager::shareInstance()->showChatVC(); };
+  const auto client = IMClient::sharedClient();
+  client->removeDelegate(KRChatManager::shareInstance());
+  client->addDelegate(probe);
+  client->addDelegate(KRChatManager::shareInstance());
+
+  partnerSendsText(QStringLiteral("正好到"));
+  ASSERT_TRUE(runUntil([&] { return !probe->open; }, 10));
+  advance(1.0);
+  chat_ = std::dynamic_pointer_cast<KRChatViewController>(KRAppDelegate::topVC());
+  ASSERT_NE(chat_, nullptr);
+  settleList();
+  EXPECT_EQ(texts(), QStringList{QStringLiteral("正好到")});
+}
+
 // Each row: who invites, the answer (from the man's bubble, or the woman's command), what the woman's phone
 // hears, and the invitation's status on the man's screen afterwards.
 TEST_F(KRChatTwoPhoneTest, InvitationAnswersMoveOnlyByAllowedTransitionsOnBothSides) {
