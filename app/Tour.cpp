@@ -718,21 +718,9 @@ Tour::Outcome coupleStop(Tour& tour, CoupleStop which) {
                              .arg(theirs.chat)
                              .arg(kPartnerWaitSeconds));
       }
-      auto shown = chat;
       if (!tour.waitFor([&] { return chatRow(*chat, theirs.chat, false, since) != nullptr; }, 5)) {
-        // Seen in some runs: a message stored while the chat is open stays off its list until it opens again.
-        QTextStream(stderr) << "tour: couple-chat: the partner's message is stored but the open chat does not "
-                               "show it; the chat is opened again"
-                            << Qt::endl;
-        if (backToMain(tour) == Tour::Outcome::Failed) return Tour::Outcome::Failed;
-        tour.tap(centre);
-        if (!tour.waitFor([&] {
-              shown = shownChat(tour);
-              return shown && chatRow(*shown, theirs.chat, false, since) != nullptr;
-            })) {
-          return tour.fail(QStringLiteral("the partner's chat message \"%1\" reached the phone but not its chat")
-                               .arg(theirs.chat));
-        }
+        return tour.fail(QStringLiteral("the partner's chat message \"%1\" reached the phone but not its open chat")
+                             .arg(theirs.chat));
       }
       // The keyboard goes, so the conversation shows whole.
       if (const auto responder = tour.window()->firstResponder()) (void)responder->resignFirstResponder();
