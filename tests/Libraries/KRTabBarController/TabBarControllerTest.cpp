@@ -358,8 +358,7 @@ TEST_F(TabBarControllerTest, TitlesAndBadgesPastTheItemAreCutText) {
   struct Case {
     const char* kind;
     double height;
-    QString title;
-    QString badge;
+    QString title, badge;
     QStringList cut;
   };
   const Case cases[] = {
