@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Drawing/Color.h"
 #include "Platform/UI/Geometry/Rect.h"
+#include "Platform/UI/Text/DrawnText.h"
 
 #include <QString>
 
@@ -37,6 +38,8 @@ class KRDrawItem {
   void offsetBy(double dx, double dy) { rect_ = rect_.offsetBy(dx, dy); }
 
   virtual void draw() const;
+  // The text the item draws, placed as draw() places it; none for items without text.
+  [[nodiscard]] virtual std::optional<ui::DrawnText> drawnText() const { return std::nullopt; }
   // The tap side of an item that takes taps; null for the others. Hit testing asks only this.
   virtual KRDrawItemTappable* tappable() { return nullptr; }
 

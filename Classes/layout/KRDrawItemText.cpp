@@ -21,9 +21,14 @@ ui::Size KRDrawItemText::textSize() const {
 void KRDrawItemText::draw() const {
   fillBackground();
   auto* ctx = ui::DrawingContext::current();
-  if (ctx == nullptr || text_.isEmpty()) return;
+  if (ctx == nullptr) return;
+  if (const auto text = drawnText()) text->draw(*ctx);
+}
+
+std::optional<ui::DrawnText> KRDrawItemText::drawnText() const {
+  if (text_.isEmpty()) return std::nullopt;
   const ui::Rect& box = rect();
-  if (box.size.width <= 0 || box.size.height <= 0) return;
+  if (box.size.width <= 0 || box.size.height <= 0) return std::nullopt;
   // Cards give their one-line items boxes from the font sizes they were designed for, often lower than the
   // line a real font draws. What wraps past the box is left out, as the box says, but every line that starts
   // inside it is drawn whole, and a line in a lower box sits on the box's middle.
@@ -35,8 +40,8 @@ void KRDrawItemText::draw() const {
   o.maxLines = shown;
   o.lineBreakMode = ui::LineBreakMode::WordWrap;
   o.defaultColor = color_;
-  const ui::TextLayout layout(text_, font_, o);
-  if (layout.lines().empty()) return;
+  ui::TextLayout layout(text_, font_, o);
+  if (layout.lines().empty()) return std::nullopt;
   const double height = layout.size().height;
   const double top = height > box.size.height && layout.lines().size() == 1
                          ? box.origin.y + (box.size.height - height) / 2
@@ -48,5 +53,5 @@ void KRDrawItemText::draw() const {
   const double margin = std::max(lineHeight, font_.pointSize()) * 4;
   const ui::Rect clip = overWide ? ui::Rect{box.origin.x, top - margin, box.size.width, height + 2 * margin}
                                  : placed.insetBy(-margin, -margin);
-  layout.draw(*ctx, placed, clip);
+  return ui::DrawnText{std::move(layout), placed, clip};
 }

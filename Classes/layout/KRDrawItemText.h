@@ -20,6 +20,7 @@ class KRDrawItemText : public KRDrawItem {
   [[nodiscard]] ui::Size textSize() const;
 
   void draw() const override;
+  [[nodiscard]] std::optional<ui::DrawnText> drawnText() const override;
 
  private:
   QString text_;

@@ -17,6 +17,14 @@ KRLayoutInfo::KRLayoutInfo() : textColor_(ui::Color::white()), textFont_(default
   items_.reserve(16);
 }
 
+std::vector<ui::DrawnText> KRLayoutInfo::drawnTexts() const {
+  std::vector<ui::DrawnText> texts;
+  for (const auto& item : items_) {
+    if (auto text = item ? item->drawnText() : std::nullopt) texts.push_back(std::move(*text));
+  }
+  return texts;
+}
+
 void KRLayoutInfo::addItem(KRDrawItem::Ptr item) {
   if (item) items_.push_back(std::move(item));
 }

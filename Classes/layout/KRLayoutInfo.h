@@ -35,6 +35,9 @@ class KRLayoutInfo final {
   [[nodiscard]] const ui::Size& size() const { return size_; }
   void setSize(const ui::Size& size) { size_ = size; }
 
+  // The texts its items draw, in drawing order.
+  [[nodiscard]] std::vector<ui::DrawnText> drawnTexts() const;
+
   void addItem(KRDrawItem::Ptr item);
   void addItems(const KRDrawItemList& items);
   void addItems(KRDrawItemList&& items);

@@ -58,6 +58,11 @@ const std::shared_ptr<ui::ImageView>& KRModelContentView::headImageView() {
   return headImageView_;
 }
 
+std::vector<ui::DrawnText> KRModelContentView::drawnTexts() {
+  const auto card = info();
+  return card ? card->drawnTexts() : std::vector<ui::DrawnText>{};
+}
+
 void KRModelContentView::drawRect(const ui::Rect& /*rect*/) {
   const auto card = info();
   if (!card) return;

@@ -14,7 +14,7 @@ class KRModelCell;
 
 // Draws one card's items in order and turns touches on its tappable items into events for the cell's
 // delegate. A remote avatar shows in an image view laid over its slot.
-class KRModelContentView : public ui::View {
+class KRModelContentView : public ui::View, public ui::DrawsText {
  public:
   KRModelContentView();
   explicit KRModelContentView(const std::shared_ptr<KRModelCell>& parentView);
@@ -29,6 +29,7 @@ class KRModelContentView : public ui::View {
 
   // Draws the items only; the views laid over the card are placed when the layout is set.
   void drawRect(const ui::Rect& rect) override;
+  [[nodiscard]] std::vector<ui::DrawnText> drawnTexts() override;
   // Called for every item when the layout is set: places the avatar view over its slot; subclasses lay their
   // media views over picture slots.
   virtual void layoutWithItem(const KRDrawItem::Ptr& item);

@@ -66,6 +66,22 @@ QString KRAssetsViewCell::accessibilityLabel() const {
   return parts.join(QStringLiteral(", "));
 }
 
+ui::DrawnText KRAssetsViewCell::durationText() const {
+  const CellLook& l = look();
+  const ui::Rect b = bounds();
+  const ui::Size text = ui::StringDrawing::sizeWithFont(title_, l.titleFont);
+  return ui::DrawnText::atPoint(
+      title_, {b.width() - text.width - 2, b.height() - kTitleHeight + (kTitleHeight - kTitleFontSize) / 2},
+      l.titleFont, l.titleColor);
+}
+
+std::vector<ui::DrawnText> KRAssetsViewCell::drawnTexts() {
+  if (!isVideo()) {
+    return {};
+  }
+  return {durationText()};
+}
+
 void KRAssetsViewCell::drawRect(const ui::Rect& /*rect*/) {
   auto* ctx = ui::DrawingContext::current();
   if (!ctx) return;
@@ -77,9 +93,7 @@ void KRAssetsViewCell::drawRect(const ui::Rect& /*rect*/) {
     const ui::Gradient gradient({ui::Color::colorWithWhite(0, 0), ui::Color::colorWithWhite(0, 0.8)}, {0, 0.75});
     ctx->drawLinearGradient(gradient, {b.midX(), bandTop}, {b.midX(), b.height()},
                             ui::Gradient::DrawsBeforeStartLocation);
-    const ui::Size text = ui::StringDrawing::sizeWithFont(title_, l.titleFont);
-    ui::StringDrawing::drawAtPoint(title_, {b.width() - text.width - 2, bandTop + (kTitleHeight - kTitleFontSize) / 2},
-                                   l.titleFont, l.titleColor);
+    durationText().draw(*ctx);
     if (l.videoMark) {
       const ui::Size mark = l.videoMark->size();
       ctx->drawImage({2, bandTop + (kTitleHeight - mark.height) / 2, mark.width, mark.height}, *l.videoMark);

@@ -3,14 +3,16 @@
 #include "Platform/UI/Drawing/Image.h"
 #include "Platform/UI/Lists/CollectionViewCell.h"
 #include "Platform/UI/Photos/Asset.h"
+#include "Platform/UI/Text/DrawnText.h"
 
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // A square thumbnail of the asset grid: the picture, for a video a dark band with its length and mark, and
 // when selected a light veil with a check mark in the top right corner.
-class KRAssetsViewCell final : public ui::CollectionViewCell {
+class KRAssetsViewCell final : public ui::CollectionViewCell, public ui::DrawsText {
  public:
   static constexpr double kSide = 78;
   static constexpr double kTitleHeight = 20;
@@ -30,8 +32,12 @@ class KRAssetsViewCell final : public ui::CollectionViewCell {
 
   void setSelected(bool selected) override;
   void drawRect(const ui::Rect& rect) override;
+  // A video's length in its band.
+  [[nodiscard]] std::vector<ui::DrawnText> drawnTexts() override;
 
  private:
+  [[nodiscard]] ui::DrawnText durationText() const;
+
   std::shared_ptr<ui::Asset> asset_;
   ui::Image::Ptr image_;
   QString title_;

@@ -25,6 +25,10 @@ void KRFullImageCaptionInnerView::setCaption(const QString& caption) {
   setNeedsDisplay();
 }
 
+std::vector<ui::DrawnText> KRFullImageCaptionInnerView::drawnTexts() {
+  return info_ ? info_->drawnTexts() : std::vector<ui::DrawnText>{};
+}
+
 void KRFullImageCaptionInnerView::drawRect(const ui::Rect& /*rect*/) {
   if (!info_) return;
   for (const auto& item : info_->items()) {

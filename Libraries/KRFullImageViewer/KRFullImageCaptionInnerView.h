@@ -8,7 +8,7 @@
 #include <memory>
 
 // Draws a caption laid out by the card layout engine.
-class KRFullImageCaptionInnerView final : public ui::View {
+class KRFullImageCaptionInnerView final : public ui::View, public ui::DrawsText {
  public:
   static constexpr double kFontSize = 12;
   static constexpr int kBottomLines = 4;
@@ -19,6 +19,7 @@ class KRFullImageCaptionInnerView final : public ui::View {
   [[nodiscard]] const std::shared_ptr<KRLayoutInfo>& info() const { return info_; }
   void setCaption(const QString& caption);
   void drawRect(const ui::Rect& rect) override;
+  [[nodiscard]] std::vector<ui::DrawnText> drawnTexts() override;
 
  private:
   std::shared_ptr<KRLayoutInfo> info_;

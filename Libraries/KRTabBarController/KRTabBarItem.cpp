@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ModelObject.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/AttributedString.h"
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/StringDrawing.h"
 
 #include <QJsonValue>
@@ -84,42 +85,68 @@ Rect KRTabBarItem::badgeRect() const {
   return {};
 }
 
+KRTabBarItem::Placement KRTabBarItem::placement() const {
+  const double w = bounds().width();
+  const double h = bounds().height();
+  const Image::Ptr& image = currentImage();
+  const Size imageSize = image ? image->size() : Size{};
+  const double imageX = std::round(w / 2 - imageSize.width / 2) + imageAdjustment_.horizontal;
+  Placement placed;
+  if (title_.isEmpty()) {
+    placed.image = {imageX, std::round(h / 2 - imageSize.height / 2) + imageAdjustment_.vertical, imageSize.width,
+                    imageSize.height};
+    return placed;
+  }
+  // The image over the title, the two centred together in the height.
+  const TextAttributes& attributes = isSelected() && selectedTitle_ ? *selectedTitle_ : unselectedTitle_;
+  const Size titleSize = measured(title_, w, attributes.font.value_or(Font::systemFontOfSize(12)));
+  const double top = std::round((h - imageSize.height - titleSize.height) / 2);
+  placed.image = {imageX, top + imageAdjustment_.vertical, imageSize.width, imageSize.height};
+  placed.title = DrawnText::inRect(AttributedString(title_, attributes),
+                                   {std::round(w / 2 - titleSize.width / 2) + titleAdjustment_.horizontal,
+                                    top + imageSize.height + titleAdjustment_.vertical, titleSize.width,
+                                    titleSize.height});
+  return placed;
+}
+
+std::optional<DrawnText> KRTabBarItem::badgeText() const {
+  if (badgeNumber() < 1) {
+    return std::nullopt;
+  }
+  const Rect badge = badgeRect();
+  return DrawnText::inRect(badgeValue_, {badge.minX() + 2, badge.minY() + 2, badge.width() - 4, badge.height() - 4},
+                           badgeFont_, badgeTextColor_, LineBreakMode::WordWrap, TextAlignment::Center);
+}
+
+std::vector<DrawnText> KRTabBarItem::drawnTexts() {
+  std::vector<DrawnText> texts;
+  if (auto title = placement().title) {
+    texts.push_back(std::move(*title));
+  }
+  if (auto badge = badgeText()) {
+    texts.push_back(std::move(*badge));
+  }
+  return texts;
+}
+
 void KRTabBarItem::drawRect(const Rect&) {
   DrawingContext* ctx = DrawingContext::current();
   if (ctx == nullptr) {
     return;
   }
-  const double w = bounds().width();
-  const double h = bounds().height();
-  const bool selected = isSelected();
   const Image::Ptr& image = currentImage();
-  const Image::Ptr& background = selected ? selectedBackground_ : unselectedBackground_;
-  const TextAttributes& titleAttributes = selected && selectedTitle_ ? *selectedTitle_ : unselectedTitle_;
-  const Size imageSize = image ? image->size() : Size{};
+  const Image::Ptr& background = isSelected() ? selectedBackground_ : unselectedBackground_;
 
   ctx->saveGState();
   if (background) {
-    background->drawInRect({0, 0, w, h});
+    background->drawInRect({0, 0, bounds().width(), bounds().height()});
   }
-
-  const double imageX = std::round(w / 2 - imageSize.width / 2) + imageAdjustment_.horizontal;
-  if (title_.isEmpty()) {
-    if (image) {
-      image->drawInRect({imageX, std::round(h / 2 - imageSize.height / 2) + imageAdjustment_.vertical, imageSize.width,
-                         imageSize.height});
-    }
-  } else {
-    const Size titleSize = measured(title_, w, titleAttributes.font.value_or(Font::systemFontOfSize(12)));
-    const double top = std::round((h - imageSize.height - titleSize.height) / 2);
-    if (image) {
-      image->drawInRect({imageX, top + imageAdjustment_.vertical, imageSize.width, imageSize.height});
-    }
-    if (titleAttributes.foregroundColor) {
-      ctx->setFillColor(*titleAttributes.foregroundColor);
-    }
-    StringDrawing::drawInRect(AttributedString(title_, titleAttributes),
-                              {std::round(w / 2 - titleSize.width / 2) + titleAdjustment_.horizontal,
-                               top + imageSize.height + titleAdjustment_.vertical, titleSize.width, titleSize.height});
+  const Placement placed = placement();
+  if (image) {
+    image->drawInRect(placed.image);
+  }
+  if (placed.title) {
+    placed.title->draw(*ctx);
   }
 
   const qint64 n = badgeNumber();
@@ -131,9 +158,7 @@ void KRTabBarItem::drawRect(const Rect&) {
     } else if (badgeImage_) {
       badgeImage_->drawInRect(badge);
     }
-    const double textHeight = badge.height() - 4;
-    StringDrawing::drawInRect(badgeValue_, {badge.minX() + 2, badge.minY() + 2, badge.width() - 4, textHeight},
-                              badgeFont_, badgeTextColor_, LineBreakMode::WordWrap, TextAlignment::Center);
+    badgeText()->draw(*ctx);
   } else if (n < 0 && badgeColor_) {
     ctx->setFillColor(*badgeColor_);
     ctx->fillEllipseInRect(badge);

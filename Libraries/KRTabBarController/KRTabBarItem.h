@@ -4,6 +4,7 @@
 #include "Platform/UI/Drawing/Color.h"
 #include "Platform/UI/Drawing/Image.h"
 #include "Platform/UI/Geometry/Offset.h"
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Text/TextAttributes.h"
 
@@ -11,12 +12,13 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // One slot of the tab bar: a control that draws its own background, image, title and badge for its selected
 // or unselected state. Everything it shows is given by its owner (the skin lives above this library).
 // The badge text draws a count when its integer value is 1 or more, a small dot when it is negative and
 // nothing for 0, empty or null.
-class KRTabBarItem final : public ui::Control {
+class KRTabBarItem final : public ui::Control, public ui::DrawsText {
  public:
   using Ptr = std::shared_ptr<KRTabBarItem>;
 
@@ -81,8 +83,16 @@ class KRTabBarItem final : public ui::Control {
   [[nodiscard]] ui::Rect badgeRect() const;
 
   void drawRect(const ui::Rect& rect) override;
+  [[nodiscard]] std::vector<ui::DrawnText> drawnTexts() override;
 
  private:
+  struct Placement {
+    ui::Rect image;
+    std::optional<ui::DrawnText> title;
+  };
+  [[nodiscard]] Placement placement() const;
+  // The count inside the badge, when it shows one.
+  [[nodiscard]] std::optional<ui::DrawnText> badgeText() const;
   // Where the badge's left edge sits: just inside the right edge of an image of width `imageWidth`.
   [[nodiscard]] double badgeX(double imageWidth) const;
   [[nodiscard]] qint64 badgeNumber() const;

@@ -2,6 +2,7 @@
 
 #include "Libraries/calendar-picker/KRCalendarSkin.h"
 
+#include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Views/Screen.h"
@@ -107,25 +108,44 @@ void UIMyButton::layoutSubviews() {
   setBackgroundColor(background ? ui::Color::colorWithPatternImage(image) : ui::Color::clear());
 }
 
-void UIMyButton::drawRect(const ui::Rect& /*rect*/) {
-  ++gDrawCount;
+std::optional<ui::DrawnText> UIMyButton::tileText() const {
   const double w = bounds().width();
   const double h = bounds().height();
   const unsigned s = state();
   const ui::Color color = titleColorForState(s).value_or(ui::Color::black());
+  const auto centred = [&](const QString& text, const ui::Font& font) {
+    const ui::Size ts = ui::StringDrawing::sizeWithFont(text, font);
+    return ui::DrawnText::atPoint(text, {(w - ts.width) / 2, (h - ts.height) / 2}, font, color);
+  };
+  if (today_) {
+    return centred(QStringLiteral("今天"), ui::Font::boldSystemFontOfSize(15));
+  }
+  if (auto title = titleForState(s)) {
+    return centred(*title, tileTitleFont_);
+  }
+  return std::nullopt;
+}
+
+std::vector<ui::DrawnText> UIMyButton::drawnTexts() {
+  if (markType_ & 4) {
+    return {};
+  }
+  auto text = tileText();
+  return text ? std::vector<ui::DrawnText>{std::move(*text)} : std::vector<ui::DrawnText>{};
+}
+
+void UIMyButton::drawRect(const ui::Rect& /*rect*/) {
+  ++gDrawCount;
+  auto* ctx = ui::DrawingContext::current();
+  const double w = bounds().width();
+  const double h = bounds().height();
   if (markType_ & 4) {
     if (auto image = KRCalendarSkin::imageWithKey(QStringLiteral("kMemoryCalendarBirthdayMarkImage"))) {
       const ui::Size is = image->size();
       image->drawAtPoint({(w - is.width) / 2, (h - is.height) / 2});
     }
-  } else if (today_) {
-    const ui::Font font = ui::Font::boldSystemFontOfSize(15);
-    const QString text = QStringLiteral("今天");
-    const ui::Size ts = ui::StringDrawing::sizeWithFont(text, font);
-    ui::StringDrawing::drawAtPoint(text, {(w - ts.width) / 2, (h - ts.height) / 2}, font, color);
-  } else if (auto title = titleForState(s)) {
-    const ui::Size ts = ui::StringDrawing::sizeWithFont(*title, tileTitleFont_);
-    ui::StringDrawing::drawAtPoint(*title, {(w - ts.width) / 2, (h - ts.height) / 2}, tileTitleFont_, color);
+  } else if (auto text = tileText(); text && ctx) {
+    text->draw(*ctx);
   }
   ui::Image::Ptr under;
   if (markType_ & 1) {

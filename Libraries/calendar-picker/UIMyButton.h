@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Controls/Control.h"
 #include "Platform/UI/Drawing/Image.h"
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/Font.h"
 
 #include <QString>
@@ -9,12 +10,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // One day of the calendar picker's grid: draws its day number (or "今天" for today), a birthday picture in place
 // of the number, and one picture under it for a marked day or a day with events. Texts, colours and backgrounds
 // are kept per control state like a button's; a state without a value of its own uses the normal state's. The
 // background of a state and size is rendered once and shared by every tile.
-class UIMyButton final : public ui::Control {
+class UIMyButton final : public ui::Control, public ui::DrawsText {
  public:
   using Ptr = std::shared_ptr<UIMyButton>;
   using SizeImages = std::map<std::pair<double, double>, ui::Image::Ptr>;
@@ -48,6 +50,7 @@ class UIMyButton final : public ui::Control {
 
   void layoutSubviews() override;
   void drawRect(const ui::Rect& rect) override;
+  [[nodiscard]] std::vector<ui::DrawnText> drawnTexts() override;
 
   // Control state → tile size → rendered background, shared by all tiles.
   [[nodiscard]] static std::map<unsigned, SizeImages>& stateSizeImageDict();
@@ -57,6 +60,8 @@ class UIMyButton final : public ui::Control {
 
  private:
   void stateChanged();
+  // "今天" or the state's title, centred on the tile.
+  [[nodiscard]] std::optional<ui::DrawnText> tileText() const;
 
   int numberOfDots_ = 0;
   int markType_ = 0;

@@ -1,6 +1,7 @@
 #include "Platform/UI/Controllers/NavigationBar.h"
 
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Gestures/Touch.h"
@@ -12,7 +13,7 @@ namespace ui {
 namespace {
 
 // A text or an image in the bar; a tap inside runs its action. The title is one too, without an action.
-class BarItemView final : public View {
+class BarItemView final : public View, public DrawsText {
  public:
   BarItemView(QString text, Font font, Color color, Image::Ptr image, std::function<void()> action)
       : text_(std::move(text)),
@@ -38,9 +39,22 @@ class BarItemView final : public View {
       image_->drawInRect({(b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height});
       return;
     }
+    if (auto* ctx = DrawingContext::current()) {
+      line().draw(*ctx);
+    }
+  }
+  [[nodiscard]] std::vector<DrawnText> drawnTexts() override {
+    if (image_) {
+      return {};
+    }
+    return {line()};
+  }
+  // The text on one line shortened with "…", on the bar's middle.
+  [[nodiscard]] DrawnText line() const {
+    const Rect b = bounds();
     const Size s = StringDrawing::sizeWithFont(text_, font_);
-    StringDrawing::drawInRect(text_, {0, (b.height() - s.height) / 2, b.width(), s.height}, font_, color_,
-                              LineBreakMode::TruncatingTail, TextAlignment::Center);
+    return DrawnText::inRect(text_, {0, (b.height() - s.height) / 2, b.width(), s.height}, font_, color_,
+                             LineBreakMode::TruncatingTail, TextAlignment::Center);
   }
   void touchesBegan(const TouchSet&, const Event*) override {}
   void touchesMoved(const TouchSet&, const Event*) override {}

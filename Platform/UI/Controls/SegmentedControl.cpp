@@ -137,14 +137,43 @@ void SegmentedControl::didEndTracking(const Point& p, bool inside) {
   }
 }
 
-void SegmentedControl::drawRect(const Rect& rect) {
+Rect SegmentedControl::cellOfSegment(int segment) const {
+  const Rect frame = bounds().insetBy(0.5, 0.5);
+  const double w = frame.size.width / double(segments_.size());
+  return {frame.origin.x + w * segment, frame.origin.y, w, frame.size.height};
+}
+
+DrawnText SegmentedControl::titleOfSegment(int segment, const Color& color) const {
+  const Rect cell = cellOfSegment(segment);
+  TextLayout::Options o;
+  o.maxWidth = cell.size.width - 8;
+  o.maxLines = 1;
+  o.lineBreakMode = LineBreakMode::TruncatingTail;
+  o.alignment = TextAlignment::Center;
+  o.defaultColor = color;
+  TextLayout layout(segments_[std::size_t(segment)].title, font_, o);
+  const Rect box{cell.origin.x + 4, cell.midY() - layout.size().height / 2, cell.size.width - 8,
+                 layout.size().height};
+  return {std::move(layout), box, box};
+}
+
+std::vector<DrawnText> SegmentedControl::drawnTexts() {
+  std::vector<DrawnText> texts;
+  for (int i = 0; i < numberOfSegments(); ++i) {
+    if (!segments_[std::size_t(i)].image) {
+      texts.push_back(titleOfSegment(i, tintColor()));
+    }
+  }
+  return texts;
+}
+
+void SegmentedControl::drawRect(const Rect&) {
   DrawingContext* ctx = DrawingContext::current();
   if (segments_.empty()) {
     return;
   }
   const Color tint = tintColor();
-  const Rect frame = rect.insetBy(0.5, 0.5);
-  const double w = frame.size.width / double(segments_.size());
+  const Rect frame = bounds().insetBy(0.5, 0.5);
   ctx->saveGState();
   if (!isEnabled()) {
     ctx->setAlpha(0.5);
@@ -155,7 +184,7 @@ void SegmentedControl::drawRect(const Rect& rect) {
   ctx->clip();
   for (int i = 0; i < numberOfSegments(); ++i) {
     const Segment& s = segments_[std::size_t(i)];
-    const Rect cell{frame.origin.x + w * i, frame.origin.y, w, frame.size.height};
+    const Rect cell = cellOfSegment(i);
     const bool selected = i == selected_ && !momentary_;
     if (selected) {
       ctx->setFillColor(tint);
@@ -170,15 +199,7 @@ void SegmentedControl::drawRect(const Rect& rect) {
       s.image->imageWithTintColor(fg)->drawInRect(
           {cell.midX() - is.width / 2, cell.midY() - is.height / 2, is.width, is.height});
     } else {
-      TextLayout::Options o;
-      o.maxWidth = cell.size.width - 8;
-      o.maxLines = 1;
-      o.lineBreakMode = LineBreakMode::TruncatingTail;
-      o.alignment = TextAlignment::Center;
-      o.defaultColor = fg;
-      const TextLayout layout(s.title, font_, o);
-      layout.draw(
-          *ctx, {cell.origin.x + 4, cell.midY() - layout.size().height / 2, cell.size.width - 8, layout.size().height});
+      titleOfSegment(i, fg).draw(*ctx);
     }
     if (i > 0) {
       ctx->setFillColor(tint);

@@ -3,6 +3,7 @@
 #include "Platform/UI/Controls/Control.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Drawing/Image.h"
+#include "Platform/UI/Text/DrawnText.h"
 
 #include <QStringList>
 
@@ -12,7 +13,7 @@ namespace ui {
 
 // A row of equal segments, each a title or an image; one is selected (or none, -1). A touch that ends on
 // another segment selects it and sends value-changed; a momentary control selects nothing.
-class SegmentedControl : public Control {
+class SegmentedControl : public Control, public DrawsText {
  public:
   static constexpr int kNoSegment = -1;
 
@@ -44,6 +45,7 @@ class SegmentedControl : public Control {
   [[nodiscard]] int segmentAtPoint(const Point& p) const;
   [[nodiscard]] Size sizeThatFits(const Size& size) const override;
   void drawRect(const Rect& rect) override;
+  [[nodiscard]] std::vector<DrawnText> drawnTexts() override;
   void tintColorDidChange() override { setNeedsDisplay(); }
 
  protected:
@@ -55,6 +57,10 @@ class SegmentedControl : public Control {
     Image::Ptr image;
     bool enabled = true;
   };
+  [[nodiscard]] Rect cellOfSegment(int segment) const;
+  // A title centred on its segment, on one line shortened with "…".
+  [[nodiscard]] DrawnText titleOfSegment(int segment, const Color& color) const;
+
   std::vector<Segment> segments_;
   int selected_ = kNoSegment;
   bool momentary_ = false;

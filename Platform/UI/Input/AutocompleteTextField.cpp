@@ -1,7 +1,9 @@
 #include "Platform/UI/Input/AutocompleteTextField.h"
 
-#include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/TextMetrics.h"
+
+#include <algorithm>
 
 namespace ui {
 
@@ -93,17 +95,38 @@ void AutocompleteTextField::layoutSubviews() {
   TextField::layoutSubviews();
 }
 
-void AutocompleteTextField::drawTextInRect(const Rect& rect) {
-  TextField::drawTextInRect(rect);
+std::optional<DrawnText> AutocompleteTextField::suggestionInRect(const Rect& rect) const {
   if (suggestion_.isEmpty() || isSecureTextEntry()) {
-    return;
+    return std::nullopt;
   }
   const auto& metrics = TextMetrics::current();
   const double typed = metrics.width(displayText(), font());
   const double h = metrics.lineHeight(font());
-  StringDrawing::drawInRect(
+  return DrawnText::inRect(
       suggestion_, {rect.minX() + typed, rect.minY() + (rect.height() - h) / 2, std::max(0.0, rect.width() - typed), h},
       font(), completionColor_, LineBreakMode::Clip, TextAlignment::Left);
+}
+
+void AutocompleteTextField::drawTextInRect(const Rect& rect) {
+  TextField::drawTextInRect(rect);
+  auto* ctx = DrawingContext::current();
+  const auto suggestion = suggestionInRect(rect);
+  if (ctx && suggestion) {
+    suggestion->draw(*ctx);
+  }
+}
+
+std::vector<DrawnText> AutocompleteTextField::drawnTexts() {
+  if (!hasText()) {
+    return {};
+  }
+  // The rectangle TextField::drawRect hands to drawTextInRect.
+  const Rect b = bounds();
+  const auto suggestion = suggestionInRect(isEditing() ? editingRectForBounds(b) : textRectForBounds(b));
+  if (!suggestion) {
+    return {};
+  }
+  return {*suggestion};
 }
 
 }  // namespace ui

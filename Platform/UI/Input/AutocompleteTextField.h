@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Platform/UI/Input/TextField.h"
+#include "Platform/UI/Text/DrawnText.h"
+
+#include <optional>
 
 namespace ui {
 
@@ -16,7 +19,7 @@ class AutocompleteDataSource {
 
 // A text field that asks its completion source for a suggestion whenever its text changes and shows the
 // suggested rest in grey right after the typed text. Return, or moving the caret to the end, accepts it.
-class AutocompleteTextField : public TextField {
+class AutocompleteTextField : public TextField, public DrawsText {
  public:
   using Ptr = std::shared_ptr<AutocompleteTextField>;
 
@@ -42,9 +45,13 @@ class AutocompleteTextField : public TextField {
   void moveCaret(int direction) override;
   bool resignFirstResponder() override;
   void drawTextInRect(const Rect& rect) override;
+  // The suggestion; the typed text is checked as any field's.
+  [[nodiscard]] std::vector<DrawnText> drawnTexts() override;
   void layoutSubviews() override;
 
  private:
+  // The suggested rest, clipped at the field's end, right after the text typed into `rect`.
+  [[nodiscard]] std::optional<DrawnText> suggestionInRect(const Rect& rect) const;
   void refresh();
   void ensureSetUp();
 

@@ -1,7 +1,6 @@
 #include "Platform/UI/Input/PickerView.h"
 
 #include "Platform/UI/Drawing/DrawingContext.h"
-#include "Platform/UI/Text/StringDrawing.h"
 
 #include <algorithm>
 
@@ -142,13 +141,13 @@ Rect PickerView::rectForComponent(int component) {
   return {x, 0, w, bounds().height()};
 }
 
-void PickerView::drawRect(const Rect&) {
-  auto* ctx = DrawingContext::current();
-  if (!ctx) {
-    return;
-  }
+std::vector<DrawnText> PickerView::rowTitles(bool wholeRowsOnly) {
+  std::vector<DrawnText> titles;
   load();
   auto d = delegate();
+  if (!d) {
+    return titles;
+  }
   const Rect b = bounds();
   for (int c = 0; c < static_cast<int>(rows_.size()); ++c) {
     const Rect area = rectForComponent(c);
@@ -157,14 +156,31 @@ void PickerView::drawRect(const Rect&) {
     const double middle = b.midY() - rh / 2;
     const int reach = static_cast<int>(b.height() / rh / 2) + 1;
     for (int r = std::max(0, sel - reach); r < std::min(rows_[static_cast<std::size_t>(c)], sel + reach + 1); ++r) {
-      const QString title = d ? d->titleForRow(*this, r, c) : QString();
+      const double top = middle + (r - sel) * rh;
+      if (wholeRowsOnly && (top < b.minY() || top + rh > b.maxY())) {
+        continue;
+      }
       const Color colour = r == sel ? Color::black() : Color::colorWithWhite(0.6);
-      StringDrawing::drawInRect(title,
-                                {area.minX() + 4, middle + (r - sel) * rh + (rh - font_.lineHeight()) / 2,
-                                 area.width() - 8, font_.lineHeight()},
-                                font_, colour, LineBreakMode::TruncatingTail, TextAlignment::Center);
+      titles.push_back(DrawnText::inRect(
+          d->titleForRow(*this, r, c),
+          {area.minX() + 4, top + (rh - font_.lineHeight()) / 2, area.width() - 8, font_.lineHeight()}, font_, colour,
+          LineBreakMode::TruncatingTail, TextAlignment::Center));
     }
   }
+  return titles;
+}
+
+std::vector<DrawnText> PickerView::drawnTexts() { return rowTitles(true); }
+
+void PickerView::drawRect(const Rect&) {
+  auto* ctx = DrawingContext::current();
+  if (!ctx) {
+    return;
+  }
+  for (const DrawnText& title : rowTitles(false)) {
+    title.draw(*ctx);
+  }
+  const Rect b = bounds();
   if (showsSelectionIndicator_) {
     ctx->setFillColor(Color::colorWithWhite(0.8));
     ctx->fillRect({0, b.midY() - DefaultRowHeight / 2, b.width(), 0.5});

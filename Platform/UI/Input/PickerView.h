@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/View.h"
 
@@ -31,7 +32,7 @@ class PickerViewDelegate {
 
 // Side-by-side wheels of rows, each with one selected row in the middle band. Changing a wheel by hand
 // (spinning it) tells the delegate; selecting by code does not.
-class PickerView : public View {
+class PickerView : public View, public DrawsText {
  public:
   using Ptr = std::shared_ptr<PickerView>;
 
@@ -62,9 +63,12 @@ class PickerView : public View {
   [[nodiscard]] Rect rectForComponent(int component);
 
   void drawRect(const Rect& rect) override;
+  // The rows that show whole; those the wheel turns past its edges are cut as a scrolled list's are.
+  [[nodiscard]] std::vector<DrawnText> drawnTexts() override;
 
  private:
   void load();
+  [[nodiscard]] std::vector<DrawnText> rowTitles(bool wholeRowsOnly);
 
   std::weak_ptr<PickerViewDataSource> dataSource_;
   std::weak_ptr<PickerViewDelegate> delegate_;

@@ -1,6 +1,7 @@
 #include "Platform/UI/Text/StringDrawing.h"
 
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
 #include "Platform/UI/Text/TextLayout.h"
 #include "Platform/UI/Text/TextMetrics.h"
@@ -92,46 +93,22 @@ Rect StringDrawing::boundingRect(const QString& text, const Size& size, unsigned
 }
 
 void StringDrawing::drawAtPoint(const QString& text, const Point& point, const Font& font, const Color& color) {
-  DrawingContext* ctx = DrawingContext::current();
-  if (ctx == nullptr) {
-    return;
+  if (DrawingContext* ctx = DrawingContext::current()) {
+    DrawnText::atPoint(text, point, font, color).draw(*ctx);
   }
-  TextLayout::Options o;
-  o.defaultColor = color;
-  const TextLayout layout(text, font, o);
-  layout.draw(*ctx, {point, {std::ceil(layout.size().width) + 1, std::ceil(layout.size().height) + 1}});
 }
 
 void StringDrawing::drawInRect(const QString& text, const Rect& rect, const Font& font, const Color& color,
                                LineBreakMode lineBreakMode, TextAlignment alignment) {
-  DrawingContext* ctx = DrawingContext::current();
-  if (ctx == nullptr) {
-    return;
+  if (DrawingContext* ctx = DrawingContext::current()) {
+    DrawnText::inRect(text, rect, font, color, lineBreakMode, alignment).draw(*ctx);
   }
-  TextLayout::Options o;
-  o.maxWidth = rect.width();
-  o.lineBreakMode = lineBreakMode;
-  o.alignment = alignment;
-  o.defaultColor = color;
-  TextLayout(text, font, o).draw(*ctx, rect);
 }
 
 void StringDrawing::drawInRect(const AttributedString& text, const Rect& rect) {
-  DrawingContext* ctx = DrawingContext::current();
-  if (ctx == nullptr) {
-    return;
+  if (DrawingContext* ctx = DrawingContext::current()) {
+    DrawnText::inRect(text, rect).draw(*ctx);
   }
-  TextLayout::Options o;
-  o.maxWidth = rect.width();
-  const auto& first = text.attributesAtIndex(0);
-  if (first.lineBreakMode) {
-    o.lineBreakMode = *first.lineBreakMode;
-  }
-  if (first.alignment) {
-    o.alignment = *first.alignment;
-  }
-  o.lineSpacing = first.lineSpacing;
-  TextLayout(text, o).draw(*ctx, rect);
 }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Lists/ScrollView.h"
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Label.h"
 
@@ -24,6 +25,8 @@ QString className(const std::type_info& type) {
   if (name.startsWith(QLatin1String("ui::"))) {
     name.remove(0, 4);
   }
+  // A view private to its file is named by its class alone.
+  name.remove(QLatin1String("(anonymous namespace)::"));
   return name;
 }
 
@@ -80,20 +83,25 @@ struct Walk {
   }
 
   void checkText(View& view, const std::optional<Rect>& clip) {
-    Rect ink;
-    QString text;
     if (const auto* label = dynamic_cast<const Label*>(&view)) {
       if (label->textColor().isInvisible() && !label->attributedText()) {
         return;
       }
-      ink = label->textInkBounds();
-      text = label->text();
+      checkInk(view, clip, label->text(), label->textInkBounds(), view.bounds());
     } else if (const auto* field = dynamic_cast<const TextField*>(&view)) {
-      ink = field->textInkBounds();
-      text = field->hasText() ? field->displayText() : field->placeholder();
-    } else {
-      return;
+      checkInk(view, clip, field->hasText() ? field->displayText() : field->placeholder(), field->textInkBounds(),
+               view.bounds());
     }
+    // A field that draws more than its line (a suggestion) reports that part too.
+    if (auto* drawing = dynamic_cast<DrawsText*>(&view)) {
+      for (const DrawnText& drawn : drawing->drawnTexts()) {
+        checkInk(view, clip, drawn.text(), drawn.inkBounds(), view.bounds().intersection(drawn.clip));
+      }
+    }
+  }
+
+  // `box`: where the view's drawing of this text ends, in its own coordinates.
+  void checkInk(View& view, const std::optional<Rect>& clip, const QString& text, const Rect& ink, const Rect& box) {
     if (ink.isEmpty()) {
       return;
     }
@@ -101,7 +109,7 @@ struct Walk {
     if (!view.convertRectToView(ink, &root).intersects(window)) {
       return;
     }
-    Rect shown = view.bounds();
+    Rect shown = box;
     if (clip) {
       shown = shown.intersection(view.convertRectFromView(*clip, &root));
     }

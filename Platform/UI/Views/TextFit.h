@@ -12,8 +12,9 @@
 namespace ui {
 
 // Text a person sees cut: a label's (a button's title included) or a text field's glyphs, laid out in their
-// font at their view's width as the view draws them, reaching past what shows of the view: its own box (its
-// drawing ends there) or the box of an ancestor that clips. Not cuts, by design: a line shortened with "…" or
+// font at their view's width as the view draws them, or any text a view draws itself (DrawsText: each piece in
+// the box it is drawn into), reaching past what shows of the view: its own box (its drawing ends there), the
+// box a piece is clipped to, or the box of an ancestor that clips. Not cuts, by design: a line shortened with "…" or
 // lines left out by the line limit (the glyphs drawn are whole), text scrolled past a scroll view's edge or
 // the window's, text wholly clipped away, hidden or transparent views and their subviews, and text views
 // (their text scrolls).

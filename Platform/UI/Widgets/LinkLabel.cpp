@@ -4,7 +4,6 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
-#include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Text/TextMetrics.h"
 
 #include <algorithm>
@@ -324,24 +323,15 @@ bool LinkLabel::tapAtPoint(const Point& point) {
   return true;
 }
 
-void LinkLabel::drawRect(const Rect&) {
-  auto* ctx = DrawingContext::current();
-  if (!ctx) {
-    return;
-  }
+std::vector<LinkLabel::Run> LinkLabel::textRuns() {
+  std::vector<Run> runs;
   const Layout& layout = currentLayout();
   const double dy = verticalOffset(layout);
-  const double ascent = TextMetrics::current().ascender(font_);
   // Runs of plain text on one line with one colour are drawn together.
   std::size_t i = 0;
   while (i < layout.items.size()) {
     const Item& first = layout.items[i];
     if (!first.emoji.isEmpty()) {
-      if (lookup_) {
-        if (auto image = lookup_(first.emoji)) {
-          image->drawInRect(first.frame.offsetBy(0, dy));
-        }
-      }
       ++i;
       continue;
     }
@@ -353,15 +343,47 @@ void LinkLabel::drawRect(const Rect&) {
       ++j;
     }
     const Item& last = layout.items[j - 1];
-    const QString run = text_.mid(first.start, last.start + last.length - first.start);
-    const Color colour = isLink ? linkColor_ : textColor_;
-    StringDrawing::drawAtPoint(run, {first.frame.minX(), first.frame.minY() + dy}, font_, colour);
-    if (isLink) {
-      ctx->setFillColor(colour);
-      ctx->fillRect(
-          {first.frame.minX(), first.frame.minY() + dy + ascent + 1.5, last.frame.maxX() - first.frame.minX(), 0.5});
-    }
+    runs.push_back({DrawnText::atPoint(text_.mid(first.start, last.start + last.length - first.start),
+                                       {first.frame.minX(), first.frame.minY() + dy}, font_,
+                                       isLink ? linkColor_ : textColor_),
+                    isLink, last.frame.maxX() - first.frame.minX()});
     i = j;
+  }
+  return runs;
+}
+
+std::vector<DrawnText> LinkLabel::drawnTexts() {
+  std::vector<DrawnText> texts;
+  for (Run& run : textRuns()) {
+    texts.push_back(std::move(run.text));
+  }
+  return texts;
+}
+
+void LinkLabel::drawRect(const Rect&) {
+  auto* ctx = DrawingContext::current();
+  if (!ctx) {
+    return;
+  }
+  const Layout& layout = currentLayout();
+  const double dy = verticalOffset(layout);
+  if (lookup_) {
+    for (const Item& item : layout.items) {
+      if (!item.emoji.isEmpty()) {
+        if (auto image = lookup_(item.emoji)) {
+          image->drawInRect(item.frame.offsetBy(0, dy));
+        }
+      }
+    }
+  }
+  const double ascent = TextMetrics::current().ascender(font_);
+  for (const Run& run : textRuns()) {
+    run.text.draw(*ctx);
+    if (run.link) {
+      const Point origin = run.text.rect.origin;
+      ctx->setFillColor(linkColor_);
+      ctx->fillRect({origin.x, origin.y + ascent + 1.5, run.width, 0.5});
+    }
   }
 }
 

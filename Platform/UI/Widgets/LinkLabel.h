@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Drawing/Image.h"
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/TextStyle.h"
 #include "Platform/UI/Views/View.h"
 
@@ -36,7 +37,7 @@ class LinkLabelDelegate {
 // tokens (matched by a pattern) drawn as pictures from a token-to-image table. It lays out by grapheme
 // clusters (an emoticon takes a square of the line height), so its preferred size and the link under a
 // point follow exactly what it draws.
-class LinkLabel : public View {
+class LinkLabel : public View, public DrawsText {
  public:
   using Ptr = std::shared_ptr<LinkLabel>;
   using ImageLookup = std::function<Image::Ptr(const QString& imageName)>;
@@ -82,6 +83,7 @@ class LinkLabel : public View {
   bool tapAtPoint(const Point& point);
 
   void drawRect(const Rect& rect) override;
+  [[nodiscard]] std::vector<DrawnText> drawnTexts() override;
 
  private:
   struct Item {
@@ -95,6 +97,12 @@ class LinkLabel : public View {
     std::vector<Item> items;
     Size size;
   };
+  // Text between emoticons on one line, all link or none; a link is underlined across its width.
+  struct Run {
+    DrawnText text;
+    bool link = false;
+    double width = 0;
+  };
 
   void changed();
   void detectLinks();
@@ -102,6 +110,7 @@ class LinkLabel : public View {
   [[nodiscard]] double verticalOffset(const Layout& layout) const;
   [[nodiscard]] const Layout& currentLayout();
   [[nodiscard]] std::optional<LabelLink> linkAtIndex(int index) const;
+  [[nodiscard]] std::vector<Run> textRuns();
 
   std::weak_ptr<LinkLabelDelegate> delegate_;
   QString text_;

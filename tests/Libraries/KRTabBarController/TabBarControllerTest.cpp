@@ -4,6 +4,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/TextFit.h"
 #include "tests/support/UIDriver.h"
 
 #include <QStringList>
@@ -349,6 +350,39 @@ TEST_F(TabBarControllerTest, RendersImagesTitlesAndBadges) {
   EXPECT_TRUE(is(at(276.5, 613.5), Color::red()));
   EXPECT_TRUE(is(at(282, 613.5), bar));
   EXPECT_TRUE(is(at(51, 613), bar));
+}
+
+// An item draws its title and badge itself; the cut-text check sees both where they pass the item.
+TEST_F(TabBarControllerTest, TitlesAndBadgesPastTheItemAreCutText) {
+  allowCutText();
+  struct Case {
+    const char* kind;
+    double height;
+    QString title, badge;
+    QStringList cut;
+  };
+  const Case cases[] = {
+      {"title under its image", 60, "Home", "", {}},
+      {"title pushed past a low item's foot", 25, "Home", "", {"Home"}},
+      {"count badge", 60, "", "12", {}},
+      {"count badge taller than the item", 12, "", "12", {"12"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto item = std::make_shared<KRTabBarItem>(Rect{0, 0, 75, c.height});
+    item->setFinishedSelectedImage(nullptr, Image::imageWithColor(Color::blue(), {20, 20}));
+    item->setTitle(c.title);
+    item->setBadgeValue(c.badge);
+    window()->addSubview(item);
+    const auto cuts = TextFit::check(*window());
+    QStringList texts;
+    for (const auto& cut : cuts) {
+      texts << cut.text;
+      EXPECT_TRUE(cut.path.endsWith(QStringLiteral("KRTabBarItem"))) << cut.path.toStdString();
+    }
+    EXPECT_EQ(texts, c.cut) << TextFit::describe(cuts).toStdString();
+    item->removeFromSuperview();
+  }
 }
 
 TEST_F(TabBarControllerTest, TheListIsTheOwnersAndGoesWithIt) {

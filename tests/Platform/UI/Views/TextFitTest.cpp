@@ -1,17 +1,24 @@
 // The cut-text check over a view tree: what it reports, what it leaves alone by design, and how it names a view.
 
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Controls/SegmentedControl.h"
+#include "Platform/UI/Input/AutocompleteTextField.h"
+#include "Platform/UI/Input/PickerView.h"
 #include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/TextFit.h"
+#include "Platform/UI/Widgets/LinkLabel.h"
 #include "tests/support/UIDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <functional>
 
 using namespace ui;
 
@@ -94,6 +101,106 @@ TEST_F(TextFitTest, ReportsGlyphsPastTheirBoxAndLeavesWhatIsWholeByDesign) {
   // Given the height its font needs, the digits show whole.
   screen->subviews()[3]->setFrame({0, 50, 100, 20});
   EXPECT_EQ(cutTexts(TextFit::check(*window())), (QStringList{"title", "field", "clipped"}));
+}
+
+// One wheel of rows "a", "b", "c" at a chosen row height.
+class Wheel final : public PickerViewDataSource, public PickerViewDelegate {
+ public:
+  explicit Wheel(double rowHeight) : rowHeight_(rowHeight) {}
+  int numberOfComponentsInPickerView(PickerView&) override { return 1; }
+  int numberOfRowsInComponent(PickerView&, int) override { return 3; }
+  QString titleForRow(PickerView&, int row, int) override { return QString(QChar(u'a' + row)); }
+  double rowHeightForComponent(PickerView&, int) override { return rowHeight_; }
+
+ private:
+  double rowHeight_;
+};
+
+class Completion final : public AutocompleteDataSource {
+ public:
+  explicit Completion(QString rest) : rest_(std::move(rest)) {}
+  QString completionForPrefix(AutocompleteTextField&, const QString&, bool) override { return rest_; }
+
+ private:
+  QString rest_;
+};
+
+// Views that draw their text themselves, each made once with room for its text and once without: the second
+// is reported, named by its view, with the text it cuts.
+TEST_F(TextFitTest, TextAViewDrawsItselfIsCheckedInTheBoxItIsDrawnInto) {
+  allowCutText();
+  std::vector<std::shared_ptr<void>> keep;
+  struct Case {
+    const char* kind;
+    std::function<View::Ptr(bool fits)> make;
+    QString view;
+    QStringList cut;
+  };
+  const std::vector<Case> cases = {
+      {"link label lower than its line",
+       [](bool fits) {
+         auto l = std::make_shared<LinkLabel>(Rect{0, 0, 200, fits ? 10.0 : 6.0});
+         l->setFont(Font::systemFontOfSize(10));
+         l->setText(QStringLiteral("hello"));
+         return l;
+       },
+       "LinkLabel", {"hello"}},
+      {"segmented control lower than its titles",
+       [](bool fits) {
+         auto c = std::make_shared<SegmentedControl>(QStringList{"one", "two"});
+         c->setFont(Font::systemFontOfSize(10));
+         c->setFrame({0, 0, 100, fits ? 29.0 : 8.0});
+         return c;
+       },
+       "SegmentedControl", {"one", "two"}},
+      {"picker rows lower than their font",
+       [&keep](bool fits) {
+         auto wheel = std::make_shared<Wheel>(fits ? 20 : 10);
+         keep.push_back(wheel);
+         auto p = std::make_shared<PickerView>(Rect{0, 0, 100, fits ? 60.0 : 12.0});
+         p->setFont(Font::systemFontOfSize(fits ? 10 : 20));
+         p->setDataSource(wheel);
+         p->setDelegate(wheel);
+         return p;
+       },
+       "PickerView", {"a"}},
+      {"navigation title taller than the bar",
+       [](bool fits) {
+         auto bar = std::make_shared<NavigationBar>(Rect{0, 0, 320, NavigationBar::kHeight});
+         bar->setTitleTextAttributes(TextAttributes(Font::systemFontOfSize(fits ? 17 : 60)));
+         bar->setItems({std::make_shared<NavigationItem>(QStringLiteral("Title"))});
+         return bar;
+       },
+       "BarItemView", {"Title"}},
+      {"suggestion in a field lower than its line",
+       [&keep](bool fits) {
+         auto completion = std::make_shared<Completion>(QStringLiteral("cd"));
+         keep.push_back(completion);
+         auto f = std::make_shared<AutocompleteTextField>(Rect{0, 0, 100, fits ? 30.0 : 6.0});
+         f->setFont(Font::systemFontOfSize(10));
+         f->setText(QStringLiteral("ab"));
+         f->setAutocompleteDataSource(completion);
+         return f;
+       },
+       "AutocompleteTextField", {"ab", "cd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto fitting = c.make(true);
+    window()->addSubview(fitting);
+    const auto none = TextFit::check(*window());
+    EXPECT_TRUE(none.empty()) << TextFit::describe(none).toStdString();
+    fitting->removeFromSuperview();
+
+    auto cut = c.make(false);
+    window()->addSubview(cut);
+    const auto cuts = TextFit::check(*window());
+    EXPECT_EQ(cutTexts(cuts), c.cut) << TextFit::describe(cuts).toStdString();
+    for (const auto& found : cuts) {
+      EXPECT_TRUE(found.path.section(QStringLiteral(" > "), -1).startsWith(c.view)) << found.path.toStdString();
+    }
+    cut->removeFromSuperview();
+  }
 }
 
 TEST_F(TextFitTest, LineBoxGrowsALowBoxOnItsMiddle) {
