@@ -177,6 +177,8 @@ Tour::Outcome tabStop(Tour& tour, std::size_t index) {
 }
 
 // The topmost screen presented over the main interface, or none.
+void waitForPictures(Tour& tour, double seconds = 20);
+
 // Opens the first plain note (or the first saved chat) of the feed by touching its card, from the feed's root.
 Tour::Outcome feedNoteStop(Tour& tour, bool chatRecord) {
   const auto drawer = KRDrawerManager::shareManager();
@@ -214,6 +216,7 @@ Tour::Outcome feedNoteStop(Tour& tour, bool chatRecord) {
            (chatRecord || !detail->dataSourceAndDelegate()->comments().empty());
   }, 5);
   tour.settle();
+  waitForPictures(tour);
   return Tour::Outcome::Reached;
 }
 
@@ -492,7 +495,7 @@ std::shared_ptr<OMGroveViewController> openFirstGrove(Tour& tour, const Communit
 
 // Pictures the shown screen asked for: every network load of the image loader has ended (bounded), then their
 // fades run out.
-void waitForPictures(Tour& tour, double seconds = 20) {
+void waitForPictures(Tour& tour, double seconds) {
   const auto loader = net::ImageDownloader::sharedDownloader();
   (void)tour.waitFor([&] { return loader->networkLoadCount() == 0; }, seconds);
   tour.settle(0.5);
@@ -1020,11 +1023,23 @@ std::vector<Tour::Stop> Tour::stops() {
          if (!tour.waitFor([&] { return mainInterfaceShown(tour); })) {
            return tour.fail(QStringLiteral("the sign-in did not reach the main interface"));
          }
+         // The couple's profile comes a moment after the sign-in: the cover counts their days from it.
+         (void)tour.waitFor([] {
+           const auto lover = KRUserInfo::shareInfo()->lover();
+           return lover && !lover->fell_in_love_date().toString().isEmpty();
+         }, 20);
          tour.settle(1.5);
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       {QStringLiteral("tab-feed"), [](Tour& tour) { return tabStop(tour, 0); }},
-      {QStringLiteral("tab-community"), [](Tour& tour) { return tabStop(tour, 1); }},
+      {QStringLiteral("tab-community"),
+       [](Tour& tour) {
+         // The groves' banners come from the cloud store.
+         const Outcome reached = tabStop(tour, 1);
+         if (reached == Outcome::Reached) waitForPictures(tour);
+         return reached;
+       }},
       {QStringLiteral("tab-discover"), [](Tour& tour) { return tabStop(tour, 2); }},
       {QStringLiteral("tab-settings"), [](Tour& tour) { return tabStop(tour, 3); }},
       // With the partner's phone touring beside this one: a chat message each way, then a note each way, each
@@ -1038,11 +1053,22 @@ std::vector<Tour::Stop> Tour::stops() {
          const auto tabs = tabBarController(tour);
          const auto centre = tabs ? tabs->centerItem() : nullptr;
          if (!centre || centre->isHidden()) return Outcome::Skipped;
+         // The chat reads the phone's history once it has signed in to the chat server.
+         const auto client = clients::IMClient::sharedClient();
+         if (!tour.waitFor([&] { return client->messageStore() != nullptr; }, 30)) {
+           return tour.fail(QStringLiteral("the chat never signed in"));
+         }
          tour.tap(centre);
          if (!tour.waitFor([&] { return presentedIs<KRChatViewController>(tour); })) {
            return tour.fail(QStringLiteral("the centre item did not open the chat"));
          }
+         // A phone the run filled shows its conversation; a phone without history shows none.
+         (void)tour.waitFor([&] {
+           const auto chat = shownChat(tour);
+           return chat && !chat->dataSource().empty();
+         }, 10);
          tour.settle();
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       {QStringLiteral("composer"),
@@ -1254,7 +1280,8 @@ std::vector<Tour::Stop> Tour::stops() {
          const auto help = std::dynamic_pointer_cast<KRQuestionViewController>(
              std::dynamic_pointer_cast<ui::NavigationController>(tabs[3])->topViewController());
          if (ui::hasWebEngine() &&
-             !tour.waitFor([&] { return !help->webView()->isLoading() && help->webView()->frameCount() > 0; }, 30)) {
+             (!tour.waitFor([&] { return !help->webView()->isLoading() && help->webView()->frameCount() > 0; }, 30) ||
+              !waitForWebPictures(tour, *help->webView()))) {
            return tour.fail(QStringLiteral("the help page was not drawn"));
          }
          tour.settle();
@@ -1389,6 +1416,11 @@ std::vector<Tour::Stop> Tour::stops() {
          if (!tour.waitFor([&] { return all->selectedIndex() == 1; })) {
            return tour.fail(QStringLiteral("the segment did not switch to the anniversaries"));
          }
+         // The list reads the store off the main thread: the couple's anniversaries, once read.
+         const auto anniversaries = all->anniversaryViewController();
+         if (anniversaries && !tour.waitFor([&] { return !anniversaries->favoriteDataSource()->favoriteModels().empty(); }, 10)) {
+           return tour.fail(QStringLiteral("the anniversaries list stayed empty"));
+         }
          tour.settle();
          return Outcome::Reached;
        }},
@@ -1402,8 +1434,16 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the search did not open"));
          }
          tour.settle();
-         (void)tour.type(QStringLiteral("海"));
+         const auto search = topOfFeed<KRMemorySearchViewController>();
+         if (!tour.type(QStringLiteral("海"))) {
+           tour.tap(search->searchBar());
+           if (!tour.type(QStringLiteral("海"))) return tour.fail(QStringLiteral("the search bar took no text"));
+         }
+         if (!tour.waitFor([&] { return !search->resultArray().empty(); }, 10)) {
+           return tour.fail(QStringLiteral("the search found no note"));
+         }
          tour.settle();
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       {QStringLiteral("album"),
@@ -1811,7 +1851,9 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the web link did not open the in-app browser"));
          }
          if (ui::hasWebEngine() &&
-             !tour.waitFor([&] { return !page->webView()->isLoading() && page->webView()->frameCount() > 0; }, 30)) {
+             (!tour.waitFor([&] { return !page->webView()->isLoading() && page->webView()->frameCount() > 0; }, 30) ||
+              // The first frame can come before the page's text: one drawn after the load.
+              !waitForWebPictures(tour, *page->webView()))) {
            return tour.fail(QStringLiteral("the linked page was not drawn"));
          }
          tour.settle();
@@ -1863,6 +1905,8 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the companion row did not open the page with its weather"));
          }
          tour.settle(1.5);
+         // The films' posters.
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       // The chat with a conversation of every kind of message and an invitation, written into this phone's

@@ -8,7 +8,8 @@
 #
 #   --partner     the partner's phone too: a second window signed in as the other partner, or offscreen a
 #                 second tour at the same time, the two phones sending each other a chat message and a note
-#   --folder DIR  where the run keeps its data (default: ~/.local/share/korrin-run); it stays after the run
+#   --folder DIR  where the run keeps its data (default: ~/.local/share/korrin-run); it stays after the run, and
+#                 an offscreen tour starts again from the demo as seeded
 #
 # Ctrl-C, closing the windows or the end of the tour stops every service the run started.
 set -euo pipefail
@@ -20,7 +21,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --partner) partner=1 ;;
     --folder) [ $# -ge 2 ] || { echo "run.sh: --folder needs a folder" >&2; exit 2; }; folder=$2; shift ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -52,6 +53,14 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
+offscreen=0
+[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && offscreen=1
+# An offscreen tour shows the demo as seeded: it starts from new services, so the notes, messages and date plans
+# earlier tours made do not pile up. A windowed run keeps what was done in it.
+if [ "$offscreen" = 1 ]; then
+  for data in couple.db community.db; do rm -f "$folder/$data" "$folder/$data-wal" "$folder/$data-shm" "$folder/$data-journal"; done
+  rm -rf "$folder/chat" "$folder/push"
+fi
 ./build/release/standin/korrin-standin --all "$folder" --quiet >"$folder/standin.out" 2>"$folder/standin.log" &
 standin_pid=$!
 for _ in $(seq 1 300); do
@@ -75,7 +84,7 @@ seed_phone() {
     >/dev/null 2>>"$folder/standin.log" || echo "run.sh: the demo phone $1 was not filled; see $folder/standin.log" >&2
 }
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ "$offscreen" = 0 ]; then
   for entry in "${phones[@]}"; do
     set -- $entry
     seed_phone "$@"

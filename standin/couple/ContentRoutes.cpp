@@ -220,10 +220,31 @@ void registerContentRoutes(CoupleService& couple) {
                                {QLatin1String(kind), lovers})
                      ->value(QStringLiteral("n"));
                };
+               // The media inside the notes: a picture note's one, a picture set's each, a clip, a voice.
+               qint64 images = 0;
+               qint64 videos = 0;
+               qint64 voices = 0;
+               for (const auto& row : db.query("SELECT body FROM records WHERE kind = 'note' AND lovers_id = ? AND "
+                                               "deleted = 0",
+                                               {lovers})) {
+                 const QJsonObject body =
+                     QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+                 const QJsonObject resource = body.value(QStringLiteral("resource")).toObject();
+                 switch (body.value(QStringLiteral("resource_type")).toInt()) {
+                   case 2: images += 1; break;
+                   case 3: voices += 1; break;
+                   case 4: videos += 1; break;
+                   case 5: images += resource.value(QStringLiteral("images")).toArray().size(); break;
+                   default: break;
+                 }
+               }
                return Reply::ok(QJsonObject{{QStringLiteral("note_count"), count("note")},
                                             {QStringLiteral("favorite_count"), count("favorite")},
                                             {QStringLiteral("dating_count"), count("dating")},
                                             {QStringLiteral("comment_count"), count("comment")},
+                                            {QStringLiteral("image_count"), images},
+                                            {QStringLiteral("video_count"), videos},
+                                            {QStringLiteral("audio_count"), voices},
                                             {QStringLiteral("talk_count"), 0}});
              }));
 
@@ -371,8 +392,13 @@ void registerContentRoutes(CoupleService& couple) {
                  QJsonObject item = recordJSON(row);
                  item.insert(QStringLiteral("timestamp"), row.value(QStringLiteral("create_timestamp")));
                  if (item.contains(QStringLiteral("note_id"))) {
+                   // The replied note whole, as the service sends it: the centre shows its kind and text.
+                   const auto note = db.queryOne(
+                       "SELECT * FROM records WHERE kind = 'note' AND id = ? AND lovers_id = ? AND deleted = 0",
+                       {item.value(QStringLiteral("note_id")).toInteger(), row.value(QStringLiteral("lovers_id"))});
                    item.insert(QStringLiteral("msg_to_content"),
-                               QJsonObject{{QStringLiteral("id"), item.value(QStringLiteral("note_id"))}});
+                               note ? recordJSON(*note)
+                                    : QJsonObject{{QStringLiteral("id"), item.value(QStringLiteral("note_id"))}});
                  }
                  (item.value(QStringLiteral("type")).toInt(-1) == kMessageNotice ? notices : list).append(item);
                }

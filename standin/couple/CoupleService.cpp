@@ -95,9 +95,9 @@ void CoupleService::createSchema() {
         ('2014-02-15', '执子之手，与子偕老。', '诗经'),
         ('2014-02-16', '陪伴是最长情的告白。', '');
       INSERT INTO plugins(id, name, url, icon) VALUES
-        (1, 'weather', 'http://127.0.0.1/plugin/weather', 'plugin_weather'),
-        (2, 'sunshine', 'http://127.0.0.1/plugin/sunshine', 'plugin_sunshine'),
-        (3, 'mall', 'http://127.0.0.1/plugin/mall', 'plugin_mall');
+        (1, '天气', 'http://127.0.0.1/plugin/weather', 'plugin_weather'),
+        (2, '晨间问候', 'http://127.0.0.1/plugin/sunshine', 'plugin_sunshine'),
+        (3, '礼物小店', 'http://127.0.0.1/plugin/mall', 'plugin_mall');
       INSERT INTO qrnotes(code, body) VALUES ('demo', '{"content":"扫一扫，收下这份心意","resource_type":1}');
     )sql");
   }
@@ -283,6 +283,13 @@ QJsonObject CoupleService::userJSON(qint64 userId) {
   user.remove(QStringLiteral("im_pwd"));
   user.remove(QStringLiteral("location"));
   user.remove(QStringLiteral("city"));
+  // The phone reads a user's picture as one object; a user who never set one has none.
+  if (const QString path = user.value(QStringLiteral("avatar_path")).toString(); !path.isEmpty()) {
+    user.insert(QStringLiteral("avatar"), QJsonObject{{QStringLiteral("host"), user.value(QStringLiteral("avatar_host"))},
+                                                      {QStringLiteral("path"), path},
+                                                      {QStringLiteral("width"), user.value(QStringLiteral("avatar_width"))},
+                                                      {QStringLiteral("height"), user.value(QStringLiteral("avatar_height"))}});
+  }
   return user;
 }
 

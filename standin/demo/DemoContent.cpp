@@ -97,6 +97,23 @@ bool putMedia(CloudStore& store, QString* error) {
         demo_media::jpeg(demo_media::picture(i + 2, banner ? 750 : kPictureWidth, banner ? 300 : kPictureHeight)),
         QStringLiteral("image/jpeg"));
   }
+  for (int i = 0; i < kGroveKeys.size(); ++i) {
+    store.putObject(CloudStore::kCommunityBucket, kGroveKeys[i],
+                    demo_media::jpeg(demo_media::picture(i + 3, kAvatarSide, kAvatarSide)), QStringLiteral("image/jpeg"));
+  }
+  for (int i = 0; i < kCommunityAvatarKeys.size(); ++i) {
+    // Him, her, then the gardeners: a woman and a man.
+    store.putObject(CloudStore::kCommunityBucket, kCommunityAvatarKeys[i],
+                    demo_media::jpeg(demo_media::portrait(i + 1, kAvatarSide, i == 1 || i == 2)),
+                    QStringLiteral("image/jpeg"));
+  }
+  for (int i = 0; i < kAvatarKeys.size(); ++i) {
+    store.putObject(CloudStore::kNoteBucket, kAvatarKeys[i],
+                    demo_media::jpeg(demo_media::portrait(i == 0 ? 1 : 0, kAvatarSide, i == 1)),
+                    QStringLiteral("image/jpeg"));
+  }
+  store.putObject(CloudStore::kNoteBucket, kGroupPhotoKey,
+                  demo_media::jpeg(demo_media::couple(2, kPictureWidth, kPictureHeight)), QStringLiteral("image/jpeg"));
   const QByteArray voice = demo_media::voice(kVoiceSeconds, false, error);
   if (voice.isEmpty()) return false;
   store.putObject(CloudStore::kNoteBucket, kVoiceKey, voice, QStringLiteral("audio/mp4"));
@@ -209,12 +226,22 @@ void seedCouple(Database& db, const Ids& ids, const QString& host, const QDate& 
                    note(her, at(today, 0, 8), 2, described(picture(host, kPictureKeys[11]), "今天的早餐，和你一起"), 1),
                    at(today, 0, 8));
 
+  // Each comment also tells the note's owner in the notification centre, as the service does.
+  const auto replied = [&](qint64 owner, qint64 noteId, const QString& words, qint64 when) {
+    insertRecord(db, "message", ids, owner, 0,
+                 QJsonObject{{QStringLiteral("type"), 2}, {QStringLiteral("content"), words}, {QStringLiteral("note_id"), noteId}},
+                 when);
+  };
   comment(db, ids, her, firstFilm, QStringLiteral("下次换我请你看[/亲亲]"), at(today, -40, 22));
+  replied(him, firstFilm, QStringLiteral("下次换我请你看[/亲亲]"), at(today, -40, 22));
   comment(db, ids, him, trip, QStringLiteral("第五张最好看"), at(today, -24, 20));
+  replied(her, trip, QStringLiteral("第五张最好看"), at(today, -24, 20));
   const qint64 question =
       db.queryOne("SELECT MAX(id) AS id FROM records WHERE kind = 'comment'")->value(QStringLiteral("id")).toInteger();
   comment(db, ids, her, trip, QStringLiteral("那张我闭眼了！"), at(today, -24, 21), question);
+  replied(him, trip, QStringLiteral("那张我闭眼了！"), at(today, -24, 21));
   comment(db, ids, him, todayNote, QStringLiteral("明天我来做"), at(today, 0, 9));
+  replied(her, todayNote, QStringLiteral("明天我来做"), at(today, 0, 9));
 
   // Anniversaries: the first day, yearly, and the first date, every hundred days.
   const auto anniversary = [&](qint64 owner, int days, int type, const char* description) {
@@ -246,8 +273,15 @@ void seedCouple(Database& db, const Ids& ids, const QString& host, const QDate& 
   dating(her, -24, "4", "西湖", "穿舒服的鞋", "走了两万步，脚疼但很开心。",
          QJsonArray{picture(host, kPictureKeys[3]), picture(host, kPictureKeys[5])});
 
-  db.change("UPDATE lovers SET fell_in_love_date = ? WHERE id = ?",
-            {today.addDays(-40).toString(QStringLiteral("yyyy-MM-dd")), ids.loversId});
+  db.change("UPDATE lovers SET fell_in_love_date = ?, settings = ? WHERE id = ?",
+            {today.addDays(-40).toString(QStringLiteral("yyyy-MM-dd")),
+             compact(QJsonObject{{QStringLiteral("group_photo"), compact(picture(host, kGroupPhotoKey))},
+                                 {QStringLiteral("declaration"), QStringLiteral("一起看遍四季，慢慢变老")}}),
+             ids.loversId});
+  for (const auto& [user, key] : {std::pair{him, kAvatarKeys[0]}, std::pair{her, kAvatarKeys[1]}}) {
+    db.change("UPDATE users SET avatar_host = ?, avatar_path = ?, avatar_width = ?, avatar_height = ? WHERE id = ?",
+              {host, key, kAvatarSide, kAvatarSide, user});
+  }
   // Both birthdays ahead within the month, so the memories count down to them.
   db.change("UPDATE users SET birthday = ? WHERE id = ?",
             {QDate(1996, 1, 1).addDays(today.addDays(12).dayOfYear() - 1).toString(QStringLiteral("yyyy-MM-dd")), him});
@@ -282,6 +316,17 @@ void seedCommunity(Database& db, const Ids& ids, const QString& host, qint64 now
       {ids.communityMan, QStringLiteral("第一次做饭给她吃"), QStringLiteral("番茄炒蛋咸了，她还是吃完了。"), one,
        now - 9000, now - 9000});
   db.change("UPDATE banners SET image_host = ? WHERE image_host = ''", {host});
+  for (int i = 0; i < kGroveKeys.size(); ++i) {
+    db.change("UPDATE groves SET head_pic_host = ?, head_pic_path = ? WHERE id = ? AND head_pic_path = ''",
+              {host, kGroveKeys[i], i + 1});
+  }
+  const qint64 users[] = {ids.communityMan, ids.communityWoman, 1, 2};
+  for (int i = 0; i < kCommunityAvatarKeys.size(); ++i) {
+    QJsonObject avatar = image(kCommunityAvatarKeys[i]);
+    avatar.insert(QStringLiteral("width"), kAvatarSide);
+    avatar.insert(QStringLiteral("height"), kAvatarSide);
+    db.change("UPDATE users SET avatar = ? WHERE id = ? AND avatar = ''", {compact(avatar), users[i]});
+  }
 }
 
 void moveHosts(Database& couple, Database& community, qint64 loversId, const QString& noteHost,
@@ -303,12 +348,30 @@ void moveHosts(Database& couple, Database& community, qint64 loversId, const QSt
                     {from, to, loversId, from});
     }
   }
+  if (!oldNote.isEmpty() && oldNote != noteHost) {
+    couple.change("UPDATE users SET avatar_host = ? WHERE lovers_id = ? AND avatar_host = ?", {noteHost, loversId, oldNote});
+    // The cover photo is a JSON text inside the couple's settings.
+    if (const auto row = couple.queryOne("SELECT settings FROM lovers WHERE id = ?", {loversId})) {
+      QJsonObject settings =
+          QJsonDocument::fromJson(row->value(QStringLiteral("settings")).toString().toUtf8()).object();
+      QJsonObject photo =
+          QJsonDocument::fromJson(settings.value(QStringLiteral("group_photo")).toString().toUtf8()).object();
+      if (photo.value(QStringLiteral("host")).toString() == oldNote) {
+        photo.insert(QStringLiteral("host"), noteHost);
+        settings.insert(QStringLiteral("group_photo"), compact(photo));
+        couple.change("UPDATE lovers SET settings = ? WHERE id = ?", {compact(settings), loversId});
+      }
+    }
+  }
   if (!oldCommunity.isEmpty() && oldCommunity != communityHost) {
     community.change("UPDATE trees SET resource = replace(resource, ?, ?) WHERE instr(resource, ?) > 0",
                      {quoted(oldCommunity), quoted(communityHost), quoted(oldCommunity)});
     community.change("UPDATE buds SET resource = replace(resource, ?, ?) WHERE instr(resource, ?) > 0",
                      {quoted(oldCommunity), quoted(communityHost), quoted(oldCommunity)});
     community.change("UPDATE banners SET image_host = ? WHERE image_host = ?", {communityHost, oldCommunity});
+    community.change("UPDATE groves SET head_pic_host = ? WHERE head_pic_host = ?", {communityHost, oldCommunity});
+    community.change("UPDATE users SET avatar = replace(avatar, ?, ?) WHERE instr(avatar, ?) > 0",
+                     {quoted(oldCommunity), quoted(communityHost), quoted(oldCommunity)});
   }
   couple.change("INSERT OR REPLACE INTO demo_hosts(bucket, host) VALUES(?, ?), (?, ?)",
                 {CloudStore::kNoteBucket, noteHost, CloudStore::kCommunityBucket, communityHost});

@@ -35,6 +35,17 @@ inline const QString kVideoKey = QStringLiteral("demo/video.mp4");
 inline const QStringList kCommunityPictureKeys{QStringLiteral("demo/c01.jpg"), QStringLiteral("demo/c02.jpg"),
                                                QStringLiteral("demo/c03.jpg"), QStringLiteral("banner/1.jpg"),
                                                QStringLiteral("banner/2.jpg")};
+// In the community bucket: the groves' head pictures (groves 1 to 3), and the users' pictures: the demo man's,
+// the demo woman's and the two gardeners' (community users 1 and 2).
+inline const QStringList kGroveKeys{QStringLiteral("grove/1.jpg"), QStringLiteral("grove/2.jpg"),
+                                    QStringLiteral("grove/3.jpg")};
+inline const QStringList kCommunityAvatarKeys{QStringLiteral("avatar/him.jpg"), QStringLiteral("avatar/her.jpg"),
+                                              QStringLiteral("avatar/gardener-1.jpg"),
+                                              QStringLiteral("avatar/gardener-2.jpg")};
+// The partners' pictures (his, hers) and the couple's photo on the feed's cover.
+inline const QStringList kAvatarKeys{QStringLiteral("demo/avatar-him.jpg"), QStringLiteral("demo/avatar-her.jpg")};
+inline const QString kGroupPhotoKey = QStringLiteral("demo/together.jpg");
+constexpr int kAvatarSide = 300;
 constexpr int kPictureWidth = 960;
 constexpr int kPictureHeight = 720;
 constexpr int kVideoSide = 480;

@@ -150,6 +150,51 @@ QImage poster(int index, int width, int height) {
   return image;
 }
 
+QImage portrait(int index, int side, bool woman) {
+  QImage image(side, side, QImage::Format_RGB32);
+  QPainter p(&image);
+  const Palette& c = kPalettes[static_cast<std::size_t>(index) % kPalettes.size()];
+  QLinearGradient back(0, 0, 0, side);
+  back.setColorAt(0, QColor::fromRgb(c.skyTop));
+  back.setColorAt(1, QColor::fromRgb(c.skyBottom));
+  p.fillRect(image.rect(), back);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const double s = side;
+  // Hair behind the head (long for her), the face, then the shoulders in the palette's deep colour.
+  p.setBrush(QColor::fromRgb(0x3E2723));
+  if (woman) {
+    p.drawRoundedRect(QRectF(s * 0.27, s * 0.2, s * 0.46, s * 0.52), s * 0.2, s * 0.2);
+  } else {
+    p.drawEllipse(QPointF(s * 0.5, s * 0.37), s * 0.2, s * 0.19);
+  }
+  p.setBrush(QColor::fromRgb(0xFFE0C4));
+  p.drawEllipse(QPointF(s * 0.5, s * 0.42), s * 0.16, s * 0.18);
+  p.setBrush(QColor::fromRgb(c.nearHill));
+  p.drawRoundedRect(QRectF(s * 0.18, s * 0.66, s * 0.64, s * 0.5), s * 0.22, s * 0.22);
+  p.setBrush(QColor::fromRgb(0x3E2723));
+  for (const double x : {0.44, 0.56}) p.drawEllipse(QPointF(s * x, s * 0.42), s * 0.015, s * 0.02);
+  p.setBrush(QColor::fromRgb(c.heart));
+  p.drawPath(heartPath(QPointF(s * 0.5, s * 0.84), s * 0.12));
+  return image;
+}
+
+QImage couple(int index, int width, int height) {
+  QImage image = picture(index, width, height);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  // Two figures side by side on the near hill, seen from behind, under the scene's heart.
+  p.setBrush(QColor(40, 30, 50, 230));
+  for (int i = 0; i < 2; ++i) {
+    const double x = width * (0.43 + 0.14 * i);
+    const double r = height * (i == 0 ? 0.06 : 0.055);
+    p.drawEllipse(QPointF(x, height * 0.66 - r), r, r);
+    p.drawRoundedRect(QRectF(x - r * 1.3, height * 0.66, r * 2.6, height * 0.3), r, r);
+  }
+  return image;
+}
+
 QByteArray voice(double seconds, bool amr, QString* error) {
   media::AudioPcm pcm;
   pcm.sampleRate = amr ? media::AudioFile::kAmrSampleRate : 22050;

@@ -15,6 +15,10 @@ namespace standin::demo_media {
 // The shop's and the films' pictures: a product on a table, a film poster (portrait).
 [[nodiscard]] QImage goods(int index, int width, int height);
 [[nodiscard]] QImage poster(int index, int width, int height);
+// A user's picture: head and shoulders on the palette's sky, square.
+[[nodiscard]] QImage portrait(int index, int side, bool woman);
+// The couple's photo for the feed's cover: the two of them before the scene.
+[[nodiscard]] QImage couple(int index, int width, int height);
 
 // A hummed little tune of about `seconds`, as an AAC .m4a (notes) or AMR-NB (the chat's voice); empty on failure.
 [[nodiscard]] QByteArray voice(double seconds, bool amr, QString* error = nullptr);

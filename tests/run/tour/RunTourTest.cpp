@@ -312,11 +312,22 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
           << shot.stop << " at the icon of " << icon.stop;
     }
   }
-  // Over the main interface: the chat's grey page under the sky bar; the composer's white page with the typed
-  // note in dark strokes; the album picker's camera tile and its sky confirm button; back on the feed with its
-  // tab lit and no keyboard left over the list.
+  // Over the main interface: the chat's grey page under the sky bar with the phone's history, his sky bubbles on
+  // the right and her white ones on the left; the composer's white page with the typed note in dark strokes; the
+  // album picker's camera tile and its sky confirm button; back on the feed with its tab lit and no keyboard left
+  // over the list.
   EXPECT_TRUE(near(shots["chat"], 375, 20, sky));
-  EXPECT_TRUE(near(shots["chat"], 375, 700, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["chat"], 4, 700, QColor(242, 242, 242)));
+  int hisBubbles = 0;
+  int herBubbles = 0;
+  for (int y = 200; y < 1200; y += 2) {
+    for (int x = 0; x < 750; x += 2) {
+      hisBubbles += x >= 375 && near(shots["chat"], x, y, sky) ? 1 : 0;
+      herBubbles += x < 375 && shots["chat"].pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(hisBubbles, 1000);
+  EXPECT_GT(herBubbles, 1000);
   EXPECT_TRUE(near(shots["composer"], 375, 600, QColor(242, 242, 242)));
   int strokes = 0;
   for (int x = 20; x < 360; ++x) strokes += shots["composer"].pixelColor(x, 160).lightness() < 100 ? 1 : 0;
@@ -409,11 +420,18 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["memories-folded"], 375, 1200, QColor(240, 240, 240)));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 20, sky));
   EXPECT_TRUE(near(shots["anniversaries"], 375, 1000, QColor(242, 242, 242)));
+  // The couple's anniversaries listed rather than the empty list's line; the search's found note, a white card.
+  EXPECT_FALSE(near(shots["anniversaries"], 375, 506, QColor(242, 242, 242)));
+  EXPECT_TRUE(near(shots["memory-search"], 375, 220, Qt::white));
   EXPECT_TRUE(near(shots["album"], 740, 1300, QColor(242, 242, 242)));
   // Pictures drawn where pictures belong: the album's thumbnails, the mall's product, the feed's nine pictures and
   // its clip's first frame, the passed date's two pictures and the linked tree's; the clip in the album picker
   // and the composer, then playing full screen with no back button over its black top.
   EXPECT_GT(colourful(shots["album"], QRect(170, 260, 556, 556)), 0.5);
+  // The couple's photo on the feed's cover (the default's pale hearts are far less colourful), the companion
+  // page's first film poster.
+  EXPECT_GT(colourful(shots["tab-feed"], QRect(0, 140, 750, 400)), 0.7);
+  EXPECT_GT(colourful(shots["discover-companion"], QRect(30, 1100, 200, 230)), 0.5);
   EXPECT_GT(colourful(shots["mall"], QRect(0, 130, 750, 300)), 0.3);
   EXPECT_GT(colourful(shots["feed-pictures"], QRect(40, 450, 670, 550)), 0.5);
   EXPECT_GT(colourful(shots["feed-video"], QRect(140, 600, 470, 250)), 0.5);

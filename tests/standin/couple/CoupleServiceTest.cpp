@@ -105,6 +105,9 @@ TEST_F(CoupleStandin, TheCouplesDataBehavesLikeTheService) {
   const auto messages = request("GET", "/api/v3/user/" + me + "/message/", {{"count", "10"}});
   ASSERT_EQ(messages.data()["messages"].toArray().size(), 1);
   EXPECT_EQ(messages.data()["messages"][0]["type"].toInt(), 2);
+  // The message carries the note it answers, so the centre can show its kind and text.
+  EXPECT_EQ(messages.data()["messages"][0]["msg_to_content"]["id"].toInteger(), noteId);
+  EXPECT_EQ(messages.data()["messages"][0]["msg_to_content"]["resource_type"].toInt(), 1);
   EXPECT_EQ(request("GET", notePath, {{"page", "1"}, {"limit", "10"}}).data()["comments"].toArray().size(), 1);
 
   // Settings round trip, and a note of someone else's couple stays out of reach.
@@ -121,6 +124,36 @@ TEST_F(CoupleStandin, TheCouplesDataBehavesLikeTheService) {
   EXPECT_EQ(forbidden.status, 403);
   EXPECT_EQ(request("DELETE", QStringLiteral("/api/v2/note/%1/").arg(noteId), {}).ret(), 0);
   EXPECT_EQ(request("GET", QStringLiteral("/api/v2/note/%1/").arg(noteId), {}).status, 404);
+}
+
+TEST_F(CoupleStandin, TheStatisticsCountThePicturesClipsAndVoicesInsideTheNotes) {
+  token_ = signIn(1).data()["token"]["access_token"].toString();
+  const struct {
+    int type;
+    const char* resource;
+  } notes[] = {{1, R"({"content":"文字"})"},
+               {2, R"({"host":"h","path":"a.jpg"})"},
+               {5, R"({"images":[{"path":"b.jpg"},{"path":"c.jpg"},{"path":"d.jpg"}]})"},
+               {3, R"({"path":"v.m4a"})"},
+               {4, R"({"path":"c.mp4"})"},
+               {4, R"({"path":"d.mp4"})"}};
+  for (const auto& n : notes) {
+    service_->database().insert(
+        "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
+        "VALUES('note', ?, ?, 0, ?, 1, 1)",
+        {couple_.loversId, couple_.maleId,
+         QStringLiteral(R"({"resource_type":%1,"resource":%2})").arg(n.type).arg(QString::fromUtf8(n.resource))});
+  }
+  // A deleted picture note counts no more.
+  service_->database().insert(
+      "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp, deleted) "
+      "VALUES('note', ?, ?, 0, '{\"resource_type\":2}', 1, 1, 1)",
+      {couple_.loversId, couple_.maleId});
+  const auto stats = request("GET", QStringLiteral("/api/v2/user/%1/stats/").arg(couple_.maleId), {}).data();
+  EXPECT_EQ(stats["note_count"].toInt(), 6);
+  EXPECT_EQ(stats["image_count"].toInt(), 4);
+  EXPECT_EQ(stats["audio_count"].toInt(), 1);
+  EXPECT_EQ(stats["video_count"].toInt(), 2);
 }
 
 TEST_F(CoupleStandin, FaultsHitTheirPathsAsManyTimesAsOrdered) {

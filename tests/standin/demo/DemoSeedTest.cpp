@@ -128,11 +128,25 @@ TEST_F(DemoSeed, TheCoupleHasEveryKindOfRecordDatedFromTheRunsDay) {
     return bodyOf(row).value(QStringLiteral("comment_to_comment_id")).toString() != QLatin1String("0");
   })) << "a reply to a comment";
   EXPECT_FALSE(records(*set, "favorite").empty());
+  // Each partner hears of the other's comments in the notification centre, and has a picture.
   for (const qint64 user : {demo_.ids.maleId, demo_.ids.femaleId}) {
     EXPECT_TRUE(QDate::fromString(set->couple().userRow(user)->value(QStringLiteral("birthday")).toString(),
                                   QStringLiteral("yyyy-MM-dd"))
                     .isValid());
+    EXPECT_TRUE(std::ranges::any_of(records(*set, "message"), [user](const QJsonObject& row) {
+      return row.value(QStringLiteral("user_id")).toInteger() == user &&
+             bodyOf(row).value(QStringLiteral("type")).toInt() == 2 && bodyOf(row).value(QStringLiteral("note_id")).toInteger() > 0;
+    })) << user;
+    EXPECT_FALSE(set->couple().userJSON(user).value(QStringLiteral("avatar")).toObject().value(QStringLiteral("path")).toString().isEmpty());
   }
+  // The couple's cover photo and declaration, in the couple's settings as the phone writes them.
+  const QJsonObject settings = QJsonDocument::fromJson(
+      set->couple().database().queryOne("SELECT settings FROM lovers WHERE id = ?", {demo_.ids.loversId})
+          ->value(QStringLiteral("settings")).toString().toUtf8()).object();
+  EXPECT_EQ(QJsonDocument::fromJson(settings.value(QStringLiteral("group_photo")).toString().toUtf8())
+                .object().value(QStringLiteral("path")).toString(),
+            standin::demo_content::kGroupPhotoKey);
+  EXPECT_FALSE(settings.value(QStringLiteral("declaration")).toString().isEmpty());
 
   // Date plans: one ahead, one passed without a memory, one with words and pictures.
   int ahead = 0, bare = 0, remembered = 0;
@@ -171,7 +185,19 @@ TEST_F(DemoSeed, EveryMediumTheRecordsNameIsOnTheStoreAndDecodes) {
        set->community().database().query("SELECT resource FROM trees UNION ALL SELECT resource FROM buds")) {
     collectMedia(QJsonDocument::fromJson(row.value(QStringLiteral("resource")).toString().toUtf8()).object(), &media);
   }
-  ASSERT_GE(media.size(), 20);
+  for (const qint64 user : {demo_.ids.maleId, demo_.ids.femaleId}) collectMedia(set->couple().userJSON(user), &media);
+  // The community's pictures: the groves' heads and the users' own.
+  for (const QJsonObject& row : set->community().database().query("SELECT * FROM groves")) {
+    media.append({row.value(QStringLiteral("head_pic_host")).toString(), row.value(QStringLiteral("head_pic_path")).toString()});
+  }
+  for (const QJsonObject& row : set->community().database().query("SELECT id FROM users")) {
+    collectMedia(set->community().userJSON(row.value(QStringLiteral("id")).toInteger()), &media);
+  }
+  const QJsonObject settings = QJsonDocument::fromJson(
+      set->couple().database().queryOne("SELECT settings FROM lovers WHERE id = ?", {demo_.ids.loversId})
+          ->value(QStringLiteral("settings")).toString().toUtf8()).object();
+  collectMedia(QJsonDocument::fromJson(settings.value(QStringLiteral("group_photo")).toString().toUtf8()).object(), &media);
+  ASSERT_GE(media.size(), 30);
   const QJsonObject hosts = downloadHosts(*set);
   QSet<QString> checked;
   for (const auto& [host, key] : media) {
@@ -235,6 +261,13 @@ TEST_F(DemoSeed, ARestartSeedsNothingTwiceAndMovesTheAddressesToTheNewStore) {
     naming += body.contains(secondHost) ? 1 : 0;
   }
   EXPECT_GE(naming, 5);
+  for (const qint64 user : {demo_.ids.maleId, demo_.ids.femaleId}) {
+    EXPECT_EQ(second->couple().userRow(user)->value(QStringLiteral("avatar_host")).toString(), secondHost);
+  }
+  const QString settings =
+      second->couple().database().queryOne("SELECT settings FROM lovers WHERE id = ?", {demo_.ids.loversId})
+          ->value(QStringLiteral("settings")).toString();
+  EXPECT_TRUE(settings.contains(secondHost) && !settings.contains(firstHost)) << settings.toStdString();
   const auto video = second->couple().database().queryOne("SELECT href FROM qrcode_targets WHERE code = 'demovideo'");
   EXPECT_EQ(video->value(QStringLiteral("href")).toString(),
             QStringLiteral("http://%1/%2").arg(secondHost, standin::demo_content::kVideoKey));
