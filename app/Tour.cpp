@@ -1275,6 +1275,7 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the rank list did not open with its rows"));
          }
          tour.settle();
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       {QStringLiteral("settings-personalisation"),
@@ -1689,6 +1690,7 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the message button did not open the notification centre"));
          }
          tour.settle();
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       // A reply in the notification centre opens its bud, ready to answer it.
