@@ -1263,6 +1263,7 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the rank list did not open with its rows"));
          }
          tour.settle();
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       {QStringLiteral("settings-personalisation"),
@@ -1677,6 +1678,7 @@ std::vector<Tour::Stop> Tour::stops() {
            return tour.fail(QStringLiteral("the message button did not open the notification centre"));
          }
          tour.settle();
+         waitForPictures(tour);
          return Outcome::Reached;
        }},
       // A reply in the notification centre opens its bud, ready to answer it.
