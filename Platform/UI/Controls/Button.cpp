@@ -266,7 +266,13 @@ Size Button::titleSizeFor(double maxWidth) const {
 
 void Button::placeParts(const Rect& content, Rect& imageRect, Rect& titleRect) const {
   const Image::Ptr img = imageView_->image();
-  const Size imageSize = img ? img->size() : Size{};
+  Size imageSize = img ? img->size() : Size{};
+  // An image larger than the content is shown shrunk to fit it, as the phone's buttons do.
+  if (imageSize.width > 0 && imageSize.height > 0 &&
+      (imageSize.width > content.size.width || imageSize.height > content.size.height)) {
+    const double scale = std::max(0.0, std::min(content.size.width / imageSize.width, content.size.height / imageSize.height));
+    imageSize = {imageSize.width * scale, imageSize.height * scale};
+  }
   const double titleRoom = std::max(0.0, content.size.width - imageSize.width - titleInsets_.left - titleInsets_.right);
   Size titleSize = titleSizeFor(titleRoom);
   const auto hAlign = contentHorizontalAlignment();

@@ -186,6 +186,14 @@ TEST_F(MetricsFixture, ButtonPerStateValuesAndLayout) {
   b->setHighlighted(true);
   ASSERT_NE(b->imageView()->image(), nullptr);
   EXPECT_LT(b->imageView()->image()->cgImage().pixelColor(5, 5).blue(), 200);
+
+  // An image larger than the button shows shrunk to fit it, its shape kept, as a picture in a 30-pt bar item.
+  auto small = Button::buttonWithType(ButtonType::Custom);
+  small->setFrame({0, 0, 30, 30});
+  small->setImage(Image::imageWithColor(Color::blue(), {300, 150}), ControlStateNormal);
+  small->layoutIfNeeded();
+  EXPECT_EQ(small->imageView()->frame(), (Rect{0, 7.5, 30, 15}));
+  EXPECT_EQ(small->sizeThatFits({}), (Size{300, 150}));
 }
 
 TEST(Switch, TouchEndingInsideFlipsAndReportsBeforeUpInside) {
