@@ -203,18 +203,12 @@ def main():
 
     # Small images the cards measure and draw.
     cards = {
-        "feed_icon_comments": box(26, 22, (0.71, 0.71, 0.71)),
-        "feed_icon_memorial": box(18, 18, (1.0, 0.55, 0.6)),
-        "album_icon_comment": box(22, 22, (1.0, 1.0, 1.0)),
         "common_pic_loading_image_1": box(80, 80, (0.9, 0.9, 0.9)),
         "common_pic_loading_image_2": box(60, 60, (0.9, 0.9, 0.9)),
         "common_pic_boyhead": face(60, 0.55, 1.0),
         "common_pic_girlhead": face(60, 0.95, 1.0),
         "date_bg_waves_boy": waves(710, 200, (0.36, 0.82, 1.0)),
         "date_bg_waves_girl": waves(710, 200, (1.0, 0.68, 0.77)),
-        "date_btn_delete_normal": box(30, 30, (0.8, 0.8, 0.8)),
-        "date_icon_arrow": box(24, 40, (0.75, 0.75, 0.75)),
-        "video_next": box(40, 40, (0.75, 0.75, 0.75)),
         "common_notification_arrow": chevron(14, 22, (1.0, 1.0, 1.0)),
         # The drop-down menu: panels 153 and 125 points wide with the pointer centred or under the right button.
         "common_dropdown_middle": dropdown_panel(306, 60, 153),
