@@ -56,8 +56,9 @@ Button::Button(const Rect& frame, ButtonType type) : Control(frame), type_(type)
   titleLabel_ = std::make_shared<Label>();
   titleLabel_->setFont(Font::systemFontOfSize(15));
   titleLabel_->setLineBreakMode(LineBreakMode::TruncatingMiddle);
+  // Fills its rectangle, which is the image's own size unless the image had to shrink to fit the button.
   imageView_ = std::make_shared<ImageView>();
-  imageView_->setContentMode(ContentMode::Center);
+  imageView_->setContentMode(ContentMode::ScaleToFill);
   backgroundView_ = std::make_shared<ImageView>();
   setOpaque(false);
 }

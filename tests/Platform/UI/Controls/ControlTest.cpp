@@ -194,6 +194,14 @@ TEST_F(MetricsFixture, ButtonPerStateValuesAndLayout) {
   small->layoutIfNeeded();
   EXPECT_EQ(small->imageView()->frame(), (Rect{0, 7.5, 30, 15}));
   EXPECT_EQ(small->sizeThatFits({}), (Size{300, 150}));
+  auto window = std::make_shared<Window>(Rect{0, 0, 100, 100});
+  window->setBackgroundColor(Color::white());
+  small->setFrame({35, 35, 30, 30});
+  window->addSubview(small);
+  const QImage shot = window->renderImage(1);
+  EXPECT_EQ(shot.pixelColor(50, 50), QColor(Qt::blue));   // inside the button
+  EXPECT_EQ(shot.pixelColor(50, 30), QColor(Qt::white));  // above it: nothing spills
+  EXPECT_EQ(shot.pixelColor(20, 50), QColor(Qt::white));
 }
 
 TEST(Switch, TouchEndingInsideFlipsAndReportsBeforeUpInside) {
