@@ -42,16 +42,14 @@ class WebViewTest : public korrintest::UITestCase {
     UITestCase::TearDown();
   }
 
+  // Loaded, with a picture delivered since the load began: the engine may send its last picture before the load's
+  // end reaches us, and none after while the page stays still.
   void loadTestPage() {
     const int before = finished;
+    const auto frames = web->frameCount();
     web->loadHTMLString(kPage, QStringLiteral("http://127.0.0.1:9/"));
     ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
-    waitForFrame();
-  }
-
-  void waitForFrame() {
-    const auto count = web->frameCount();
-    ASSERT_TRUE(TestCase::runUntil([&] { return web->frameCount() > count; }, 10));
+    ASSERT_TRUE(TestCase::runUntil([&] { return web->frameCount() > frames; }, 10));
   }
 
   QVariant evaluate(const QString& script) {
