@@ -35,8 +35,9 @@ const QString kApp = QStringLiteral(KORRIN_APP_PATH);
 const QString kStandin = QStringLiteral(KORRIN_STANDIN_PATH);
 const QString kDemoPhone = QStringLiteral(KORRIN_DEMO_PHONE_PATH);
 constexpr int kStartMs = 60000;
-// The tour takes about a minute on a quiet machine; a loaded one (a build beside it) needs several times that.
-constexpr int kTourMs = 480000;
+// The tour takes a few minutes under the sanitizers on a quiet machine; a loaded one (the whole suite beside it)
+// needs about seven, and its entry's own limit is fifteen.
+constexpr int kTourMs = 720000;
 
 QProcessEnvironment childEnvironment() {
   auto env = QProcessEnvironment::systemEnvironment();
