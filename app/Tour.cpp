@@ -1715,12 +1715,6 @@ std::vector<Tour::Stop> Tour::stops() {
              })) {
            return tour.fail(QStringLiteral("the avatar button did not open the profile with its counts"));
          }
-         // The user's picture replaces the stand-in head once loaded, fading in.
-         const auto standIn = ui::Image::named(KRUserInfo::shareInfo()->defaultHeadImage());
-         (void)tour.waitFor([&] {
-           const auto& head = profile->headView();
-           return head->image() && head->image() != standIn && head->alpha() >= 1;
-         }, 10);
          tour.settle();
          return Outcome::Reached;
        }},
