@@ -10,18 +10,22 @@
 #                 second tour at the same time, the two phones sending each other a chat message and a note
 #   --folder DIR  where the run keeps its data (default: ~/.local/share/korrin-run); it stays after the run, and
 #                 an offscreen tour starts again from the demo as seeded
+#   --build DIR   run the programs of an already configured build folder (e.g. build/asan-ubsan) instead of
+#                 building the release preset
 #
 # Ctrl-C, closing the windows or the end of the tour stops every service the run started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 partner=0
+build=""
 folder="${XDG_DATA_HOME:-$HOME/.local/share}/korrin-run"
 while [ $# -gt 0 ]; do
   case "$1" in
     --partner) partner=1 ;;
     --folder) [ $# -ge 2 ] || { echo "run.sh: --folder needs a folder" >&2; exit 2; }; folder=$2; shift ;;
-    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --build) [ $# -ge 2 ] || { echo "run.sh: --build needs a build folder" >&2; exit 2; }; build=$2; shift ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -30,13 +34,22 @@ done
 bash scripts/install-deps.sh
 # Clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-cmake --preset release -DKORRIN_BUILD_TESTS=OFF
-cmake --build --preset release --parallel "$(nproc)" --target korrin korrin-standin korrin-demo-phone \
-  korrin-card-sample korrin-calendar-sample korrin-chat-sample
+targets=(korrin korrin-standin korrin-demo-phone korrin-card-sample korrin-calendar-sample korrin-chat-sample)
+if [ -z "$build" ]; then
+  cmake --preset release -DKORRIN_BUILD_TESTS=OFF
+  cmake --build --preset release --parallel "$(nproc)" --target "${targets[@]}"
+  build=$PWD/build/release
+else
+  [ -f "$build/CMakeCache.txt" ] || { echo "run.sh: $build is not a configured build folder" >&2; exit 2; }
+  build=$(cd "$build" && pwd)
+  cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+  # A sanitizer build's leak report at exit is not the run's business.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+fi
 
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
-app=./build/release/korrin
+app=$build/korrin
 standin_pid=""
 app_pids=()
 
@@ -61,7 +74,7 @@ if [ "$offscreen" = 1 ]; then
   for data in couple.db community.db; do rm -f "$folder/$data" "$folder/$data-wal" "$folder/$data-shm" "$folder/$data-journal"; done
   rm -rf "$folder/chat" "$folder/push"
 fi
-./build/release/standin/korrin-standin --all "$folder" --quiet >"$folder/standin.out" 2>"$folder/standin.log" &
+"$build/standin/korrin-standin" --all "$folder" --quiet >"$folder/standin.out" 2>"$folder/standin.log" &
 standin_pid=$!
 for _ in $(seq 1 300); do
   grep -qx ready "$folder/standin.out" 2>/dev/null && break
@@ -80,7 +93,7 @@ read -r _ man woman < <(grep '^demo-ids ' "$folder/standin.out")
 phones=("phone korrin.json $man $woman")
 [ "$partner" = 1 ] && phones+=("partner-phone partner.json $woman $man")
 seed_phone() {
-  ./build/release/tools/demo-phone/korrin-demo-phone --data "$folder/$1" --me "$3" --partner "$4" \
+  "$build/tools/demo-phone/korrin-demo-phone" --data "$folder/$1" --me "$3" --partner "$4" \
     >/dev/null 2>>"$folder/standin.log" || echo "run.sh: the demo phone $1 was not filled; see $folder/standin.log" >&2
 }
 
@@ -133,7 +146,7 @@ else
   # The components no tour stop shows whole: every card family at three widths, the calendar, every chat bubble.
   mkdir -p "$folder/samples"
   for sample in card calendar chat; do
-    QT_QPA_PLATFORM=offscreen "./build/release/tools/$sample-sample/korrin-$sample-sample" "$folder/samples/$sample.png" \
+    QT_QPA_PLATFORM=offscreen "$build/tools/$sample-sample/korrin-$sample-sample" "$folder/samples/$sample.png" \
       >/dev/null || status=$?
   done
   echo "Component samples in $folder/samples"
