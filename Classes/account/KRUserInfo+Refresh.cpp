@@ -15,6 +15,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace KRUserInfo_Refresh {
 namespace {
 
@@ -167,13 +169,15 @@ void refreshInfoFromNetWork() {
           {});
 }
 
-void updateUserCouldSettings(KRUserInfo& info, std::function<void(bool saved)> done) {
+namespace {
+
+void sendUserSettings(KRUserInfo& info, const QString& passcode, std::function<void(bool saved)> done) {
   if (!info.isValidity()) {
     if (done) done(false);
     return;
   }
   QJsonObject settings = NSString_JSON::toDicationary(info.user_settings()).value_or(QJsonObject());
-  settings.insert(QStringLiteral("passcode"), info.passcode().isNull() ? QStringLiteral("") : info.passcode());
+  settings.insert(QStringLiteral("passcode"), passcode.isNull() ? QStringLiteral("") : passcode);
   settings.insert(QStringLiteral("show_quote"), info.quoteEnable() ? QStringLiteral("1") : QStringLiteral("0"));
   settings.insert(QStringLiteral("sound_effect"), info.soundEffectEnable() ? QStringLiteral("1") : QStringLiteral("0"));
   settings.insert(QStringLiteral("sunshine"), QString::number(info.sunshineBoyEnable()));
@@ -194,6 +198,16 @@ void updateUserCouldSettings(KRUserInfo& info, std::function<void(bool saved)> d
           [done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
             if (done) done(false);
           });
+}
+
+}  // namespace
+
+void updateUserCouldSettings(KRUserInfo& info, std::function<void(bool saved)> done) {
+  sendUserSettings(info, info.passcode(), std::move(done));
+}
+
+void clearPasscodeOnService(KRUserInfo& info, std::function<void(bool saved)> done) {
+  sendUserSettings(info, QStringLiteral(""), std::move(done));
 }
 
 void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key) {

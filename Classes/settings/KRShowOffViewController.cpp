@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -352,6 +353,22 @@ void KRShowOffViewController::assetsPickerControllerDidFinishPickerCropImage(KRA
   uploadGroupPhoto(image);
 }
 
+// Back to the screen beneath this page, whatever was opened over it while the photo went up; nothing when the
+// page has left its stack already.
+void KRShowOffViewController::closePage() {
+  const auto nav = navigationController();
+  if (!nav) return;
+  const auto stack = nav->viewControllers();
+  const auto self = sharedController();
+  const auto at = std::find(stack.begin(), stack.end(), self);
+  if (at == stack.end()) return;
+  if (at == stack.begin()) {
+    back();
+    return;
+  }
+  (void)nav->popToViewController(*(at - 1), true);
+}
+
 void KRShowOffViewController::uploadGroupPhoto(const ui::Image::Ptr& image) {
   if (!image) return;
   const auto scaled = UIImage_Extension::scaleToSize(*image, ui::Size(kPhotoSide, kPhotoSide));
@@ -373,7 +390,7 @@ void KRShowOffViewController::uploadGroupPhoto(const ui::Image::Ptr& image) {
             info->setGroup_photo(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
             info->archiveToDisk();
             KRUserInfo_Refresh::updateLoverCouldSettingsFor(*info, QStringLiteral("group_photo"));
-            if (const auto me = std::static_pointer_cast<KRShowOffViewController>(weak.lock())) me->back();
+            if (const auto me = std::static_pointer_cast<KRShowOffViewController>(weak.lock())) me->closePage();
             KRHttpHooks::event(QStringLiteral("4_feed_change_photos_ok"), QString());
           },
           [view, kept](const fnd::Error&, bool*) {

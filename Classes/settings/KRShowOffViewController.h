@@ -67,6 +67,7 @@ class KRShowOffViewController final : public KRSecondViewController,
   [[nodiscard]] const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
 
  private:
+  void closePage();
   void initView();
   void layoutPanel();
   [[nodiscard]] double restingPhotoHeight() const;

@@ -47,6 +47,7 @@
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -70,6 +71,9 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 void analyticsEvent(const QString& name, const QString& label = {}) {
@@ -85,6 +89,15 @@ void postRefresh(const QString& name, int type) {
 
 bool isUnlockScreen(const ui::ViewController::Ptr& controller) {
   return std::dynamic_pointer_cast<KRPasscodeViewController>(controller) != nullptr;
+}
+
+// What a notification routes: the JSON text wrapped under "payload" when there is one, else the whole payload;
+// nothing when the wrapped text does not parse (rather than an empty record).
+std::optional<QVariantMap> routablePayload(const QVariantMap& userInfo) {
+  const QVariant inner = userInfo.value(QStringLiteral("payload"));
+  if (!inner.isValid()) return userInfo;
+  if (const auto parsed = NSString_JSON::toDicationary(inner.toString())) return parsed->toVariantMap();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -135,9 +148,9 @@ bool KRAppDelegate::didFinishLaunchingWithOptions(fnd::Application& application,
     user->setSessionStatus(KRSessionStatus::SignedIn);
     KRChatManager::shareInstance()->loginUser();
     if (user->shouldBeLocked()) {
-      // The notification the user opened is routed once the right passcode is in.
+      // The notification the user opened is routed once the right passcode is in, read as a live one is.
       const QVariant payload = launchOptions.value(fnd::Application::kLaunchOptionsRemoteNotificationKey);
-      if (payload.isValid()) pushUserInfo_ = payload.toMap();
+      if (payload.isValid()) pushUserInfo_ = routablePayload(payload.toMap()).value_or(QVariantMap());
       unlockRoot_ = KRNavManager::shareInstance()->createNavControllerWithRootController(makeUnlockScreen());
       window_->setRootViewController(unlockRoot_);
       return true;
@@ -487,6 +500,7 @@ void KRAppDelegate::applicationWillEnterForeground(fnd::Application& application
 void KRAppDelegate::applicationDidBecomeActive(fnd::Application& application) {
   clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::DidBecomeActive);
   (void)application;
+  clients::SocialClient::shared().applicationDidBecomeActive();
   KRUserInfo_Refresh::refreshInfoFromNetWork();
   refreshPushAlias();
   analyticsEvent(QStringLiteral("4_app_enter_foreground"));
@@ -506,7 +520,7 @@ void KRAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(fnd::Applic
   (void)application;
   const QString token = QString::fromLatin1(deviceToken.toHex());
   clients::IMClient::sharedClient()->bindDeviceToken(token);
-  KRLOG(8, "UI", "deviceToken received");
+  fnd::Console::log(QStringLiteral("deviceToken:%1").arg(token));
   KRPushManager::shareInstance()->setDeviceToken(token);
 }
 
@@ -515,7 +529,8 @@ void KRAppDelegate::didFailToRegisterForRemoteNotificationsWithError(fnd::Applic
   clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::DidFailToRegisterForRemoteNotifications);
   (void)application;
   clients::IMClient::sharedClient()->bindDeviceToken(QString());
-  KRLOG(8, "UI", "did Fail To Register For Remote Notifications With Error: %1", error.localizedDescription());
+  fnd::Console::log(
+      QStringLiteral("did Fail To Register For Remote Notifications With Error: %1").arg(error.localizedDescription()));
   KRPushManager::shareInstance()->setDeviceToken(QString());
 }
 
@@ -524,15 +539,7 @@ void KRAppDelegate::didReceiveRemoteNotification(fnd::Application& application, 
   if (application.applicationState() != fnd::ApplicationState::Active) {
     analyticsEvent(QStringLiteral("4_app_opened_by_notification"), QStringLiteral("remote"));
   }
-  const QVariant inner = userInfo.value(QStringLiteral("payload"));
-  if (inner.isValid()) {
-    // A payload text that does not parse routes nothing rather than an empty record.
-    if (const auto parsed = NSString_JSON::toDicationary(inner.toString())) {
-      handleRemoteNotification(parsed->toVariantMap());
-    }
-    return;
-  }
-  handleRemoteNotification(userInfo);
+  if (const auto payload = routablePayload(userInfo)) handleRemoteNotification(*payload);
 }
 
 void KRAppDelegate::didReceiveLocalNotification(fnd::Application& application,
@@ -548,7 +555,12 @@ void KRAppDelegate::pushManagerDidRecevied(const std::optional<QVariantMap>& pay
 }
 
 void KRAppDelegate::handleRemoteNotification(const QVariantMap& payload) {
-  pushUserInfo_ = payload;
+  // Only a payload the unlock screen holds back waits for the right passcode; one routed now is done with,
+  // or a later unlock would open it again.
+  const auto shown = std::dynamic_pointer_cast<KRPasscodeViewController>(topVC());
+  if (shown && shown->action() == KRPasscodeActionUnlock && KRUserInfo::shareInfo()->isValidity()) {
+    pushUserInfo_ = payload;
+  }
   KRMessageCenter::shareCenter()->handleRemoteNotification(payload);
 }
 
@@ -608,9 +620,11 @@ void KRAppDelegate::passcodeEntered() {
   if (window_ && unlockRoot_ && window_->rootViewController() == unlockRoot_) {
     unlockRoot_.reset();
     window_->setRootViewController(launchMainUIWithOptions({}));
-    // The launch notification waited behind the lock.
-    if (!pushUserInfo_.isEmpty()) handleRemoteNotification(pushUserInfo_);
-    pushUserInfo_.clear();
+    // What waited behind the lock (the notification the application was opened from, say) came through it.
+    const QVariantMap payload = std::exchange(pushUserInfo_, {});
+    if (!payload.isEmpty()) {
+      fnd::NotificationCenter::defaultCenter().postNotificationName(kKRPasscodeDismissNotification, {}, payload);
+    }
     showStartup();
     showIntro();
     return;
@@ -625,8 +639,7 @@ void KRAppDelegate::passcodeEntered() {
   top->dismissViewControllerAnimated(true, [weak] {
     const auto self = weak.lock();
     if (!self) return;
-    const QVariantMap payload = self->pushUserInfo_;
-    self->pushUserInfo_.clear();
+    const QVariantMap payload = std::exchange(self->pushUserInfo_, {});
     fnd::NotificationCenter::defaultCenter().postNotificationName(kKRPasscodeDismissNotification, {}, payload);
   });
 }
@@ -651,12 +664,12 @@ void KRAppDelegate::passcodeCancelled(int failedAttempts) {
 
 void KRAppDelegate::logout() {
   const auto user = KRUserInfo::shareInfo();
-  user->setPasscode(QString());
   KRToast::showStatusWithString(QStringLiteral("正在注销"));
   std::weak_ptr<KRAppDelegate> weak = weak_from_this();
   // The service hears that the lock is off before the account goes, or the next sign-in would bring the passcode
-  // back; its answer, either way, lets the sign-out go.
-  KRUserInfo_Refresh::updateUserCouldSettings(*user, [weak](bool) {
+  // back; its answer, either way, lets the sign-out go. The passcode in hand stays until the account is cleared:
+  // whatever archives the account meanwhile must not leave a signed-in account without its lock on disk.
+  KRUserInfo_Refresh::clearPasscodeOnService(*user, [weak](bool) {
     KRHttpApi::apiSignOut()->requestWithSuccess(
         [weak](const QJsonValue&) {
           if (auto self = weak.lock()) self->refreshPushAlias();
@@ -702,6 +715,7 @@ void KRAppDelegate::openVC(const ui::ViewController::Ptr& controller) {
 
 void KRAppDelegate::switchToStart() {
   const auto self = current();
+  if (self) self->pushUserInfo_.clear();  // the next account is not routed this one's payload
   if (!self || !self->window_) {
     // No interface to switch: the account state still ends here.
     KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::SignedOut);

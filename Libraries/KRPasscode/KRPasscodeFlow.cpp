@@ -1,14 +1,34 @@
 #include "Libraries/KRPasscode/KRPasscodeFlow.h"
 
+KRPasscodeFlow::KRPasscodeFlow(int action, int failedAttempts) : action_(action), failedAttempts_(failedAttempts) {
+  switch (action_) {
+    case KRPasscodeActionSet:
+      enterPrompt_ = QStringLiteral("输入一个密码");
+      confirmPrompt_ = QStringLiteral("再次输入密码");
+      break;
+    case KRPasscodeActionDisable:
+    case KRPasscodeActionUnlock:
+      enterPrompt_ = QStringLiteral("请输入您之前的密码");
+      break;
+    case KRPasscodeActionChange:
+      changePrompt_ = QStringLiteral("输入老密码");
+      enterPrompt_ = QStringLiteral("输入新密码");
+      confirmPrompt_ = QStringLiteral("重复新密码");
+      break;
+    default:
+      break;
+  }
+}
+
 KRPasscodeFlow::Outcome KRPasscodeFlow::fail() {
   ++failedAttempts_;
   phase_ = 0;
   return Outcome::Failed;
 }
 
-KRPasscodeFlow::Outcome KRPasscodeFlow::enter(const QString& entry) {
-  if (entry.size() < kLength) return Outcome::None;
-  const QString code = entry.left(kLength);
+KRPasscodeFlow::Outcome KRPasscodeFlow::enter(const QString& entry, bool freeForm) {
+  if (freeForm ? entry.isEmpty() : entry.size() < kLength) return Outcome::None;
+  const QString code = freeForm ? entry : entry.left(kLength);
   switch (action_) {
     case KRPasscodeActionDisable:
     case KRPasscodeActionUnlock:
@@ -62,11 +82,10 @@ QString KRPasscodeFlow::title() const {
 
 QString KRPasscodeFlow::prompt() const {
   switch (action_) {
-    case KRPasscodeActionSet: return phase_ == 0 ? QStringLiteral("输入一个密码") : QStringLiteral("再次输入密码");
+    case KRPasscodeActionSet: return phase_ == 0 ? enterPrompt_ : confirmPrompt_;
     case KRPasscodeActionDisable:
-    case KRPasscodeActionUnlock: return QStringLiteral("请输入您之前的密码");
-    case KRPasscodeActionChange:
-      return phase_ == 0 ? QStringLiteral("输入老密码") : phase_ == 1 ? QStringLiteral("输入新密码") : QStringLiteral("重复新密码");
+    case KRPasscodeActionUnlock: return enterPrompt_;
+    case KRPasscodeActionChange: return phase_ == 0 ? changePrompt_ : phase_ == 1 ? enterPrompt_ : confirmPrompt_;
     default: return {};
   }
 }

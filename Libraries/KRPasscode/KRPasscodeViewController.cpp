@@ -10,6 +10,7 @@
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Controls/BarButtonItem.h"
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Text/Font.h"
 
@@ -20,11 +21,16 @@ namespace {
 const ui::Color kTextColor = ui::Color::fromRGBA255(77, 87, 107);
 constexpr double kSlideDuration = 0.3;
 
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font) {
+const ui::Color kBoxBorderColor = ui::Color::fromRGBA255(166, 171, 179);
+
+// The texts are embossed: a white shadow one point below (above for the failure box).
+std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font, double shadowY = 1) {
   auto label = std::make_shared<ui::Label>(frame);
   label->setBackgroundColor(std::nullopt);
   label->setTextColor(kTextColor);
   label->setFont(font);
+  label->setShadowColor(ui::Color::white());
+  label->setShadowOffset({0, shadowY});
   label->setTextAlignment(ui::TextAlignment::Center);
   label->setNumberOfLines(0);
   return label;
@@ -44,6 +50,7 @@ KRPasscodeViewController::KRPasscodeViewController(KRPasscodeAction action)
                         ? static_cast<int>(fnd::UserDefaults::standardUserDefaults()->integerForKey(failuresKey()))
                         : 0) {
   setTitle(flow_.title());
+  setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
 }
 
 // Even the fifth failure stays until the sign-out it leads to has cleared the account.
@@ -64,13 +71,14 @@ void KRPasscodeViewController::viewDidLoad() {
   contentView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   contentView_->setBackgroundColor(std::nullopt);
   view()->addSubview(contentView_);
+  if (backgroundView_) contentView_->addSubview(backgroundView_);
   const double top = 0;
   promptLabel_ = makeLabel(ui::Rect(0, top, width, 74), ui::Font::boldSystemFontOfSize(17));
   promptLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
   contentView_->addSubview(promptLabel_);
 
   const double panelX = std::floor((width - 274) / 2);
-  for (int i = 0; i < kLength; ++i) {
+  for (int i = 0; simple_ && i < kLength; ++i) {
     auto circle = std::make_shared<ui::View>(ui::Rect(panelX + 16 + i * 66, top + 74 + 4, 44, 44));
     circle->setBackgroundColor(std::nullopt);
     circle->layer()->setCornerRadius(22);
@@ -85,12 +93,30 @@ void KRPasscodeViewController::viewDidLoad() {
     dots_[i] = dot;
   }
 
-  field_ = std::make_shared<ui::TextField>(ui::Rect(panelX, top + 74, 274, 53));
+  const ui::Rect panel(panelX, top + 74, 274, 53);
+  if (simple_) {
+    field_ = std::make_shared<ui::TextField>(panel);
+    field_->setAlpha(0.02);  // takes the touches and the digits; the dots show them
+    contentView_->addSubview(field_);
+  } else {
+    entryBox_ = std::make_shared<ui::View>(panel.insetBy(8, 8));
+    entryBox_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
+    entryBox_->setBackgroundColor(ui::Color::white());
+    entryBox_->layer()->setBorderWidth(1);
+    entryBox_->layer()->setBorderColor(kBoxBorderColor);
+    entryBox_->layer()->setCornerRadius(5);
+    entryBox_->layer()->setShadowColor(ui::Color::white());
+    entryBox_->layer()->setShadowOffset({0, 1});
+    entryBox_->layer()->setShadowOpacity(1);
+    entryBox_->layer()->setShadowRadius(0);
+    field_ = std::make_shared<ui::TextField>(entryBox_->bounds().insetBy(6, 6));
+    entryBox_->addSubview(field_);
+    contentView_->addSubview(entryBox_);
+  }
   field_->setSecureTextEntry(true);
   field_->setKeyboardType(ui::KeyboardType::NumberPad);
   field_->setTextColor(ui::Color::fromRGBA255(59, 84, 133));
   field_->setBackgroundColor(std::nullopt);
-  field_->setAlpha(0.02);  // takes the touches and the digits; the dots show them
   std::weak_ptr<ui::ViewController> weak = sharedController();
   field_->addTarget(
       [weak](ui::Control& control) {
@@ -98,7 +124,6 @@ void KRPasscodeViewController::viewDidLoad() {
         if (me) me->enterDigits(static_cast<ui::TextField&>(control).text());
       },
       ui::ControlEventEditingChanged);
-  contentView_->addSubview(field_);
   // Whatever hides the number pad while the screen shows (an alert, the system), it comes back.
   fnd::NotificationCenter::defaultCenter().addObserver(
       std::static_pointer_cast<KRPasscodeViewController>(sharedController()), &KRPasscodeViewController::showKeyboard,
@@ -110,7 +135,7 @@ void KRPasscodeViewController::viewDidLoad() {
   failedBox_ = std::make_shared<ui::View>(ui::Rect(0, top + 151, 0, 26));
   failedBox_->setBackgroundColor(std::nullopt);
   failedBox_->setHidden(true);
-  failedLabel_ = makeLabel(ui::Rect(10, 0, 0, 26), ui::Font::boldSystemFontOfSize(15));
+  failedLabel_ = makeLabel(ui::Rect(10, 0, 0, 26), ui::Font::boldSystemFontOfSize(15), -1);
   failedLabel_->setNumberOfLines(2);
   failedBox_->addSubview(failedLabel_);
   contentView_->addSubview(failedBox_);
@@ -127,7 +152,9 @@ void KRPasscodeViewController::viewDidLoad() {
 
 void KRPasscodeViewController::viewWillAppear(bool animated) {
   KRSkinViewController::viewWillAppear(animated);
-  showScreenForPhase(flow_.phase(), false);
+  const int previousPhase = flow_.phase();
+  flow_.restart();
+  showScreenForPhase(previousPhase, false);
   if (field_) field_->becomeFirstResponder();
   if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(parentViewController())) {
     UINavigationController_NavProgress::finishNavProgress(*nav);
@@ -166,6 +193,7 @@ void KRPasscodeViewController::showScreenForPhase(int previousPhase, bool animat
   for (const auto& dot : dots_) {
     if (dot) dot->setHidden(true);
   }
+  updateSubmitButton();
   if (!animated) return;
   const ui::Rect home = contentView_->frame();
   ui::Rect start = home;
@@ -185,16 +213,45 @@ void KRPasscodeViewController::showScreenForPhase(int previousPhase, bool animat
       });
 }
 
+void KRPasscodeViewController::updateSubmitButton() {
+  if (simple_ || !isViewLoaded()) return;
+  // The system's Done where a new code is confirmed or the old one given, "下一步" where another phase follows.
+  const int phase = flow_.phase();
+  const bool done = (action_ == KRPasscodeActionSet && phase == 1) ||
+                    (action_ == KRPasscodeActionChange && (phase == 0 || phase == 2));
+  const std::weak_ptr<ui::ViewController> weak = sharedController();
+  const auto tapped = [weak] {
+    if (const auto me = std::static_pointer_cast<KRPasscodeViewController>(weak.lock())) me->submit();
+  };
+  auto item = done ? ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::Done, [tapped](ui::BarButtonItem&) { tapped(); })
+                   : KRNavManager::shareInstance()->createBarButtonItemWithTitle(QStringLiteral("下一步"), weak, tapped);
+  item->setEnabled(field_ && !field_->text().isEmpty());
+  navigationItem()->setRightBarButtonItem(item);
+}
+
+void KRPasscodeViewController::submit() {
+  if (simple_ || !field_ || field_->text().isEmpty() || judging_) return;
+  handleCompleteField(field_->text(), true);
+}
+
 void KRPasscodeViewController::enterDigits(const QString& digits) {
   if (judging_) return;  // clearing the field edits it again
+  if (!simple_) {
+    if (const auto item = navigationItem()->rightBarButtonItem()) item->setEnabled(!digits.isEmpty());
+    return;
+  }
   const QString entry = digits.left(kLength);
   for (int i = 0; i < kLength; ++i) {
     if (dots_[i]) dots_[i]->setHidden(i >= entry.size());
   }
   if (entry.size() < kLength) return;
+  handleCompleteField(digits, false);
+}
+
+void KRPasscodeViewController::handleCompleteField(const QString& entry, bool freeForm) {
   judging_ = true;
   const int previousPhase = flow_.phase();
-  const auto outcome = flow_.enter(entry);
+  const auto outcome = flow_.enter(entry, freeForm);
   const auto target = delegate();
   switch (outcome) {
     case KRPasscodeFlow::Outcome::None: break;

@@ -5,6 +5,7 @@
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
 #include "Classes/shell/services/KRSkinManager.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/DispatchQueue.h"
@@ -158,7 +159,7 @@ void KRVideoRecordViewController::viewDidLoad() {
   focusView_->setAlpha(0);
   previewView_->addSubview(focusView_);
 
-  if (KRImagePickerViewController::cameraAccessDenied()) {
+  if (Tools::AVCaptureDeviceAuthorizationStatusDenied()) {
     permissionLabel_ = KRInstructionView::create(ui::Rect(10, 20, screenWidth - 20, 50));
     permissionLabel_->label()->setNumberOfLines(2);
     const QString first = QStringLiteral("阿笺没有权限访问您的相机T_T");
@@ -231,7 +232,7 @@ void KRVideoRecordViewController::viewWillAppear(bool animated) {
   view()->setBackgroundColor(ui::Color::black());
   view()->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   resetCapture();
-  if (capture_ && !KRImagePickerViewController::cameraAccessDenied()) capture_->startRunning();
+  if (capture_ && !Tools::AVCaptureDeviceAuthorizationStatusDenied()) capture_->startRunning();
 }
 
 void KRVideoRecordViewController::viewDidAppear(bool animated) {
@@ -295,7 +296,7 @@ void KRVideoRecordViewController::handleTouchDown() {
 void KRVideoRecordViewController::handlePause() { pauseCapture(); }
 
 void KRVideoRecordViewController::startCapture() {
-  if (!capture_ || KRImagePickerViewController::cameraAccessDenied()) return;
+  if (!capture_ || Tools::AVCaptureDeviceAuthorizationStatusDenied()) return;
   fnd::Application::sharedApplication()->setIdleTimerDisabled(true);
   setBanner(kBannerFilming);
   recordingPath_ = QDir(fnd::Sandbox::temporaryPath())

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Media/CaptureDevice.h"
 #include "Platform/Media/VideoFrameReader.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Photos/AssetsGroup.h"
@@ -152,7 +153,18 @@ TEST_F(VideoRecorderTest, BannersWhoSeeThemAndThePermissionNotice) {
   EXPECT_EQ(seasoned->instructionLabel(), nullptr);
   EXPECT_EQ(seasoned->permissionLabel(), nullptr);
 
-  KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus::Denied);
+  // The recorder asks the platform's camera permission, as the rest of the program does: a restricted camera
+  // is not a refusal (it films), a refused one is.
+  media::CaptureDevice::setAuthorizationStatus(media::CaptureDevice::Restricted);
+  auto restricted = open();
+  EXPECT_EQ(restricted->permissionLabel(), nullptr);
+  film(restricted, 1.0);
+  EXPECT_TRUE(restricted->isRecording());
+  host->dismissViewControllerAnimated(false, {});
+  nav.reset();
+  advance(0.5);
+
+  media::CaptureDevice::setAuthorizationStatus(media::CaptureDevice::Denied);
   auto denied = open();
   ASSERT_NE(denied->permissionLabel(), nullptr);
   EXPECT_EQ(denied->permissionLabel()->frame(), ui::Rect(10, 20, 355, 50));

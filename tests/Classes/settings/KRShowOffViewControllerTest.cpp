@@ -143,6 +143,22 @@ TEST_F(ShowOffTest, AFailedPhotoUploadShowsTheEarlierPhoto) {
   EXPECT_EQ(nav_->topViewController(), settings_);
 }
 
+TEST_F(ShowOffTest, AnUploadThatEndsUnderOurInformationClosesThisPageNotThatOne) {
+  const auto page = open();
+  // The upload answers slowly; meanwhile the people open our information over the page.
+  store_->uploadService().injectFault(standin::Fault::delay(QString(), 1.0));
+  page->uploadGroupPhoto(ui::Image::imageWithColor(ui::Color::red(), ui::Size(900, 900)));
+  driver().tap(page->meAvatar());
+  settle();
+  ASSERT_NE(top<KRProfileViewController>(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !KRUserInfo::shareInfo()->group_photo().isEmpty(); }));
+  settle();
+  // The show-off page and what lay over it are gone; the screen beneath it shows.
+  EXPECT_EQ(nav_->topViewController(), settings_);
+  EXPECT_EQ(nav_->viewControllers().size(), 1u);
+  store_->uploadService().clearFaults();
+}
+
 TEST_F(ShowOffTest, TheFeedCoversPhotoOpensThePageWithItsPictures) {
   // A record that is not JSON counts as no photo.
   KRUserInfo::shareInfo()->setGroup_photo(QStringLiteral("{broken"));

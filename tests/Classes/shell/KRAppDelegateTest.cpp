@@ -83,14 +83,19 @@ TEST_F(KRAppDelegateTest, RootChoiceForEachAccountAndLockState) {
     bool withPayload;
     bool expectLock;
     int routedAtLaunch;
+    bool wrapped = false;  // the payload as a JSON text under "payload", as the push service sends it
   };
   const Case cases[] = {
       {"signed in, no passcode", true, {}, false, false, 0},
       {"signed in, no passcode, opened from a notification", true, {}, true, false, 1},
+      {"signed in, no passcode, opened from a wrapped notification", true, {}, true, false, 1, true},
       {"signed in, three-character passcode", true, QStringLiteral("123"), true, false, 1},
       {"signed in, four-character passcode", true, QStringLiteral("1234"), false, true, 0},
       {"signed in, four-character passcode, opened from a notification", true, QStringLiteral("1234"), true, true, 0},
+      {"signed in, four-character passcode, opened from a wrapped notification", true, QStringLiteral("1234"), true,
+       true, 0, true},
   };
+  const QVariantMap wrappedPayload{{QStringLiteral("payload"), QStringLiteral(R"({"t":3,"id":"77"})")}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -98,7 +103,7 @@ TEST_F(KRAppDelegateTest, RootChoiceForEachAccountAndLockState) {
     archiveAccount(c.passcode);
     auto& app = *fnd::Application::sharedApplication();
     app.scheduleLocalNotification(fnd::LocalNotification{});
-    launch(c.withPayload ? launchedBy(kPayload) : QVariantMap{});
+    launch(c.withPayload ? launchedBy(c.wrapped ? wrappedPayload : kPayload) : QVariantMap{});
     EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedIn);
     EXPECT_EQ(lockIsRoot(), c.expectLock);
     EXPECT_EQ(mainIsRoot(), !c.expectLock);
@@ -114,14 +119,15 @@ TEST_F(KRAppDelegateTest, RootChoiceForEachAccountAndLockState) {
       EXPECT_TRUE(mainIsRoot());
       ASSERT_EQ(static_cast<int>(routed_.size()), c.withPayload ? 1 : 0);
       if (c.withPayload) {
-        EXPECT_EQ(routed_[0], kPayload);
+        EXPECT_EQ(routed_[0].value(QStringLiteral("t")).toInt(), 3);
+        EXPECT_EQ(routed_[0].value(QStringLiteral("id")).toString(), QStringLiteral("77"));
       }
       EXPECT_TRUE(delegate_->pushUserInfo().isEmpty());
       delegate_->passcodeEntered();
       advance(1);
       EXPECT_EQ(static_cast<int>(routed_.size()), c.withPayload ? 1 : 0);
     } else if (c.withPayload && !routed_.empty()) {
-      EXPECT_EQ(routed_[0], kPayload);
+      EXPECT_EQ(routed_[0].value(QStringLiteral("id")).toString(), QStringLiteral("77"));
     }
   }
 }
@@ -163,6 +169,45 @@ TEST_F(KRAppDelegateTest, LeavingTheForegroundLocksOnceAndTheRightPasscodeHandsO
   EXPECT_EQ(routed_[0].value(QStringLiteral("id")).toString(), QStringLiteral("9"));
 }
 
+TEST_F(KRAppDelegateTest, OnlyAPayloadTheLockHeldBackWaitsAndSignOutForgetsIt) {
+  archiveAccount(QStringLiteral("1234"));
+  launch();
+  delegate_->passcodeEntered();
+  advance(0.1);
+  ASSERT_TRUE(mainIsRoot());
+  auto& app = *fnd::Application::sharedApplication();
+  QList<QVariantMap> dismissed;
+  const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
+      kKRPasscodeDismissNotification, [&dismissed](const fnd::Notification& note) { dismissed << note.userInfo(); });
+
+  // Seen while the application was open: routed once, and a later unlock does not bring it back.
+  app.receiveRemoteNotification({{QStringLiteral("payload"), QStringLiteral(R"({"t":3,"id":"5"})")}});
+  ASSERT_EQ(routed_.size(), 1u);
+  EXPECT_TRUE(delegate_->pushUserInfo().isEmpty());
+  app.resignActive();
+  app.becomeActive();
+  advance(1);
+  ASSERT_NE(root()->presentedViewController(), nullptr);
+  delegate_->passcodeEntered();
+  advance(1);
+  EXPECT_EQ(root()->presentedViewController(), nullptr);
+  EXPECT_EQ(routed_.size(), 1u);
+  ASSERT_EQ(dismissed.size(), 1);
+  EXPECT_TRUE(dismissed[0].isEmpty());
+
+  // One that waits behind the lock is forgotten by the sign-out: the next account is not routed it.
+  app.resignActive();
+  advance(1);
+  app.receiveRemoteNotification({{QStringLiteral("payload"), QStringLiteral(R"({"t":3,"id":"6"})")}});
+  EXPECT_EQ(routed_.size(), 1u);
+  ASSERT_EQ(delegate_->pushUserInfo().value(QStringLiteral("id")).toString(), QStringLiteral("6"));
+  delegate_->passcodeCancelled(5);
+  EXPECT_TRUE(waitUntil([this] { return startIsRoot(); }, 60));
+  EXPECT_TRUE(delegate_->pushUserInfo().isEmpty());
+  fnd::NotificationCenter::defaultCenter().removeObserver(observer);
+  EXPECT_EQ(routed_.size(), 1u);
+}
+
 TEST_F(KRAppDelegateTest, LifeCycleEventsReachTheServices) {
   archiveAccount();
   launch();
@@ -199,7 +244,10 @@ TEST_F(KRAppDelegateTest, LifeCycleEventsReachTheServices) {
   EXPECT_EQ(root()->presentedViewController(), nullptr);
 
   const QString mark = markPushReports();
+  const int socialBefore = clients::SocialClient::shared().becameActiveCount();
   app.becomeActive();
+  // The sharing client hears it too.
+  EXPECT_EQ(clients::SocialClient::shared().becameActiveCount(), socialBefore + 1);
   EXPECT_TRUE(runUntil([&] { return pushReports(mark) > 0; }));
   EXPECT_EQ(pushReports(mark), 1);
   EXPECT_EQ(clients::IMClient::sharedClient()->lastApplicationEvent(), clients::IMApplicationEvent::DidBecomeActive);
@@ -250,8 +298,10 @@ TEST_F(KRAppDelegateTest, PushTokenAndNotificationsAreHandedOn) {
   launch();
   auto& app = *fnd::Application::sharedApplication();
   const auto push = KRPushManager::shareInstance();
+  captureConsole();
   app.deliverDeviceToken(QByteArray::fromHex("0a1b2c3d"));
   EXPECT_EQ(push->deviceToken(), QStringLiteral("0a1b2c3d"));
+  EXPECT_TRUE(consoleLines().contains(QStringLiteral("deviceToken:0a1b2c3d")));
   app.failRemoteNotificationRegistration(fnd::Error{QStringLiteral("test"), 1, {}});
   EXPECT_EQ(push->deviceToken(), QString());
   // The chat client hears the token and its loss too.
@@ -268,7 +318,8 @@ TEST_F(KRAppDelegateTest, PushTokenAndNotificationsAreHandedOn) {
   ASSERT_EQ(routed_.size(), 2u);
   EXPECT_EQ(routed_[0].value(QStringLiteral("kind")), QStringLiteral("date"));
   EXPECT_EQ(routed_[1].value(QStringLiteral("kind")), QStringLiteral("push"));
-  EXPECT_EQ(delegate_->pushUserInfo(), routed_[1]);
+  // Routed at once, so nothing is kept for a later unlock.
+  EXPECT_TRUE(delegate_->pushUserInfo().isEmpty());
 }
 
 TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutAsksFirstUntilFiveFailures) {
@@ -285,8 +336,8 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutAsksFirstUntilFiveFailures) {
   // Five failures log out at once; the sign-out call fails here (no service), and the road still leads to
   // the start container with the account cleared.
   delegate_->passcodeCancelled(5);
-  EXPECT_TRUE(KRUserInfo::shareInfo()->passcode().isEmpty());
   EXPECT_TRUE(waitUntil([this] { return startIsRoot(); }, 60));
+  EXPECT_TRUE(KRUserInfo::shareInfo()->passcode().isEmpty());
   EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
 }
@@ -294,8 +345,9 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutAsksFirstUntilFiveFailures) {
 TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutClearsThePasscodeOnTheServiceBeforeTheAccountGoes) {
   struct Case {
     const char* name;
-    standin::Fault settingsFault;
+    standin::Fault fault;
     QString passcodeLeft;  // on the service afterwards
+    bool slowSignOut = false;
   };
   // A slow answer to the settings would let an unchained sign-out revoke the token first, so the settings
   // would be refused; a refused settings write still lets the sign-out go.
@@ -307,6 +359,10 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutClearsThePasscodeOnTheServiceBef
       {"the settings answer slowly", onWrite(standin::Fault::delay(QStringLiteral("/api/v2/user/"), 0.5)), QString()},
       {"the settings are refused", onWrite(standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500)),
        QStringLiteral("1234")},
+      // The settings' answer is archived while the sign-out is still on its way: the account on disk keeps its
+      // lock, so a kill meanwhile relaunches locked.
+      {"the sign-out answers slowly", standin::Fault::delay(QStringLiteral("/api/v2/account/signout/"), 1.5),
+       QString(), true},
   };
   static int serial = 0;
   for (const auto& c : cases) {
@@ -331,9 +387,24 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutClearsThePasscodeOnTheServiceBef
     launch();
     ASSERT_TRUE(lockIsRoot());
     standin_->service().clearCalls();
-    standin_->service().injectFault(c.settingsFault);
+    standin_->service().injectFault(c.fault);
 
     delegate_->passcodeCancelled(5);
+    const auto signOutAsked = [this] {
+      for (const auto& call : standin_->service().calls()) {
+        if (call.path.endsWith(QLatin1String("/signout/"))) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(waitUntil(signOutAsked, 60));
+    EXPECT_TRUE(!c.slowSignOut || !startIsRoot());
+    if (!startIsRoot()) {
+      KRUserInfo onDisk;
+      ASSERT_TRUE(onDisk.unarchiveFromDisk());
+      EXPECT_TRUE(onDisk.isValidity());
+      EXPECT_EQ(onDisk.passcode(), QStringLiteral("1234"));
+      EXPECT_TRUE(onDisk.shouldBeLocked());
+    }
     EXPECT_TRUE(waitUntil([this] { return startIsRoot(); }, 60));
     QStringList asked;
     for (const auto& call : standin_->service().calls()) {

@@ -222,4 +222,93 @@ TEST_F(KRPasscodeTest, ANewPhaseSlidesInFromTheSideItLiesOn) {
   EXPECT_TRUE(pinkAlong(driver().screenshot(), driver().screenshot().width() / window()->bounds().width(), lastDot.y).empty());
 }
 
+TEST_F(KRPasscodeTest, TheBoxedFormSubmitsWithItsButtonInItsOwnPrompts) {
+  auto screen = std::make_shared<KRPasscodeViewController>(KRPasscodeActionChange);
+  EXPECT_TRUE(screen->isSimple());
+  EXPECT_EQ(screen->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
+  screen->setSimple(false);
+  screen->setPasscode(QStringLiteral("2580"));
+  screen->setChangePrompt(QStringLiteral("旧的那个"));
+  screen->setConfirmPrompt(QStringLiteral("再来一次"));
+  auto backdrop = std::make_shared<ui::View>(ui::Rect(0, 200, 375, 100));
+  backdrop->setBackgroundColor(ui::Color::fromRGBA255(0, 128, 255));
+  screen->setBackgroundView(backdrop);
+  screen->setDelegate(recorder_);
+  auto nav = KRNavManager::shareInstance()->createNavControllerWithRootController(screen);
+  window()->setRootViewController(nav);
+  advance(1);
+
+  EXPECT_EQ(backdrop->superview(), screen->contentView());
+  EXPECT_EQ(screen->contentView()->subviews().front(), backdrop);
+  ASSERT_NE(screen->entryBox(), nullptr);
+  EXPECT_EQ(screen->shownDots(), 0);
+  EXPECT_EQ(screen->promptLabel()->text(), QStringLiteral("旧的那个"));
+  // The texts stand out with a white shadow: below the prompts, above the failure count.
+  EXPECT_EQ(screen->promptLabel()->shadowColor(), ui::Color::white());
+  EXPECT_EQ(screen->promptLabel()->shadowOffset(), ui::Size(0, 1));
+  EXPECT_EQ(screen->messageLabel()->shadowOffset(), ui::Size(0, 1));
+  EXPECT_EQ(screen->failedAttemptsLabel()->shadowOffset(), ui::Size(0, -1));
+
+  // The box and its field show; the backdrop lies behind them.
+  const QImage shot = driver().screenshot();
+  const double scale = shot.width() / window()->bounds().width();
+  const auto pixel = [&](const ui::View::Ptr& view, double x, double y) {
+    const ui::Point p = view->convertPointToView({x, y}, nullptr);
+    return shot.pixelColor(int(p.x * scale), int(p.y * scale));
+  };
+  const ui::Rect box = screen->entryBox()->bounds();
+  EXPECT_EQ(pixel(screen->entryBox(), 3, box.height() / 2), QColor(Qt::white));
+  EXPECT_EQ(pixel(screen->entryBox(), box.width() - 3, box.height() / 2), QColor(Qt::white));
+  EXPECT_EQ(pixel(backdrop, 5, 95), QColor(0, 128, 255));
+
+  const auto submitItem = [&] { return screen->navigationItem()->rightBarButtonItem(); };
+  const auto submitView = [&] {
+    const auto& views = nav->navigationBar()->rightViews();
+    return views.empty() ? nullptr : views.front();
+  };
+  // The old code: the system's Done, off until something is typed; four digits alone decide nothing.
+  ASSERT_NE(submitItem(), nullptr);
+  EXPECT_EQ(submitItem()->systemItem(), ui::BarButtonSystemItem::Done);
+  EXPECT_FALSE(submitItem()->isEnabled());
+  type(QStringLiteral("2581"));
+  EXPECT_TRUE(recorder_->heard.isEmpty());
+  EXPECT_TRUE(submitItem()->isEnabled());
+  driver().tap(submitView());
+  EXPECT_EQ(recorder_->heard.join(','), QStringLiteral("failed:1"));
+  EXPECT_FALSE(submitItem()->isEnabled());
+  type(QStringLiteral("2580"));
+  driver().tap(submitView());
+  advance(0.5);
+  // The new code: "下一步"; the whole entry counts, not its first four characters.
+  EXPECT_EQ(screen->phase(), 1);
+  EXPECT_EQ(screen->promptLabel()->text(), QStringLiteral("输入新密码"));
+  EXPECT_FALSE(submitItem()->systemItem().has_value());
+  EXPECT_EQ(submitItem()->title(), QStringLiteral("下一步"));
+  type(QStringLiteral("123456"));
+  driver().tap(submitView());
+  advance(0.5);
+  EXPECT_EQ(screen->promptLabel()->text(), QStringLiteral("再来一次"));
+  EXPECT_EQ(submitItem()->systemItem(), ui::BarButtonSystemItem::Done);
+  type(QStringLiteral("123456"));
+  driver().tap(submitView());
+  EXPECT_EQ(recorder_->heard.join(','), QStringLiteral("failed:1,changed:123456"));
+}
+
+TEST_F(KRPasscodeTest, AScreenThatAppearsAgainStartsAtItsFirstPhase) {
+  auto screen = show(KRPasscodeActionSet);
+  type(QStringLiteral("1234"));
+  advance(0.5);
+  ASSERT_EQ(screen->phase(), 1);
+  const auto nav = screen->navigationController();
+  nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+  advance(0.5);
+  nav->popViewControllerAnimated(false);
+  advance(0.5);
+  EXPECT_EQ(screen->phase(), 0);
+  EXPECT_EQ(screen->promptLabel()->text(), QStringLiteral("输入一个密码"));
+  // A fresh pair of entries sets the code.
+  type(QStringLiteral("55665566"));
+  EXPECT_EQ(recorder_->heard.join(','), QStringLiteral("set:5566"));
+}
+
 }  // namespace
