@@ -144,6 +144,7 @@ TEST_F(ShowOffTest, AFailedPhotoUploadShowsTheEarlierPhoto) {
 }
 
 TEST_F(ShowOffTest, AnUploadThatEndsUnderOurInformationClosesThisPageNotThatOne) {
+  KRUserInfo::shareInfo()->setGroup_photo(QString());
   const auto page = open();
   // The upload answers slowly; meanwhile the people open our information over the page.
   store_->uploadService().injectFault(standin::Fault::delay(QString(), 1.0));
