@@ -46,6 +46,11 @@ QString compact(const QJsonObject& object) {
 
 QString textOrNothing(const QJsonValue& value) { return value.isString() ? value.toString() : QString(); }
 
+// Settings stored as JSON text; nothing stored yet (the empty text) is an empty object, not a text to parse.
+QJsonObject storedSettings(const QString& text) {
+  return text.isEmpty() ? QJsonObject() : NSString_JSON::toDicationary(text).value_or(QJsonObject());
+}
+
 void applyPartnerPlace(KRUserInfo& info) {
   auto location = KRLocationManager::shareManager();
   const QStringList position = info.lover_location().isNull() ? QStringList() : info.lover_location().split(':');
@@ -176,7 +181,7 @@ void sendUserSettings(KRUserInfo& info, const QString& passcode, std::function<v
     if (done) done(false);
     return;
   }
-  QJsonObject settings = NSString_JSON::toDicationary(info.user_settings()).value_or(QJsonObject());
+  QJsonObject settings = storedSettings(info.user_settings());
   settings.insert(QStringLiteral("passcode"), passcode.isNull() ? QStringLiteral("") : passcode);
   settings.insert(QStringLiteral("show_quote"), info.quoteEnable() ? QStringLiteral("1") : QStringLiteral("0"));
   settings.insert(QStringLiteral("sound_effect"), info.soundEffectEnable() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -214,7 +219,7 @@ void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key) {
   if (!info.isValidity()) {
     return;
   }
-  QJsonObject settings = NSString_JSON::toDicationary(info.lover_settings()).value_or(QJsonObject());
+  QJsonObject settings = storedSettings(info.lover_settings());
   if (key == QLatin1String("group_photo") && !info.group_photo().isNull()) {
     settings.insert(key, info.group_photo());
   } else if (key == QLatin1String("declaration") && !info.declaration().isNull()) {

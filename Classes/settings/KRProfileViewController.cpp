@@ -165,6 +165,10 @@ ui::TableViewCell::Ptr KRProfileViewController::cellForRowAtIndexPath(ui::TableV
     if (indexPath.row == 0) {
       const auto& head = isMe ? headView() : headViewOther();
       cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
+      // A reload can give this row another cell: the one that showed the head image lets go of it first, or
+      // clearing that cell for its new row would take the head image out of this one.
+      const auto holder = std::dynamic_pointer_cast<ui::TableViewCell>(head->superview());
+      if (holder && holder != cell && holder->accessoryView() == head) holder->setAccessoryView(nullptr);
       cell->setAccessoryView(head);
       const QString key = genderOf(isMe) == 2 ? QStringLiteral("kCommonGirlDefaultHeadImage")
                                               : QStringLiteral("kCommonBoyDefaultHeadImage");

@@ -82,7 +82,10 @@ TEST_F(OurInformationTest, RowsShowTheCoupleAndAnUnsetNicknameOpensAnEmptyEditor
   const Shot shot = shoot(QStringLiteral("profile.png"));
   ASSERT_FALSE(shot.image.isNull());
   EXPECT_TRUE(near(shot.at(at(1, 1), 150, 4), QColor(Qt::white)));
-  // The head image shows its picture, not the row's white.
+  // Both head images are still in their rows after the reload (a cell reused for another row keeps nothing
+  // of them), and mine shows its picture, not the row's white.
+  EXPECT_EQ(page_->headView()->superview(), at(1, 0));
+  EXPECT_EQ(page_->headViewOther()->superview(), at(2, 0));
   const auto head = page_->headView();
   const QColor centre = shot.at(head, 20, 20);
   EXPECT_FALSE(near(centre, QColor(Qt::white), 30)) << centre.name().toStdString();

@@ -423,6 +423,37 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutClearsThePasscodeOnTheServiceBef
   }
 }
 
+QStringList gWarnings;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) gWarnings << message;
+}
+
+TEST_F(KRAppDelegateTest, AFirstRefreshWithoutCloudSettingsSendsThePhonesWithoutReadingNothingAsJSON) {
+  // The service has no settings for this couple yet: the refresh at becoming active sends the phone's.
+  const auto couple = standin_->seedCouple(QStringLiteral("fresh@korrin.test"), standin_test::md5("pw"));
+  const auto tokens = standin_->issueTokens(couple.maleId);
+  const auto info = KRUserInfo::shareInfo();
+  info->setAccess_token(tokens.accessToken);
+  info->setRefresh_token(tokens.refreshToken);
+  info->setMe(std::make_shared<KRRestUser>(QJsonObject{{QStringLiteral("id"), couple.maleId}, {QStringLiteral("gender"), 1}}));
+  info->setOther(std::make_shared<KRRestUser>(QJsonObject{{QStringLiteral("id"), couple.femaleId}}));
+  info->setLover(std::make_shared<KRRestLover>(QJsonObject{{QStringLiteral("id"), couple.loversId}}));
+  ASSERT_TRUE(info->archiveToDisk());
+  gWarnings.clear();
+  const auto previous = qInstallMessageHandler(recordWarning);
+  launch();
+  const auto settingsSent = [this] {
+    for (const auto& call : standin_->service().calls()) {
+      if (call.method == QLatin1String("PUT") && call.path.endsWith(QLatin1String("/settings/"))) return true;
+    }
+    return false;
+  };
+  const bool sent = waitUntil(settingsSent, 60);
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(sent);
+  for (const auto& line : gWarnings) EXPECT_FALSE(line.contains(QStringLiteral("JSON not read"))) << line.toStdString();
+}
+
 TEST_F(KRAppDelegateTest, TheCouplesCommunityUserIsRestoredAtLaunchAndClearedWithTheAccount) {
   archiveAccount();
   const auto account = KRUserInfo::shareInfo();
