@@ -616,17 +616,31 @@ void KRAppDelegate::KRPasscodeViewControllerDidCancel(KRPasscodeViewController& 
   passcodeCancelled(screen.failedAttempts());
 }
 
+bool KRAppDelegate::lockIsRoot() const {
+  return window_ && unlockRoot_ && window_->rootViewController() == unlockRoot_;
+}
+
+void KRAppDelegate::showMainAfterUnlock() {
+  if (!lockIsRoot()) return;
+  unlockRoot_.reset();
+  window_->setRootViewController(launchMainUIWithOptions({}));
+  // What waited behind the lock (the notification the application was opened from, say) came through it.
+  const QVariantMap payload = std::exchange(pushUserInfo_, {});
+  if (!payload.isEmpty()) {
+    fnd::NotificationCenter::defaultCenter().postNotificationName(kKRPasscodeDismissNotification, {}, payload);
+  }
+  showStartup();
+  showIntro();
+}
+
 void KRAppDelegate::passcodeEntered() {
-  if (window_ && unlockRoot_ && window_->rootViewController() == unlockRoot_) {
-    unlockRoot_.reset();
-    window_->setRootViewController(launchMainUIWithOptions({}));
-    // What waited behind the lock (the notification the application was opened from, say) came through it.
-    const QVariantMap payload = std::exchange(pushUserInfo_, {});
-    if (!payload.isEmpty()) {
-      fnd::NotificationCenter::defaultCenter().postNotificationName(kKRPasscodeDismissNotification, {}, payload);
-    }
-    showStartup();
-    showIntro();
+  if (lockIsRoot()) {
+    // The lock's field is still handling the keystroke that unlocked it: the lock leaves the window (and is
+    // freed) once that keystroke is done.
+    std::weak_ptr<KRAppDelegate> weak = weak_from_this();
+    fnd::RunLoop::main().postAfter(0, [weak] {
+      if (const auto self = weak.lock()) self->showMainAfterUnlock();
+    });
     return;
   }
   auto top = window_ ? window_->rootViewController() : nullptr;

@@ -123,6 +123,7 @@ class KRAppDelegate final : public fnd::ApplicationDelegate,
   static void sendInstallTracking(const QString& appKey);
   void launchExpression();
   ui::ViewController::Ptr makeUnlockScreen();
+  [[nodiscard]] bool lockIsRoot() const;
   void showMainAfterUnlock();
   void routeCreateLink(const QUrl& url);
 
