@@ -231,11 +231,13 @@ void KRAlbumViewController::contentOverlayInsetsDidChange() {
 
 void KRAlbumViewController::fetchNewData() {
   std::weak_ptr<KRAlbumViewController> weak = std::static_pointer_cast<KRAlbumViewController>(sharedController());
-  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak] {
+  // Loads run side by side on a concurrent queue and may answer out of order: only the newest is shown.
+  const quint64 load = ++loads_;
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, load] {
     auto album = KRMemoryQueries::album();
-    fnd::DispatchQueue::mainQueue()->async([weak, album = std::move(album)]() mutable {
+    fnd::DispatchQueue::mainQueue()->async([weak, load, album = std::move(album)]() mutable {
       auto s = weak.lock();
-      if (!s) return;
+      if (!s || load != s->loads_) return;
       s->album_ = std::move(album);
       s->collectionView()->reloadData();
     });

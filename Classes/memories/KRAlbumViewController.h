@@ -71,4 +71,5 @@ class KRAlbumViewController final : public KRCollectionViewController,
   std::shared_ptr<ui::ImageView> blankImageView_;
   std::shared_ptr<ui::Label> blankLabel_;
   fnd::NotificationCenter::ObserverId observer_ = 0;
+  quint64 loads_ = 0;
 };

@@ -105,6 +105,8 @@ TEST_F(MemoryListsTest, TheAlbumsDayHeaderTakesTheGenderColourOnlyWhilePinnedAtT
     const auto headers = albumHeaders(*album);
     int pinned = 0;
     for (const auto& h : headers) {
+      // A header only partly on the screen has its rule and dot below its bottom edge.
+      if (h.view->convertPointToView({0, 52}, nullptr).y >= window()->bounds().height()) continue;
       const bool atTop = h.view->superview()->convertPointToView(h.view->center(), album->view().get()).y < 95;
       pinned += atTop ? 1 : 0;
       const QColor rule = pixel(shot, h.view, {37, 48.5});
