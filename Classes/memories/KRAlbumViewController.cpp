@@ -208,13 +208,36 @@ void KRAlbumViewController::viewDidLoad() {
   fetchNewData();
 }
 
+// The timeline lies under the grid, so the grid is not the view's first subview, which alone the platform moves
+// out from under the bars: the album does it for its grid, keeping a grid resting at its top there.
+void KRAlbumViewController::contentOverlayInsetsDidChange() {
+  const auto& grid = collectionView();
+  const ui::EdgeInsets wanted = contentOverlayInsets();
+  if (wanted == appliedOverlay_) return;
+  const auto shift = [&](ui::EdgeInsets in) {
+    in.top += wanted.top - appliedOverlay_.top;
+    in.left += wanted.left - appliedOverlay_.left;
+    in.bottom += wanted.bottom - appliedOverlay_.bottom;
+    in.right += wanted.right - appliedOverlay_.right;
+    return in;
+  };
+  const bool atTop = grid->contentOffset().y == -grid->contentInset().top && !grid->isDragging() && !grid->isDecelerating();
+  const ui::EdgeInsets insets = shift(grid->contentInset());
+  grid->setContentInset(insets);
+  grid->setScrollIndicatorInsets(shift(grid->scrollIndicatorInsets()));
+  if (atTop) grid->setContentOffset({grid->contentOffset().x, -insets.top});
+  appliedOverlay_ = wanted;
+}
+
 void KRAlbumViewController::fetchNewData() {
   std::weak_ptr<KRAlbumViewController> weak = std::static_pointer_cast<KRAlbumViewController>(sharedController());
-  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak] {
+  // Loads run side by side on a concurrent queue and may answer out of order: only the newest is shown.
+  const quint64 load = ++loads_;
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, load] {
     auto album = KRMemoryQueries::album();
-    fnd::DispatchQueue::mainQueue()->async([weak, album = std::move(album)]() mutable {
+    fnd::DispatchQueue::mainQueue()->async([weak, load, album = std::move(album)]() mutable {
       auto s = weak.lock();
-      if (!s) return;
+      if (!s || load != s->loads_) return;
       s->album_ = std::move(album);
       s->collectionView()->reloadData();
     });

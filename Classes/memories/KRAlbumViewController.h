@@ -59,11 +59,17 @@ class KRAlbumViewController final : public KRCollectionViewController,
   bool imageViewerShouldShowNoteButton(KRFullImageViewer& viewer) override;
   void imageViewerNoteButtonDidClicked(KRFullImageViewer& viewer, int index) override;
 
+ protected:
+  void contentOverlayInsetsDidChange() override;
+
  private:
   KRMemoryQueries::Album album_;
+  // What of the bars' overlay the grid's insets carry.
+  ui::EdgeInsets appliedOverlay_;
   double side_ = 0;
   std::shared_ptr<ui::View> vLine_;
   std::shared_ptr<ui::ImageView> blankImageView_;
   std::shared_ptr<ui::Label> blankLabel_;
   fnd::NotificationCenter::ObserverId observer_ = 0;
+  quint64 loads_ = 0;
 };

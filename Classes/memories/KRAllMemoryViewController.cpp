@@ -3,12 +3,21 @@
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemorySearchViewController.h"
 
+#include "Classes/DB/KRDataSyncManager.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRRefreshType.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controls/SegmentedControl.h"
+
+KRAllMemoryViewController::~KRAllMemoryViewController() {
+  if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);
+}
 
 void KRAllMemoryViewController::viewDidLoad() {
   KRSkinViewController::viewDidLoad();
@@ -23,6 +32,17 @@ void KRAllMemoryViewController::viewDidLoad() {
   anniversary_ = std::make_shared<KRAnniversaryViewController>();
   controllers_ = {memory_, anniversary_};
   setSelectedIndex(0);
+  // The store learns of the partner's notes and anniversaries only from a synchronisation; the pages then hear of
+  // them through the memory notices.
+  observer_ = fnd::NotificationCenter::defaultCenter().addObserver(
+      kKRRefreshFeedNotification,
+      [](const fnd::Notification& n) {
+        if (NSNotification_KRNotification::type(n).value_or(0) == KRRefreshTypeNewActivity) {
+          KRDataSyncManager::shareManager()->syncData();
+        }
+      },
+      {}, fnd::DispatchQueue::mainQueue());
+  KRDataSyncManager::shareManager()->syncData();
 }
 
 ui::ViewController::Ptr KRAllMemoryViewController::selectedViewController() const {

@@ -28,6 +28,7 @@ void setTopInset(ui::TableView& list, double top) {
 
 KRAnniversaryViewController::~KRAnniversaryViewController() {
   if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);
+  if (syncObserver_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(syncObserver_);
 }
 
 const std::shared_ptr<KRMemoryFavoriteDataSource>& KRAnniversaryViewController::favoriteDataSource() {
@@ -47,6 +48,15 @@ void KRAnniversaryViewController::viewDidLoad() {
         if (auto s = weak.lock()) s->loadAllFavorites();
       },
       {}, fnd::DispatchQueue::mainQueue());
+  // Anniversaries the synchronisation brought or removed (the partner's changes) are told to the memories only.
+  syncObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+      kKRRefreshMemoryNotification,
+      [weak](const fnd::Notification& n) {
+        const int operation = NSNotification_KRNotification::operation(n).value_or(0);
+        if (NSNotification_KRNotification::type(n).value_or(0) != 3 || (operation != 1 && operation != 2)) return;
+        if (auto s = weak.lock()) s->loadAllFavorites();
+      },
+      {}, fnd::DispatchQueue::mainQueue());
   const double width = ui::Screen::mainScreen().bounds().width();
   header_ = KRMemoryFavoriteHeaderView::create({0, 0, width, (width - 14) * 62 / 153 + 14});
   header_->refresh();
@@ -59,11 +69,13 @@ void KRAnniversaryViewController::viewDidLoad() {
 void KRAnniversaryViewController::loadAllFavorites() {
   std::weak_ptr<KRAnniversaryViewController> weak =
       std::static_pointer_cast<KRAnniversaryViewController>(sharedController());
-  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak] {
+  // Loads run side by side on a concurrent queue and may answer out of order: only the newest is shown.
+  const quint64 load = ++loads_;
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([weak, load] {
     auto list = KRMemoryFavoriteDataSource::read();
-    fnd::DispatchQueue::mainQueue()->async([weak, list = std::move(list)]() mutable {
+    fnd::DispatchQueue::mainQueue()->async([weak, load, list = std::move(list)]() mutable {
       auto s = weak.lock();
-      if (!s) return;
+      if (!s || load != s->loads_) return;
       s->favoriteDataSource()->setFavoriteModels(std::move(list));
       // A start date changed meanwhile shows at every load.
       if (s->header_) s->header_->refresh();

@@ -36,4 +36,6 @@ class KRAnniversaryViewController final : public KRSecondTableViewController {
   std::shared_ptr<KRMemoryFavoriteDataSource> favoriteDataSource_;
   std::shared_ptr<KRMemoryFavoriteHeaderView> header_;
   fnd::NotificationCenter::ObserverId observer_ = 0;
+  fnd::NotificationCenter::ObserverId syncObserver_ = 0;
+  quint64 loads_ = 0;
 };

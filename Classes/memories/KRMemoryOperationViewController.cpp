@@ -180,6 +180,14 @@ void KRMemoryOperationViewController::viewDidLoad() {
   lookUpDay(*selectedDate_, true);
 }
 
+// The text view can take the keyboard only once it is in a window, which it is not yet while the view loads.
+void KRMemoryOperationViewController::viewDidAppear(bool animated) {
+  KRSecondViewController::viewDidAppear(animated);
+  if (textView_ && !textView_->isFirstResponder() && ui::AlertView::visibleAlerts().empty()) {
+    textView_->becomeFirstResponder();
+  }
+}
+
 void KRMemoryOperationViewController::lookUpDay(const fnd::Date& date, bool fromOpening) {
   const auto found = KRMemoryQueries::favoriteOfDay(NSDate_Extension::dateToDateNumber(date));
   if (!fromOpening) return;
@@ -305,8 +313,9 @@ void KRMemoryOperationViewController::selectDateClicked() {
   showInputView(datePicker_);
 }
 
+// A tap on the text brings the keyboard back from a picker, or gives the text view the keyboard it lost.
 void KRMemoryOperationViewController::textViewDidTouched() {
-  if (textView_->inputView()) showInputView(nullptr);
+  if (textView_->inputView() || !textView_->isFirstResponder()) showInputView(nullptr);
 }
 
 void KRMemoryOperationViewController::alert(const QString& message, const QString& cancel, const QStringList& others,

@@ -31,6 +31,7 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
   void setSelectedDate(const fnd::Date& date) { selectedDate_ = date; }
 
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
 
   // Picker rows and kinds: 0 "不重复" (10 and 20), 1 weekly 50, 2 monthly 51, 3 yearly 53.
   [[nodiscard]] static int favoriteTypeToIndex(int type);

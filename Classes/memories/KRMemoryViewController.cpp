@@ -163,7 +163,15 @@ void KRMemoryViewController::willBeginAudio(const ui::IndexPath& /*indexPath*/) 
 
 void KRMemoryViewController::loadAllNewDataFromDBWithDate(const fnd::Date& date) {
   for (int i = 0; i < 3; ++i) {
-    tables_[std::size_t(i)]->oneDayDataSource()->loadNewDataFromDBWithDate(date.dateByAddingTimeInterval(86400.0 * (i - 1)));
+    const auto& table = tables_[std::size_t(i)];
+    const auto& source = *table->oneDayDataSource();
+    const int before = source.oneDayMemory().dateNumber;
+    table->oneDayDataSource()->loadNewDataFromDBWithDate(date.dateByAddingTimeInterval(86400.0 * (i - 1)));
+    if (source.oneDayMemory().dateNumber == before) continue;
+    // A new day starts at its header: a list left scrolled down another day's cards would show only the space past
+    // this day's end, and a load-more begun there belongs to that day.
+    table->setContentOffset({0, 0}, false);
+    stopBottom(*table);
   }
   for (const auto& t : tables_) t->reloadData();
 }

@@ -4,6 +4,7 @@
 #include "tests/Classes/AppEnvironmentForTests.h"
 #include "tests/support/TestCase.h"
 #include "tests/support/UIDriver.h"
+#include "tests/standin/StandinTestSupport.h"
 
 #include "Classes/DB/KRStoreEngine.h"
 
@@ -19,6 +20,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+// Couples seeded so far, one per test, whatever the fixture's base.
+inline int memoryCouples = 0;
+
 // On a window with a driver, so the screens' tests share it; Base may add more (the voice output).
 template <typename Base = korrintest::UITestCase>
 class MemoryFixtureOn : public Base {
@@ -27,7 +31,12 @@ class MemoryFixtureOn : public Base {
     Base::SetUp();
     // A signed-in couple: the store reads its account from the session.
     auto info = KRUserInfo::shareInfo();
-    info->setAccess_token(QStringLiteral("token"));
+    // The memories synchronise on opening: with a token of a couple of its own the stand-in answers, bringing
+    // nothing, so the store holds what the test writes.
+    auto& service = standin_test::coupleStandin();
+    const auto couple =
+        service.seedCouple(QStringLiteral("memories%1@korrin.test").arg(++memoryCouples), standin_test::md5(QStringLiteral("pw")));
+    info->setAccess_token(service.issueTokens(couple.maleId).accessToken);
     info->setMe(std::make_shared<KRRestUser>(QJsonValue(QJsonObject{{"id", 1001}, {"gender", 1}})));
     info->setOther(std::make_shared<KRRestUser>(QJsonValue(QJsonObject{{"id", 1002}, {"gender", 2}})));
     info->setLover(std::make_shared<KRRestLover>(QJsonValue(QJsonObject{{"fell_in_love_date", "2015-03-01"}})));

@@ -2,6 +2,7 @@
 
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 
+#include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/memories/KRAllMemoryViewController.h"
@@ -14,7 +15,9 @@
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
+#include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
@@ -102,6 +105,8 @@ TEST_F(MemoryListsTest, TheAlbumsDayHeaderTakesTheGenderColourOnlyWhilePinnedAtT
     const auto headers = albumHeaders(*album);
     int pinned = 0;
     for (const auto& h : headers) {
+      // A header only partly on the screen has its rule and dot below its bottom edge.
+      if (h.view->convertPointToView({0, 52}, nullptr).y >= window()->bounds().height()) continue;
       const bool atTop = h.view->superview()->convertPointToView(h.view->center(), album->view().get()).y < 95;
       pinned += atTop ? 1 : 0;
       const QColor rule = pixel(shot, h.view, {37, 48.5});
@@ -130,6 +135,72 @@ TEST_F(MemoryListsTest, TheAlbumsDayHeaderTakesTheGenderColourOnlyWhilePinnedAtT
   driver().pan({250, 150}, {250, 650}, 1.0, 20);
   advance(3);
   checkHeaders("back up");
+}
+
+// The album opens on its newest day right under the bar, goes back up there after a scroll, and every photo of a
+// day's grid, whichever its column, opens the viewer at its own index.
+TEST_F(MemoryListsTest, TheAlbumOpensAtTheNewestDayUnderTheBarAndEveryColumnOpensTheViewer) {
+  for (int d = 0; d < 8; ++d) store(pictures(d + 1, dayStart(20000 + d) + 3600, 9));
+  // Every thumbnail is on disk, so each photo has its picture when tapped.
+  QImage picture(150, 150, QImage::Format_RGB32);
+  picture.fill(QColor(30, 120, 200));
+  for (int d = 0; d < 8; ++d) {
+    for (int i = 0; i < 9; ++i) {
+      const auto url = KRCloudStoreUtils::imageURLWithPath(QStringLiteral("p%1_%2.jpg").arg(d + 1).arg(i),
+                                                          QStringLiteral("img.test"), 0);
+      net::ImageCache::sharedImageCache()->storeImage(ui::Image::make(picture), std::nullopt, url.toString(), true);
+    }
+  }
+  fnd::UserDefaults::standardUserDefaults()->setBool(true, KRFullImageViewer::kGuideShownKey);
+  auto album = std::make_shared<KRAlbumViewController>();
+  const auto nav = mount(album);
+  ASSERT_TRUE(runUntil([&] { return album->album().groups.size() == 8u; }));
+  advance(1);
+  window()->layoutIfNeeded();
+  const auto& grid = album->collectionView();
+  const double barBottom = nav->navigationBar()->convertRectToView(nav->navigationBar()->bounds(), nullptr).maxY();
+  const auto topOfNewest = [&] {
+    const auto cell = grid->cellForItemAtIndexPath({0, 0});  // (row, section)
+    return cell ? cell->convertRectToView(cell->bounds(), nullptr).minY() : -1000.0;
+  };
+  const auto headerOfNewest = [&] {
+    const auto headers = albumHeaders(*album);
+    return headers.empty() ? QString() : headers.front().day;
+  };
+  const QString newestDay =
+      QStringLiteral("%1").arg(NSDate_Extension::getDay(NSDate_Extension::dateFromNumber(20007)), 2, 10, QLatin1Char('0'));
+  EXPECT_GE(topOfNewest(), barBottom) << "the newest row is under the bar";
+  EXPECT_EQ(headerOfNewest(), newestDay);
+
+  driver().pan({250, 600}, {250, 150}, 0.6, 20);
+  advance(3);
+  EXPECT_LT(topOfNewest(), barBottom);
+  driver().pan({250, 150}, {250, 650}, 0.6, 20);
+  driver().pan({250, 150}, {250, 650}, 0.6, 20);
+  advance(3);
+  window()->layoutIfNeeded();
+  EXPECT_GE(topOfNewest(), barBottom) << "scrolled back to the top";
+
+  const auto viewerOnScreen = [&]() -> std::shared_ptr<KRFullImageViewer> {
+    for (const auto& child : window()->rootViewController()->childViewControllers()) {
+      if (auto viewer = std::dynamic_pointer_cast<KRFullImageViewer>(child)) return viewer;
+    }
+    return nullptr;
+  };
+  // The first three photos of the newest day: the left, middle and right column of its first row.
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const auto cell = grid->cellForItemAtIndexPath({row, 0});
+    ASSERT_TRUE(cell);
+    driver().tap(cell);
+    advance(1);
+    const auto viewer = viewerOnScreen();
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->initialIndex(), row);
+    // Closed as a person closes it: dragged away.
+    driver().pan({187, 300}, {187, 600}, 0.3, 10);
+    ASSERT_TRUE(waitUntil([&] { return !viewerOnScreen() && !viewer->view()->window(); }));
+  }
 }
 
 // ---- the search results

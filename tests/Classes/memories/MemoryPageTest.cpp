@@ -1,5 +1,7 @@
 #include "tests/Classes/memories/MemoryFixture.h"
 
+#include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
+
 #include "Classes/memories/KRMemoryHeaderView.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemoryViewController.h"
@@ -218,6 +220,39 @@ TEST_F(MemoryPageTest, TheCalendarsTitleOpensTheDatePanelWhoseDayTheCalendarThen
   settle();
   EXPECT_EQ(panelShown(), nullptr);
   EXPECT_EQ(NSDate_Extension::dateToDateNumber(calendar->highlightedDate()), NSDate_Extension::dateToDateNumber(later));
+}
+
+// A list swiped to the end of a long day and then sent to another day shows that day from its header, with no
+// load-more left turning.
+TEST_F(MemoryPageTest, ADayChosenAfterScrollingALongDayShowsFromItsHeader) {
+  const int longDay = today_ - 12;
+  const int shortDay = today_ - 7;
+  for (int i = 0; i < 12; ++i) store(note(100 + i, dayStart(longDay) + 600 * (i + 1), QStringLiteral("长的一天 %1").arg(i)));
+  store(note(200, dayStart(shortDay) + 600, QStringLiteral("短的一天")));
+  open();
+  const auto& calendar = page_->calendarPicker();
+  calendar->setDate(dateOf(longDay), calendar->currentState(), false, true);
+  settle();
+  ASSERT_EQ(day(1).dateNumber, longDay);
+  auto& list = *page_->tableView();
+  // Up below the month folds it, then the list runs to its end.
+  for (int i = 0; i < 4; ++i) driver().pan({187, 620}, {187, 300}, 0.2, 8);
+  settle(3);
+  ASSERT_GT(list.contentOffset().y, 200);
+  page_->back();  // unfolds
+  settle();
+  ASSERT_EQ(calendar->currentState(), KRCalendarPickerStateMonth);
+
+  calendar->setDate(dateOf(shortDay), calendar->currentState(), false, true);
+  settle();
+  ASSERT_EQ(day(1).dateNumber, shortDay);
+  EXPECT_DOUBLE_EQ(list.contentOffset().y, 0);
+  const auto header = std::dynamic_pointer_cast<KRMemoryHeaderView>(list.headerViewForSection(0));
+  ASSERT_TRUE(header);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(header->date()), shortDay);
+  const auto more = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(list);
+  ASSERT_TRUE(more);
+  EXPECT_EQ(more->state(), KRInfiniteScrollingStateStopped);
 }
 
 TEST_F(MemoryPageTest, ScreenshotsUnfoldedAndFolded) {

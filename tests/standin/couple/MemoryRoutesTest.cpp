@@ -27,4 +27,50 @@ TEST_F(CoupleStandin, ASecondAnniversaryForADayChangesTheFirst) {
   EXPECT_NE(request("POST", path, {{"description", "no day"}}).ret(), 0);
 }
 
+// A saved anniversary is live (the phone hides records without a live status) and belongs to who saved it, in the
+// reply, the full list, the synchronisation and the feed alike; the partner's change of it is an edit of hers.
+TEST_F(CoupleStandin, ASavedAnniversaryIsLiveAndCreditsWhoSavedItEverywhere) {
+  token_ = signIn(1).data()["token"]["access_token"].toString();
+  const QString him = QString::number(couple_.maleId);
+  const auto saved = request("POST", "/api/v2/user/" + him + "/favorite/",
+                             {{"date", "2026-11-11"}, {"favorite_type", "20"}, {"description", "第一次牵手"},
+                              {"status", 25}, {"owner_user_id", 1}});
+  ASSERT_EQ(saved.ret(), 0);
+  EXPECT_EQ(saved.data()["status"].toInt(), 1);
+  EXPECT_EQ(saved.data()["owner_user_id"].toInteger(), couple_.maleId);
+
+  // What each road says of the one anniversary: its status, owner and description.
+  const auto seen = [&] {
+    std::vector<std::tuple<QString, int, qint64, QString>> out;
+    const auto add = [&out](const QString& road, const QJsonValue& f) {
+      out.emplace_back(road, f["status"].toInt(), f["owner_user_id"].toInteger(), f["description"].toString());
+    };
+    add("list", request("GET", QStringLiteral("/api/v2/lover/%1/favorite/").arg(couple_.loversId), {}).data()[0]);
+    const auto chunks = request("GET", "/api/v3/sync/full/", {{"start_update_count", "0"}, {"end_update_count", "100"}})
+                            .data()["chunks"].toArray();
+    for (const QJsonValue c : chunks) {
+      if (c["chunk_type"].toInt() != 1) add("sync", c["chunk_content"]);
+    }
+    for (const QJsonValue a : request("GET", QStringLiteral("/api/v3/lover/%1/activity/").arg(couple_.loversId), {})
+                             .data()["activities"].toArray()) {
+      if (a["content_type"].toInt() == 2) add("feed", a["content"]);
+    }
+    return out;
+  };
+  using Seen = std::vector<std::tuple<QString, int, qint64, QString>>;
+  const QString hand = QStringLiteral("第一次牵手");
+  EXPECT_EQ(seen(), (Seen{{"list", 1, couple_.maleId, hand}, {"sync", 1, couple_.maleId, hand},
+                          {"feed", 1, couple_.maleId, hand}}));
+
+  token_ = signIn(2).data()["token"]["access_token"].toString();
+  const QString her = QString::number(couple_.femaleId);
+  const auto edited = request("POST", "/api/v2/user/" + her + "/favorite/",
+                              {{"date", "2026-11-11"}, {"favorite_type", "53"}, {"description", "牵手"}});
+  ASSERT_EQ(edited.ret(), 0);
+  EXPECT_EQ(edited.data()["id"].toInteger(), saved.data()["id"].toInteger());
+  const QString changed = QStringLiteral("牵手");
+  EXPECT_EQ(seen(), (Seen{{"list", 31, couple_.femaleId, changed}, {"sync", 31, couple_.femaleId, changed},
+                          {"feed", 31, couple_.femaleId, changed}}));
+}
+
 }  // namespace
