@@ -18,6 +18,10 @@ namespace ui {
 // lines left out by the line limit (the glyphs drawn are whole), text scrolled past a scroll view's edge or
 // the window's, text wholly clipped away, hidden or transparent views and their subviews, and text views
 // (their text scrolls).
+// Also a cut: glyphs that a sibling picture's edge runs through (the picture a sibling image view of the text's
+// view or of one of its ancestors, drawn above or below): under the glyph box the picture shows two flat colours
+// (clear counting as one), the picture reaching past the box. Text placed on one colour of a picture, on a photo
+// or a shade, and a picture placed among the glyphs (an emoticon), are not cuts.
 class TextFit final {
  public:
   struct Cut {
@@ -29,6 +33,9 @@ class TextFit final {
     // In the view's own coordinates: what shows of it, and where its glyphs are.
     Rect shown;
     Rect ink;
+    // The picture whose edge runs through the glyphs, when that is the cut (then `shown` is its frame in the
+    // view's coordinates).
+    std::shared_ptr<const View> picture;
   };
 
   // Ink may pass the box by this much: the antialiased fringe, under half a pixel at twice the scale.

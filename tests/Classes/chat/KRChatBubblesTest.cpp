@@ -3,6 +3,7 @@
 #include "Classes/chat/KRChatTextCell.h"
 #include "Classes/chat/rows/KRChatAudioBubbleView.h"
 #include "Classes/chat/rows/KRChatDatingBubbleView.h"
+#include "Platform/UI/Views/TextFit.h"
 #include "Classes/chat/rows/KRChatExpressionBubbleView.h"
 #include "Classes/chat/rows/KRChatImageBubbleView.h"
 #include "Classes/chat/rows/KRChatLocationBubbleView.h"
@@ -269,6 +270,11 @@ TEST_F(KRChatBubblesTest, InvitationButtonsFollowSideAndStatus) {
     EXPECT_EQ(bubble->contentView()->placeLabel()->textColor(), greyText ? ui::Color::lightGray() : ui::Color::black());
     EXPECT_EQ(bubble->contentView()->placeLabel()->text(), QStringLiteral("湖边的小咖啡馆"));
     EXPECT_EQ(bubble->contentView()->frame(), ui::Rect(c.own ? 0 : 7.5, 40, 220, 170));
+    // Every text clear of the wave picture's scallops, and the fields above the buttons.
+    const auto cuts = ui::TextFit::check(*cell);
+    EXPECT_TRUE(cuts.empty()) << ui::TextFit::describe(cuts).toStdString();
+    EXPECT_LE(bubble->contentView()->contentLabel()->frame().maxY(),
+              170 - KRChatDatingBubbleContentView::kFooterHeight);
     cell->removeFromSuperview();
   }
 
@@ -415,10 +421,21 @@ TEST_F(KRChatBubblesTest, EditModeSlidesTheCheckImageInOnce) {
   cell->setEditing(true, true);
   EXPECT_EQ(cell->checkImageView(), check);
   EXPECT_TRUE(cell->isChecked());
+  // The partner's head and bubble step right of the check; the user's row keeps its right edge.
+  const auto inCell = [&](const KRChatViewCell::Ptr& c, const ui::View::Ptr& v) {
+    return v->convertRectToView(v->bounds(), c.get());
+  };
+  EXPECT_GE(inCell(cell, cell->headImageView()).minX(), check->frame().maxX());
+  EXPECT_GE(inCell(cell, cell->bubbleView()).minX(), check->frame().maxX());
+  auto own = cellFor(text(QStringLiteral("mine"), true), 100);
+  const double ownRight = inCell(own, own->headImageView()).maxX();
+  own->setEditing(true, false);
+  EXPECT_EQ(inCell(own, own->headImageView()).maxX(), ownRight);
   cell->setEditing(false, false);
   EXPECT_FALSE(cell->isChecked());
   EXPECT_EQ(check->alpha(), 0);
   EXPECT_LT(check->center().x, 0);
+  EXPECT_EQ(inCell(cell, cell->headImageView()).minX(), KRChatViewBaseCell::kHeadMargin);
 }
 
 }  // namespace
