@@ -40,7 +40,8 @@ QJsonObject couple_routes::gatheredNote(QJsonObject out) {
   for (auto it = out.begin(); it != out.end(); ++it) {
     if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
   }
-  if (out.value(QStringLiteral("resource_type")).toVariant().toInt() == 6) {
+  if (out.value(QStringLiteral("resource_type")).toVariant().toInt() == 6 &&
+      !resource.contains(QStringLiteral("messages"))) {
     const QJsonValue records = resource.take(QStringLiteral("content"));
     resource.insert(QStringLiteral("messages"),
                     QJsonDocument::fromJson(records.toString().toUtf8()).array());

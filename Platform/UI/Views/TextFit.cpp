@@ -11,7 +11,6 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -110,7 +109,8 @@ struct Walk {
     return it->second;
   }
 
-  // The first sibling picture (of the view or of an ancestor) whose edge runs through the glyph box `ink`.
+  // The first picture drawn over the text (a later sibling of its view or of an ancestor) whose edge runs through
+  // the glyph box `ink`: its opaque part covers some of the box, not all, and reaches past it.
   std::shared_ptr<View> pictureEdgeThrough(View& view, const Rect& ink) {
     // The antialiased rim of the glyphs and of the picture is no edge.
     const Rect glyphs = ink.insetBy(1, 1);
@@ -119,40 +119,35 @@ struct Walk {
     for (View* v = &view; v != nullptr && v != &root;) {
       const View::Ptr parent = v->superview();
       if (!parent) break;
+      bool above = false;
       for (const auto& sibling : parent->subviews()) {
-        if (sibling.get() == v) continue;
+        if (sibling.get() == v) {
+          above = true;
+          continue;
+        }
+        if (!above) continue;
         const auto* image = dynamic_cast<const ImageView*>(sibling.get());
         if (image == nullptr || !image->image() || sibling->isHidden() || sibling->alpha() <= 0) continue;
         const Rect box = sibling->convertRectFromView(glyphsInRoot, &root);
         if (!box.intersects(sibling->bounds())) continue;
         const Drawn& drawn = picture(*sibling);
-
         if (drawn.opaque.isEmpty() || !drawn.opaque.intersects(box)) continue;
         // Placed among the glyphs (an emoticon), not across them.
         if (box.contains(drawn.opaque)) continue;
-        // Under the glyphs the picture shows two flat colours (clear counting as one), each over a good part:
-        // its edge, not a photo or a shade, runs through them.
-        std::map<QRgb, int> colours;
-        int samples = 0;
+        bool on = false;
+        bool off = false;
         const Rect b = sibling->bounds();
         const int x0 = int(std::floor(box.minX() - b.minX()));
         const int x1 = int(std::ceil(box.maxX() - b.minX()));
         const int y0 = int(std::floor(box.minY() - b.minY()));
         const int y1 = int(std::ceil(box.maxY() - b.minY()));
-        for (int y = y0; y < y1; ++y) {
+        for (int y = y0; y < y1 && !(on && off); ++y) {
           for (int x = x0; x < x1; ++x) {
             const bool inside = x >= 0 && y >= 0 && x < drawn.pixels.width() && y < drawn.pixels.height();
-            const QRgb pixel = inside ? drawn.pixels.pixel(x, y) : 0;
-            // Clear is one colour; the others to 16 steps a channel.
-            ++colours[qAlpha(pixel) < kOpaqueAlpha ? 0 : (pixel & 0xFFF0F0F0)];
-            ++samples;
+            (inside && qAlpha(drawn.pixels.pixel(x, y)) >= kOpaqueAlpha ? on : off) = true;
           }
         }
-        if (colours.size() < 2 || samples == 0) continue;
-        std::vector<int> counts;
-        for (const auto& entry : colours) counts.push_back(entry.second);
-        std::sort(counts.begin(), counts.end(), std::greater<>());
-        if (counts[0] + counts[1] >= samples * 4 / 5 && counts[1] >= samples / 10) return sibling;
+        if (on && off) return sibling;
       }
       v = parent.get();
     }

@@ -18,10 +18,10 @@ namespace ui {
 // lines left out by the line limit (the glyphs drawn are whole), text scrolled past a scroll view's edge or
 // the window's, text wholly clipped away, hidden or transparent views and their subviews, and text views
 // (their text scrolls).
-// Also a cut: glyphs that a sibling picture's edge runs through (the picture a sibling image view of the text's
-// view or of one of its ancestors, drawn above or below): under the glyph box the picture shows two flat colours
-// (clear counting as one), the picture reaching past the box. Text placed on one colour of a picture, on a photo
-// or a shade, and a picture placed among the glyphs (an emoticon), are not cuts.
+// Also a cut: glyphs that the edge of a picture drawn over them runs through (an image view that is a later
+// sibling of the text's view or of one of its ancestors, its opaque part covering some of the glyph box, not all,
+// and reaching past it). A picture placed among the glyphs (an emoticon) and one covering the text whole (an
+// overlay) are not cuts.
 class TextFit final {
  public:
   struct Cut {

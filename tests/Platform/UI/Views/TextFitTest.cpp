@@ -226,7 +226,7 @@ Image::Ptr waves(int width, Below below = Below::Clear) {
   return Image::make(bitmap);
 }
 
-TEST_F(TextFitTest, APicturesEdgeThroughTheGlyphsIsACutButTextOnItOrAPictureAmongItIsNot) {
+TEST_F(TextFitTest, APictureDrawnOverPartOfTheGlyphsIsACutButNotOneAmongThemOrUnderThem) {
   allowCutText();
   struct Case {
     const char* name;
@@ -236,12 +236,13 @@ TEST_F(TextFitTest, APicturesEdgeThroughTheGlyphsIsACutButTextOnItOrAPictureAmon
     QStringList cut;
   };
   const std::vector<Case> cases = {
-      {"wholly on the waves", 10, false, Below::Clear, {}},
-      {"under the scallops' edge", 52, false, Below::Clear, {"吃饭,运动"}},
-      {"under the edge of scallops on white", 52, false, Below::White, {"吃饭,运动"}},
       {"the scallops drawn over its top", 52, true, Below::Clear, {"吃饭,运动"}},
-      {"clear below the waves", 70, false, Below::Clear, {}},
-      {"on a photo", 20, false, Below::Photo, {}},
+      {"drawn wholly under the waves", 10, true, Below::Clear, {}},
+      {"clear below the waves", 70, true, Below::Clear, {}},
+      // Text drawn over a picture is the picture's business: on its edge, on white, on a photo.
+      {"over the scallops' edge", 52, false, Below::Clear, {}},
+      {"over the edge of scallops on white", 52, false, Below::White, {}},
+      {"over a photo", 20, false, Below::Photo, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
