@@ -6,6 +6,7 @@
 #include "Classes/chat/rows/KRChatAudioBubbleView.h"
 #include "Classes/chat/rows/KRChatExpressionBubbleView.h"
 #include "Classes/chat/rows/KRChatImageBubbleView.h"
+#include "Classes/chat/rows/KRChatLocationBubbleView.h"
 #include "Classes/chat/rows/KRChatTextBubbleView.h"
 #include "Classes/chat/rows/KRChatVideoBubbleView.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
@@ -18,7 +19,8 @@ namespace {
 constexpr double kHead = 40;
 constexpr double kSide = 10;
 
-// Saved chats keep the body's own type: 1 text, 2 picture, 3 video, 5 voice, 6 sticker; the rest show no bubble.
+// Saved chats keep the body's own type: 1 text, 2 picture, 3 video, 4 place, 5 voice, 6 sticker; the rest (a date
+// invitation, whose buttons answer only in the chat) show no bubble.
 KRChatBaseBubbleView::Ptr bubbleForSavedType(const QJsonValue& type) {
   switch (type.isString() ? type.toString().toInt() : type.toInt()) {
     case 1:
@@ -27,6 +29,8 @@ KRChatBaseBubbleView::Ptr bubbleForSavedType(const QJsonValue& type) {
       return KRChatImageBubbleView::create();
     case 3:
       return KRChatVideoBubbleView::create();
+    case 4:
+      return KRChatLocationBubbleView::create();
     case 5:
       return KRChatAudioBubbleView::create();
     case 6:

@@ -26,6 +26,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/StatusBar.h"
 
 #include <QFileInfo>
 
@@ -150,6 +151,7 @@ void KRChatViewController::inputToolbarPlusOperationViewPressButtonWithKey(UIInp
           std::static_pointer_cast<KRCameraViewControllerDelegate>(chat));
       auto nav = ui::NavigationController::withRootViewController(camera);
       nav->setNavigationBarHidden(true);
+      ui::StatusBar::shared().setHidden(true, ui::StatusBarAnimation::Slide);
       chat->presentViewController(nav, true);
     } else if (key == UIInputToolBarMorePictureKey) {
       auto picker = KRAssetsPickerController::create(KRAssetList{});
@@ -186,9 +188,13 @@ void KRChatViewController::assetsPickerControllerDidFinishPickingAssets(KRAssets
 void KRChatViewController::camera(ui::ViewController&, const ui::Image::Ptr& image, const QVariantMap&) {
   sendImageMessage(image);
   dismissViewControllerAnimated(true);
+  ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Slide);
 }
 
-void KRChatViewController::dismissCamera(ui::ViewController&) { dismissViewControllerAnimated(true); }
+void KRChatViewController::dismissCamera(ui::ViewController&) {
+  dismissViewControllerAnimated(true);
+  ui::StatusBar::shared().setHidden(false, ui::StatusBarAnimation::Slide);
+}
 
 void KRChatViewController::videoRecordViewControllerDismissWithVideoPath(KRVideoRecordViewController&,
                                                                         const QString& path) {

@@ -1,5 +1,7 @@
 #include "Classes/chat/MessageReadManager.h"
 
+#include "Classes/shell/KRAppDelegate.h"
+#include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
 #include "Platform/Clients/IM/IMMessageBody.h"
 
 #include <mutex>
@@ -61,4 +63,29 @@ MessageReadManager::Model MessageReadManager::stopMessageAudioModel() {
   audioMessageModel_->setIsPlaying(false);
   audioMessageModel_ = nullptr;
   return playing;
+}
+
+void MessageReadManager::showBrowserWithImages(const std::vector<BrowserImage>& images,
+                                               const std::vector<ui::View::Ptr>& views) {
+  if (!images.empty()) {
+    photos_.clear();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      KRBrowserPhoto::Ptr photo;
+      if (const auto* image = std::get_if<ui::Image::Ptr>(&images[i])) {
+        if (*image) {
+          photo = KRBrowserPhoto::photoWithImage(*image);
+          if (photo) photo->tag = static_cast<int>(i);
+        }
+      } else if (const auto& url = std::get<QUrl>(images[i]); !url.isEmpty()) {
+        photo = KRBrowserPhoto::photoWithURL(url);
+      }
+      if (photo) photos_.push_back(std::move(photo));
+    }
+  }
+  const auto top = KRAppDelegate::topVC();
+  if (!top || photos_.empty()) return;
+  const auto browser = KRPhotoBrowser::create(photos_, KRPhotoBrowserModeView, views);
+  browser->setInitialPageIndex(0);
+  browser->displayCounterLabel = true;
+  top->presentViewController(browser, true);
 }

@@ -22,19 +22,31 @@ QJsonObject couple_routes::contentJSON(const QJsonObject& row) {
   out.insert(QStringLiteral("lovers_id"), row.value(QStringLiteral("lovers_id")));
   out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
   out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
-  // Notes are posted flat; the service answers them with their media fields gathered under "resource".
-  if (row.value(QStringLiteral("kind")).toString() == QLatin1String("note") &&
-      !out.value(QStringLiteral("resource")).isObject()) {
-    static const QStringList kNoteKeys{
-        "id", "user_id", "owner_user_id", "lovers_id", "create_timestamp", "last_update_timestamp", "resource_type",
-        "type", "status", "event_happen_datetime", "emotion", "mood", "location", "location_name", "comments_count",
-        "via_platform_type", "resource"};
-    QJsonObject resource;
-    for (auto it = out.begin(); it != out.end(); ++it) {
-      if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
-    }
-    out.insert(QStringLiteral("resource"), resource);
+  if (row.value(QStringLiteral("kind")).toString() == QLatin1String("note")) {
+    out = gatheredNote(std::move(out));
   }
+  return out;
+}
+
+// Notes are posted flat; the service answers them with their media fields gathered under "resource", and a saved
+// chat's records (posted as the JSON text "content") as its "messages" list.
+QJsonObject couple_routes::gatheredNote(QJsonObject out) {
+  if (out.value(QStringLiteral("resource")).isObject()) return out;
+  static const QStringList kNoteKeys{
+      "id", "user_id", "owner_user_id", "lovers_id", "create_timestamp", "last_update_timestamp", "resource_type",
+      "type", "note_type", "status", "event_happen_datetime", "emotion", "mood", "location", "location_name", "comments_count",
+      "via_platform_type", "resource"};
+  QJsonObject resource;
+  for (auto it = out.begin(); it != out.end(); ++it) {
+    if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
+  }
+  if (out.value(QStringLiteral("resource_type")).toVariant().toInt() == 6 &&
+      !resource.contains(QStringLiteral("messages"))) {
+    const QJsonValue records = resource.take(QStringLiteral("content"));
+    resource.insert(QStringLiteral("messages"),
+                    QJsonDocument::fromJson(records.toString().toUtf8()).array());
+  }
+  out.insert(QStringLiteral("resource"), resource);
   return out;
 }
 

@@ -102,5 +102,7 @@ inline Window window(const Call& call, const char* limitKey = "limit", qint64 de
 // A record as the feed and the note detail read it: the stored body with the service's ids, times and owner,
 // a note's media gathered under "resource". (FeedRoutes.cpp)
 QJsonObject contentJSON(const QJsonObject& row);
+// A note's body in the service's shape (the synchronisation sends it so too). (FeedRoutes.cpp)
+QJsonObject gatheredNote(QJsonObject body);
 
 }  // namespace standin::couple_routes

@@ -5,6 +5,7 @@
 #include "standin/common/RouteExtension.h"
 #include "standin/common/Service.h"
 #include "standin/couple/CoupleService.h"
+#include "standin/couple/RouteHelpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,7 +80,8 @@ QJsonObject content(const QJsonObject& row) {
   out.insert(QStringLiteral("owner_user_id"), row.value(QStringLiteral("user_id")));
   out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
   out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
-  return out;
+  return row.value(QStringLiteral("kind")).toString() == QLatin1String("note") ? couple_routes::gatheredNote(out)
+                                                                               : out;
 }
 
 QJsonObject chunk(const QJsonObject& row, int operation) {

@@ -11,6 +11,7 @@
 #include "Platform/UI/Photos/PhotoLibraryStore.h"
 #include "standin/demo/DemoMedia.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -66,8 +67,11 @@ bool seedPhotos(Result* result, QString* error) {
   return true;
 }
 
+// Who wrote a line, the same on both phones: the couple service makes him first, so he has the lower id.
+enum class Author { Him, Her };
+
 struct Line {
-  bool mine;
+  Author author;
   double daysAgo;
   std::shared_ptr<clients::IMMessageBody> body;
   std::optional<QJsonObject> ext;
@@ -134,11 +138,15 @@ bool seedChat(const QString& me, const QString& partner, Result* result, QString
     return body;
   };
   const double now = fnd::Clock::now();
-  const auto invitation = [now](int status, double daysAhead, const char* theme, const char* place,
-                                const char* remark) {
+  // At 15:00 on the day `daysAhead` from today, in this phone's time zone: the hour the stand-ins give the
+  // couple's date plans, so an accepted invitation and its plan read the same time.
+  const QDate today = QDateTime::fromSecsSinceEpoch(qint64(now)).date();
+  const auto invitation = [today](int status, int daysAhead, const char* theme, const char* place,
+                                  const char* remark) {
+    const qint64 time = QDateTime(today.addDays(daysAhead), QTime(15, 0)).toSecsSinceEpoch();
     return QJsonObject{{QStringLiteral("type"), 2},
                        {QStringLiteral("content"), QJsonObject{{QStringLiteral("theme"), QString::fromLatin1(theme)},
-                                                               {QStringLiteral("time"), qint64(now + daysAhead * kDay)},
+                                                               {QStringLiteral("time"), time},
                                                                {QStringLiteral("place"), QString::fromUtf8(place)},
                                                                {QStringLiteral("content"), QString::fromUtf8(remark)},
                                                                {QStringLiteral("status"), status}}}};
@@ -148,35 +156,46 @@ bool seedChat(const QString& me, const QString& partner, Result* result, QString
       {QStringLiteral("content"), QJsonObject{{QStringLiteral("package"), QStringLiteral("bunny")},
                                               {QStringLiteral("name"), QStringLiteral("bunny_01.png")},
                                               {QStringLiteral("desc"), QStringLiteral("抱抱")}}}};
+  constexpr Author him = Author::Him;
+  constexpr Author her = Author::Her;
   const std::vector<Line> lines{
-      {false, 6.2, text("早安[/微笑] 今天降温了，多穿点"), std::nullopt},
-      {true, 6.19, text("收到～ 你也是[/亲亲]"), std::nullopt},
-      {true, 4.5, picture(0), std::nullopt},
-      {false, 4.49, picture(1), std::nullopt},
-      {false, 4.4, text("这张拍得好！"), std::nullopt},
-      {true, 3.1, voiceBody(5), QJsonObject{{QStringLiteral("isPlayed"), true}}},
-      {false, 3.0, voiceBody(5), QJsonObject{{QStringLiteral("isPlayed"), false}}},
-      {false, 2.2, video, std::nullopt},
-      {true, 2.1, std::make_shared<clients::IMLocationMessageBody>(31.2304, 121.4737, QStringLiteral("街角的咖啡馆")),
+      {her, 6.2, text("早安[/微笑] 今天降温了，多穿点"), std::nullopt},
+      {him, 6.19, text("收到～ 你也是[/亲亲]"), std::nullopt},
+      {him, 4.5, picture(0), std::nullopt},
+      {her, 4.49, picture(1), std::nullopt},
+      {her, 4.4, text("这张拍得好！"), std::nullopt},
+      {him, 3.1, voiceBody(5), QJsonObject{{QStringLiteral("isPlayed"), true}}},
+      {her, 3.0, voiceBody(5), QJsonObject{{QStringLiteral("isPlayed"), false}}},
+      {her, 2.2, video, std::nullopt},
+      {him, 2.1, std::make_shared<clients::IMLocationMessageBody>(31.2304, 121.4737, QStringLiteral("街角的咖啡馆")),
        std::nullopt},
-      {false, 2.09, text("[sticker]"), sticker},
-      {true, 1.2, text("[约会]"), invitation(1, 5, "1,3", "新开的电影院", "记得买爆米花")},
-      {false, 1.1, text("[约会]"), invitation(2, 5, "1,3", "新开的电影院", "记得买爆米花")},
-      {false, 0.9, text("[约会]"), invitation(1, 9, "2", "湖边的小咖啡馆", "带上相机")},
-      {true, 0.8, text("[约会]"), invitation(3, 9, "2", "湖边的小咖啡馆", "带上相机")},
-      {true, 0.02, text("晚上想吃什么？"), std::nullopt},
-      {false, 0.01, text("火锅！[/开心]"), std::nullopt},
+      {her, 2.09, text("[sticker]"), sticker},
+      // Her film he accepted: the couple's plan five days ahead.
+      {her, 1.2, text("[约会]"), invitation(2, 5, "1,3", "新开的电影院", "记得买爆米花")},
+      {him, 1.1, text("好，我来订票"), std::nullopt},
+      // His coffee, still waiting for her answer, and an earlier idea of hers that she withdrew.
+      {her, 0.95, text("[约会]"), invitation(5, 9, "4", "新开的商场", "早点出门")},
+      {him, 0.9, text("[约会]"), invitation(1, 9, "2", "湖边的小咖啡馆", "带上相机")},
+      {him, 0.02, text("晚上想吃什么？"), std::nullopt},
+      {her, 0.01, text("火锅！[/开心]"), std::nullopt},
   };
+  // The first of the two ids is his (see Author).
+  bool meIsNumber = false;
+  bool partnerIsNumber = false;
+  const qint64 meId = me.toLongLong(&meIsNumber);
+  const qint64 partnerId = partner.toLongLong(&partnerIsNumber);
+  const bool meIsHim = meIsNumber && partnerIsNumber ? meId < partnerId : me < partner;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
-    clients::IMMessage message(line.mine ? partner : me, {line.body});
+    const bool mine = (line.author == Author::Him) == meIsHim;
+    clients::IMMessage message(mine ? partner : me, {line.body});
     message.setMessageId(QStringLiteral("demo-chat-%1").arg(i));
     message.setConversationChatter(partner);
-    message.setFrom(line.mine ? me : partner);
-    message.setTo(line.mine ? partner : me);
+    message.setFrom(mine ? me : partner);
+    message.setTo(mine ? partner : me);
     message.setTimestamp(qint64((now - line.daysAgo * kDay) * 1000));
     message.setIsRead(true);
-    message.setIsReadAcked(line.mine);
+    message.setIsReadAcked(mine);
     message.setIsDeliveredAcked(true);
     message.setDeliveryState(clients::IMDeliveryState::Delivered);
     message.setExt(line.ext);

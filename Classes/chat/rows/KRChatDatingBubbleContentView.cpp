@@ -57,16 +57,20 @@ void KRChatDatingBubbleContentView::build() {
 void KRChatDatingBubbleContentView::layoutSubviews() {
   const ui::Rect b = bounds();
   const double textWidth = std::max(0.0, b.width() - kTextX - 12);
+  // The theme starts below the scallops of the bubble's wave picture, which reach into this view.
+  const double themeTop = kWavesDepth + 2;
   // The 15-point theme needs a little more than a row: its box takes its line's height on the row's middle.
   const double themeHeight = std::max(kRowHeight, std::ceil(themeLabel_->font().lineHeight()));
-  themeLabel_->setFrame({12, 4 + (kRowHeight - themeHeight) / 2, std::max(0.0, b.width() - 24), themeHeight});
-  lineView_->setFrame({12, 28, std::max(0.0, b.width() - 24), 0.5});
-  timeLabel_->setFrame({kTextX, 34, textWidth, kRowHeight});
-  const double placeRoom = std::max(kRowHeight, b.height() - kFooterHeight - 34 - 2 * kRowHeight);
+  themeLabel_->setFrame(
+      {12, themeTop + (kRowHeight - themeHeight) / 2, std::max(0.0, b.width() - 24), themeHeight});
+  lineView_->setFrame({12, themeTop + kRowHeight + 4, std::max(0.0, b.width() - 24), 0.5});
+  const double timeTop = themeTop + kRowHeight + 8;
+  timeLabel_->setFrame({kTextX, timeTop, textWidth, kRowHeight});
+  const double placeRoom = std::max(kRowHeight, b.height() - kFooterHeight - timeTop - 2 * kRowHeight);
   placeLabel_->setPreferredMaxLayoutWidth(textWidth);
   const double placeHeight =
       std::min(placeRoom, std::max(kRowHeight, placeLabel_->sizeThatFits({textWidth, 1e6}).height));
-  placeLabel_->setFrame({kTextX, 34 + kRowHeight, textWidth, placeHeight});
+  placeLabel_->setFrame({kTextX, timeTop + kRowHeight, textWidth, placeHeight});
   contentLabel_->setFrame({kTextX, placeLabel_->frame().maxY(), textWidth, kRowHeight});
   const std::shared_ptr<ui::Label> rows[] = {timeLabel_, placeLabel_, contentLabel_};
   for (int i = 0; i < 3; ++i) {

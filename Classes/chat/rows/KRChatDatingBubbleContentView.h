@@ -11,6 +11,9 @@ class KRChatDatingBubbleContentView : public ui::View {
  public:
   using Ptr = std::shared_ptr<KRChatDatingBubbleContentView>;
   static constexpr double kFooterHeight = 40;
+  // How far the scallops of the bubble's wave picture ("chat_bg_waves", 60 points deep from the bubble's top)
+  // reach into this view, which starts 40 points down.
+  static constexpr double kWavesDepth = 20;
 
   [[nodiscard]] static Ptr create();
 

@@ -2,6 +2,7 @@
 
 #include "Classes/chat/rows/UIResponder+Router.h"
 #include "Classes/notes/helpers/KREmotionManager.h"
+#include "Classes/shell/helpers/KRLogger.h"
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -241,19 +242,24 @@ void KRChatTextBubbleView::touchesEnded(const ui::TouchSet& touches, const ui::E
   KRChatBaseBubbleView::touchesEnded(touches, event);
 }
 
-// The tapped text is the partner's and may be private: it goes to the screen only, never to the log.
+// The tapped text is the partner's and may be private (or an address carrying a token): the console is told the
+// kind of link only; the text goes to the screen.
 void KRChatTextBubbleView::didSelectLink(ui::LinkLabel&, const QString& link, ui::LinkKind kind) {
   switch (kind) {
     case ui::LinkKind::URL:
+      KRLOG(1, "UI", QStringLiteral("点击了链接"));
       raise(kRouterEventTextURLTapEventName, {{QStringLiteral("url"), link}});
       break;
     case ui::LinkKind::Email:
+      KRLOG(1, "UI", QStringLiteral("点击了邮箱"));
       raise(kRouterEventTextEmailTapEventName, {{QStringLiteral("email"), link}});
       break;
     case ui::LinkKind::PhoneNumber:
+      KRLOG(1, "UI", QStringLiteral("点击了电话"));
       raise(kRouterEventTextPhoneTapEventName, {{QStringLiteral("phone"), link}});
       break;
     case ui::LinkKind::Other:
+      KRLOG(1, "UI", QStringLiteral("点击了不知道啥"));
       break;
   }
 }

@@ -38,6 +38,13 @@ void KRChatViewBaseCell::setMessageModel(const std::shared_ptr<MessageModel>& mo
 
 void KRChatViewBaseCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
+  // In edit mode the rows step aside for the check image, as an editing row does: the partner's head and
+  // bubble move right of it, the user's stay on the right.
+  if (editingShown_) {
+    const ui::Rect b = bounds();
+    contentView()->setFrame(
+        {kEditingIndent, 0, std::max(0.0, b.width() - kEditingIndent), b.height()});
+  }
   const ui::Rect head = headImageView_->frame();
   const bool own = messageModel_ && messageModel_->isSender();
   const double x = own ? contentView()->bounds().width() - head.width() - kHeadMargin : kHeadMargin;
@@ -53,6 +60,13 @@ void KRChatViewBaseCell::setEditing(bool editing, bool animated) {
   if (editing == editingShown_) return;
   editingShown_ = editing;
   ui::TableViewCell::setEditing(editing, animated);
+  setNeedsLayout();
+  if (animated) {
+    ui::ViewAnimation::animateWithDuration(0.3, 0, ui::ViewAnimationOptionCurveEaseInOut,
+                                           [this] { layoutIfNeeded(); });
+  } else {
+    layoutIfNeeded();
+  }
   const double midY = frame().height() / 2;
   if (editing) {
     if (!checkImageView_) {

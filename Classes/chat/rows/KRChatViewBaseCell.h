@@ -16,6 +16,8 @@ class KRChatViewBaseCell : public ui::TableViewCell {
   static constexpr double kHeadSide = 40;
   static constexpr double kHeadMargin = 10;
   static constexpr double kCheckCenterX = 20.5;
+  // How far an editing row's content moves right, clear of the check image.
+  static constexpr double kEditingIndent = 38;
 
   [[nodiscard]] const std::shared_ptr<MessageModel>& messageModel() const { return messageModel_; }
   virtual void setMessageModel(const std::shared_ptr<MessageModel>& model);

@@ -18,6 +18,10 @@ namespace ui {
 // lines left out by the line limit (the glyphs drawn are whole), text scrolled past a scroll view's edge or
 // the window's, text wholly clipped away, hidden or transparent views and their subviews, and text views
 // (their text scrolls).
+// Also a cut: glyphs that the edge of a picture drawn over them runs through (an image view that is a later
+// sibling of the text's view or of one of its ancestors, its opaque part covering some of the glyph box, not all,
+// and reaching past it). A picture placed among the glyphs (an emoticon) and one covering the text whole (an
+// overlay) are not cuts.
 class TextFit final {
  public:
   struct Cut {
@@ -29,6 +33,9 @@ class TextFit final {
     // In the view's own coordinates: what shows of it, and where its glyphs are.
     Rect shown;
     Rect ink;
+    // The picture whose edge runs through the glyphs, when that is the cut (then `shown` is its frame in the
+    // view's coordinates).
+    std::shared_ptr<const View> picture;
   };
 
   // Ink may pass the box by this much: the antialiased fringe, under half a pixel at twice the scale.

@@ -3,6 +3,7 @@
 #include "Classes/chat/KRChatTextCell.h"
 #include "Classes/chat/rows/KRChatAudioBubbleView.h"
 #include "Classes/chat/rows/KRChatDatingBubbleView.h"
+#include "Platform/UI/Views/TextFit.h"
 #include "Classes/chat/rows/KRChatExpressionBubbleView.h"
 #include "Classes/chat/rows/KRChatImageBubbleView.h"
 #include "Classes/chat/rows/KRChatLocationBubbleView.h"
@@ -13,6 +14,7 @@
 #include "Classes/shell/services/Tools.h"
 #include "Platform/Foundation/Console.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -192,8 +194,9 @@ TEST_F(KRChatBubblesTest, TapsRaiseTheirKindsEventsWithTheModel) {
   EXPECT_EQ(routerMessageOf(host->events[0].second), link);
   driver().tapAt(windowPoint(label, {3, label->bounds().height() / 2}));
   EXPECT_EQ(host->names().back(), "ChatCellBubbleTapEventName");
-  // What the partner wrote stays out of the log.
+  // What the partner wrote stays out of the log: the console hears of a link tapped, not of its text.
   for (const QString& line : consoleLines()) EXPECT_FALSE(line.contains(QStringLiteral("a.example")));
+  EXPECT_TRUE(consoleLines().join(QLatin1Char('\n')).contains(QStringLiteral("点击了链接")));
   host->events.clear();
 
   auto picture = model(2, true);
@@ -269,6 +272,23 @@ TEST_F(KRChatBubblesTest, InvitationButtonsFollowSideAndStatus) {
     EXPECT_EQ(bubble->contentView()->placeLabel()->textColor(), greyText ? ui::Color::lightGray() : ui::Color::black());
     EXPECT_EQ(bubble->contentView()->placeLabel()->text(), QStringLiteral("湖边的小咖啡馆"));
     EXPECT_EQ(bubble->contentView()->frame(), ui::Rect(c.own ? 0 : 7.5, 40, 220, 170));
+    // Every field clear of the wave picture: its coloured rows (the scallops' lowest point included) end above
+    // the theme's glyphs, and the fields end above the buttons.
+    const QImage waves = bubble->bgImageView()->snapshotImage(1)->cgImage();
+    int wavesEnd = 0;
+    for (int y = 0; y < waves.height(); ++y) {
+      for (int x = 20; x < waves.width() - 20; ++x) {
+        const QColor pixel = waves.pixelColor(x, y);
+        if (pixel.alpha() > 128 && pixel.lightness() < 240) wavesEnd = y + 1;
+      }
+    }
+    ASSERT_GT(wavesEnd, 40);
+    const auto& theme = bubble->contentView()->themeLabel();
+    EXPECT_GE(theme->convertRectToView(theme->textInkBounds(), bubble.get()).minY(), wavesEnd);
+    const auto cuts = ui::TextFit::check(*cell);
+    EXPECT_TRUE(cuts.empty()) << ui::TextFit::describe(cuts).toStdString();
+    EXPECT_LE(bubble->contentView()->contentLabel()->frame().maxY(),
+              170 - KRChatDatingBubbleContentView::kFooterHeight);
     cell->removeFromSuperview();
   }
 
@@ -415,10 +435,21 @@ TEST_F(KRChatBubblesTest, EditModeSlidesTheCheckImageInOnce) {
   cell->setEditing(true, true);
   EXPECT_EQ(cell->checkImageView(), check);
   EXPECT_TRUE(cell->isChecked());
+  // The partner's head and bubble step right of the check; the user's row keeps its right edge.
+  const auto inCell = [&](const KRChatViewCell::Ptr& c, const ui::View::Ptr& v) {
+    return v->convertRectToView(v->bounds(), c.get());
+  };
+  EXPECT_GE(inCell(cell, cell->headImageView()).minX(), check->frame().maxX());
+  EXPECT_GE(inCell(cell, cell->bubbleView()).minX(), check->frame().maxX());
+  auto own = cellFor(text(QStringLiteral("mine"), true), 100);
+  const double ownRight = inCell(own, own->headImageView()).maxX();
+  own->setEditing(true, false);
+  EXPECT_EQ(inCell(own, own->headImageView()).maxX(), ownRight);
   cell->setEditing(false, false);
   EXPECT_FALSE(cell->isChecked());
   EXPECT_EQ(check->alpha(), 0);
   EXPECT_LT(check->center().x, 0);
+  EXPECT_EQ(inCell(cell, cell->headImageView()).minX(), KRChatViewBaseCell::kHeadMargin);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
+#include <QRegularExpression>
 #include <QJsonObject>
 
 #include <cmath>
@@ -177,8 +178,12 @@ TEST_F(KRChatDatingFormTest, TheTimeIsSentAsANumberShownOrPicked) {
   keys.pressReturn();
   settle();
   const double expected = std::floor((korrintest::kFixedNow + 3600) / 60) * 60;
-  EXPECT_EQ(form->timePlaceCell()->timeValue()->currentTitle(),
-            NSDate_Extension::getDateStringFromDateTimestamp(expected));
+  const QString shown = form->timePlaceCell()->timeValue()->currentTitle();
+  EXPECT_EQ(shown, NSDate_Extension::getDateStringFromDateTimestamp(expected));
+  // A 12-hour clock after the morning or afternoon mark ("下午6:17", never "PM18:17"), read back to the minute.
+  static const QRegularExpression twelveHours(QStringLiteral("(上午|下午|AM|PM)([1-9]|1[0-2]):[0-5][0-9]$"));
+  EXPECT_TRUE(twelveHours.match(shown).hasMatch()) << shown.toStdString();
+  EXPECT_EQ(NSDate_Extension::getDateTimestampFromDateString(shown), expected);
   send();
   ASSERT_EQ(receiver->models.size(), 1u);
   const auto sent = receiver->models.front();

@@ -4,6 +4,8 @@
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/Classes/chat/ChatScreenFixture.h"
 
+#include "Classes/Model/KRRestChatMessage.h"
+#include "Classes/Model/KRRestNote.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatTextCell.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
@@ -23,6 +25,10 @@
 #include "Platform/UI/Widgets/ProgressStrip.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <httplib.h>
 
 namespace {
 
@@ -299,6 +305,70 @@ TEST_F(KRChatListTest, EditModeTicksUpToFiftyMessagesAndPostsThemAsAChatRecordNo
   });
   ASSERT_NE(it, posted.end());
   EXPECT_EQ(KRAppDelegate::topVC(), home_);
+  chat_.reset();
+}
+
+// Texts, emoticons and a sticker ticked by finger become one note whose records both feeds read back: the
+// poster's from the service's answer, the partner's from the couple's activities.
+TEST_F(KRChatListTest, ARecordNoteOfTextsEmoticonsAndAStickerReachesBothFeedsWithEveryRecord) {
+  const QStringList words{QStringLiteral("今晚见"), QStringLiteral("[/微笑]"), QStringLiteral("好呀[/亲亲]一起")};
+  QStringList ids;
+  for (int i = 0; i < words.size(); ++i) {
+    ids << stored(words[i], nowMs() - 60'000 + i * 1000, i % 2 == 0)->messageId();
+  }
+  ids << stored(QStringLiteral("[sticker]"), nowMs() - 50'000, false,
+                QJsonObject{{"type", 1}, {"content", QJsonObject{{"package", "bunny"}, {"name", "bunny_01.png"}}}})
+             ->messageId();
+  ASSERT_NE(openChat(), nullptr);
+  std::vector<fnd::Notification> feed;
+  const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
+      kKRRefreshFeedNotification, [&](const fnd::Notification& n) { feed.push_back(n); });
+  ASSERT_NO_FATAL_FAILURE(tapBarButton(true));
+  for (const auto& id : ids) {
+    const auto bubble = bubbleOfRow(id);
+    ASSERT_NE(bubble, nullptr);
+    driver().tap(bubble);
+    advance(0.3);
+  }
+  ASSERT_EQ(chat_->recordingCount(), 4);
+  ASSERT_NO_FATAL_FAILURE(tapBarButton(true));
+  ASSERT_TRUE(runUntil([&] { return !feed.empty(); }, 10));
+  fnd::NotificationCenter::defaultCenter().removeObserver(observer);
+
+  const auto check = [&](const QJsonValue& served, const char* whose) {
+    SCOPED_TRACE(whose);
+    const KRRestNote note(served);
+    EXPECT_EQ(fnd::integerValueOf(note.resource_type()), 6);
+    ASSERT_EQ(note.resource().size(), 4u);
+    for (int i = 0; i < words.size(); ++i) {
+      const auto record = std::dynamic_pointer_cast<KRRestChatMessage>(note.resource()[std::size_t(i)]);
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->msgid().toString(), ids[i]);
+      EXPECT_EQ(record->body()->msg().toString(), words[i]);
+    }
+    const auto sticker = std::dynamic_pointer_cast<KRRestChatMessage>(note.resource().back());
+    ASSERT_NE(sticker, nullptr);
+    EXPECT_EQ(sticker->body()->ex_name().toString(), QStringLiteral("bunny_01.png"));
+  };
+  const QJsonValue answered =
+      QJsonValue::fromVariant(feed.front().userInfo().value(QStringLiteral("data")));
+  check(answered, "the poster's feed");
+
+  httplib::Client service("127.0.0.1", standin_->service().port());
+  const auto partnerToken = standin_->issueTokens(couple_.femaleId);
+  const auto reply = service.Get(QStringLiteral("/api/v3/lover/%1/activity/?udid=partner&access_token=%2")
+                                     .arg(couple_.loversId)
+                                     .arg(partnerToken.accessToken)
+                                     .toStdString());
+  ASSERT_TRUE(reply);
+  const QJsonArray activities = QJsonDocument::fromJson(QByteArray::fromStdString(reply->body))
+                                    .object()
+                                    .value(QStringLiteral("data"))
+                                    .toObject()
+                                    .value(QStringLiteral("activities"))
+                                    .toArray();
+  ASSERT_FALSE(activities.isEmpty()) << reply->status << " " << reply->body;
+  check(activities.first().toObject().value(QStringLiteral("content")), "the partner's feed");
   chat_.reset();
 }
 

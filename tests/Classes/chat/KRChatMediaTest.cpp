@@ -8,6 +8,7 @@
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/shell/services/Tools.h"
+#include "Libraries/KRCamera/KRCameraContainerViewController.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
 #include "Libraries/KRFullImageViewer/UIImageView+KRFullImageViewer.h"
 #include "Platform/Clients/IM/IMDeviceManager.h"
@@ -20,6 +21,7 @@
 #include "Platform/Media/AudioOutput.h"
 #include "Platform/Media/AudioSession.h"
 #include "Platform/Media/Microphone.h"
+#include "Platform/UI/Views/StatusBar.h"
 
 #include <QFile>
 
@@ -238,6 +240,45 @@ TEST_F(KRChatMediaTest, HoldToTalkRecordsOnlyWithTheMicrophoneAllowed) {
     EXPECT_FALSE(IMClient::sharedClient()->deviceManager()->isRecordingAudio());
   }
   EXPECT_EQ(shownAlert(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The camera from the "+" panel takes the whole screen: the status bar slides away while it is up and slides back
+// when it closes, with or without a picture.
+TEST_F(KRChatMediaTest, TheCameraSlidesTheStatusBarAwayAndBackWhenItCloses) {
+  ASSERT_NE(openChat(), nullptr);
+  auto& bar = ui::StatusBar::shared();
+  bar.setHidden(false);
+  for (const bool withPicture : {false, true}) {
+    SCOPED_TRACE(withPicture ? "a picture taken" : "closed without one");
+    const auto& input = chat_->inputToolbar();
+    // The panel stays open after the camera closed.
+    if (input->mode() != UIInputToolbarModePlus) {
+      driver().tap(input->plusButton());
+      advance(0.5);
+    }
+    const auto item = input->plusOperationView()->itemWithKey(UIInputToolBarMoreCameraKey);
+    ASSERT_NE(item, nullptr);
+    driver().tap(item);
+    advance(1.0);
+    const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(chat_->navigationController()->presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    const auto camera = nav->topViewController();
+    ASSERT_NE(std::dynamic_pointer_cast<KRCameraContainerViewController>(camera), nullptr);
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(bar.lastAnimation(), ui::StatusBarAnimation::Slide);
+    if (withPicture) {
+      chat_->camera(*camera, testPhoto(400, 300), {});
+    } else {
+      chat_->dismissCamera(*camera);
+    }
+    advance(1.0);
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.lastAnimation(), ui::StatusBarAnimation::Slide);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "Classes/chat/KRChatRecordView.h"
 #include "Classes/chat/rows/KRChatAudioBubbleView.h"
 #include "Classes/chat/rows/KRChatBaseBubbleView.h"
+#include "Classes/chat/rows/KRChatLocationBubbleView.h"
+#include "Platform/UI/Views/TextFit.h"
 #include "Classes/layout/KRDrawItemImage.h"
 #include "Classes/layout/KRLayoutManager.h"
 
@@ -78,7 +80,7 @@ TEST_F(KRChatRecordViewTest, FirstFiveMessagesOnTheOwnersSideDrawnOnce) {
   }
 }
 
-TEST_F(KRChatRecordViewTest, RowsFillWhatTheCardReservesAndKindsWithoutBubbleKeepTheirRow) {
+TEST_F(KRChatRecordViewTest, RowsFillWhatTheCardReservesAndAPlaceShowsItsAddress) {
   const std::vector<QJsonObject> bodies{
       {{"type", 1}, {"msg", "hello"}},
       {{"type", 4}, {"addr", "湖边"}},
@@ -100,9 +102,15 @@ TEST_F(KRChatRecordViewTest, RowsFillWhatTheCardReservesAndKindsWithoutBubbleKee
   preview->setNote(note);
   host->addSubview(preview);
   preview->setFrame({10, 0, 335, reserved});
-  // The location keeps its head image but draws no bubble.
-  EXPECT_EQ(bubbles(*preview).size(), 3u);
+  // A place shows its bubble with the address on the map picture, as in the chat.
+  ASSERT_EQ(bubbles(*preview).size(), 4u);
   EXPECT_EQ(heads(*preview), 4u);
+  const auto place = std::dynamic_pointer_cast<KRChatLocationBubbleView>(bubbles(*preview)[1]);
+  ASSERT_NE(place, nullptr);
+  place->layoutIfNeeded();
+  EXPECT_EQ(place->addressLabel()->text(), QStringLiteral("湖边"));
+  EXPECT_GT(place->frame().width(), 0);
+  EXPECT_TRUE(ui::TextFit::check(*preview).empty()) << ui::TextFit::describe(ui::TextFit::check(*preview)).toStdString();
   const auto last = bubbles(*preview).back();
   EXPECT_DOUBLE_EQ(last->frame().maxY() + 10, reserved);
 }

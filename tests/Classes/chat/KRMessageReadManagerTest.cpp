@@ -9,6 +9,11 @@
 #include "Platform/Clients/IM/IMVoiceMessageBody.h"
 #include "tests/standin/chat/ChatServer.h"
 #include "tests/support/TestCase.h"
+#include "tests/support/UIDriver.h"
+
+#include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
+
+#include <QImage>
 
 
 namespace {
@@ -124,6 +129,61 @@ TEST_F(KRMessageReadManagerTest, StopAnswersOnlyAVoiceThatIsPlaying) {
   manager_->setAudioMessageModel(a);
   EXPECT_EQ(manager_->stopMessageAudioModel(), nullptr);
   EXPECT_EQ(manager_->audioMessageModel(), nullptr);
+}
+
+// The picture browser: pictures in hand and addresses become its photos, anything else is left out; it opens over
+// the top screen at the first photo with its counter, and an empty list shows the last photos again.
+class MessageReadManagerBrowserTest : public korrintest::UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    host_ = std::make_shared<ui::ViewController>();
+    window()->setRootViewController(host_);
+    advance(0.5);
+  }
+  void TearDown() override {
+    host_.reset();
+    UITestCase::TearDown();
+  }
+  std::shared_ptr<KRPhotoBrowser> shown() const {
+    return std::dynamic_pointer_cast<KRPhotoBrowser>(host_->presentedViewController());
+  }
+  void close() {
+    host_->dismissViewControllerAnimated(false);
+    advance(1);
+  }
+  std::shared_ptr<ui::ViewController> host_;
+};
+
+TEST_F(MessageReadManagerBrowserTest, ShowsPicturesAndAddressesOverTheTopScreenAndTheLastOnesAgainForNone) {
+  MessageReadManager manager;
+  EXPECT_TRUE(manager.photos().empty());
+  QImage bitmap(120, 80, QImage::Format_RGB32);
+  bitmap.fill(Qt::red);
+  const auto sender = std::make_shared<ui::View>(ui::Rect{10, 10, 120, 80});
+  host_->view()->addSubview(sender);
+  manager.showBrowserWithImages({ui::Image::Ptr(), ui::Image::make(bitmap), QUrl(),
+                                 QUrl(QStringLiteral("http://127.0.0.1:9/a.jpg"))},
+                                {sender});
+  advance(1);
+  ASSERT_EQ(manager.photos().size(), 2u);
+  EXPECT_EQ(manager.photos()[0]->tag, 1);
+  EXPECT_EQ(manager.photos()[1]->photoURL(), std::optional<QUrl>(QStringLiteral("http://127.0.0.1:9/a.jpg")));
+  auto browser = shown();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->mode(), KRPhotoBrowserModeView);
+  EXPECT_EQ(browser->numberOfPhotos(), 2u);
+  EXPECT_EQ(browser->currentPageIndex(), 0u);
+  EXPECT_EQ(browser->counterLabel()->text(), "1 / 2");
+  close();
+
+  manager.showBrowserWithImages({}, {});
+  advance(1);
+  browser = shown();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->numberOfPhotos(), 2u);
+  EXPECT_EQ(manager.photos().size(), 2u);
+  close();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // photo library and a chat of every kind.
 #include "Classes/notes/helpers/KREmotionManager.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Media/AudioFile.h"
 #include "Platform/Media/VideoThumbnail.h"
@@ -335,6 +336,45 @@ TEST_F(DemoPhone, FillsThePhotoLibraryAndAChatOfEveryKindOnce) {
   ASSERT_TRUE(demophone::seed(QStringLiteral("11"), QStringLiteral("12"), &again, &error));
   EXPECT_EQ(again.photos + again.videos + again.messages, 0);
   EXPECT_EQ(store->messagesBefore(QStringLiteral("12"), 100, 0).size(), messages.size());
+}
+
+}  // namespace
+
+namespace {
+
+// Each phone is filled on its own, yet both tell the same story: every line has one author, the film he accepted
+// is hers and reads the hour of the couple's plan (15:00, five days on), and the pending one is his to her.
+TEST_F(DemoPhone, BothPhonesSeeEachLineFromTheSameSideAndTheAcceptedFilmAtItsPlansHour) {
+  demophone::Result result;
+  QString error;
+  ASSERT_TRUE(demophone::seed(QStringLiteral("11"), QStringLiteral("12"), &result, &error)) << error.toStdString();
+  ASSERT_TRUE(demophone::seed(QStringLiteral("12"), QStringLiteral("11"), &result, &error)) << error.toStdString();
+  const auto his = clients::IMMessageStore::open(QStringLiteral("11"))->messagesBefore(QStringLiteral("12"), 100, 0);
+  const auto hers = clients::IMMessageStore::open(QStringLiteral("12"))->messagesBefore(QStringLiteral("11"), 100, 0);
+  ASSERT_EQ(his.size(), hers.size());
+  ASSERT_FALSE(his.empty());
+  int pending = 0;
+  int films = 0;
+  for (std::size_t i = 0; i < his.size(); ++i) {
+    ASSERT_EQ(his[i]->messageId(), hers[i]->messageId());
+    EXPECT_EQ(his[i]->from(), hers[i]->from()) << his[i]->messageId().toStdString();
+    EXPECT_NE(his[i]->from(), his[i]->to());
+    const auto content = his[i]->ext() ? his[i]->ext()->value(QStringLiteral("content")).toObject() : QJsonObject();
+    if (content.value(QStringLiteral("status")).toInt() == 1) {
+      ++pending;
+      EXPECT_EQ(his[i]->from(), QStringLiteral("11"));
+    }
+    if (content.value(QStringLiteral("content")).toString() == QStringLiteral("记得买爆米花")) {
+      ++films;
+      EXPECT_EQ(his[i]->from(), QStringLiteral("12"));
+      EXPECT_EQ(content.value(QStringLiteral("status")).toInt(), 2);
+      const QDateTime at = QDateTime::fromSecsSinceEpoch(content.value(QStringLiteral("time")).toInteger());
+      EXPECT_EQ(at.time(), QTime(15, 0));
+      EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(fnd::Clock::now())).date().daysTo(at.date()), 5);
+    }
+  }
+  EXPECT_EQ(pending, 1);
+  EXPECT_EQ(films, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/TextFit.h"
 #include "Platform/UI/Widgets/LinkLabel.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStringList>
 
 #include <functional>
@@ -201,6 +203,75 @@ TEST_F(TextFitTest, TextAViewDrawsItselfIsCheckedInTheBoxItIsDrawnInto) {
     }
     cut->removeFromSuperview();
   }
+}
+
+// A picture whose opaque top ends in scallops 20 points down, like a wave header.
+// `below`: what the picture holds under the scallops (clear or white), or a photo's noise without them.
+enum class Below { Clear, White, Photo };
+Image::Ptr waves(int width, Below below = Below::Clear) {
+  QImage bitmap(width, 60, QImage::Format_ARGB32);
+  bitmap.fill(below == Below::White ? Qt::white : Qt::transparent);
+  if (below == Below::Photo) {
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < width; ++x) bitmap.setPixel(x, y, qRgba((x * 37) % 256, (y * 53) % 256, (x * y) % 256, 255));
+    }
+    return Image::make(bitmap);
+  }
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x % 40) - 20;
+      if (y < 40 || (y - 40) * (y - 40) + dx * dx < 400) bitmap.setPixel(x, y, qRgba(255, 170, 190, 255));
+    }
+  }
+  return Image::make(bitmap);
+}
+
+TEST_F(TextFitTest, APictureDrawnOverPartOfTheGlyphsIsACutButNotOneAmongThemOrUnderThem) {
+  allowCutText();
+  struct Case {
+    const char* name;
+    double textY;       // the 10-point line's top, the waves' opaque part ending at 40 to 60
+    bool pictureAbove;  // the picture added after the text
+    Below below;
+    QStringList cut;
+  };
+  const std::vector<Case> cases = {
+      {"the scallops drawn over its top", 52, true, Below::Clear, {"吃饭,运动"}},
+      {"drawn wholly under the waves", 10, true, Below::Clear, {}},
+      {"clear below the waves", 70, true, Below::Clear, {}},
+      // Text drawn over a picture is the picture's business: on its edge, on white, on a photo.
+      {"over the scallops' edge", 52, false, Below::Clear, {}},
+      {"over the edge of scallops on white", 52, false, Below::White, {}},
+      {"over a photo", 20, false, Below::Photo, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto card = std::make_shared<View>(Rect{0, 0, 200, 120});
+    auto picture = std::make_shared<ImageView>(waves(200, c.below));
+    picture->setFrame({0, 0, 200, 60});
+    picture->setContentMode(ContentMode::Top);
+    auto content = std::make_shared<View>(Rect{0, 0, 200, 120});
+    content->addSubview(label(QStringLiteral("吃饭,运动"), 10, {10, c.textY, 180, 10}));
+    if (!c.pictureAbove) card->addSubview(picture);
+    card->addSubview(content);
+    if (c.pictureAbove) card->addSubview(picture);
+    window()->addSubview(card);
+    const auto cuts = TextFit::check(*window());
+    EXPECT_EQ(cutTexts(cuts), c.cut) << TextFit::describe(cuts).toStdString();
+    if (!cuts.empty()) {
+      EXPECT_EQ(cuts.front().picture, picture);
+      EXPECT_TRUE(TextFit::describe(cuts.front()).contains(QStringLiteral("edge of the picture ImageView")))
+          << TextFit::describe(cuts.front()).toStdString();
+    }
+    card->removeFromSuperview();
+  }
+  // An emoticon picture among the glyphs of a line.
+  auto line = label(QStringLiteral("早安        今天去看看"), 10, {0, 0, 200, 10});
+  window()->addSubview(line);
+  auto face = std::make_shared<ImageView>(waves(8));
+  face->setFrame({30, 1, 8, 8});
+  window()->addSubview(face);
+  EXPECT_TRUE(TextFit::check(*window()).empty()) << TextFit::describe(TextFit::check(*window())).toStdString();
 }
 
 TEST_F(TextFitTest, LineBoxGrowsALowBoxOnItsMiddle) {
