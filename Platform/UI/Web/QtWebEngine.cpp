@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -312,6 +314,11 @@ void prepare() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Our view draws the page's pictures; the engine's view is never on screen. Its Qt Quick scene drawn through
+  // OpenGL would make the top-level widget holding it a native GL window, and Qt shows that window whatever the
+  // widget asks: an unpainted window over the phone that takes every pointer event. Drawn in software, the
+  // engine's widget stays a plain offscreen one.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void install() {
