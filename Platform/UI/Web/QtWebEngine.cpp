@@ -29,9 +29,14 @@ namespace ui {
 
 namespace {
 
+// The script bridge's addresses begin with it, in any case (the page script below checks the same).
+constexpr const char* kBridgeScheme = "norvurl://";
+
 // Page side of the engine, put into every document before its own scripts. QUrl cannot hold an address such
-// as "norvurl://%7B...%7D", so the engine would hand the navigation hook an empty one: bridge addresses that
-// a page opens through a link or window.open are passed over the channel as the page wrote them. It also
+// as "norvurl://%7B...%7D", so the engine would hand the navigation hook an empty one (and none at all for a
+// frame): bridge addresses that a page opens through a link, window.open or a frame's src are passed over the
+// channel as the page wrote them. A frame is heard once per address it is given, in the order given: each
+// change's value is the old value of the next change to the same frame, the last one the current src. It also
 // reports when two animation frames have passed, after which a grab shows the page as it is now.
 constexpr const char* kPageScript = R"JS(
 (function () {
@@ -53,6 +58,29 @@ constexpr const char* kPageScript = R"JS(
     if (isBridge(String(u))) { send(String(u)); return null; }
     return openWindow.apply(window, arguments);
   };
+  function isFrame(n) { return n.nodeType === 1 && n.tagName === 'IFRAME'; }
+  new MutationObserver(function (records) {
+    var steps = [];
+    records.forEach(function (r) {
+      if (r.type === 'attributes') {
+        if (isFrame(r.target)) steps.push({ frame: r.target, old: r.oldValue });
+        return;
+      }
+      r.addedNodes.forEach(function (n) {
+        if (n.nodeType !== 1) return;
+        if (isFrame(n)) steps.push({ frame: n });
+        if (n.querySelectorAll) n.querySelectorAll('iframe').forEach(function (f) { steps.push({ frame: f }); });
+      });
+    });
+    steps.forEach(function (step, i) {
+      var value;
+      for (var j = i + 1; j < steps.length && value === undefined; ++j) {
+        if (steps[j].frame === step.frame && 'old' in steps[j]) value = steps[j].old;
+      }
+      if (value === undefined) value = step.frame.getAttribute('src');
+      if (isBridge(value)) send(value);
+    });
+  }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['src'], attributeOldValue: true });
   window.__korrinFrame = function (n) {
     requestAnimationFrame(function () { requestAnimationFrame(function () { if (nativeSide) nativeSide.frame(n); }); });
   };
@@ -213,10 +241,21 @@ class QtWebBackend final : public WebEngineBackend {
     return !events_.shouldStartLoad || events_.shouldStartLoad(url.toString(QUrl::FullyEncoded));
   }
 
+  // What the page's side passes over the channel. Any script of the page can call it, so it opens no more than
+  // a link could: a bridge address is only heard, a web address asked about and loaded, anything else refused.
   void bridgeAddress(const QString& address) {
-    if (page_ && events_.shouldStartLoad && events_.shouldStartLoad(address)) {
-      page_->load(QUrl(address));
+    if (page_ == nullptr || !events_.shouldStartLoad) return;
+    if (address.startsWith(QLatin1String(kBridgeScheme), Qt::CaseInsensitive)) {
+      (void)events_.shouldStartLoad(address);
+      return;
     }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+      return;
+    }
+    if (events_.shouldStartLoad(address)) page_->load(url);
   }
 
   void frameReported(int number) {

@@ -126,6 +126,63 @@ TEST_F(WebViewTest, NavigationHookDecidesAndSeesBridgeAddressesAsWritten) {
   EXPECT_EQ(asked.front(), QStringLiteral("NORVURL://%7B%7D"));
 }
 
+TEST_F(WebViewTest, HiddenFramesWithBridgeAddressesAreHeardOnce) {
+  loadTestPage();
+  asked.clear();
+  refuse = true;
+  // The ways pages call out through frames: a new frame given its address before or after joining the page, one
+  // frame kept and pointed again and again, and markup. A frame with a web address is the page's own business.
+  evaluate(QStringLiteral(
+      "var a = document.createElement('iframe'); a.style.display = 'none'; a.src = 'norvurl://%7B%22n%22%3A1%7D';"
+      "document.body.appendChild(a); document.body.removeChild(a);"
+      "var b = document.createElement('iframe'); document.body.appendChild(b); b.setAttribute('src', 'NORVURL://%7B%22n%22%3A2%7D');"
+      "b.src = 'norvurl://%7B%22n%22%3A3%7D';"
+      "var holder = document.createElement('div'); holder.innerHTML = '<p><iframe src=\"norvurl://%7B%22n%22%3A4%7D\"></iframe></p>';"
+      "document.body.appendChild(holder);"
+      "var web = document.createElement('iframe'); web.src = 'about:blank'; document.body.appendChild(web); 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return asked.size() >= 4; }, 10));
+  evaluate(QStringLiteral("b.src = 'norvurl://%7B%22n%22%3A3%7D'; 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return asked.size() >= 5; }, 10));
+  EXPECT_EQ(asked, QStringList({QStringLiteral("norvurl://%7B%22n%22%3A1%7D"), QStringLiteral("NORVURL://%7B%22n%22%3A2%7D"),
+                                QStringLiteral("norvurl://%7B%22n%22%3A3%7D"), QStringLiteral("norvurl://%7B%22n%22%3A4%7D"),
+                                QStringLiteral("norvurl://%7B%22n%22%3A3%7D")}));
+  EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("start"));
+}
+
+TEST_F(WebViewTest, ChannelOpensOnlyWebAndBridgeAddresses) {
+  loadTestPage();
+  asked.clear();
+  int started = 0;
+  ui::WebView::Delegate delegate;
+  delegate.shouldStartLoad = [this](const QString& address) {
+    asked << address;
+    return true;
+  };
+  delegate.didStartLoad = [&] { ++started; };
+  delegate.didFinishLoad = [this] { ++finished; };
+  delegate.didFailLoad = [this](bool) { ++finished; };  // nothing listens on port 9
+  web->setDelegate(delegate);
+  // A page may talk to the channel itself rather than through links; the bridge address comes last, as a mark.
+  evaluate(QStringLiteral(
+      "new QWebChannel(qt.webChannelTransport, function (channel) {"
+      "  ['file:///etc/hostname', 'data:text/html,<title>data</title>', 'javascript:document.title=1', 'about:blank',"
+      "   'NORVURL://%7B%7D'].forEach(function (u) { channel.objects.korrin.open(u); });"
+      "}); 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return !asked.isEmpty(); }, 10));
+  EXPECT_EQ(asked, QStringList{QStringLiteral("NORVURL://%7B%7D")});
+  EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("start"));
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/"));
+
+  // A web address is asked about and loaded like any link's.
+  const int before = finished;
+  evaluate(QStringLiteral(
+      "new QWebChannel(qt.webChannelTransport, function (channel) { channel.objects.korrin.open('http://127.0.0.1:9/web'); }); 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+  EXPECT_EQ(asked.back(), QStringLiteral("http://127.0.0.1:9/web"));
+  EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/web"));
+}
+
 TEST_F(WebViewTest, BackReloadAndScriptResults) {
   loadTestPage();
   EXPECT_EQ(evaluate(QStringLiteral("({a: [1, 'x'], b: null})")).toMap().value(QStringLiteral("a")).toList().size(), 2);
