@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that a web page shown in the application's window stays inside it: on a virtual X display of its own,
 # the application opens a page from a local web server; no window of the engine may appear beside the phone's,
-# the page must be drawn in the phone's window, and a real click there must reach the page (its link leads to a
-# second page of another colour).
+# the page must be drawn in the phone's window, and real clicks there must reach the page: its link leads to a
+# second page of another colour, whose select's list must open inside the phone's window and take a click.
 #
 #   bash scripts/window-web-check.sh [--build DIR]
 #
@@ -52,6 +52,7 @@ fail() {
 }
 
 # A display of our own: Xvfb picks a free number and writes it down.
+: >"$work/display"
 Xvfb -displayfd 3 -screen 0 1000x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 number=""
@@ -63,13 +64,20 @@ done
 [ -n "$number" ] || fail "Xvfb did not start"
 export DISPLAY=:$number
 
-# Two pages: the first is green and one link over all of it, the second red.
+# Three pages: the first is green and one link over all of it; the second red, with a select over its upper part
+# whose list has magenta rows and whose change leads to the third, blue.
 cat >"$work/site/first.html" <<'EOF'
 <html><head><title>first</title></head><body style="margin:0">
 <a href="second.html" style="display:block;position:fixed;inset:0;background:#00ff00"></a></body></html>
 EOF
 cat >"$work/site/second.html" <<'EOF'
-<html><head><title>second</title></head><body style="margin:0;background:#ff0000"></body></html>
+<html><head><title>second</title></head><body style="margin:0;background:#ff0000">
+<select style="position:absolute;left:0;top:0;width:100%;height:40%;font-size:30px" onchange="location = 'third.html'">
+<option style="background:#ff00ff">one</option><option style="background:#ff00ff">two</option>
+<option style="background:#ff00ff">three</option></select></body></html>
+EOF
+cat >"$work/site/third.html" <<'EOF'
+<html><head><title>third</title></head><body style="margin:0;background:#0000ff"></body></html>
 EOF
 (cd "$work/site" && exec python3 -u -m http.server 0 --bind 127.0.0.1 >"$work/http.log" 2>&1) &
 pids+=($!)
@@ -136,5 +144,20 @@ xdotool click 1
 wait_for_colour FF0000 "the second page after the click"
 import -window "$phone" "$work/second.png"
 
-echo "window-web-check: passed (the page is drawn in the phone's window, no other window, the click reached it)"
+# The select's list is drawn in the phone's window too, and takes the next click.
+xdotool mousemove --window "$phone" "$x" $((height / 5)) click 1
+row=""
+for _ in $(seq 1 60); do
+  now=$(visible_windows)
+  [ "$now" = "$phone" ] || fail "with the select's list open, another window appeared: $(echo $now) (phone $phone)"
+  row=$(import -window "$phone" -crop "1x$height+$x+0" +repage -depth 8 txt:- 2>/dev/null | grep -i '#FF00FF' | sed -n 's/^0,\([0-9]*\):.*/\1/p' | head -n 1)
+  [ -n "$row" ] && break
+  sleep 0.5
+done
+[ -n "$row" ] || fail "the select's list is not drawn in the phone's window"
+import -window "$phone" "$work/list.png"
+xdotool mousemove --window "$phone" "$x" $((row + 4)) click 1
+wait_for_colour 0000FF "the third page after picking from the list"
+
+echo "window-web-check: passed (pages and a select's list are drawn in the phone's window, no other window, clicks reach them)"
 rm -rf "$work"

@@ -2,11 +2,14 @@
 
 #include "Platform/UI/Views/WebView.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
+#include <QPainter>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -100,6 +103,21 @@ class BridgeEndpoint : public QObject {
   QtWebBackend& owner_;
 };
 
+// Chromium opens a select's list (and the like) as a popup widget of the engine's view. It stays off screen
+// like the view: its picture is drawn over the page's at its place and our touches go to it. Qt still counts
+// it as the open popup and hands it the window system's own mouse and key events, wherever they happen; those
+// go on to the window they were meant for (the phone's), as if no popup were open.
+class PopupWatch : public QObject {
+ public:
+  explicit PopupWatch(QtWebBackend& owner) : owner_(owner) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QtWebBackend& owner_;
+};
+
 class EnginePage : public QWebEnginePage {
  public:
   EnginePage(QtWebBackend& owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
@@ -114,8 +132,9 @@ class EnginePage : public QWebEnginePage {
 
 class QtWebBackend final : public WebEngineBackend {
  public:
-  explicit QtWebBackend(Events events) : events_(std::move(events)), endpoint_(*this) {
+  explicit QtWebBackend(Events events) : events_(std::move(events)), endpoint_(*this), popupWatch_(*this) {
     view_ = new QWebEngineView;
+    view_->installEventFilter(&popupWatch_);
     page_ = new EnginePage(*this, view_);
     view_->setPage(page_);
     view_->setAttribute(Qt::WA_DontShowOnScreen);
@@ -203,7 +222,27 @@ class QtWebBackend final : public WebEngineBackend {
   void sendPointer(Pointer kind, double x, double y) override {
     QWidget* target = view_ ? view_->focusProxy() : nullptr;
     if (target == nullptr) return;
-    const QPointF local(x, y);
+    QPointF local(x, y);
+    // With a popup open, a touch on it is its own; one beside it closes it, as a click beside a list does, and
+    // goes nowhere else.
+    if (kind == Pointer::Press) {
+      touchInPopup_ = false;
+      touchClosesPopup_ = false;
+      if (QWidget* popup = openPopup()) {
+        touchInPopup_ = popupRect(popup).contains(local);
+        touchClosesPopup_ = !touchInPopup_;
+      }
+    }
+    if (touchClosesPopup_) {
+      if (kind == Pointer::Press) sendKey(Qt::Key_Escape, {});
+      return;
+    }
+    if (touchInPopup_) {
+      QWidget* popup = openPopup();
+      if (popup == nullptr) return;
+      local -= popupRect(popup).topLeft();
+      target = popup;
+    }
     const QPointF global = target->mapToGlobal(local);
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
@@ -256,6 +295,18 @@ class QtWebBackend final : public WebEngineBackend {
       return;
     }
     if (events_.shouldStartLoad(address)) page_->load(url);
+  }
+
+  // A popup of the engine's view is about to show: kept off screen, drawn into the page's picture.
+  void popupShowing(QWidget* popup) {
+    if (view_ == nullptr || popup->parentWidget() != view_) return;
+    popup->setAttribute(Qt::WA_DontShowOnScreen);
+    popup_ = popup;
+    requestFrame();
+  }
+
+  void popupHidden(QWidget* popup) {
+    if (popup == popup_) requestFrame();
   }
 
   void frameReported(int number) {
@@ -311,12 +362,23 @@ class QtWebBackend final : public WebEngineBackend {
     // The compositor hands its frame over a little after the page drew it, later still on a busy machine: the
     // picture is taken again a few times after a change, and passed on only when it differs.
     QImage picture = view_->grab().toImage();
+    if (QWidget* popup = openPopup()) {
+      QPainter painter(&picture);
+      painter.drawImage(popupRect(popup).topLeft(), popup->grab().toImage());
+    }
     if (followUps_ < kFollowUpDelaysMs.size()) {
       grabTimer_.start(kFollowUpDelaysMs[followUps_++]);
     }
     if (picture == lastPicture_) return;
     lastPicture_ = picture;
     if (events_.frameReady) events_.frameReady(picture);
+  }
+
+  [[nodiscard]] QWidget* openPopup() const { return popup_ && popup_->isVisible() ? popup_.data() : nullptr; }
+
+  // Where the popup lies on the page, in page pixels (both are top-level widgets, placed on the same screen).
+  [[nodiscard]] QRectF popupRect(const QWidget* popup) const {
+    return QRectF(popup->geometry().topLeft() - view_->geometry().topLeft(), popup->size());
   }
 
   static constexpr std::array<int, 5> kFollowUpDelaysMs{30, 60, 120, 250, 500};
@@ -329,6 +391,10 @@ class QtWebBackend final : public WebEngineBackend {
   EnginePage* page_ = nullptr;
   QWebChannel* channel_ = nullptr;
   QTimer grabTimer_;
+  PopupWatch popupWatch_;
+  QPointer<QWidget> popup_;
+  bool touchInPopup_ = false;
+  bool touchClosesPopup_ = false;
   int frameRequest_ = 0;
   bool loading_ = false;
   bool pressed_ = false;
@@ -337,6 +403,57 @@ class QtWebBackend final : public WebEngineBackend {
 void BridgeEndpoint::open(const QString& address) { owner_.bridgeAddress(address); }
 
 void BridgeEndpoint::frame(int number) { owner_.frameReported(number); }
+
+bool PopupWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ChildAdded) {
+    // The engine's widgets, popups among them, are children of its view.
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) child->installEventFilter(this);
+    return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->windowType() != Qt::Popup) return false;
+  switch (event->type()) {
+    case QEvent::Show:
+      // Sent before the window would be shown: it never is.
+      owner_.popupShowing(widget);
+      return false;
+    case QEvent::Hide:
+      owner_.popupHidden(widget);
+      return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      if (!event->spontaneous()) return false;
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPointF global = mouse->globalPosition();
+      QWidget* target = QApplication::widgetAt(global.toPoint());
+      if (target != nullptr && target->window() != widget) {
+        QMouseEvent copy(mouse->type(), target->mapFromGlobal(global), global, mouse->button(), mouse->buttons(),
+                         mouse->modifiers());
+        QCoreApplication::sendEvent(target, &copy);
+      }
+      return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      if (!event->spontaneous()) return false;
+      const auto* key = static_cast<QKeyEvent*>(event);
+      QWidget* window = QApplication::activeWindow();
+      QWidget* target = window != nullptr && window->focusWidget() != nullptr ? window->focusWidget() : window;
+      if (target != nullptr && target->window() != widget) {
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(target, &copy);
+      }
+      return true;
+    }
+    case QEvent::Wheel:
+      return event->spontaneous();
+    default:
+      return false;
+  }
+}
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   return !isMainFrame || owner_.decideNavigation(url);

@@ -4,7 +4,9 @@
 #include "Platform/UI/Web/QtWebEngine.h"
 #include "tests/support/WebTestProgram.h"
 
+#include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -181,6 +183,57 @@ TEST_F(WebViewTest, ChannelOpensOnlyWebAndBridgeAddresses) {
   ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
   EXPECT_EQ(asked.back(), QStringLiteral("http://127.0.0.1:9/web"));
   EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/web"));
+}
+
+TEST_F(WebViewTest, SelectListIsDrawnInTheViewAndTakesTouches) {
+  int before = finished;
+  web->loadHTMLString(
+      QStringLiteral("<html><head><title>none</title></head><body style='margin:0;background:#ff0000'>"
+                     "<select id=s style='position:absolute;left:20px;top:20px;width:200px;height:40px'"
+                     " onchange='document.title = this.value'>"
+                     "<option style='background:#ff00ff'>one</option><option style='background:#ff00ff'>two</option>"
+                     "<option style='background:#ff00ff'>three</option></select>"
+                     "<div style='position:absolute;left:0;top:500px;width:375px;height:160px'"
+                     " onclick='document.title = \"elsewhere\"'></div></body></html>"),
+      QStringLiteral("http://127.0.0.1:9/"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+  driver().tapAt({100, 40});
+
+  // The list opens under the select, in the view's picture: three rows of options below the select's box.
+  const QColor page(255, 0, 0);
+  QImage shot;
+  double scale = 1;
+  int top = -1;
+  int bottom = -1;
+  ASSERT_TRUE(TestCase::runUntil(
+      [&] {
+        shot = driver().screenshot();
+        scale = shot.width() / 375.0;
+        top = bottom = -1;
+        for (int y = int(62 * scale); y < shot.height(); ++y) {
+          if (shot.pixelColor(int(100 * scale), y) == page) continue;
+          if (top < 0) top = y;
+          bottom = y;
+        }
+        return top >= 0 && bottom - top > 30 * scale && shot.pixelColor(int(100 * scale), bottom - 2) == QColor(255, 0, 255);
+      },
+      10));
+  shot.save(tempPath(QStringLiteral("select.png")));
+  // Nothing of the engine's is a window of its own, the list included.
+  for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+
+  const double middle = (top + bottom) / 2.0;
+  const auto listShows = [&] { return driver().screenshot().pixelColor(int(100 * scale), int(middle)) != page; };
+  driver().tapAt({100, middle / scale});
+  ASSERT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("two"); }, 10));
+  EXPECT_TRUE(TestCase::runUntil([&] { return !listShows(); }, 10));
+
+  // A touch beside an open list closes it and reaches nothing else.
+  driver().tapAt({100, 40});
+  ASSERT_TRUE(TestCase::runUntil(listShows, 10));
+  driver().tapAt({300, 600});
+  EXPECT_TRUE(TestCase::runUntil([&] { return !listShows(); }, 10));
+  EXPECT_EQ(web->pageTitle(), QStringLiteral("two"));
 }
 
 TEST_F(WebViewTest, BackReloadAndScriptResults) {
