@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -376,9 +377,13 @@ class QtWebBackend final : public WebEngineBackend {
 
   [[nodiscard]] QWidget* openPopup() const { return popup_ && popup_->isVisible() ? popup_.data() : nullptr; }
 
-  // Where the popup lies on the page, in page pixels (both are top-level widgets, placed on the same screen).
+  // Where the popup is drawn on the page, in page pixels (both are top-level widgets on the same screen). The
+  // engine places it within the screen, which may reach past the page: it is moved back onto the page then.
   [[nodiscard]] QRectF popupRect(const QWidget* popup) const {
-    return QRectF(popup->geometry().topLeft() - view_->geometry().topLeft(), popup->size());
+    QRectF rect(popup->geometry().topLeft() - view_->geometry().topLeft(), popup->size());
+    rect.moveLeft(std::clamp(rect.left(), 0.0, std::max(0.0, view_->width() - rect.width())));
+    rect.moveTop(std::clamp(rect.top(), 0.0, std::max(0.0, view_->height() - rect.height())));
+    return rect;
   }
 
   static constexpr std::array<int, 5> kFollowUpDelaysMs{30, 60, 120, 250, 500};

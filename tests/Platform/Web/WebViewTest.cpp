@@ -8,6 +8,9 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 using korrintest::TestCase;
@@ -185,55 +188,78 @@ TEST_F(WebViewTest, ChannelOpensOnlyWebAndBridgeAddresses) {
   EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/web"));
 }
 
-TEST_F(WebViewTest, SelectListIsDrawnInTheViewAndTakesTouches) {
-  int before = finished;
-  web->loadHTMLString(
-      QStringLiteral("<html><head><title>none</title></head><body style='margin:0;background:#ff0000'>"
-                     "<select id=s style='position:absolute;left:20px;top:20px;width:200px;height:40px'"
-                     " onchange='document.title = this.value'>"
-                     "<option style='background:#ff00ff'>one</option><option style='background:#ff00ff'>two</option>"
-                     "<option style='background:#ff00ff'>three</option></select>"
-                     "<div style='position:absolute;left:0;top:500px;width:375px;height:160px'"
-                     " onclick='document.title = \"elsewhere\"'></div></body></html>"),
-      QStringLiteral("http://127.0.0.1:9/"));
-  ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
-  driver().tapAt({100, 40});
+// A red page with a select of three options (their rows magenta) at the given CSS top; picking one sets the title.
+// Touching anywhere else on the page sets the title to "elsewhere".
+class SelectListTest : public WebViewTest {
+ protected:
+  void loadSelectPage(int selectTop) {
+    const int before = finished;
+    web->loadHTMLString(
+        QStringLiteral("<html><head><title>none</title></head><body style='margin:0;background:#ff0000'"
+                       " onclick='if (event.target === document.body) document.title = \"elsewhere\"'>"
+                       "<select style='position:absolute;left:20px;top:%1px;width:200px;height:40px'"
+                       " onchange='document.title = this.value'>"
+                       "<option style='background:#ff00ff'>one</option><option style='background:#ff00ff'>two</option>"
+                       "<option style='background:#ff00ff'>three</option></select></body></html>")
+            .arg(selectTop),
+        QStringLiteral("http://127.0.0.1:9/"));
+    ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+  }
 
-  // The list opens under the select, in the view's picture: three rows of options below the select's box.
-  const QColor page(255, 0, 0);
-  QImage shot;
-  double scale = 1;
-  int top = -1;
-  int bottom = -1;
-  ASSERT_TRUE(TestCase::runUntil(
-      [&] {
-        shot = driver().screenshot();
-        scale = shot.width() / 375.0;
-        top = bottom = -1;
-        for (int y = int(62 * scale); y < shot.height(); ++y) {
-          if (shot.pixelColor(int(100 * scale), y) == page) continue;
-          if (top < 0) top = y;
-          bottom = y;
-        }
-        return top >= 0 && bottom - top > 30 * scale && shot.pixelColor(int(100 * scale), bottom - 2) == QColor(255, 0, 255);
-      },
-      10));
-  shot.save(tempPath(QStringLiteral("select.png")));
+  // Window points of the list's magenta rows (the first option's row shows the choice, in another colour) in the
+  // column x = 100, once they are drawn; nothing when they are not.
+  std::optional<std::pair<double, double>> magentaRows() {
+    const QImage shot = driver().screenshot();
+    const double scale = shot.width() / 375.0;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+      if (shot.pixelColor(int(100 * scale), y) != QColor(255, 0, 255)) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    if (top < 0 || bottom - top < 20 * scale) return std::nullopt;
+    return std::make_pair(top / scale, bottom / scale);
+  }
+
+  // Taps the select and waits for its list's rows.
+  std::pair<double, double> openList(const ui::Point& select, const QString& shotName) {
+    driver().tapAt(select);
+    std::optional<std::pair<double, double>> rows;
+    EXPECT_TRUE(TestCase::runUntil([&] { return (rows = magentaRows()).has_value(); }, 10));
+    driver().screenshot(tempPath(shotName));
+    return rows.value_or(std::make_pair(-1.0, -1.0));
+  }
+};
+
+TEST_F(SelectListTest, ListIsDrawnInTheViewAndTakesTouches) {
+  loadSelectPage(20);
+  const auto rows = openList({100, 40}, QStringLiteral("select.png"));
+  EXPECT_GT(rows.first, 60);  // under the select's box
   // Nothing of the engine's is a window of its own, the list included.
   for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
 
-  const double middle = (top + bottom) / 2.0;
-  const auto listShows = [&] { return driver().screenshot().pixelColor(int(100 * scale), int(middle)) != page; };
-  driver().tapAt({100, middle / scale});
+  driver().tapAt({100, rows.first + 3});
   ASSERT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("two"); }, 10));
-  EXPECT_TRUE(TestCase::runUntil([&] { return !listShows(); }, 10));
+  EXPECT_TRUE(TestCase::runUntil([&] { return !magentaRows(); }, 10));
 
   // A touch beside an open list closes it and reaches nothing else.
   driver().tapAt({100, 40});
-  ASSERT_TRUE(TestCase::runUntil(listShows, 10));
+  ASSERT_TRUE(TestCase::runUntil([&] { return magentaRows().has_value(); }, 10));
   driver().tapAt({300, 600});
-  EXPECT_TRUE(TestCase::runUntil([&] { return !listShows(); }, 10));
+  EXPECT_TRUE(TestCase::runUntil([&] { return !magentaRows(); }, 10));
   EXPECT_EQ(web->pageTitle(), QStringLiteral("two"));
+  driver().tapAt({300, 600});
+  EXPECT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("elsewhere"); }, 10));
+}
+
+TEST_F(SelectListTest, ListNearThePageEndIsDrawnOnThePage) {
+  loadSelectPage(615);
+  const auto rows = openList({100, 635}, QStringLiteral("select-low.png"));
+  EXPECT_GT(rows.first, 0);
+  EXPECT_LE(rows.second, 667);
+  driver().tapAt({100, rows.first + 3});
+  EXPECT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("two"); }, 10));
 }
 
 TEST_F(WebViewTest, BackReloadAndScriptResults) {
