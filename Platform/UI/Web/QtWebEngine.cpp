@@ -1,5 +1,6 @@
 #include "Platform/UI/Web/QtWebEngine.h"
 
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Views/WebView.h"
 
 #include <QApplication>
@@ -126,6 +127,15 @@ class EnginePage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+  // The engine would answer these with dialogs of its own, modal windows that stop the whole application: a
+  // page's alert is shown as our alert over the phone's window instead (the page does not wait for it); a
+  // confirmation, a prompt and a file choice are answered as cancelled.
+  void javaScriptAlert(const QUrl&, const QString& message) override {
+    std::make_shared<AlertView>(QString(), message, QStringLiteral("确定"))->show();
+  }
+  bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+  QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
 
  private:
   QtWebBackend& owner_;

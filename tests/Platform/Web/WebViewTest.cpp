@@ -1,5 +1,6 @@
 #include "tests/support/UIDriver.h"
 
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Views/WebView.h"
 #include "Platform/UI/Web/QtWebEngine.h"
 #include "tests/support/WebTestProgram.h"
@@ -186,6 +187,17 @@ TEST_F(WebViewTest, ChannelOpensOnlyWebAndBridgeAddresses) {
   ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
   EXPECT_EQ(asked.back(), QStringLiteral("http://127.0.0.1:9/web"));
   EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/web"));
+}
+
+TEST_F(WebViewTest, PageDialogsOpenNoWindowOfTheirOwn) {
+  loadTestPage();
+  evaluate(QStringLiteral("alert('hello'); document.title = confirm('sure?') + ' ' + prompt('name?', 'x'); 1"));
+  ASSERT_TRUE(TestCase::runUntil([] { return !ui::AlertView::visibleAlerts().empty(); }, 10));
+  EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), QStringLiteral("hello"));
+  EXPECT_EQ(web->pageTitle(), QStringLiteral("false null"));
+  for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+  EXPECT_TRUE(driver().pressAlertButton(0));
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
 // A red page with a select of three options (their rows magenta) at the given CSS top; picking one sets the title.
