@@ -149,6 +149,8 @@ class QtWebBackend final : public WebEngineBackend {
     page_ = new EnginePage(*this, view_);
     view_->setPage(page_);
     view_->setAttribute(Qt::WA_DontShowOnScreen);
+    // The engine's own context menu would be a window of its own, with entries for a desktop browser.
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
     channel_ = new QWebChannel(page_);
     channel_->registerObject(QStringLiteral("korrin"), &endpoint_);
     page_->setWebChannel(channel_);
@@ -183,9 +185,11 @@ class QtWebBackend final : public WebEngineBackend {
     grabTimer_.stop();
     if (view_ == nullptr || QCoreApplication::instance() == nullptr) return;
     page_->setWebChannel(nullptr);
-    delete view_;
+    // Its popups hide while it goes: nothing may reach the engine by then.
+    QWebEngineView* view = view_;
     view_ = nullptr;
     page_ = nullptr;
+    delete view;
   }
 
   // Never destroyed: backends held by statics end after it would.

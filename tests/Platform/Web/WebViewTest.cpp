@@ -5,6 +5,7 @@
 #include "Platform/UI/Web/QtWebEngine.h"
 #include "tests/support/WebTestProgram.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QUrl>
 #include <QWindow>
@@ -198,6 +199,14 @@ TEST_F(WebViewTest, PageDialogsOpenNoWindowOfTheirOwn) {
   for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
   EXPECT_TRUE(driver().pressAlertButton(0));
   EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+  // Nor does the page's context menu (the menu key on a field).
+  driver().tapAt({100, 220});
+  ASSERT_TRUE(TestCase::runUntil(
+      [&] { return evaluate(QStringLiteral("document.activeElement.id")).toString() == QStringLiteral("field"); }, 10));
+  web->sendKey(Qt::Key_Menu);
+  EXPECT_FALSE(TestCase::runUntil([] { return QApplication::activePopupWidget() != nullptr; }, 1.0));
+  for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
 }
 
 // A red page with a select of three options (their rows magenta) at the given CSS top; picking one sets the title.
