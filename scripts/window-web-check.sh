@@ -29,7 +29,8 @@ done
 build=$(cd "$build" && pwd)
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --build "$build" --parallel "$(nproc)" --target korrin
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# A sanitizer build: no leak report at exit, and none of Chromium's own mismatched deletes (as in the tests).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}"
 
 work=$(mktemp -d /tmp/korrin-window-web.XXXXXX)
 mkdir -m 700 "$work/runtime"
