@@ -1,13 +1,19 @@
 #include "Platform/UI/Web/QtWebEngine.h"
 
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Views/WebView.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
+#include <QPainter>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -20,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -27,9 +34,14 @@ namespace ui {
 
 namespace {
 
+// The script bridge's addresses begin with it, in any case (the page script below checks the same).
+constexpr const char* kBridgeScheme = "norvurl://";
+
 // Page side of the engine, put into every document before its own scripts. QUrl cannot hold an address such
-// as "norvurl://%7B...%7D", so the engine would hand the navigation hook an empty one: bridge addresses that
-// a page opens through a link or window.open are passed over the channel as the page wrote them. It also
+// as "norvurl://%7B...%7D", so the engine would hand the navigation hook an empty one (and none at all for a
+// frame): bridge addresses that a page opens through a link, window.open or a frame's src are passed over the
+// channel as the page wrote them. A frame is heard once per address it is given, in the order given: each
+// change's value is the old value of the next change to the same frame, the last one the current src. It also
 // reports when two animation frames have passed, after which a grab shows the page as it is now.
 constexpr const char* kPageScript = R"JS(
 (function () {
@@ -51,6 +63,29 @@ constexpr const char* kPageScript = R"JS(
     if (isBridge(String(u))) { send(String(u)); return null; }
     return openWindow.apply(window, arguments);
   };
+  function isFrame(n) { return n.nodeType === 1 && n.tagName === 'IFRAME'; }
+  new MutationObserver(function (records) {
+    var steps = [];
+    records.forEach(function (r) {
+      if (r.type === 'attributes') {
+        if (isFrame(r.target)) steps.push({ frame: r.target, old: r.oldValue });
+        return;
+      }
+      r.addedNodes.forEach(function (n) {
+        if (n.nodeType !== 1) return;
+        if (isFrame(n)) steps.push({ frame: n });
+        if (n.querySelectorAll) n.querySelectorAll('iframe').forEach(function (f) { steps.push({ frame: f }); });
+      });
+    });
+    steps.forEach(function (step, i) {
+      var value;
+      for (var j = i + 1; j < steps.length && value === undefined; ++j) {
+        if (steps[j].frame === step.frame && 'old' in steps[j]) value = steps[j].old;
+      }
+      if (value === undefined) value = step.frame.getAttribute('src');
+      if (isBridge(value)) send(value);
+    });
+  }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['src'], attributeOldValue: true });
   window.__korrinFrame = function (n) {
     requestAnimationFrame(function () { requestAnimationFrame(function () { if (nativeSide) nativeSide.frame(n); }); });
   };
@@ -70,6 +105,21 @@ class BridgeEndpoint : public QObject {
   QtWebBackend& owner_;
 };
 
+// Chromium opens a select's list (and the like) as a popup widget of the engine's view. It stays off screen
+// like the view: its picture is drawn over the page's at its place and our touches go to it. Qt still counts
+// it as the open popup and hands it the window system's own mouse and key events, wherever they happen; those
+// go on to the window they were meant for (the phone's), as if no popup were open.
+class PopupWatch : public QObject {
+ public:
+  explicit PopupWatch(QtWebBackend& owner) : owner_(owner) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QtWebBackend& owner_;
+};
+
 class EnginePage : public QWebEnginePage {
  public:
   EnginePage(QtWebBackend& owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
@@ -77,6 +127,15 @@ class EnginePage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+  // The engine would answer these with dialogs of its own, modal windows that stop the whole application: a
+  // page's alert is shown as our alert over the phone's window instead (the page does not wait for it); a
+  // confirmation, a prompt and a file choice are answered as cancelled.
+  void javaScriptAlert(const QUrl&, const QString& message) override {
+    std::make_shared<AlertView>(QString(), message, QStringLiteral("确定"))->show();
+  }
+  bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+  QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
 
  private:
   QtWebBackend& owner_;
@@ -84,11 +143,14 @@ class EnginePage : public QWebEnginePage {
 
 class QtWebBackend final : public WebEngineBackend {
  public:
-  explicit QtWebBackend(Events events) : events_(std::move(events)), endpoint_(*this) {
+  explicit QtWebBackend(Events events) : events_(std::move(events)), endpoint_(*this), popupWatch_(*this) {
     view_ = new QWebEngineView;
+    view_->installEventFilter(&popupWatch_);
     page_ = new EnginePage(*this, view_);
     view_->setPage(page_);
     view_->setAttribute(Qt::WA_DontShowOnScreen);
+    // The engine's own context menu would be a window of its own, with entries for a desktop browser.
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
     channel_ = new QWebChannel(page_);
     channel_->registerObject(QStringLiteral("korrin"), &endpoint_);
     page_->setWebChannel(channel_);
@@ -123,9 +185,11 @@ class QtWebBackend final : public WebEngineBackend {
     grabTimer_.stop();
     if (view_ == nullptr || QCoreApplication::instance() == nullptr) return;
     page_->setWebChannel(nullptr);
-    delete view_;
+    // Its popups hide while it goes: nothing may reach the engine by then.
+    QWebEngineView* view = view_;
     view_ = nullptr;
     page_ = nullptr;
+    delete view;
   }
 
   // Never destroyed: backends held by statics end after it would.
@@ -173,7 +237,27 @@ class QtWebBackend final : public WebEngineBackend {
   void sendPointer(Pointer kind, double x, double y) override {
     QWidget* target = view_ ? view_->focusProxy() : nullptr;
     if (target == nullptr) return;
-    const QPointF local(x, y);
+    QPointF local(x, y);
+    // With a popup open, a touch on it is its own; one beside it closes it, as a click beside a list does, and
+    // goes nowhere else.
+    if (kind == Pointer::Press) {
+      touchInPopup_ = false;
+      touchClosesPopup_ = false;
+      if (QWidget* popup = openPopup()) {
+        touchInPopup_ = popupRect(popup).contains(local);
+        touchClosesPopup_ = !touchInPopup_;
+      }
+    }
+    if (touchClosesPopup_) {
+      if (kind == Pointer::Press) sendKey(Qt::Key_Escape, {});
+      return;
+    }
+    if (touchInPopup_) {
+      QWidget* popup = openPopup();
+      if (popup == nullptr) return;
+      local -= popupRect(popup).topLeft();
+      target = popup;
+    }
     const QPointF global = target->mapToGlobal(local);
     QEvent::Type type = QEvent::MouseMove;
     Qt::MouseButton button = Qt::NoButton;
@@ -211,10 +295,33 @@ class QtWebBackend final : public WebEngineBackend {
     return !events_.shouldStartLoad || events_.shouldStartLoad(url.toString(QUrl::FullyEncoded));
   }
 
+  // What the page's side passes over the channel. Any script of the page can call it, so it opens no more than
+  // a link could: a bridge address is only heard, a web address asked about and loaded, anything else refused.
   void bridgeAddress(const QString& address) {
-    if (page_ && events_.shouldStartLoad && events_.shouldStartLoad(address)) {
-      page_->load(QUrl(address));
+    if (page_ == nullptr || !events_.shouldStartLoad) return;
+    if (address.startsWith(QLatin1String(kBridgeScheme), Qt::CaseInsensitive)) {
+      (void)events_.shouldStartLoad(address);
+      return;
     }
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+      return;
+    }
+    if (events_.shouldStartLoad(address)) page_->load(url);
+  }
+
+  // A popup of the engine's view is about to show: kept off screen, drawn into the page's picture.
+  void popupShowing(QWidget* popup) {
+    if (view_ == nullptr || popup->parentWidget() != view_) return;
+    popup->setAttribute(Qt::WA_DontShowOnScreen);
+    popup_ = popup;
+    requestFrame();
+  }
+
+  void popupHidden(QWidget* popup) {
+    if (popup == popup_) requestFrame();
   }
 
   void frameReported(int number) {
@@ -270,12 +377,27 @@ class QtWebBackend final : public WebEngineBackend {
     // The compositor hands its frame over a little after the page drew it, later still on a busy machine: the
     // picture is taken again a few times after a change, and passed on only when it differs.
     QImage picture = view_->grab().toImage();
+    if (QWidget* popup = openPopup()) {
+      QPainter painter(&picture);
+      painter.drawImage(popupRect(popup).topLeft(), popup->grab().toImage());
+    }
     if (followUps_ < kFollowUpDelaysMs.size()) {
       grabTimer_.start(kFollowUpDelaysMs[followUps_++]);
     }
     if (picture == lastPicture_) return;
     lastPicture_ = picture;
     if (events_.frameReady) events_.frameReady(picture);
+  }
+
+  [[nodiscard]] QWidget* openPopup() const { return popup_ && popup_->isVisible() ? popup_.data() : nullptr; }
+
+  // Where the popup is drawn on the page, in page pixels (both are top-level widgets on the same screen). The
+  // engine places it within the screen, which may reach past the page: it is moved back onto the page then.
+  [[nodiscard]] QRectF popupRect(const QWidget* popup) const {
+    QRectF rect(popup->geometry().topLeft() - view_->geometry().topLeft(), popup->size());
+    rect.moveLeft(std::clamp(rect.left(), 0.0, std::max(0.0, view_->width() - rect.width())));
+    rect.moveTop(std::clamp(rect.top(), 0.0, std::max(0.0, view_->height() - rect.height())));
+    return rect;
   }
 
   static constexpr std::array<int, 5> kFollowUpDelaysMs{30, 60, 120, 250, 500};
@@ -288,6 +410,10 @@ class QtWebBackend final : public WebEngineBackend {
   EnginePage* page_ = nullptr;
   QWebChannel* channel_ = nullptr;
   QTimer grabTimer_;
+  PopupWatch popupWatch_;
+  QPointer<QWidget> popup_;
+  bool touchInPopup_ = false;
+  bool touchClosesPopup_ = false;
   int frameRequest_ = 0;
   bool loading_ = false;
   bool pressed_ = false;
@@ -296,6 +422,57 @@ class QtWebBackend final : public WebEngineBackend {
 void BridgeEndpoint::open(const QString& address) { owner_.bridgeAddress(address); }
 
 void BridgeEndpoint::frame(int number) { owner_.frameReported(number); }
+
+bool PopupWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ChildAdded) {
+    // The engine's widgets, popups among them, are children of its view.
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) child->installEventFilter(this);
+    return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->windowType() != Qt::Popup) return false;
+  switch (event->type()) {
+    case QEvent::Show:
+      // Sent before the window would be shown: it never is.
+      owner_.popupShowing(widget);
+      return false;
+    case QEvent::Hide:
+      owner_.popupHidden(widget);
+      return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      if (!event->spontaneous()) return false;
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPointF global = mouse->globalPosition();
+      QWidget* target = QApplication::widgetAt(global.toPoint());
+      if (target != nullptr && target->window() != widget) {
+        QMouseEvent copy(mouse->type(), target->mapFromGlobal(global), global, mouse->button(), mouse->buttons(),
+                         mouse->modifiers());
+        QCoreApplication::sendEvent(target, &copy);
+      }
+      return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      if (!event->spontaneous()) return false;
+      const auto* key = static_cast<QKeyEvent*>(event);
+      QWidget* window = QApplication::activeWindow();
+      QWidget* target = window != nullptr && window->focusWidget() != nullptr ? window->focusWidget() : window;
+      if (target != nullptr && target->window() != widget) {
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(target, &copy);
+      }
+      return true;
+    }
+    case QEvent::Wheel:
+      return event->spontaneous();
+    default:
+      return false;
+  }
+}
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   return !isMainFrame || owner_.decideNavigation(url);
@@ -312,6 +489,11 @@ void prepare() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Our view draws the page's pictures; the engine's view is never on screen. Its Qt Quick scene drawn through
+  // OpenGL would make the top-level widget holding it a native GL window, and Qt shows that window whatever the
+  // widget asks: an unpainted window over the phone that takes every pointer event. Drawn in software, the
+  // engine's widget stays a plain offscreen one.
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void install() {

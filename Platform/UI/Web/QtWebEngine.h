@@ -3,8 +3,8 @@
 namespace ui::QtWebEngine {
 
 // Before the application object: Chromium's flags for a machine without a GPU (and without its sandbox when
-// running as root, which Chromium refuses), and the shared GL contexts the engine asks for. Flags already in
-// the environment win.
+// running as root, which Chromium refuses), the shared GL contexts the engine asks for, and Qt Quick drawn in
+// software, so the engine's own view never becomes a window on screen. Flags already in the environment win.
 void prepare();
 
 // Makes web views render through Qt WebEngine. Needs a QApplication.

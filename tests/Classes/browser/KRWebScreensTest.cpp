@@ -115,6 +115,19 @@ TEST_F(WebScreensTest, AnswersReachThePageUnalteredAndCraftedNamesGetNone) {
   EXPECT_FALSE(evaluate(web, QStringLiteral("window.hacked === 1")).toBool());
 }
 
+TEST_F(WebScreensTest, HiddenFrameCallsReachTheBridge) {
+  auto page = open(std::make_shared<KRActivityViewController>(serviceAddress(QStringLiteral("/web/companion"))));
+  const auto web = page->webView();
+  fnd::Pasteboard::generalPasteboard()->setString(QStringLiteral("mine"));
+  evaluate(web, QStringLiteral(
+                    "var f = document.createElement('iframe'); f.style.display = 'none';"
+                    "f.src = 'norvurl://' + encodeURIComponent(JSON.stringify({call: 'copyText', args: {text: 'framed', echoMsg: 7}, success: 'ok'}));"
+                    "document.body.appendChild(f); 1"));
+  ASSERT_TRUE(runUntil([&] { return !answers(web).isEmpty(); }, 10));
+  EXPECT_EQ(answers(web).front().toList().value(1).toString(), QStringLiteral("{\"echoMsg\":7}"));
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("framed"));
+}
+
 TEST_F(WebScreensTest, PagesOfAnotherHostGetNoTokenAndNoBridge) {
   // The same server under another name is another site.
   QString other = serviceAddress(QStringLiteral("/mall/goods/show"));

@@ -1,10 +1,17 @@
 #include "tests/support/UIDriver.h"
 
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Views/WebView.h"
 #include "Platform/UI/Web/QtWebEngine.h"
 #include "tests/support/WebTestProgram.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -124,6 +131,156 @@ TEST_F(WebViewTest, NavigationHookDecidesAndSeesBridgeAddressesAsWritten) {
   evaluate(QStringLiteral("window.open('NORVURL://%7B%7D'); 1"));
   ASSERT_TRUE(TestCase::runUntil([&] { return !asked.isEmpty(); }, 10));
   EXPECT_EQ(asked.front(), QStringLiteral("NORVURL://%7B%7D"));
+}
+
+TEST_F(WebViewTest, HiddenFramesWithBridgeAddressesAreHeardOnce) {
+  loadTestPage();
+  asked.clear();
+  refuse = true;
+  // The ways pages call out through frames: a new frame given its address before or after joining the page, one
+  // frame kept and pointed again and again, and markup. A frame with a web address is the page's own business.
+  evaluate(QStringLiteral(
+      "var a = document.createElement('iframe'); a.style.display = 'none'; a.src = 'norvurl://%7B%22n%22%3A1%7D';"
+      "document.body.appendChild(a); document.body.removeChild(a);"
+      "var b = document.createElement('iframe'); document.body.appendChild(b); b.setAttribute('src', 'NORVURL://%7B%22n%22%3A2%7D');"
+      "b.src = 'norvurl://%7B%22n%22%3A3%7D';"
+      "var holder = document.createElement('div'); holder.innerHTML = '<p><iframe src=\"norvurl://%7B%22n%22%3A4%7D\"></iframe></p>';"
+      "document.body.appendChild(holder);"
+      "var web = document.createElement('iframe'); web.src = 'about:blank'; document.body.appendChild(web); 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return asked.size() >= 4; }, 10));
+  evaluate(QStringLiteral("b.src = 'norvurl://%7B%22n%22%3A3%7D'; 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return asked.size() >= 5; }, 10));
+  EXPECT_EQ(asked, QStringList({QStringLiteral("norvurl://%7B%22n%22%3A1%7D"), QStringLiteral("NORVURL://%7B%22n%22%3A2%7D"),
+                                QStringLiteral("norvurl://%7B%22n%22%3A3%7D"), QStringLiteral("norvurl://%7B%22n%22%3A4%7D"),
+                                QStringLiteral("norvurl://%7B%22n%22%3A3%7D")}));
+  EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("start"));
+}
+
+TEST_F(WebViewTest, ChannelOpensOnlyWebAndBridgeAddresses) {
+  loadTestPage();
+  asked.clear();
+  int started = 0;
+  ui::WebView::Delegate delegate;
+  delegate.shouldStartLoad = [this](const QString& address) {
+    asked << address;
+    return true;
+  };
+  delegate.didStartLoad = [&] { ++started; };
+  delegate.didFinishLoad = [this] { ++finished; };
+  delegate.didFailLoad = [this](bool) { ++finished; };  // nothing listens on port 9
+  web->setDelegate(delegate);
+  // A page may talk to the channel itself rather than through links; the bridge address comes last, as a mark.
+  evaluate(QStringLiteral(
+      "new QWebChannel(qt.webChannelTransport, function (channel) {"
+      "  ['file:///etc/hostname', 'data:text/html,<title>data</title>', 'javascript:document.title=1', 'about:blank',"
+      "   'NORVURL://%7B%7D'].forEach(function (u) { channel.objects.korrin.open(u); });"
+      "}); 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return !asked.isEmpty(); }, 10));
+  EXPECT_EQ(asked, QStringList{QStringLiteral("NORVURL://%7B%7D")});
+  EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("start"));
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/"));
+
+  // A web address is asked about and loaded like any link's.
+  const int before = finished;
+  evaluate(QStringLiteral(
+      "new QWebChannel(qt.webChannelTransport, function (channel) { channel.objects.korrin.open('http://127.0.0.1:9/web'); }); 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+  EXPECT_EQ(asked.back(), QStringLiteral("http://127.0.0.1:9/web"));
+  EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/web"));
+}
+
+TEST_F(WebViewTest, PageDialogsOpenNoWindowOfTheirOwn) {
+  loadTestPage();
+  evaluate(QStringLiteral("alert('hello'); document.title = confirm('sure?') + ' ' + prompt('name?', 'x'); 1"));
+  ASSERT_TRUE(TestCase::runUntil([] { return !ui::AlertView::visibleAlerts().empty(); }, 10));
+  EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), QStringLiteral("hello"));
+  EXPECT_EQ(web->pageTitle(), QStringLiteral("false null"));
+  for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+  EXPECT_TRUE(driver().pressAlertButton(0));
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+  // Nor does the page's context menu (the menu key on a field).
+  driver().tapAt({100, 220});
+  ASSERT_TRUE(TestCase::runUntil(
+      [&] { return evaluate(QStringLiteral("document.activeElement.id")).toString() == QStringLiteral("field"); }, 10));
+  web->sendKey(Qt::Key_Menu);
+  EXPECT_FALSE(TestCase::runUntil([] { return QApplication::activePopupWidget() != nullptr; }, 1.0));
+  for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+}
+
+// A red page with a select of three options (their rows magenta) at the given CSS top; picking one sets the title.
+// Touching anywhere else on the page sets the title to "elsewhere".
+class SelectListTest : public WebViewTest {
+ protected:
+  void loadSelectPage(int selectTop) {
+    const int before = finished;
+    web->loadHTMLString(
+        QStringLiteral("<html><head><title>none</title></head><body style='margin:0;background:#ff0000'"
+                       " onclick='if (event.target === document.body) document.title = \"elsewhere\"'>"
+                       "<select style='position:absolute;left:20px;top:%1px;width:200px;height:40px'"
+                       " onchange='document.title = this.value'>"
+                       "<option style='background:#ff00ff'>one</option><option style='background:#ff00ff'>two</option>"
+                       "<option style='background:#ff00ff'>three</option></select></body></html>")
+            .arg(selectTop),
+        QStringLiteral("http://127.0.0.1:9/"));
+    ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+  }
+
+  // Window points of the list's magenta rows (the first option's row shows the choice, in another colour) in the
+  // column x = 100, once they are drawn; nothing when they are not.
+  std::optional<std::pair<double, double>> magentaRows() {
+    const QImage shot = driver().screenshot();
+    const double scale = shot.width() / 375.0;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+      if (shot.pixelColor(int(100 * scale), y) != QColor(255, 0, 255)) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    if (top < 0 || bottom - top < 20 * scale) return std::nullopt;
+    return std::make_pair(top / scale, bottom / scale);
+  }
+
+  // Taps the select and waits for its list's rows.
+  std::pair<double, double> openList(const ui::Point& select, const QString& shotName) {
+    driver().tapAt(select);
+    std::optional<std::pair<double, double>> rows;
+    EXPECT_TRUE(TestCase::runUntil([&] { return (rows = magentaRows()).has_value(); }, 10));
+    driver().screenshot(tempPath(shotName));
+    return rows.value_or(std::make_pair(-1.0, -1.0));
+  }
+};
+
+TEST_F(SelectListTest, ListIsDrawnInTheViewAndTakesTouches) {
+  loadSelectPage(20);
+  const auto rows = openList({100, 40}, QStringLiteral("select.png"));
+  EXPECT_GT(rows.first, 60);  // under the select's box
+  // Nothing of the engine's is a window of its own, the list included.
+  for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+
+  driver().tapAt({100, rows.first + 3});
+  ASSERT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("two"); }, 10));
+  EXPECT_TRUE(TestCase::runUntil([&] { return !magentaRows(); }, 10));
+
+  // A touch beside an open list closes it and reaches nothing else.
+  driver().tapAt({100, 40});
+  ASSERT_TRUE(TestCase::runUntil([&] { return magentaRows().has_value(); }, 10));
+  driver().tapAt({300, 600});
+  EXPECT_TRUE(TestCase::runUntil([&] { return !magentaRows(); }, 10));
+  EXPECT_EQ(web->pageTitle(), QStringLiteral("two"));
+  driver().tapAt({300, 600});
+  EXPECT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("elsewhere"); }, 10));
+}
+
+TEST_F(SelectListTest, ListNearThePageEndIsDrawnOnThePage) {
+  loadSelectPage(615);
+  const auto rows = openList({100, 635}, QStringLiteral("select-low.png"));
+  EXPECT_GT(rows.first, 0);
+  EXPECT_LE(rows.second, 667);
+  driver().tapAt({100, rows.first + 3});
+  EXPECT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("two"); }, 10));
 }
 
 TEST_F(WebViewTest, BackReloadAndScriptResults) {
