@@ -43,8 +43,8 @@ else
   [ -f "$build/CMakeCache.txt" ] || { echo "run.sh: $build is not a configured build folder" >&2; exit 2; }
   build=$(cd "$build" && pwd)
   cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
-  # A sanitizer build's leak report at exit is not the run's business.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+  # A sanitizer build reports neither leaks at exit nor the web engine's own mismatched delete at page teardown.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}"
 fi
 
 mkdir -p "$folder"
