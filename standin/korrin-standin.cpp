@@ -149,9 +149,16 @@ int main(int argc, char** argv) {
     // One configuration per phone: the same services, each signing in as its own partner.
     for (const auto& [name, gender] : {std::pair{QStringLiteral("korrin.json"), 1}, std::pair{QStringLiteral("partner.json"), 2}}) {
       const QString path = allFolder + u'/' + name;
+      // The phones have no receiver: they stand on the Bund, in the city the demo couple lives in, and their
+      // users allow the location.
       const QJsonObject demo{{QStringLiteral("demo"), QJsonObject{{QStringLiteral("email"), email},
                                                                   {QStringLiteral("password"), password},
-                                                                  {QStringLiteral("gender"), gender}}}};
+                                                                  {QStringLiteral("gender"), gender}}},
+                             {QStringLiteral("location"),
+                              QJsonObject{{QStringLiteral("fixed_position"),
+                                           QJsonObject{{QStringLiteral("latitude"), 31.2400},
+                                                       {QStringLiteral("longitude"), 121.4900}}},
+                                          {QStringLiteral("permission_answer"), QStringLiteral("allow")}}}};
       if (!set.writeConfiguration(path, demo)) {
         std::fprintf(stderr, "korrin-standin: cannot write %s\n", path.toLocal8Bit().constData());
         return 1;

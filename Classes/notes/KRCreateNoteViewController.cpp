@@ -43,8 +43,6 @@
 #include "Platform/UI/Views/StatusBar.h"
 
 
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cmath>
 
@@ -70,8 +68,7 @@ KRCreateNoteViewController::KRCreateNoteViewController(int mode, ConfigurationBl
     : mode_(mode), note_(std::make_shared<KRRestNote>()), configuration_(std::move(configuration)) {}
 
 KRCreateNoteViewController::KRCreateNoteViewController(const std::shared_ptr<KRRestNote>& note)
-    : restoreOnLoad_(true), note_(note ? note->copy() : std::make_shared<KRRestNote>()),
-      openedDraftId_(note_->draft_id()) {}
+    : restoreOnLoad_(true), note_(note ? note->copy() : std::make_shared<KRRestNote>()) {}
 
 KRCreateNoteViewController::~KRCreateNoteViewController() {
   if (saveTimer_) saveTimer_->invalidate();
@@ -887,26 +884,21 @@ void KRCreateNoteViewController::back() {
       me->dismissViewControllerAnimated(true);
     } else if (index == 1) {
       event("4_note_create_click_back", QStringLiteral("don'tSave"));
-      me->dropOwnDraft();
+      me->dropDraft();
       me->stopTimer();
       me->dismissViewControllerAnimated(true);
     }
   });
 }
 
-void KRCreateNoteViewController::dropOwnDraft() {
+void KRCreateNoteViewController::dropDraft() {
   const QJsonValue id = note_->draft_id();
-  // Only a row this composer wrote itself: the draft it was opened on stays in the box.
-  if (id.isUndefined() || id.isNull() || id == openedDraftId_) return;
+  // Also the draft the composer was opened on: the clock may already have written the edits into that row.
+  // Its media stay: the composer never deletes media files.
+  if (id.isUndefined() || id.isNull()) return;
   const auto engine = KRStoreEngine::shareInstance();
-  if (!engine) return;
-  const auto row = engine->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(id));
-  if (!engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(id))) return;
-  note_->setDraft_id(QJsonValue(QJsonValue::Undefined));
-  if (row) {
-    const QJsonValue r = row->resource();
-    KRDraftMedia::removeUnreferenced(KRDraftMedia::pathsOfDraftResource(
-        r.isString() ? r.toString() : QString::fromUtf8(QJsonDocument(r.toArray()).toJson())));
+  if (engine && engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(id))) {
+    note_->setDraft_id(QJsonValue(QJsonValue::Undefined));
   }
 }
 

@@ -176,7 +176,7 @@ class KRCreateNoteViewController : public KRSecondViewController,
   void showWarningForMode(int mode);
   void refreshControlBar();
   bool writeDraft();
-  void dropOwnDraft();
+  void dropDraft();
   void autoSaveToDraftTimer(fnd::Timer& timer);
   [[nodiscard]] int resourceType() const;
   void setResourceType(int type);
@@ -195,8 +195,6 @@ class KRCreateNoteViewController : public KRSecondViewController,
   bool restoreOnLoad_ = false;
   std::optional<double> keyboardTop_;
   std::shared_ptr<KRRestNote> note_;
-  // The row the composer was opened on, which leaving without saving never deletes.
-  QJsonValue openedDraftId_ = QJsonValue(QJsonValue::Undefined);
   ConfigurationBlock configuration_;
   std::weak_ptr<KRCreateNoteViewControllerDelegate> delegate_;
   KRTextView::Ptr textView_;

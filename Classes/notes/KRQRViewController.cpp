@@ -244,10 +244,21 @@ void KRQRViewController::readPicture(const QImage& image) {
   handleString(*text);
 }
 
+// The domain a code's host is asked at: a configured service host naming that host with a port (the stand-ins
+// run on loopback ports) is taken whole, else the host alone.
+QString KRQRViewController::lookupDomain(const QString& host) {
+  if (host.isEmpty()) return host;
+  for (const QString& configured : KRHttpClient::domainArray()) {
+    const auto parsed = fnd::URL::URLWithString(QStringLiteral("http://") + configured);
+    if (parsed && parsed->port() && parsed->host().compare(host, Qt::CaseInsensitive) == 0) return configured;
+  }
+  return host;
+}
+
 void KRQRViewController::handleString(const QString& text) {
   std::weak_ptr<ui::ViewController> weak = sharedController();
   const auto url = fnd::URL::URLWithString(text);
-  if (!url || url->host().isEmpty() || (url->scheme() != QLatin1String("http") && url->scheme() != QLatin1String("https"))) {
+  if (!url) {
     auto alert = std::make_shared<ui::AlertView>(QString(), text, QStringLiteral("确定"), QStringList{QStringLiteral("复制")});
     UIView_Extension::showWithCompletionHandler(alert, [weak, text](int index) {
       if (index == 1) fnd::Pasteboard::generalPasteboard()->setString(text);
@@ -255,11 +266,11 @@ void KRQRViewController::handleString(const QString& text) {
     });
     return;
   }
-  // Asked at the code's host and path only, over plain web; the client adds the couple's token only on the
-  // service's own hosts.
-  const QString host = url->port() ? QStringLiteral("%1:%2").arg(url->host()).arg(*url->port()) : url->host();
-  const KRHttpClient client(host, false);
-  const auto request = client.requestWithMethod(QStringLiteral("GET"), url->path().isEmpty() ? QStringLiteral("/") : url->path(),
+  // Asked at the code's host and path only, over plain web, whatever scheme, port or query the code names; the
+  // client adds the couple's token only on the service's own hosts.
+  const KRHttpClient client(lookupDomain(url->host()), false);
+  const QString path = url->path();
+  const auto request = client.requestWithMethod(QStringLiteral("GET"), path.startsWith(u'/') ? path : u'/' + path,
                                                 QJsonObject{{QStringLiteral("action"), QStringLiteral("json")}});
   KRToast::showStatusWithString(QStringLiteral("加载中..."));
   std::make_shared<KRHttpApi>(request)->requestWithSuccess(

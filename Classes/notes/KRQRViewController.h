@@ -54,7 +54,10 @@ class KRQRViewController final : public KRSecondViewController, public KRAssetsP
 
   // A camera frame or a picture: the first QR code in it stops reading and is resolved. False when none was read.
   bool readImage(const QImage& image);
+  // Text the URL parser refuses is shown with "复制"; anything else is looked up as a code's address.
   void handleString(const QString& text);
+  // Where a code on that host is asked: the configured service host of that name with its port, else the host.
+  [[nodiscard]] static QString lookupDomain(const QString& host);
   // The bar's "相册": one picture from the album, read once the picker has closed.
   void pickPicture();
   // A chosen picture: its code is resolved as a scanned one; without a code the scanner reads on.

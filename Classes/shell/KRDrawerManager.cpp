@@ -450,7 +450,14 @@ void KRDrawerManager::createNoteViewController(KRCreateNoteViewController& compo
                                                const std::shared_ptr<KRRestNote>& note) {
   std::weak_ptr<KRDrawerManager> weak = shared_from_this();
   composer.dismissViewControllerAnimated(true, [weak, note] {
-    if (const auto me = weak.lock()) me->postNote(note);
+    const auto me = weak.lock();
+    if (!me) return;
+    // A screen popped while the composer covered the tabs (the drafts box leaves so) was popped out of sight,
+    // where no navigation delegate hears it: the tab on screen gets its bar back by the same rule now.
+    if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(me->current_)) {
+      if (const auto top = nav->topViewController()) me->didShowViewController(*nav, *top, false);
+    }
+    me->postNote(note);
   });
 }
 
@@ -621,6 +628,7 @@ void KRDrawerManager::commitNote(const std::shared_ptr<Post>& post) {
           if (const auto engine = KRStoreEngine::shareInstance()) {
             engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(note->draft_id()));
           }
+          draftsChanged();
         }
         stripMessage(kSent);
         stripHide();
@@ -632,6 +640,11 @@ void KRDrawerManager::commitNote(const std::shared_ptr<Post>& post) {
       });
 }
 
+void KRDrawerManager::draftsChanged() {
+  // The settings tab counts the drafts on its drafts row.
+  fnd::NotificationCenter::defaultCenter().postNotificationName(kKRRefreshSettingsNotification);
+}
+
 void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
   if (post->ended) return;
   post->ended = true;
@@ -640,6 +653,7 @@ void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
     stripHide();
   } else {
     if (const auto engine = KRStoreEngine::shareInstance()) engine->insertModel(post->note->toDraft());
+    draftsChanged();
     KRToast::showErrorWithString(kKeptAsDraft);
     stripMessage(kKeptAsDraft);
     stripHide();

@@ -127,6 +127,8 @@ class KRDrawerManager final : public KRSkinProtocol,
   void uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind);
   void commitNote(const std::shared_ptr<Post>& post);
   void saveToDraft(const std::shared_ptr<Post>& post);
+  // A draft row was written or deleted.
+  static void draftsChanged();
   void presentOverMenu(const ui::ViewController::Ptr& controller, bool animated, std::function<void()> completion);
 
   std::vector<ui::ViewController::Ptr> navs_;

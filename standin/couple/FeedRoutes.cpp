@@ -40,6 +40,27 @@ QJsonObject couple_routes::gatheredNote(QJsonObject out) {
   for (auto it = out.begin(); it != out.end(); ++it) {
     if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
   }
+  // Several pictures are posted as side-by-side lists (each the JSON text of an array); they are answered as
+  // one "images" entry per picture.
+  if (out.value(QStringLiteral("resource_type")).toVariant().toInt() == 5 &&
+      resource.contains(QStringLiteral("paths"))) {
+    const auto list = [&resource](const QString& key) {
+      const QJsonValue v = resource.take(key);
+      return v.isArray() ? v.toArray() : QJsonDocument::fromJson(v.toString().toUtf8()).array();
+    };
+    const QJsonArray hosts = list(QStringLiteral("hosts"));
+    const QJsonArray paths = list(QStringLiteral("paths"));
+    const QJsonArray widths = list(QStringLiteral("widths"));
+    const QJsonArray heights = list(QStringLiteral("heights"));
+    QJsonArray images;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      images.append(QJsonObject{{QStringLiteral("host"), hosts.at(i)},
+                                {QStringLiteral("path"), paths.at(i)},
+                                {QStringLiteral("width"), widths.at(i)},
+                                {QStringLiteral("height"), heights.at(i)}});
+    }
+    resource.insert(QStringLiteral("images"), images);
+  }
   if (out.value(QStringLiteral("resource_type")).toVariant().toInt() == 6 &&
       !resource.contains(QStringLiteral("messages"))) {
     const QJsonValue records = resource.take(QStringLiteral("content"));

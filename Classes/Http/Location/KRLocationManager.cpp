@@ -38,7 +38,8 @@ std::shared_ptr<KRLocationManager> KRLocationManager::make() {
 void KRLocationManager::setUp() {
   search_ = clients::MapSearch::initWithSearchKey(KRAppConfiguration::string(kMapSection, QStringLiteral("map_key")),
                                                  weak_from_this());
-  // The demo run has no receiver: its configuration may give the position the device reports.
+  // The demo run has no receiver and nobody to answer the permission request: its configuration may give the
+  // position the device reports and what the user answers.
   const QJsonObject fixed =
       KRAppConfiguration::value(QStringLiteral("location"), QStringLiteral("fixed_position")).toObject();
   if (fixed.contains(QStringLiteral("latitude")) && fixed.contains(QStringLiteral("longitude"))) {
@@ -46,6 +47,13 @@ void KRLocationManager::setUp() {
     position.latitude = fixed.value(QStringLiteral("latitude")).toDouble();
     position.longitude = fixed.value(QStringLiteral("longitude")).toDouble();
     fnd::LocationManager::setFixedPosition(position);
+  }
+  const QString answer =
+      KRAppConfiguration::value(QStringLiteral("location"), QStringLiteral("permission_answer")).toString();
+  if (answer == QLatin1String("allow")) {
+    fnd::LocationManager::setAuthorizationAnswer(fnd::AuthorizationStatus::AuthorizedWhenInUse);
+  } else if (answer == QLatin1String("deny")) {
+    fnd::LocationManager::setAuthorizationAnswer(fnd::AuthorizationStatus::Denied);
   }
   locationManager_ = fnd::LocationManager::make();
   locationManager_->setDesiredAccuracy(fnd::LocationManager::kAccuracyBest);

@@ -218,7 +218,7 @@ TEST_F(ComposerTest, BackspaceRemovesAWholeEmoticonTokenOnlyRightBeforeTheCaret)
   EXPECT_EQ(composer->textView()->text(), QStringLiteral("ab"));
 }
 
-TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesOnlyItsOwnRow) {
+TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesIt) {
   auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
   // An empty text note is never saved.
   settle(31);
@@ -242,7 +242,7 @@ TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesOnlyI
   EXPECT_EQ(menu_->presentedViewController(), nullptr);
   EXPECT_EQ(draftCount(), 0);
 
-  // Opened on a stored draft: the clock rewrites that row, and leaving without saving keeps it.
+  // Opened on a stored draft: the clock rewrites that row, and leaving without saving deletes it.
   auto row = std::make_shared<KRRestNote>();
   row->setResource({std::make_shared<KRRestText>()});
   std::static_pointer_cast<KRRestText>(row->resource().front())->setContent(QStringLiteral("旧草稿"));
@@ -256,7 +256,7 @@ TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesOnlyI
   EXPECT_EQ(drafts().front()->id(), stored->id());
   tapBack();
   ASSERT_TRUE(sheetButton(QStringLiteral("不保存")));
-  EXPECT_EQ(draftCount(), 1);
+  EXPECT_EQ(draftCount(), 0);
 }
 
 TEST_F(ComposerTest, SavingADraftKeepsMoodAndPlaceAndAFailedSaveKeepsTheComposer) {
@@ -479,6 +479,37 @@ TEST_F(ComposerTest, ScreenshotOfTextEmoticonsAndPictures) {
     for (int y = 4; y < 24 && !dark; ++y) dark = at(composer->textView(), x, y).lightness() < 110;
   }
   EXPECT_TRUE(dark);
+}
+
+TEST_F(ComposerTest, TheMoodChooserPointsAtTheMoodButton) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  composer->setMode(KRCreateNoteViewController::ModeEmoticons);
+  settle();
+  const auto& bar = composer->controlBar();
+  driver().tap(bar->moodButton());
+  settle();
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("mood.png")));
+  ASSERT_FALSE(shot.isNull());
+  const double scale = shot.width() / window_->bounds().width();
+  // The chooser overlaps the bar's top 12 points; a few points into the bar, above its buttons, the only white
+  // is the chooser's arrow.
+  const ui::Rect barFrame = bar->convertRectToView(bar->bounds(), nullptr);
+  const double y = barFrame.minY() + 4;
+  double sum = 0;
+  int white = 0;
+  for (double x = 0; x < barFrame.width(); x += 0.5) {
+    if (QColor(shot.pixel(int(x * scale), int(y * scale))).lightness() >= 252) {
+      sum += x;
+      ++white;
+    }
+  }
+  ASSERT_GT(white, 0);
+  const ui::Rect mood = bar->moodButton()->convertRectToView(bar->moodButton()->bounds(), nullptr);
+  const double arrow = sum / white;
+  EXPECT_GT(arrow, mood.minX() + mood.width() / 3) << arrow;
+  EXPECT_LT(arrow, mood.maxX()) << arrow;
+  driver().tapAt(bar->moodButton()->convertPointToView({10, -60}, nullptr));
+  settle();
 }
 
 }  // namespace

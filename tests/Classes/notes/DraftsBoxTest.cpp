@@ -1,14 +1,24 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
 #include "Classes/Model/KRRestAudio.h"
+#include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestText.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRDraftCell.h"
 #include "Classes/notes/KRDraftViewController.h"
+#include "Classes/notes/KRFeedViewController.h"
+#include "Classes/settings/KRSettingViewController.h"
 #include "Classes/shell/services/KRSkinManager.h"
+#include "Libraries/KRAssetsPicker/KRAssetsSelectedAssetsView.h"
+#include "Libraries/KRAssetsPicker/KRAssetsViewController.h"
 
+#include "Platform/Foundation/FileManager.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Photos/AssetsLibrary.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -46,6 +56,38 @@ class DraftsBoxTest : public MainInterface {
   }
   static KRDraftCell::Ptr cell(const std::shared_ptr<KRDraftViewController>& box, int row) {
     return std::dynamic_pointer_cast<KRDraftCell>(box->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0)));
+  }
+  // Photos of distinct colours in the camera roll, as the album shows them.
+  void savePhotos(int count) {
+    const auto library = KRAssetsPickerController::defaultAssetsLibrary();
+    for (int i = 0; i < count; ++i) {
+      QImage bitmap(40, 30, QImage::Format_RGB32);
+      bitmap.fill(QColor(40 * i, 200 - 20 * i, 90));
+      bool saved = false;
+      library->writeImageToSavedPhotosAlbum(bitmap, ui::ImageOrientation::Up,
+                                            [&](const auto&, const auto&) { saved = true; });
+      ASSERT_TRUE(waitUntil([&] { return saved; }));
+    }
+  }
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> shownNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
+  }
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
+  }
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> settingsNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[3]);
+  }
+  // The settings tab's drafts row.
+  [[nodiscard]] ui::TableViewCell::Ptr draftsRow() const {
+    return settings_->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(3, 0));
+  }
+  // Taps the row: the composer the box presents on that draft, or nothing.
+  std::shared_ptr<KRCreateNoteViewController> reopen(const std::shared_ptr<KRDraftViewController>& box, int row) {
+    driver().tap(cell(box, row));
+    settle();
+    const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(box->presentedViewController());
+    return nav ? std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController()) : nullptr;
   }
   static bool shows(const std::shared_ptr<ui::ImageView>& view, const char* key) {
     const auto want = KRSkinManager::shareInstance()->imageWithKey(QString::fromLatin1(key));
@@ -122,12 +164,9 @@ TEST_F(DraftsBoxTest, ARowReopensItsDraftAndASaveMovesItToTheTop) {
   store(KRNoteResourceTypeText, QStringLiteral("旧的"), 1000);
   store(KRNoteResourceTypeText, QStringLiteral("新的"), 2000);
   const auto box = openBox();
-  driver().tap(cell(box, 1));
-  settle();
-  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(box->presentedViewController());
-  ASSERT_TRUE(nav);
-  const auto composer = std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController());
+  const auto composer = reopen(box, 1);
   ASSERT_TRUE(composer);
+  const auto nav = composer->navigationController();
   EXPECT_EQ(composer->textView()->text(), QStringLiteral("旧的"));
   composer->textView()->setText(QStringLiteral("旧的，改过"));
   advance(1.0);
@@ -139,6 +178,122 @@ TEST_F(DraftsBoxTest, ARowReopensItsDraftAndASaveMovesItToTheTop) {
   EXPECT_EQ(draftCount(), 2);
   ASSERT_TRUE(cell(box, 0));
   EXPECT_EQ(cell(box, 0)->contentLabel()->text(), QStringLiteral("旧的，改过"));
+}
+
+TEST_F(DraftsBoxTest, LeavingAReopenedDraftWithoutSavingDeletesItsRowButNotItsMedia) {
+  const QString clip = bytesFile(QStringLiteral("kept.m4a"), 2000);
+  auto audio = std::make_shared<KRRestAudio>();
+  audio->setLocalPath(clip);
+  audio->setLength(3);
+  audio->setDesc(QStringLiteral("听"));
+  auto note = std::make_shared<KRRestNote>();
+  note->setResource_type(KRNoteResourceTypeAudio);
+  note->setResource({audio});
+  ASSERT_TRUE(engine()->insertModel(note->toDraft()));
+  const auto box = openBox();
+  const auto composer = reopen(box, 0);
+  ASSERT_TRUE(composer);
+  const auto nav = composer->navigationController();
+  // The clock writes the edit into the row the composer was opened on; "不保存" must not keep it.
+  composer->textView()->setText(QStringLiteral("听听，改过"));
+  settle(31);
+  ASSERT_EQ(draftCount(), 1);
+  driver().tap(nav->navigationBar()->leftViews().at(0));
+  settle();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不保存")));
+  settle();
+  EXPECT_EQ(box->presentedViewController(), nullptr);
+  EXPECT_EQ(draftCount(), 0);
+  EXPECT_EQ(box->tableView()->numberOfRowsInSection(0), 0);
+  EXPECT_TRUE(fnd::FileManager::fileExists(clip));
+}
+
+TEST_F(DraftsBoxTest, APictureDraftPostedFromTheBoxKeepsItsTextAndPicturesAndTheSettingsTabComesBack) {
+  savePhotos(3);
+  // Written on the feed's composer: text, three pictures from the album, then kept as a draft.
+  driver().tap(feedNav()->navigationBar()->leftViews().at(0));
+  settle();
+  auto composer = std::dynamic_pointer_cast<KRCreateNoteViewController>(shownNav()->topViewController());
+  ASSERT_TRUE(composer);
+  composer->textView()->setText(QStringLiteral("三张海边"));
+  driver().tap(composer->controlBar()->picButton());
+  settle();
+  const auto picker = std::dynamic_pointer_cast<KRAssetsPickerController>(composer->presentedViewController());
+  ASSERT_TRUE(picker);
+  const auto album = picker->assetsViewController();
+  for (int item = 1; item <= 3; ++item) {
+    const auto photo = album->collectionView()->cellForItemAtIndexPath(ui::IndexPath::indexPathForItem(item, 0));
+    ASSERT_TRUE(photo) << item;
+    driver().tap(photo);
+    settle(0.3);
+  }
+  driver().tap(album->selectedAssetsView()->doneButton());
+  settle();
+  ASSERT_EQ(composer->pickedAssets().size(), 3u);
+  composer->setMood(KRNoteMoodSmile);
+  driver().tap(shownNav()->navigationBar()->leftViews().at(0));
+  settle();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("保存草稿")));
+  settle(2);
+  ASSERT_EQ(menu_->presentedViewController(), nullptr);
+  ASSERT_EQ(draftCount(), 1);
+
+  // Settings, its drafts row (counting one), the draft reopened with its text and its three pictures.
+  driver().tap(menu_->tabBar()->items().at(3));
+  settle();
+  ASSERT_TRUE(draftsRow());
+  ASSERT_TRUE(std::dynamic_pointer_cast<ui::Label>(draftsRow()->accessoryView()));
+  driver().tap(draftsRow());
+  settle();
+  const auto box = std::dynamic_pointer_cast<KRDraftViewController>(settingsNav()->topViewController());
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(menu_->isTabBarHidden());
+  composer = reopen(box, 0);
+  ASSERT_TRUE(composer);
+  const auto nav = composer->navigationController();
+  ASSERT_TRUE(waitUntil([&] { return composer->pickedAssets().size() == 3; }));
+  settle();
+  EXPECT_EQ(composer->textView()->text(), QStringLiteral("三张海边"));
+  EXPECT_EQ(composer->controlBar()->picButton()->tipsLabel()->text(), QStringLiteral("3"));
+
+  standin_->service().clearCalls();
+  driver().tap(nav->navigationBar()->rightViews().at(0));
+  ASSERT_TRUE(waitForEnd());
+  settle();
+  std::optional<QJsonObject> posted;
+  for (const auto& call : standin_->service().calls()) {
+    if (call.method == QLatin1String("POST") && call.path.endsWith(QStringLiteral("/note/"))) posted = call.body.isEmpty() ? call.query : call.body;
+  }
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->value(QStringLiteral("resource_type")).toVariant().toInt(), int(KRNoteResourceTypeMultiImage));
+  EXPECT_EQ(posted->value(QStringLiteral("description")).toString(), QStringLiteral("三张海边"));
+  EXPECT_EQ(posted->value(QStringLiteral("emotion")).toVariant().toInt(), int(KRNoteMoodSmile));
+  const QJsonArray paths =
+      QJsonDocument::fromJson(posted->value(QStringLiteral("paths")).toString().toUtf8()).array();
+  ASSERT_EQ(paths.size(), 3);
+  for (const auto& path : paths) EXPECT_TRUE(store_->hasObject(standin::CloudStore::kNoteBucket, path.toString()));
+  EXPECT_EQ(draftCount(), 0);
+
+  // Back on the settings tab with its bar, and the drafts row counts nothing.
+  EXPECT_EQ(menu_->presentedViewController(), nullptr);
+  EXPECT_EQ(settingsNav()->topViewController(), settings_);
+  EXPECT_FALSE(menu_->isTabBarHidden());
+  EXPECT_FALSE(menu_->tabBar()->isHidden());
+  ASSERT_TRUE(draftsRow());
+  EXPECT_EQ(draftsRow()->accessoryView(), nullptr);
+
+  // The feed shows the service's answer: the text and the three pictures.
+  std::shared_ptr<KRRestNote> shown;
+  for (int row = 0; row < int(feed_->models().size()); ++row) {
+    const auto feed = feed_->feedAt(row);
+    const auto note = feed ? std::dynamic_pointer_cast<KRRestNote>(feed->content()) : nullptr;
+    if (note && fnd::integerValueOf(note->resource_type()) == KRNoteResourceTypeMultiImage &&
+        note->text().toString() == QStringLiteral("三张海边")) {
+      shown = note;
+    }
+  }
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->resource().size(), 3u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRPoiViewController.h"
+#include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
@@ -148,6 +149,30 @@ TEST_F(ComposerPlaceTest, TheDeleteButtonTakesThePlaceOffAndAnEmptyListLocatesFi
   fix.timestamp = fnd::Clock::now();
   fnd::LocationManager::deliverFix(fix);
   ASSERT_TRUE(waitUntil([&] { return list->tableView()->numberOfRowsInSection(0) == 1; }));
+}
+
+TEST_F(ComposerPlaceTest, TheDemoRunsConfigurationGivesThePhoneItsPositionAndItsUsersAnswer) {
+  // A phone without a receiver, whose permission request nobody answers, never gets a position.
+  fnd::LocationManager::resetScript();
+  driver().tap(composer_->controlBar()->locationButton());
+  settle(KRLocationManager::kRequestTimeout + 1);
+  EXPECT_EQ(composer_->controlBar()->locationText(), QStringLiteral("定位超时,请重试"));
+  EXPECT_FALSE(composer_->located());
+
+  // The demo run's configuration, read as the program starts its location manager.
+  KRAppConfiguration::overrideSection(
+      QStringLiteral("location"),
+      QJsonObject{{QStringLiteral("fixed_position"),
+                   QJsonObject{{QStringLiteral("latitude"), 39.9163}, {QStringLiteral("longitude"), 116.3972}}},
+                  {QStringLiteral("permission_answer"), QStringLiteral("allow")}});
+  (void)KRLocationManager::make();
+  driver().tap(composer_->controlBar()->locationButton());
+  ASSERT_TRUE(waitUntil([&] { return composer_->located(); }));
+  settle();
+  EXPECT_EQ(composer_->controlBar()->locationText(), QStringLiteral("北京市东城区东华门街道"));
+  KRAppConfiguration::overrideSection(
+      QStringLiteral("location"),
+      QJsonObject{{QStringLiteral("fixed_position"), QJsonObject()}, {QStringLiteral("permission_answer"), QString()}});
 }
 
 TEST_F(ComposerPlaceTest, AThumbnailOpensTheBrowserWhereRemovedPicturesLeaveThePanel) {

@@ -228,6 +228,43 @@ TEST_F(QRResultTest, ResourceCodesOpenAVoiceTileOrASquareVideoTile) {
   EXPECT_LT(std::abs(inTile.red() - inTile.blue()), 12) << inTile.name().toStdString();
 }
 
+TEST_F(QRResultTest, ACodeIsAskedAtItsHostAndPathOnlyAndAnAddressWithoutAHostIsReported) {
+  printTarget(QStringLiteral("VOICE3"), QStringLiteral("resource"), 3,
+              QStringLiteral("http://%1/voice/clip.amr").arg(host()));
+  const auto scanner = openScanner();
+  // The code's scheme, port and query go unused: the service's configuration says where its host answers.
+  const QString name = QUrl(QStringLiteral("http://") + host()).host();
+  standin_->service().clearCalls();
+  scanner->handleString(QStringLiteral("ftp://%1:9/qr/VOICE3?from=card").arg(name));
+  ASSERT_TRUE(waitUntil([&] {
+    return top<KRQRResultViewController>() != nullptr;
+  }));
+  int lookups = 0;
+  for (const auto& call : standin_->service().calls()) {
+    if (call.path != QLatin1String("/qr/VOICE3")) continue;
+    ++lookups;
+    EXPECT_EQ(call.method, QStringLiteral("GET"));
+    EXPECT_EQ(call.query.value(QStringLiteral("action")).toString(), QStringLiteral("json"));
+    EXPECT_FALSE(call.query.contains(QStringLiteral("from")));
+  }
+  EXPECT_EQ(lookups, 1);
+  feedNav()->popViewControllerAnimated(false);
+  settle();
+
+  // A word parses as an address without a host: it is looked up, nothing opens it, and the failure is reported
+  // while the scanner returns to the root.
+  scanner->startRead();
+  KRToast::clearHistory();
+  scanner->handleString(QStringLiteral("hello"));
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  ASSERT_TRUE(waitUntil([&] {
+    const auto shown = KRToast::history();
+    return !shown.empty() && shown.back().kind == KRToast::Kind::Error;
+  }));
+  settle();
+  EXPECT_EQ(feedNav()->viewControllers().size(), 1u);
+}
+
 TEST_F(QRResultTest, AnUnknownKindAsksForAnUpdateAndLeaves) {
   printTarget(QStringLiteral("ODD9"), QStringLiteral("sticker"), 0, QStringLiteral("x"));
   const auto scanner = openScanner();

@@ -8,6 +8,29 @@ namespace {
 
 using namespace couple_test;
 
+TEST_F(CoupleStandin, APostedPictureSetReadsAsOneImageEntryPerPicture) {
+  token_ = signIn(1).data()["token"]["access_token"].toString();
+  const QString me = QString::number(couple_.maleId);
+  // The phone sends the pictures' fields as side-by-side lists, each the JSON text of an array.
+  const auto posted = request("POST", "/api/v2/user/" + me + "/note/",
+                              {{"resource_type", 5}, {"description", "两张"}, {"event_happen_datetime", 1500000000},
+                               {"hosts", R"(["img.korrin.test","img.korrin.test"])"}, {"paths", R"(["a.jpg","b.jpg"])"},
+                               {"widths", "[300,200]"}, {"heights", "[200,100]"}});
+  ASSERT_EQ(posted.ret(), 0);
+  const auto note = request("GET", QStringLiteral("/api/v2/note/%1/").arg(posted.data()["id"].toInteger()), {});
+  for (const auto* answer : {&posted, &note}) {
+    const auto resource = answer->data()["resource"];
+    EXPECT_EQ(resource["description"].toString(), QStringLiteral("两张"));
+    EXPECT_FALSE(resource.toObject().contains(QStringLiteral("paths")));
+    const QJsonArray images = resource["images"].toArray();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[1]["host"].toString(), "img.korrin.test");
+    EXPECT_EQ(images[1]["path"].toString(), "b.jpg");
+    EXPECT_EQ(images[1]["width"].toInt(), 200);
+    EXPECT_EQ(images[1]["height"].toInt(), 100);
+  }
+}
+
 TEST_F(CoupleStandin, ANoteReadsInFullForEitherPartnerAndADeletedOneSaysSo) {
   token_ = signIn(1).data()["token"]["access_token"].toString();
   const QString me = QString::number(couple_.maleId);
