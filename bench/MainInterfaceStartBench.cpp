@@ -5,7 +5,9 @@
 // torn down again between iterations as a sign-out would. Reported: the launch-to-frame time per iteration
 // (median over the repetitions) and the resident set size at the frame ("rss_MB", the largest seen).
 // BM_ProcessStartToMainTabFrame measures the same from the start of a new process (this program run again as a
-// child on the same sandbox): loading, Qt's start-up and the first fonts included, one launch per process.
+// child on the same sandbox): loading, Qt's start-up and the first fonts included, one launch per process; goals a
+// median under 200 ms and under 100 MB at the frame. Most of a process's start is the dynamic loader binding the
+// libraries it links, so a program links the web engine only when it shows pages.
 
 #include "bench/BenchEnvironment.h"
 

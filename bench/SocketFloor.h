@@ -1,7 +1,7 @@
 #pragma once
 
-// The floor of an upload: the very request bytes a client would send, written to the service over a bare
-// loopback socket.
+// The floors of media transfer: the very request bytes a client would send, written to the service over a bare
+// loopback socket, and a reply read from a bare socket.
 #include "Platform/Net/URLRequest.h"
 
 #include <QByteArray>
@@ -24,15 +24,25 @@ inline QByteArray wireBytes(const net::URLRequest& request) {
          request.httpBody();
 }
 
-// Writes the bytes to the port and reads the reply to the close; answers the reply.
-inline QByteArray socketExchange(int port, const QByteArray& bytes) {
+// A socket connected to the loopback port, or -1.
+inline int connectLoopback(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<quint16>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Writes the bytes to the port and reads the reply to the close; answers the reply.
+inline QByteArray socketExchange(int port, const QByteArray& bytes) {
+  const int fd = connectLoopback(port);
   QByteArray reply;
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+  if (fd >= 0) {
     for (qsizetype at = 0; at < bytes.size();) {
       const ssize_t n = ::write(fd, bytes.constData() + at, static_cast<size_t>(bytes.size() - at));
       if (n <= 0) {
@@ -49,6 +59,25 @@ inline QByteArray socketExchange(int port, const QByteArray& bytes) {
     ::close(fd);
   }
   return reply;
+}
+
+// Sends a GET for the path and reads the reply to the close without keeping it; answers the bytes read.
+inline qint64 socketRead(int port, const QByteArray& path) {
+  const int fd = connectLoopback(port);
+  qint64 total = 0;
+  if (fd >= 0) {
+    const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::write(fd, request.constData(), static_cast<size_t>(request.size())) == request.size()) {
+      static char buffer[1 << 20];
+      for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof(buffer))) > 0;) {
+        total += n;
+      }
+    }
+  }
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  return total;
 }
 
 }  // namespace bench_floor

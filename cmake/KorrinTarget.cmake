@@ -27,7 +27,8 @@ endfunction()
 
 # Most of a library's compile time is the headers each file parses again; a unity build compiles a batch of files
 # as one. Files whose file-local names clash with a neighbour's compile alone (cmake/unity-skip.txt). Only with
-# clang (the test builds): g++ takes a batched file's anonymous-namespace types for a header's (subobject-linkage).
+# clang (the release and sanitizer presets): g++ takes a batched file's anonymous-namespace types for a header's
+# (subobject-linkage).
 option(KORRIN_UNITY "Compile the libraries in batches (unity build, clang only)" ON)
 function(korrin_unity target)
   if(NOT KORRIN_UNITY OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -199,6 +199,12 @@ bool UserDefaults::setObject(const QVariant& value, const QString& key) {
     return false;
   }
   QMutexLocker lock(&mutex_);
+  // A value the file already holds costs no durable write (a start sets several such).
+  if (const auto it = stored_.constFind(key); it != stored_.constEnd() && !dirty_ &&
+                                              it->metaType() == value.metaType() && *it == value &&
+                                              QFileInfo::exists(filePath_)) {
+    return true;
+  }
   stored_.insert(key, value);
   dirty_ = true;
   return writeLocked();

@@ -32,6 +32,10 @@ QNetworkAccessManager& mainNetworkManager() {
 
 std::atomic<bool> shutDownFlag{false};
 
+// A body streamed to a file: what the manager may hold before we take it, and what we take at a time.
+constexpr qint64 kOutputReadAhead = 1024 * 1024;
+constexpr qsizetype kOutputPiece = 1024 * 1024;
+
 bool onMainThread() {
   const auto* app = QCoreApplication::instance();
   return app != nullptr && QThread::currentThread() == app->thread();
@@ -175,7 +179,10 @@ void HttpOperation::startOnMain() {
   };
 
   const QByteArray method = request_.httpMethod().toUtf8();
-  if (!output_ && method != "GET" && method != "HEAD" && SocketExchange::suits(request_)) {
+  // A body streamed to a file goes on a connection of its own too: the manager's thread would read ahead of the
+  // file without bound whenever this thread falls behind.
+  if (output_ ? SocketExchange::suitsDownload(request_)
+              : method != "GET" && method != "HEAD" && SocketExchange::suits(request_)) {
     auto* exchange = new SocketExchange(
         request_,
         [weak](qint64 done, qint64 total) {
@@ -193,6 +200,21 @@ void HttpOperation::startOnMain() {
             self->settle(self->request_.url(), result.statusCode, result.headers, result.body, result.error);
           }
         });
+    if (output_) {
+      exchange->streamBodyTo(
+          [weak](const char* data, qint64 size) {
+            auto self = weak.lock();
+            if (self && self->output_ && !self->outputFailed_) {
+              self->outputFailed_ = self->output_->write(data, size) != size;
+            }
+          },
+          [weak](qint64 done, qint64 total) {
+            auto self = weak.lock();
+            if (self && self->downloadProgress_) {
+              self->downloadProgress_(done, total);
+            }
+          });
+    }
     exchange_ = exchange;
     exchange->start();
     armTimeout();
@@ -220,6 +242,8 @@ void HttpOperation::startOnMain() {
     }
   });
   if (output_) {
+    // The manager reads ahead of us only this far, so a large body never piles up in memory on its way to the file.
+    reply->setReadBufferSize(kOutputReadAhead);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
       auto self = weak.lock();
       if (self && self->output_ && !self->reply_.isNull()) {
@@ -275,9 +299,6 @@ void HttpOperation::settle(const QUrl& url, std::optional<int> status,
     }
     response_ = std::move(response);
     if (output_) {
-      if (keepsBody_) {
-        responseData_ += body;
-      }
       // A piece that did not reach the file fails the transfer even when the rest did.
       if (outputFailed_ || output_->write(body) != body.size() || !output_->flush()) {
         error_ = makeURLError(kURLErrorCannotWriteToFile, request_.url());
@@ -297,29 +318,17 @@ void HttpOperation::settle(const QUrl& url, std::optional<int> status,
 }
 
 void HttpOperation::drainToOutput(QNetworkReply& reply) {
-  const qint64 available = reply.bytesAvailable();
-  if (available <= 0 || outputFailed_) {
+  if (outputFailed_) {
     return;
   }
-  if (!keepsBody_) {
-    const QByteArray piece = reply.readAll();
-    outputFailed_ = output_->write(piece) != piece.size();
-    return;
-  }
-  if (responseData_.isEmpty()) {
-    // One buffer for the whole body when its length is known; a length beyond reason only grows as bytes come.
-    constexpr qint64 kLargestReservation = 256LL * 1024 * 1024;
-    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (length > 0 && length <= kLargestReservation) {
-      responseData_.reserve(length);
+  // Straight from the reply's buffer into the file, a piece at a time.
+  static thread_local QByteArray piece(kOutputPiece, Qt::Uninitialized);
+  for (qint64 read = 0; (read = reply.read(piece.data(), piece.size())) > 0;) {
+    if (output_->write(piece.constData(), read) != read) {
+      outputFailed_ = true;
+      return;
     }
   }
-  // Read straight into the kept body and write the file from there: no piece is copied a third time.
-  const qsizetype at = responseData_.size();
-  responseData_.resize(at + available);
-  const qint64 read = std::max<qint64>(reply.read(responseData_.data() + at, available), 0);
-  responseData_.truncate(at + read);
-  outputFailed_ = output_->write(responseData_.constData() + at, read) != read;
 }
 
 void HttpOperation::transferDidFinish() {
@@ -357,9 +366,6 @@ void HttpOperation::complete() {
     }
   } else if (success_) {
     success_(self, responseData_);
-  }
-  if (keepsBody_) {
-    responseData_ = QByteArray();  // a finished operation may be held long after; its file has the bytes
   }
   success_ = nullptr;
   failure_ = nullptr;

@@ -43,11 +43,9 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void setCompletionBlock(SuccessBlock success, FailureBlock failure);
   void setUploadProgressBlock(ProgressBlock block) { uploadProgress_ = std::move(block); }
   void setDownloadProgressBlock(ProgressBlock block) { downloadProgress_ = std::move(block); }
-  // The body goes into this file (emptied first) as it arrives, instead of into responseData().
+  // The body goes into this file (emptied first) as it arrives, instead of into responseData(); no more than a
+  // few pieces of it are in memory at any time.
   void setOutputFilePath(const QString& path) { outputPath_ = path; }
-  // With an output file, the body is kept in responseData() too while the callbacks run, so a caller that
-  // wants the bytes need not read the file back; it is let go of after them.
-  void setKeepsBodyInMemory(bool keep) { keepsBody_ = keep; }
   // Runs after the success or failure callback, on the main thread (queues use it to move on).
   void setFinishedHook(std::function<void()> hook) { finishedHook_ = std::move(hook); }
 
@@ -85,7 +83,7 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void startOnMain();
   void abandon();
   void replyFinished();
-  // Moves what arrived so far into the output file (and the kept body).
+  // Moves what arrived so far into the output file.
   void drainToOutput(QNetworkReply& reply);
   // Ends the transfer from what came back, by either road: a status (when a whole header block came), the
   // headers, the body, and the transport's verdict.
@@ -108,7 +106,6 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   QPointer<SocketExchange> exchange_;
   QString outputPath_;
   std::unique_ptr<QFile> output_;
-  bool keepsBody_ = false;
   bool outputFailed_ = false;
   std::shared_ptr<HttpOperation> keepAlive_;
   std::atomic<State> state_{State::Ready};

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cstring>
 
 namespace net {
 namespace {
@@ -67,10 +68,9 @@ QNetworkReply::NetworkError networkErrorFor(QAbstractSocket::SocketError error) 
   }
 }
 
-}  // namespace
-
-bool SocketExchange::suits(const URLRequest& request) {
-  if (request.url().scheme() != QLatin1String("http") || request.httpBody().size() < kMinimumBodySize) {
+// Plain http the manager would send without a proxy, with nothing in the method or headers that could end a line.
+bool plainRoad(const URLRequest& request) {
+  if (request.url().scheme() != QLatin1String("http")) {
     return false;
   }
   // A request that the manager would send through a proxy stays with it.
@@ -87,6 +87,21 @@ bool SocketExchange::suits(const URLRequest& request) {
   }
   return std::none_of(request.allHTTPHeaderFields().begin(), request.allHTTPHeaderFields().end(),
                       [](const auto& header) { return hasLineBreak(header.first) || hasLineBreak(header.second); });
+}
+
+}  // namespace
+
+bool SocketExchange::suits(const URLRequest& request) {
+  return request.httpBody().size() >= kMinimumBodySize && plainRoad(request);
+}
+
+bool SocketExchange::suitsDownload(const URLRequest& request) {
+  return request.httpMethod() == QLatin1String("GET") && plainRoad(request);
+}
+
+void SocketExchange::streamBodyTo(SinkBlock sink, ProgressBlock received) {
+  sink_ = std::move(sink);
+  received_ = std::move(received);
 }
 
 SocketExchange::SocketExchange(URLRequest request, ProgressBlock progress, DoneBlock done)
@@ -128,14 +143,23 @@ void SocketExchange::start() {
     hasType = hasType || name.compare("content-type", Qt::CaseInsensitive) == 0;
     head_ += name + ": " + value.toUtf8() + "\r\n";
   }
-  if (!hasType) {
-    head_ += "Content-Type: application/x-www-form-urlencoded\r\n";  // what the manager sends in its place
+  // A GET states no body, as the manager sends it.
+  if (request_.httpMethod() != QLatin1String("GET") || !request_.httpBody().isEmpty()) {
+    if (!hasType) {
+      head_ += "Content-Type: application/x-www-form-urlencoded\r\n";  // what the manager sends in its place
+    }
+    head_ += "Content-Length: " + QByteArray::number(request_.httpBody().size()) + "\r\n";
   }
-  head_ += "Content-Length: " + QByteArray::number(request_.httpBody().size()) + "\r\nConnection: close\r\n\r\n";
+  head_ += "Connection: close\r\n\r\n";
 
   auto* socket = new QTcpSocket(this);
   socket_ = socket;
   socket->setProxy(QNetworkProxy::NoProxy);
+  if (sink_) {
+    // The socket stops taking bytes from the kernel once it holds a piece, and TCP holds the sender back.
+    socket->setReadBufferSize(kPiece);
+    piece_.resize(kPiece);
+  }
   connect(socket, &QTcpSocket::connected, this, [this] {
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket_->write(head_);
@@ -160,6 +184,15 @@ void SocketExchange::start() {
   connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
     if (finished_ || error == QAbstractSocket::RemoteHostClosedError) {
       return;  // the close itself decides
+    }
+    if (streaming_) {
+      // What the socket still holds is the body's; the body decides whether the reply is whole.
+      if (pump()) {
+        finish(QNetworkReply::NoError);
+      } else {
+        finish(networkErrorFor(error));
+      }
+      return;
     }
     // A server may answer and close before it read the whole body (a refusal): its reply still counts.
     if (!socket_.isNull()) {
@@ -194,8 +227,7 @@ void SocketExchange::readReply() {
   if (finished_ || socket_.isNull()) {
     return;
   }
-  in_ += socket_->readAll();
-  if (parse(false)) {
+  if (streaming_ ? pump() : (in_ += socket_->readAll(), parse(false))) {
     finish(QNetworkReply::NoError);
   }
 }
@@ -204,13 +236,101 @@ void SocketExchange::closed() {
   if (finished_) {
     return;
   }
-  if (!socket_.isNull()) {
-    in_ += socket_->readAll();
+  bool whole = false;
+  if (streaming_) {
+    whole = pump();
+  } else {
+    if (!socket_.isNull()) {
+      in_ += socket_->readAll();
+    }
+    whole = parse(true);
   }
-  if (parse(true)) {
+  if (finished_) {
+    return;
+  }
+  // A streamed body without a length or chunks ends at the close.
+  if (whole || (streaming_ && !chunked_ && bodyLength_ < 0)) {
     finish(QNetworkReply::NoError);
-  } else if (!finished_) {
+  } else {
     finish(QNetworkReply::RemoteHostClosedError);
+  }
+}
+
+bool SocketExchange::pump() {
+  while (!finished_ && !socket_.isNull() && socket_->bytesAvailable() > 0) {
+    const qint64 read = socket_->read(piece_.data(), piece_.size());
+    if (read <= 0) {
+      break;
+    }
+    if (consume(piece_.constData(), read)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SocketExchange::consume(const char* data, qint64 size) {
+  if (!chunked_) {
+    const qint64 take = bodyLength_ < 0 ? size : std::min(size, bodyLength_ - bodyReceived_);
+    deliver(data, take);
+    return bodyLength_ >= 0 && bodyReceived_ == bodyLength_;
+  }
+  while (size > 0 && !finished_) {
+    if (chunkState_ == ChunkState::Data) {
+      const qint64 take = std::min(size, chunkLeft_);
+      deliver(data, take);
+      data += take;
+      size -= take;
+      chunkLeft_ -= take;
+      if (chunkLeft_ == 0) {
+        chunkState_ = ChunkState::DataEnd;
+      }
+      continue;
+    }
+    // Size lines, the break after each chunk's data and the trailer come a line at a time.
+    const auto* end = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(size)));
+    const qint64 take = end != nullptr ? end - data + 1 : size;
+    line_.append(data, take);
+    data += take;
+    size -= take;
+    if (line_.size() > 8192) {
+      finish(QNetworkReply::ProtocolFailure);
+      return false;
+    }
+    if (end == nullptr) {
+      break;
+    }
+    const QByteArray line = line_.trimmed();
+    line_.clear();
+    if (chunkState_ == ChunkState::Size) {
+      bool ok = false;
+      chunkLeft_ = line.split(';').first().trimmed().toLongLong(&ok, 16);
+      if (!ok || chunkLeft_ < 0) {
+        finish(QNetworkReply::ProtocolFailure);
+        return false;
+      }
+      chunkState_ = chunkLeft_ == 0 ? ChunkState::Trailer : ChunkState::Data;
+    } else if (chunkState_ == ChunkState::DataEnd) {
+      if (!line.isEmpty()) {
+        finish(QNetworkReply::ProtocolFailure);
+        return false;
+      }
+      chunkState_ = ChunkState::Size;
+    } else if (line.isEmpty()) {
+      return true;  // the trailer's end
+    }
+  }
+  return false;
+}
+
+void SocketExchange::deliver(const char* data, qint64 size) {
+  if (size <= 0) {
+    return;
+  }
+  sink_(data, size);
+  bodyReceived_ += size;
+  if (received_) {
+    received_(bodyReceived_, chunked_ ? -1 : bodyLength_);
   }
 }
 
@@ -260,6 +380,14 @@ bool SocketExchange::parse(bool atClose) {
       result_.body.clear();
       return true;
     }
+    if (sink_) {
+      streaming_ = true;
+      chunked_ = chunked;
+      bodyLength_ = chunked ? -1 : length;
+      const QByteArray early = in_.mid(bodyStart);
+      in_.clear();
+      return consume(early.constData(), early.size()) || (!finished_ && pump());
+    }
     if (chunked) {
       // A whole chunked body ends with a line break; anything else is still coming and not worth decoding.
       if (!in_.endsWith("\r\n")) {
@@ -289,8 +417,9 @@ void SocketExchange::finish(QNetworkReply::NetworkError error) {
   }
   finished_ = true;
   result_.error = error;
-  if (error == QNetworkReply::OperationCanceledError) {
-    result_.statusCode.reset();  // as the manager reports an aborted reply
+  // An aborted reply is reported as the manager reports one; a reply that broke its own framing is no reply.
+  if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::ProtocolFailure) {
+    result_.statusCode.reset();
   }
   if (!socket_.isNull()) {
     socket_->disconnect(this);

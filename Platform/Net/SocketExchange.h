@@ -18,10 +18,12 @@ namespace net {
 
 // One HTTP/1.1 exchange on a connection of its own, driven by the thread it lives on (the main thread).
 //
-// It exists for large request bodies: the network manager hands an upload body to its own thread 16 KB at a
-// time, each piece one hand-over between threads, which holds a loopback upload to a few tens of MiB/s. Here
-// the body goes to the socket in large writes and the kernel paces them. The request asks the server to close
-// the connection after its reply, so a reply ends at its length, its last chunk, or the close.
+// It exists for large bodies. The network manager hands an upload body to its own thread 16 KB at a time, each
+// piece one hand-over between threads, which holds a loopback upload to a few tens of MiB/s; here the body goes to
+// the socket in large writes and the kernel paces them. A download into a file streams its reply body to a sink a
+// piece at a time from a socket whose buffer holds one piece, so the sender is paced by what the file takes and
+// memory never holds more of the body. The request asks the server to close the connection after its reply, so a
+// reply ends at its length, its last chunk, or the close.
 class SocketExchange final : public QObject {
  public:
   struct Result {
@@ -34,15 +36,22 @@ class SocketExchange final : public QObject {
   };
   using ProgressBlock = std::function<void(qint64 sent, qint64 total)>;
   using DoneBlock = std::function<void(const Result& result)>;
+  using SinkBlock = std::function<void(const char* data, qint64 size)>;
 
   // Whether a request goes this way: plain http with a body of at least this many bytes, no proxy.
   static constexpr qint64 kMinimumBodySize = 64 * 1024;
   [[nodiscard]] static bool suits(const URLRequest& request);
+  // Whether a GET whose reply body is streamed can go this way: plain http, no proxy.
+  [[nodiscard]] static bool suitsDownload(const URLRequest& request);
 
   SocketExchange(URLRequest request, ProgressBlock progress, DoneBlock done);
   ~SocketExchange() override;
   SocketExchange(const SocketExchange&) = delete;
   SocketExchange& operator=(const SocketExchange&) = delete;
+
+  // The reply's body goes to `sink` as it arrives instead of into Result::body; `received` hears (bytes so far,
+  // bytes expected or -1). Before start().
+  void streamBodyTo(SinkBlock sink, ProgressBlock received);
 
   void start();
   // Ends at once with OperationCanceledError; nothing is reported after that.
@@ -52,8 +61,12 @@ class SocketExchange final : public QObject {
   void feed();
   void readReply();
   void closed();
-  // Whether the bytes so far hold a whole reply; fills result_ when they do.
+  // Whether the bytes so far hold a whole reply; fills result_ when they do. A streamed body starts here.
   bool parse(bool atClose);
+  // Streamed bodies: moves what the socket holds to the sink; whether the body is whole.
+  bool pump();
+  bool consume(const char* data, qint64 size);
+  void deliver(const char* data, qint64 size);
   void finish(QNetworkReply::NetworkError error);
 
   URLRequest request_;
@@ -68,6 +81,18 @@ class SocketExchange final : public QObject {
   Result result_;
   bool finished_ = false;
   bool starting_ = false;
+
+  SinkBlock sink_;
+  ProgressBlock received_;
+  QByteArray piece_;
+  bool streaming_ = false;  // the head is in; body bytes go to the sink
+  bool chunked_ = false;
+  qint64 bodyLength_ = -1;  // -1: until the close (or the last chunk)
+  qint64 bodyReceived_ = 0;
+  enum class ChunkState { Size, Data, DataEnd, Trailer };
+  ChunkState chunkState_ = ChunkState::Size;
+  qint64 chunkLeft_ = 0;
+  QByteArray line_;
 };
 
 }  // namespace net

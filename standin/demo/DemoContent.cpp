@@ -116,7 +116,8 @@ bool putMedia(CloudStore& store, QString* error) {
                   demo_media::jpeg(demo_media::couple(2, kPictureWidth, kPictureHeight)), QStringLiteral("image/jpeg"));
   const QByteArray voice = demo_media::voice(kVoiceSeconds, false, error);
   if (voice.isEmpty()) return false;
-  store.putObject(CloudStore::kNoteBucket, kVoiceKey, voice, QStringLiteral("audio/mp4"));
+  // Served with the type the program declares when it uploads a voice clip, as the real store keeps it.
+  store.putObject(CloudStore::kNoteBucket, kVoiceKey, voice, QStringLiteral("audio/m4a"));
   const QByteArray video = demo_media::video(1, kVideoSeconds, kVideoSide, error);
   if (video.isEmpty()) return false;
   store.putObject(CloudStore::kNoteBucket, kVideoKey, video, QStringLiteral("video/mp4"));

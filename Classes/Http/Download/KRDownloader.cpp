@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Crypto.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Views/Screen.h"
 
@@ -13,6 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,6 +35,43 @@ QString headerText(const std::optional<net::URLResponse>& response) {
     fields.append(QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value));
   }
   return QLatin1Char('{') + fields.join(QStringLiteral("; ")) + QLatin1Char('}');
+}
+
+// A large file is read in slices side by side: alone, one thread spends most of a video's read filling fresh
+// pages. Empty when the file cannot be read whole.
+QByteArray readWhole(const QString& path) {
+  constexpr qint64 kSlice = 32LL * 1024 * 1024;
+  constexpr qint64 kMostSlices = 4;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    return {};
+  }
+  const qint64 size = file.size();
+  if (size < 2 * kSlice) {
+    return file.readAll();
+  }
+  QByteArray data(size, Qt::Uninitialized);
+  char* const bytes = data.data();
+  const qint64 slices = std::min(kMostSlices, size / kSlice);
+  std::atomic<bool> whole{true};
+  const auto readSlice = [&](qint64 index) {
+    const qint64 from = size * index / slices;
+    const qint64 to = size * (index + 1) / slices;
+    QFile part(path);
+    if (!part.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !part.seek(from) ||
+        part.read(bytes + from, to - from) != to - from) {
+      whole = false;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (qint64 index = 1; index < slices; ++index) {
+    helpers.emplace_back(readSlice, index);
+  }
+  readSlice(0);
+  for (auto& helper : helpers) {
+    helper.join();
+  }
+  return whole ? data : QByteArray();
 }
 
 }  // namespace
@@ -92,11 +135,10 @@ std::optional<QUrl> KRDownloader::cachedURL(const QUrl& url) const {
 KRDownloadedObject KRDownloader::cachedData(const QUrl& url) const {
   KRDownloadedObject object;
   const QString path = cachePathWithURL(url);
-  QFile file(path);
-  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
     return object;
   }
-  const QByteArray data = file.readAll();
+  const QByteArray data = readWhole(path);
   if (downloadType_ == KRMediaTypeImage) {
     object.image = ui::Image::imageWithData(data, ui::Screen::mainScreen().scale());
   } else {
@@ -154,6 +196,7 @@ void KRDownloader::start() {
     if (error) {
       const fnd::Error failed = *error;
       queue->async([failed, failure, url] {
+        fnd::Thread::setCurrentName(QStringLiteral("download"));
         if (failed.code != -1) {
           KRLOG(4, "download", "download %1 fail %2", url.toString(), failed.localizedDescription());
         }
@@ -171,21 +214,17 @@ void KRDownloader::start() {
     // The first waiter to hear of the end moves the finished file in; the rest find it there. A failed
     // move (a cache file already there) is no failure: the read below decides.
     // An empty body is no medium: it never enters the cache, or every later start would answer it.
-    // The waiter that moved the file in has its bytes already: the transfer kept them.
-    std::optional<QByteArray> moved;
     if (QFileInfo(tmpPath).size() == 0) {
       QFile::remove(tmpPath);
     } else if (QFileInfo(tmpPath).isFile()) {
       QDir().mkpath(QFileInfo(cachePath).absolutePath());
-      if (QFile::rename(tmpPath, cachePath) && operation->responseData().size() == QFileInfo(cachePath).size()) {
-        moved = operation->responseData();
-      }
+      QFile::rename(tmpPath, cachePath);
     }
     const QString headers = headerText(operation->response());
-    queue->async([success, failure, kind, cachePath, headers, moved] {
+    queue->async([success, failure, kind, cachePath, headers] {
+      fnd::Thread::setCurrentName(QStringLiteral("download"));
       KRLOG(8, "download", "download success %1", headers);
-      QFile file(cachePath);
-      const QByteArray data = moved ? *moved : file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      const QByteArray data = readWhole(cachePath);
       if (data.isEmpty()) {
         onMain([failure] {
           if (failure) {
@@ -219,7 +258,6 @@ void KRDownloader::start() {
   if (!joining) {
     QDir().mkpath(fnd::Sandbox::temporaryPath());
     requestOperation_->setOutputFilePath(tmpPath);
-    requestOperation_->setKeepsBodyInMemory(true);
     sharedDataRequestOperationQueue()->addOperation(requestOperation_);
   }
 }

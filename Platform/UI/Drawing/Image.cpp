@@ -24,6 +24,21 @@ namespace ui {
 
 namespace {
 
+// The common formats by their first bytes. Qt's guess loads every image plugin, with its libraries, to ask each
+// whether it knows the bytes: the first picture of a start paid for all of them.
+QByteArray knownFormat(const QByteArray& data) {
+  if (data.startsWith("\x89PNG\r\n\x1a\n")) {
+    return QByteArrayLiteral("png");
+  }
+  if (data.startsWith("\xff\xd8\xff")) {
+    return QByteArrayLiteral("jpeg");
+  }
+  if (data.startsWith("GIF87a") || data.startsWith("GIF89a")) {
+    return QByteArrayLiteral("gif");
+  }
+  return {};
+}
+
 std::mutex& cacheMutex() {
   static std::mutex m;
   return m;
@@ -170,7 +185,10 @@ Image::Ptr Image::imageWithData(const QByteArray& data, double scale) {
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  const QByteArray format = knownFormat(data);
+  QImageReader reader(&buffer, format);
+  // With a known format only its own reader is asked; guessing would load every plugin to ask it.
+  reader.setAutoDetectImageFormat(format.isEmpty());
   reader.setAutoTransform(false);
   QImage img = reader.read();
   if (img.isNull()) {

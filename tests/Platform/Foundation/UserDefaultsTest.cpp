@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <cerrno>
@@ -61,6 +62,29 @@ TEST_F(UserDefaultsTest, TypedValuesPersistAcrossALaunch) {
   EXPECT_EQ(map->value(QStringLiteral("when")).toDateTime().toSecsSinceEpoch(), 1400000000);
   EXPECT_EQ(map->value(QStringLiteral("list")).toList().size(), 2);
   EXPECT_FALSE(relaunched.objectForKey(QStringLiteral("missing")).isValid());
+}
+
+TEST_F(UserDefaultsTest, SettingTheStoredValueAgainLeavesTheFileAlone) {
+  auto defaults = UserDefaults::standardUserDefaults();
+  const auto inode = [&] {
+    struct stat info {};
+    return ::stat(QFile::encodeName(defaults->filePath()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+  };
+  defaults->setString(QStringLiteral("a@b.c"), QStringLiteral("lastLoginEmail"));
+  defaults->setBool(true, QStringLiteral("flag"));
+  const ino_t written = inode();
+  ASSERT_NE(written, ino_t(0));
+  // Each write replaces the file; the same values again replace nothing.
+  defaults->setString(QStringLiteral("a@b.c"), QStringLiteral("lastLoginEmail"));
+  defaults->setBool(true, QStringLiteral("flag"));
+  EXPECT_EQ(inode(), written);
+  // A value of another type is another value; a removed file is written again.
+  defaults->setInteger(1, QStringLiteral("flag"));
+  EXPECT_NE(inode(), written);
+  EXPECT_NE(UserDefaults(defaults->filePath()).objectForKey(QStringLiteral("flag")).metaType().id(), QMetaType::Bool);
+  ASSERT_TRUE(QFile::remove(defaults->filePath()));
+  defaults->setString(QStringLiteral("a@b.c"), QStringLiteral("lastLoginEmail"));
+  EXPECT_EQ(UserDefaults(defaults->filePath()).stringForKey(QStringLiteral("lastLoginEmail")), QStringLiteral("a@b.c"));
 }
 
 TEST_F(UserDefaultsTest, RegisteredDefaultsAnswerButAreNeverStored) {

@@ -488,29 +488,20 @@ TEST_F(NetFixture, LargeUploadsTimeOutCancelAndMeetRefusalsLikeAnyOther) {
 
 TEST_F(NetFixture, BodiesStreamedToAFileArriveWholeOrTheTransferFails) {
   QTemporaryDir dir;
-  struct Case {
-    QString path;
-    bool keep;
-    bool fails;
-  };
   // A file that takes no bytes (a full disk) must not end in a success with a short file.
-  const Case cases[] = {{dir.filePath(QStringLiteral("kept")), true, false},
-                        {dir.filePath(QStringLiteral("plain")), false, false},
-                        {QStringLiteral("/dev/full"), true, true},
-                        {QStringLiteral("/dev/full"), false, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path.toStdString() + (c.keep ? " kept" : ""));
+  for (const QString& path : {dir.filePath(QStringLiteral("plain")), QStringLiteral("/dev/full")}) {
+    SCOPED_TRACE(path.toStdString());
+    const bool fails = path == QLatin1String("/dev/full");
     auto operation = net::HttpOperation::make(
         net::URLRequest(QUrl(QStringLiteral("http://") + service_->hostAndPort() + QStringLiteral("/big/"))));
-    operation->setOutputFilePath(c.path);
-    operation->setKeepsBodyInMemory(c.keep);
+    operation->setOutputFilePath(path);
     bool done = false;
     std::optional<fnd::Error> error;
-    QByteArray kept;
+    QByteArray handed;
     operation->setCompletionBlock(
-        [&](const std::shared_ptr<net::HttpOperation>& finished, const QByteArray&) {
+        [&](const std::shared_ptr<net::HttpOperation>& finished, const QByteArray& body) {
           done = true;
-          kept = finished->responseData();
+          handed = body + finished->responseData();
         },
         [&](const auto&, const fnd::Error& e) {
           done = true;
@@ -518,17 +509,79 @@ TEST_F(NetFixture, BodiesStreamedToAFileArriveWholeOrTheTransferFails) {
         });
     operation->start();
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    if (c.fails) {
+    if (fails) {
       ASSERT_TRUE(error);
       EXPECT_EQ(error->code, net::kURLErrorCannotWriteToFile);
       continue;
     }
     ASSERT_FALSE(error);
-    QFile file(c.path);
+    QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == bigBody());
-    EXPECT_TRUE(kept == (c.keep ? bigBody() : QByteArray()));
-    EXPECT_TRUE(operation->responseData().isEmpty());  // let go of once the callbacks ran
+    EXPECT_TRUE(handed.isEmpty());  // the file has the body, memory none of it
+  }
+}
+
+TEST_F(NetFixture, StreamedBodiesOfEveryFramingReachTheFileWholeOrFail) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QByteArray reply;
+    QByteArray file;                     // what the file holds after a success
+    std::optional<long long> error;      // the transfer fails with this code
+    std::pair<qint64, qint64> progress;  // the last report
+  };
+  const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n";
+  const Case cases[] = {
+      {"length", head + "Content-Length: 11\r\n\r\nhello world", "hello world", std::nullopt, {11, 11}},
+      {"chunks, an extension and a trailer",
+       head + "Transfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\nX-T: 1\r\n\r\n",
+       "hello world",
+       std::nullopt,
+       {11, -1}},
+      {"until the close", head + "\r\nhello world", "hello world", std::nullopt, {11, -1}},
+      {"cut short", head + "Content-Length: 100\r\n\r\nhello", {}, net::kURLErrorNetworkConnectionLost, {5, 100}},
+      {"last chunk missing",
+       head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+       {},
+       net::kURLErrorNetworkConnectionLost,
+       {5, -1}},
+      {"broken chunk size",
+       head + "Transfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+       {},
+       net::kURLErrorUnknown,
+       {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.reply);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    auto operation = net::HttpOperation::make(
+        net::URLRequest(QUrl(QStringLiteral("http://") + server.hostAndPort() + QStringLiteral("/clip.mp4"))));
+    operation->setOutputFilePath(path);
+    std::pair<qint64, qint64> progress{0, 0};
+    operation->setDownloadProgressBlock([&](qint64 done, qint64 total) { progress = {done, total}; });
+    bool done = false;
+    std::optional<fnd::Error> error;
+    operation->setCompletionBlock([&](const auto&, const QByteArray&) { done = true; },
+                                  [&](const auto&, const fnd::Error& e) {
+                                    done = true;
+                                    error = e;
+                                  });
+    operation->start();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(server.received().startsWith("GET /clip.mp4 HTTP/1.1\r\n"));
+    EXPECT_FALSE(server.received().toLower().contains("content-length"));
+    EXPECT_EQ(progress, c.progress);
+    ASSERT_EQ(error.has_value(), c.error.has_value());
+    if (error) {
+      EXPECT_EQ(error->code, *c.error);
+      continue;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.file);
+    EXPECT_EQ(operation->response()->statusCode, 200);
   }
 }
 

@@ -1,9 +1,11 @@
-#include "Classes/Http/Download/KRDownloader.h"
 #include "Classes/Http/Download/KRDataRequestOperation.h"
+#include "Classes/Http/Download/KRDownloader.h"
+#include "Classes/shell/helpers/KRLogger.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Net/URLError.h"
 #include "standin/common/Fault.h"
+#include "standin/demo/DemoContent.h"
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 
 #include <QBuffer>
@@ -62,13 +64,25 @@ QByteArray jpegBytes(int width, int height) {
 
 class Downloads : public media_test::MediaRoad {
  protected:
+  void TearDown() override {
+    KRLogger::instance()->setLevel(loggerLevel_);
+    media_test::MediaRoad::TearDown();
+  }
+  // Every log line, with the thread it came from, to consoleLines().
+  void captureLog() {
+    KRLogger::instance()->setLevel(15);
+    captureConsole();
+  }
   [[nodiscard]] static QStringList resourceFiles() {
     return QDir(fnd::Sandbox::documentsPath() + "/resource").entryList(QDir::Files);
   }
   [[nodiscard]] int getCount() const { return static_cast<int>(store_->downloadService("yunjianji").calls().size()); }
+
+  int loggerLevel_ = KRLogger::instance()->level();
 };
 
 TEST_F(Downloads, AnImageStreamsIntoTheCacheWithProgressAndIsThenAnsweredFromIt) {
+  captureLog();
   const QByteArray bytes = jpegBytes(640, 480);
   store_->putObject("yunjianji", "image_1.JPG", bytes, "image/jpeg");
   const QUrl url(downloadAddress("image_1.JPG"));
@@ -93,6 +107,8 @@ TEST_F(Downloads, AnImageStreamsIntoTheCacheWithProgressAndIsThenAnsweredFromIt)
   EXPECT_TRUE(std::is_sorted(out->progress.begin(), out->progress.end()));
   EXPECT_EQ(events_, QStringList{"4_download_success|1"});
   EXPECT_EQ(getCount(), 1);
+  EXPECT_TRUE(consoleLines().filter("download success").value(0).startsWith("[L:8][T:download]download|"))
+      << consoleLines().join('\n').toStdString();
 
   // Cached now: answered before start returns, with no object, no progress and no request.
   auto again = startDownload(KRDownloader::initWithUrl(url, KRMediaTypeImage));
@@ -150,6 +166,38 @@ TEST_F(Downloads, TheVoiceTypeTheProgramUploadsIsAccepted) {
   ASSERT_EQ(out->successes, 1);
   EXPECT_EQ(out->object.data, QByteArray("#!AMR voice"));
   EXPECT_EQ(out->kind, KRMediaTypeAny);
+}
+
+TEST_F(Downloads, TheDemoMediaDownloadAsTheirScreensAskForThem) {
+  QString error;
+  ASSERT_TRUE(standin::demo_content::putMedia(*store_, &error)) << error.toStdString();
+  namespace demo = standin::demo_content;
+  const std::vector<std::pair<QString, int>> media = {{demo::kVoiceKey, KRMediaTypeAudio},
+                                                      {demo::kVideoKey, KRMediaTypeVideo},
+                                                      {demo::kPictureKeys[0], KRMediaTypeImage}};
+  for (const auto& [key, kind] : media) {
+    SCOPED_TRACE(key.toStdString());
+    auto out = startDownload(KRDownloader::initWithUrl(QUrl(downloadAddress(key)), kind));
+    ASSERT_TRUE(runUntil([&] { return out->done(); }, 20));
+    EXPECT_EQ(out->successes, 1);
+    EXPECT_TRUE(QFileInfo(out->fileURL.toLocalFile()).size() > 0);
+  }
+}
+
+TEST_F(Downloads, ALargeVideoStreamsThroughAndIsHandedOverWhole) {
+  // Large enough to be read back in slices; every byte tells its place.
+  QByteArray bytes(70 * 1024 * 1024 + 3, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>((i * 2654435761U) >> 24);
+  }
+  store_->putObject("yunjianji", "long.mp4", bytes, "video/mp4");
+  const QUrl url(downloadAddress("long.mp4"));
+  auto out = startDownload(KRDownloader::initWithUrl(url, KRMediaTypeVideo));
+  ASSERT_TRUE(runUntil([&] { return out->done(); }, 60));
+  ASSERT_EQ(out->successes, 1);
+  EXPECT_TRUE(out->object.data == bytes);
+  EXPECT_EQ(out->progress.back(), std::make_pair(qint64(bytes.size()), qint64(bytes.size())));
+  EXPECT_TRUE(KRDownloader::initWithUrl(url, KRMediaTypeVideo)->cachedData(url).data == bytes);
 }
 
 TEST_F(Downloads, CancelledOrTimedOutDownloadsLeaveNoCacheFile) {
@@ -211,6 +259,7 @@ TEST_F(Downloads, ATransferCutShortNeverReachesTheCache) {
       socket->disconnectFromHost();
     });
   });
+  captureLog();
   const QUrl url(QStringLiteral("http://127.0.0.1:%1/cut.mp4").arg(server.serverPort()));
   auto out = startDownload(KRDownloader::initWithUrl(url, KRMediaTypeVideo));
   ASSERT_TRUE(runUntil([&] { return out->done(); }, 10));
@@ -218,6 +267,8 @@ TEST_F(Downloads, ATransferCutShortNeverReachesTheCache) {
   ASSERT_TRUE(out->error);
   EXPECT_EQ(out->error->code, net::kURLErrorNetworkConnectionLost);
   EXPECT_TRUE(resourceFiles().isEmpty());
+  EXPECT_TRUE(consoleLines().filter(" fail ").value(0).startsWith("[L:4][T:download]download|"))
+      << consoleLines().join('\n').toStdString();
 }
 
 TEST_F(Downloads, OneCallerOperationsHandOverTheBodyOrWhatItsProcessingMadeOfIt) {
