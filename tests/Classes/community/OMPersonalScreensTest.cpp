@@ -676,6 +676,16 @@ TEST_F(PersonalScreens, TheProfileSetsTheNicknameAndTheAvatarAndGuardsItsRows) {
   EXPECT_EQ(put.body.value("avatar_width"), "300");
   EXPECT_TRUE(store_->hasObject(standin::CloudStore::kCommunityBucket, key));
   EXPECT_EQ(OMUserInfo::shareInfo()->user()->avatar().toObject().value("path").toString(), key);
+  // The picture sits in its row on screen, through every reload of the list (each answer reloads it).
+  for (int reload = 0; reload < 3; ++reload) {
+    profile->refreshView();
+    advance(0.5);
+    const auto row = profile->tableView()->cellForRowAtIndexPath(ui::IndexPath(1, 0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->accessoryView(), profile->headView()) << reload;
+    EXPECT_EQ(profile->headView()->superview().get(), row.get()) << reload;
+    EXPECT_TRUE(profile->headView()->window()) << reload;
+  }
 
   // A failed upload puts the old picture back. The stored avatar is loaded into the row first, so that load
   // cannot land over the restored picture.
