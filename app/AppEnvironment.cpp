@@ -10,7 +10,6 @@
 #include "Libraries/KRFullImageViewer/UIImageView+KRFullImageViewer.h"
 #include "Libraries/input-bar/UIInputToolbar.h"
 
-#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QJsonValue>
@@ -18,12 +17,6 @@
 #include <utility>
 
 namespace {
-
-// The navigation stack of the screen on top.
-std::shared_ptr<ui::NavigationController> topNav() {
-  const auto top = KRAppDelegate::topVC();
-  return top ? top->navigationController() : nullptr;
-}
 
 // The keyboard holds its delegate weakly: the adapter lives as long as the keyboard.
 void keepWithKeyboard(const std::shared_ptr<const void>& keyboard, std::shared_ptr<const void> adapter) {
@@ -56,21 +49,20 @@ bool AppEnvironment::openLinkScreen(const KRLinkTarget& target) {
   const QJsonValue id(target.id);
   switch (target.kind) {
     case KRLinkTarget::Kind::WebPage:
-      KRAppDelegate::openVC(std::make_shared<KRWebViewController>(target.url.toString(QUrl::FullyEncoded)));
-      return true;
+      return KRAppDelegate::openVC(std::make_shared<KRWebViewController>(target.url.toString(QUrl::FullyEncoded)));
     case KRLinkTarget::Kind::Movie: {
       const auto player = KRMoviePlayerViewController::initWithContentURL(target.url);
       player->presentFullscreen(true);
       return true;
     }
     case KRLinkTarget::Kind::Tree:
-      return OMCommunityScreens::tree(topNav(), {id, QStringLiteral("link"), std::nullopt});
+      return KRAppDelegate::openVC(OMCommunityScreens::treeScreen({id, QStringLiteral("link"), std::nullopt}));
     case KRLinkTarget::Kind::Bud:
-      return OMCommunityScreens::bud(topNav(), {id, 0, nullptr, nullptr, QString()});
+      return KRAppDelegate::openVC(OMCommunityScreens::budScreen({id, 0, nullptr, nullptr, QString()}));
     case KRLinkTarget::Kind::Grove:
-      return OMCommunityScreens::grove(topNav(), id);
+      return KRAppDelegate::openVC(OMCommunityScreens::groveScreen(id));
     case KRLinkTarget::Kind::Appeal:
-      return OMCommunityScreens::appeal(target);
+      return KRAppDelegate::openVC(OMCommunityScreens::appealScreen(target));
   }
   return false;
 }

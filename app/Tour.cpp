@@ -525,6 +525,12 @@ bool waitForWebPictures(Tour& tour, ui::WebView& web, double seconds = 20) {
   return true;
 }
 
+// A web page drawn, pictures and all; true at once without a web engine, which draws none.
+bool waitForWebPage(Tour& tour, ui::WebView& web) {
+  if (!ui::hasWebEngine()) return true;
+  return tour.waitFor([&] { return !web.isLoading() && web.frameCount() > 0; }, 30) && waitForWebPictures(tour, web);
+}
+
 // The screen on top of everything (presented or pushed), as the class asked.
 template <class T>
 std::shared_ptr<T> topScreen() {
@@ -840,6 +846,38 @@ std::vector<Tour::Stop> Tour::stops() {
          tour.tap(welcome->registerButton());
          if (!tour.waitFor([] { return topAs<KRRegisterViewController>() != nullptr; })) {
            return tour.fail(QStringLiteral("the sign-up page is not shown"));
+         }
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      // The user agreement from the sign-up page's agreement line, in the browser with its own bar, and back.
+      {QStringLiteral("sign-up-agreement"),
+       [](Tour& tour) {
+         const auto page = topAs<KRRegisterViewController>();
+         if (!page) return Outcome::Skipped;
+         tour.tap(page->protocolLabel());
+         std::shared_ptr<KRWebViewController> agreement;
+         if (!tour.waitFor([&] { return (agreement = topAs<KRWebViewController>()) != nullptr; })) {
+           return tour.fail(QStringLiteral("the agreement line opened no browser"));
+         }
+         if (!waitForWebPage(tour, *agreement->webView())) return tour.fail(QStringLiteral("the agreement was not drawn"));
+         tour.settle();
+         return Outcome::Reached;
+       }},
+      {QStringLiteral("sign-up-agreement-back"),
+       [](Tour& tour) {
+         const auto agreement = topAs<KRWebViewController>();
+         if (!agreement) return Outcome::Skipped;
+         const auto nav = agreement->navigationController();
+         if (!nav || nav->isNavigationBarHidden() || nav->navigationBar()->leftViews().empty()) {
+           return tour.fail(QStringLiteral("the agreement has no way back"));
+         }
+         tour.tap(nav->navigationBar()->leftViews().front());
+         if (!tour.waitFor([] {
+               const auto page = topAs<KRRegisterViewController>();
+               return page && !page->presentedViewController();
+             })) {
+           return tour.fail(QStringLiteral("the agreement did not go back to the sign-up page"));
          }
          tour.settle();
          return Outcome::Reached;

@@ -6,12 +6,13 @@
 #include "Classes/account/KRAccountSignIn.h"
 #include "Classes/account/KREmailFixup.h"
 #include "Classes/account/KRRegisterDetailInfoViewController.h"
+#include "Classes/discover/KRWebViewController.h"
 #include "Classes/shell/KRStartManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
 #include "Classes/shell/services/KRSkinManager.h"
-#include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -184,8 +185,11 @@ void KRRegisterViewController::confirm() {
 void KRRegisterViewController::protocolLabelClicked() {
   const QString url = agreementURL();
   if (url.isEmpty()) return;
-  // The link router opens web pages in the in-app browser once that is installed.
-  Tools::jumpToURL(fnd::URL::URLWithString(url));
+  // Presented by this page with its own bar: on the start pages this page's bar is hidden, and the browser's
+  // "返回" (shown when its navigation controller is presented) is the way back to the form.
+  presentViewController(
+      KRNavManager::shareInstance()->createNavControllerWithRootController(std::make_shared<KRWebViewController>(url)),
+      true);
 }
 
 void KRRegisterViewController::bgClicked() {

@@ -9,26 +9,34 @@
 #include "Classes/community/trees/OMCreateViewController.h"
 #include "Classes/community/trees/OMTreeViewController.h"
 #include "Classes/discover/KRWebViewController.h"
-#include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/helpers/NSString+Extension.h"
 #include "Classes/shell/services/Tools.h"
 #include "Classes/shell/widgets/KRBaseNavController.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 
-bool OMCommunityScreens::tree(const Nav& nav, const TreeRequest& request) {
-  if (!nav || !NSString_Extension::decimalID(request.treeId)) return false;
-  auto screen = std::make_shared<OMTreeViewController>();
-  screen->setTree_id(request.treeId);
-  if (!request.source.isEmpty()) screen->setSource(request.source);
-  screen->setCindex(request.cindex);
+namespace {
+
+bool push(const OMCommunityScreens::Nav& nav, const ui::ViewController::Ptr& screen) {
+  if (!nav || !screen) return false;
   nav->pushViewController(screen, true);
   return true;
 }
 
-bool OMCommunityScreens::bud(const Nav& nav, const BudRequest& request) {
+}  // namespace
+
+ui::ViewController::Ptr OMCommunityScreens::treeScreen(const TreeRequest& request) {
+  if (!NSString_Extension::decimalID(request.treeId)) return nullptr;
+  auto screen = std::make_shared<OMTreeViewController>();
+  screen->setTree_id(request.treeId);
+  if (!request.source.isEmpty()) screen->setSource(request.source);
+  screen->setCindex(request.cindex);
+  return screen;
+}
+
+ui::ViewController::Ptr OMCommunityScreens::budScreen(const BudRequest& request) {
   const auto bud = std::dynamic_pointer_cast<OMRestBud>(request.bud);
-  if (!nav || !NSString_Extension::decimalID(bud ? bud->id() : request.budId)) return false;
+  if (!NSString_Extension::decimalID(bud ? bud->id() : request.budId)) return nullptr;
   auto screen = std::make_shared<OMBudViewController>();
   if (bud) {
     screen->setBud(bud);
@@ -38,18 +46,22 @@ bool OMCommunityScreens::bud(const Nav& nav, const BudRequest& request) {
   } else {
     screen->setBud_id(request.budId);
   }
-  nav->pushViewController(screen, true);
-  return true;
+  return screen;
 }
 
-bool OMCommunityScreens::grove(const Nav& nav, const QJsonValue& groveId) {
-  if (!nav || !NSString_Extension::decimalID(groveId)) return false;
+ui::ViewController::Ptr OMCommunityScreens::groveScreen(const QJsonValue& groveId) {
+  if (!NSString_Extension::decimalID(groveId)) return nullptr;
   auto screen = std::make_shared<OMGroveViewController>();
   screen->setGrove_id(groveId);
   screen->setSource(QStringLiteral("link"));
-  nav->pushViewController(screen, true);
-  return true;
+  return screen;
 }
+
+bool OMCommunityScreens::tree(const Nav& nav, const TreeRequest& request) { return nav && push(nav, treeScreen(request)); }
+
+bool OMCommunityScreens::bud(const Nav& nav, const BudRequest& request) { return nav && push(nav, budScreen(request)); }
+
+bool OMCommunityScreens::grove(const Nav& nav, const QJsonValue& groveId) { return nav && push(nav, groveScreen(groveId)); }
 
 bool OMCommunityScreens::profile(const Nav& nav, bool showNicknameAlert) {
   if (!nav) return false;
@@ -90,8 +102,7 @@ bool OMCommunityScreens::webPage(const Nav& nav, const QUrl& url, const QString&
   return true;
 }
 
-bool OMCommunityScreens::appeal(const KRLinkTarget& target) {
-  if (target.kind != KRLinkTarget::Kind::Appeal || !KRAppDelegate::topVC()) return false;
-  KRAppDelegate::openVC(OMAppealViewController::forLink(target.id, target.query));
-  return true;
+ui::ViewController::Ptr OMCommunityScreens::appealScreen(const KRLinkTarget& target) {
+  if (target.kind != KRLinkTarget::Kind::Appeal) return nullptr;
+  return OMAppealViewController::forLink(target.id, target.query);
 }

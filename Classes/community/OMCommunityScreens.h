@@ -36,6 +36,14 @@ struct OMCommunityScreens {
 
   OMCommunityScreens() = delete;
 
+  // The screens alone, for whoever shows them (a link's screen may have no stack to go on); null for an id that
+  // is not a checked decimal id.
+  [[nodiscard]] static std::shared_ptr<ui::ViewController> treeScreen(const TreeRequest& request);
+  [[nodiscard]] static std::shared_ptr<ui::ViewController> budScreen(const BudRequest& request);
+  [[nodiscard]] static std::shared_ptr<ui::ViewController> groveScreen(const QJsonValue& groveId);
+  // An appeal link's screen; null for any other target.
+  [[nodiscard]] static std::shared_ptr<ui::ViewController> appealScreen(const KRLinkTarget& target);
+
   static bool tree(const Nav& nav, const TreeRequest& request);
   static bool bud(const Nav& nav, const BudRequest& request);
   // The grove of a link: its id as the link gives it.
@@ -47,6 +55,4 @@ struct OMCommunityScreens {
                        const QJsonValue& groveId);
   // The in-app browser, under the title when one is given.
   static bool webPage(const Nav& nav, const QUrl& url, const QString& title);
-  // An appeal link's screen on top of what is shown; false for any other target.
-  static bool appeal(const KRLinkTarget& target);
 };

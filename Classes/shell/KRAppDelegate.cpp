@@ -717,14 +717,22 @@ ui::ViewController::Ptr KRAppDelegate::topVC() {
   return top;
 }
 
-void KRAppDelegate::openVC(const ui::ViewController::Ptr& controller) {
+bool KRAppDelegate::openVC(const ui::ViewController::Ptr& controller) {
   const auto top = topVC();
-  if (!controller || !top) return;
+  if (!controller || !top) return false;
   if (const auto nav = top->navigationController()) {
     nav->pushViewController(controller, true);
-  } else {
-    top->presentViewController(controller, true);
+    return true;
   }
+  // A top screen without a stack (a start page, a bare presented screen): the new one comes with its own bar and
+  // a way back, or it would be a dead end. A screen that sets its own left items replaces this one.
+  const std::weak_ptr<ui::ViewController> weak = controller;
+  controller->navigationItem()->setLeftBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithKey(
+      QStringLiteral("kCommonBackIconImage"), controller, [weak] {
+        if (const auto screen = weak.lock()) screen->dismissViewControllerAnimated(true);
+      }));
+  top->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(controller), true);
+  return true;
 }
 
 void KRAppDelegate::switchToStart() {

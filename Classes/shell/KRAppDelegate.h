@@ -105,8 +105,9 @@ class KRAppDelegate final : public fnd::ApplicationDelegate,
 
   // The screen on top: through presented screens, navigation tops and the current tab.
   [[nodiscard]] static ui::ViewController::Ptr topVC();
-  // Shows the screen over the top one: pushed onto its navigation stack, else presented by it.
-  static void openVC(const ui::ViewController::Ptr& controller);
+  // Shows the screen over the top one: pushed onto its navigation stack, else presented by it inside a
+  // navigation controller of its own, with a back item that dismisses it. False when there is no screen.
+  static bool openVC(const ui::ViewController::Ptr& controller);
 
   [[nodiscard]] const std::shared_ptr<ui::Window>& window() const { return window_; }
   [[nodiscard]] const QVariantMap& pushUserInfo() const { return pushUserInfo_; }

@@ -180,9 +180,22 @@ QJsonObject messagePost(const QJsonObject& tree, CommunityService& c) {
                      {"owner_lover_id", owner.value(QStringLiteral("tarno_lover_id"))}};
 }
 
-// The reply item carries its author, as a bud or sub-bud does: the phone shows who answered.
-QJsonObject reply(CommunityService& c, int type, qint64 from, qint64 to, const QJsonObject& repliedTo,
+// The items travel whole, as the service's lists give them (a tree with its summary, a bud with its level,
+// author and tree); the reply item carries its author, as a bud or sub-bud does: the phone shows who answered.
+QJsonObject reply(CommunityService& c, int type, qint64 from, qint64 to, QJsonObject repliedTo,
                   QJsonObject detail, const QJsonObject& tree, const QJsonValue& level) {
+  const auto whole = [&c, to](const char* table, const QJsonObject& item, bool isTree) {
+    const auto row = c.database().queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(QLatin1String(table)).toStdString(),
+                                           {item.value(QStringLiteral("id"))});
+    if (!row) return item;
+    return isTree ? c.treeJSON(*row, to) : c.budJSON(*row, to, false);
+  };
+  if (type == 1) {
+    repliedTo = whole("trees", repliedTo, true);
+    detail = whole("buds", detail, false);
+  } else if (type == 2) {
+    repliedTo = whole("buds", repliedTo, false);
+  }
   const QJsonObject author = c.userJSON(from);
   detail.insert(QStringLiteral("user"), author);
   return QJsonObject{{"msg_to_type", type},
@@ -500,11 +513,14 @@ void budRoutes(CommunityService& c) {
     }
     QJsonObject data{{"comments", buds}};
     if (number(call, "with_top", 0, 0, 1) == 1) {
+      // The hot group answers the same filter as the list: only the owner's buds when only the owner's are asked.
+      const bool ownerOnly = !call.param(QStringLiteral("owner_user_id")).isEmpty();
       QJsonArray top;
       for (const auto& row : c.database().query(
                "SELECT b.*, count(p.user_id) AS praises FROM buds b JOIN praises p ON p.comment_id = b.id "
-               "WHERE b.post_id = ? AND b.deleted = 0 GROUP BY b.id ORDER BY praises DESC, b.id LIMIT 3",
-               {treeId})) {
+               "WHERE b.post_id = ? AND b.deleted = 0 AND (? = 0 OR b.user_id = ?) GROUP BY b.id "
+               "ORDER BY praises DESC, b.id LIMIT 3",
+               {treeId, ownerOnly ? 1 : 0, number(call, "owner_user_id", 0)})) {
         top.append(c.budJSON(row, me.userId, withSubs));
       }
       data.insert(QStringLiteral("top_comments"), top);

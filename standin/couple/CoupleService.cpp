@@ -111,7 +111,7 @@ void CoupleService::registerRoutes() {
   registerContentRoutes(*this);
   registerDiscoverRoutes(*this);  // before the misc routes: its companion page answers first
   registerMiscRoutes(*this);
-  registerPairingRoutes(*this);
+  registerStaticPageRoutes(*this);
   registerPushRoutes(*this);
   registerWebPageRoutes(*this);
   registerQRNoteRoutes(*this);

@@ -138,8 +138,8 @@ void registerDatingRoutes(CoupleService& couple);
 void registerFeedRoutes(CoupleService& couple);
 void registerMemoryRoutes(CoupleService& couple);
 void registerMiscRoutes(CoupleService& couple);
-void registerPairingRoutes(CoupleService& couple);
 void registerPushRoutes(CoupleService& couple);
+void registerStaticPageRoutes(CoupleService& couple);
 void registerWebPageRoutes(CoupleService& couple);
 void registerQRNoteRoutes(CoupleService& couple);
 

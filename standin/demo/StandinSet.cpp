@@ -227,8 +227,11 @@ QJsonObject StandinSet::configurationOverride() const {
                                         {CloudStore::kFeedbackBucket, cloud_->downloadHost(CloudStore::kFeedbackBucket)}}}});
   }
   out.insert(QStringLiteral("couple_service"), coupleSection);
-  // The help and join-us pages are the couple service's own.
-  out.insert(QStringLiteral("settings"), QJsonObject{{QStringLiteral("web_host"), couple_->hostAndPort()}});
+  // The help and join-us pages are the couple service's own, and so are the static pages the texts link to.
+  const QString agreement = QStringLiteral("http://%1/protocal.html").arg(couple_->hostAndPort());
+  out.insert(QStringLiteral("settings"), QJsonObject{{QStringLiteral("web_host"), couple_->hostAndPort()},
+                                                     {QStringLiteral("agreement_url"), agreement}});
+  out.insert(QStringLiteral("account"), QJsonObject{{QStringLiteral("static_web_host"), couple_->hostAndPort()}});
   if (map_) out.insert(QStringLiteral("map"), QJsonObject{{QStringLiteral("web_service_host"), map_->hostAndPort()}});
   if (push_) {
     out.insert(QStringLiteral("push"), QJsonObject{{QStringLiteral("host"), MosquittoBroker::host()},

@@ -104,6 +104,8 @@ void OMGroveViewController::viewDidLoad() {
   const auto& list = tableView1();
   // The list rests below the bar with the search bar tucked under it.
   list->setContentOffset({0, -kTopInset + OMTreeSearchHeader::kBarHeight});
+  // The strong list at its top, its first row wholly below the bar.
+  tableView2()->setContentOffset({0, -kTopInset});
 }
 
 void OMGroveViewController::viewDidAppear(bool animated) {

@@ -113,8 +113,10 @@ void OMMainViewController::viewDidLoad() {
     if (const auto self = weak.lock()) self->setIsSearching(on);
   });
   const auto& list = tableView();
-  // The list rests below the bar with the search bar tucked under it.
+  // The list rests below the bar with the search bar tucked under it; the recommended list at its top, its first
+  // card wholly below the bar (an inset alone leaves the offset at 0, the card's upper part under the bar).
   list->setContentOffset({0, kTopOffset + OMTreeSearchHeader::kBarHeight});
+  tableView2()->setContentOffset({0, kTopOffset});
 }
 
 void OMMainViewController::viewWillAppear(bool animated) {

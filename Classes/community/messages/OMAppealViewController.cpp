@@ -11,21 +11,12 @@
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/UI/Views/Screen.h"
 
-namespace {
-
-// Keys of an appeal link the service may need besides the notice's row; each must be a decimal id.
-const char* const kAppealIdKeys[] = {"accusation_id"};
-
-}  // namespace
-
 QJsonObject OMAppealViewController::appealParameters(const QString& birdId, const QMap<QString, QString>& query) {
+  // The whole query goes to the service, each value a form field of its own; the client's own fields (token,
+  // device) are written over any the link carries, and the typed reason over a linked one.
   QJsonObject params;
+  for (auto it = query.constBegin(); it != query.constEnd(); ++it) params.insert(it.key(), *it);
   if (const auto id = NSString_Extension::decimalID(QJsonValue(birdId))) params.insert(QStringLiteral("bird_id"), *id);
-  for (const char* key : kAppealIdKeys) {
-    const auto it = query.constFind(QLatin1String(key));
-    if (it == query.constEnd()) continue;
-    if (const auto id = NSString_Extension::decimalID(QJsonValue(*it))) params.insert(QLatin1String(key), *id);
-  }
   return params;
 }
 

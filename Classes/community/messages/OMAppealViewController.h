@@ -14,11 +14,11 @@
 // marked so the appeal link answers "您已经申诉过了哦~" from then on.
 class OMAppealViewController final : public KRSecondViewController, public ui::TextViewDelegate {
  public:
-  // The screen an appeal link opens: the notice read from its row by `bird_id`, and from the link's query only
-  // what the appeal needs.
+  // The screen an appeal link opens: the notice read from its row by `bird_id`, and the link's query as the
+  // appeal's parameters.
   [[nodiscard]] static std::shared_ptr<OMAppealViewController> forLink(const QString& birdId,
                                                                        const QMap<QString, QString>& query);
-  // The checked ids of the link that the service is told; anything else in the query stays on the phone.
+  // The link's query, name to value as written, with `bird_id` the checked id.
   [[nodiscard]] static QJsonObject appealParameters(const QString& birdId, const QMap<QString, QString>& query);
 
   [[nodiscard]] const std::shared_ptr<OMRestSystemMessage>& message() const { return message_; }

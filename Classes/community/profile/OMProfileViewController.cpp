@@ -120,7 +120,11 @@ ui::TableViewCell::Ptr OMProfileViewController::cellForRowAtIndexPath(ui::TableV
   const auto& title = cell->textLabel();
   const auto& detail = cell->detailTextLabel();
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
+  // One view shows the avatar, so a reused cell that last held it would take it out of the row that holds it
+  // now when it lets go of its accessory: that row gets it back.
+  const auto avatarRow = headView_ ? headView_->superview() : nullptr;
   cell->setAccessoryView(nullptr);
+  if (avatarRow && avatarRow != cell && !headView_->superview()) avatarRow->addSubview(headView_);
   cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
   cell->setIndentationLevel(indexPath.section == 0 && indexPath.row == 2 ? 4 : 0);
   title->setFont(ui::Font::systemFontOfSize(15));

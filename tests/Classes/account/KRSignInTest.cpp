@@ -12,6 +12,7 @@
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/account/KRStartViewController.h"
+#include "Classes/discover/KRWebViewController.h"
 #include "Classes/media/KRImagePickerViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/shell/KRStartManager.h"
@@ -182,6 +183,24 @@ class StartPages : public korrintest::AppLaunchTestCase {
   }
 
   void settle() { advance(1.0); }
+
+  // The browser at the address, presented over the screen in a stack of its own with its bar shown; its way back
+  // (the bar's first left item, "返回") taken, which leaves nothing presented.
+  void browserWithWayBack(const ui::ViewController::Ptr& under, const QString& url) {
+    const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(under->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    const auto browser = std::dynamic_pointer_cast<KRWebViewController>(presented->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->url(), url);
+    EXPECT_FALSE(presented->isNavigationBarHidden());
+    const auto back = browser->navigationItem()->leftBarButtonItem();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->title(), QStringLiteral("返回"));
+    ASSERT_FALSE(presented->navigationBar()->leftViews().empty());
+    driver().tap(presented->navigationBar()->leftViews().front());
+    settle();
+    EXPECT_EQ(under->presentedViewController(), nullptr);
+  }
 
   // The requests the couple stand-in received on a path, with query and body merged.
   [[nodiscard]] std::vector<QJsonObject> received(const QString& path) const {
@@ -471,6 +490,17 @@ TEST_F(StartPages, LoginLinksOpenSignUpFeedbackAndPasswordReset) {
        {"4_start_login_clicked_register|", "4_start_login_clicked_feedback|2", "4_start_login_clicked_forget|1"}) {
     EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
   }
+}
+
+TEST_F(StartPages, AWebLinkRoutedOverTheWelcomePageComesWithABarAndAWayBack) {
+  // The browser opens as in the program here (as a link handed over by `korrin --open` does): the subject is
+  // what the routed link shows.
+  linkScreens_.opensForReal = {KRLinkTarget::Kind::WebPage};
+  const auto container = KRStartManager::shareManager()->contentViewController();
+  ASSERT_TRUE(Tools::jumpToURL(fnd::URL::URLWithString(QStringLiteral("http://pages.example/a?b=1"))));
+  settle();
+  browserWithWayBack(container, QStringLiteral("http://pages.example/a?b=1"));
+  EXPECT_EQ(shownPage(), welcome());
 }
 
 TEST_F(StartPages, WelcomeAndLoginPagesDrawTheirPanelsAndButtons) {
@@ -1003,18 +1033,36 @@ TEST_F(SignUpPages, SocialSignUpWithoutThePlatformUserStopsWithAToast) {
   EXPECT_TRUE(received(QStringLiteral("/api/v2/account/thirdaccount/signup/")).empty());
 }
 
-TEST_F(SignUpPages, BackLeavesByTheWayInAndTheAgreementOpensThroughTheLinkRouter) {
+TEST_F(SignUpPages, BackLeavesByTheWayInAndTheAgreementOpensOverEitherWayInWithAWayBack) {
   ConfigurationScope configuration;
   configuration.set(QStringLiteral("account"),
                     {{QStringLiteral("static_web_host"), QStringLiteral("static.korrin.test")}});
+  // Opens the agreement from the page, checks the browser has a bar with its way back, and takes it.
+  const auto agreementAndBack = [this](const std::shared_ptr<KRRegisterViewController>& page) {
+    driver().tap(page->protocolLabel());
+    settle();
+    browserWithWayBack(page, QStringLiteral("http://static.korrin.test/protocal.html"));
+    EXPECT_EQ(page->navigationController()->topViewController(), page);
+  };
+  // Start page 2.
   auto page = openSignUp();
   ASSERT_NE(page, nullptr);
-  driver().tap(page->protocolLabel());
-  EXPECT_EQ(links(), QStringList{QStringLiteral("http://static.korrin.test/protocal.html")});
+  agreementAndBack(page);
+  EXPECT_TRUE(links().isEmpty());
   driver().tap(page->backButton());
   settle();
   EXPECT_EQ(shownPage(), welcome());
   EXPECT_TRUE(events_.contains(QStringLiteral("4_start_register_back_to_welcome|")));
+  // Pushed from the log-in page.
+  driver().tap(welcome()->loginButton());
+  settle();
+  const auto login = std::dynamic_pointer_cast<KRLoginViewController>(shownPage());
+  ASSERT_NE(login, nullptr);
+  driver().tap(login->registerButton());
+  settle();
+  page = std::dynamic_pointer_cast<KRRegisterViewController>(shownNav()->topViewController());
+  ASSERT_NE(page, nullptr);
+  agreementAndBack(page);
 }
 
 TEST_F(SignUpPages, SignUpPagesDrawTheirPanelAndButtons) {

@@ -105,6 +105,12 @@ TEST_F(CommunityFront, TheTabRootShowsItsCachesFirstRefreshesGrovesAndLoadsAPage
   EXPECT_EQ(callsTo("/api/v3/post/recommend/").size(), 1u);
   EXPECT_EQ(cover->scrollView()->animationTimer()->fireDate(), fnd::Timer::distantFuture());
   EXPECT_FALSE(spinning(root->tableView2()));
+  // It rests at its top: the first card wholly below the bar.
+  EXPECT_EQ(root->tableView2()->contentOffset().y, OMMainViewController::kTopOffset);
+  root->view()->layoutIfNeeded();
+  const auto first = root->tableView2()->cellForRowAtIndexPath(ui::IndexPath(0, 0));
+  ASSERT_TRUE(first);
+  EXPECT_GE(first->convertRectToView(first->bounds(), nullptr).origin.y, 64.0);
 
   driver_->tap(std::dynamic_pointer_cast<ui::View>(root->sliderTitleView()->viewWithTag(KRSliderTitleView::kTagBase)));
   advance(0.6);
@@ -265,6 +271,8 @@ TEST_F(CommunityFront, AGroveOpensByEachWayAndAMissingGroveEndsItsRefresh) {
     EXPECT_EQ(asked[0].query.value("cindex").toString(), c.cindex ? QString::number(*c.cindex) : QString());
     EXPECT_EQ(screen->groveNormalDataSource()->grove()->name().toString(), QStringLiteral("林%1").arg(groveId_));
     EXPECT_EQ(screen->search()->groveSearchDataSource()->block_id().toVariant().toLongLong(), groveId_);
+    // The strong page waits at its top, below the bar.
+    EXPECT_EQ(screen->tableView2()->contentOffset().y, -OMGroveViewController::kTopInset);
   }
 
   // A grove the service does not know: one request, and the spinner stops.

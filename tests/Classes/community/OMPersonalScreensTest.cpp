@@ -350,26 +350,17 @@ TEST_F(PersonalScreens, ANoticeOpensItsAddressOrItsDetailWhoseLinksCarryTheRowId
             "omeladao://appeal");
 }
 
-TEST_F(PersonalScreens, AnAppealSendsOnlyItsFieldsMarksTheNoticeAndIsNotOfferedTwice) {
+TEST_F(PersonalScreens, AnAppealSendsTheLinksQueryMarksTheNoticeAndIsNotOfferedTwice) {
   signInCommunity();
   const auto ids = storeMessages({notice(1700000001, QString())});
   const QString birdId = QString::number(fnd::integerValueOf(ids[0]));
-  QMap<QString, QString> query{{"bird_id", birdId},
-                               {"accusation_id", "12"},
-                               {"access_token", "stolen"},
-                               {"reason", "from the link"},
-                               {"user_id", "1"}};
-  EXPECT_EQ(OMAppealViewController::appealParameters(birdId, query),
-            (QJsonObject{{"bird_id", birdId}, {"accusation_id", "12"}}));
-  query["accusation_id"] = "12 or 1=1";
-  EXPECT_EQ(OMAppealViewController::appealParameters(birdId, query), (QJsonObject{{"bird_id", birdId}}));
-  query["accusation_id"] = "12";
 
   nav_ = ui::NavigationController::withRootViewController(std::make_shared<KRSecondViewController>());
   window_->setRootViewController(nav_);
   advance(0.1);
   ASSERT_TRUE(Tools::jumpToURL(fnd::URL::URLWithString(
-      QStringLiteral("omeladao://appeal?bird_id=%1&accusation_id=12&access_token=stolen").arg(birdId))));
+      QStringLiteral("omeladao://appeal?bird_id=") + birdId +
+      QStringLiteral("&accusation_id=12&type=2&note=a'b%26c&reason=linked&access_token=stolen"))));
   advance(0.6);
   const auto appeal = std::dynamic_pointer_cast<OMAppealViewController>(nav_->topViewController());
   ASSERT_TRUE(appeal);
@@ -394,9 +385,11 @@ TEST_F(PersonalScreens, AnAppealSendsOnlyItsFieldsMarksTheNoticeAndIsNotOfferedT
   const auto sent = callsTo("/api/v2/appeal/")[0].body;
   EXPECT_EQ(sent.value("reason"), "我没有违规");
   EXPECT_EQ(sent.value("bird_id"), birdId);
+  // Every pair of the query, each value a field of its own as written; the client's token over the link's.
   EXPECT_EQ(sent.value("accusation_id"), "12");
-  EXPECT_FALSE(sent.contains("user_id"));
-  EXPECT_NE(sent.value("access_token").toString(), "stolen");
+  EXPECT_EQ(sent.value("type"), "2");
+  EXPECT_EQ(sent.value("note"), "a'b%26c");
+  EXPECT_EQ(sent.value("access_token").toString(), KRUserInfo::shareInfo()->access_token());
   const auto row = KRStoreEngine::shareInstance()->selectOneModel<OMBird>(KRStoreCatalogue::birdById(ids[0]));
   EXPECT_EQ(row->msg_content_id().toInt(), 1);
 
@@ -683,6 +676,16 @@ TEST_F(PersonalScreens, TheProfileSetsTheNicknameAndTheAvatarAndGuardsItsRows) {
   EXPECT_EQ(put.body.value("avatar_width"), "300");
   EXPECT_TRUE(store_->hasObject(standin::CloudStore::kCommunityBucket, key));
   EXPECT_EQ(OMUserInfo::shareInfo()->user()->avatar().toObject().value("path").toString(), key);
+  // The picture sits in its row on screen, through every reload of the list (each answer reloads it).
+  for (int reload = 0; reload < 3; ++reload) {
+    profile->refreshView();
+    advance(0.5);
+    const auto row = profile->tableView()->cellForRowAtIndexPath(ui::IndexPath(1, 0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->accessoryView(), profile->headView()) << reload;
+    EXPECT_EQ(profile->headView()->superview().get(), row.get()) << reload;
+    EXPECT_TRUE(profile->headView()->window()) << reload;
+  }
 
   // A failed upload puts the old picture back. The stored avatar is loaded into the row first, so that load
   // cannot land over the restored picture.

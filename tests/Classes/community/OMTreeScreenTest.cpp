@@ -282,18 +282,20 @@ TEST_F(TreeScreen, PagesFollowTheLastBudsCursorUnderEachSortAndEndOnAnEmptyPage)
 TEST_F(TreeScreen, TheSortMenuShowsEachRowsStateAndEveryChoiceReloadsTheFirstPageInItsOrder) {
   lastTree_ = tree(other_);
   const auto ids = buds(lastTree_, 4, other_, me_);
+  // My bud is the hot one: it leads the list, but not the owner's buds.
+  praiseBy(other_, ids[1]);
   const auto screen = open(lastTree_);
-  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 4; }));
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 5; }));
   // Each row turns its own bit on or off; both can be on at once.
   const struct {
     int row;
     bool newest;
     bool owner;
     std::vector<qint64> shown;
-  } steps[] = {{0, true, false, {ids[3], ids[2], ids[1], ids[0]}},
+  } steps[] = {{0, true, false, {ids[1], ids[3], ids[2], ids[1], ids[0]}},
                {1, true, true, {ids[2], ids[0]}},
                {0, false, true, {ids[0], ids[2]}},
-               {1, false, false, ids}};
+               {1, false, false, {ids[1], ids[0], ids[1], ids[2], ids[3]}}};
   bool newest = false;
   bool owner = false;
   for (const auto& step : steps) {

@@ -10,6 +10,7 @@
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Widgets/ProgressStrip.h"
@@ -63,15 +64,22 @@ TEST_F(KRMainRootsTest, ASignedInLaunchShowsTheFourRootsAndACreateLinkFillsTheCo
   EXPECT_EQ(nav->viewControllers().size(), 2u);
   EXPECT_EQ(KRToast::history().size(), 1);
 
-  // A top screen outside any navigation stack gets the new screen presented over it.
+  // A top screen outside any navigation stack gets the new screen presented over it, in a stack of its own whose
+  // back item dismisses it.
   const auto bare = std::make_shared<KRBaseViewController>();
   page->presentViewController(bare, false);
   advance(1);
   EXPECT_EQ(KRAppDelegate::topVC(), bare);
   const auto over = std::make_shared<KRBaseViewController>();
-  KRAppDelegate::openVC(over);
+  EXPECT_TRUE(KRAppDelegate::openVC(over));
   advance(1);
-  EXPECT_EQ(bare->presentedViewController(), over);
+  const auto wrapped = std::dynamic_pointer_cast<ui::NavigationController>(bare->presentedViewController());
+  ASSERT_TRUE(wrapped);
+  EXPECT_EQ(wrapped->viewControllers(), std::vector<ui::ViewController::Ptr>{over});
+  ASSERT_FALSE(wrapped->navigationBar()->leftViews().empty());
+  driver().tap(wrapped->navigationBar()->leftViews().front());
+  advance(1);
+  EXPECT_EQ(bare->presentedViewController(), nullptr);
 
   // The composer keeps its text as a draft when it closes: close it here, in this test's own store.
   menu()->dismissViewControllerAnimated(false);

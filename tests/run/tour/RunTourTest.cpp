@@ -244,6 +244,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   // interface, then the screens opened over it (the chat, notes, the album picker, a clip) and back, the links,
   // and last a notice that arrives while open. The couple stops are left out without the partner's tour.
   const QStringList expected{QStringLiteral("intro"), QStringLiteral("welcome"), QStringLiteral("register"),
+                             QStringLiteral("sign-up-agreement"), QStringLiteral("sign-up-agreement-back"),
                              QStringLiteral("sign-up-details"), QStringLiteral("sign-up-avatar-picker"),
                              QStringLiteral("sign-up-avatar"), QStringLiteral("invite"),
                              QStringLiteral("settings-account"), QStringLiteral("signed-out"),
@@ -295,6 +296,18 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   EXPECT_TRUE(near(shots["welcome"], 375, 2, sky));
   EXPECT_TRUE(near(shots["welcome"], 375, 1330, QColor(254, 174, 197)));
   EXPECT_TRUE(near(shots["welcome"], 200, 897, Qt::white));
+  // The user agreement in the browser under the sky bar: the stand-in's page in dark text on white; and back on
+  // the sign-up page as it was.
+  EXPECT_TRUE(near(shots["sign-up-agreement"], 375, 60, sky));
+  int agreementText = 0;
+  for (int y = 140; y < 700; y += 2) {
+    for (int x = 0; x < 750; x += 2) agreementText += shots["sign-up-agreement"].pixelColor(x, y).lightness() < 120 ? 1 : 0;
+  }
+  EXPECT_GT(agreementText, 300);
+  EXPECT_TRUE(near(shots["sign-up-agreement"], 740, 1000, Qt::white));
+  for (const QPoint& p : {QPoint(375, 60), QPoint(20, 300), QPoint(375, 1000)}) {
+    EXPECT_TRUE(near(shots["sign-up-agreement-back"], p.x(), p.y(), shots["register"].pixelColor(p))) << p.x() << "," << p.y();
+  }
   // The log-in form's panel, the e-mail typed in white on it.
   EXPECT_TRUE(near(shots["login"], 660, 300, sky));
   int typed = 0;

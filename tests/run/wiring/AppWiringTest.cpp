@@ -19,10 +19,13 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Widgets/SpotlightOverlay.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <functional>
 
 namespace {
 
@@ -152,6 +155,47 @@ TEST_F(AppWiringTest, LinksOpenTheInAppBrowserTheMoviePlayerAndTheCommunitysScre
   ASSERT_TRUE(player);
   EXPECT_EQ(player->contentURL(), QUrl(QStringLiteral("http://movies.example/film.mp4")));
   player->stop();
+}
+
+TEST_F(AppWiringTest, LinksOverAScreenWithoutAStackComeInABarOfTheirOwnWithAWayBack) {
+  // A screen presented bare over the main interface has no navigation controller to push on.
+  const auto bare = std::make_shared<KRSecondViewController>();
+  menu_->presentViewController(bare, false);
+  settle();
+  ASSERT_EQ(KRAppDelegate::topVC(), bare);
+  const auto jump = [](const char* link) { return Tools::jumpToURL(fnd::URL::URLWithString(QString::fromLatin1(link))); };
+  struct Case {
+    const char* link;
+    std::function<bool(const ui::ViewController::Ptr&)> isScreen;
+  };
+  const Case cases[] = {
+      {"https://pages.example/a", [](const auto& s) { return std::dynamic_pointer_cast<KRWebViewController>(s) != nullptr; }},
+      {"omeladao://open?post_id=56", [](const auto& s) { return std::dynamic_pointer_cast<OMTreeViewController>(s) != nullptr; }},
+      {"omeladao://open?comment_id=34", [](const auto& s) { return std::dynamic_pointer_cast<OMBudViewController>(s) != nullptr; }},
+      {"omeladao://open?block_id=12", [](const auto& s) { return std::dynamic_pointer_cast<OMGroveViewController>(s) != nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    ASSERT_TRUE(jump(c.link));
+    settle();
+    const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(bare->presentedViewController());
+    ASSERT_TRUE(nav);
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(c.isScreen(nav->topViewController()));
+    EXPECT_EQ(KRAppDelegate::topVC(), nav->topViewController());
+    // Its way back: the first item on the left of its bar.
+    ASSERT_FALSE(nav->navigationBar()->leftViews().empty());
+    // The grove's first visit shows its planting guide over everything; a tap sends it away.
+    if (const auto guide = driver().findView(
+            [](const ui::View& v) { return dynamic_cast<const ui::SpotlightOverlay*>(&v) != nullptr; })) {
+      driver().tap(guide);
+      settle();
+    }
+    driver().tap(nav->navigationBar()->leftViews().front());
+    settle();
+    EXPECT_EQ(bare->presentedViewController(), nullptr);
+  }
 }
 
 TEST_F(AppWiringTest, ScreensOnScreenAreRecordedAsPageViews) {

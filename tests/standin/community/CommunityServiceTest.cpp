@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 using couple_test::Answer;
@@ -197,6 +199,12 @@ TEST_F(CommunityStandin, TheDemoConversationWaitsForTheUsersNextFetchAndMatchesI
     EXPECT_LT(m["create_timestamp"].toInteger(), Service::nowSeconds());
     if (expected[i].detail) EXPECT_EQ(m["msg_content_detail"]["id"].toInteger(), expected[i].detail);
     EXPECT_EQ(m["msg_content_detail"]["user"]["id"].toInteger(), expected[i].from) << "the replier is named";
+    // The bud travels whole (its level and tree), and so does the tree answered (its summary).
+    const QJsonValue bud = expected[i].type == 1 ? m["msg_content_detail"] : m["msg_to_content"];
+    EXPECT_GT(bud["level"].toInteger(), 0);
+    EXPECT_EQ(bud["to_post_id"].toInteger(), expected[i].post);
+    EXPECT_FALSE(bud["post_title"].toString().isEmpty());
+    if (expected[i].type == 1) EXPECT_FALSE(m["msg_to_content"]["summary"].toString().isEmpty());
   }
   // His bud and its answer are where the third message points.
   const qint64 own = messages[2]["msg_to_content"]["id"].toInteger();
@@ -283,6 +291,35 @@ TEST_F(CommunityStandin, PlantingAndReplyingReachTheListsAndTheAuthorsMessagesOn
   const QJsonArray credits = him("GET", "/api/v2/credit/").data()["block_credit"].toArray();
   ASSERT_EQ(credits.size(), 3);
   EXPECT_EQ(credits[2]["month_credit"].toInt(), 6);
+}
+
+TEST_F(CommunityStandin, TheHotGroupAnswersTheOwnerOnlyFilterAsTheListDoes) {
+  const qint64 mine = named()["id"].toInteger();
+  ASSERT_EQ(him("POST", "/api/v3/post/", {{"title", "我们的第一棵树"}, {"owner_block_id", 3}, {"content", "一起种下"}}).ret(), 0);
+  qint64 tree = 0;
+  for (const QJsonValue t :
+       him("GET", "/api/v3/post/", {{"owner_block_id", 3}, {"order_by", "-create_timestamp"}}).data()["posts"].toArray()) {
+    if (t["title"] == "我们的第一棵树") tree = t["id"].toInteger();
+  }
+  ASSERT_GT(tree, 0);
+  const qint64 hisBud =
+      him("POST", "/api/v3/comment/", {{"to_post_id", tree}, {"content", "我先来"}}).data()["comment"]["id"].toInteger();
+  const qint64 herBud =
+      her("POST", "/api/v3/comment/", {{"to_post_id", tree}, {"content", "我也来"}}).data()["comment"]["id"].toInteger();
+  ASSERT_EQ(her("POST", "/api/v2/praise/comment/", {{"comment_id", hisBud}}).ret(), 0);
+  ASSERT_EQ(him("POST", "/api/v2/praise/comment/", {{"comment_id", herBud}}).ret(), 0);
+  const auto ids = [](const QJsonValue& list) {
+    QList<qint64> out;
+    for (const QJsonValue bud : list.toArray()) out << bud["id"].toInteger();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const QJsonObject all = him("GET", "/api/v3/comment/", {{"to_post_id", tree}, {"with_top", 1}}).data().toObject();
+  EXPECT_EQ(ids(all["top_comments"]), (QList<qint64>{hisBud, herBud}));
+  const QJsonObject his =
+      him("GET", "/api/v3/comment/", {{"to_post_id", tree}, {"with_top", 1}, {"owner_user_id", mine}}).data().toObject();
+  EXPECT_EQ(ids(his["comments"]), QList<qint64>{hisBud});
+  EXPECT_EQ(ids(his["top_comments"]), QList<qint64>{hisBud});
 }
 
 TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {

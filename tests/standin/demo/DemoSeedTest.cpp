@@ -243,6 +243,37 @@ TEST_F(DemoSeed, EveryMediumTheRecordsNameIsOnTheStoreAndDecodes) {
   EXPECT_NE(page->body.find("/web/pictures/goods-1.jpg"), std::string::npos);
 }
 
+TEST_F(DemoSeed, ThePagesTheRunsConfigurationLinksToAreServed) {
+  standin::StandinSet::Options options;
+  options.appConfigPath = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
+  options.couple.databasePath = folder_.filePath(QStringLiteral("couple.db")).toStdString();
+  options.community.databasePath = folder_.filePath(QStringLiteral("community.db")).toStdString();
+  standin::StandinSet set(options);
+  QString error;
+  ASSERT_TRUE(set.start(&error)) << error.toStdString();
+  const QJsonObject config = set.configurationOverride();
+  const auto section = [&config](const char* name) { return config.value(QLatin1String(name)).toObject(); };
+  // The sign-up's agreement on the static web host, the about page's agreement, the invitation's download page
+  // (on the couple service's host when no host of its own is configured).
+  const QStringList pages = {
+      QStringLiteral("http://%1/protocal.html").arg(section("account").value(QStringLiteral("static_web_host")).toString()),
+      section("settings").value(QStringLiteral("agreement_url")).toString(),
+      QStringLiteral("http://%1/xiazai").arg(section("couple_service").value(QStringLiteral("hosts")).toArray().at(0).toString()),
+  };
+  for (const QString& address : pages) {
+    SCOPED_TRACE(address.toStdString());
+    const QUrl url(address);
+    ASSERT_EQ(url.host(), QStringLiteral("127.0.0.1"));
+    httplib::Client client("127.0.0.1", url.port());
+    const auto answer = client.Get(url.path().toStdString());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_TRUE(QString::fromUtf8(answer->body).contains(QStringLiteral("云笺集")));
+  }
+  set.stop();
+}
+
 TEST_F(DemoSeed, ARestartSeedsNothingTwiceAndMovesTheAddressesToTheNewStore) {
   QString firstHost;
   std::size_t notes = 0;
