@@ -201,6 +201,27 @@ TEST_F(MemoryListsTest, TheAlbumOpensAtTheNewestDayUnderTheBarAndEveryColumnOpen
     driver().pan({187, 300}, {187, 600}, 0.3, 10);
     ASSERT_TRUE(waitUntil([&] { return !viewerOnScreen() && !viewer->view()->window(); }));
   }
+
+  // Closed by its note button, the viewer leaves nothing over the window: back from the note, the next photo of
+  // the left column opens as well.
+  const auto windowViews = window()->subviews().size();
+  driver().tap(grid->cellForItemAtIndexPath({3, 0}));
+  advance(1);
+  auto viewer = viewerOnScreen();
+  ASSERT_TRUE(viewer);
+  driver().tap(viewer->controlView()->noteButton());
+  ASSERT_TRUE(waitUntil([&] { return std::dynamic_pointer_cast<KRNoteDetailViewController>(nav->topViewController()) != nullptr; }));
+  advance(1);
+  EXPECT_EQ(window()->subviews().size(), windowViews);
+  (void)nav->popViewControllerAnimated(true);
+  advance(1);
+  ASSERT_EQ(nav->topViewController(), album);
+  window()->layoutIfNeeded();
+  driver().tap(grid->cellForItemAtIndexPath({6, 0}));
+  advance(1);
+  viewer = viewerOnScreen();
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->initialIndex(), 6);
 }
 
 // ---- the search results
