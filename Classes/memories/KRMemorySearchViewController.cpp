@@ -29,6 +29,7 @@ void KRMemorySearchViewController::viewDidLoad() {
       1);
   searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 0, view()->bounds().width() - 80, 44));
   searchBar_->setDelegate(std::weak_ptr<ui::SearchBarDelegate>(weak.lock()));
+  searchBar_->setTintColor(ui::Color::blue());
   searchBar_->setShowsCancelButton(false);
   searchBar_->setPlaceholder(QStringLiteral("搜索"));
   navigationItem()->setTitleView(searchBar_);
