@@ -41,6 +41,15 @@ void KRMemorySearchViewController::viewDidLoad() {
   searchBar_->becomeFirstResponder();
 }
 
+// The bar can take the keyboard only once it is in a window, which it is not yet while the view loads; a return
+// from a result leaves the keyboard closed.
+void KRMemorySearchViewController::viewDidAppear(bool animated) {
+  KRSecondTableViewController::viewDidAppear(animated);
+  if (appeared_) return;
+  appeared_ = true;
+  if (searchBar_ && !searchBar_->isFirstResponder()) searchBar_->becomeFirstResponder();
+}
+
 void KRMemorySearchViewController::setLoadMoreEnabled(bool enabled) {
   if (const auto v = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*tableView())) v->setEnabled(enabled);
 }

@@ -1,4 +1,5 @@
 #include "tests/Classes/memories/MemoryFixture.h"
+#include "tests/support/KeyboardDriver.h"
 
 #include "Classes/memories/KRBirthdayViewController.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
@@ -98,6 +99,26 @@ TEST_F(MemoryScreensTest, SearchShowsPagesNoResultAndNothingForAnEmptyText) {
   EXPECT_EQ(table.numberOfRowsInSection(0), 1);  // "无结果"
   type(QString());
   EXPECT_EQ(table.numberOfRowsInSection(0), 0);
+}
+
+// Return only closes the keyboard: the text and its results stay, and a tap on the box takes the keyboard again.
+TEST_F(MemoryScreensTest, ReturnInSearchClosesTheKeyboardAndKeepsTheResults) {
+  for (int i = 1; i <= 3; ++i) store(note(i, dayStart(20000) + i, QStringLiteral("see the sea %1").arg(i)));
+  auto search = std::make_shared<KRMemorySearchViewController>();
+  mount(search);
+  const auto& bar = search->searchBar();
+  ASSERT_TRUE(bar->isFirstResponder());
+  korrintest::KeyboardDriver keyboard(window());
+  ASSERT_TRUE(keyboard.type(QStringLiteral("sea")));
+  ASSERT_EQ(search->tableView()->numberOfRowsInSection(0), 3);
+  ASSERT_TRUE(keyboard.pressReturn());
+  advance(0.5);
+  EXPECT_FALSE(bar->isFirstResponder());
+  EXPECT_EQ(bar->text(), QStringLiteral("sea"));
+  EXPECT_EQ(search->tableView()->numberOfRowsInSection(0), 3);
+  driver().tap(bar->searchField());
+  advance(0.5);
+  EXPECT_TRUE(bar->isFirstResponder());
 }
 
 // The hint has its white shadow, the read-only field a clear button while editing and the confirm a bold title.
