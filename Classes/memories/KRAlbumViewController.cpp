@@ -137,7 +137,9 @@ double screenSide() {
 }  // namespace
 
 double KRAlbumViewController::itemSide(double screenWidth, double longerSide) {
-  const bool largest = fnd::Device::modelIdentifier() == QLatin1String("iPhone7,1") || longerSide == 736;
+  // Only the largest phones take a fifth column; a tablet keeps the phone's four.
+  const bool largest = fnd::Device::userInterfaceIdiom() == fnd::UserInterfaceIdiom::Phone &&
+                       (fnd::Device::modelIdentifier() == QLatin1String("iPhone7,1") || longerSide == 736);
   return screenWidth / (largest ? 5 : 4) - 4;
 }
 

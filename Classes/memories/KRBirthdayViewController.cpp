@@ -49,6 +49,10 @@ void KRBirthdayViewController::viewDidLoad() {
   hint->setText(QStringLiteral("设置了对方生日之后,阿笺到时候会提醒你哦!"));
   hint->setTextColor(ui::Color::fromHex(0xB5B4B4));
   hint->setFont(ui::Font::systemFontOfSize(13));
+  hint->setTextAlignment(ui::TextAlignment::Left);
+  hint->setShadowColor(ui::Color::white());
+  hint->setShadowOffset({0, 1});
+  hint->setBackgroundColor(ui::Color::clear());
   content->addSubview(hint);
   auto frame = std::make_shared<ui::View>(ui::Rect(10, 25, w - 20, 50));
   frame->setBackgroundColor(ui::Color::white());
@@ -59,7 +63,11 @@ void KRBirthdayViewController::viewDidLoad() {
   content->addSubview(frame);
   field_ = std::make_shared<ui::TextField>(ui::Rect(10, 5, 280, 40));
   field_->setEnabled(false);
+  field_->setContentVerticalAlignment(ui::ControlContentVerticalAlignment::Center);
+  field_->setFont(ui::Font::systemFontOfSize(17));
+  field_->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
   field_->setPlaceholder(QStringLiteral("对方生日"));
+  field_->setBackgroundColor(ui::Color::clear());
   frame->addSubview(field_);
   auto confirm = ui::Button::buttonWithType(ui::ButtonType::Custom);
   confirm->setFrame({10, 90, w - 20, 44});
@@ -67,6 +75,8 @@ void KRBirthdayViewController::viewDidLoad() {
   confirm->setBackgroundImage(ui::Image::imageWithColor(ui::Color::fromHex(0xBA352B)), ui::ControlStateHighlighted);
   confirm->setTitle(QStringLiteral("确认"), ui::ControlStateNormal);
   confirm->setTitleColor(ui::Color::white(), ui::ControlStateNormal);
+  confirm->titleLabel()->setFont(ui::Font::boldSystemFontOfSize(20));
+  confirm->setTintColor(ui::Color::white());
   confirm->layer()->setCornerRadius(4);
   confirm->setClipsToBounds(true);
   std::weak_ptr<KRBirthdayViewController> weak = std::static_pointer_cast<KRBirthdayViewController>(sharedController());

@@ -29,6 +29,7 @@ void KRMemorySearchViewController::viewDidLoad() {
       1);
   searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 0, view()->bounds().width() - 80, 44));
   searchBar_->setDelegate(std::weak_ptr<ui::SearchBarDelegate>(weak.lock()));
+  searchBar_->setTintColor(ui::Color::blue());
   searchBar_->setShowsCancelButton(false);
   searchBar_->setPlaceholder(QStringLiteral("搜索"));
   navigationItem()->setTitleView(searchBar_);
@@ -38,6 +39,15 @@ void KRMemorySearchViewController::viewDidLoad() {
         if (auto s = weak.lock()) s->back();
       }));
   searchBar_->becomeFirstResponder();
+}
+
+// The bar can take the keyboard only once it is in a window, which it is not yet while the view loads; a return
+// from a result leaves the keyboard closed.
+void KRMemorySearchViewController::viewDidAppear(bool animated) {
+  KRSecondTableViewController::viewDidAppear(animated);
+  if (appeared_) return;
+  appeared_ = true;
+  if (searchBar_ && !searchBar_->isFirstResponder()) searchBar_->becomeFirstResponder();
 }
 
 void KRMemorySearchViewController::setLoadMoreEnabled(bool enabled) {

@@ -12,6 +12,7 @@
 class KRMemorySearchViewController final : public KRSecondTableViewController, public ui::SearchBarDelegate {
  public:
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
 
   [[nodiscard]] const std::shared_ptr<ui::SearchBar>& searchBar() const { return searchBar_; }
   [[nodiscard]] const std::vector<std::shared_ptr<KRLayoutInfo>>& resultArray() const { return results_; }
@@ -35,4 +36,5 @@ class KRMemorySearchViewController final : public KRSecondTableViewController, p
   std::shared_ptr<ui::SearchBar> searchBar_;
   std::vector<std::shared_ptr<KRLayoutInfo>> results_;
   bool reachToBottom_ = false;
+  bool appeared_ = false;
 };

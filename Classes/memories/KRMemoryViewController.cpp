@@ -147,6 +147,8 @@ void KRMemoryViewController::viewDidLoad() {
     return views;
   });
   cycleScrollView_->scrollView()->setScrollEnabled(false);
+  // The pager's pan is a scroll view's pan like the lists': over the month grid the same rule settles it.
+  cycleScrollView_->scrollView()->panGestureRecognizer()->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(me));
   view()->addSubview(cycleScrollView_);
 }
 
@@ -278,15 +280,7 @@ bool KRMemoryViewController::panGoesToCalendar(int calendarState, bool touchedCa
 
 void KRMemoryViewController::panGesture(KRDirectionPanGestureRecognizer& pan) {
   if (!calendarPicker_) return;
-  int direction = pan.direction();
-  if (direction == KRDirectionPanGestureRecognizer::kUndecided || pan.state() == ui::GestureRecognizerState::Began) {
-    // The pan begins before its recogniser settles on this sequence's direction: the travel so far tells it.
-    const ui::Point t = pan.translationInView(nullptr);
-    direction = std::abs(t.y) >= std::abs(t.x) ? (t.y < 0 ? KRDirectionPanGestureRecognizer::kUp
-                                                          : KRDirectionPanGestureRecognizer::kDown)
-                                               : (t.x < 0 ? KRDirectionPanGestureRecognizer::kLeft
-                                                          : KRDirectionPanGestureRecognizer::kRight);
-  }
+  const int direction = directionOf(pan);
   const int state = calendarPicker_->currentState();
   const bool began = pan.state() == ui::GestureRecognizerState::Began;
   const bool horizontal = direction == KRDirectionPanGestureRecognizer::kRight ||
@@ -386,22 +380,62 @@ void KRMemoryViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
 bool KRMemoryViewController::shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer& a,
                                                                                 ui::GestureRecognizer& b) {
   if (!calendarPicker_ || calendarPicker_->currentState() != KRCalendarPickerStateMonth) return true;
-  // Over the month grid an upward pull belongs to the fold: the list under it gives way.
+  // Over the month grid the fold's pan and a scroll view's own pan never run together: the fold's direction says
+  // which gives way.
   auto* direction = dynamic_cast<KRDirectionPanGestureRecognizer*>(&a);
   ui::GestureRecognizer* other = &b;
   if (!direction) {
     direction = dynamic_cast<KRDirectionPanGestureRecognizer*>(&b);
     other = &a;
   }
-  if (!direction || !dynamic_cast<ui::PanGestureRecognizer*>(other)) return true;
-  if (direction->direction() == KRDirectionPanGestureRecognizer::kUp ||
-      direction->direction() == KRDirectionPanGestureRecognizer::kDown) {
-    other->setState(ui::GestureRecognizerState::Failed);
+  if (!direction || !isScrollViewPan(*other)) return false;
+  const int fails = monthRuleFails(directionOf(*direction));
+  if (fails & kFailsScrollPan) other->setState(ui::GestureRecognizerState::Failed);
+  if (fails & kFailsFoldPan) direction->setState(ui::GestureRecognizerState::Failed);
+  return false;
+}
+
+int KRMemoryViewController::monthRuleFails(int direction) {
+  switch (direction) {
+    case KRDirectionPanGestureRecognizer::kUp:
+    case KRDirectionPanGestureRecognizer::kRight:
+      return kFailsScrollPan;
+    case KRDirectionPanGestureRecognizer::kLeft:
+      return kFailsFoldPan;
+    case KRDirectionPanGestureRecognizer::kDown:
+      return kFailsScrollPan | kFailsFoldPan;
+    default:
+      return 0;
   }
-  return true;
+}
+
+int KRMemoryViewController::directionOf(KRDirectionPanGestureRecognizer& pan) {
+  // The pan begins before its recogniser settles on this sequence's direction: the travel so far tells it.
+  const auto state = pan.state();
+  if (!pan.firstRecognizer() && pan.direction() != KRDirectionPanGestureRecognizer::kUndecided &&
+      state != ui::GestureRecognizerState::Possible && state != ui::GestureRecognizerState::Began) {
+    return pan.direction();
+  }
+  const ui::Point t = pan.translationInView(nullptr);
+  if (std::abs(t.y) >= std::abs(t.x)) {
+    return t.y < 0 ? KRDirectionPanGestureRecognizer::kUp : KRDirectionPanGestureRecognizer::kDown;
+  }
+  return t.x < 0 ? KRDirectionPanGestureRecognizer::kLeft : KRDirectionPanGestureRecognizer::kRight;
+}
+
+bool KRMemoryViewController::isScrollViewPan(ui::GestureRecognizer& recognizer) {
+  auto* scrollView = dynamic_cast<ui::ScrollView*>(recognizer.view().get());
+  return scrollView && scrollView->panGestureRecognizer().get() == &recognizer;
 }
 
 bool KRMemoryViewController::gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) {
+  // The platform asks a starting pan's peers only after it has begun, and would begin a pan that the month's rule
+  // fails over the other one: such a pan does not begin at all.
+  if (pan_ && calendarPicker_ && calendarPicker_->currentState() == KRCalendarPickerStateMonth) {
+    const int fails = monthRuleFails(directionOf(*pan_));
+    if (&recognizer == pan_.get() && (fails & kFailsFoldPan)) return false;
+    if (isScrollViewPan(recognizer) && (fails & kFailsScrollPan)) return false;
+  }
   for (const auto& t : tables_) {
     if (t->panGestureRecognizer().get() == &recognizer) {
       const ui::Point v = static_cast<ui::PanGestureRecognizer&>(recognizer).velocityInView(nullptr);

@@ -81,6 +81,14 @@ class KRMemoryViewController final : public KRSecondViewController,
   void scrollViewDidScroll(ui::ScrollView& scrollView) override;
   bool shouldRecognizeSimultaneouslyWithGestureRecognizer(ui::GestureRecognizer& a, ui::GestureRecognizer& b) override;
   bool gestureRecognizerShouldBegin(ui::GestureRecognizer& recognizer) override;
+  // The pan's direction in this touch sequence, from its travel while the recogniser has not settled on one.
+  [[nodiscard]] static int directionOf(KRDirectionPanGestureRecognizer& pan);
+  [[nodiscard]] static bool isScrollViewPan(ui::GestureRecognizer& recognizer);
+  // Over the month grid, which of the fold's pan and a scroll view's pan gives way for the fold's direction: up
+  // and right the scroll view's, left the fold's, down both.
+  static constexpr int kFailsScrollPan = 1;
+  static constexpr int kFailsFoldPan = 2;
+  [[nodiscard]] static int monthRuleFails(int direction);
 
   void memoryHeaderViewClicked(KRMemoryHeaderView& header) override;
 

@@ -139,8 +139,7 @@ void KRFullImageViewer::presentFromViewController(const std::shared_ptr<ui::View
 void KRFullImageViewer::dismissViewControllerWithCompletion(std::function<void()> completion) {
   const auto cell = currentCell();
   if (!cell) {
-    if (isViewLoaded()) view()->removeFromSuperview();
-    removeFromParentViewController();
+    removeFromScreen();
     if (sender_) sender_->setAlpha(1);
     if (completion) completion();
     return;
@@ -153,6 +152,12 @@ void KRFullImageViewer::dismissViewControllerWithCompletion(std::function<void()
   cell->setFrame(inWindow);
   view()->addSubview(cell);
   cell->dismissViewControllerWithCompletion(std::move(completion));
+}
+
+void KRFullImageViewer::removeFromScreen() {
+  if (guide_) guide_->removeFromSuperview();
+  if (isViewLoaded()) view()->removeFromSuperview();
+  removeFromParentViewController();
 }
 
 void KRFullImageViewer::reloadData() {

@@ -53,6 +53,8 @@ class KRFullImageViewer final : public KRBaseViewController,
   void presentFromRootViewController();
   void presentFromViewController(const std::shared_ptr<ui::ViewController>& controller);
   void dismissViewControllerWithCompletion(std::function<void()> completion);
+  // The end of every closing: the viewer's view and its guide leave the window, the viewer its parent.
+  void removeFromScreen();
   void reloadData();
   // Settles on the page the table rests on: counter, loading more, the current index.
   void relocateCell();

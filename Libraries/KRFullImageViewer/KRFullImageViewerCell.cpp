@@ -345,10 +345,7 @@ void KRFullImageViewerCell::dismissViewControllerWithCompletion(std::function<vo
         [weakSelf, completion](bool) {
           const auto cell = weakSelf.lock();
           if (cell) {
-            if (const auto viewer = cell->viewController.lock()) {
-              if (viewer->isViewLoaded()) viewer->view()->removeFromSuperview();
-              viewer->removeFromParentViewController();
-            }
+            if (const auto viewer = cell->viewController.lock()) viewer->removeFromScreen();
             if (const auto sender = cell->senderView.lock()) {
               sender->setHidden(false);
               sender->setAlpha(1);

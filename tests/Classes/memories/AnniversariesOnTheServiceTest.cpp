@@ -6,7 +6,11 @@
 
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/layout/KRDrawItemText.h"
 #include "Classes/memories/KRAllMemoryViewController.h"
+#include "Classes/memories/KRFavoriteCell.h"
+
+#include "Platform/Foundation/DateFormatter.h"
 #include "Classes/memories/KRMemoryHeaderView.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
@@ -144,6 +148,46 @@ TEST_F(AnniversariesOnTheServiceTest, ThePartnersChangeShowsInTheOpenMemoriesWhe
   const Shown now = shown(*memories);
   EXPECT_EQ(now.dayList, QStringLiteral("第一次一起看雪"));
   EXPECT_EQ(now.mark, 1);
+}
+
+// Her anniversary changed on his phone: the feed's card credits him and says the description was changed.
+TEST_F(AnniversariesOnTheServiceTest, AnAnniversaryEditedOnThisPhoneShowsInTheFeedAsHisChange) {
+  const QString day = NSDate_Extension::getDateString(fnd::Date::now());
+  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+  partnerSaves(day, QStringLiteral("一起看雪"));
+  const auto memories = openMemories();
+  driver().tap(std::dynamic_pointer_cast<KRMemoryHeaderView>(
+                   memories->memoryViewController()->tableView()->headerViewForSection(0))
+                   ->favoriteButton());
+  settle();
+  const auto editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(feedNav()->topViewController());
+  ASSERT_TRUE(editor);
+  ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  korrintest::KeyboardDriver keyboard(window_);
+  ASSERT_TRUE(keyboard.type(QStringLiteral("了")));
+  driver().tap(feedNav()->navigationBar()->rightViews().front());
+  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+  leave();
+  refresh();
+
+  int row = -1;
+  for (int i = 0; i < static_cast<int>(feed_->models().size()); ++i) {
+    if (row < 0 && feed_->feedAt(i) && feed_->feedAt(i)->content_type().toInt() == 2) row = i;
+  }
+  ASSERT_GE(row, 0) << kinds();
+  QStringList texts;
+  for (const auto& item : feed_->models()[std::size_t(row)]->items()) {
+    if (const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item)) texts << text->text();
+  }
+  const QString shownDay = fnd::DateFormatter(QStringLiteral("yyyy年MM月dd日")).stringFromDate(fnd::Date::now());
+  EXPECT_TRUE(texts.contains(QStringLiteral("修改了%1的描述").arg(shownDay))) << texts.join('|').toStdString();
+  const auto cell = std::dynamic_pointer_cast<KRFavoriteCell>(
+      feed_->cellForRowAtIndexPath(*feed_->tableView(), ui::IndexPath::indexPathForRow(row, 0)));
+  ASSERT_TRUE(cell);
+  ASSERT_TRUE(cell->favorite());
+  EXPECT_EQ(cell->favorite()->desc().toString(), QStringLiteral("一起看雪了"));
+  EXPECT_EQ(fnd::integerValueOf(cell->favorite()->owner_user_id()), couple_.maleId);
+  EXPECT_EQ(cell->favorite()->gender(), 1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
 
+#include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controllers/NavigationController.h"
@@ -201,6 +202,50 @@ TEST_F(MemoryListsTest, TheAlbumOpensAtTheNewestDayUnderTheBarAndEveryColumnOpen
     driver().pan({187, 300}, {187, 600}, 0.3, 10);
     ASSERT_TRUE(waitUntil([&] { return !viewerOnScreen() && !viewer->view()->window(); }));
   }
+
+  // Closed by its note button, the viewer leaves nothing over the window: back from the note, the next photo of
+  // the left column opens as well.
+  const auto windowViews = window()->subviews().size();
+  driver().tap(grid->cellForItemAtIndexPath({3, 0}));
+  advance(1);
+  auto viewer = viewerOnScreen();
+  ASSERT_TRUE(viewer);
+  driver().tap(viewer->controlView()->noteButton());
+  ASSERT_TRUE(waitUntil([&] { return std::dynamic_pointer_cast<KRNoteDetailViewController>(nav->topViewController()) != nullptr; }));
+  advance(1);
+  EXPECT_EQ(window()->subviews().size(), windowViews);
+  (void)nav->popViewControllerAnimated(true);
+  advance(1);
+  ASSERT_EQ(nav->topViewController(), album);
+  window()->layoutIfNeeded();
+  driver().tap(grid->cellForItemAtIndexPath({6, 0}));
+  advance(1);
+  viewer = viewerOnScreen();
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->initialIndex(), 6);
+}
+
+// A fifth column only on the largest phones: a tablet with the same long side keeps four.
+TEST_F(MemoryListsTest, TheAlbumTakesAFifthColumnOnlyOnTheLargestPhones) {
+  struct Case {
+    const char* model;
+    double width, height;
+    int columns;
+  };
+  const std::vector<Case> cases{{"iPhone7,2", 375, 667, 4}, {"iPhone7,1", 414, 736, 5}, {"iPhone8,2", 414, 736, 5},
+                                {"iPad4,1", 414, 736, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    fnd::Device::setModelIdentifier(QString::fromLatin1(c.model));
+    ui::Screen::mainScreen().configure({c.width, c.height}, 2);
+    auto album = std::make_shared<KRAlbumViewController>();
+    mount(album);
+    const auto layout = std::dynamic_pointer_cast<ui::CollectionViewFlowLayout>(album->collectionView()->collectionViewLayout());
+    ASSERT_TRUE(layout);
+    EXPECT_DOUBLE_EQ(layout->itemSize().width, c.width / c.columns - 4);
+    EXPECT_DOUBLE_EQ(layout->sectionInset().left, c.width / c.columns - 8);
+  }
+  ui::Screen::mainScreen().reset();
 }
 
 // ---- the search results

@@ -255,6 +255,41 @@ TEST_F(MemoryPageTest, ADayChosenAfterScrollingALongDayShowsFromItsHeader) {
   EXPECT_EQ(more->state(), KRInfiniteScrollingStateStopped);
 }
 
+// Over the month grid the fold's pan and the list's own pan never run together: pulling up the list gives way,
+// pulling down both give way; over a week row both follow the same pull.
+TEST_F(MemoryPageTest, OverTheMonthTheFoldAndTheListsPanSettleByDirectionOverAWeekBothRun) {
+  for (int i = 0; i < 12; ++i) store(note(i + 1, dayStart(today_) + 100 + i, QStringLiteral("第%1条").arg(i)));
+  open();
+  const auto& fold = page_->panGestureRecognizer();
+  const auto& list = page_->tableView()->panGestureRecognizer();
+  const auto ongoing = [](const std::shared_ptr<ui::PanGestureRecognizer>& r) {
+    return r->state() == ui::GestureRecognizerState::Began || r->state() == ui::GestureRecognizerState::Changed;
+  };
+  const double y = page_->cycleScrollView()->frame().minY() + 150;
+
+  driver().pan({187, y}, {187, y + 150}, 0.3, 10, false);
+  EXPECT_EQ(fold->state(), ui::GestureRecognizerState::Failed);
+  EXPECT_EQ(list->state(), ui::GestureRecognizerState::Failed);
+  driver().touchUp({187, y + 150});
+  settle();
+  EXPECT_EQ(page_->calendarPicker()->currentState(), KRCalendarPickerStateMonth);
+  EXPECT_EQ(page_->tableView()->contentOffset().y, 0);
+
+  driver().pan({187, 560}, {187, 300}, 0.4, 12, false);
+  EXPECT_TRUE(ongoing(fold));
+  EXPECT_FALSE(ongoing(list));
+  driver().touchUp({187, 300});
+  settle();
+  ASSERT_EQ(page_->calendarPicker()->currentState(), KRCalendarPickerStateWeek);
+
+  const double y2 = page_->cycleScrollView()->frame().minY() + 100;
+  driver().pan({187, y2}, {187, y2 + 60}, 0.3, 10, false);
+  EXPECT_TRUE(ongoing(fold));
+  EXPECT_TRUE(ongoing(list));
+  driver().touchUp({187, y2 + 60});
+  settle();
+}
+
 TEST_F(MemoryPageTest, ScreenshotsUnfoldedAndFolded) {
   store(note(1, dayStart(today_) + 100, "一起看海"));
   open();

@@ -1,5 +1,7 @@
 #include "tests/Classes/memories/MemoryFixture.h"
+#include "tests/support/KeyboardDriver.h"
 
+#include "Classes/memories/KRBirthdayViewController.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/memories/KRMemorySearchViewController.h"
@@ -11,6 +13,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 
@@ -76,6 +79,7 @@ TEST_F(MemoryScreensTest, SearchShowsPagesNoResultAndNothingForAnEmptyText) {
   store(note(50, dayStart(20000) + 50, "it's 100% a_b"));
   auto search = std::make_shared<KRMemorySearchViewController>();
   mount(search);
+  EXPECT_EQ(search->searchBar()->tintColor(), ui::Color::blue());
   auto& table = *search->tableView();
   const auto type = [&](const QString& text) {
     search->searchBar()->setText(text);
@@ -95,6 +99,60 @@ TEST_F(MemoryScreensTest, SearchShowsPagesNoResultAndNothingForAnEmptyText) {
   EXPECT_EQ(table.numberOfRowsInSection(0), 1);  // "无结果"
   type(QString());
   EXPECT_EQ(table.numberOfRowsInSection(0), 0);
+}
+
+// Return only closes the keyboard: the text and its results stay, and a tap on the box takes the keyboard again.
+TEST_F(MemoryScreensTest, ReturnInSearchClosesTheKeyboardAndKeepsTheResults) {
+  for (int i = 1; i <= 3; ++i) store(note(i, dayStart(20000) + i, QStringLiteral("see the sea %1").arg(i)));
+  auto search = std::make_shared<KRMemorySearchViewController>();
+  mount(search);
+  const auto& bar = search->searchBar();
+  ASSERT_TRUE(bar->isFirstResponder());
+  korrintest::KeyboardDriver keyboard(window());
+  ASSERT_TRUE(keyboard.type(QStringLiteral("sea")));
+  ASSERT_EQ(search->tableView()->numberOfRowsInSection(0), 3);
+  ASSERT_TRUE(keyboard.pressReturn());
+  advance(0.5);
+  EXPECT_FALSE(bar->isFirstResponder());
+  EXPECT_EQ(bar->text(), QStringLiteral("sea"));
+  EXPECT_EQ(search->tableView()->numberOfRowsInSection(0), 3);
+  driver().tap(bar->searchField());
+  advance(0.5);
+  EXPECT_TRUE(bar->isFirstResponder());
+}
+
+// The hint has its white shadow, the read-only field a clear button while editing and the confirm a bold title.
+TEST_F(MemoryScreensTest, TheBirthdayEditorsHintFieldAndConfirm) {
+  auto editor = KRBirthdayViewController::initWithMeOrOther(false);
+  mount(editor);
+  const std::function<ui::View::Ptr(const ui::View::Ptr&, const std::function<bool(const ui::View::Ptr&)>&)> find =
+      [&](const ui::View::Ptr& root, const std::function<bool(const ui::View::Ptr&)>& is) -> ui::View::Ptr {
+    if (is(root)) return root;
+    for (const auto& sub : root->subviews()) {
+      if (auto found = find(sub, is)) return found;
+    }
+    return nullptr;
+  };
+  const auto hint = std::dynamic_pointer_cast<ui::Label>(find(editor->view(), [](const ui::View::Ptr& v) {
+    const auto l = std::dynamic_pointer_cast<ui::Label>(v);
+    return l && l->text().startsWith(QStringLiteral("设置了对方生日"));
+  }));
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->shadowColor(), std::optional<ui::Color>(ui::Color::white()));
+  EXPECT_EQ(hint->shadowOffset(), ui::Size(0, 1));
+  EXPECT_EQ(hint->backgroundColor(), ui::Color::clear());
+  const auto confirm = std::dynamic_pointer_cast<ui::Button>(find(editor->view(), [](const ui::View::Ptr& v) {
+    const auto b = std::dynamic_pointer_cast<ui::Button>(v);
+    return b && b->titleForState(ui::ControlStateNormal) == QStringLiteral("确认");
+  }));
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->titleLabel()->font(), ui::Font::boldSystemFontOfSize(20));
+  EXPECT_EQ(confirm->tintColor(), ui::Color::white());
+  const auto& field = editor->lovedateField();
+  EXPECT_EQ(field->clearButtonMode(), ui::TextFieldViewMode::WhileEditing);
+  EXPECT_EQ(field->font(), ui::Font::systemFontOfSize(17));
+  EXPECT_EQ(field->backgroundColor(), ui::Color::clear());
+  EXPECT_FALSE(field->isEnabled());
 }
 
 TEST_F(MemoryScreensTest, PullingTheAnniversaryDayReadsItAgain) {

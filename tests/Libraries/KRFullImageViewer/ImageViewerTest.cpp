@@ -273,6 +273,34 @@ TEST_F(ImageViewerTest, TheGuideShowsOnTheFirstOpeningOnly) {
   EXPECT_EQ(viewer->guideView(), nullptr);
 }
 
+// A viewer closed from outside leaves nothing over the window, whether its guide was up or still to come, so the
+// next tap reaches the screen below.
+TEST_F(ImageViewerTest, AViewerClosedFromOutsideTakesItsGuideAlong) {
+  addPages(2);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  const auto windowViews = window()->subviews().size();
+  for (const double openFor : {1.0, 0.0}) {
+    SCOPED_TRACE(openFor);
+    fnd::UserDefaults::standardUserDefaults()->setBool(false, KRFullImageViewer::kGuideShownKey);
+    driver().tap(thumb);
+    advance(openFor);
+    std::shared_ptr<KRFullImageViewer> viewer;
+    for (const auto& child : host->childViewControllers()) {
+      if (!viewer) viewer = std::dynamic_pointer_cast<KRFullImageViewer>(child);
+    }
+    ASSERT_NE(viewer, nullptr);
+    bool closed = false;
+    viewer->dismissViewControllerWithCompletion([&] { closed = true; });
+    advance(1);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(window()->subviews().size(), windowViews);
+    const auto again = open();
+    ASSERT_NE(again, nullptr);
+    again->dismissViewControllerWithCompletion({});
+    advance(1);
+  }
+}
+
 TEST_F(ImageViewerTest, NoteButtonShowsOnlyWhenAskedAndReportsThePage) {
   addPages(2);
   series->noteButton = true;
