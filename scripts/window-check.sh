@@ -418,7 +418,8 @@ step_invitation() {
   [ "$(differ "$before" "$shots/.after-wheel.png")" -gt 50 ] || fail "phone: the mouse wheel did not turn the invitation's minutes"
   keep "$P" invitation-time-turned
   tap_changes "$P" 250 $((667 - 236 + 15)) "the sheet's 确认" 1.5
-  tap "$P" 187 250
+  # The form is back at its top: 地点 is the row under the time.
+  tap "$P" 187 450
   type_text "$P" "cinema"
   keep "$P" invitation-filled
   shot "$Q" "$before"
