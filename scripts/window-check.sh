@@ -202,7 +202,7 @@ tap_changes() {
   tap "$w" "$x" "$y" "$wait"
   shot "$w" "$after"
   n=$(differ "$before" "$after")
-  [ "${n:-0}" -gt 50 ] || fail "${name[$w]}: a tap at ($x, $y) on $what changed nothing"
+  [ "${n:-0}" -gt 50 ] || fail "${checking:-}${name[$w]}: a tap at ($x, $y) on $what changed nothing"
 }
 # Waits (up to $3 s) until the window differs from a screenshot taken before.
 changes_within() {
@@ -219,7 +219,7 @@ changes_within() {
 # Both processes run and both windows answer the pointer: on the main interface the settings tab and the first
 # tab each change the screen.
 both_answer() {
-  local w
+  local w checking="after the step, on the main interface: "
   for w in "$P" "$Q"; do
     xdotool getwindowname "$w" >/dev/null 2>&1 || fail "the ${name[$w]} window is gone"
     tap_changes "$w" $TAB_SETTINGS "the settings tab"
