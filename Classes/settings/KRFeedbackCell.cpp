@@ -80,6 +80,9 @@ void KRFeedbackCell::layoutSubviews() {
   contentView()->bringSubviewToFront(picture_);
   contentView()->bringSubviewToFront(contentLabel_);
   const double w = bounds().width();
+  // The cell's own width, whatever it was made at: grown along with a wider content view, the label ran past the
+  // screen's edge and cut the time.
+  timestampLabel_->setFrame(ui::Rect(0, 12, w, 18));
   if (!picture_->isHidden()) {
     picture_->setFrame(ui::Rect(right_ ? w - 180 : 20, 50, kPictureSide, kPictureSide));
     messageBackgroundView_->setFrame(ui::Rect(right_ ? w - 190 : 10, 30, 180, 190));

@@ -5,6 +5,7 @@
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/widgets/KRNavManager.h"
+#include "Libraries/KRAssetsPicker/KRAssetsGridLayout.h"
 #include "Libraries/KRAssetsPicker/KRAssetsGroupViewController.h"
 #include "Libraries/KRAssetsPicker/KRAssetsSelectedAssetsView.h"
 #include "Libraries/KRAssetsPicker/KRAssetsSupplementaryView.h"
@@ -25,7 +26,7 @@
 namespace {
 
 std::shared_ptr<ui::CollectionViewFlowLayout> gridLayout() {
-  auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
+  auto layout = std::make_shared<KRAssetsGridLayout>();
   layout->setItemSize({KRAssetsViewCell::kSide, KRAssetsViewCell::kSide});
   layout->setSectionInset({9, 0, 0, 0});
   layout->setMinimumInteritemSpacing(2);

@@ -12,6 +12,12 @@ namespace ui {
 
 namespace {
 
+// The back button's text for the title of the screen below: the arrow and the title, or the phone's own word
+// for going back when that screen has no title.
+QString backButtonText(const QString& title) {
+  return QStringLiteral("\u2039 ") + (title.isEmpty() ? QStringLiteral("返回") : title);
+}
+
 // A text or an image in the bar; a tap inside runs its action. The title is one too, without an action.
 class BarItemView final : public View, public DrawsText {
  public:
@@ -56,6 +62,15 @@ class BarItemView final : public View, public DrawsText {
     return DrawnText::inRect(text_, {0, (b.height() - s.height) / 2, b.width(), s.height}, font_, color_,
                              LineBreakMode::TruncatingTail, TextAlignment::Center);
   }
+  // The back button's: the title of the screen below, which it shows when there is room.
+  [[nodiscard]] const QString& fullTitle() const { return fullTitle_; }
+  void setFullTitle(const QString& title) { fullTitle_ = title; }
+  void setText(const QString& text) {
+    if (text != text_) {
+      text_ = text;
+      setNeedsDisplay();
+    }
+  }
   void touchesBegan(const TouchSet&, const Event*) override {}
   void touchesMoved(const TouchSet&, const Event*) override {}
   void touchesCancelled(const TouchSet&, const Event*) override {}
@@ -68,6 +83,7 @@ class BarItemView final : public View, public DrawsText {
 
  private:
   QString text_;
+  QString fullTitle_;
   Font font_;
   Color color_;
   Image::Ptr image_;
@@ -201,19 +217,18 @@ void NavigationBar::reloadItems() {
   }
   const bool hasLeft = !top->leftBarButtonItems().empty();
   if (auto back = backItem(); back && !top->hidesBackButton() && (!hasLeft || top->leftItemsSupplementBackButton())) {
-    QString text = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
-    if (text.isEmpty()) {
-      text = QStringLiteral("Back");
-    }
+    const QString title = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
     std::weak_ptr<View> weak = sharedView();
-    backView_ = std::make_shared<BarItemView>(
-        QStringLiteral("\u2039 ") + text, Font::systemFontOfSize(17), tint_, nullptr, [weak] {
+    auto backView = std::make_shared<BarItemView>(
+        backButtonText(title), Font::systemFontOfSize(17), tint_, nullptr, [weak] {
           if (auto self = std::static_pointer_cast<NavigationBar>(weak.lock()); self && self->backAction_) {
             auto action = self->backAction_;
             action();
           }
         });
-    backView_->sizeToFit();
+    backView->setFullTitle(title);
+    backView->sizeToFit();
+    backView_ = backView;
     addSubview(backView_);
   }
   for (const auto& item : top->leftBarButtonItems()) {
@@ -247,12 +262,42 @@ void NavigationBar::layoutSubviews() {
   backgroundView_->setFrame({0, -20, b.width(), b.height() + 20});
   const double hairline = shadowImage_ ? shadowImage_->size().height : 0.5;
   shadowView_->setFrame({0, b.height(), b.width(), hairline});
-  double left = kMargin;
   const auto place = [&](const View::Ptr& v, double x) {
     const Size s = v->frame().size;
     v->setFrame({x, (b.height() - s.height) / 2, s.width, s.height});
   };
-  if (backView_) {
+  double right = b.width() - kMargin;
+  for (std::size_t i = 0; i < rightViews_.size(); ++i) {
+    const auto& item = rightItems_[i];
+    if (item->systemItem() == BarButtonSystemItem::FixedSpace) {
+      right -= item->width();
+      continue;
+    }
+    right -= rightViews_[i]->frame().width();
+    place(rightViews_[i], right);
+    right -= kMargin;
+  }
+  double leftItems = 0;
+  for (std::size_t i = 0; i < leftViews_.size(); ++i) {
+    leftItems += leftItems_[i]->systemItem() == BarButtonSystemItem::FixedSpace ? leftItems_[i]->width()
+                                                                                : leftViews_[i]->frame().width() + kMargin;
+  }
+  double left = kMargin;
+  if (auto* back = static_cast<BarItemView*>(backView_.get())) {
+    // The previous screen's title as long as it stays clear of this screen's title and items; else the
+    // system's word, else the arrow alone.
+    const double titleWidth = titleView_ ? titleView_->frame().width() : 0;
+    const double room = std::min((b.width() - titleWidth) / 2, right) - kMargin - left - leftItems;
+    const QString full = backButtonText(back->fullTitle());
+    const QString word = backButtonText({});
+    QString text = QStringLiteral("\u2039");
+    if (StringDrawing::sizeWithFont(full, Font::systemFontOfSize(17)).width <= room) {
+      text = full;
+    } else if (StringDrawing::sizeWithFont(word, Font::systemFontOfSize(17)).width <= room) {
+      text = word;
+    }
+    back->setText(text);
+    back->sizeToFit();
     place(backView_, left);
     left += backView_->frame().width() + kMargin;
   }
@@ -264,17 +309,6 @@ void NavigationBar::layoutSubviews() {
     }
     place(leftViews_[i], left);
     left += leftViews_[i]->frame().width() + kMargin;
-  }
-  double right = b.width() - kMargin;
-  for (std::size_t i = 0; i < rightViews_.size(); ++i) {
-    const auto& item = rightItems_[i];
-    if (item->systemItem() == BarButtonSystemItem::FixedSpace) {
-      right -= item->width();
-      continue;
-    }
-    right -= rightViews_[i]->frame().width();
-    place(rightViews_[i], right);
-    right -= kMargin;
   }
   if (titleView_) {
     // Centred on the bar, pushed aside only as far as the items need.

@@ -96,6 +96,8 @@ void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
     return;
   }
   if (ongoing(state())) {
+    // The lift counts: a finger that stood still before it lifted leaves no speed.
+    addSample();
     setState(GestureRecognizerState::Ended);
   } else if (state() == GestureRecognizerState::Possible) {
     setState(GestureRecognizerState::Failed);

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
+#include "Platform/UI/Gestures/WheelTarget.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
@@ -127,6 +128,24 @@ void TouchDelivery::touchCancelled(int finger) {
   if (fingers_.empty()) {
     purge();
   }
+}
+
+bool TouchDelivery::scrollWheel(const Point& windowPoint, const Point& delta) {
+  auto window = window_.lock();
+  if (!window) {
+    return false;
+  }
+  auto view = window->hitTest(windowPoint, nullptr);
+  if (view && Animator::shared().blocksInteraction(*view)) {
+    return false;
+  }
+  for (auto v = view; v; v = v->superview()) {
+    auto* target = dynamic_cast<WheelTarget*>(v.get());
+    if (target && v->isUserInteractionEnabled() && target->scrollWheel(v->convertPointFromView(windowPoint, nullptr), delta)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void TouchDelivery::dispatch(TouchPhase phase, const std::shared_ptr<Touch>& changed) {

@@ -30,6 +30,9 @@ class TouchDelivery final {
   void touchMoved(int finger, const Point& windowPoint);
   void touchEnded(int finger, const Point& windowPoint);
   void touchCancelled(int finger);
+  // The mouse wheel over a window point: the view there and then the views below it in the tree are offered it
+  // (a WheelTarget) until one uses it; false when none did.
+  bool scrollWheel(const Point& windowPoint, const Point& delta);
   [[nodiscard]] bool isFingerDown(int finger) const { return fingers_.count(finger) != 0; }
 
   explicit TouchDelivery(std::weak_ptr<Window> window) : window_(std::move(window)) {}

@@ -78,6 +78,40 @@ class DatePicker::Wheels final : public PickerViewDataSource, public PickerViewD
     }
     return 0;
   }
+  // A finger turned a wheel: the date takes the row (a day past the new month's end falls back to its last).
+  void didSelectRow(PickerView&, int row, int component) override {
+    const auto k = kinds();
+    if (component < 0 || component >= static_cast<int>(k.size())) {
+      return;
+    }
+    const auto cal = fnd::Calendar::current();
+    if (k[static_cast<std::size_t>(component)] == 6) {
+      owner_.spinToDate(owner_.date_.dateByAddingTimeInterval((row - 5000) * 86400.0));
+      return;
+    }
+    auto c = cal.components(owner_.date_);
+    switch (k[static_cast<std::size_t>(component)]) {
+      case 1:
+        c.year = row;
+        break;
+      case 2:
+        c.month = row + 1;
+        break;
+      case 3:
+        c.day = row + 1;
+        break;
+      case 4:
+        c.hour = row;
+        break;
+      case 5:
+        c.minute = row * std::max(1, owner_.minuteInterval_);
+        break;
+    }
+    fnd::DateComponents first = c;
+    first.day = 1;
+    c.day = std::clamp(c.day, 1, cal.numberOfDaysInMonth(cal.dateFromComponents(first)));
+    owner_.spinToDate(cal.dateFromComponents(c));
+  }
   void select(PickerView& picker) {
     const auto c = fnd::Calendar::current().components(owner_.date_);
     const auto k = kinds();

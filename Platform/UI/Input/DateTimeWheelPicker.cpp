@@ -40,6 +40,8 @@ class DateTimeWheelPicker::Wheels final : public PickerViewDataSource, public Pi
     }
     return padded(component == 1 || component == 2 ? row + 1 : row, 2);
   }
+  // A finger turned a wheel of the picker.
+  void didSelectRow(PickerView&, int row, int component) override { owner_.spinComponentToRow(component, row); }
 
  private:
   DateTimeWheelPicker& owner_;

@@ -1,10 +1,25 @@
 #include "Platform/UI/Input/PickerView.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Gestures/PanGestureRecognizer.h"
+#include "Platform/UI/Gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
+
+namespace {
+
+// A lifted wheel runs on as far as a scroll view's fling would (its normal deceleration).
+constexpr double kFlingReach = 0.998 / (1 - 0.998) / 1000;
+constexpr double kGlideDuration = 0.25;
+constexpr double kLongestGlide = 1.0;
+
+double easeOut(double t) { return 1 - std::pow(1 - t, 3); }
+
+}  // namespace
 
 PickerView::PickerView(const Rect& frame)
     : View(Rect(frame.origin, Size(frame.width(), frame.height() > 0 ? frame.height() : DefaultHeight))) {
@@ -37,6 +52,11 @@ void PickerView::load() {
   const int n = ds ? std::max(0, ds->numberOfComponentsInPickerView(*this)) : 0;
   rows_.assign(static_cast<std::size_t>(n), 0);
   selected_.resize(static_cast<std::size_t>(n), 0);
+  glides_.resize(static_cast<std::size_t>(n));
+  wheelRest_.resize(static_cast<std::size_t>(n), 0);
+  if (spinning_ >= n) {
+    spinning_ = -1;
+  }
   for (int c = 0; c < n; ++c) {
     rows_[static_cast<std::size_t>(c)] = std::max(0, ds->numberOfRowsInComponent(*this, c));
     auto& sel = selected_[static_cast<std::size_t>(c)];
@@ -152,9 +172,11 @@ std::vector<DrawnText> PickerView::rowTitles(bool wholeRowsOnly) {
   for (int c = 0; c < static_cast<int>(rows_.size()); ++c) {
     const Rect area = rectForComponent(c);
     const double rh = rowSizeForComponentHeight(c);
-    const int sel = selected_[static_cast<std::size_t>(c)];
-    const double middle = b.midY() - rh / 2;
-    const int reach = static_cast<int>(b.height() / rh / 2) + 1;
+    const double shift = wheelShift(c);
+    // The row drawn nearest the band takes the selected look while the wheel turns.
+    const int sel = selected_[static_cast<std::size_t>(c)] + static_cast<int>(std::lround(shift / rh));
+    const double middle = b.midY() - rh / 2 - (shift - (sel - selected_[static_cast<std::size_t>(c)]) * rh);
+    const int reach = static_cast<int>(b.height() / rh / 2) + 2;
     for (int r = std::max(0, sel - reach); r < std::min(rows_[static_cast<std::size_t>(c)], sel + reach + 1); ++r) {
       const double top = middle + (r - sel) * rh;
       if (wholeRowsOnly && (top < b.minY() || top + rh > b.maxY())) {
@@ -171,6 +193,182 @@ std::vector<DrawnText> PickerView::rowTitles(bool wholeRowsOnly) {
 }
 
 std::vector<DrawnText> PickerView::drawnTexts() { return rowTitles(true); }
+
+int PickerView::componentAtPoint(const Point& point) {
+  const int n = numberOfComponents();
+  for (int c = 0; c < n; ++c) {
+    const Rect r = rectForComponent(c);
+    if (point.x >= r.minX() && point.x < r.maxX()) {
+      return c;
+    }
+  }
+  return -1;
+}
+
+double PickerView::glideShift(int component) const {
+  if (component < 0 || component >= static_cast<int>(glides_.size())) {
+    return 0;
+  }
+  const Glide& g = glides_[static_cast<std::size_t>(component)];
+  if (g.from == 0 || g.duration <= 0) {
+    return 0;
+  }
+  const double t = (fnd::Clock::now() - g.start) / g.duration;
+  return t >= 1 ? 0 : g.from * (1 - easeOut(std::max(0.0, t)));
+}
+
+double PickerView::wheelShift(int component) {
+  load();
+  return component == spinning_ ? dragShift_ : glideShift(component);
+}
+
+const std::shared_ptr<PanGestureRecognizer>& PickerView::panGestureRecognizer() {
+  if (!pan_) {
+    std::weak_ptr<View> weak = sharedView();
+    pan_ = std::make_shared<PanGestureRecognizer>([weak](GestureRecognizer& recognizer) {
+      if (auto self = std::static_pointer_cast<PickerView>(weak.lock())) {
+        self->panned(static_cast<PanGestureRecognizer&>(recognizer));
+      }
+    });
+    pan_->setMaximumNumberOfTouches(1);
+    addGestureRecognizer(pan_);
+  }
+  return pan_;
+}
+
+const std::shared_ptr<TapGestureRecognizer>& PickerView::tapGestureRecognizer() {
+  if (!tap_) {
+    std::weak_ptr<View> weak = sharedView();
+    tap_ = std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& recognizer) {
+      if (auto self = std::static_pointer_cast<PickerView>(weak.lock())) {
+        self->tapped(recognizer);
+      }
+    });
+    addGestureRecognizer(tap_);
+  }
+  return tap_;
+}
+
+void PickerView::didMoveToWindow() {
+  if (window()) {
+    (void)panGestureRecognizer();
+    (void)tapGestureRecognizer();
+  }
+}
+
+void PickerView::turnTo(int component, int row, double shownShift, double duration) {
+  const auto c = static_cast<std::size_t>(component);
+  const int before = selected_[c];
+  spinToRow(row, component);
+  // The delegate may have moved the wheel again (a date kept within its limits) or reloaded it.
+  if (component >= static_cast<int>(glides_.size())) {
+    return;
+  }
+  const int now = selected_[c];
+  const double rh = rowSizeForComponentHeight(component);
+  glides_[c] = {shownShift - (now - before) * rh, fnd::Clock::now(), duration};
+  setNeedsDisplay();
+}
+
+void PickerView::panned(PanGestureRecognizer& pan) {
+  switch (pan.state()) {
+    case GestureRecognizerState::Began: {
+      const Point start = convertPointFromView(pan.locationInView(nullptr) - pan.translationInView(nullptr), nullptr);
+      const int c = componentAtPoint(start);
+      if (c < 0 || numberOfRowsInComponent(c) == 0) {
+        spinning_ = -1;
+        return;
+      }
+      // A wheel caught while it glides goes on from where it shows.
+      spinning_ = c;
+      const double carried = glideShift(c);
+      glides_[static_cast<std::size_t>(c)] = {};
+      pan.setTranslation(pan.translationInView(this) - Point{0, carried}, this);
+      [[fallthrough]];
+    }
+    case GestureRecognizerState::Changed: {
+      if (spinning_ < 0) {
+        return;
+      }
+      // The rows follow the finger, no further than the first and the last row.
+      const auto c = static_cast<std::size_t>(spinning_);
+      const double rh = rowSizeForComponentHeight(spinning_);
+      const double lo = -selected_[c] * rh;
+      const double hi = (rows_[c] - 1 - selected_[c]) * rh;
+      dragShift_ = std::clamp(-pan.translationInView(this).y, lo, hi);
+      setNeedsDisplay();
+      break;
+    }
+    case GestureRecognizerState::Ended:
+    case GestureRecognizerState::Cancelled:
+    case GestureRecognizerState::Failed: {
+      if (spinning_ < 0) {
+        return;
+      }
+      const int c = spinning_;
+      spinning_ = -1;
+      const double rh = rowSizeForComponentHeight(c);
+      const double speed = pan.state() == GestureRecognizerState::Ended ? -pan.velocityInView(this).y : 0;
+      const double reach = dragShift_ + speed * kFlingReach;
+      const int sel = selected_[static_cast<std::size_t>(c)];
+      const int row = std::clamp(sel + static_cast<int>(std::lround(reach / rh)), 0, rows_[static_cast<std::size_t>(c)] - 1);
+      const double distance = std::abs((row - sel) * rh - dragShift_);
+      turnTo(c, row, dragShift_, std::clamp(distance / 400, kGlideDuration, kLongestGlide));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void PickerView::tapped(GestureRecognizer& tap) {
+  if (tap.state() != GestureRecognizerState::Ended || spinning_ >= 0) {
+    return;
+  }
+  const Point p = tap.locationInView(this);
+  const int c = componentAtPoint(p);
+  if (c < 0 || numberOfRowsInComponent(c) == 0) {
+    return;
+  }
+  const double rh = rowSizeForComponentHeight(c);
+  const double shift = glideShift(c);
+  const int steps = static_cast<int>(std::lround((p.y - bounds().midY() + shift) / rh));
+  const int row = std::clamp(selected_[static_cast<std::size_t>(c)] + steps, 0, rows_[static_cast<std::size_t>(c)] - 1);
+  if (row != selected_[static_cast<std::size_t>(c)]) {
+    turnTo(c, row, shift, kGlideDuration);
+  }
+}
+
+bool PickerView::scrollWheel(const Point& location, const Point& delta) {
+  const int c = componentAtPoint(location);
+  if (c < 0 || numberOfRowsInComponent(c) == 0 || spinning_ >= 0) {
+    return c >= 0;
+  }
+  const auto i = static_cast<std::size_t>(c);
+  // A row a notch, whatever the row height.
+  wheelRest_[i] += delta.y;
+  const int steps = static_cast<int>(wheelRest_[i] / kNotch);
+  if (steps == 0) {
+    return true;
+  }
+  wheelRest_[i] -= steps * kNotch;
+  const int row = std::clamp(selected_[i] + steps, 0, rows_[i] - 1);
+  if (row != selected_[i]) {
+    turnTo(c, row, glideShift(c), kGlideDuration);
+  }
+  return true;
+}
+
+void PickerView::willDraw() {
+  for (int c = 0; c < static_cast<int>(glides_.size()); ++c) {
+    if (glides_[static_cast<std::size_t>(c)].from != 0) {
+      if (glideShift(c) == 0) {
+        glides_[static_cast<std::size_t>(c)] = {};
+      }
+      setNeedsDisplay();
+    }
+  }
+}
 
 void PickerView::drawRect(const Rect&) {
   auto* ctx = DrawingContext::current();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/Gestures/WheelTarget.h"
 #include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/View.h"
@@ -10,7 +11,10 @@
 
 namespace ui {
 
+class GestureRecognizer;
+class PanGestureRecognizer;
 class PickerView;
+class TapGestureRecognizer;
 
 class PickerViewDataSource {
  public:
@@ -31,8 +35,11 @@ class PickerViewDelegate {
 };
 
 // Side-by-side wheels of rows, each with one selected row in the middle band. Changing a wheel by hand
-// (spinning it) tells the delegate; selecting by code does not.
-class PickerView : public View, public DrawsText {
+// (spinning it) tells the delegate; selecting by code does not. Fingers spin the wheel under them: a drag
+// carries its rows and, when lifted, rests on the row nearest where its speed would have taken it; a tap on a
+// row above or below the band turns that row into it; the mouse wheel turns a row a notch. Each hand-made turn
+// glides into place on the clock and tells the delegate at once.
+class PickerView : public View, public DrawsText, public WheelTarget {
  public:
   using Ptr = std::shared_ptr<PickerView>;
 
@@ -61,14 +68,38 @@ class PickerView : public View, public DrawsText {
   void spinToRow(int row, int component);
   // The rectangle a component takes, in the picker's coordinates.
   [[nodiscard]] Rect rectForComponent(int component);
+  // The component whose rectangle holds the x of a point of the picker; -1 outside them all.
+  [[nodiscard]] int componentAtPoint(const Point& point);
+  // How far a wheel is drawn from its selected row (points; positive shows the rows after it): a drag in
+  // progress or a turn still gliding in.
+  [[nodiscard]] double wheelShift(int component);
+  [[nodiscard]] bool isSpinning() const { return spinning_ >= 0; }
 
+  // The recognisers that take the fingers; they join the picker when it enters a window (or on first ask).
+  [[nodiscard]] const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer();
+  [[nodiscard]] const std::shared_ptr<TapGestureRecognizer>& tapGestureRecognizer();
+  void didMoveToWindow() override;
+  bool scrollWheel(const Point& location, const Point& delta) override;
+
+  void willDraw() override;
   void drawRect(const Rect& rect) override;
   // The rows that show whole; those the wheel turns past its edges are cut as a scrolled list's are.
   [[nodiscard]] std::vector<DrawnText> drawnTexts() override;
 
  private:
+  struct Glide {
+    double from = 0;
+    double start = 0;
+    double duration = 0;
+  };
   void load();
   [[nodiscard]] std::vector<DrawnText> rowTitles(bool wholeRowsOnly);
+  void panned(PanGestureRecognizer& pan);
+  void tapped(GestureRecognizer& tap);
+  // A hand-made turn to a row, drawn from `shownShift` (where the wheel shows now, from its selected row)
+  // gliding into the band.
+  void turnTo(int component, int row, double shownShift, double duration);
+  [[nodiscard]] double glideShift(int component) const;
 
   std::weak_ptr<PickerViewDataSource> dataSource_;
   std::weak_ptr<PickerViewDelegate> delegate_;
@@ -77,6 +108,14 @@ class PickerView : public View, public DrawsText {
   bool loaded_ = false;
   std::vector<int> rows_;
   std::vector<int> selected_;
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  std::shared_ptr<TapGestureRecognizer> tap_;
+  // The component a finger is dragging, -1 none, and how far it has carried the rows.
+  int spinning_ = -1;
+  double dragShift_ = 0;
+  std::vector<Glide> glides_;
+  // Wheel movement short of a row, per component.
+  std::vector<double> wheelRest_;
 };
 
 }  // namespace ui

@@ -3,12 +3,14 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Input/TextInput.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
+#include "Platform/UI/Gestures/WheelTarget.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace ui {
@@ -41,6 +43,15 @@ class DesktopRunner::Surface final : public QWidget {
   void mousePressEvent(QMouseEvent* e) override { send(e, 0); }
   void mouseMoveEvent(QMouseEvent* e) override { send(e, 1); }
   void mouseReleaseEvent(QMouseEvent* e) override { send(e, 2); }
+  void wheelEvent(QWheelEvent* e) override {
+    const Point p{e->position().x() / zoom_, e->position().y() / zoom_};
+    const QPointF pixels = e->pixelDelta().isNull() ? QPointF() : QPointF(e->pixelDelta()) / zoom_;
+    if (!DesktopRunner::sendWheel(window_.lock(), p, e->angleDelta(), pixels)) {
+      e->ignore();
+      return;
+    }
+    update();
+  }
   void keyPressEvent(QKeyEvent* e) override {
     if (!DesktopRunner::sendKey(window_.lock(), e->key(), e->text())) {
       QWidget::keyPressEvent(e);
@@ -87,6 +98,17 @@ bool DesktopRunner::sendKey(const std::shared_ptr<Window>& window, int key, cons
   }
   auto* input = dynamic_cast<TextInput*>(window->firstResponder().get());
   return input && input->handleKey(key, text);
+}
+
+bool DesktopRunner::sendWheel(const std::shared_ptr<Window>& window, const Point& windowPoint,
+                              const QPoint& angleDelta, const QPointF& pixelDelta) {
+  if (!window) {
+    return false;
+  }
+  const Point delta = pixelDelta.isNull()
+                          ? Point{-angleDelta.x() / 120.0 * WheelTarget::kNotch, -angleDelta.y() / 120.0 * WheelTarget::kNotch}
+                          : Point{-pixelDelta.x(), -pixelDelta.y()};
+  return TouchDelivery::forWindow(window).scrollWheel(windowPoint, delta);
 }
 
 bool DesktopRunner::displayAvailable() {

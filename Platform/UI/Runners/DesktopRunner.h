@@ -3,6 +3,8 @@
 #include "Platform/UI/Views/Window.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QPointF>
 #include <QString>
 
 #include <memory>
@@ -13,8 +15,8 @@ namespace ui {
 
 // Shows a window's tree in a desktop window at the phone's size (points times a zoom), repainting about
 // sixty times a second while it is open, and turns the mouse into a finger: press, drag and release become
-// touches at the matching window points, and key presses go to the first responder's text input. Used when a
-// display exists.
+// touches at the matching window points, the wheel goes to the views under the pointer, and key presses go to
+// the first responder's text input. Used when a display exists.
 class DesktopRunner final {
  public:
   explicit DesktopRunner(std::shared_ptr<Window> window, double zoom = 1.0);
@@ -31,6 +33,11 @@ class DesktopRunner final {
   // Where the desktop window's key presses go: the window's first responder, when it takes text. Qt key code
   // and the key's text; returns whether the key was used.
   static bool sendKey(const std::shared_ptr<Window>& window, int key, const QString& text);
+  // Where the desktop window's mouse wheel goes: the views under a window point (TouchDelivery::scrollWheel).
+  // Qt's angle delta (eighths of a degree, 120 a notch, positive away from the user) or, from a touchpad,
+  // its pixel delta in points; returns whether a view used it.
+  static bool sendWheel(const std::shared_ptr<Window>& window, const Point& windowPoint, const QPoint& angleDelta,
+                        const QPointF& pixelDelta);
 
  private:
   class Surface;

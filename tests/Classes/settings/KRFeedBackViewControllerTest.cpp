@@ -135,6 +135,12 @@ TEST_F(FeedbackPageTest, PostsShowAfterTheNextFetchWithRepliesOnTheLeft) {
   EXPECT_FALSE(row(page, 1)->isRight());
   EXPECT_TRUE(row(page, 1)->needDrawLine());
   EXPECT_FALSE(row(page, 1)->timestampLabel()->text().isEmpty());
+  // The time is centred on the screen, whole.
+  window()->layoutIfNeeded();
+  const auto& stamp = row(page, 1)->timestampLabel();
+  const ui::Rect shown = stamp->convertRectToView(stamp->bounds(), nullptr);
+  EXPECT_EQ(shown.minX(), 0);
+  EXPECT_EQ(shown.maxX(), window()->bounds().width());
   // A link to another host reads as text.
   EXPECT_TRUE(row(page, 2)->picture()->isHidden());
   EXPECT_EQ(row(page, 2)->contentLabel()->text(), QStringLiteral("http://elsewhere.example/a.jpg"));

@@ -108,4 +108,25 @@ TEST_F(KRPickerViewTest, ScreenshotShowsSkinColouredBarAndRedConfirm) {
   EXPECT_EQ(px(4, 420), QColor(Qt::white));                          // above the sheet
 }
 
+// The sheet's wheels turn under a finger: a drag on the minute wheel and a tap on a row of the plain picker
+// reach the value the screen reads at confirm.
+TEST_F(KRPickerViewTest, AFingerTurnsTheSheetsWheels) {
+  auto s = sheet(KRPickerView::StyleDateTime);
+  s->setValue(minute(2001, 5, 31, 8, 30));
+  window()->layoutIfNeeded();
+  // The wheel's band is in the middle of the 212 points under the bar; the minute is the last of five wheels.
+  const double band = 431 + 30 + 106;
+  driver().pan({337, band}, {337, band - 96}, 1.0, 20, false);
+  advance(0.2);
+  driver().touchUp({337, band - 96});
+  EXPECT_EQ(s->pickerViewDateVaule(), minute(2001, 5, 31, 8, 33));
+
+  auto plain = sheet(KRPickerView::StylePlain);
+  window()->layoutIfNeeded();
+  advance(1);
+  driver().tapAt({187, band + 32});
+  ASSERT_TRUE(std::holds_alternative<int>(plain->pickerValue()));
+  EXPECT_EQ(std::get<int>(plain->pickerValue()), 1);
+}
+
 }  // namespace

@@ -465,4 +465,31 @@ TEST_F(AlbumPickerTest, ScreenshotShowsThumbnailsTheSelectionVeilAndTheStrip) {
   EXPECT_EQ(rgb({bar.midX(), bar.midY()}).rgb() & 0xFFFFFFu, 0xFFFFFFu);
 }
 
+// However many pictures there are, every one sits in one of the columns of a full line: a short line neither
+// spreads over the width nor centres a lone picture.
+TEST_F(AlbumPickerTest, AShortLineKeepsToTheGridsColumns) {
+  savePhoto(QColor(200, 0, 0));
+  savePhoto(QColor(0, 0, 200));
+  for (int i = 0; i < 3; ++i) savePhoto(QColor(0, 200, 0));
+  present(KRAssetList{});
+  // The camera and five pictures: a full line of four, then two.
+  ASSERT_EQ(grid()->collectionView()->numberOfItemsInSection(0), 6);
+  const auto frame = [&](int item) { return cell(item)->frame(); };
+  EXPECT_EQ(frame(0).minX(), 0);
+  EXPECT_EQ(frame(3).maxX(), grid()->collectionView()->bounds().width()) << "a full line spreads over the width";
+  EXPECT_EQ(frame(4).minX(), frame(0).minX());
+  EXPECT_EQ(frame(5).minX(), frame(1).minX());
+  EXPECT_GT(frame(4).minY(), frame(0).maxY());
+  EXPECT_EQ(frame(5).minY(), frame(4).minY());
+
+  // On screen: the oldest picture (red) in the second column, the one after it (blue) under the camera.
+  const QImage shot = driver().screenshot(tempPath("album-grid.png"));
+  const auto rgb = [&](const ui::View::Ptr& v, double dx) {
+    const ui::Rect r = v->convertRectToView(v->bounds(), nullptr);
+    return QColor(shot.pixel(static_cast<int>((r.minX() + dx) * 2), static_cast<int>((r.maxY() - 10) * 2)));
+  };
+  EXPECT_GT(rgb(cell(5), 10).red(), 150) << "the oldest picture in the second column";
+  EXPECT_GT(rgb(cell(4), 10).blue(), 150) << "the one before it in the first";
+}
+
 }  // namespace

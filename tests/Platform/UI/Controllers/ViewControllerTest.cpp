@@ -4,6 +4,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Views/StatusBar.h"
 #include "Platform/UI/Controllers/TabBarController.h"
+#include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 
 #include <QStringList>
@@ -280,6 +281,46 @@ TEST_F(ViewControllerTest, NavigationBarShowsTitleItemsAndBackButton) {
   nav->setNavigationBarHidden(false);
   EXPECT_FALSE(bar->isHidden());
   EXPECT_EQ(bar->frame().origin.y, 20);
+}
+
+// The back button names the screen below as long as that leaves this screen's title and items clear; else it
+// says the phone's "返回", else it is the arrow alone. It never runs under the title.
+TEST_F(ViewControllerTest, TheBackButtonNamesTheScreenBelowWhileThereIsRoom) {
+  const QString longTree = QStringLiteral("一棵很长很长很长的树的名字长到放不下");
+  struct Case {
+    QString below;
+    QString title;
+    int rightItems;
+    QString shown;
+  };
+  const std::vector<Case> cases{
+      {"Home", "Detail", 0, QStringLiteral("\u2039 Home")},
+      {"", "Detail", 0, QStringLiteral("\u2039 返回")},
+      {longTree, QStringLiteral("树"), 2, QStringLiteral("\u2039 返回")},
+      {longTree, QStringLiteral("一个长到几乎占满整条导航栏的标题呀"), 2, QStringLiteral("\u2039")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.below.toStdString() + " / " + c.title.toStdString());
+    auto below = screen("below");
+    below->navigationItem()->setTitle(c.below);
+    auto nav = NavigationController::withRootViewController(below);
+    window()->setRootViewController(nav);
+    auto top = screen("top");
+    top->navigationItem()->setTitle(c.title);
+    std::vector<BarButtonItem::Ptr> items;
+    for (int i = 0; i < c.rightItems; ++i) items.push_back(BarButtonItem::withTitle("⋯", BarButtonItemStyle::Plain));
+    top->navigationItem()->setRightBarButtonItems(items);
+    nav->pushViewController(top, false);
+    window()->layoutIfNeeded();
+    const auto bar = nav->navigationBar();
+    ASSERT_NE(bar->backButtonView(), nullptr);
+    auto* drawn = dynamic_cast<DrawsText*>(bar->backButtonView().get());
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(drawn->drawnTexts().size(), 1u);
+    EXPECT_EQ(drawn->drawnTexts().front().layout.text().string(), c.shown);
+    EXPECT_LE(bar->backButtonView()->frame().maxX(), bar->titleView()->frame().minX());
+    driver().expectNoCutText();
+  }
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ TEST_F(TouchScrollingTest, AFingerDragsFlicksAndTapsATable) {
   EXPECT_NEAR(table->contentOffset().y, 200, 1e-6);
   driver().runUntil([&] { return !table->isDecelerating(); });
 
+  // A finger that stands still before it lifts leaves the content where it put it.
+  table->setContentOffset({0, 0});
+  driver().pan({100, 500}, {100, 300}, 0.5, 20, false);
+  advance(0.3);
+  driver().touchUp({100, 300});
+  EXPECT_FALSE(table->isDecelerating());
+  EXPECT_NEAR(table->contentOffset().y, 200, 1e-6);
+
   // A quick flick keeps going after the finger lifts and comes to rest later.
   log->calls.clear();
   const double before = table->contentOffset().y;

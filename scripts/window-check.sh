@@ -1,0 +1,461 @@
+#!/usr/bin/env bash
+# Drives both phones of a windowed run by pointer and keys, the way a person would, and checks after every step
+# that both windows still answer the pointer. It starts its own X server on a free display, runs
+# `scripts/run.sh --partner` there, and goes through: the sign-in of both phones, the chat (a message each way),
+# a note with three pictures through the drafts box, 生成点滴 in the chat, an anniversary added and seen again on
+# both phones, a date invitation at a time chosen by turning the wheel with the pointer, and a web page and back.
+# Screenshots of every step land in the shots folder. It stops at the first failure with a message naming the
+# step and exits non-zero. Not part of CI: it needs a display server and a few minutes.
+#
+#   bash scripts/window-check.sh [--build DIR] [--shots DIR] [--only STEP ...]
+#
+#   --build DIR   run the programs of an already configured build folder (run.sh --build), e.g. build/asan-ubsan
+#   --shots DIR   where the screenshots and logs go (default: a new folder under /tmp)
+#   --only STEP   run only these steps after the sign-in (repeatable): chat note droplets anniversary
+#                 invitation web
+#   --hold        leave both phones running on the display after the steps (or the failure) until Ctrl-C
+#
+# Points are the phone's: the window shows its 375 x 667-point screen (ui::Screen::defaultSize) at the desktop
+# runner's zoom, so every place below is a point of the phone's fixed layout scaled by the window's geometry.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build=""
+shots=""
+only=()
+hold=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) [ $# -ge 2 ] || { echo "window-check: --build needs a build folder" >&2; exit 2; }; build=$2; shift ;;
+    --shots) [ $# -ge 2 ] || { echo "window-check: --shots needs a folder" >&2; exit 2; }; shots=$2; shift ;;
+    --only) [ $# -ge 2 ] || { echo "window-check: --only needs a step" >&2; exit 2; }; only+=("$2"); shift ;;
+    --hold) hold=1 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "window-check: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+# ---------------------------------------------------------------------------------------------------- set-up
+
+fail() {
+  echo "window-check: FAILED in ${step:-set-up}: $*" >&2
+  echo "window-check: screenshots and logs in $shots" >&2
+  hold_on
+  exit 1
+}
+
+missing=()
+command -v Xvfb >/dev/null || missing+=(xvfb)
+command -v xdotool >/dev/null || missing+=(xdotool)
+command -v import >/dev/null && command -v compare >/dev/null || missing+=(imagemagick)
+command -v xdpyinfo >/dev/null || missing+=(x11-utils)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null || fail "could not install ${missing[*]}"
+fi
+
+[ -n "$shots" ] || shots=$(mktemp -d /tmp/window-check.XXXXXX)
+mkdir -p "$shots"
+shots=$(cd "$shots" && pwd)
+folder="$shots/run"
+
+display=""
+for n in $(seq 90 199); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || fail "no free X display between :90 and :199"
+export DISPLAY=":$display"
+
+xvfb_pid=""
+run_pid=""
+sleeper=""
+# With --hold: the phones stay until Ctrl-C, which ends the run as any exit does.
+hold_on() {
+  [ "$hold" = 1 ] && [ -n "$run_pid" ] || return 0
+  echo "window-check: the phones stay on DISPLAY=$DISPLAY until Ctrl-C"
+  sleep infinity &
+  sleeper=$!
+  wait "$sleeper"
+}
+cleanup() {
+  trap - EXIT INT TERM
+  [ -n "$sleeper" ] && kill "$sleeper" 2>/dev/null
+  # run.sh stops its services and both phones when told to.
+  if [ -n "$run_pid" ]; then
+    kill -TERM -- "-$run_pid" 2>/dev/null || kill -TERM "$run_pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+Xvfb "$DISPLAY" -screen 0 1700x1450x24 -nolisten tcp >"$shots/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY did not start (see $shots/xvfb.log)"
+
+run_args=(--partner --folder "$folder")
+[ -n "$build" ] && run_args+=(--build "$build")
+setsid bash scripts/run.sh "${run_args[@]}" >"$shots/run.log" 2>&1 &
+run_pid=$!
+echo "window-check: display $DISPLAY, run.sh ${run_args[*]} (log: $shots/run.log)"
+
+# Building may take a while the first time.
+for _ in $(seq 1 3600); do
+  grep -q '^Started the application (partner-phone' "$shots/run.log" 2>/dev/null && break
+  kill -0 "$run_pid" 2>/dev/null || fail "run.sh ended early: $(tail -n 3 "$shots/run.log")"
+  sleep 0.5
+done
+read -r _ email _ password _ < <(grep -m1 '^  demo ' "$shots/run.log" | tr -d '();')
+[ -n "${email:-}" ] && [ -n "${password:-}" ] || fail "run.sh printed no demo couple"
+
+# The phone's window by its title (the desktop runner's, set by run.sh), once it shows.
+find_window() {
+  local id=""
+  for _ in $(seq 1 240); do
+    id=$(xdotool search --onlyvisible --name "^Korrin \\($1\\)\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && break
+    sleep 0.5
+  done
+  echo "$id"
+}
+P=$(find_window phone)
+[ -n "$P" ] || fail "the phone's window did not show"
+Q=$(find_window partner-phone)
+[ -n "$Q" ] || fail "the partner's window did not show"
+declare -A name=([$P]=phone [$Q]=partner-phone)
+
+# Side by side (there is no window manager to place them).
+xdotool windowmove "$P" 0 0
+eval "$(xdotool getwindowgeometry --shell "$P")"
+xdotool windowmove "$Q" $((WIDTH + 25)) 0
+sleep 1
+
+# ------------------------------------------------------------------------------------------------ the pointer
+
+# A point of the phone (x y in points) as a screen pixel of its window: "X Y".
+at() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  awk -v x="$2" -v y="$3" -v ox="$X" -v oy="$Y" -v w="$WIDTH" -v h="$HEIGHT" \
+    'BEGIN { printf "%d %d\n", ox + x * w / 375, oy + y * h / 667 }'
+}
+shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of ${name[$1]}"; }
+count=0
+keep() { count=$((count + 1)); shot "$1" "$shots/$(printf %02d "$count")-${name[$1]}-$2.png"; }
+# The colour of one point of the window ("#RRGGBB").
+pixel() {
+  local p
+  p=$(at "$1" "$2" "$3")
+  import -window root -crop "1x1+${p% *}+${p#* }" -depth 8 txt:- 2>/dev/null | awk 'NR == 2 { print $3 }'
+}
+# How many pixels two screenshots differ in.
+differ() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
+
+tap() {
+  local p
+  p=$(at "$1" "$2" "$3")
+  xdotool mousemove $p
+  sleep 0.05
+  xdotool click 1
+  sleep "${4:-0.6}"
+}
+# A press, a drag in steps of about 20 ms, an optional stay, and the lift.
+drag() {
+  local w=$1 x1=$2 y1=$3 x2=$4 y2=$5 steps=${6:-20} hold=${7:-0} i
+  xdotool mousemove $(at "$w" "$x1" "$y1") mousedown 1
+  for i in $(seq 1 "$steps"); do
+    xdotool mousemove $(at "$w" "$(awk -v a="$x1" -v b="$x2" -v i="$i" -v n="$steps" 'BEGIN { print a + (b - a) * i / n }')" \
+      "$(awk -v a="$y1" -v b="$y2" -v i="$i" -v n="$steps" 'BEGIN { print a + (b - a) * i / n }')")
+    sleep 0.02
+  done
+  sleep "$hold"
+  xdotool mouseup 1
+  sleep 0.6
+}
+# Mouse-wheel notches over a point: positive away from the user (up), negative towards.
+wheel() {
+  local button=4 n=$4 i
+  [ "$n" -lt 0 ] && { button=5; n=$((-n)); }
+  xdotool mousemove $(at "$1" "$2" "$3")
+  for i in $(seq 1 "$n"); do xdotool click "$button"; sleep 0.15; done
+  sleep 0.6
+}
+type_text() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool type --delay 40 "$2"
+  sleep 0.3
+}
+press() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key "$2"
+  sleep 0.5
+}
+
+# A tap that must change what the window shows, after `wait` seconds.
+tap_changes() {
+  local w=$1 x=$2 y=$3 what=$4 wait=${5:-1.5} before="$shots/.before.png" after="$shots/.after.png" n
+  shot "$w" "$before"
+  tap "$w" "$x" "$y" "$wait"
+  shot "$w" "$after"
+  n=$(differ "$before" "$after")
+  [ "${n:-0}" -gt 50 ] || fail "${checking:-}${name[$w]}: a tap at ($x, $y) on $what changed nothing"
+}
+# Waits (up to $3 s) until the window differs from a screenshot taken before.
+changes_within() {
+  local w=$1 before=$2 seconds=$3 now="$shots/.now.png" i n
+  for i in $(seq 1 $((seconds * 2))); do
+    shot "$w" "$now"
+    n=$(differ "$before" "$now")
+    [ "${n:-0}" -gt 50 ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# Both processes run and both windows answer the pointer: on the main interface the settings tab and the first
+# tab each change the screen.
+both_answer() {
+  local w checking="after the step, on the main interface: "
+  for w in "$P" "$Q"; do
+    xdotool getwindowname "$w" >/dev/null 2>&1 || fail "the ${name[$w]} window is gone"
+    tap_changes "$w" $TAB_SETTINGS "the settings tab"
+    tap_changes "$w" $TAB_FEED "the first tab"
+  done
+}
+
+# -------------------------------------------------------------------------------------- the phone's layout
+# The tab bar (60 points, KRTabBarController::kTabBarHeight) has five items of 75 points.
+TAB_FEED="37 640"
+TAB_COMMUNITY="112 640"
+TAB_CHAT="187 630"
+TAB_DISCOVER="262 640"
+TAB_SETTINGS="337 640"
+NAV_LEFT="22 42"     # the navigation bar's left item (back, the composer's pencil)
+NAV_RIGHT="350 42"   # its right item
+KEYBOARD_TOP=451     # the keyboard and the input views are 216 points tall
+INPUT_BAR="170 644"  # the chat's text input
+
+# --------------------------------------------------------------------------------------------------- steps
+
+step_signin() {
+  local w gender
+  for w in "$P" "$Q"; do
+    keep "$w" start
+    # The introduction: four pages turned by dragging, then its start button.
+    for _ in 1 2 3; do drag "$w" 300 300 60 300 10; done
+    tap_changes "$w" 187 570 "the introduction's start button"
+    # The start page's 登录 under 注册 (44-point buttons from 55 % of the height, 16 apart).
+    tap_changes "$w" 187 449 "登录"
+    # The log-in form: the e-mail and password fields (44 points each from y 110), then 男 or 女.
+    tap "$w" 187 132
+    type_text "$w" "$email"
+    tap "$w" 187 177
+    type_text "$w" "$password"
+    keep "$w" login-form
+    if [ "$w" = "$P" ]; then gender="147 285"; else gender="227 285"; fi
+    tap "$w" $gender 1
+  done
+  for w in "$P" "$Q"; do
+    local start="$shots/.signin.png"
+    # The main interface replaces the form once the services answered.
+    sleep 6
+    keep "$w" signed-in
+    shot "$w" "$start"
+    tap "$w" $TAB_SETTINGS
+    changes_within "$w" "$start" 10 || fail "${name[$w]}: the main interface did not come up after signing in"
+    tap "$w" $TAB_FEED
+  done
+}
+
+step_chat() {
+  local from to text before="$shots/.chat.png"
+  for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
+  for from in "$P" "$Q"; do
+    to=$Q
+    [ "$from" = "$Q" ] && to=$P
+    text="hello from the ${name[$from]} $(date +%H%M%S)"
+    shot "$to" "$before"
+    tap "$from" $INPUT_BAR
+    type_text "$from" "$text"
+    press "$from" Return
+    keep "$from" chat-sent
+    changes_within "$to" "$before" 15 || fail "the ${name[$to]} did not show the message from the ${name[$from]}"
+    keep "$to" chat-received
+  done
+  # The chat's back arrow.
+  for w in "$P" "$Q"; do tap_changes "$w" $NAV_LEFT "the chat's back arrow" 1.5; done
+}
+
+step_note() {
+  local before="$shots/.note.png"
+  tap_changes "$P" $NAV_LEFT "the feed's pencil"
+  # The composer's picture button (fourth of five in the tool bar over the keyboard).
+  tap "$P" 187 150
+  tap_changes "$P" 252 428 "the composer's picture button" 2.5
+  keep "$P" album
+  # Three pictures of the grid's first line (78-point items; the camera is first), then 确认 in the strip.
+  tap "$P" 138 112
+  tap "$P" 237 112
+  tap "$P" 336 112
+  tap_changes "$P" 343 635 "the album's 确认" 2.5
+  keep "$P" note-pictures
+  tap "$P" 187 150
+  type_text "$P" "three pictures $(date +%H%M%S)"
+  # Leaving asks what to do with it: 保存草稿.
+  tap_changes "$P" $NAV_LEFT "the composer's back" 1.5
+  tap_changes "$P" 187 507 "保存草稿" 1.5
+  # Settings, 草稿箱 (the fourth row), the draft, send.
+  tap_changes "$P" $TAB_SETTINGS "the settings tab"
+  tap_changes "$P" 187 238 "草稿箱" 2
+  keep "$P" drafts
+  tap_changes "$P" 187 95 "the draft" 2
+  keep "$P" draft-open
+  shot "$Q" "$before"
+  tap_changes "$P" 350 42 "the composer's send" 4
+  keep "$P" note-sent
+  # The note reaches the partner's feed.
+  tap "$Q" $TAB_SETTINGS
+  tap "$Q" $TAB_FEED 3
+  keep "$Q" note-received
+  tap "$P" $TAB_FEED 2
+  keep "$P" feed-after-note
+}
+
+step_droplets() {
+  tap_changes "$P" $TAB_CHAT "the chat tab" 3
+  # 生成点滴 (the right item) turns on choosing; the two newest messages, then the right item again.
+  tap_changes "$P" $NAV_RIGHT "生成点滴" 1.5
+  keep "$P" droplets-choosing
+  tap "$P" 187 590
+  tap "$P" 187 480
+  keep "$P" droplets-chosen
+  tap_changes "$P" $NAV_RIGHT "确定 of 生成点滴" 4
+  keep "$P" droplets-made
+  for _ in 1 2; do tap "$P" $NAV_LEFT 1.5; done
+  tap "$P" $TAB_SETTINGS
+  tap "$P" $TAB_FEED 2
+}
+
+# The memory page's 纪念日 list (the feed's 回忆, then the right half of the title's switch), kept as a picture.
+anniversaries() {
+  tap "$1" $TAB_SETTINGS
+  tap "$1" $TAB_FEED 2
+  tap_changes "$1" 68 314 "回忆" 3
+  tap_changes "$1" 225 42 "纪念日" 3
+  shot "$1" "$2"
+  tap "$1" $NAV_LEFT 1.5
+}
+
+step_anniversary() {
+  local text="anniversary $(date +%H%M%S)" band=$((KEYBOARD_TOP + 108)) before="$shots/.date.png" w
+  for w in "$P" "$Q"; do anniversaries "$w" "$shots/.anniversaries-${name[$w]}.png"; done
+  # The feed's 回忆 opens the memory page; the day's ♡ adds an anniversary for it.
+  tap_changes "$P" 68 314 "回忆" 2
+  tap_changes "$P" 333 411 "the day's ♡" 2
+  keep "$P" anniversary-form
+  # 日期 (its first tap may bring the keyboard) opens the date wheels as the input view. A year ahead, a month
+  # back and a day on, so the day is still to come: the day wheel (the right third) a row by a drag, the month
+  # (the middle) a notch of the mouse wheel, the year (the left third) a tap on the row under the band.
+  tap "$P" 300 97 1.2
+  tap "$P" 300 97 1.2
+  keep "$P" anniversary-date-wheel
+  shot "$P" "$before"
+  drag "$P" 312 $band 312 $((band - 32)) 20 0.3
+  shot "$P" "$shots/.after-drag.png"
+  [ "$(differ "$before" "$shots/.after-drag.png")" -gt 50 ] || fail "phone: dragging the day wheel did not turn it"
+  shot "$P" "$before"
+  wheel "$P" 187 $band 1
+  shot "$P" "$shots/.after-wheel.png"
+  [ "$(differ "$before" "$shots/.after-wheel.png")" -gt 50 ] || fail "phone: the mouse wheel did not turn the month wheel"
+  tap_changes "$P" 62 $((band + 32)) "the year under the band"
+  keep "$P" anniversary-date-turned
+  # The description, then ✓.
+  tap "$P" 187 230
+  type_text "$P" "$text"
+  tap_changes "$P" $NAV_RIGHT "the anniversary's ✓" 2.5
+  keep "$P" anniversary-saved
+  tap "$P" $NAV_LEFT 1.5
+  # Both phones' lists show one more.
+  for w in "$P" "$Q"; do
+    anniversaries "$w" "$shots/.anniversaries-now.png"
+    cp "$shots/.anniversaries-now.png" "$shots/$(printf %02d $((count += 1)))-${name[$w]}-anniversaries.png"
+    [ "$(differ "$shots/.anniversaries-${name[$w]}.png" "$shots/.anniversaries-now.png")" -gt 50 ] ||
+      fail "the ${name[$w]}'s 纪念日 list does not show the new anniversary"
+  done
+}
+
+step_invitation() {
+  local band=$((667 - 236 + 30 + 106)) before="$shots/.time.png" shade i
+  for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
+  # The input bar's + opens its panel; 约会 is the first item of its second row.
+  tap_changes "$P" 353 644 "the input bar's +" 1.5
+  shade=$(pixel "$P" 187 10)
+  for i in 1 2 3; do
+    tap "$P" 70 597 2.5
+    # An invitation still open asks first (the screen dims under the alert): 不要那个了, its left button.
+    [ "$(pixel "$P" 187 10)" = "$shade" ] && break
+    keep "$P" invitation-still-open
+    tap "$P" 120 363 2.5
+  done
+  keep "$P" invitation-form
+  # 电影, then the time row opens the date-time wheel in a sheet at the bottom (236 points with a 30-point
+  # bar; the wheel's band 106 points under the bar).
+  tap "$P" 143 160
+  tap_changes "$P" 187 410 "the invitation's time" 2
+  keep "$P" invitation-wheel
+  # The hour (fourth of five wheels) two rows on by a drag, the minute a row on by the mouse wheel.
+  shot "$P" "$before"
+  drag "$P" 262 $band 262 $((band - 64)) 20 0.3
+  shot "$P" "$shots/.after-drag.png"
+  [ "$(differ "$before" "$shots/.after-drag.png")" -gt 50 ] || fail "phone: dragging the invitation's hour wheel did not turn it"
+  shot "$P" "$before"
+  wheel "$P" 337 $band -1
+  shot "$P" "$shots/.after-wheel.png"
+  [ "$(differ "$before" "$shots/.after-wheel.png")" -gt 50 ] || fail "phone: the mouse wheel did not turn the invitation's minutes"
+  keep "$P" invitation-time-turned
+  tap_changes "$P" 250 $((667 - 236 + 15)) "the sheet's 确认" 1.5
+  # The form is back at its top: 地点 is the row under the time.
+  tap "$P" 187 450
+  type_text "$P" "cinema"
+  keep "$P" invitation-filled
+  shot "$Q" "$before"
+  tap_changes "$P" $NAV_RIGHT "the invitation's ✓" 3
+  keep "$P" invitation-sent
+  changes_within "$Q" "$before" 15 || fail "the partner-phone's chat did not show the invitation"
+  keep "$Q" invitation-received
+  for w in "$P" "$Q"; do tap "$w" $NAV_LEFT 1.5; done
+}
+
+step_web() {
+  # The discover tab's first row opens a web page; its back arrow returns.
+  tap_changes "$P" $TAB_DISCOVER "the discover tab" 2
+  keep "$P" discover
+  tap_changes "$P" 187 100 "the discover tab's first row" 5
+  keep "$P" web-page
+  tap_changes "$P" $NAV_LEFT "the web page's back" 2
+  keep "$P" web-back
+  tap "$P" $TAB_FEED 1.5
+}
+
+# ----------------------------------------------------------------------------------------------------- run
+
+steps=(chat note droplets anniversary invitation web)
+[ ${#only[@]} -gt 0 ] && steps=("${only[@]}")
+step=signin
+step_signin
+both_answer
+echo "window-check: signin passed"
+for step in "${steps[@]}"; do
+  declare -f "step_$step" >/dev/null || fail "no step $step"
+  "step_$step"
+  both_answer
+  for w in "$P" "$Q"; do keep "$w" "$step-done"; done
+  echo "window-check: $step passed"
+done
+step=""
+echo "window-check: every step passed; screenshots in $shots"
+hold_on

@@ -1,0 +1,174 @@
+#include "Platform/UI/Input/DatePicker.h"
+#include "Platform/UI/Input/DateTimeWheelPicker.h"
+#include "Platform/UI/Input/PickerView.h"
+#include "Platform/UI/Runners/DesktopRunner.h"
+
+#include "tests/support/UIDriver.h"
+
+#include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/RunLoop.h"
+
+#include <QPoint>
+#include <QStringList>
+
+using namespace ui;
+
+namespace {
+
+// Two wheels of fifty numbered rows, the left one 100 points wide; it logs what a finger selects.
+class Rows final : public PickerViewDataSource, public PickerViewDelegate {
+ public:
+  int numberOfComponentsInPickerView(PickerView&) override { return 2; }
+  int numberOfRowsInComponent(PickerView&, int) override { return 50; }
+  QString titleForRow(PickerView&, int row, int component) override { return QString::number(row); }
+  double widthForComponent(PickerView&, int component) override { return component == 0 ? 100 : 0; }
+  void didSelectRow(PickerView&, int row, int component) override {
+    log << QStringLiteral("%1:%2").arg(component).arg(row);
+  }
+  QStringList log;
+};
+
+fnd::Date minute(int y, int mo, int d, int h, int mi) {
+  fnd::DateComponents c;
+  c.year = y;
+  c.month = mo;
+  c.day = d;
+  c.hour = h;
+  c.minute = mi;
+  return fnd::Calendar::current().dateFromComponents(c);
+}
+
+class PickerViewTest : public korrintest::UITestCase {
+ protected:
+  // The picker 216 points tall at the bottom of the window: the band's middle is at y 559 of the window.
+  PickerView::Ptr picker() {
+    auto p = std::make_shared<PickerView>(Rect(0, 451, 375, 216));
+    p->setDataSource(rows);
+    p->setDelegate(rows);
+    p->selectRow(10, 0, false);
+    p->selectRow(10, 1, false);
+    window()->addSubview(p);
+    advance(0.1);
+    return p;
+  }
+  // A finger dragged to a place and held there a moment before it lifts: no speed is left.
+  void dragAndHold(const Point& from, const Point& to, double seconds) {
+    driver().pan(from, to, seconds, 20, false);
+    advance(0.2);
+    driver().touchUp(to);
+    fnd::RunLoop::main().drain();
+  }
+  static constexpr double kBand = 451 + 108;
+  std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+};
+
+// Drags, flicks, taps and the wheel each turn the wheel under the pointer, tell the delegate once, and leave
+// the other wheel alone; the rows glide into the band on the clock.
+TEST_F(PickerViewTest, FingersAndTheMouseWheelTurnTheWheelUnderThem) {
+  auto p = picker();
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int component;
+    int row;
+  };
+  const std::vector<Case> cases{
+      // Three rows up and held: the finger's distance, to the row.
+      {"drag up", [&] { dragAndHold({50, kBand}, {50, kBand - 96}, 1.5); }, 0, 13},
+      {"drag down", [&] { dragAndHold({50, kBand}, {50, kBand + 64}, 1.5); }, 0, 11},
+      // The same distance in a tenth of a second runs on past it.
+      {"flick up", [&] { driver().swipe({200, kBand}, {200, kBand - 96}); }, 1, -1},
+      {"tap two rows below the band", [&] { driver().tapAt({50, kBand + 64}); }, 0, 13},
+      {"tap a row above the band", [&] { driver().tapAt({50, kBand - 32}); }, 0, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int other = p->selectedRowInComponent(1 - c.component);
+    const int before = p->selectedRowInComponent(c.component);
+    rows->log.clear();
+    c.act();
+    const int after = p->selectedRowInComponent(c.component);
+    if (c.row >= 0) {
+      EXPECT_EQ(after, c.row);
+    } else {
+      EXPECT_GT(after, before + 3) << "a flick runs on past the finger";
+    }
+    EXPECT_EQ(rows->log, QStringList{QStringLiteral("%1:%2").arg(c.component).arg(after)});
+    EXPECT_EQ(p->selectedRowInComponent(1 - c.component), other);
+    advance(1.1);
+    EXPECT_EQ(p->wheelShift(c.component), 0) << "the wheel has come to rest in the band";
+  }
+
+  // The wheel through the desktop window's own road: a notch a row, away from the user back up the list.
+  rows->log.clear();
+  EXPECT_TRUE(DesktopRunner::sendWheel(window(), {50, kBand}, QPoint(0, -240), {}));
+  EXPECT_EQ(p->selectedRowInComponent(0), 14);
+  EXPECT_TRUE(DesktopRunner::sendWheel(window(), {50, kBand}, QPoint(0, 120), {}));
+  EXPECT_EQ(p->selectedRowInComponent(0), 13);
+  EXPECT_EQ(rows->log, (QStringList{"0:14", "0:13"}));
+  // Never past the ends.
+  driver().swipe({50, kBand}, {50, kBand + 200}, 0.05);
+  EXPECT_EQ(p->selectedRowInComponent(0), 0);
+}
+
+// A wheel in the middle of its glide shows between two rows; the screenshot has the new row in the band once
+// it rests.
+TEST_F(PickerViewTest, TheTurnGlidesAndThenShowsTheRowInTheBand) {
+  window()->setBackgroundColor(Color::white());
+  auto p = picker();
+  driver().pan({50, kBand}, {50, kBand - 40}, 0.5, 10, false);
+  EXPECT_TRUE(p->isSpinning());
+  EXPECT_NEAR(p->wheelShift(0), 40, 0.01) << "the rows follow the finger while it is down";
+  advance(0.2);
+  driver().touchUp({50, kBand - 40});
+  EXPECT_FALSE(p->isSpinning());
+  EXPECT_EQ(p->selectedRowInComponent(0), 11);
+  EXPECT_NEAR(p->wheelShift(0), 8, 0.01) << "drawn where the finger left it, 8 points short of row 11";
+  advance(0.1);
+  EXPECT_GT(p->wheelShift(0), 0);
+  EXPECT_LT(p->wheelShift(0), 8);
+  advance(0.5);
+  EXPECT_EQ(p->wheelShift(0), 0);
+  const auto texts = p->drawnTexts();
+  const auto inBand = std::find_if(texts.begin(), texts.end(), [](const DrawnText& t) {
+    return t.rect.minY() <= 108 && t.rect.maxY() >= 108 && t.rect.minX() < 100;
+  });
+  ASSERT_NE(inBand, texts.end());
+  EXPECT_EQ(inBand->layout.text().string(), "11");
+}
+
+// The date wheels report what a finger turns them to, through their own delegates.
+TEST_F(PickerViewTest, DateWheelsFollowAFinger) {
+  auto wheel = std::make_shared<DateTimeWheelPicker>(Rect(0, 451, 375, 216));
+  struct Heard final : DateTimeWheelPickerDelegate {
+    void didChangeDate(DateTimeWheelPicker&, const QString& y, const QString& mo, const QString& d, const QString& h,
+                       const QString& mi, const QString&) override {
+      text = y + mo + d + h + mi;
+    }
+    QString text;
+  };
+  auto heard = std::make_shared<Heard>();
+  wheel->setDelegate(heard);
+  wheel->setLatestDate(minute(2030, 1, 1, 0, 0));
+  wheel->scrollToDate(minute(2026, 12, 20, 18, 30));
+  window()->addSubview(wheel);
+  window()->layoutIfNeeded();  // as a render does: the wheels are made in the first layout
+  // Five equal wheels of 75 points: the hour is the fourth.
+  dragAndHold({262, kBand}, {262, kBand - 64}, 1.0);
+  EXPECT_EQ(heard->text, "202612202030");
+  EXPECT_EQ(wheel->date(), minute(2026, 12, 20, 20, 30));
+
+  auto date = std::make_shared<DatePicker>(Rect(0, 100, 375, 216));
+  date->setDatePickerMode(DatePickerMode::Date);
+  date->setDate(minute(2026, 1, 31, 0, 0));
+  int changes = 0;
+  date->addTarget([&](Control&) { ++changes; }, ControlEventValueChanged);
+  window()->addSubview(date);
+  window()->layoutIfNeeded();
+  // The month wheel (the middle one) a row on: February has no 31st.
+  driver().tapAt({187, 100 + 108 + 32});
+  EXPECT_EQ(date->date(), minute(2026, 2, 28, 0, 0));
+  EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
