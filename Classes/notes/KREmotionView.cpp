@@ -4,6 +4,7 @@
 #include "Classes/shell/helpers/UIColor+Helper.h"
 #include "Classes/shell/services/KRSkinManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -31,8 +32,19 @@ void KREmotionButton::layoutSubviews() {
   ui::Button::layoutSubviews();
   const auto image = currentImage();
   if (!image || currentTitle().isEmpty()) return;
-  const ui::Size size = image->size();
-  titleLabel()->setFrame({5, size.height - 5, size.width, 20});
+  // A sticker's name keeps the key's last line, and its picture, whatever size the package drew it at, is
+  // fitted in its own shape into what is left above: laid out at its own size it covered the name and pushed
+  // it out of the key.
+  const ui::Rect key = bounds();
+  const ui::EdgeInsets& insets = imageEdgeInsets();
+  const ui::Rect room{insets.left, insets.top, key.width() - insets.left - insets.right,
+                      key.height() - insets.top - kCaptionHeight};
+  const ui::Size natural = image->size();
+  if (room.width() <= 0 || room.height() <= 0 || natural.width <= 0 || natural.height <= 0) return;
+  const double scale = std::min({1.0, room.width() / natural.width, room.height() / natural.height});
+  const ui::Size shown{natural.width * scale, natural.height * scale};
+  imageView()->setFrame({room.midX() - shown.width / 2, room.midY() - shown.height / 2, shown.width, shown.height});
+  titleLabel()->setFrame({room.minX(), room.maxY(), room.width(), kCaptionHeight});
 }
 
 std::shared_ptr<KREmotionButton> KREmotionInternalView::giveExistingOrCreateNew() {

@@ -20,6 +20,8 @@
 // A key of the emoticon keyboard: a picture with an optional caption under it.
 class KREmotionButton final : public ui::Button {
  public:
+  // The caption's line at the bottom of a captioned key.
+  static constexpr double kCaptionHeight = 20;
   KREmotionButton() : ui::Button(ui::ButtonType::Custom) {}
   void layoutSubviews() override;
 };
