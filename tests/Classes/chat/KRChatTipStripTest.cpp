@@ -30,7 +30,7 @@ TEST_F(KRChatTipStripTest, TheEditModeHintShowsWhole) {
   EXPECT_FALSE(layout.isTruncated());
   QString shown;
   for (std::size_t i = 0; i < layout.lines().size(); ++i) shown += layout.lineText(i);
-  EXPECT_EQ(shown, label->text());
+  EXPECT_EQ(shown.toStdString(), label->text().toStdString());
   EXPECT_GE(layout.lines().size(), 2u) << "the hint is wider than the phone";
   const auto cuts = ui::TextFit::check(*strip);
   EXPECT_TRUE(cuts.empty()) << ui::TextFit::describe(cuts).toStdString();
