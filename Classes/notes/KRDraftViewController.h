@@ -31,6 +31,7 @@ class KRDraftViewController final : public KRSecondTableViewController, public K
   int numberOfRowsInSection(ui::TableView& tableView, int section) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   ui::TableViewCell::Ptr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  [[nodiscard]] bool handlesEditCommits() const override { return true; }
   void commitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditingStyle style,
                           const ui::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;

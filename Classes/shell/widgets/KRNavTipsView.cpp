@@ -5,6 +5,10 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QString kDismissSelector = QStringLiteral("dismiss");
@@ -57,10 +61,11 @@ void KRNavTipsView::showTipsWithTitle(const QString& title, int duration, const 
   view->addSubview(sharedView());
   titleLabel_->setText(title);
   const double width = view->bounds().width();
-  setFrame({0, kStartY, width, kHeight});
+  const double height = heightForTitle(width);
+  setFrame({0, std::min(kStartY, -height), width, height});
   backgroundView_->setFrame(bounds());
   titleLabel_->setFrame(bounds());
-  accessoryView_->setFrame({width - kArrowFromRight, (kHeight - kArrowHeight) / 2, kArrowWidth, kArrowHeight});
+  accessoryView_->setFrame({width - kArrowFromRight, (height - kArrowHeight) / 2, kArrowWidth, kArrowHeight});
 
   target_ = std::move(target);
   action_ = std::move(action);
@@ -79,8 +84,8 @@ void KRNavTipsView::showTipsWithTitle(const QString& title, int duration, const 
   std::weak_ptr<KRNavTipsView> weak = std::static_pointer_cast<KRNavTipsView>(sharedView());
   ui::ViewAnimation::animateWithDuration(
       kSlideSeconds,
-      [this, width] {
-        setFrame({0, kRestingY, width, kHeight});
+      [this, width, height] {
+        setFrame({0, kRestingY, width, height});
       },
       [weak, generation, stays, duration](bool finished) {
         auto self = weak.lock();
@@ -90,6 +95,12 @@ void KRNavTipsView::showTipsWithTitle(const QString& title, int duration, const 
         }
         fnd::RunLoop::main().performAfterDelay(self, kDismissSelector, duration, [] { KRNavTipsView::dismiss(); });
       });
+}
+
+double KRNavTipsView::heightForTitle(double width) const {
+  // Two lines of the title's font need a little more than the strip's height: the strip grows to show them all.
+  const double needed = std::ceil(titleLabel_->sizeThatFits({width, std::numeric_limits<double>::max()}).height);
+  return std::max(kHeight, needed);
 }
 
 void KRNavTipsView::showTipsWithTitle(const QString& title, int duration, const ui::View::Ptr& view) {
@@ -123,7 +134,7 @@ void KRNavTipsView::slideOut() {
   ui::ViewAnimation::animateWithDuration(
       kSlideSeconds,
       [this, from] {
-        setFrame({from.minX(), kExitY, from.width(), from.height()});
+        setFrame({from.minX(), std::min(kExitY, -from.height()), from.width(), from.height()});
       },
       [weak, generation](bool finished) {
         auto self = weak.lock();

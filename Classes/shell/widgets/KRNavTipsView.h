@@ -11,8 +11,9 @@
 #include <functional>
 #include <memory>
 
-// The one strip of the process that slides down under the navigation bar with a one-line message, stays for
-// a while (or, when tappable, until tapped) and slides away again. The class forms refuse new tips while a
+// The one strip of the process that slides down under the navigation bar with a message, stays for a while (or,
+// when tappable, until tapped) and slides away again. It is 40 pt high, taller where the message needs more lines
+// than fit. The class forms refuse new tips while a
 // tappable one shows. There is only one strip, so the class and instance dismissals are the same call.
 // Main thread only.
 class KRNavTipsView final : public ui::View {
@@ -60,6 +61,8 @@ class KRNavTipsView final : public ui::View {
  private:
   void build();
   void slideOut();
+  // The strip's height for the title already set, at the width.
+  [[nodiscard]] double heightForTitle(double width) const;
 
   int type_ = kNeverShown;
   std::shared_ptr<ui::ImageView> backgroundView_;

@@ -1014,7 +1014,8 @@ bool TableView::swipeLeftAtPoint(const Point& point) {
     endSwipe();
     return false;
   }
-  if (!canEdit(*p) || editingStyleFor(*p) != TableViewCellEditingStyle::Delete) {
+  const auto ds = dataSource();
+  if (!ds || !ds->handlesEditCommits() || !canEdit(*p) || editingStyleFor(*p) != TableViewCellEditingStyle::Delete) {
     return false;
   }
   auto d = tableDelegate();

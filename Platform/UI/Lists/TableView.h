@@ -34,6 +34,9 @@ class TableViewDataSource {
   [[nodiscard]] virtual QString titleForHeaderInSection(TableView& tableView, int section) { return {}; }
   [[nodiscard]] virtual QString titleForFooterInSection(TableView& tableView, int section) { return {}; }
   [[nodiscard]] virtual bool canEditRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) { return true; }
+  // A data source that acts on commitEditingStyle says so here: only then does a left swipe on a row offer its
+  // delete button (a button that does nothing is worse than none).
+  [[nodiscard]] virtual bool handlesEditCommits() const { return false; }
   virtual void commitEditingStyle(TableView& tableView, TableViewCellEditingStyle style, const IndexPath& indexPath) {}
 };
 

@@ -1,16 +1,20 @@
 #include "Platform/UI/Runners/DesktopRunner.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Input/TextInput.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Gestures/WheelTarget.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindowStateChangeEvent>
 #include <QWidget>
 
 namespace ui {
@@ -40,7 +44,53 @@ class DesktopRunner::Surface final : public QWidget {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), w->renderImage());
   }
-  void mousePressEvent(QMouseEvent* e) override { send(e, 0); }
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::WindowActivate:
+        DesktopRunner::windowActivated();
+        break;
+      case QEvent::WindowDeactivate:
+        DesktopRunner::windowDeactivated();
+        break;
+      default:
+        break;
+    }
+    return QWidget::event(e);
+  }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::WindowStateChange) {
+      const bool was = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+      const bool is = windowState() & Qt::WindowMinimized;
+      if (is && !was) {
+        DesktopRunner::windowHidden();
+      } else if (was && !is) {
+        DesktopRunner::windowRestored();
+      }
+    }
+    QWidget::changeEvent(e);
+  }
+  // Only the system's hiding and showing (another desktop, a window manager's unmapping): the program's own
+  // hide at the end is not a trip to the background.
+  void hideEvent(QHideEvent* e) override {
+    if (e->spontaneous()) {
+      DesktopRunner::windowHidden();
+    }
+    QWidget::hideEvent(e);
+  }
+  void showEvent(QShowEvent* e) override {
+    if (e->spontaneous() && !(windowState() & Qt::WindowMinimized)) {
+      DesktopRunner::windowRestored();
+    }
+    QWidget::showEvent(e);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    // A click into the window brings the program to the front, as a tap on its icon would, even where no window
+    // manager hands out the focus.
+    if (!isActiveWindow()) {
+      activateWindow();
+    }
+    send(e, 0);
+  }
   void mouseMoveEvent(QMouseEvent* e) override { send(e, 1); }
   void mouseReleaseEvent(QMouseEvent* e) override { send(e, 2); }
   void wheelEvent(QWheelEvent* e) override {
@@ -110,6 +160,14 @@ bool DesktopRunner::sendWheel(const std::shared_ptr<Window>& window, const Point
                           : Point{-pixelDelta.x(), -pixelDelta.y()};
   return TouchDelivery::forWindow(window).scrollWheel(windowPoint, delta);
 }
+
+void DesktopRunner::windowActivated() { fnd::Application::sharedApplication()->becomeActive(); }
+
+void DesktopRunner::windowDeactivated() { fnd::Application::sharedApplication()->resignActive(); }
+
+void DesktopRunner::windowHidden() { fnd::Application::sharedApplication()->enterBackground(); }
+
+void DesktopRunner::windowRestored() { fnd::Application::sharedApplication()->becomeActive(); }
 
 bool DesktopRunner::displayAvailable() {
   const QString platform = QGuiApplication::platformName();

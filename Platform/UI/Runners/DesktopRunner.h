@@ -16,7 +16,9 @@ namespace ui {
 // Shows a window's tree in a desktop window at the phone's size (points times a zoom), repainting about
 // sixty times a second while it is open, and turns the mouse into a finger: press, drag and release become
 // touches at the matching window points, the wheel goes to the views under the pointer, and key presses go to
-// the first responder's text input. Used when a display exists.
+// the first responder's text input. Used when a display exists. The window's life is the application's, as a
+// phone's screen is: losing the activation to another window resigns it, regaining it (or a click into the
+// window) makes it active again, minimising or hiding it sends it to the background and restoring brings it back.
 class DesktopRunner final {
  public:
   explicit DesktopRunner(std::shared_ptr<Window> window, double zoom = 1.0);
@@ -38,6 +40,12 @@ class DesktopRunner final {
   // its pixel delta in points; returns whether a view used it.
   static bool sendWheel(const std::shared_ptr<Window>& window, const Point& windowPoint, const QPoint& angleDelta,
                         const QPointF& pixelDelta);
+
+  // What the desktop window's activation and visibility changes do to the shared application.
+  static void windowActivated();
+  static void windowDeactivated();
+  static void windowHidden();
+  static void windowRestored();
 
  private:
   class Surface;

@@ -68,6 +68,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
  public:
   QStringList calls;
   bool editable = true;
+  bool commits = true;
   int rows = 20;
   int numberOfRowsInSection(TableView&, int) override { return rows; }
   TableViewCell::Ptr cellForRowAtIndexPath(TableView& tv, const IndexPath& p) override {
@@ -79,6 +80,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
     return cell;
   }
   bool canEditRowAtIndexPath(TableView&, const IndexPath&) override { return editable; }
+  bool handlesEditCommits() const override { return commits; }
   void commitEditingStyle(TableView& tv, TableViewCellEditingStyle, const IndexPath& p) override {
     calls << "delete " + p.toString();
     --rows;
@@ -88,7 +90,7 @@ class Rows : public TableViewDataSource, public TableViewDelegate {
   void didSelectRowAtIndexPath(TableView&, const IndexPath& p) override { calls << "select " + p.toString(); }
 };
 
-TEST_F(RealGesturesTest, ALeftSwipeOnARowOffersDeleteWhereEditingIsAllowed) {
+TEST_F(RealGesturesTest, ALeftSwipeOnARowOffersDeleteWhereEditingIsAllowedAndCommitted) {
   auto rows = std::make_shared<Rows>();
   auto table = std::make_shared<TableView>(window()->bounds());
   table->setDataSource(rows);
@@ -118,9 +120,18 @@ TEST_F(RealGesturesTest, ALeftSwipeOnARowOffersDeleteWhereEditingIsAllowed) {
   rows->editable = false;
   driver().swipe({250, 110}, {100, 110});
   EXPECT_FALSE(table->swipedIndexPath());
+  // Nor a row its data source would allow but whose delete nobody acts on: no button that does nothing.
+  rows->editable = true;
+  rows->commits = false;
+  rows->calls.clear();
+  driver().swipe({250, 110}, {100, 110});
+  EXPECT_FALSE(table->swipedIndexPath());
+  EXPECT_TRUE(rows->calls.isEmpty()) << rows->calls.join(", ").toStdString();
+  ASSERT_NE(table->cellForRowAtIndexPath(IndexPath(2, 0)), nullptr);
+  EXPECT_TRUE(table->cellForRowAtIndexPath(IndexPath(2, 0))->deleteConfirmationRect().isEmpty());
+  rows->commits = true;
 
   // In a table turned into a horizontal list, the same stroke scrolls it instead.
-  rows->editable = true;
   table->removeFromSuperview();
   auto strip = std::make_shared<TableView>(Rect(0, 0, 80, 320));
   strip->setDataSource(rows);

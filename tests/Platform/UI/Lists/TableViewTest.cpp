@@ -43,6 +43,7 @@ class Model : public TableViewDataSource, public TableViewDelegate {
     return it == heights.end() ? std::nullopt : std::optional<double>(it->second);
   }
   bool canEditRowAtIndexPath(TableView&, const IndexPath& p) override { return readOnly.count(p) == 0; }
+  bool handlesEditCommits() const override { return true; }
   void commitEditingStyle(TableView& tv, TableViewCellEditingStyle style, const IndexPath& p) override {
     log << "commit " + p.toString();
     sections[p.section].removeAt(p.row);

@@ -1,0 +1,93 @@
+#include "tests/support/UIDriver.h"
+
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/ApplicationDelegate.h"
+#include "Platform/UI/Runners/DesktopRunner.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+// The desktop window is a widget: this program runs with a widget application.
+std::unique_ptr<QGuiApplication> korrintest::makeApplication(int& argc, char** argv) {
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+namespace {
+
+using fnd::ApplicationState;
+using korrintest::UITestCase;
+
+class LoggingDelegate final : public fnd::ApplicationDelegate {
+ public:
+  void applicationWillResignActive(fnd::Application&) override { calls << QStringLiteral("resign"); }
+  void applicationDidEnterBackground(fnd::Application&) override { calls << QStringLiteral("background"); }
+  void applicationWillEnterForeground(fnd::Application&) override { calls << QStringLiteral("foreground"); }
+  void applicationDidBecomeActive(fnd::Application&) override { calls << QStringLiteral("active"); }
+  QStringList calls;
+};
+
+class DesktopRunnerLifeTest : public UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    ASSERT_TRUE(app()->launch(delegate_));
+    delegate_->calls.clear();
+  }
+  static std::shared_ptr<fnd::Application> app() { return fnd::Application::sharedApplication(); }
+  std::shared_ptr<LoggingDelegate> delegate_ = std::make_shared<LoggingDelegate>();
+};
+
+// Each step as Qt delivers it to the desktop window, then the application's state and the delegate's calls it
+// made. Activation changes that do not apply (a deactivation in the background, an activation while active)
+// change nothing.
+TEST_F(DesktopRunnerLifeTest, TheWindowsActivationAndMinimisingDriveTheApplicationAsAPhonesScreenWould) {
+  ui::DesktopRunner runner(window());
+  QWidget* surface = runner.widget();
+  const auto send = [surface](QEvent::Type type) {
+    QEvent e(type);
+    QCoreApplication::sendEvent(surface, &e);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    ApplicationState state;
+    QStringList calls;
+  };
+  const std::vector<Step> steps = {
+      {"another window takes the focus", [&] { send(QEvent::WindowDeactivate); }, ApplicationState::Inactive,
+       {"resign"}},
+      {"the window gets it back", [&] { send(QEvent::WindowActivate); }, ApplicationState::Active, {"active"}},
+      {"activated again", [&] { send(QEvent::WindowActivate); }, ApplicationState::Active, {}},
+      {"minimised", [&] { surface->setWindowState(Qt::WindowMinimized); }, ApplicationState::Background,
+       {"resign", "background"}},
+      {"loses the focus while minimised", [&] { send(QEvent::WindowDeactivate); }, ApplicationState::Background, {}},
+      {"restored", [&] { surface->setWindowState(Qt::WindowNoState); }, ApplicationState::Active,
+       {"foreground", "active"}},
+      {"focus after the restore", [&] { send(QEvent::WindowActivate); }, ApplicationState::Active, {}},
+      {"resigned, then minimised", [&] {
+         send(QEvent::WindowDeactivate);
+         surface->setWindowState(Qt::WindowMinimized);
+       },
+       ApplicationState::Background, {"resign", "background"}},
+      {"restored and focused", [&] {
+         surface->setWindowState(Qt::WindowNoState);
+         send(QEvent::WindowActivate);
+       },
+       ApplicationState::Active, {"foreground", "active"}},
+      // The program hiding its own window at the end is no trip to the background.
+      {"hidden by the program", [&] { surface->hide(); }, ApplicationState::Active, {}},
+  };
+  for (const auto& step : steps) {
+    delegate_->calls.clear();
+    step.act();
+    EXPECT_EQ(app()->applicationState(), step.state) << step.what;
+    EXPECT_EQ(delegate_->calls, step.calls) << step.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The desktop window's activation drives the application launched through the program's own wiring
+// (app/AppSetup): what the partner changed on the couple service shows once this phone's window is back in front.
+#include "tests/Classes/shell/KRAppTestSupport.h"
+
+#include "app/AppSetup.h"
+
+#include "Libraries/KRTabBarController/KRTabBarController.h"
+
+#include "Platform/Foundation/Application.h"
+#include "Platform/UI/Runners/DesktopRunner.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <atomic>
+
+// The desktop window is a widget: this program runs with a widget application.
+std::unique_ptr<QGuiApplication> korrintest::makeApplication(int& argc, char** argv) {
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+namespace {
+
+class WindowLifeWiringTest : public korrintest::AppLaunchTestCase {
+ protected:
+  // Her phone, signed in to a couple of the stand-in whose man is called 阿树, launched as the program does.
+  void launchHers() {
+    static std::atomic<int> serial{0};
+    const QString email = QStringLiteral("window-life%1@korrin.test").arg(++serial);
+    couple_ = standin_->seedCouple(email, standin_test::md5(QStringLiteral("pw")));
+    renameHim(QStringLiteral("阿树"));
+    const auto info = KRUserInfo::shareInfo();
+    const auto tokens = standin_->issueTokens(couple_.femaleId);
+    info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.femaleId}, {"email", email}, {"gender", 2}}));
+    info->setOther(std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.maleId}, {"email", email}, {"gender", 1}}));
+    info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", couple_.loversId}}));
+    info->setAccess_token(tokens.accessToken);
+    info->setRefresh_token(tokens.refreshToken);
+    info->setLastRefreshTokenTime(0);
+    ASSERT_TRUE(info->archiveToDisk());
+    delegate_ = std::make_shared<KRAppDelegate>();
+    delegate_->setWindow(window());
+    AppSetup::wire(delegate_);
+    ASSERT_TRUE(fnd::Application::sharedApplication()->launch(delegate_));
+  }
+  void renameHim(const QString& nickname) {
+    standin_->database().change("UPDATE users SET nickname = ? WHERE id = ?", {nickname, couple_.maleId});
+  }
+  static QString hisName() { return KRUserInfo::shareInfo()->otherNickname(); }
+  static void send(QWidget* surface, QEvent::Type type) {
+    QEvent e(type);
+    QCoreApplication::sendEvent(surface, &e);
+  }
+
+  standin::CoupleService::Couple couple_;
+};
+
+TEST_F(WindowLifeWiringTest, HisNewNicknameShowsOnHerPhoneOnceHerWindowIsBackInFront) {
+  launchHers();
+  ASSERT_TRUE(waitUntil([] { return hisName() == QStringLiteral("阿树"); }, 10));
+  ASSERT_TRUE(waitUntil([this] { return std::dynamic_pointer_cast<KRTabBarController>(root()) != nullptr; }, 10));
+  ui::DesktopRunner runner(window());
+
+  // He renames himself on his phone while she looks at another window; her phone learns nothing of it until
+  // her window is in front again.
+  send(runner.widget(), QEvent::WindowDeactivate);
+  EXPECT_EQ(fnd::Application::sharedApplication()->applicationState(), fnd::ApplicationState::Inactive);
+  renameHim(QStringLiteral("大树哥"));
+  runUntil([] { return false; }, 1);
+  EXPECT_EQ(hisName(), QStringLiteral("阿树"));
+
+  send(runner.widget(), QEvent::WindowActivate);
+  EXPECT_TRUE(waitUntil([] { return hisName() == QStringLiteral("大树哥"); }, 10)) << hisName().toStdString();
+  // The switch of windows signed nothing out, locked nothing and left the main interface where it was.
+  EXPECT_TRUE(KRUserInfo::shareInfo()->isValidity());
+  EXPECT_NE(std::dynamic_pointer_cast<KRTabBarController>(root()), nullptr);
+  EXPECT_EQ(root()->presentedViewController(), nullptr);
+}
+
+}  // namespace
