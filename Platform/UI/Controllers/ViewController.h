@@ -155,8 +155,8 @@ class ViewController : public Responder, public ViewLayoutObserver {
   void setContentOverlayInsets(const EdgeInsets& insets);
   // When on, the scroll view that is the view, or else its first subview, has the overlay added to its content
   // and indicator insets, so its content starts clear of the bars; a web view there has it added to the insets
-  // it keeps its page within. Only the controller's own addition is ever
-  // taken back, so insets the screen sets itself stay.
+  // it keeps its page within. Only the controller's own addition is ever taken back, so insets the screen sets
+  // itself stay.
   [[nodiscard]] bool automaticallyAdjustsScrollViewInsets() const { return adjustsInsets_; }
   void setAutomaticallyAdjustsScrollViewInsets(bool on);
 
