@@ -7,6 +7,7 @@
 #include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
+#include "Platform/UI/Views/WebView.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -56,6 +57,19 @@ void shiftInsets(ScrollView& scroll, const EdgeInsets& delta) {
   if (atTop) {
     scroll.setContentOffset({scroll.contentOffset().x, -target.top});
   }
+}
+
+// A web view keeps the page clear of what the insets cover, as a scroll view keeps its content.
+void shiftInsets(View& view, const EdgeInsets& delta) {
+  if (auto* scroll = dynamic_cast<ScrollView*>(&view)) {
+    shiftInsets(*scroll, delta);
+  } else if (auto* web = dynamic_cast<WebView*>(&view); web && !delta.isZero()) {
+    web->setContentInset(plus(web->contentInset(), delta));
+  }
+}
+
+bool takesOverlayInsets(const View::Ptr& view) {
+  return std::dynamic_pointer_cast<ScrollView>(view) || std::dynamic_pointer_cast<WebView>(view);
 }
 }  // namespace
 
@@ -142,13 +156,13 @@ void ViewController::viewWillLayoutSubviews(View&) {
 }
 
 void ViewController::adjustScrollViewInsets() {
-  std::shared_ptr<ScrollView> scroll;
+  View::Ptr scroll;
   if (view_) {
-    scroll = std::dynamic_pointer_cast<ScrollView>(view_);
+    scroll = takesOverlayInsets(view_) ? view_ : nullptr;
     if (!scroll && !view_->subviews().empty()) {
-      scroll = std::dynamic_pointer_cast<ScrollView>(view_->subviews().front());
+      scroll = view_->subviews().front();
       // A child controller's list is that child's to adjust.
-      if (scroll && scroll->owningController()) {
+      if (!takesOverlayInsets(scroll) || scroll->owningController()) {
         scroll.reset();
       }
     }

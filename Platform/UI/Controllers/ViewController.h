@@ -14,7 +14,6 @@ namespace ui {
 
 class NavigationController;
 class NavigationItem;
-class ScrollView;
 class Window;
 
 enum class ModalPresentationStyle {
@@ -155,8 +154,9 @@ class ViewController : public Responder, public ViewLayoutObserver {
   // Containers call this as they lay the view out.
   void setContentOverlayInsets(const EdgeInsets& insets);
   // When on, the scroll view that is the view, or else its first subview, has the overlay added to its content
-  // and indicator insets, so its content starts clear of the bars. Only the controller's own addition is ever
-  // taken back, so insets the screen sets itself stay.
+  // and indicator insets, so its content starts clear of the bars; a web view there has it added to the insets
+  // it keeps its page within. Only the controller's own addition is ever taken back, so insets the screen sets
+  // itself stay.
   [[nodiscard]] bool automaticallyAdjustsScrollViewInsets() const { return adjustsInsets_; }
   void setAutomaticallyAdjustsScrollViewInsets(bool on);
 
@@ -221,8 +221,8 @@ class ViewController : public Responder, public ViewLayoutObserver {
   unsigned extendedEdges_ = RectEdgeAll;
   bool includesOpaqueBars_ = false;
   EdgeInsets overlay_;
-  // The scroll view whose insets carry `applied_`, this controller's share of them.
-  std::weak_ptr<ScrollView> adjusted_;
+  // The scroll or web view whose insets carry `applied_`, this controller's share of them.
+  std::weak_ptr<View> adjusted_;
   EdgeInsets applied_;
   bool definesContext_ = false;
 };

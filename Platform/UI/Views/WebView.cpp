@@ -3,6 +3,7 @@
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -108,13 +109,23 @@ void WebView::sendKey(int qtKey, const QString& text) {
   if (auto* e = engine()) e->sendKey(qtKey, text);
 }
 
+void WebView::setContentInset(const EdgeInsets& insets) {
+  if (insets == contentInset_) {
+    return;
+  }
+  contentInset_ = insets;
+  setNeedsLayout();
+  setNeedsDisplay();
+}
+
 void WebView::layoutSubviews() {
   View::layoutSubviews();
   if (!engine_) {
     return;
   }
-  const double width = bounds().width();
-  const double height = bounds().height();
+  const Rect area = pageArea();
+  const double width = std::max(0.0, area.size.width);
+  const double height = std::max(0.0, area.size.height);
   if (width == lastWidth_ && height == lastHeight_) {
     return;
   }
@@ -131,7 +142,8 @@ void WebView::drawRect(const Rect& rect) {
   }
   // The picture is drawn at its own size: while a resize is on its way the old one is not stretched.
   const double scale = Screen::mainScreen().scale();
-  context->drawImage(Rect(0, 0, frame_.width() / scale, frame_.height() / scale), *frameImage_);
+  const Point origin = pageArea().origin;
+  context->drawImage(Rect(origin.x, origin.y, frame_.width() / scale, frame_.height() / scale), *frameImage_);
 }
 
 void WebView::pointer(WebEngineBackend::Pointer kind, const TouchSet& touches) {
@@ -139,8 +151,9 @@ void WebView::pointer(WebEngineBackend::Pointer kind, const TouchSet& touches) {
     return;
   }
   const Point p = touches.front()->locationInView(this);
+  const Point origin = pageArea().origin;
   const double scale = Screen::mainScreen().scale();
-  engine_->sendPointer(kind, p.x * scale, p.y * scale);
+  engine_->sendPointer(kind, (p.x - origin.x) * scale, (p.y - origin.y) * scale);
 }
 
 void WebView::touchesBegan(const TouchSet& touches, const Event* event) {

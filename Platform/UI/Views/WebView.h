@@ -82,6 +82,11 @@ class WebView : public View {
   [[nodiscard]] QString pageTitle() const;
   void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done = {});
 
+  // The edges of the view that bars cover (the controller adds them, as it does to a scroll view's insets): the
+  // page is laid out in the rest, drawn there and touched there.
+  [[nodiscard]] const EdgeInsets& contentInset() const { return contentInset_; }
+  void setContentInset(const EdgeInsets& insets);
+
   void sendKey(int qtKey, const QString& text = {});
   // The picture drawn now; null before the engine delivered one.
   [[nodiscard]] const QImage& lastFrame() const { return frame_; }
@@ -98,10 +103,12 @@ class WebView : public View {
  private:
   WebEngineBackend* engine();
   void pointer(WebEngineBackend::Pointer kind, const TouchSet& touches);
+  [[nodiscard]] Rect pageArea() const { return bounds().inset(contentInset_); }
 
   std::unique_ptr<WebEngineBackend> engine_;
   bool engineMade_ = false;
   Delegate delegate_;
+  EdgeInsets contentInset_;
   QImage frame_;
   Image::Ptr frameImage_;
   std::uint64_t frames_ = 0;

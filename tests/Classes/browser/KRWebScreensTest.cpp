@@ -1,15 +1,23 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 #include "tests/support/WebTestProgram.h"
+#include "tests/Classes/account/ConfigurationScope.h"
 
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/rows/KRPlugin.h"
+#include "Classes/account/KRRegisterViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Foundation/Pasteboard.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +58,17 @@ class WebScreensTest : public MainInterface {
   // What the page's callbacks received: [callback, text] pairs.
   QVariantList answers(const ui::WebView::Ptr& web) { return evaluate(web, QStringLiteral("window.answers")).toList(); }
 
+  // Where a point of the page is on screen: the page starts below the bars that cover its view.
+  static ui::Point onPage(const ui::WebView::Ptr& web, double x, double y) {
+    return web->convertPointToView({x + web->contentInset().left, y + web->contentInset().top}, nullptr);
+  }
+
+  // The bottom edge of a navigation bar on screen, in points.
+  static double barBottom(ui::NavigationController& nav) {
+    const auto bar = nav.navigationBar();
+    return bar->convertRectToView(bar->bounds(), nullptr).maxY();
+  }
+
   QString serviceAddress(const QString& path) const {
     return QStringLiteral("http://%1%2").arg(standin_test::coupleStandin().hostAndPort(), path);
   }
@@ -71,20 +90,20 @@ TEST_F(WebScreensTest, MallPagePaysThroughTheBridgeWithATouch) {
 
   // The goods picture the service serves fills the top of the page (neither the page's white nor the pink its
   // box shows before the picture arrives), under the navigation bar.
-  const ui::Point onPage = mall->webView()->convertPointToView({100, 100}, nullptr);
+  const ui::Point picturePoint = onPage(mall->webView(), 100, 100);
   QImage shot;
   QColor picture;
   EXPECT_TRUE(runUntil([&] {
     shot = driver().screenshot();
     const double scale = shot.width() / 375.0;
-    picture = shot.pixelColor(int(onPage.x * scale), int(onPage.y * scale));
+    picture = shot.pixelColor(int(picturePoint.x * scale), int(picturePoint.y * scale));
     return picture != QColor(Qt::white) && picture != QColor(0xf4, 0xb6, 0xc2);
   }, 10));
   shot.save(tempPath(QStringLiteral("mall.png")));
   // The navigation bar stays on top of the page.
   EXPECT_NE(shot.pixelColor(int(shot.width() / 2), 10), picture);
 
-  driver().tapAt(mall->webView()->convertPointToView({187, 354}, nullptr));
+  driver().tapAt(onPage(mall->webView(), 187, 354));
   ASSERT_TRUE(runUntil([&] { return !answers(mall->webView()).isEmpty(); }, 10));
   const QVariantList first = answers(mall->webView()).front().toList();
   EXPECT_EQ(first.value(0).toString(), QStringLiteral("ok"));
@@ -136,7 +155,7 @@ TEST_F(WebScreensTest, PagesOfAnotherHostGetNoTokenAndNoBridge) {
   EXPECT_EQ(page->url(), other);
   fnd::Pasteboard::generalPasteboard()->setString(QStringLiteral("mine"));
   evaluate(page->webView(), QStringLiteral("korrinCall('copyText', {text: 'theirs'}, 'ok', 'fail'); 1"));
-  driver().tapAt(page->webView()->convertPointToView({187, 354}, nullptr));
+  driver().tapAt(onPage(page->webView(), 187, 354));
   runUntil([] { return false; }, 1.0);
   EXPECT_TRUE(answers(page->webView()).isEmpty());
   EXPECT_TRUE(clients::PaymentClient::shared().charges().empty());
@@ -153,13 +172,104 @@ TEST_F(WebScreensTest, LinksMoveInHistoryAndTheHelpPageKeepsItsTitle) {
   settle();
   ASSERT_TRUE(runUntil([&] { return companion->title() == QStringLiteral("zove"); }, 30));
   ASSERT_TRUE(runUntil([&] { return !companion->webView()->isLoading() && companion->webView()->frameCount() > 0; }, 10));
-  driver().tapAt(companion->webView()->convertPointToView({60, 200}, nullptr));
+  driver().tapAt(onPage(companion->webView(), 60, 200));
 
   ASSERT_TRUE(runUntil([&] { return companion->title() == QStringLiteral("电影 1"); }, 30));
   ASSERT_TRUE(runUntil([&] { return companion->navigationItem()->leftBarButtonItems().size() == 1; }, 10));
   EXPECT_EQ(companion->navigationItem()->leftBarButtonItems().front()->title(), QStringLiteral("后退"));
   companion->webView()->goBack();
   ASSERT_TRUE(runUntil([&] { return companion->title() == QStringLiteral("zove") && companion->navigationItem()->leftBarButtonItems().empty(); }, 30));
+}
+
+// The rows of a picture that hold dark (text) pixels, as a mask per row.
+std::vector<std::vector<bool>> darkRows(const QImage& image, int top, int bottom) {
+  std::vector<std::vector<bool>> rows;
+  for (int y = top; y < bottom; ++y) {
+    std::vector<bool> row(image.width());
+    for (int x = 0; x < image.width(); ++x) row[x] = image.pixelColor(x, y).lightness() < 120;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// The first run of rows with dark pixels at or below `from`: [first, end).
+std::pair<int, int> firstTextBand(const QImage& image, int from) {
+  const auto hasDark = [&](int y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y).lightness() < 120) return true;
+    }
+    return false;
+  };
+  int y = from;
+  while (y < image.height() && !hasDark(y)) ++y;
+  const int first = y;
+  while (y < image.height() && hasDark(y)) ++y;
+  return {first, y};
+}
+
+TEST_F(WebScreensTest, TheAgreementsHeadingShowsBelowTheBar) {
+  ConfigurationScope configuration;
+  configuration.set(QStringLiteral("account"),
+                    {{QStringLiteral("static_web_host"), standin_test::coupleStandin().hostAndPort()}});
+  // The sign-up page opens the agreement in the browser with a bar of its own.
+  auto signUp = std::make_shared<KRRegisterViewController>();
+  mount(signUp);
+  driver().tap(signUp->protocolLabel());
+  settle();
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(signUp->presentedViewController());
+  ASSERT_NE(nav, nullptr);
+  const auto browser = std::dynamic_pointer_cast<KRWebViewController>(nav->topViewController());
+  ASSERT_NE(browser, nullptr);
+  const auto web = browser->webView();
+  ASSERT_TRUE(runUntil([&] { return !web->isLoading() && web->frameCount() > 0 && browser->title() == QStringLiteral("用户协议"); }, 30));
+  // The web view keeps the screen's frame, under the translucent bar.
+  EXPECT_EQ(web->convertRectToView(web->bounds(), nullptr).minY(), 0);
+
+  // The page's first line of text, its heading, in the engine's picture; then the same rows on screen, as the
+  // first text below the bar (with the page under the bar they would be hidden, and the first text there would
+  // be the paragraph after it).
+  QImage frame;
+  std::pair<int, int> heading;
+  ASSERT_TRUE(runUntil([&] {
+    frame = web->lastFrame();
+    heading = firstTextBand(frame, 0);
+    return heading.second > heading.first;
+  }, 10));
+  QImage shot;
+  const double bottom = barBottom(*nav);
+  std::pair<int, int> below;
+  EXPECT_TRUE(runUntil([&] {
+    shot = driver().screenshot();
+    if (shot.width() != frame.width()) return false;
+    below = firstTextBand(shot, int(std::ceil(bottom * shot.width() / 375.0)));
+    return below.second - below.first == heading.second - heading.first &&
+           darkRows(shot, below.first, below.second) == darkRows(frame, heading.first, heading.second);
+  }, 10)) << "heading rows " << heading.first << ".." << heading.second << ", first text below the bar "
+          << below.first << ".." << below.second;
+  shot.save(tempPath(QStringLiteral("agreement.png")));
+}
+
+TEST_F(WebScreensTest, ALinkAtThePagesTopTakesATouchBelowTheBar) {
+  auto page = std::make_shared<KRActivityViewController>(QString());
+  mount(page);
+  const auto web = page->webView();
+  web->loadHTMLString(QStringLiteral("<html><head><title>top</title></head><body style='margin:0'>"
+                                     "<a href='/web/film/1' style='display:block;height:30px;background:#e0245e'>"
+                                     "电影</a></body></html>"),
+                      serviceAddress(QStringLiteral("/")));
+  ASSERT_TRUE(runUntil([&] { return !web->isLoading() && web->frameCount() > 0 && page->title() == QStringLiteral("top"); }, 30));
+  // The link's strip is drawn right below the bar, and a touch there follows it (through the browser's own
+  // decision on the address).
+  const double bottom = barBottom(*nav_);
+  QImage shot;
+  EXPECT_TRUE(runUntil([&] {
+    shot = driver().screenshot();
+    const double scale = shot.width() / 375.0;
+    return shot.pixelColor(int(187 * scale), int((bottom + 2) * scale)) == QColor(0xe0, 0x24, 0x5e) &&
+           shot.pixelColor(int(187 * scale), int((bottom + 28) * scale)) == QColor(0xe0, 0x24, 0x5e);
+  }, 10));
+  driver().tapAt({187, bottom + 25});
+  EXPECT_TRUE(runUntil([&] { return page->title() == QStringLiteral("电影 1"); }, 30));
 }
 
 }  // namespace

@@ -99,6 +99,39 @@ TEST_F(WebViewTest, PageIsDrawnIntoTheWindowAndTouchesReachIt) {
       [&] { return driver().screenshot().pixelColor(int(60 * scale), int(60 * scale)) == QColor(0, 0, 255); }, 10));
 }
 
+TEST_F(WebViewTest, InsetsKeepThePageAndItsTouchesInTheRest) {
+  // Bars over the top 64 points and the bottom 49, as a navigation and a tab bar cover a browser screen.
+  web->setContentInset({64, 0, 49, 0});
+  loadTestPage();
+  QImage shot;
+  double scale = 2;
+  ASSERT_TRUE(TestCase::runUntil(
+      [&] {
+        shot = driver().screenshot();
+        scale = shot.width() / 375.0;
+        return shot.pixelColor(int(60 * scale), int((64 + 60) * scale)) == QColor(0, 255, 0);
+      },
+      10));
+  shot.save(tempPath(QStringLiteral("web-inset.png")));
+  // The page starts at the inset: the box's top edge and the page's red above it; nothing of it under the bars.
+  EXPECT_EQ(shot.pixelColor(int(60 * scale), int((64 + 21) * scale)), QColor(0, 255, 0));
+  EXPECT_EQ(shot.pixelColor(int(60 * scale), int((64 + 19) * scale)), QColor(255, 0, 0));
+  EXPECT_NE(shot.pixelColor(int(200 * scale), int(30 * scale)), QColor(255, 0, 0));
+  EXPECT_NE(shot.pixelColor(int(200 * scale), int(640 * scale)), QColor(255, 0, 0));
+  // Laid out in the rest, at the view's width.
+  EXPECT_EQ(evaluate(QStringLiteral("window.innerHeight")).toInt(), 667 - 64 - 49);
+  EXPECT_EQ(evaluate(QStringLiteral("window.innerWidth")).toInt(), 375);
+
+  // A touch on the box where it is drawn, near its top edge, reaches it.
+  driver().tapAt({60, 64 + 25});
+  ASSERT_TRUE(TestCase::runUntil([&] { return web->pageTitle() == QStringLiteral("tapped"); }, 10));
+
+  // Taken back, the page fills the view again.
+  web->setContentInset({});
+  web->layoutIfNeeded();
+  EXPECT_TRUE(TestCase::runUntil([&] { return evaluate(QStringLiteral("window.innerHeight")).toInt() == 667; }, 10));
+}
+
 TEST_F(WebViewTest, KeysGoToTheFocusedField) {
   loadTestPage();
   driver().tapAt({100, 220});

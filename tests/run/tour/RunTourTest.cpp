@@ -446,7 +446,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   // page's first film poster.
   EXPECT_GT(colourful(shots["tab-feed"], QRect(0, 140, 750, 400)), 0.7);
   EXPECT_GT(colourful(shots["discover-companion"], QRect(30, 1100, 200, 230)), 0.5);
-  EXPECT_GT(colourful(shots["mall"], QRect(0, 130, 750, 300)), 0.3);
+  EXPECT_GT(colourful(shots["mall"], QRect(0, 130, 750, 436)), 0.3);  // the goods picture, below the bar
   EXPECT_GT(colourful(shots["feed-pictures"], QRect(40, 450, 670, 550)), 0.5);
   EXPECT_GT(colourful(shots["feed-video"], QRect(140, 600, 470, 250)), 0.5);
   EXPECT_GT(colourful(shots["date-detail-pictures"], QRect(96, 610, 258, 116)), 0.5);

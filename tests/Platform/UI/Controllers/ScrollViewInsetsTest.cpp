@@ -4,6 +4,7 @@
 #include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Views/StatusBar.h"
+#include "Platform/UI/Views/WebView.h"
 
 #include <QColor>
 
@@ -84,6 +85,22 @@ class TableScreen : public ViewController {
   }
   std::shared_ptr<Rows> rows = std::make_shared<Rows>();
   std::shared_ptr<TableView> table;
+};
+
+// A browser screen: a web view with the view's bounds, made before the view is laid out (or behind a plain view).
+class PageScreen : public ViewController {
+ public:
+  explicit PageScreen(bool behindAnotherView = false) : behind_(behindAnotherView) {}
+  void viewDidLoad() override {
+    if (behind_) view()->addSubview(std::make_shared<View>(Rect(0, 0, 10, 10)));
+    web = std::make_shared<WebView>(view()->bounds());
+    web->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    view()->addSubview(web);
+  }
+  std::shared_ptr<WebView> web;
+
+ private:
+  bool behind_;
 };
 
 class ScrollViewInsetsTest : public UITestCase {
@@ -311,6 +328,44 @@ TEST_F(ScrollViewInsetsTest, TurningTheScreenKeepsTheInsetsAndTheFrames) {
     EXPECT_EQ(opaque->view()->frame(), Rect(0, kTopBars, size.width, size.height - kTopBars));
     EXPECT_EQ(opaque->scroll->contentInset(), EdgeInsets());
   }
+}
+
+TEST_F(ScrollViewInsetsTest, AWebPageIsKeptClearOfTheBarsThatCoverIt) {
+  const double bar = TabBarController::kTabBarHeight;
+  auto page = std::make_shared<PageScreen>();
+  auto behind = std::make_shared<PageScreen>(true);
+  auto tabs = std::make_shared<TabBarController>();
+  auto nav = NavigationController::withRootViewController(page);
+  tabs->setViewControllers({nav, NavigationController::withRootViewController(behind)});
+  window()->setRootViewController(tabs);
+  window()->layoutIfNeeded();
+  // The web view keeps the view's whole frame; the bars become its insets.
+  EXPECT_EQ(page->web->frame(), Rect(0, 0, 375, 667));
+  EXPECT_EQ(page->web->contentInset(), EdgeInsets(kTopBars, 0, bar, 0));
+
+  // Taken back with the flag, and added once again.
+  page->setAutomaticallyAdjustsScrollViewInsets(false);
+  window()->layoutIfNeeded();
+  EXPECT_EQ(page->web->contentInset(), EdgeInsets());
+  page->setAutomaticallyAdjustsScrollViewInsets(true);
+  window()->layoutIfNeeded();
+  window()->layoutIfNeeded();
+  EXPECT_EQ(page->web->contentInset(), EdgeInsets(kTopBars, 0, bar, 0));
+
+  // A page pushed later gets them too; with the navigation bar gone, only what still covers it.
+  auto pushed = std::make_shared<PageScreen>();
+  nav->pushViewController(pushed, false);
+  window()->layoutIfNeeded();
+  EXPECT_EQ(pushed->web->contentInset(), EdgeInsets(kTopBars, 0, bar, 0));
+  nav->setNavigationBarHidden(true, false);
+  window()->layoutIfNeeded();
+  EXPECT_EQ(pushed->web->contentInset().top, pushed->contentOverlayInsets().top);
+  EXPECT_LT(pushed->web->contentInset().top, kTopBars);
+
+  // Behind another view, it is not the screen's to adjust.
+  tabs->setSelectedIndex(1);
+  window()->layoutIfNeeded();
+  EXPECT_EQ(behind->web->contentInset(), EdgeInsets());
 }
 
 }  // namespace
