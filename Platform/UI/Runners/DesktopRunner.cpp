@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
+
+#include <utility>
 #include <QWidget>
 
 namespace ui {
@@ -161,13 +163,35 @@ bool DesktopRunner::sendWheel(const std::shared_ptr<Window>& window, const Point
   return TouchDelivery::forWindow(window).scrollWheel(windowPoint, delta);
 }
 
-void DesktopRunner::windowActivated() { fnd::Application::sharedApplication()->becomeActive(); }
+namespace {
+// Set while another window has the focus and this one still shows.
+bool awayInAnotherWindow = false;
+}  // namespace
 
-void DesktopRunner::windowDeactivated() { fnd::Application::sharedApplication()->resignActive(); }
+// The application stays active while another window has the focus: a phone never sits inactive for long, and
+// what arrives meanwhile (a push, a message) is handled as on a phone in use, not as a notification tapped. Coming
+// back is the trip out and in again, at once: the lock (when on) and the refreshes of a return run then.
+void DesktopRunner::windowActivated() {
+  const auto app = fnd::Application::sharedApplication();
+  if (std::exchange(awayInAnotherWindow, false) && app->applicationState() == fnd::ApplicationState::Active) {
+    app->resignActive();
+  }
+  app->becomeActive();
+}
 
-void DesktopRunner::windowHidden() { fnd::Application::sharedApplication()->enterBackground(); }
+void DesktopRunner::windowDeactivated() {
+  awayInAnotherWindow = fnd::Application::sharedApplication()->applicationState() == fnd::ApplicationState::Active;
+}
 
-void DesktopRunner::windowRestored() { fnd::Application::sharedApplication()->becomeActive(); }
+void DesktopRunner::windowHidden() {
+  awayInAnotherWindow = false;
+  fnd::Application::sharedApplication()->enterBackground();
+}
+
+void DesktopRunner::windowRestored() {
+  awayInAnotherWindow = false;
+  fnd::Application::sharedApplication()->becomeActive();
+}
 
 bool DesktopRunner::displayAvailable() {
   const QString platform = QGuiApplication::platformName();

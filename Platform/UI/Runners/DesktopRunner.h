@@ -17,8 +17,9 @@ namespace ui {
 // sixty times a second while it is open, and turns the mouse into a finger: press, drag and release become
 // touches at the matching window points, the wheel goes to the views under the pointer, and key presses go to
 // the first responder's text input. Used when a display exists. The window's life is the application's, as a
-// phone's screen is: losing the activation to another window resigns it, regaining it (or a click into the
-// window) makes it active again, minimising or hiding it sends it to the background and restoring brings it back.
+// phone's screen is: coming back to the window (its activation, or a click into it) after another window had the
+// focus resigns and activates the application again, minimising or hiding it sends it to the background and
+// restoring brings it back.
 class DesktopRunner final {
  public:
   explicit DesktopRunner(std::shared_ptr<Window> window, double zoom = 1.0);

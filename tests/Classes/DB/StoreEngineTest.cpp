@@ -9,6 +9,7 @@
 #include "Classes/DB/rows/KRQuote.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Platform/Foundation/PendingWork.h"
 
 #include "tests/standin/StandinTestSupport.h"
 
@@ -466,6 +467,9 @@ TEST_F(StoreEngineTest, FallbackQuotesComeFromTheResource) {
   auto engine = openEngine();
   ASSERT_TRUE(engine);
   EXPECT_EQ(engine->quoteWithDate(12345)->content().toString(), QStringLiteral("only one"));
+  // The day's quotes were asked of the service too; its answer is awaited, so the request does not outlive the
+  // test (one still queued at the end is never answered and is reported as a leak).
+  EXPECT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }, 30));
   fnd::Sandbox::setResourcesPath(QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR));
 }
 

@@ -66,7 +66,7 @@ TEST_F(WindowLifeWiringTest, HisNewNicknameShowsOnHerPhoneOnceHerWindowIsBackInF
   // He renames himself on his phone while she looks at another window; her phone learns nothing of it until
   // her window is in front again.
   send(runner.widget(), QEvent::WindowDeactivate);
-  EXPECT_EQ(fnd::Application::sharedApplication()->applicationState(), fnd::ApplicationState::Inactive);
+  EXPECT_EQ(fnd::Application::sharedApplication()->applicationState(), fnd::ApplicationState::Active);
   renameHim(QStringLiteral("大树哥"));
   runUntil([] { return false; }, 1);
   EXPECT_EQ(hisName(), QStringLiteral("阿树"));

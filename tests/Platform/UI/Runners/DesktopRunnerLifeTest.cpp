@@ -43,8 +43,9 @@ class DesktopRunnerLifeTest : public UITestCase {
 };
 
 // Each step as Qt delivers it to the desktop window, then the application's state and the delegate's calls it
-// made. Activation changes that do not apply (a deactivation in the background, an activation while active)
-// change nothing.
+// made. Another window taking the focus leaves the application active; coming back resigns and activates it
+// again. Changes that do not apply (a deactivation in the background, an activation with no absence) change
+// nothing.
 TEST_F(DesktopRunnerLifeTest, TheWindowsActivationAndMinimisingDriveTheApplicationAsAPhonesScreenWould) {
   ui::DesktopRunner runner(window());
   QWidget* surface = runner.widget();
@@ -59,9 +60,9 @@ TEST_F(DesktopRunnerLifeTest, TheWindowsActivationAndMinimisingDriveTheApplicati
     QStringList calls;
   };
   const std::vector<Step> steps = {
-      {"another window takes the focus", [&] { send(QEvent::WindowDeactivate); }, ApplicationState::Inactive,
-       {"resign"}},
-      {"the window gets it back", [&] { send(QEvent::WindowActivate); }, ApplicationState::Active, {"active"}},
+      {"another window takes the focus", [&] { send(QEvent::WindowDeactivate); }, ApplicationState::Active, {}},
+      {"the window gets it back", [&] { send(QEvent::WindowActivate); }, ApplicationState::Active,
+       {"resign", "active"}},
       {"activated again", [&] { send(QEvent::WindowActivate); }, ApplicationState::Active, {}},
       {"minimised", [&] { surface->setWindowState(Qt::WindowMinimized); }, ApplicationState::Background,
        {"resign", "background"}},
