@@ -631,7 +631,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithQuoteModel(const KRRestQuote
   formatter.setDateFormat(says::kQuoteMonth);
   const QString monthText = formatter.stringFromDate(day);
   // White on the round badge: the day and the month stand as one block centred on it by their glyphs, so that
-  // a face whose lines are taller than its glyphs does not push the month past the circle's foot.
+  // neither a wider face nor one whose lines are taller than its glyphs puts them past the circle's edge.
   const ui::TextMetrics& metrics = ui::TextMetrics::current();
   const auto dayInk = metrics.inkExtent(dayText, dayFont);
   const auto monthInk = metrics.inkExtent(monthText, titleFont);
@@ -639,9 +639,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithQuoteModel(const KRRestQuote
   const double block = (dayInk.bottom - dayInk.top) + quote::kMonthGap + (monthInk.bottom - monthInk.top);
   const double dayBaseline = quote::kBadge.midY() - block / 2 - dayInk.top;
   const double monthBaseline = dayBaseline + dayInk.bottom + quote::kMonthGap - monthInk.top;
-  // Across, each stands on the badge's middle, where the design's edges put them in its own faces.
-  const double dayLeft = quote::kBadge.midX() - textSize(dayText, dayFont).width / 2;
-  const double monthLeft = quote::kBadge.midX() - textSize(monthText, titleFont).width / 2;
+  const double dayLeft = quote::kBadge.midX() - (dayInk.left + dayInk.right) / 2;
+  const double monthLeft = quote::kBadge.midX() - (monthInk.left + monthInk.right) / 2;
   auto dayLabel = textItem(dayText, {dayLeft, dayBaseline - metrics.ascender(dayFont), w, fontHeight(dayFont)},
                            dayFont, ui::Color::white());
   dayLabel->setTag(quote::kDayTag);

@@ -119,7 +119,6 @@ constexpr double kLeft = 15;
 constexpr double kRightMargin = 25;  // text width is W less this
 constexpr double kGap = 10;
 constexpr double kGroveButtonPad = 30;
-constexpr double kGroveTextLeft = 25;
 constexpr double kGroveTextTop = 7;
 constexpr double kGroveButtonTop = 2;
 constexpr ui::Size kActionSize{49, 17};
@@ -628,15 +627,13 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
       button(picture::kGrove,
              {header::kLeft, y + header::kGroveButtonTop, groveSize.width + header::kGroveButtonPad, groveImageHeight},
              tag::kGrove));
-  // The name's glyphs sit on the middle of the tag's picture, whatever room the face's line leaves above them.
-  double groveTextTop = y + header::kGroveTextTop;
-  const ui::TextMetrics& metrics = ui::TextMetrics::current();
-  if (const auto ink = metrics.inkExtent(groveName, middle); groveImage && !ink.isEmpty()) {
-    const double baseline = y + header::kGroveButtonTop + groveImageHeight / 2 - (ink.top + ink.bottom) / 2;
-    groveTextTop = baseline - metrics.ascender(middle);
-  }
-  info->addItem(textItem(groveName, {header::kGroveTextLeft, groveTextTop, groveSize.width, groveSize.height}, middle,
-                         color("kOMTextSubContentColor")));
+  // The name stands on the middle of the tag's picture by its glyphs, whose width differs from face to face.
+  const auto ink = ui::TextMetrics::current().inkExtent(groveName, middle);
+  const double groveMiddle = header::kLeft + (groveSize.width + header::kGroveButtonPad) / 2;
+  info->addItem(textItem(groveName,
+                         {groveMiddle - (ink.left + ink.right) / 2, y + header::kGroveTextTop, groveSize.width,
+                          groveSize.height},
+                         middle, color("kOMTextSubContentColor")));
   const bool mine = isMine(tree.owner_user_id());
   const double actionX = w - header::kActionRight;
   info->addItem(button(mine ? picture::kDelete : picture::kReport,
@@ -648,7 +645,7 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
   collect->setIsSelected(tree.isCollected());
   info->addItem(collect);
   // The line ends below whichever of the tag's picture and its text's box ends lower.
-  info->advance(std::max(groveImageHeight, groveTextTop - y + groveSize.height) + header::kGap);
+  info->advance(std::max(groveImageHeight, header::kGroveTextTop + groveSize.height) + header::kGap);
 
   auto titleBand = std::make_shared<KRDrawItemIcon>();
   if (const auto bandImage = ui::Image::named(picture::kTitleBackground)) {

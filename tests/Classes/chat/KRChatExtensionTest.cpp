@@ -122,6 +122,8 @@ TEST_F(KRChatExtensionTest, InvitationStatusChangesOnlyByTheTransitionsAnInvitat
       {"same status", invitationExt(1, kNow), 1, false},
       {"back to pending", invitationExt(2, kNow), 1, false},
       {"accepted then refused", invitationExt(2, kNow), 3, false},
+      {"accepted then withdrawn", invitationExt(2, kNow), 5, false},
+      {"refused then accepted", invitationExt(3, kNow), 2, false},
       {"expired then accepted", invitationExt(4, kNow), 2, false},
       {"unknown new status", invitationExt(1, kNow), 9, false},
       {"zero", invitationExt(1, kNow), 0, false},
@@ -422,6 +424,7 @@ TEST_F(KRChatWireTest, AnAnswerChangesOnlyThePartnersOwnInvitationByExactId) {
       {"status as an object", invitee.get(), {{"messageid", shortId}, {"status", QJsonObject{}}}, false, 1},
       {"the partner accepts", invitee.get(), {{"messageid", shortId}, {"status", 2}}, true, 2},
       {"then refuses", invitee.get(), {{"messageid", shortId}, {"status", 3}}, false, 2},
+      {"a late call-off", invitee.get(), {{"messageid", shortId}, {"status", 5}}, false, 2},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);

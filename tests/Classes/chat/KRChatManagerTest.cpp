@@ -459,6 +459,36 @@ TEST_F(KRChatManagerTest, AWrongChatPasswordIsNotReRegisteredOnEveryTick) {
   EXPECT_TRUE(runUntil([&] { return retriesEnded_ >= retryCalls(); }, 30));
 }
 
+TEST_F(KRChatManagerTest, ThePauseBeforeAskingTheServiceAgainStopsAtTenMinutesAndStartsOverAfterALogin) {
+  // Refusals ask the service after 10 s, then after pauses of 20, 40 ... s that stop growing at 640 s.
+  signIn(QStringLiteral("not-what-the-service-issued"));
+  QList<int> at;
+  for (int tick = 1; tick <= 200; ++tick) {
+    const int before = retryCalls();
+    ticks(1);
+    if (runUntil([&] { return retryCalls() > before; }, 0.05)) at.append(tick * 10);
+  }
+  EXPECT_EQ(at, (QList<int>{10, 30, 70, 150, 310, 630, 1270, 1910}));
+  EXPECT_TRUE(runUntil([&] { return retriesEnded_ >= retryCalls(); }, 30));
+
+  // A login puts the pause back at its start: after the account is lost the first refusal asks at once, not
+  // once the grown pause is over (at 2550 s).
+  signIn(imPwd(couple_.maleId));
+  ticks(1);
+  ASSERT_TRUE(IMClient::sharedClient()->isLoggedIn());
+  const int asked = retryCalls();
+  const int answered = retryAnswers_;
+  const double lost = fnd::Clock::now();
+  server_->stop();
+  ASSERT_TRUE(server_->removeAccount(me_));
+  ASSERT_TRUE(server_->start());
+  ASSERT_TRUE(waitUntil([&] { return retryCalls() > asked && !manager_->isLogging(); }));
+  EXPECT_LT(fnd::Clock::now() - lost, 60);
+  ASSERT_TRUE(runUntil([&] { return retryAnswers_ > answered; }, 30));
+  ticks(1);
+  EXPECT_TRUE(IMClient::sharedClient()->isLoggedIn());
+}
+
 TEST_F(KRChatManagerTest, LogoutPausesTheHeartbeatAndClearsAutomaticLogin) {
   auto partner = partnerPhone();
   login();

@@ -94,6 +94,12 @@ TEST_F(GrovesPage, RepliesFillListsAndCachesAndFailuresKeepBoth) {
     net::Reachability::clearSimulatedStatus();
     community_->service().clearFaults();
   }
+  // A reply without "blocks" (ret 0, no data) is no list: the rows stay, and so does the file below.
+  community_->service().injectFault(standin::Fault::httpStatus("/api/v3/", 200, 0));
+  const auto bare = wait([&](auto s, auto f) { source->fetchGroveSuccess(s, f); });
+  EXPECT_FALSE(bare->changed);
+  EXPECT_EQ(source->groveModels().size(), groves);
+  community_->service().clearFaults();
   OMListSupport::waitForCacheWrites();
   const auto cached = OMMainGroveDataSource::readCache();
   ASSERT_TRUE(cached);

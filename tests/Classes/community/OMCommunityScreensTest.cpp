@@ -449,6 +449,11 @@ TEST_F(CommunityFront, TheRankListPutsTheUserFirstAndKeepsItsRowsOnFailure) {
   ui::PullToRefreshView::pullToRefreshViewOf(*rank->tableView())->startRefreshing(false);
   runUntil([&] { return !spinning(rank->tableView()); }, 10);
   EXPECT_EQ(rank->rankInfos().size(), 3u);
+  // So does a reply without the list and the user's own row (ret 0, no data).
+  community_->service().injectFault(standin::Fault::httpStatus("/api/v2/rank/", 200, 0));
+  ui::PullToRefreshView::pullToRefreshViewOf(*rank->tableView())->startRefreshing(false);
+  runUntil([&] { return !spinning(rank->tableView()); }, 10);
+  EXPECT_EQ(rank->rankInfos().size(), 3u);
   rank->showScoreDetail();
   const auto rules = top<KRWebViewController>();
   ASSERT_TRUE(rules);
@@ -475,6 +480,13 @@ TEST_F(CommunityFront, MyScoreListsEachGroveShowsTheCacheNextTimeAndOpensTheGrov
   const auto cell = std::dynamic_pointer_cast<OMMyScoreCell>(score->tableView()->cellForRowAtIndexPath({0, 0}));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->labels()[8]->text(), "另一半:0");
+  OMListSupport::waitForCacheWrites();
+
+  // A reply without "block_credit" (ret 0, no data) keeps the rows and the file.
+  community_->service().injectFault(standin::Fault::httpStatus("/api/v2/credit/", 200, 0));
+  score->fetchNewData();
+  runUntil([] { return false; }, 1.0);
+  EXPECT_EQ(int(score->scoreModels().size()), groveRows());
   OMListSupport::waitForCacheWrites();
 
   community_->service().injectFault(standin::Fault::delay("/api/v2/credit/", 2.0));

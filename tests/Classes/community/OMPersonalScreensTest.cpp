@@ -13,6 +13,7 @@
 #include "Classes/community/messages/OMNotificationCenterViewController.h"
 #include "Classes/community/profile/OMFavoriteTreesViewController.h"
 #include "Classes/community/profile/OMMyBudViewController.h"
+#include "Classes/community/profile/OMMyListViewController.h"
 #include "Classes/community/profile/OMMyTreesViewController.h"
 #include "Classes/community/profile/OMProfileViewController.h"
 #include "Classes/community/services/OMBird+Message.h"
@@ -850,6 +851,59 @@ TEST_F(PersonalScreens, FavouritesPageByTimeAndIdAndALongPressCopiesTheTitle) {
   EXPECT_EQ(tree->source(), "collection");
   ASSERT_TRUE(settleUntil([&] { return tree->tree() != nullptr; }));
   EXPECT_EQ(tree->tree()->title().toString(), QStringLiteral("收藏的第11棵树"));
+}
+
+// A reply without its list is a failure, not an empty list: the rows and the cache file stay. An empty list still
+// empties both.
+TEST_F(PersonalScreens, AReplyWithoutItsListKeepsRowsAndFileAndAnEmptyListEmptiesBoth) {
+  signInCommunity();
+  const qint64 tree = plantMine(QStringLiteral("我的一棵树"), 1700000000);
+  community_->database().insert(
+      "INSERT INTO buds(post_id, user_id, content, level, create_timestamp) VALUES(?, ?, '我的芽', 1, 1700000100)",
+      {tree, userId_});
+  community_->database().insert(
+      "INSERT INTO collections(user_id, post_id, create_timestamp) VALUES(?, ?, 1700000000)", {userId_, tree});
+  struct List {
+    const char* name;
+    std::shared_ptr<OMMyListViewController> screen;
+    int cache;
+    QString path;
+  };
+  const List lists[] = {
+      {"my trees", std::make_shared<OMMyTreesViewController>(), OMCacheManager::OMCacheTypeMyTree, "/api/v3/post/"},
+      {"my buds", std::make_shared<OMOurMyBudViewController>(), OMCacheManager::OMCacheTypeMyBud,
+       "/api/v3/all_comment/"},
+      {"favourites", std::make_shared<OMFavoriteTreesViewController>(), OMCacheManager::OMCacheTypeFavoriteTree,
+       "/api/v3/post/"},
+  };
+  const auto cached = [&](const List& list) {
+    OMListSupport::waitForCacheWrites();
+    return OMCacheManager::shareManager()->readFromCacheWithType(list.cache, QJsonObject{{"id", userId_}})
+        .value_or(QJsonArray())
+        .size();
+  };
+  for (const List& list : lists) {
+    SCOPED_TRACE(list.name);
+    show(list.screen);
+    ASSERT_TRUE(settleUntil([&] { return list.screen->cards().size() == 1; }));
+    ASSERT_EQ(cached(list), 1);
+    // ret 0 and no data at all.
+    community_->service().clearCalls();
+    community_->service().injectFault(standin::Fault::httpStatus(list.path, 200, 0));
+    list.screen->fetchNewData();
+    ASSERT_TRUE(settleUntil([&] { return !callsTo(list.path).empty(); }));
+    runUntil([] { return false; }, 1.0);
+    EXPECT_EQ(list.screen->cards().size(), 1u);
+    EXPECT_EQ(cached(list), 1);
+    community_->service().clearFaults();
+  }
+  community_->database().exec("DELETE FROM collections; DELETE FROM buds; DELETE FROM trees;");
+  for (const List& list : lists) {
+    SCOPED_TRACE(list.name);
+    list.screen->fetchNewData();
+    EXPECT_TRUE(settleUntil([&] { return list.screen->cards().empty(); }));
+    EXPECT_EQ(cached(list), 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Card texts as a reader sees them: every family drawn with the real fonts at the three phone widths.
 
+#include "Classes/Model/KRRestFeed.h"
+#include "Classes/Model/KRRestQuote.h"
+#include "Classes/Model/community/OMRestTree.h"
 #include "Classes/layout/KRDrawItemText.h"
+#include "Classes/layout/KRLayoutManager.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/TextLayout.h"
@@ -157,7 +161,7 @@ ui::Rect glyphsOf(const KRDrawItemText& item) {
 }
 
 // Text drawn over a picture of its own stays on it: the quote's white day and month on the round badge, and the
-// grove's name on the middle of its tag.
+// grove's name on its tag.
 TEST_P(CardTextDrawing, TextOnItsPictureStaysOnIt) {
   constexpr int kQuoteDayTag = 21001;
   constexpr int kGroveTag = 104;
@@ -189,13 +193,54 @@ TEST_P(CardTextDrawing, TextOnItsPictureStaysOnIt) {
         const ui::Rect g = glyphsOf(*name);
         EXPECT_GE(g.minY(), tag.minY());
         EXPECT_LE(g.maxY(), tag.maxY());
-        EXPECT_NEAR(g.midY(), tag.midY(), 0.5) << name->text().toStdString();
         sawTag = true;
       }
     }
   }
   EXPECT_TRUE(sawBadge);
   EXPECT_TRUE(sawTag);
+}
+
+// The quote's day and month and the grove's name stand on their picture's middle by their inked pixels, whatever
+// their width; the grove's name keeps its designed row.
+TEST_P(CardTextDrawing, TextsOnAPictureStandOnItsMiddleByTheirInk) {
+  const auto inkMiddle = [](const KRDrawItemText& text) {
+    const QRect patch = patchAround(text.rect(), ui::TextMetrics::current().lineHeight(text.font()));
+    const QRect ink = inkBounds(render(patch, [&] { text.draw(); }));
+    return (ink.left() + ink.right() + 1) / 2.0 / kScale;
+  };
+  const auto manager = KRLayoutManager::shareManager();
+  // 2026-12-14, 2024-05-01, 2025-01-11, 2023-11-28: narrow and wide days and months.
+  for (const char* date : {"20802", "19845", "20100", "19690"}) {
+    KRRestQuote quote;
+    quote.setDate(QString::fromLatin1(date));
+    quote.setContent(QStringLiteral("x"));
+    const auto card = manager->layoutWithNewFeedModel(KRRestFeed::initWithQuote(quote));
+    const auto& items = card->items();
+    const auto at = std::find_if(items.begin(), items.end(), [](const auto& item) { return item->tag() == 21001; });
+    ASSERT_TRUE(at != items.begin() && at + 1 != items.end()) << date;
+    const ui::Rect& badge = (*(at - 1))->rect();
+    const auto day = std::dynamic_pointer_cast<KRDrawItemText>(*at);
+    const auto month = std::dynamic_pointer_cast<KRDrawItemText>(*(at + 1));
+    ASSERT_TRUE(day && month);
+    SCOPED_TRACE((day->text() + QLatin1Char(' ') + month->text()).toStdString());
+    EXPECT_NEAR(inkMiddle(*day), badge.midX(), 0.75);
+    EXPECT_NEAR(inkMiddle(*month), badge.midX(), 0.75);
+  }
+  for (const char* name : {"旅行", "情感树洞", "Mike的小树林", "W"}) {
+    QJsonObject json = cardsample::detail::treeJson();
+    json.insert(QStringLiteral("block"), QJsonObject{{"name", QString::fromUtf8(name)}});
+    const auto header = manager->layoutWithTreeModel(OMRestTree(json));
+    const auto& items = header->items();
+    const auto at = std::find_if(items.begin(), items.end(), [](const auto& item) { return item->tag() == 104; });
+    ASSERT_TRUE(at != items.end() && at + 1 != items.end()) << name;
+    const ui::Rect& tag = (*at)->rect();
+    const auto text = std::dynamic_pointer_cast<KRDrawItemText>(*(at + 1));
+    ASSERT_TRUE(text);
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(inkMiddle(*text), tag.midX(), 0.75);
+    EXPECT_EQ(text->rect().origin.y, tag.origin.y + 5);
+  }
 }
 
 }  // namespace
