@@ -14,6 +14,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/HttpOperation.h"
+#include "Platform/Net/SocketExchange.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 #include "Platform/UI/Web/QtWebEngine.h"
 
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
   // Replies still on their way when the run ends are aborted, and their operations answered and released; work
   // drained below may not start new ones.
   net::HttpOperation::shutDown();
+  net::SocketExchange::abortAll();
   for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) delete manager;
   fnd::RunLoop::main().drain();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

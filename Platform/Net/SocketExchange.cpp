@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace net {
 namespace {
@@ -104,10 +105,31 @@ void SocketExchange::streamBodyTo(SinkBlock sink, ProgressBlock received) {
   received_ = std::move(received);
 }
 
+namespace {
+// The exchanges alive, all on the main thread.
+std::set<SocketExchange*>& liveExchanges() {
+  static std::set<SocketExchange*> live;
+  return live;
+}
+}  // namespace
+
 SocketExchange::SocketExchange(URLRequest request, ProgressBlock progress, DoneBlock done)
-    : request_(std::move(request)), progress_(std::move(progress)), done_(std::move(done)) {}
+    : request_(std::move(request)), progress_(std::move(progress)), done_(std::move(done)) {
+  liveExchanges().insert(this);
+}
+
+void SocketExchange::abortAll() {
+  // An answer may end other exchanges or start new ones: take them one at a time from a copy.
+  const std::set<SocketExchange*> running = liveExchanges();
+  for (SocketExchange* exchange : running) {
+    if (liveExchanges().count(exchange) != 0) {
+      exchange->abort();
+    }
+  }
+}
 
 SocketExchange::~SocketExchange() {
+  liveExchanges().erase(this);
   finished_ = true;
   if (!socket_.isNull()) {
     socket_->disconnect(this);

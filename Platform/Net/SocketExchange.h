@@ -56,6 +56,9 @@ class SocketExchange final : public QObject {
   void start();
   // Ends at once with OperationCanceledError; nothing is reported after that.
   void abort();
+  // Aborts every exchange still running (main thread), as deleting the network managers answers their replies:
+  // at exit, so no operation waits on a connection nobody will drive again.
+  static void abortAll();
 
  private:
   void feed();

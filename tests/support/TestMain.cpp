@@ -1,5 +1,7 @@
 #include "tests/support/TestCase.h"
 
+#include "Platform/Net/SocketExchange.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
@@ -60,6 +62,7 @@ void settleEventLoop(int timeoutMs) {
 void releaseLeftovers() {
   korrintest::resetPlatformState();
   settleEventLoop(2000);
+  net::SocketExchange::abortAll();  // answers the transfers on connections of their own
   for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) {
     delete manager;  // aborts and deletes its replies
   }
