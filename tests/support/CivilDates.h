@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Date.h"
 
 namespace korrintest {
@@ -17,6 +18,18 @@ constexpr long long daysFromCivil(long long y, unsigned m, unsigned d) {
 // That UTC wall time as an instant.
 inline fnd::Date utc(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
   return fnd::Date(static_cast<double>(daysFromCivil(y, unsigned(m), unsigned(d)) * 86400 + h * 3600 + mi * 60 + s));
+}
+
+// That wall time in the current calendar's time zone, as pickers and editors show it.
+inline fnd::Date localTime(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+  fnd::DateComponents c;
+  c.year = y;
+  c.month = m;
+  c.day = d;
+  c.hour = h;
+  c.minute = mi;
+  c.second = s;
+  return fnd::Calendar::current().dateFromComponents(c);
 }
 
 }  // namespace korrintest

@@ -1,5 +1,6 @@
 #include "Classes/shell/widgets/KRPickerView.h"
 
+#include "tests/support/CivilDates.h"
 #include "tests/support/UIDriver.h"
 
 #include "Platform/Foundation/Calendar.h"
@@ -30,15 +31,6 @@ class KRPickerViewTest : public korrintest::UITestCase {
     advance(0.1);
     return s;
   }
-  [[nodiscard]] static fnd::Date minute(int y, int mo, int d, int h, int mi) {
-    fnd::DateComponents c;
-    c.year = y;
-    c.month = mo;
-    c.day = d;
-    c.hour = h;
-    c.minute = mi;
-    return fnd::Calendar::current().dateFromComponents(c);
-  }
 
   std::shared_ptr<Owner> owner = std::make_shared<Owner>();
 };
@@ -57,15 +49,15 @@ TEST_F(KRPickerViewTest, WheelValueIsEmptyUntilMovedThenFollowsTheWheel) {
 
   std::vector<std::pair<std::optional<fnd::Date>, std::optional<fnd::Date>>> seen;
   s->setDateObserver([&](const auto& old, const auto& now2) { seen.push_back({old, now2}); });
-  s->setValue(minute(2001, 5, 31, 8, 30));
+  s->setValue(korrintest::localTime(2001, 5, 31, 8, 30));
   wheel->spinComponentToRow(1, 5);  // June has no 31st: the wheel holds the 30th
-  const fnd::Date june30 = minute(2001, 6, 30, 8, 30);
+  const fnd::Date june30 = korrintest::localTime(2001, 6, 30, 8, 30);
   EXPECT_EQ(s->pickerViewDateVaule(), june30);
   ASSERT_TRUE(std::holds_alternative<fnd::Date>(s->pickerValue()));
   EXPECT_EQ(std::get<fnd::Date>(s->pickerValue()), june30);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_FALSE(seen[0].first);
-  EXPECT_EQ(seen[1].first, minute(2001, 5, 31, 8, 30));
+  EXPECT_EQ(seen[1].first, korrintest::localTime(2001, 5, 31, 8, 30));
   EXPECT_EQ(seen[1].second, june30);
   EXPECT_EQ(s->titleLabel()->text(), fnd::DateFormatter(QStringLiteral("yyyy-MM-dd HH:mm")).stringFromDate(now))
       << "the title keeps the time of creation";
@@ -112,14 +104,14 @@ TEST_F(KRPickerViewTest, ScreenshotShowsSkinColouredBarAndRedConfirm) {
 // reach the value the screen reads at confirm.
 TEST_F(KRPickerViewTest, AFingerTurnsTheSheetsWheels) {
   auto s = sheet(KRPickerView::StyleDateTime);
-  s->setValue(minute(2001, 5, 31, 8, 30));
+  s->setValue(korrintest::localTime(2001, 5, 31, 8, 30));
   window()->layoutIfNeeded();
   // The wheel's band is in the middle of the 212 points under the bar; the minute is the last of five wheels.
   const double band = 431 + 30 + 106;
   driver().pan({337, band}, {337, band - 96}, 1.0, 20, false);
   advance(0.2);
   driver().touchUp({337, band - 96});
-  EXPECT_EQ(s->pickerViewDateVaule(), minute(2001, 5, 31, 8, 33));
+  EXPECT_EQ(s->pickerViewDateVaule(), korrintest::localTime(2001, 5, 31, 8, 33));
 
   auto plain = sheet(KRPickerView::StylePlain);
   window()->layoutIfNeeded();

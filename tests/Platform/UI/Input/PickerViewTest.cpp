@@ -3,6 +3,7 @@
 #include "Platform/UI/Input/PickerView.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 
+#include "tests/support/CivilDates.h"
 #include "tests/support/UIDriver.h"
 
 #include "Platform/Foundation/Calendar.h"
@@ -28,15 +29,7 @@ class Rows final : public PickerViewDataSource, public PickerViewDelegate {
   QStringList log;
 };
 
-fnd::Date minute(int y, int mo, int d, int h, int mi) {
-  fnd::DateComponents c;
-  c.year = y;
-  c.month = mo;
-  c.day = d;
-  c.hour = h;
-  c.minute = mi;
-  return fnd::Calendar::current().dateFromComponents(c);
-}
+using korrintest::localTime;
 
 class PickerViewTest : public korrintest::UITestCase {
  protected:
@@ -149,25 +142,25 @@ TEST_F(PickerViewTest, DateWheelsFollowAFinger) {
   };
   auto heard = std::make_shared<Heard>();
   wheel->setDelegate(heard);
-  wheel->setLatestDate(minute(2030, 1, 1, 0, 0));
-  wheel->scrollToDate(minute(2026, 12, 20, 18, 30));
+  wheel->setLatestDate(localTime(2030, 1, 1, 0, 0));
+  wheel->scrollToDate(localTime(2026, 12, 20, 18, 30));
   window()->addSubview(wheel);
   window()->layoutIfNeeded();  // as a render does: the wheels are made in the first layout
   // Five equal wheels of 75 points: the hour is the fourth.
   dragAndHold({262, kBand}, {262, kBand - 64}, 1.0);
   EXPECT_EQ(heard->text, "202612202030");
-  EXPECT_EQ(wheel->date(), minute(2026, 12, 20, 20, 30));
+  EXPECT_EQ(wheel->date(), localTime(2026, 12, 20, 20, 30));
 
   auto date = std::make_shared<DatePicker>(Rect(0, 100, 375, 216));
   date->setDatePickerMode(DatePickerMode::Date);
-  date->setDate(minute(2026, 1, 31, 0, 0));
+  date->setDate(localTime(2026, 1, 31, 0, 0));
   int changes = 0;
   date->addTarget([&](Control&) { ++changes; }, ControlEventValueChanged);
   window()->addSubview(date);
   window()->layoutIfNeeded();
   // The month wheel (the middle one) a row on: February has no 31st.
   driver().tapAt({187, 100 + 108 + 32});
-  EXPECT_EQ(date->date(), minute(2026, 2, 28, 0, 0));
+  EXPECT_EQ(date->date(), localTime(2026, 2, 28, 0, 0));
   EXPECT_EQ(changes, 1);
 }
 
