@@ -249,6 +249,13 @@ DateComponents Calendar::difference(const Date& from, const Date& to) const {
   return U_SUCCESS(status) ? c : DateComponents{};
 }
 
+Date Calendar::dateFromComponentsPinningDay(DateComponents components) const {
+  DateComponents first = components;
+  first.day = 1;
+  components.day = std::clamp(components.day, 1, numberOfDaysInMonth(dateFromComponents(first)));
+  return dateFromComponents(components);
+}
+
 Date Calendar::dateByAddingMonths(const Date& date, int months) const {
   return adding(*this, date, UCAL_MONTH, months);
 }

@@ -54,6 +54,9 @@ class Calendar final {
   // Builds an instant from era (when not 0), year, month, day, hour, minute and second, leniently: values out of
   // range carry over (31 February is early March, month 13 is January of the next year).
   [[nodiscard]] Date dateFromComponents(const DateComponents& components) const;
+  // The same, but a day past the end of its month is that month's last day (31 → 28 February), as a wheel that
+  // turns the month keeps the day.
+  [[nodiscard]] Date dateFromComponentsPinningDay(DateComponents components) const;
   // Years, months, days, hours, minutes and seconds from one instant to the other, each field counted whole
   // after the larger ones (negative when `to` is earlier).
   [[nodiscard]] DateComponents difference(const Date& from, const Date& to) const;

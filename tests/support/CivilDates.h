@@ -20,8 +20,8 @@ inline fnd::Date utc(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
   return fnd::Date(static_cast<double>(daysFromCivil(y, unsigned(m), unsigned(d)) * 86400 + h * 3600 + mi * 60 + s));
 }
 
-// That wall time in the current calendar's time zone, as pickers and editors show it.
-inline fnd::Date localTime(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+// That wall time in a calendar's time zone.
+inline fnd::Date wallTime(const fnd::Calendar& calendar, int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
   fnd::DateComponents c;
   c.year = y;
   c.month = m;
@@ -29,7 +29,12 @@ inline fnd::Date localTime(int y, int m, int d, int h = 0, int mi = 0, int s = 0
   c.hour = h;
   c.minute = mi;
   c.second = s;
-  return fnd::Calendar::current().dateFromComponents(c);
+  return calendar.dateFromComponents(c);
+}
+
+// That wall time in the current calendar's time zone, as pickers and editors show it.
+inline fnd::Date localTime(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+  return wallTime(fnd::Calendar::current(), y, m, d, h, mi, s);
 }
 
 }  // namespace korrintest

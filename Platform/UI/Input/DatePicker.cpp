@@ -107,10 +107,7 @@ class DatePicker::Wheels final : public PickerViewDataSource, public PickerViewD
         c.minute = row * std::max(1, owner_.minuteInterval_);
         break;
     }
-    fnd::DateComponents first = c;
-    first.day = 1;
-    c.day = std::clamp(c.day, 1, cal.numberOfDaysInMonth(cal.dateFromComponents(first)));
-    owner_.spinToDate(cal.dateFromComponents(c));
+    owner_.spinToDate(cal.dateFromComponentsPinningDay(c));
   }
   void select(PickerView& picker) {
     const auto c = fnd::Calendar::current().components(owner_.date_);

@@ -126,13 +126,8 @@ void DateTimeWheelPicker::spinComponentToRow(int component, int row) {
     default:
       return;
   }
-  // A day past the end of the new month falls back to its last day.
-  fnd::DateComponents first = c;
-  first.day = 1;
-  const int days = cal.numberOfDaysInMonth(cal.dateFromComponents(first));
-  c.day = std::clamp(c.day, 1, days);
   c.second = 0;
-  date_ = clamped(cal.dateFromComponents(c));
+  date_ = clamped(cal.dateFromComponentsPinningDay(c));
   sync();
   if (auto d = delegate_.lock()) {
     static const char* const kWeekdays[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};

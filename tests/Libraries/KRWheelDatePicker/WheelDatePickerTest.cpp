@@ -1,6 +1,7 @@
 #include "Libraries/KRWheelDatePicker/DateFilterCell.h"
 #include "Libraries/KRWheelDatePicker/KRWheelDatePicker.h"
 
+#include "tests/support/CivilDates.h"
 #include "tests/support/UIDriver.h"
 
 #include <cmath>
@@ -27,15 +28,8 @@ class WheelDatePickerTest : public korrintest::UITestCase {
     advance(1);
   }
 
-  [[nodiscard]] fnd::Date at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) const {
-    fnd::DateComponents c;
-    c.year = y;
-    c.month = mo;
-    c.day = d;
-    c.hour = h;
-    c.minute = mi;
-    c.second = s;
-    return fnd::Calendar::current().dateFromComponents(c);
+  [[nodiscard]] static fnd::Date at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return korrintest::localTime(y, mo, d, h, mi, s);
   }
   // The row resting in the middle band of a column.
   [[nodiscard]] int middleRow(int tag) const {

@@ -7,6 +7,8 @@
 #include "Libraries/calendar-picker/KRCalendarPicker.h"
 #include "Libraries/calendar-picker/KRCalendarSkin.h"
 
+#include "tests/support/CivilDates.h"
+
 #include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/TimeZone.h"
@@ -24,14 +26,7 @@ inline fnd::Calendar calendarOf(const char* locale) {
 }
 
 inline fnd::Date at(const fnd::Calendar& cal, int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
-  fnd::DateComponents c;
-  c.year = y;
-  c.month = m;
-  c.day = d;
-  c.hour = h;
-  c.minute = mi;
-  c.second = s;
-  return cal.dateFromComponents(c);
+  return korrintest::wallTime(cal, y, m, d, h, mi, s);
 }
 
 // "2014-06-15 10:00:00" in the calendar's zone.

@@ -169,6 +169,14 @@ TEST(Calendar, AddingUnitsKeepsTheWallTime) {
   // A month from 31 January is the last day of February.
   EXPECT_EQ(newYork.dateByAddingMonths(utc(2015, 1, 31, 17), 1), utc(2015, 2, 28, 17));
   EXPECT_EQ(newYork.dateByAddingMonths(utc(2015, 3, 31, 16), -1), utc(2015, 2, 28, 17));
+  // Components with a day the month lacks: carried over, or pinned to its last day (a leap February has 29).
+  fnd::DateComponents feb31;
+  feb31.year = 2016;
+  feb31.month = 2;
+  feb31.day = 31;
+  feb31.hour = 12;
+  EXPECT_EQ(newYork.dateFromComponents(feb31), utc(2016, 3, 2, 17));
+  EXPECT_EQ(newYork.dateFromComponentsPinningDay(feb31), utc(2016, 2, 29, 17));
 }
 
 TEST(Calendar, SameDayAndStartOfDay) {
