@@ -8,6 +8,7 @@
 #include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewerControlView.h"
 
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controls/Button.h"
@@ -94,6 +95,8 @@ TEST_F(AlbumOnTheServiceTest, AfterTheViewerClosesByItsNoteButtonTheNextPhotoOpe
   viewer = viewerOnScreen();
   ASSERT_TRUE(viewer);
   EXPECT_EQ(viewer->initialIndex(), 7);
+  // The viewer is still fetching its pictures; they land before the test ends, or a request outlives it.
+  EXPECT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }, 30));
 }
 
 }  // namespace
