@@ -45,30 +45,15 @@ fail() {
   exit 1
 }
 
-missing=()
-command -v Xvfb >/dev/null || missing+=(xvfb)
-command -v xdotool >/dev/null || missing+=(xdotool)
-command -v import >/dev/null && command -v compare >/dev/null || missing+=(imagemagick)
-command -v xdpyinfo >/dev/null || missing+=(x11-utils)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null || fail "could not install ${missing[*]}"
-fi
+source scripts/x-display.sh
+x_install_tools || fail "could not install the X tools (xvfb, xdotool, x11-utils, imagemagick)"
 
 [ -n "$shots" ] || shots=$(mktemp -d /tmp/window-check.XXXXXX)
 mkdir -p "$shots"
 shots=$(cd "$shots" && pwd)
 folder="$shots/run"
 
-display=""
-for n in $(seq 90 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free X display between :90 and :199"
-export DISPLAY=":$display"
-
-xvfb_pid=""
+x_pid=""
 run_pid=""
 sleeper=""
 # With --hold: the phones stay until Ctrl-C, which ends the run as any exit does.
@@ -87,15 +72,12 @@ cleanup() {
     kill -TERM -- "-$run_pid" 2>/dev/null || kill -TERM "$run_pid" 2>/dev/null || true
     for _ in $(seq 1 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
   fi
-  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null || true
+  [ -n "$x_pid" ] && kill -TERM "$x_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb "$DISPLAY" -screen 0 1700x1450x24 -nolisten tcp >"$shots/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY did not start (see $shots/xvfb.log)"
+x_start_display 1700x1450 "$shots/xvfb.log" || fail "the X server did not start (see $shots/xvfb.log)"
 
 run_args=(--partner --folder "$folder")
 [ -n "$build" ] && run_args+=(--build "$build")

@@ -8,8 +8,8 @@
 #
 #   --build DIR   the configured build folder whose korrin runs (default: build/asan-ubsan); it is built first
 #
-# Needs Xvfb, xdotool, xwininfo, ImageMagick and python3. Exits 0 when every check holds, 1 otherwise (the
-# screenshots and the application's log stay in the printed folder).
+# Needs Xvfb, xdotool, xwininfo and ImageMagick (installed when missing) and python3. Exits 0 when every check
+# holds, 1 otherwise (the screenshots and the application's log stay in the printed folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +22,9 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-for tool in Xvfb xdotool xwininfo import convert python3; do
-  command -v "$tool" >/dev/null || { echo "window-web-check: $tool is missing" >&2; exit 2; }
-done
+source scripts/x-display.sh
+x_install_tools || { echo "window-web-check: could not install the X tools" >&2; exit 2; }
+command -v python3 >/dev/null || { echo "window-web-check: python3 is missing" >&2; exit 2; }
 [ -f "$build/CMakeCache.txt" ] || { echo "window-web-check: $build is not a configured build folder" >&2; exit 2; }
 build=$(cd "$build" && pwd)
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
@@ -52,18 +52,10 @@ fail() {
   exit 1
 }
 
-# A display of our own: Xvfb picks a free number and writes it down.
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1000x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-number=""
-for _ in $(seq 1 100); do
-  number=$(tr -dc '0-9' <"$work/display")
-  [ -n "$number" ] && break
-  sleep 0.1
-done
-[ -n "$number" ] || fail "Xvfb did not start"
-export DISPLAY=:$number
+# A display of our own.
+x_pid=""
+x_start_display 1000x1000 "$work/xvfb.log" || { [ -n "$x_pid" ] && pids+=("$x_pid"); fail "Xvfb did not start"; }
+pids+=("$x_pid")
 
 # Three pages: the first is green and one link over all of it; the second red, with a select over its upper part
 # whose list has magenta rows and whose change leads to the third, blue.
