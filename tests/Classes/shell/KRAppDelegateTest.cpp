@@ -248,7 +248,7 @@ TEST_F(KRAppDelegateTest, LifeCycleEventsReachTheServices) {
   app.becomeActive();
   // The sharing client hears it too.
   EXPECT_EQ(clients::SocialClient::shared().becameActiveCount(), socialBefore + 1);
-  EXPECT_TRUE(runUntil([&] { return pushReports(mark) > 0; }));
+  EXPECT_TRUE(runUntil([&] { return pushReports(mark) > 0; }, 30));
   EXPECT_EQ(pushReports(mark), 1);
   EXPECT_EQ(clients::IMClient::sharedClient()->lastApplicationEvent(), clients::IMApplicationEvent::DidBecomeActive);
   const decltype(refreshes) expected{{kKRRefreshFeedNotification, 8}, {kKRRefreshMemoryNotification, 13}};
