@@ -623,9 +623,13 @@ TEST_F(IMClientTest, ServerRestartMidConversationLosesAndDoublesNothing) {
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(during->deliveryState(), IMDeliveryState::Failed);
 
+  const auto handOvers = b.recorder->offline.size();
   ASSERT_TRUE(server_->start());
-  // Reconnect attempts wait on the clock: it moves until both are back.
-  ASSERT_TRUE(waitUntil([&] { return a.client->isConnected() && b.client->isConnected(); }, 60));
+  // Reconnect attempts wait on the clock: it moves until both are back and B has taken what the server kept, so
+  // what A sends next comes live and not among the kept ones.
+  ASSERT_TRUE(waitUntil([&] {
+    return a.client->isConnected() && b.client->isConnected() && b.recorder->offline.size() > handOvers;
+  }, 60));
   EXPECT_TRUE(a.recorder->events.contains("reconnected"));
 
   // The failed one goes again under its id; the first one too, as if its receipt had been lost.
