@@ -1316,11 +1316,7 @@ std::vector<Tour::Stop> Tour::stops() {
          const auto& tabs = KRDrawerManager::shareManager()->viewControllers();
          const auto help = std::dynamic_pointer_cast<KRQuestionViewController>(
              std::dynamic_pointer_cast<ui::NavigationController>(tabs[3])->topViewController());
-         if (ui::hasWebEngine() &&
-             (!tour.waitFor([&] { return !help->webView()->isLoading() && help->webView()->frameCount() > 0; }, 30) ||
-              !waitForWebPictures(tour, *help->webView()))) {
-           return tour.fail(QStringLiteral("the help page was not drawn"));
-         }
+         if (!waitForWebPage(tour, *help->webView())) return tour.fail(QStringLiteral("the help page was not drawn"));
          tour.settle();
          return Outcome::Reached;
        }},
@@ -1888,12 +1884,7 @@ std::vector<Tour::Stop> Tour::stops() {
          if (!tour.waitFor([&] { return (page = topScreen<KRWebViewController>()) != nullptr; })) {
            return tour.fail(QStringLiteral("the web link did not open the in-app browser"));
          }
-         if (ui::hasWebEngine() &&
-             (!tour.waitFor([&] { return !page->webView()->isLoading() && page->webView()->frameCount() > 0; }, 30) ||
-              // The first frame can come before the page's text: one drawn after the load.
-              !waitForWebPictures(tour, *page->webView()))) {
-           return tour.fail(QStringLiteral("the linked page was not drawn"));
-         }
+         if (!waitForWebPage(tour, *page->webView())) return tour.fail(QStringLiteral("the linked page was not drawn"));
          tour.settle();
          return Outcome::Reached;
        }},

@@ -210,26 +210,8 @@ void KRAlbumViewController::viewDidLoad() {
   fetchNewData();
 }
 
-// The timeline lies under the grid, so the grid is not the view's first subview, which alone the platform moves
-// out from under the bars: the album does it for its grid, keeping a grid resting at its top there.
-void KRAlbumViewController::contentOverlayInsetsDidChange() {
-  const auto& grid = collectionView();
-  const ui::EdgeInsets wanted = contentOverlayInsets();
-  if (wanted == appliedOverlay_) return;
-  const auto shift = [&](ui::EdgeInsets in) {
-    in.top += wanted.top - appliedOverlay_.top;
-    in.left += wanted.left - appliedOverlay_.left;
-    in.bottom += wanted.bottom - appliedOverlay_.bottom;
-    in.right += wanted.right - appliedOverlay_.right;
-    return in;
-  };
-  const bool atTop = grid->contentOffset().y == -grid->contentInset().top && !grid->isDragging() && !grid->isDecelerating();
-  const ui::EdgeInsets insets = shift(grid->contentInset());
-  grid->setContentInset(insets);
-  grid->setScrollIndicatorInsets(shift(grid->scrollIndicatorInsets()));
-  if (atTop) grid->setContentOffset({grid->contentOffset().x, -insets.top});
-  appliedOverlay_ = wanted;
-}
+// The timeline lies under the grid, so the grid is not the view's first subview: it still keeps clear of the bars.
+ui::View::Ptr KRAlbumViewController::overlayInsetsView() { return collectionView(); }
 
 void KRAlbumViewController::fetchNewData() {
   std::weak_ptr<KRAlbumViewController> weak = std::static_pointer_cast<KRAlbumViewController>(sharedController());

@@ -60,12 +60,10 @@ class KRAlbumViewController final : public KRCollectionViewController,
   void imageViewerNoteButtonDidClicked(KRFullImageViewer& viewer, int index) override;
 
  protected:
-  void contentOverlayInsetsDidChange() override;
+  [[nodiscard]] ui::View::Ptr overlayInsetsView() override;
 
  private:
   KRMemoryQueries::Album album_;
-  // What of the bars' overlay the grid's insets carry.
-  ui::EdgeInsets appliedOverlay_;
   double side_ = 0;
   std::shared_ptr<ui::View> vLine_;
   std::shared_ptr<ui::ImageView> blankImageView_;

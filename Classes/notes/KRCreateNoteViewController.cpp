@@ -42,8 +42,6 @@
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
 
-
-
 #include <cmath>
 
 namespace {

@@ -14,45 +14,7 @@ namespace {
 // Kept queued in the socket at a time: big enough that the kernel, not this loop, sets the pace.
 constexpr qint64 kPiece = 1 << 20;
 
-enum class Parsed { Incomplete, Complete, Malformed };
-
 bool hasLineBreak(const QString& text) { return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')); }
-
-// The body of a chunked reply, once its last chunk is in.
-Parsed dechunk(const QByteArray& in, qsizetype from, QByteArray& out) {
-  out.clear();
-  qsizetype at = from;
-  while (true) {
-    const qsizetype lineEnd = in.indexOf("\r\n", at);
-    if (lineEnd < 0) {
-      return Parsed::Incomplete;
-    }
-    bool ok = false;
-    const qint64 size = in.mid(at, lineEnd - at).split(';').first().trimmed().toLongLong(&ok, 16);
-    if (!ok || size < 0) {
-      return Parsed::Malformed;
-    }
-    at = lineEnd + 2;
-    if (size == 0) {
-      // Trailer fields, if any, end with an empty line.
-      while (true) {
-        const qsizetype end = in.indexOf("\r\n", at);
-        if (end < 0) {
-          return Parsed::Incomplete;
-        }
-        if (end == at) {
-          return Parsed::Complete;
-        }
-        at = end + 2;
-      }
-    }
-    if (in.size() - at < size + 2) {
-      return Parsed::Incomplete;
-    }
-    out.append(in.constData() + at, size);
-    at += size + 2;
-  }
-}
 
 QNetworkReply::NetworkError networkErrorFor(QAbstractSocket::SocketError error) {
   switch (error) {
@@ -180,7 +142,6 @@ void SocketExchange::start() {
   if (sink_) {
     // The socket stops taking bytes from the kernel once it holds a piece, and TCP holds the sender back.
     socket->setReadBufferSize(kPiece);
-    piece_.resize(kPiece);
   }
   connect(socket, &QTcpSocket::connected, this, [this] {
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -207,24 +168,13 @@ void SocketExchange::start() {
     if (finished_ || error == QAbstractSocket::RemoteHostClosedError) {
       return;  // the close itself decides
     }
-    if (streaming_) {
-      // What the socket still holds is the body's; the body decides whether the reply is whole.
-      if (pump()) {
-        finish(QNetworkReply::NoError);
-      } else {
-        finish(networkErrorFor(error));
-      }
+    // A server may answer and close before it read the whole body (a refusal): its reply still counts. A body
+    // streamed to a file must have come to its end.
+    const bool whole = takeWhatCame();
+    if (finished_) {
       return;
     }
-    // A server may answer and close before it read the whole body (a refusal): its reply still counts.
-    if (!socket_.isNull()) {
-      in_ += socket_->readAll();
-    }
-    if (parse(true)) {
-      finish(QNetworkReply::NoError);
-    } else {
-      finish(networkErrorFor(error));
-    }
+    finish(whole || (!sink_ && endsAtClose()) ? QNetworkReply::NoError : networkErrorFor(error));
   });
   starting_ = true;
   socket->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
@@ -249,7 +199,7 @@ void SocketExchange::readReply() {
   if (finished_ || socket_.isNull()) {
     return;
   }
-  if (streaming_ ? pump() : (in_ += socket_->readAll(), parse(false))) {
+  if (takeWhatCame()) {
     finish(QNetworkReply::NoError);
   }
 }
@@ -258,24 +208,25 @@ void SocketExchange::closed() {
   if (finished_) {
     return;
   }
-  bool whole = false;
-  if (streaming_) {
-    whole = pump();
-  } else {
-    if (!socket_.isNull()) {
-      in_ += socket_->readAll();
-    }
-    whole = parse(true);
-  }
+  const bool whole = takeWhatCame();
   if (finished_) {
     return;
   }
-  // A streamed body without a length or chunks ends at the close.
-  if (whole || (streaming_ && !chunked_ && bodyLength_ < 0)) {
+  if (whole || endsAtClose()) {
     finish(QNetworkReply::NoError);
   } else {
     finish(QNetworkReply::RemoteHostClosedError);
   }
+}
+
+bool SocketExchange::takeWhatCame() {
+  if (inBody_) {
+    return pump();
+  }
+  if (!socket_.isNull()) {
+    in_ += socket_->readAll();
+  }
+  return parse();
 }
 
 bool SocketExchange::pump() {
@@ -349,14 +300,18 @@ void SocketExchange::deliver(const char* data, qint64 size) {
   if (size <= 0) {
     return;
   }
-  sink_(data, size);
+  if (sink_) {
+    sink_(data, size);
+  } else {
+    result_.body.append(data, size);
+  }
   bodyReceived_ += size;
   if (received_) {
     received_(bodyReceived_, chunked_ ? -1 : bodyLength_);
   }
 }
 
-bool SocketExchange::parse(bool atClose) {
+bool SocketExchange::parse() {
   while (true) {
     const qsizetype headEnd = in_.indexOf("\r\n\r\n");
     if (headEnd < 0) {
@@ -402,34 +357,15 @@ bool SocketExchange::parse(bool atClose) {
       result_.body.clear();
       return true;
     }
-    if (sink_) {
-      streaming_ = true;
-      chunked_ = chunked;
-      bodyLength_ = chunked ? -1 : length;
-      const QByteArray early = in_.mid(bodyStart);
-      in_.clear();
-      return consume(early.constData(), early.size()) || (!finished_ && pump());
-    }
-    if (chunked) {
-      // A whole chunked body ends with a line break; anything else is still coming and not worth decoding.
-      if (!in_.endsWith("\r\n")) {
-        return false;
-      }
-      const Parsed parsed = dechunk(in_, bodyStart, result_.body);
-      if (parsed == Parsed::Malformed) {
-        finish(QNetworkReply::ProtocolFailure);
-      }
-      return parsed == Parsed::Complete;
-    }
-    if (length >= 0) {
-      if (in_.size() - bodyStart < length) {
-        return false;
-      }
-      result_.body = in_.mid(bodyStart, length);
-      return true;
-    }
-    result_.body = in_.mid(bodyStart);
-    return atClose;
+    // The body, however it is framed, is taken a piece at a time from here on.
+    inBody_ = true;
+    chunked_ = chunked;
+    bodyLength_ = chunked ? -1 : length;
+    result_.body.clear();
+    piece_.resize(kPiece);
+    const QByteArray early = in_.mid(bodyStart);
+    in_.clear();
+    return consume(early.constData(), early.size()) || (!finished_ && pump());
   }
 }
 

@@ -64,12 +64,17 @@ class SocketExchange final : public QObject {
   void feed();
   void readReply();
   void closed();
-  // Whether the bytes so far hold a whole reply; fills result_ when they do. A streamed body starts here.
-  bool parse(bool atClose);
-  // Streamed bodies: moves what the socket holds to the sink; whether the body is whole.
+  // Takes what the socket holds; whether the reply is whole.
+  bool takeWhatCame();
+  // Reads the head once it is in, then starts on the body; whether the reply is whole already.
+  bool parse();
+  // Moves the body's bytes the socket holds on, unframed (to the sink, or into Result::body); whether the body is
+  // whole.
   bool pump();
   bool consume(const char* data, qint64 size);
   void deliver(const char* data, qint64 size);
+  // A body begun with neither a length nor chunks: it ends at the close.
+  [[nodiscard]] bool endsAtClose() const { return inBody_ && !chunked_ && bodyLength_ < 0; }
   void finish(QNetworkReply::NetworkError error);
 
   URLRequest request_;
@@ -88,7 +93,7 @@ class SocketExchange final : public QObject {
   SinkBlock sink_;
   ProgressBlock received_;
   QByteArray piece_;
-  bool streaming_ = false;  // the head is in; body bytes go to the sink
+  bool inBody_ = false;  // the head is in; what follows is the body's
   bool chunked_ = false;
   qint64 bodyLength_ = -1;  // -1: until the close (or the last chunk)
   qint64 bodyReceived_ = 0;

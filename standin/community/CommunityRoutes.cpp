@@ -184,17 +184,20 @@ QJsonObject messagePost(const QJsonObject& tree, CommunityService& c) {
 // author and tree); the reply item carries its author, as a bud or sub-bud does: the phone shows who answered.
 QJsonObject reply(CommunityService& c, int type, qint64 from, qint64 to, QJsonObject repliedTo,
                   QJsonObject detail, const QJsonObject& tree, const QJsonValue& level) {
-  const auto whole = [&c, to](const char* table, const QJsonObject& item, bool isTree) {
-    const auto row = c.database().queryOne(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(QLatin1String(table)).toStdString(),
-                                           {item.value(QStringLiteral("id"))});
-    if (!row) return item;
-    return isTree ? c.treeJSON(*row, to) : c.budJSON(*row, to, false);
+  // Even one deleted since: the message still tells what it was about.
+  const auto wholeTree = [&c, to](const QJsonObject& item) {
+    const auto row = c.database().queryOne("SELECT * FROM trees WHERE id = ?", {item.value(QStringLiteral("id"))});
+    return row ? c.treeJSON(*row, to) : item;
+  };
+  const auto wholeBud = [&c, to](const QJsonObject& item) {
+    const auto row = c.database().queryOne("SELECT * FROM buds WHERE id = ?", {item.value(QStringLiteral("id"))});
+    return row ? c.budJSON(*row, to, false) : item;
   };
   if (type == 1) {
-    repliedTo = whole("trees", repliedTo, true);
-    detail = whole("buds", detail, false);
+    repliedTo = wholeTree(repliedTo);
+    detail = wholeBud(detail);
   } else if (type == 2) {
-    repliedTo = whole("buds", repliedTo, false);
+    repliedTo = wholeBud(repliedTo);
   }
   const QJsonObject author = c.userJSON(from);
   detail.insert(QStringLiteral("user"), author);

@@ -22,14 +22,7 @@ inline fnd::Date utc(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
 
 // That wall time in a calendar's time zone.
 inline fnd::Date wallTime(const fnd::Calendar& calendar, int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
-  fnd::DateComponents c;
-  c.year = y;
-  c.month = m;
-  c.day = d;
-  c.hour = h;
-  c.minute = mi;
-  c.second = s;
-  return calendar.dateFromComponents(c);
+  return calendar.dateFromComponents({.year = y, .month = m, .day = d, .hour = h, .minute = mi, .second = s});
 }
 
 // That wall time in the current calendar's time zone, as pickers and editors show it.

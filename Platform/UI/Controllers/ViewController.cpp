@@ -155,17 +155,22 @@ void ViewController::viewWillLayoutSubviews(View&) {
   adjustScrollViewInsets();
 }
 
+View::Ptr ViewController::overlayInsetsView() {
+  if (!view_ || takesOverlayInsets(view_)) {
+    return view_;
+  }
+  if (view_->subviews().empty()) {
+    return nullptr;
+  }
+  const View::Ptr first = view_->subviews().front();
+  // A child controller's list is that child's to adjust.
+  return takesOverlayInsets(first) && !first->owningController() ? first : nullptr;
+}
+
 void ViewController::adjustScrollViewInsets() {
-  View::Ptr scroll;
-  if (view_) {
-    scroll = takesOverlayInsets(view_) ? view_ : nullptr;
-    if (!scroll && !view_->subviews().empty()) {
-      scroll = view_->subviews().front();
-      // A child controller's list is that child's to adjust.
-      if (!takesOverlayInsets(scroll) || scroll->owningController()) {
-        scroll.reset();
-      }
-    }
+  View::Ptr scroll = view_ ? overlayInsetsView() : nullptr;
+  if (scroll && !takesOverlayInsets(scroll)) {
+    scroll.reset();
   }
   auto old = adjusted_.lock();
   if (old != scroll) {

@@ -153,10 +153,10 @@ class ViewController : public Responder, public ViewLayoutObserver {
   [[nodiscard]] const EdgeInsets& contentOverlayInsets() const { return overlay_; }
   // Containers call this as they lay the view out.
   void setContentOverlayInsets(const EdgeInsets& insets);
-  // When on, the scroll view that is the view, or else its first subview, has the overlay added to its content
-  // and indicator insets, so its content starts clear of the bars; a web view there has it added to the insets
-  // it keeps its page within. Only the controller's own addition is ever taken back, so insets the screen sets
-  // itself stay.
+  // When on, the scroll view overlayInsetsView names (the view, or else its first subview) has the overlay added to
+  // its content and indicator insets, so its content starts clear of the bars; a web view there has it added to the
+  // insets it keeps its page within. Only the controller's own addition is ever taken back, so insets the screen
+  // sets itself stay.
   [[nodiscard]] bool automaticallyAdjustsScrollViewInsets() const { return adjustsInsets_; }
   void setAutomaticallyAdjustsScrollViewInsets(bool on);
 
@@ -177,6 +177,9 @@ class ViewController : public Responder, public ViewLayoutObserver {
   void setChildOrder(std::vector<Ptr> children) { children_ = std::move(children); }
   // A container hands its new overlay on to the children it lays out.
   virtual void contentOverlayInsetsDidChange() {}
+  // The scroll view (or web view) whose insets carry the overlay: the view itself when it is one, else its first
+  // subview when that is one and no child controller's. A screen whose list lies above other views names it.
+  [[nodiscard]] virtual View::Ptr overlayInsetsView();
 
   // Where a container puts a child's view: `area` is the container's content area, `bars` what its bars cover
   // of it, and `opaqueEdges` the edges whose bar is opaque. Returns the view's frame and its overlay.

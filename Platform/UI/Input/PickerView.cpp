@@ -4,6 +4,7 @@
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Lists/ScrollView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@ namespace ui {
 
 namespace {
 
-// A lifted wheel runs on as far as a scroll view's fling would (its normal deceleration).
-constexpr double kFlingReach = 0.998 / (1 - 0.998) / 1000;
 constexpr double kGlideDuration = 0.25;
 constexpr double kLongestGlide = 1.0;
 
@@ -309,7 +308,8 @@ void PickerView::panned(PanGestureRecognizer& pan) {
       spinning_ = -1;
       const double rh = rowSizeForComponentHeight(c);
       const double speed = pan.state() == GestureRecognizerState::Ended ? -pan.velocityInView(this).y : 0;
-      const double reach = dragShift_ + speed * kFlingReach;
+      // A lifted wheel runs on as far as a scroll view's fling would.
+      const double reach = dragShift_ + ScrollView::decelerationDistance(speed);
       const int sel = selected_[static_cast<std::size_t>(c)];
       const int row = std::clamp(sel + static_cast<int>(std::lround(reach / rh)), 0, rows_[static_cast<std::size_t>(c)] - 1);
       const double distance = std::abs((row - sel) * rh - dragShift_);

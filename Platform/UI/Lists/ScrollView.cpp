@@ -354,9 +354,9 @@ void ScrollView::dragBy(const Point& fingerTranslation) {
 }
 
 Point ScrollView::projectedOffset(const Point& velocity) const {
-  const double k = decelerationRate_ / (1 - decelerationRate_) / 1000;
   const Point o = contentOffset();
-  return {o.x + velocity.x * k, o.y + velocity.y * k};
+  return {o.x + decelerationDistance(velocity.x, decelerationRate_),
+          o.y + decelerationDistance(velocity.y, decelerationRate_)};
 }
 
 Point ScrollView::pagedTarget(const Point& target, const Point& velocity) const {

@@ -117,6 +117,10 @@ class ScrollView : public View {
   void flick(const Point& fingerTranslation, const Point& velocity);
   // The offset a release with this velocity would come to rest at, before paging and the delegate.
   [[nodiscard]] Point projectedOffset(const Point& velocity) const;
+  // How far content released at `speed` (points per second) runs on while it slows down at `rate`.
+  [[nodiscard]] static constexpr double decelerationDistance(double speed, double rate = DecelerationRateNormal) {
+    return speed * rate / (1 - rate) / 1000;
+  }
   // Stops deceleration or an offset animation where it is (a touch does this).
   void stopScrolling();
 

@@ -14,10 +14,10 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWidget>
 #include <QWindowStateChangeEvent>
 
 #include <utility>
-#include <QWidget>
 
 namespace ui {
 

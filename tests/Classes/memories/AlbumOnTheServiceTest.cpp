@@ -20,9 +20,6 @@ const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(
 
 class AlbumOnTheServiceTest : public FeedScreens {
  protected:
-  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
-    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
-  }
   // A picture note written into the phone's store as the synchronisation writes it, its thumbnails on disk.
   void storePictures(qint64 id, qint64 when, int count) {
     QJsonArray images;

@@ -26,9 +26,6 @@ const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(
 
 class AnniversariesOnTheServiceTest : public FeedScreens {
  protected:
-  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
-    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
-  }
   static int today() { return NSDate_Extension::dateToDateNumber(fnd::Date::now()); }
 
   // The memories as the cover's shortcut opens them, once their synchronisation on opening is over.

@@ -48,9 +48,8 @@ class DraftsBoxTest : public MainInterface {
   }
   std::shared_ptr<KRDraftViewController> openBox() {
     // Over the tab on screen, as the settings tab pushes it over itself.
-    const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
     auto box = std::make_shared<KRDraftViewController>();
-    nav->pushViewController(box, false);
+    feedNav()->pushViewController(box, false);
     settle();
     return box;
   }
@@ -71,9 +70,6 @@ class DraftsBoxTest : public MainInterface {
   }
   [[nodiscard]] std::shared_ptr<ui::NavigationController> shownNav() const {
     return std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
-  }
-  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
-    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
   }
   [[nodiscard]] std::shared_ptr<ui::NavigationController> settingsNav() const {
     return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[3]);

@@ -34,9 +34,6 @@ class FeedRowsAndCoverTest : public FeedScreens {
     KRWeatherManager::resetSharedForTests();
     FeedScreens::TearDown();
   }
-  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
-    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
-  }
   [[nodiscard]] ui::Point rowPoint(int row) const {
     const auto& table = feed_->tableView();
     const ui::Rect r = table->rectForRowAtIndexPath({row, 0});

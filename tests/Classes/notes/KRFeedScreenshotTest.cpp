@@ -22,9 +22,6 @@ const QColor kMineColour(0x5D, 0xD2, 0xFF);
 // One offscreen render per screen, checked where the screen's parts must be.
 class KRFeedScreenshotTest : public FeedScreens {
  protected:
-  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
-    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
-  }
   // The colour at a point of a view, in the last shot.
   [[nodiscard]] QColor at(const ui::View::Ptr& view, const ui::Point& p) const {
     const ui::Point w = view->convertPointToView(p, nullptr);

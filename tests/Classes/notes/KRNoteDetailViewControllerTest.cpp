@@ -25,9 +25,6 @@ const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(
 
 class KRNoteDetailViewControllerTest : public FeedScreens {
  protected:
-  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
-    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
-  }
   [[nodiscard]] std::shared_ptr<KRNoteDetailViewController> detail() const {
     return std::dynamic_pointer_cast<KRNoteDetailViewController>(feedNav()->topViewController());
   }

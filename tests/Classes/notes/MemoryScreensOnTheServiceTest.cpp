@@ -20,9 +20,6 @@ const testing::Environment* const kServices = testing::AddGlobalTestEnvironment(
 
 class MemoryScreensOnTheServiceTest : public FeedScreens {
  protected:
-  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
-    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers()[0]);
-  }
   // A picture note of `count` pictures written into the phone's store as the synchronisation writes it.
   void storePictures(qint64 id, qint64 when, int count, const QString& text) {
     QJsonArray images;

@@ -32,9 +32,6 @@ class QRNoteTest : public MainInterface {
     KRToast::clearHistory();
   }
   [[nodiscard]] static QString host() { return KRHttpClient::domainArray().front(); }
-  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
-    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().front());
-  }
   template <class T>
   std::shared_ptr<T> top() const {
     return std::dynamic_pointer_cast<T>(feedNav()->topViewController());

@@ -40,6 +40,13 @@ class KRAppDelegateTest : public AppLaunchTestCase {
   [[nodiscard]] bool lockIsRoot() const {
     return std::dynamic_pointer_cast<ui::NavigationController>(root()) != nullptr && !mainIsRoot();
   }
+  // A locked account launched and unlocked by its right code.
+  void launchUnlocked() {
+    archiveAccount(QStringLiteral("1234"));
+    launch();
+    delegate_->passcodeEntered();
+    advance(0.1);
+  }
 };
 
 TEST_F(KRAppDelegateTest, WithoutAnAccountTheWelcomePageShowsAndTheDefaultsAreRegistered) {
@@ -133,10 +140,7 @@ TEST_F(KRAppDelegateTest, RootChoiceForEachAccountAndLockState) {
 }
 
 TEST_F(KRAppDelegateTest, LeavingTheForegroundLocksOnceAndTheRightPasscodeHandsOnTheWaitingPayload) {
-  archiveAccount(QStringLiteral("1234"));
-  launch();
-  delegate_->passcodeEntered();
-  advance(0.1);
+  launchUnlocked();
   ASSERT_TRUE(mainIsRoot());
   auto& app = *fnd::Application::sharedApplication();
 
@@ -170,10 +174,7 @@ TEST_F(KRAppDelegateTest, LeavingTheForegroundLocksOnceAndTheRightPasscodeHandsO
 }
 
 TEST_F(KRAppDelegateTest, OnlyAPayloadTheLockHeldBackWaitsAndSignOutForgetsIt) {
-  archiveAccount(QStringLiteral("1234"));
-  launch();
-  delegate_->passcodeEntered();
-  advance(0.1);
+  launchUnlocked();
   ASSERT_TRUE(mainIsRoot());
   auto& app = *fnd::Application::sharedApplication();
   QList<QVariantMap> dismissed;

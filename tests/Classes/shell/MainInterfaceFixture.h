@@ -20,6 +20,7 @@
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Widgets/ProgressStrip.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,10 @@ class MainInterface : public AccountScreens {
   }
   [[nodiscard]] int heardCount(const QString& name) const {
     return static_cast<int>(std::count_if(heard_.begin(), heard_.end(), [&](const Heard& h) { return h.name == name; }));
+  }
+  // The feed tab's stack, on which its screens push theirs.
+  [[nodiscard]] std::shared_ptr<ui::NavigationController> feedNav() const {
+    return std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().front());
   }
   // The strip went away: the post ended one way or the other. The service answers over real sockets, and the
   // road's own steps (a dismissal, a retry) wait on the virtual clock.
