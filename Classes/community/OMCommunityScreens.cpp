@@ -61,8 +61,6 @@ bool OMCommunityScreens::tree(const Nav& nav, const TreeRequest& request) { retu
 
 bool OMCommunityScreens::bud(const Nav& nav, const BudRequest& request) { return nav && push(nav, budScreen(request)); }
 
-bool OMCommunityScreens::grove(const Nav& nav, const QJsonValue& groveId) { return nav && push(nav, groveScreen(groveId)); }
-
 bool OMCommunityScreens::profile(const Nav& nav, bool showNicknameAlert) {
   if (!nav) return false;
   auto screen = std::make_shared<OMProfileViewController>();

@@ -46,8 +46,6 @@ struct OMCommunityScreens {
 
   static bool tree(const Nav& nav, const TreeRequest& request);
   static bool bud(const Nav& nav, const BudRequest& request);
-  // The grove of a link: its id as the link gives it.
-  static bool grove(const Nav& nav, const QJsonValue& groveId);
   static bool profile(const Nav& nav, bool showNicknameAlert);
   static bool notificationCenter(const Nav& nav);
   // Planting, presented: a phone layout with the grove's id, a tablet one with the grove.

@@ -68,6 +68,8 @@ class CommunityFront : public CommunityLists {
   // The pages links ask for are recorded, not opened (the wiring tests open them).
   korrintest::LinkScreensRecorder linkScreens_;
   AppEnvironment::Installed linkScreensInstalled_{linkScreens_};
+  // The program's own environment, for the cases that follow a link to its screen.
+  AppEnvironment programLinks_;
   [[nodiscard]] QStringList pages() const { return linkScreens_.openedURLs(); }
 };
 
@@ -242,9 +244,10 @@ TEST_F(CommunityFront, AGroveOpensByEachWayAndAMissingGroveEndsItsRefresh) {
     community_->service().clearCalls();
     std::shared_ptr<OMGroveViewController> screen;
     if (c.source == QLatin1String("link")) {
-      // A link's grove opens the way the link router opens it.
+      // A link's grove opens through the program's link router, over the screen on top.
       show(std::make_shared<KRSecondViewController>());
-      ASSERT_TRUE(OMCommunityScreens::grove(nav_, QString::number(groveId_)));
+      const AppEnvironment::Installed program{programLinks_};
+      ASSERT_TRUE(Tools::jumpToURL(fnd::URL::URLWithString(QStringLiteral("omeladao://open?block_id=%1").arg(groveId_))));
       screen = top<OMGroveViewController>();
       ASSERT_TRUE(screen);
       EXPECT_EQ(screen->grove_id(), QJsonValue(QString::number(groveId_)));
@@ -301,11 +304,10 @@ TEST_F(CommunityFront, AnIdThatIsNotADecimalIdOpensNoScreen) {
     EXPECT_FALSE(OMCommunityScreens::tree(nav_, {id, QStringLiteral("link"), std::nullopt}));
     EXPECT_FALSE(OMCommunityScreens::bud(nav_, {id, 0, nullptr, nullptr, QString()}));
     EXPECT_FALSE(OMCommunityScreens::bud(nav_, {QJsonValue(5), 1, budWithId(id), nullptr, QString()}));
-    EXPECT_FALSE(OMCommunityScreens::grove(nav_, id));
+    EXPECT_EQ(OMCommunityScreens::groveScreen(id), nullptr);
   }
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
   // Without a stack nothing opens either.
-  EXPECT_FALSE(OMCommunityScreens::grove(nullptr, QJsonValue(groveId_)));
   EXPECT_FALSE(OMCommunityScreens::webPage(nullptr, QUrl(QStringLiteral("http://127.0.0.1/")), QString()));
   EXPECT_TRUE(callsTo(QStringLiteral("/api/v3/block/%1/").arg(groveId_)).empty());
 }
