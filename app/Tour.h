@@ -16,9 +16,9 @@
 // by the real time that passes while the tour waits for the services, so animations end exactly and every run
 // draws the same frames; a wait that runs past its time-out fails the stop.
 //
-// A stop is one row of the table in Tour.cpp: its name and what it does to reach its screen. A stop that
-// cannot reach its screen fails the tour; a stop whose way in does not exist yet (a screen still to come)
-// answers Skipped and writes nothing.
+// A stop is its name and what it does to reach its screen; each tab's stops are in app/tour/, and stops() puts
+// them in the one order they run in. A stop that cannot reach its screen fails the tour; a stop whose way in does
+// not exist yet (a screen still to come) answers Skipped and writes nothing.
 class Tour final {
  public:
   enum class Outcome { Reached, Skipped, Failed };
