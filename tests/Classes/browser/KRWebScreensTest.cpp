@@ -50,14 +50,9 @@ class WebScreensTest : public MainInterface {
   }
 
   QVariant evaluate(const ui::WebView::Ptr& web, const QString& script) {
-    QVariant result;
-    bool done = false;
-    web->evaluateJavaScript(script, [&](const QVariant& value) {
-      result = value;
-      done = true;
-    });
-    EXPECT_TRUE(runUntil([&] { return done; }, 10));
-    return result;
+    const auto answer = korrintest::askPage(web, script);
+    EXPECT_TRUE(runUntil([&] { return answer->done; }, 10));
+    return answer->value;
   }
 
   // What the page's callbacks received: [callback, text] pairs.

@@ -65,15 +65,11 @@ class WebViewTest : public korrintest::UITestCase {
     ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), web, {300, 560}));
   }
 
+  // The answer outlives a wait that gives up, so a late one lands nowhere harmful.
   QVariant evaluate(const QString& script) {
-    QVariant result;
-    bool done = false;
-    web->evaluateJavaScript(script, [&](const QVariant& value) {
-      result = value;
-      done = true;
-    });
-    EXPECT_TRUE(TestCase::runUntil([&] { return done; }, 10));
-    return result;
+    const auto answer = korrintest::askPage(web, script);
+    EXPECT_TRUE(TestCase::runUntil([&] { return answer->done; }, 10));
+    return answer->value;
   }
 
   ui::WebView::Ptr web;
