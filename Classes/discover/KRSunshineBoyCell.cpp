@@ -131,7 +131,8 @@ void KRSunshineBoyWeatherCell::layoutSubviews() {
   weatherBackground_->setFrame(ui::Rect(15, 10, w, kHeight - 20));
   city_->setFrame(ui::Rect(20, 20, w - 40, 26));
   weatherIcon_->setFrame(ui::Rect(20, 70, 80, 80));
-  temp_->setFrame(ui::Rect(120, 70, w - 140, 70));
+  // Round digits of the 60-point figure reach a little below its line: room for them.
+  temp_->setFrame(ui::Rect(120, 70, w - 140, 78));
   condition_->setFrame(ui::Rect(20, 170, w - 40, 22));
   qualityLevel_->setFrame(ui::Rect(20, 205, (w - 40) / 2, 20));
   aqi_->setFrame(ui::Rect(20 + (w - 40) / 2, 205, (w - 40) / 2, 20));

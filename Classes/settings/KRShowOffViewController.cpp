@@ -353,20 +353,12 @@ void KRShowOffViewController::assetsPickerControllerDidFinishPickerCropImage(KRA
   uploadGroupPhoto(image);
 }
 
-// Back to the screen beneath this page, whatever was opened over it while the photo went up; nothing when the
-// page has left its stack already.
+// Back one level only while this page is on top: a screen opened over it meanwhile (our information, the
+// nickname editor with its typed text) is the person's, and stays.
 void KRShowOffViewController::closePage() {
   const auto nav = navigationController();
-  if (!nav) return;
-  const auto stack = nav->viewControllers();
-  const auto self = sharedController();
-  const auto at = std::find(stack.begin(), stack.end(), self);
-  if (at == stack.end()) return;
-  if (at == stack.begin()) {
-    back();
-    return;
-  }
-  (void)nav->popToViewController(*(at - 1), true);
+  if (!nav || nav->topViewController() != sharedController()) return;
+  back();
 }
 
 void KRShowOffViewController::uploadGroupPhoto(const ui::Image::Ptr& image) {

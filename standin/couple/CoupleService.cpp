@@ -95,12 +95,17 @@ void CoupleService::createSchema() {
         ('2014-02-15', '执子之手，与子偕老。', '诗经'),
         ('2014-02-16', '陪伴是最长情的告白。', '');
       INSERT INTO plugins(id, name, url, icon) VALUES
-        (1, '天气', 'http://127.0.0.1/plugin/weather', 'plugin_weather'),
-        (2, '晨间问候', 'http://127.0.0.1/plugin/sunshine', 'plugin_sunshine'),
-        (3, '礼物小店', 'http://127.0.0.1/plugin/mall', 'plugin_mall');
+        (1, '天气', '/plugin/weather', '/plugin/icons/weather.png'),
+        (2, '晨间问候', '/plugin/sunshine', '/plugin/icons/sunshine.png'),
+        (3, '礼物小店', '/plugin/mall', '/plugin/icons/mall.png');
       INSERT INTO qrnotes(code, body) VALUES ('demo', '{"content":"扫一扫，收下这份心意","resource_type":1}');
     )sql");
   }
+  // Plug-ins kept by an earlier run named the service without its port.
+  db_.exec(R"sql(
+    UPDATE plugins SET url = substr(url, 17), icon = '/plugin/icons/' || substr(icon, 8) || '.png'
+      WHERE url LIKE 'http://127.0.0.1/plugin/%' AND icon LIKE 'plugin\_%' ESCAPE '\';
+  )sql");
 }
 
 void CoupleService::registerRoutes() {

@@ -11,22 +11,6 @@ namespace standin {
 
 using namespace couple_routes;
 
-namespace {
-
-QJsonObject weatherFor(const QString& city) {
-  // Stable per city so a page shows the same sky on every refresh.
-  const uint seed = qHash(city);
-  // The phone reads the city's name ("province:city"), temperature and icon under the real service's keys.
-  return QJsonObject{{QStringLiteral("city"), city},
-                     {QStringLiteral("citynamecn"), city.section(QLatin1Char(':'), -1)},
-                     {QStringLiteral("temperature"), static_cast<int>(seed % 30)},
-                     {QStringLiteral("temp"), static_cast<int>(seed % 30)},
-                     {QStringLiteral("condition"), seed % 2 == 0 ? QStringLiteral("晴") : QStringLiteral("多云")},
-                     {QStringLiteral("icon"), QString::number(seed % 10)}};
-}
-
-}  // namespace
-
 void registerMiscRoutes(CoupleService& couple) {
   auto& s = couple.service();
   auto& db = couple.database();
@@ -54,15 +38,21 @@ void registerMiscRoutes(CoupleService& couple) {
              }));
 
   // Every plug-in under "plugins"; one the phone did not list in "ids" is marked "new".
-  s.addRoute("GET", "/api/v2/plugin/", withUser(couple, [&db](const Call& call, qint64) {
+  s.addRoute("GET", "/api/v2/plugin/", withUser(couple, [&couple, &db](const Call& call, qint64) {
                const QStringList ids = call.param(QStringLiteral("ids")).split(QLatin1Char(','), Qt::SkipEmptyParts);
                QJsonArray list;
+               // Pages and icons of the service itself are stored as paths: its port changes from run to run.
+               const auto address = [&couple](const QJsonValue& stored) -> QJsonValue {
+                 const QString text = stored.toString();
+                 return text.startsWith(QLatin1Char('/')) ? QJsonValue(QStringLiteral("http://%1%2").arg(couple.hostAndPort(), text))
+                                                          : stored;
+               };
                for (const auto& row : db.query("SELECT * FROM plugins ORDER BY id")) {
                  const QString id = QString::number(row.value(QStringLiteral("id")).toInteger());
                  QJsonObject plugin{{QStringLiteral("id"), row.value(QStringLiteral("id"))},
                                     {QStringLiteral("title"), row.value(QStringLiteral("name"))},
-                                    {QStringLiteral("icon"), row.value(QStringLiteral("icon"))},
-                                    {QStringLiteral("url"), row.value(QStringLiteral("url"))}};
+                                    {QStringLiteral("icon"), address(row.value(QStringLiteral("icon")))},
+                                    {QStringLiteral("url"), address(row.value(QStringLiteral("url")))}};
                  if (!ids.contains(id)) plugin.insert(QStringLiteral("new"), 1);
                  list.append(plugin);
                }

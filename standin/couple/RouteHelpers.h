@@ -2,6 +2,7 @@
 
 #include "standin/couple/CoupleService.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 #include <functional>
@@ -38,6 +39,18 @@ inline QJsonObject payload(const Call& call) {
     out.remove(QLatin1String(key));
   }
   return out;
+}
+
+// A city's weather ("province:city"), stable per city so that the cover, the companion page and the weather
+// page show the same sky on every refresh. The phone reads the real service's keys.
+inline QJsonObject weatherFor(const QString& city) {
+  const uint seed = qHash(city);
+  return QJsonObject{{QStringLiteral("city"), city},
+                     {QStringLiteral("citynamecn"), city.section(QLatin1Char(':'), -1)},
+                     {QStringLiteral("temperature"), static_cast<int>(seed % 30)},
+                     {QStringLiteral("temp"), static_cast<int>(seed % 30)},
+                     {QStringLiteral("condition"), seed % 2 == 0 ? QStringLiteral("晴") : QStringLiteral("多云")},
+                     {QStringLiteral("icon"), QString::number(seed % 10)}};
 }
 
 inline Reply missing(const char* key) {

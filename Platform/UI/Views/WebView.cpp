@@ -169,7 +169,7 @@ void WebView::touchesEnded(const TouchSet& touches, const Event* event) {
 }
 
 void WebView::touchesCancelled(const TouchSet& touches, const Event* event) {
-  pointer(WebEngineBackend::Pointer::Release, touches);
+  pointer(WebEngineBackend::Pointer::Cancel, touches);
 }
 
 }  // namespace ui

@@ -41,8 +41,8 @@ class WebEngineBackend {
   virtual void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
   // Pixel size and the CSS pixel ratio the page is laid out with.
   virtual void resize(int widthPixels, int heightPixels, double pixelRatio) = 0;
-  // Pointer and key input in page pixels.
-  enum class Pointer { Press, Move, Release };
+  // Pointer and key input in page pixels. A cancelled touch ends without acting.
+  enum class Pointer { Press, Move, Release, Cancel };
   virtual void sendPointer(Pointer kind, double x, double y) = 0;
   virtual void sendKey(int qtKey, const QString& text) = 0;
 };

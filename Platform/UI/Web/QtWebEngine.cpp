@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -22,12 +24,14 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <set>
 
 namespace ui {
@@ -41,7 +45,8 @@ constexpr const char* kBridgeScheme = "norvurl://";
 // as "norvurl://%7B...%7D", so the engine would hand the navigation hook an empty one (and none at all for a
 // frame): bridge addresses that a page opens through a link, window.open or a frame's src are passed over the
 // channel as the page wrote them. A frame is heard once per address it is given, in the order given: each
-// change's value is the old value of the next change to the same frame, the last one the current src. It also
+// change's value is the old value of the next change to the same frame, the last one the current src; a frame
+// that joins the page in one step is heard once, however it joined. It also
 // reports when two animation frames have passed, after which a grab shows the page as it is now.
 constexpr const char* kPageScript = R"JS(
 (function () {
@@ -65,7 +70,10 @@ constexpr const char* kPageScript = R"JS(
   };
   function isFrame(n) { return n.nodeType === 1 && n.tagName === 'IFRAME'; }
   new MutationObserver(function (records) {
-    var steps = [];
+    var steps = [], seen = new Set();
+    // A container's frames are read when the records are, so a frame put into it after it joined the page is
+    // found there and in its own record: one insertion.
+    function added(f) { if (!seen.has(f)) { seen.add(f); steps.push({ frame: f }); } }
     records.forEach(function (r) {
       if (r.type === 'attributes') {
         if (isFrame(r.target)) steps.push({ frame: r.target, old: r.oldValue });
@@ -73,8 +81,8 @@ constexpr const char* kPageScript = R"JS(
       }
       r.addedNodes.forEach(function (n) {
         if (n.nodeType !== 1) return;
-        if (isFrame(n)) steps.push({ frame: n });
-        if (n.querySelectorAll) n.querySelectorAll('iframe').forEach(function (f) { steps.push({ frame: f }); });
+        if (isFrame(n)) added(n);
+        if (n.querySelectorAll) n.querySelectorAll('iframe').forEach(added);
       });
     });
     steps.forEach(function (step, i) {
@@ -91,6 +99,15 @@ constexpr const char* kPageScript = R"JS(
   };
 })();
 )JS";
+
+// Shown in place of a page that could not be reached, with the address kept as the page's own.
+constexpr const char* kFailurePage =
+    "<!DOCTYPE html><html><head><meta charset='utf-8'><meta name='viewport' content='width=device-width'>"
+    "<title>无法打开网页</title></head>"
+    "<body style='margin:0;padding:80px 24px;font-family:sans-serif;background:#fff;color:#666;text-align:center'>"
+    "<div style='font-size:18px;color:#333'>无法打开网页</div>"
+    "<div style='font-size:14px;margin-top:12px'>请检查网络后刷新重试</div>"
+    "</body></html>";
 
 class QtWebBackend;
 
@@ -128,10 +145,16 @@ class EnginePage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
   // The engine would answer these with dialogs of its own, modal windows that stop the whole application: a
-  // page's alert is shown as our alert over the phone's window instead (the page does not wait for it); a
+  // page's alert is shown as our alert over the phone's window instead; a
   // confirmation, a prompt and a file choice are answered as cancelled.
+  // While one page alert shows, further ones are dropped: the page does not wait, so a loop of alerts would
+  // otherwise cover the phone.
   void javaScriptAlert(const QUrl&, const QString& message) override {
-    std::make_shared<AlertView>(QString(), message, QStringLiteral("确定"))->show();
+    static std::weak_ptr<AlertView> showing;
+    if (const auto alert = showing.lock(); alert && alert->isVisible()) return;
+    const auto alert = std::make_shared<AlertView>(QString(), message, QStringLiteral("确定"));
+    alert->show();
+    showing = alert;
   }
   bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
   bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
@@ -151,6 +174,8 @@ class QtWebBackend final : public WebEngineBackend {
     view_->setAttribute(Qt::WA_DontShowOnScreen);
     // The engine's own context menu would be a window of its own, with entries for a desktop browser.
     view_->setContextMenuPolicy(Qt::NoContextMenu);
+    // The engine's error page speaks the host's language and names desktop remedies: ours is the phone's.
+    page_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     channel_ = new QWebChannel(page_);
     channel_->registerObject(QStringLiteral("korrin"), &endpoint_);
     page_->setWebChannel(channel_);
@@ -205,7 +230,13 @@ class QtWebBackend final : public WebEngineBackend {
     if (page_) page_->setHtml(html, QUrl(baseAddress));
   }
   void reload() override {
-    if (page_) page_->triggerAction(QWebEnginePage::Reload);
+    if (page_ == nullptr) return;
+    // Reloading the failure page tries its address again.
+    if (showingFailure_) {
+      page_->load(failedAddress_);
+      return;
+    }
+    page_->triggerAction(QWebEnginePage::Reload);
   }
   void goBack() override {
     if (page_) page_->triggerAction(QWebEnginePage::Back);
@@ -231,6 +262,7 @@ class QtWebBackend final : public WebEngineBackend {
     if (view_ == nullptr) return;
     view_->resize(std::max(1, widthPixels), std::max(1, heightPixels));
     view_->setZoomFactor(pixelRatio);
+    pixelRatio_ = pixelRatio;
     requestFrame();
   }
 
@@ -252,11 +284,22 @@ class QtWebBackend final : public WebEngineBackend {
       if (kind == Pointer::Press) sendKey(Qt::Key_Escape, {});
       return;
     }
+    if (kind == Pointer::Cancel) {
+      if (!pressed_) {
+        (void)dragAsScroll(kind, target, local);
+        return;
+      }
+      kind = Pointer::Release;  // a list's press already went in; it is let go
+    }
     if (touchInPopup_) {
       QWidget* popup = openPopup();
       if (popup == nullptr) return;
       local -= popupRect(popup).topLeft();
       target = popup;
+    }
+    if (!touchInPopup_ && dragAsScroll(kind, target, local)) {
+      requestFrame();
+      return;
     }
     const QPointF global = target->mapToGlobal(local);
     QEvent::Type type = QEvent::MouseMove;
@@ -278,6 +321,46 @@ class QtWebBackend final : public WebEngineBackend {
     requestFrame();
   }
 
+  // On a phone a finger that moves scrolls the page and one that stays taps it: the page hears the press only
+  // when the finger lifts without having moved, and a moving finger turns the page as a wheel would. A mouse
+  // drag would select text instead.
+  bool dragAsScroll(Pointer kind, QWidget* target, const QPointF& local) {
+    switch (kind) {
+      case Pointer::Press:
+        touchStart_ = touchLast_ = local;
+        scrolling_ = false;
+        return true;
+      case Pointer::Move: {
+        if (!scrolling_ && QLineF(touchStart_, local).length() < kTapSlopPoints * pixelRatio_) return true;
+        scrolling_ = true;
+        const QPointF step = local - touchLast_;
+        touchLast_ = local;
+        // Wheel angles of 120 turn a page by 60 pixels (three lines of 20).
+        QWheelEvent wheel(local, target->mapToGlobal(local), step.toPoint(), (step * 2).toPoint(), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+        return true;
+      }
+      case Pointer::Cancel:
+        scrolling_ = false;
+        return true;
+      case Pointer::Release:
+        if (scrolling_) {
+          scrolling_ = false;
+          return true;
+        }
+        // A tap: the press where the finger came down, then the release.
+        {
+          QMouseEvent press(QEvent::MouseButtonPress, touchStart_, target->mapToGlobal(touchStart_), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+          QCoreApplication::sendEvent(target, &press);
+        }
+        pressed_ = true;
+        return false;
+    }
+    return false;
+  }
+
   void sendKey(int qtKey, const QString& text) override {
     QWidget* target = view_ ? view_->focusProxy() : nullptr;
     if (target == nullptr) return;
@@ -289,6 +372,9 @@ class QtWebBackend final : public WebEngineBackend {
   }
 
   bool decideNavigation(const QUrl& url) {
+    if (failurePending_) {
+      return true;  // our own failure page, not the page's navigation
+    }
     if (!url.isValid()) {
       return false;  // nothing could load it; a bridge address comes over the channel
     }
@@ -341,6 +427,8 @@ class QtWebBackend final : public WebEngineBackend {
   void loadingChanged(const QWebEngineLoadingInfo& info) {
     switch (info.status()) {
       case QWebEngineLoadingInfo::LoadStartedStatus:
+        showingFailure_ = failurePending_;
+        failurePending_ = false;
         loading_ = true;
         if (events_.loadStarted) events_.loadStarted();
         break;
@@ -353,12 +441,35 @@ class QtWebBackend final : public WebEngineBackend {
         loading_ = false;
         requestFrame();
         if (events_.loadFinished) events_.loadFinished(false);
+        if (page_ && unreachable(info)) showFailure(info.url());
         break;
       case QWebEngineLoadingInfo::LoadStoppedStatus:
         // A navigation refused by the hook or stopped: nothing loaded, nothing to report.
         loading_ = false;
         break;
     }
+  }
+
+  // Nothing came back from the address (a server's own error page is shown as it is).
+  static bool unreachable(const QWebEngineLoadingInfo& info) {
+    constexpr int kAborted = -3;  // the net layer's code for a load stopped by a newer one
+    switch (info.errorDomain()) {
+      case QWebEngineLoadingInfo::ConnectionErrorDomain:
+      case QWebEngineLoadingInfo::DnsErrorDomain:
+      case QWebEngineLoadingInfo::CertificateErrorDomain:
+      case QWebEngineLoadingInfo::HttpErrorDomain:  // the net layer's refusals, a blocked port among them
+        return true;
+      case QWebEngineLoadingInfo::InternalErrorDomain:
+        return info.errorCode() != kAborted;
+      default:
+        return false;
+    }
+  }
+
+  void showFailure(const QUrl& address) {
+    failedAddress_ = address;
+    failurePending_ = true;
+    page_->setHtml(QString::fromUtf8(kFailurePage), address);
   }
 
   void requestFrame() {
@@ -404,6 +515,9 @@ class QtWebBackend final : public WebEngineBackend {
   std::size_t followUps_ = 0;
   QImage lastPicture_;
 
+  QUrl failedAddress_;
+  bool failurePending_ = false;
+  bool showingFailure_ = false;
   Events events_;
   BridgeEndpoint endpoint_;
   QWebEngineView* view_ = nullptr;
@@ -417,6 +531,11 @@ class QtWebBackend final : public WebEngineBackend {
   int frameRequest_ = 0;
   bool loading_ = false;
   bool pressed_ = false;
+  static constexpr double kTapSlopPoints = 10;
+  double pixelRatio_ = 1;
+  QPointF touchStart_;
+  QPointF touchLast_;
+  bool scrolling_ = false;
 };
 
 void BridgeEndpoint::open(const QString& address) { owner_.bridgeAddress(address); }

@@ -1,16 +1,21 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 #include "tests/support/WebTestProgram.h"
+#include "tests/Platform/Web/PageTouchProbe.h"
 #include "tests/Classes/account/ConfigurationScope.h"
 
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/account/KRRegisterViewController.h"
+#include "Classes/discover/KRDiscoverViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Lists/TableView.h"
+#include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "standin/couple/RouteHelpers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,14 +50,9 @@ class WebScreensTest : public MainInterface {
   }
 
   QVariant evaluate(const ui::WebView::Ptr& web, const QString& script) {
-    QVariant result;
-    bool done = false;
-    web->evaluateJavaScript(script, [&](const QVariant& value) {
-      result = value;
-      done = true;
-    });
-    EXPECT_TRUE(runUntil([&] { return done; }, 10));
-    return result;
+    const auto answer = korrintest::askPage(web, script);
+    EXPECT_TRUE(runUntil([&] { return answer->done; }, 10));
+    return answer->value;
   }
 
   // What the page's callbacks received: [callback, text] pairs.
@@ -103,6 +103,8 @@ TEST_F(WebScreensTest, MallPagePaysThroughTheBridgeWithATouch) {
   // The navigation bar stays on top of the page.
   EXPECT_NE(shot.pixelColor(int(shot.width() / 2), 10), picture);
 
+  // Below the page's state line, where the page has nothing.
+  ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), mall->webView(), onPage(mall->webView(), 187, 500)));
   driver().tapAt(onPage(mall->webView(), 187, 354));
   ASSERT_TRUE(runUntil([&] { return !answers(mall->webView()).isEmpty(); }, 10));
   const QVariantList first = answers(mall->webView()).front().toList();
@@ -155,6 +157,8 @@ TEST_F(WebScreensTest, PagesOfAnotherHostGetNoTokenAndNoBridge) {
   EXPECT_EQ(page->url(), other);
   fnd::Pasteboard::generalPasteboard()->setString(QStringLiteral("mine"));
   evaluate(page->webView(), QStringLiteral("korrinCall('copyText', {text: 'theirs'}, 'ok', 'fail'); 1"));
+  // The tap below is heard by the page, so what it does not do shows.
+  ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), page->webView(), onPage(page->webView(), 187, 500)));
   driver().tapAt(onPage(page->webView(), 187, 354));
   runUntil([] { return false; }, 1.0);
   EXPECT_TRUE(answers(page->webView()).isEmpty());
@@ -172,6 +176,7 @@ TEST_F(WebScreensTest, LinksMoveInHistoryAndTheHelpPageKeepsItsTitle) {
   settle();
   ASSERT_TRUE(runUntil([&] { return companion->title() == QStringLiteral("zove"); }, 30));
   ASSERT_TRUE(runUntil([&] { return !companion->webView()->isLoading() && companion->webView()->frameCount() > 0; }, 10));
+  ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), companion->webView(), onPage(companion->webView(), 187, 500)));
   driver().tapAt(onPage(companion->webView(), 60, 200));
 
   ASSERT_TRUE(runUntil([&] { return companion->title() == QStringLiteral("电影 1"); }, 30));
@@ -268,8 +273,55 @@ TEST_F(WebScreensTest, ALinkAtThePagesTopTakesATouchBelowTheBar) {
     return shot.pixelColor(int(187 * scale), int((bottom + 2) * scale)) == QColor(0xe0, 0x24, 0x5e) &&
            shot.pixelColor(int(187 * scale), int((bottom + 28) * scale)) == QColor(0xe0, 0x24, 0x5e);
   }, 10));
+  ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), web, {187, 500}));
   driver().tapAt({187, bottom + 25});
   EXPECT_TRUE(runUntil([&] { return page->title() == QStringLiteral("电影 1"); }, 30));
+}
+
+TEST_F(WebScreensTest, EveryPlugInTheServiceListsOpensItsPageFromTheDiscoverTab) {
+  // Both live in Shanghai; the weather page tells the same sky as the cover.
+  standin_->database().change("UPDATE users SET city = ? WHERE lovers_id = ?", {QStringLiteral("上海:上海"), couple_.loversId});
+  const QJsonObject sky = standin::couple_routes::weatherFor(QStringLiteral("上海:上海"));
+  // The feed's first load stored the service's plug-ins.
+  const auto stored = engine()->selectModel<KRPlugin>(KRStoreCatalogue::pluginsWithoutBook());
+  ASSERT_TRUE(stored.has_value());
+  const auto& plugins = *stored;
+  ASSERT_EQ(plugins.size(), 3u);
+  driver().tap(menu_->tabBar()->items()[2]);
+  settle();
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().at(2));
+  ASSERT_NE(nav, nullptr);
+  const struct {
+    QString title;
+    QString path;
+    QString shows;
+  } expected[] = {
+      {QStringLiteral("天气"), QStringLiteral("/plugin/weather"),
+       QStringLiteral("上海 · %1 · %2°").arg(sky.value(QStringLiteral("condition")).toString()).arg(sky.value(QStringLiteral("temp")).toInt())},
+      {QStringLiteral("晨间问候"), QStringLiteral("/plugin/sunshine"), QStringLiteral("早安")},
+      {QStringLiteral("礼物小店"), QStringLiteral("/plugin/mall"), QStringLiteral("送给TA")},
+  };
+  for (int row = 0; row < 3; ++row) {
+    const auto& want = expected[row];
+    SCOPED_TRACE(want.title.toStdString());
+    window_->layoutIfNeeded();
+    const auto cell = discover_->tableView()->cellForRowAtIndexPath(ui::IndexPath(row, 2));
+    ASSERT_NE(cell, nullptr);
+    driver().tap(cell);
+    settle();
+    const auto page = std::dynamic_pointer_cast<KRActivityViewController>(nav->topViewController());
+    ASSERT_NE(page, nullptr);
+    const auto web = page->webView();
+    ASSERT_TRUE(runUntil([&] { return !web->isLoading() && page->title() == want.title; }, 30)) << page->title().toStdString();
+    EXPECT_TRUE(web->currentAddress().startsWith(serviceAddress(want.path + QStringLiteral("?access_token="))))
+        << web->currentAddress().toStdString();
+    const QString text = evaluate(web, QStringLiteral("document.body.innerText")).toString();
+    EXPECT_TRUE(text.contains(want.shows)) << text.toStdString();
+    // The plug-in's icon is the service's picture too.
+    EXPECT_TRUE(plugins[row]->icon().toString().startsWith(serviceAddress(QStringLiteral("/plugin/icons/"))));
+    nav->popViewControllerAnimated(false);
+    settle();
+  }
 }
 
 }  // namespace

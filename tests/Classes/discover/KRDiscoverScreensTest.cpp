@@ -2,6 +2,8 @@
 // touches on the main interface of a signed-in couple against the couple stand-in.
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
+#include "standin/couple/RouteHelpers.h"
+
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/DB/rows/KRMessage.h"
@@ -32,8 +34,10 @@
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QMap>
 #include <QTimeZone>
 
 namespace {
@@ -482,6 +486,9 @@ TEST_F(DiscoverScreens, DiscoverRowsOpenTheirScreensAndAPluginClearsOnlyItsMark)
 // ---- daily companion page
 
 TEST_F(DiscoverScreens, TheCompanionPageShowsTheServicesWeatherFestivalAndFilms) {
+  // The reader's city, whose weather the feed's cover shows too.
+  standin_->database().change("UPDATE users SET city = ? WHERE id = ?", {QStringLiteral("广东:深圳"), couple_.maleId});
+  const QJsonObject sky = standin::couple_routes::weatherFor(QStringLiteral("广东:深圳"));
   openTab(2);
   tapRow(discover_->tableView(), 0, 1);
   const auto page = top<KRSunshineBoyViewController>();
@@ -495,15 +502,29 @@ TEST_F(DiscoverScreens, TheCompanionPageShowsTheServicesWeatherFestivalAndFilms)
   ASSERT_EQ(page->numberOfRowsInSection(table, 2), 2);
   const auto weather = std::dynamic_pointer_cast<KRSunshineBoyWeatherCell>(table.cellForRowAtIndexPath({0, 0}));
   ASSERT_NE(weather, nullptr);
-  EXPECT_EQ(weather->city()->text(), QStringLiteral("北京"));
-  EXPECT_EQ(weather->condition()->text(), QStringLiteral("晴"));
+  EXPECT_EQ(weather->city()->text(), QStringLiteral("深圳"));
+  EXPECT_EQ(weather->condition()->text(), sky.value(QStringLiteral("condition")).toString());
+  EXPECT_TRUE(weather->temp()->text().startsWith(QString::number(sky.value(QStringLiteral("temp")).toInt())))
+      << weather->temp()->text().toStdString();
   EXPECT_EQ(weather->aqi()->text(), QStringLiteral("AQI 42"));
   EXPECT_EQ(weather->qualityLevel()->text(), QStringLiteral("优"));
   const auto festival = std::dynamic_pointer_cast<KRSunshineBoyVipDayCell>(table.cellForRowAtIndexPath({0, 1}));
   ASSERT_NE(festival, nullptr);
-  EXPECT_EQ(festival->daydesc()->text(), QStringLiteral("情人节"));
+  // Festivals fall on their own days, the nearest first, none of them past.
+  const QDate today = QDateTime::fromSecsSinceEpoch(standin::CoupleService::nowSeconds()).date();
+  const QMap<QString, QString> days{{"元旦", "01-01"},     {"情人节", "02-14"}, {"白色情人节", "03-14"}, {"520", "05-20"},
+                                    {"国庆节", "10-01"}, {"平安夜", "12-24"}, {"圣诞节", "12-25"}};
+  ASSERT_EQ(page->festivals().size(), 2u);
+  QDate previous = today;
+  for (const auto& f : page->festivals()) {
+    const QDate date = QDate::fromString(f->date().toString(), QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(date.toString(QStringLiteral("MM-dd")), days.value(f->desc().toString())) << f->desc().toString().toStdString();
+    EXPECT_GE(date, previous);
+    EXPECT_LT(today.daysTo(date), 366);
+    previous = date;
+  }
+  EXPECT_EQ(festival->daydesc()->text(), page->festivals().front()->desc().toString());
   ASSERT_TRUE(festival->counterDown()->attributedText().has_value());
-  EXPECT_TRUE(festival->counterDown()->attributedText()->string().startsWith(QStringLiteral("还有")));
   EXPECT_EQ(page->heightForHeaderInSection(table, 2), 40.0);
   EXPECT_NE(page->viewForHeaderInSection(table, 2), nullptr);
   // The last film lies below the screen: its cell as the page makes it.

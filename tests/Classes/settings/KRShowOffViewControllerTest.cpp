@@ -2,6 +2,7 @@
 
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/notes/KRCoverView.h"
+#include "Classes/settings/KRChangeItemViewController.h"
 #include "Classes/settings/KRProfileViewController.h"
 #include "Classes/settings/KRShowOffViewController.h"
 
@@ -143,20 +144,27 @@ TEST_F(ShowOffTest, AFailedPhotoUploadShowsTheEarlierPhoto) {
   EXPECT_EQ(nav_->topViewController(), settings_);
 }
 
-TEST_F(ShowOffTest, AnUploadThatEndsUnderOurInformationClosesThisPageNotThatOne) {
+TEST_F(ShowOffTest, AnUploadThatEndsUnderTheNicknameEditorClosesNothing) {
   KRUserInfo::shareInfo()->setGroup_photo(QString());
   const auto page = open();
-  // The upload answers slowly; meanwhile the people open our information over the page.
+  // The upload answers slowly; meanwhile the person opens our information and the nickname editor over the page
+  // and starts typing.
   store_->uploadService().injectFault(standin::Fault::delay(QString(), 1.0));
   page->uploadGroupPhoto(ui::Image::imageWithColor(ui::Color::red(), ui::Size(900, 900)));
   driver().tap(page->meAvatar());
   settle();
-  ASSERT_NE(top<KRProfileViewController>(), nullptr);
+  const auto profile = top<KRProfileViewController>();
+  ASSERT_NE(profile, nullptr);
+  tapCell(rowOf(*profile->tableView(), 1, 1));
+  const auto editor = top<KRChangeItemViewController>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(keys().type(QStringLiteral("阿树")));
   ASSERT_TRUE(waitUntil([&] { return !KRUserInfo::shareInfo()->group_photo().isEmpty(); }));
   settle();
-  // The show-off page and what lay over it are gone; the screen beneath it shows.
-  EXPECT_EQ(nav_->topViewController(), settings_);
-  EXPECT_EQ(nav_->viewControllers().size(), 1u);
+  // Everything stays as the person left it, the typed text included.
+  EXPECT_EQ(nav_->topViewController(), editor);
+  EXPECT_EQ(nav_->viewControllers().size(), 4u);
+  EXPECT_TRUE(editor->textView()->text().endsWith(QStringLiteral("阿树")));
   store_->uploadService().clearFaults();
 }
 

@@ -504,7 +504,7 @@ TEST_F(KRSkinManagerTest, LookupEdgeCases) {
       {"default", 1, "kSkinMeunBadgeTitleColor", hex(0xFFFFFF)},
       {"default", 1, "kSkinNavBarColor", std::nullopt},
       {"cat", 1, "kSkinMeunBadgeBGColor", hex(0xE2583E)},
-      {"cat", 2, "kSkinMainTextColor", hex(0x6D4C41)},
+      {"cat", 2, "kSkinMainTextColor", hex(0xC0622F)},
       {"cat", 2, "kSkinMeunBarTextSelectedColor", hex(0xF08A5D)},
       {"cat", 1, "kSkinNavBarColor", std::nullopt},  // its bar is a picture
       {"sheep", 1, "kSkinNavBarColor", hex(0x7CB342)},

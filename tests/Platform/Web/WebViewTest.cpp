@@ -3,13 +3,17 @@
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Views/WebView.h"
 #include "Platform/UI/Web/QtWebEngine.h"
+#include "tests/Platform/Web/PageTouchProbe.h"
 #include "tests/support/WebTestProgram.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -57,17 +61,15 @@ class WebViewTest : public korrintest::UITestCase {
     web->loadHTMLString(kPage, QStringLiteral("http://127.0.0.1:9/"));
     ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
     ASSERT_TRUE(TestCase::runUntil([&] { return web->frameCount() > frames; }, 10));
+    // The page's plain red, below everything on it.
+    ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), web, {300, 560}));
   }
 
+  // The answer outlives a wait that gives up, so a late one lands nowhere harmful.
   QVariant evaluate(const QString& script) {
-    QVariant result;
-    bool done = false;
-    web->evaluateJavaScript(script, [&](const QVariant& value) {
-      result = value;
-      done = true;
-    });
-    EXPECT_TRUE(TestCase::runUntil([&] { return done; }, 10));
-    return result;
+    const auto answer = korrintest::askPage(web, script);
+    EXPECT_TRUE(TestCase::runUntil([&] { return answer->done; }, 10));
+    return answer->value;
   }
 
   ui::WebView::Ptr web;
@@ -179,13 +181,17 @@ TEST_F(WebViewTest, HiddenFramesWithBridgeAddressesAreHeardOnce) {
       "b.src = 'norvurl://%7B%22n%22%3A3%7D';"
       "var holder = document.createElement('div'); holder.innerHTML = '<p><iframe src=\"norvurl://%7B%22n%22%3A4%7D\"></iframe></p>';"
       "document.body.appendChild(holder);"
-      "var web = document.createElement('iframe'); web.src = 'about:blank'; document.body.appendChild(web); 1"));
-  ASSERT_TRUE(TestCase::runUntil([&] { return asked.size() >= 4; }, 10));
-  evaluate(QStringLiteral("b.src = 'norvurl://%7B%22n%22%3A3%7D'; 1"));
+      "var web = document.createElement('iframe'); web.src = 'about:blank'; document.body.appendChild(web);"
+      // A container that joins the page first and gets its frame after, in the same step.
+      "var late = document.createElement('div'); document.body.appendChild(late);"
+      "var f = document.createElement('iframe'); f.src = 'norvurl://%7B%22n%22%3A5%7D'; late.appendChild(f); 1"));
   ASSERT_TRUE(TestCase::runUntil([&] { return asked.size() >= 5; }, 10));
+  // Pointed again at the same address later, a frame is heard again; this one also marks the end.
+  evaluate(QStringLiteral("b.src = 'norvurl://%7B%22n%22%3A3%7D'; 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return asked.size() >= 6; }, 10));
   EXPECT_EQ(asked, QStringList({QStringLiteral("norvurl://%7B%22n%22%3A1%7D"), QStringLiteral("NORVURL://%7B%22n%22%3A2%7D"),
                                 QStringLiteral("norvurl://%7B%22n%22%3A3%7D"), QStringLiteral("norvurl://%7B%22n%22%3A4%7D"),
-                                QStringLiteral("norvurl://%7B%22n%22%3A3%7D")}));
+                                QStringLiteral("norvurl://%7B%22n%22%3A5%7D"), QStringLiteral("norvurl://%7B%22n%22%3A3%7D")}));
   EXPECT_EQ(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("start"));
 }
 
@@ -220,7 +226,9 @@ TEST_F(WebViewTest, ChannelOpensOnlyWebAndBridgeAddresses) {
       "new QWebChannel(qt.webChannelTransport, function (channel) { channel.objects.korrin.open('http://127.0.0.1:9/web'); }); 1"));
   ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
   EXPECT_EQ(asked.back(), QStringLiteral("http://127.0.0.1:9/web"));
-  EXPECT_EQ(web->currentAddress(), QStringLiteral("http://127.0.0.1:9/web"));
+  // Where it failed, the failure page takes its place at its address.
+  EXPECT_TRUE(TestCase::runUntil([&] { return web->currentAddress() == QStringLiteral("http://127.0.0.1:9/web"); }, 10))
+      << web->currentAddress().toStdString();
 }
 
 TEST_F(WebViewTest, PageDialogsOpenNoWindowOfTheirOwn) {
@@ -232,6 +240,20 @@ TEST_F(WebViewTest, PageDialogsOpenNoWindowOfTheirOwn) {
   for (QWindow* window : QGuiApplication::topLevelWindows()) EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
   EXPECT_TRUE(driver().pressAlertButton(0));
   EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+  // The page does not wait for its alert: while one shows, the page's further alerts are dropped, so a loop of
+  // them leaves one alert on the phone; once it is answered, the next alert shows.
+  evaluate(QStringLiteral("for (var i = 0; i < 200; ++i) alert('loop ' + i); 1"));
+  ASSERT_TRUE(TestCase::runUntil([] { return !ui::AlertView::visibleAlerts().empty(); }, 10));
+  evaluate(QStringLiteral("alert('while it shows'); 1"));
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), QStringLiteral("loop 0"));
+  EXPECT_TRUE(driver().pressAlertButton(0));
+  evaluate(QStringLiteral("alert('after'); 1"));
+  ASSERT_TRUE(TestCase::runUntil([] { return !ui::AlertView::visibleAlerts().empty(); }, 10));
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(), QStringLiteral("after"));
+  EXPECT_TRUE(driver().pressAlertButton(0));
 
   // Nor does the page's context menu (the menu key on a field).
   driver().tapAt({100, 220});
@@ -258,6 +280,7 @@ class SelectListTest : public WebViewTest {
             .arg(selectTop),
         QStringLiteral("http://127.0.0.1:9/"));
     ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+    ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), web, {300, 300}));
   }
 
   // Window points of the list's magenta rows (the first option's row shows the choice, in another colour) in the
@@ -338,6 +361,78 @@ TEST_F(WebViewTest, BackReloadAndScriptResults) {
   web->goBack();
   ASSERT_TRUE(TestCase::runUntil([&] { return finished > before && web->pageTitle() == QStringLiteral("start"); }, 30));
   EXPECT_FALSE(web->canGoBack());
+}
+
+TEST_F(WebViewTest, AFingerThatMovesScrollsThePageAndSelectsNothing) {
+  const int before = finished;
+  web->loadHTMLString(QStringLiteral("<html><head><title>long</title></head><body style='margin:0'>"
+                                     "<a href='http://127.0.0.1:9/next' style='display:block;height:200px'>link</a>"
+                                     "<p style='font-size:30px;margin:0'>%1</p></body></html>")
+                          .arg(QStringLiteral("一段很长的文字 ").repeated(300)),
+                      QStringLiteral("http://127.0.0.1:9/"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return finished > before; }, 30));
+  ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), web, {200, 300}));
+  const auto scrollY = [&] { return evaluate(QStringLiteral("window.scrollY")).toDouble(); };
+  ASSERT_EQ(scrollY(), 0);
+
+  // Up by 300 points over text: the page follows the finger and no text is chosen.
+  driver().pan({200, 500}, {200, 200}, 0.3, 15);
+  ASSERT_TRUE(TestCase::runUntil([&] { return scrollY() > 150; }, 10)) << scrollY();
+  EXPECT_EQ(evaluate(QStringLiteral("String(window.getSelection())")).toString(), QString());
+  const double down = scrollY();
+  // Back down by half as much: it turns back.
+  driver().pan({200, 200}, {200, 350}, 0.3, 15);
+  EXPECT_TRUE(TestCase::runUntil([&] { return scrollY() < down - 50; }, 10)) << scrollY();
+
+  // A drag that starts on a link follows no link; a finger that stays on it does.
+  evaluate(QStringLiteral("window.scrollTo(0, 0); 1"));
+  ASSERT_TRUE(TestCase::runUntil([&] { return scrollY() == 0; }, 10));
+  asked.clear();
+  refuse = true;
+  driver().pan({100, 150}, {100, 20}, 0.3, 10);
+  ASSERT_TRUE(TestCase::runUntil([&] { return scrollY() > 60; }, 10)) << scrollY();
+  TestCase::runUntil([] { return false; }, 0.5);
+  EXPECT_TRUE(asked.isEmpty()) << asked.join(' ').toStdString();
+  const double linkBottom = evaluate(QStringLiteral("document.querySelector('a').getBoundingClientRect().bottom")).toDouble();
+  ASSERT_GT(linkBottom, 30);
+  driver().tapAt({100, linkBottom - 20});
+  ASSERT_TRUE(TestCase::runUntil([&] { return !asked.isEmpty(); }, 10));
+  EXPECT_EQ(asked.front(), QStringLiteral("http://127.0.0.1:9/next"));
+}
+
+TEST_F(WebViewTest, AnAddressThatCannotBeReachedShowsTheFailureInChinese) {
+  int failed = 0;
+  ui::WebView::Delegate delegate;
+  delegate.shouldStartLoad = [this](const QString& address) {
+    asked << address;
+    return true;
+  };
+  delegate.didFinishLoad = [this] { ++finished; };
+  delegate.didFailLoad = [&](bool) { ++failed; };
+  web->setDelegate(delegate);
+  // A port that was free a moment ago refuses the connection.
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    port = probe.serverPort();
+  }
+  const QString address = QStringLiteral("http://127.0.0.1:%1/gone").arg(port);
+  web->loadRequest(address);
+  ASSERT_TRUE(TestCase::runUntil([&] { return failed == 1 && web->pageTitle() == QStringLiteral("无法打开网页"); }, 30));
+  const QString text = evaluate(QStringLiteral("document.body.innerText")).toString();
+  EXPECT_TRUE(text.contains(QStringLiteral("请检查网络"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("reached"))) << text.toStdString();
+  // The failure keeps the address it failed at; the page that had it asked for it once.
+  EXPECT_EQ(web->currentAddress(), address);
+  EXPECT_EQ(asked, QStringList{address});
+  ASSERT_TRUE(TestCase::runUntil([&] { return !web->isLoading(); }, 10));
+
+  // A reload tries the address again, and fails again.
+  web->reload();
+  ASSERT_TRUE(TestCase::runUntil([&] { return failed == 2; }, 30));
+  EXPECT_EQ(asked, (QStringList{address, address}));
+  ASSERT_TRUE(TestCase::runUntil([&] { return !web->isLoading() && web->pageTitle() == QStringLiteral("无法打开网页"); }, 30));
 }
 
 TEST(WebViewWithoutEngine, StaysBlankAndAnswersNothing) {
