@@ -1,5 +1,7 @@
 #include "Classes/notes/KRQRNoteViewController.h"
 
+#include "Classes/Model/KRRestUser.h"
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/notes/KRCreateQRNoteViewController.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
@@ -10,9 +12,13 @@
 
 namespace {
 
-std::shared_ptr<ui::Button> makeButton(const QString& title, double y, double width) {
+// The buttons' column, below the bars.
+constexpr double kFirstButtonGap = 30;
+constexpr double kButtonStep = 64;
+constexpr double kButtonHeight = 44;
+
+std::shared_ptr<ui::Button> makeButton(const QString& title) {
   auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
-  button->setFrame({30, y, width - 60, 44});
   button->setTitle(title, ui::ControlStateNormal);
   button->setTitleColor(ui::Color::white(), ui::ControlStateNormal);
   button->setBackgroundColor(KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kGenderColor")));
@@ -25,10 +31,9 @@ std::shared_ptr<ui::Button> makeButton(const QString& title, double y, double wi
 void KRQRNoteViewController::viewDidLoad() {
   KRSecondViewController::viewDidLoad();
   setTitle(QStringLiteral("双鲤签"));
-  const double w = view()->bounds().size.width;
-  privateButton_ = makeButton(QStringLiteral("录入私密双鲤签"), 60, w);
-  publicButton_ = makeButton(QStringLiteral("录入开放双鲤签"), 124, w);
-  aboutButton_ = makeButton(QStringLiteral("什么是双鲤签"), 188, w);
+  privateButton_ = makeButton(QStringLiteral("录入私密双鲤签"));
+  publicButton_ = makeButton(QStringLiteral("录入开放双鲤签"));
+  aboutButton_ = makeButton(QStringLiteral("什么是双鲤签"));
   std::weak_ptr<ui::ViewController> weak = sharedController();
   const auto on = [weak](void (KRQRNoteViewController::*action)()) {
     return [weak, action](ui::Control&) {
@@ -39,6 +44,23 @@ void KRQRNoteViewController::viewDidLoad() {
   publicButton_->addTarget(on(&KRQRNoteViewController::recordPublicNote), ui::ControlEventTouchUpInside);
   aboutButton_->addTarget(on(&KRQRNoteViewController::aboutQRNote), ui::ControlEventTouchUpInside);
   for (const auto& b : {privateButton_, publicButton_, aboutButton_}) view()->addSubview(b);
+  placeButtons();
+}
+
+void KRQRNoteViewController::viewDidLayoutSubviews() {
+  KRSecondViewController::viewDidLayoutSubviews();
+  placeButtons();
+}
+
+void KRQRNoteViewController::placeButtons() {
+  // The view reaches under the navigation bar: the column starts below what the bars cover.
+  const double w = view()->bounds().size.width;
+  double y = contentOverlayInsets().top + kFirstButtonGap;
+  for (const auto& b : {privateButton_, publicButton_, aboutButton_}) {
+    if (!b) continue;
+    b->setFrame({30, y, w - 60, kButtonHeight});
+    y += kButtonStep;
+  }
 }
 
 void KRQRNoteViewController::recordPrivateNote() { record(KRCreateQRNoteViewController::kLevelPrivate); }
@@ -63,6 +85,10 @@ void KRQRNoteViewController::aboutQRNote() {
 
 void KRQRNoteViewController::createNoteViewController(KRCreateNoteViewController& composer,
                                                       const std::shared_ptr<KRRestNote>& note) {
+  // A note just written is the writer's own: the preview shows it with the writer's picture.
+  if (note && note->owner_user_id().isUndefined()) {
+    if (const auto me = KRUserInfo::shareInfo()->me()) note->setOwner_user_id(me->id());
+  }
   auto preview = std::make_shared<KRQRNotePreviewController>(note);
   preview->setLevel(tag_);
   preview->setUrl(url_);

@@ -22,6 +22,7 @@ class KRQRNoteViewController final : public KRSecondViewController, public KRCre
   [[nodiscard]] const std::shared_ptr<ui::Button>& aboutQRNoteButton() const { return aboutButton_; }
 
   void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
   void recordPrivateNote();
   void recordPublicNote();
   void aboutQRNote();
@@ -31,6 +32,7 @@ class KRQRNoteViewController final : public KRSecondViewController, public KRCre
 
  private:
   void record(int level);
+  void placeButtons();
 
   QString url_;
   int tag_ = 0;

@@ -196,7 +196,7 @@ QJsonObject reply(CommunityService& c, int type, qint64 from, qint64 to, QJsonOb
   if (type == 1) {
     repliedTo = wholeTree(repliedTo);
     detail = wholeBud(detail);
-  } else if (type == 2) {
+  } else {
     repliedTo = wholeBud(repliedTo);
   }
   const QJsonObject author = c.userJSON(from);
@@ -605,13 +605,13 @@ void subBudRoutes(CommunityService& c) {
         {budId, me, content, answered, CommunityService::nowSeconds()});
     const QJsonObject sub = c.subBudJSON(*c.database().queryOne("SELECT * FROM subbuds WHERE id = ?", {id}));
     const QJsonObject tree = treeRow(c, bud.value(QStringLiteral("post_id")).toInteger());
+    // The answered one hears of it; either way the phone opens the bud that holds the answer.
     const QJsonObject& target = answeredRow ? *answeredRow : bud;
     const qint64 owner = target.value(QStringLiteral("user_id")).toInteger();
     if (owner != me) {
       notify(c, owner,
              reply(c, answeredRow ? 3 : 2, me, owner,
-                   QJsonObject{{"id", target.value(QStringLiteral("id"))},
-                               {"content", target.value(QStringLiteral("content"))}},
+                   QJsonObject{{"id", budId}, {"content", bud.value(QStringLiteral("content"))}},
                    QJsonObject{{"id", id}, {"content", content}}, tree, bud.value(QStringLiteral("level"))));
     }
     return Reply::ok(QJsonObject{{"sub_comment", sub}});

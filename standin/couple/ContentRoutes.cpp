@@ -275,7 +275,8 @@ void registerContentRoutes(CoupleService& couple) {
                if (!mine(call, me)) {
                  return forbidden();
                }
-               const QJsonObject note = records->create(QStringLiteral("note"), couple.loversOf(me), me, 0, payload(call));
+               const QJsonObject note = records->create(QStringLiteral("note"), couple.loversOf(me), me, 0,
+                                                        keptNote(payload(call), me, CoupleService::nowSeconds()));
                couple.pushToPartnerOf(me, {{QStringLiteral("t"), kPushNote}, {QStringLiteral("id"), idText(note)}});
                // The phone puts the answer at the top of its feed: the note as the feed reads it.
                return Reply::ok(contentJSON(present(records->find(QStringLiteral("note"), note.value(QStringLiteral("id")).toInteger()))));
@@ -303,8 +304,12 @@ void registerContentRoutes(CoupleService& couple) {
                  return missing("content");
                }
                const qint64 lovers = couple.loversOf(me);
-               const QJsonObject comment = records->create(
-                   QStringLiteral("comment"), lovers, me, note->value(QStringLiteral("id")).toInteger(), payload(call));
+               QJsonObject posted = payload(call);
+               if (!posted.contains(QStringLiteral("comment_to_comment_id"))) {
+                 posted.insert(QStringLiteral("comment_to_comment_id"), QStringLiteral("0"));
+               }
+               const QJsonObject comment = records->create(QStringLiteral("comment"), lovers, me,
+                                                           note->value(QStringLiteral("id")).toInteger(), posted);
                const qint64 author = note->value(QStringLiteral("user_id")).toInteger();
                if (author != me) {
                  records->create(QStringLiteral("message"), lovers, author, 0,
@@ -392,12 +397,12 @@ void registerContentRoutes(CoupleService& couple) {
                  QJsonObject item = recordJSON(row);
                  item.insert(QStringLiteral("timestamp"), row.value(QStringLiteral("create_timestamp")));
                  if (item.contains(QStringLiteral("note_id"))) {
-                   // The replied note whole, as the service sends it: the centre shows its kind and text.
+                   // The replied note whole, in the shape the feed reads: the centre shows its kind and text.
                    const auto note = db.queryOne(
                        "SELECT * FROM records WHERE kind = 'note' AND id = ? AND lovers_id = ? AND deleted = 0",
                        {item.value(QStringLiteral("note_id")).toInteger(), row.value(QStringLiteral("lovers_id"))});
                    item.insert(QStringLiteral("msg_to_content"),
-                               note ? recordJSON(*note)
+                               note ? contentJSON(*note)
                                     : QJsonObject{{QStringLiteral("id"), item.value(QStringLiteral("note_id"))}});
                  }
                  (item.value(QStringLiteral("type")).toInt(-1) == kMessageNotice ? notices : list).append(item);

@@ -35,7 +35,7 @@ QJsonObject couple_routes::gatheredNote(QJsonObject out) {
   static const QStringList kNoteKeys{
       "id", "user_id", "owner_user_id", "lovers_id", "create_timestamp", "last_update_timestamp", "resource_type",
       "type", "note_type", "status", "event_happen_datetime", "emotion", "mood", "location", "location_name", "comments_count",
-      "via_platform_type", "resource"};
+      "via_platform_type", "resource", "extra", "code"};
   QJsonObject resource;
   for (auto it = out.begin(); it != out.end(); ++it) {
     if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
@@ -69,6 +69,30 @@ QJsonObject couple_routes::gatheredNote(QJsonObject out) {
   }
   out.insert(QStringLiteral("resource"), resource);
   return out;
+}
+
+QJsonObject couple_routes::keptNote(QJsonObject note, qint64 owner, qint64 now) {
+  constexpr qint64 kLive = 1;
+  constexpr qint64 kTimeOfSaving = 10;
+  const auto integer = [&note](const char* key) {
+    const QJsonValue v = note.value(QLatin1String(key));
+    return v.isString() ? parseInteger(v.toString()).value_or(0) : static_cast<qint64>(v.toDouble());
+  };
+  note.remove(QStringLiteral("id"));
+  note.insert(QStringLiteral("owner_user_id"), owner);
+  note.insert(QStringLiteral("status"), kLive);
+  const qint64 kind = integer("note_type") > 0 ? integer("note_type") : integer("type");
+  note.insert(QStringLiteral("type"), kind > 0 ? kind : kTimeOfSaving);
+  if (integer("event_happen_datetime") <= 0) note.insert(QStringLiteral("event_happen_datetime"), now);
+  QJsonObject extra = note.value(QStringLiteral("extra")).toObject();
+  for (const char* key : {"emotion", "location", "location_name"}) {
+    if (note.contains(QLatin1String(key)) && !extra.contains(QLatin1String(key))) {
+      extra.insert(QLatin1String(key), note.value(QLatin1String(key)));
+    }
+  }
+  if (!extra.contains(QStringLiteral("emotion"))) extra.insert(QStringLiteral("emotion"), 0);
+  note.insert(QStringLiteral("extra"), extra);
+  return note;
 }
 
 namespace {

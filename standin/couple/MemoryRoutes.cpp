@@ -1,6 +1,6 @@
 // Anniversaries as the phone saves them: one per day and couple, so a save for a day that has one changes it.
 // Each is kept as the service keeps it, with a live status (an edited one says so, as the feed words it) and the
-// partner who last saved it as its owner, so the lists, the synchronisation and the feed agree on it.
+// partner who added it as its owner, so the lists, the synchronisation and the feed agree on it.
 #include "standin/couple/CoupleService.h"
 #include "standin/couple/RouteHelpers.h"
 
@@ -49,17 +49,18 @@ void registerMemoryRoutes(CoupleService& couple) {
                    "SELECT * FROM records WHERE kind = 'favorite' AND lovers_id = ? AND deleted = 0 AND "
                    "json_extract(body, '$.date') = ? ORDER BY id LIMIT 1",
                    {lovers, date});
-               changes.insert(QStringLiteral("owner_user_id"), me);
+               changes.remove(QStringLiteral("owner_user_id"));
                qint64 id = 0;
                if (existing) {
+                 // An edit keeps the partner who added it as its owner.
                  QJsonObject body =
                      QJsonDocument::fromJson(existing->value(QStringLiteral("body")).toString().toUtf8()).object();
                  for (auto it = changes.begin(); it != changes.end(); ++it) body.insert(it.key(), it.value());
                  body.insert(QStringLiteral("status"), kStatusEdited);
                  id = existing->value(QStringLiteral("id")).toInteger();
-                 db.change("UPDATE records SET body = ?, user_id = ?, last_update_timestamp = ? WHERE id = ?",
-                           {body, me, now, id});
+                 db.change("UPDATE records SET body = ?, last_update_timestamp = ? WHERE id = ?", {body, now, id});
                } else {
+                 changes.insert(QStringLiteral("owner_user_id"), me);
                  changes.insert(QStringLiteral("status"), kStatusLive);
                  id = db.insert(
                      "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, "

@@ -92,24 +92,39 @@ void registerMiscRoutes(CoupleService& couple) {
   s.addRoute("POST", "/api/v2/device/", withClient(couple, withUser(couple, device)));
   s.addRoute("PUT", "/api/v2/device/", withClient(couple, withUser(couple, device)));
 
-  // A QR note is a note someone left behind a code; saving it copies it into the couple's notes.
+  // A QR note is a note someone left behind a code; saving it copies it into the couple's notes as a note of
+  // the one who saved it, kept as every note is, at the time it was written.
   s.addRoute(
       "POST", "/api/v2/qrcode/qrnote/([^/]+)/save/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
-        const auto row = db.queryOne("SELECT body FROM qrnotes WHERE code = ?", {call.captures.value(0)});
+        const QString code = call.captures.value(0);
+        const auto row = db.queryOne(
+            "SELECT n.body AS body, c.created AS created, COALESCE(c.level, 0) AS level, "
+            "COALESCE(c.lovers_id, 0) AS lovers_id FROM qrnotes n LEFT JOIN qrnote_codes c ON c.code = n.code "
+            "WHERE n.code = ?",
+            {code});
         if (!row) {
           return notFound();
         }
+        // Another couple's private note is no more saved than it is read.
+        if (row->value(QStringLiteral("level")).toInteger() != 0 &&
+            row->value(QStringLiteral("lovers_id")).toInteger() != couple.loversOf(me)) {
+          return Reply::error(200, 20110, QStringLiteral("这是别人的私密双鲤签"));
+        }
         const qint64 now = CoupleService::nowSeconds();
+        const qint64 written = row->value(QStringLiteral("created")).toInteger();
+        QJsonObject body = QJsonDocument::fromJson(row->value(QStringLiteral("body")).toString().toUtf8()).object();
+        body.remove(QStringLiteral("user_id"));
+        body = keptNote(body, me, written > 0 ? written : now);
+        body.insert(QStringLiteral("code"), code);
         const qint64 id = db.insert(
             "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
             "VALUES('note', ?, ?, ?, ?, ?)",
-            {couple.loversOf(me), me, row->value(QStringLiteral("body")), now, now});
-        QJsonObject note = QJsonDocument::fromJson(row->value(QStringLiteral("body")).toString().toUtf8()).object();
-        note.insert(QStringLiteral("id"), id);
-        note.insert(QStringLiteral("user_id"), me);
+            {couple.loversOf(me), me, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)), now,
+             now});
         // A saved note is a note posted: the partner hears of it as of any other.
         couple.pushToPartnerOf(me, {{QStringLiteral("t"), 1}, {QStringLiteral("id"), QString::number(id)}});
-        return Reply::ok(note);
+        // The phone puts the answer at the top of its feed: the note as the feed reads it.
+        return Reply::ok(contentJSON(present(db.queryOne("SELECT * FROM records WHERE id = ?", {id}))));
       }));
 
   s.addRoute("POST", "/api/v2/user/(\\d+)/im/account/retry/", withUser(couple, [&couple](const Call& call, qint64 me) {

@@ -54,8 +54,8 @@ void registerQRNoteRoutes(CoupleService& couple) {
     }
     // A code the service wrote itself has no writer and is open.
     const auto row = db.queryOne(
-        "SELECT n.body AS body, COALESCE(c.level, 0) AS level, COALESCE(c.lovers_id, 0) AS lovers_id "
-        "FROM qrnotes n LEFT JOIN qrnote_codes c ON c.code = n.code WHERE n.code = ?",
+        "SELECT n.body AS body, COALESCE(c.level, 0) AS level, COALESCE(c.lovers_id, 0) AS lovers_id, "
+        "COALESCE(c.user_id, 0) AS writer FROM qrnotes n LEFT JOIN qrnote_codes c ON c.code = n.code WHERE n.code = ?",
         {code});
     if (!row) return Reply::error(200, kRetUnwritten, QStringLiteral("这个双鲤签还没有人录入"));
     const qint64 level = row->value(QStringLiteral("level")).toInteger();
@@ -66,7 +66,12 @@ void registerQRNoteRoutes(CoupleService& couple) {
         return Reply::error(200, kRetOthersPrivate, QStringLiteral("这是别人的私密双鲤签"));
       }
     }
-    QJsonObject data = noteOf(*row);
+    // A note as the service sends notes: its media under "resource", its writer as owner.
+    QJsonObject data = gatheredNote(noteOf(*row));
+    if (const qint64 writer = row->value(QStringLiteral("writer")).toInteger();
+        writer > 0 && !data.contains(QStringLiteral("owner_user_id"))) {
+      data.insert(QStringLiteral("owner_user_id"), writer);
+    }
     data.insert(QStringLiteral("t"), QStringLiteral("qrnote"));
     data.insert(QStringLiteral("level"), level);
     data.insert(QStringLiteral("code"), code);
@@ -84,14 +89,16 @@ void registerQRNoteRoutes(CoupleService& couple) {
                QJsonObject note = payload(call);
                note.remove(QStringLiteral("level"));
                note.remove(QStringLiteral("via_platform_type"));
+               const qint64 now = CoupleService::nowSeconds();
+               note = keptNote(note, me, now);
                note.insert(QStringLiteral("id"), 0);
                note.insert(QStringLiteral("user_id"), me);
                note.insert(QStringLiteral("code"), code);
                db.insert("INSERT INTO qrnotes (code, body) VALUES (?, ?)",
                          {code, QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact))});
                db.insert("INSERT INTO qrnote_codes (code, lovers_id, user_id, level, created) VALUES (?, ?, ?, ?, ?)",
-                         {code, couple.loversOf(me), me, level, CoupleService::nowSeconds()});
-               QJsonObject reply = note;
+                         {code, couple.loversOf(me), me, level, now});
+               QJsonObject reply = gatheredNote(note);
                reply.insert(QStringLiteral("level"), level);
                return Reply::ok(reply);
              }));

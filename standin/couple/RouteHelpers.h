@@ -117,5 +117,9 @@ inline Window window(const Call& call, const char* limitKey = "limit", qint64 de
 QJsonObject contentJSON(const QJsonObject& row);
 // A note's body in the service's shape (the synchronisation sends it so too). (FeedRoutes.cpp)
 QJsonObject gatheredNote(QJsonObject body);
+// A note as posted, with what the service keeps on every note: its owner, a live status, its kind of time
+// ("note_type"; 10 when absent), its event time (`now` when absent) and its mood and place under "extra".
+// (FeedRoutes.cpp)
+QJsonObject keptNote(QJsonObject posted, qint64 owner, qint64 now);
 
 }  // namespace standin::couple_routes

@@ -104,6 +104,9 @@ bool StandinSet::start(QString* error) {
   if (options_.feedback) {
     feedback_ = std::make_unique<FeedbackService>(configured("analytics", "app_key"));
     if (!feedback_->start()) return fail(QStringLiteral("the feedback service did not start"));
+    // So a person trying the run sees the conversation answered.
+    feedback_->setScriptedReply(QStringLiteral("收到你的反馈啦，谢谢！我们会尽快处理，有进展再告诉你。"),
+                                std::chrono::seconds(5));
   }
   return true;
 }
@@ -172,10 +175,10 @@ StandinSet::DemoCouple StandinSet::seedDemo(const QString& email, const QString&
       return true;
     });
     demo_content::Ids content{ids.loversId, ids.maleId, ids.femaleId, 0, 0};
-    content.communityMan =
-        community_->seedUser(ids.maleId, ids.loversId, 1, QStringLiteral("阿树"), QStringLiteral("的树洞"));
-    content.communityWoman =
-        community_->seedUser(ids.femaleId, ids.loversId, 2, QStringLiteral("小暖"), QStringLiteral("的树洞"));
+    // Partners share the first half of their community name; each has a second half of their own.
+    const QString prefix = QStringLiteral("暖树");
+    content.communityMan = community_->seedUser(ids.maleId, ids.loversId, 1, prefix, QStringLiteral("阿树"));
+    content.communityWoman = community_->seedUser(ids.femaleId, ids.loversId, 2, prefix, QStringLiteral("小暖"));
     db.transaction([&] {
       demo_content::seedCouple(db, content, noteHost, QDate::currentDate());
       return true;

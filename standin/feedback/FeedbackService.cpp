@@ -63,11 +63,41 @@ FeedbackService::FeedbackService(QString appKey) : appKey_(std::move(appKey)) {
 
 qint64 FeedbackService::append(const QString& uid, QJsonObject reply) {
   const std::lock_guard lock(mutex_);
+  deliverDueLocked();
+  const QDateTime now = QDateTime::currentDateTime();
+  const bool fromUser = reply.value(QStringLiteral("type")).toString() == QLatin1String("user_reply");
+  const qint64 id = appendLocked(uid, std::move(reply), now);
+  if (fromUser && !scriptedReply_.isEmpty()) {
+    scheduled_.push_back({uid, now.addSecs(scriptedDelay_.count())});
+  }
+  return id;
+}
+
+qint64 FeedbackService::appendLocked(const QString& uid, QJsonObject reply, const QDateTime& when) {
   const qint64 id = nextId_++;
   reply.insert(QStringLiteral("id"), id);
-  reply.insert(QStringLiteral("datetime"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  reply.insert(QStringLiteral("datetime"), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   topics_[uid].append(reply);
   return id;
+}
+
+void FeedbackService::deliverDueLocked() {
+  const QDateTime now = QDateTime::currentDateTime();
+  auto due = scheduled_.begin();
+  while (due != scheduled_.end() && due->due <= now) {
+    appendLocked(due->uid,
+                 QJsonObject{{QStringLiteral("type"), QStringLiteral("dev_reply")},
+                             {QStringLiteral("content"), scriptedReply_}},
+                 due->due);
+    ++due;
+  }
+  scheduled_.erase(scheduled_.begin(), due);
+}
+
+void FeedbackService::setScriptedReply(const QString& content, std::chrono::seconds delay) {
+  const std::lock_guard lock(mutex_);
+  scriptedReply_ = content;
+  scriptedDelay_ = delay;
 }
 
 qint64 FeedbackService::addDeveloperReply(const QString& uid, const QString& content) {
@@ -75,8 +105,9 @@ qint64 FeedbackService::addDeveloperReply(const QString& uid, const QString& con
                                  {QStringLiteral("content"), content}});
 }
 
-QJsonArray FeedbackService::replies(const QString& uid) const {
+QJsonArray FeedbackService::replies(const QString& uid) {
   const std::lock_guard lock(mutex_);
+  deliverDueLocked();
   const auto it = topics_.find(uid);
   return it == topics_.end() ? QJsonArray() : it->second;
 }

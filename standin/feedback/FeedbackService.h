@@ -2,10 +2,12 @@
 
 #include "standin/common/Service.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -29,17 +31,29 @@ class FeedbackService final {
 
   // The support answers in a topic (creating it when new); returns the reply's id.
   qint64 addDeveloperReply(const QString& uid, const QString& content);
-  [[nodiscard]] QJsonArray replies(const QString& uid) const;
+  // From now on the support answers each new message with `content`, `delay` after it (a run's conversation).
+  void setScriptedReply(const QString& content, std::chrono::seconds delay);
+  [[nodiscard]] QJsonArray replies(const QString& uid);
   [[nodiscard]] int topicCount() const;
 
  private:
+  struct Scheduled {
+    QString uid;
+    QDateTime due;
+  };
   qint64 append(const QString& uid, QJsonObject reply);
+  qint64 appendLocked(const QString& uid, QJsonObject reply, const QDateTime& when);
+  // Scripted answers whose time has come join their topics.
+  void deliverDueLocked();
 
   QString appKey_;
   Service service_{"feedback"};
   mutable std::mutex mutex_;
   std::map<QString, QJsonArray> topics_;
   qint64 nextId_ = 1;
+  QString scriptedReply_;
+  std::chrono::seconds scriptedDelay_{0};
+  std::vector<Scheduled> scheduled_;
 };
 
 }  // namespace standin

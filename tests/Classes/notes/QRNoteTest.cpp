@@ -1,6 +1,13 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Http/Upload/KRCloudStoreUtils.h"
+#include "Classes/Model/KRRestAudio.h"
+#include "Classes/Model/KRRestFeed.h"
+#include "Classes/notes/KRCoverView.h"
+#include "Classes/notes/KRFeedViewController.h"
 #include "Classes/notes/KRCreateQRNoteViewController.h"
 #include "Classes/notes/KRQRCode.h"
 #include "Classes/notes/KRQRNotePreviewController.h"
@@ -54,6 +61,17 @@ class QRNoteTest : public MainInterface {
       }
     }
     EXPECT_GT(dark, 40);
+  }
+  // A row of a scanned note's more menu, tapped.
+  void menu(const std::shared_ptr<KRQRNotePreviewController>& preview, int row) {
+    ASSERT_EQ(feedNav()->navigationBar()->rightViews().size(), 1u);
+    driver().tap(feedNav()->navigationBar()->rightViews().front());
+    settle(0.5);
+    ASSERT_TRUE(preview->dropDownView());
+    const auto& rows = preview->dropDownView()->tableView();
+    const ui::Rect r = rows->convertRectToView(rows->rectForRowAtIndexPath({row, 0}), nullptr);
+    driver().tapAt({r.midX(), r.midY()});
+    settle(0.5);
   }
   [[nodiscard]] std::optional<QJsonObject> stored(const QString& code) const {
     return standin_->database().queryOne(
@@ -211,6 +229,105 @@ TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
   settle();
   EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("just some words"));
   EXPECT_EQ(feedNav()->viewControllers().size(), 1u);
+}
+
+TEST_F(QRNoteTest, TheEntrysButtonsStandWhollyBelowTheNavigationBar) {
+  auto entry = std::make_shared<KRQRNoteViewController>();
+  entry->setUrl(QStringLiteral("http://%1/qr/TOP1/").arg(host()));
+  feedNav()->pushViewController(entry, false);
+  settle();
+  const ui::Rect bar = feedNav()->navigationBar()->convertRectToView(feedNav()->navigationBar()->bounds(), nullptr);
+  double above = bar.maxY();
+  for (const auto& button : {entry->privateQRNoteButton(), entry->publicQRNoteButton(), entry->aboutQRNoteButton()}) {
+    const ui::Rect frame = button->convertRectToView(button->bounds(), nullptr);
+    EXPECT_GE(frame.minY(), above) << button->titleForState(ui::ControlStateNormal).toStdString();
+    above = frame.maxY();
+  }
+  // A touch on the first button's top edge reaches it.
+  const ui::Rect first = entry->privateQRNoteButton()->convertRectToView(entry->privateQRNoteButton()->bounds(), nullptr);
+  driver().tapAt({first.midX(), first.minY() + 2});
+  settle();
+  EXPECT_TRUE(top<KRCreateQRNoteViewController>());
+}
+
+// He writes a voice note with words onto a code; scanned again it reads whole (his, its words, its clip's
+// address), and saved into the feed it is his note with its words and time, on the feed and in its day's list.
+TEST_F(QRNoteTest, AWrittenVoiceNoteReadsBackWholeAndIsSavedAsTheSaversNote) {
+  const QString url = QStringLiteral("http://%1/qr/VOICE9/").arg(host());
+  auto entry = std::make_shared<KRQRNoteViewController>();
+  entry->setUrl(url);
+  feedNav()->pushViewController(entry, false);
+  settle();
+  driver().tap(entry->publicQRNoteButton());
+  settle();
+  const auto composer = top<KRCreateQRNoteViewController>();
+  ASSERT_TRUE(composer);
+  // What the composer hands over once a clip is recorded and its words typed; the clip is stored already.
+  auto voice = std::make_shared<KRRestAudio>();
+  voice->setHost(KRCloudStoreUtils::downloadHostForBucket(QStringLiteral("yunjianji")));
+  voice->setPath(QStringLiteral("audio_qr9.amr"));
+  voice->setLength(4);
+  voice->setDesc(QStringLiteral("听我说"));
+  auto written = std::make_shared<KRRestNote>();
+  written->setResource_type(static_cast<int>(KRNoteResourceTypeAudio));
+  written->setResource({voice});
+  written->setEvent_happen_datetime(qint64(fnd::Date::now().timeIntervalSince1970()));
+  entry->createNoteViewController(*composer, written);
+  settle();
+  const auto preview = top<KRQRNotePreviewController>();
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->note()->gender(), 1) << "his own note, with his picture";
+  driver().tap(feedNav()->navigationBar()->rightViews().at(0));
+  ASSERT_TRUE(waitUntil([&] {
+    return stored(QStringLiteral("VOICE9")).has_value() && feedNav()->viewControllers().size() == 1;
+  }));
+
+  const auto scanner = std::make_shared<KRQRViewController>();
+  feedNav()->pushViewController(scanner, false);
+  settle();
+  scanner->handleString(url);
+  ASSERT_TRUE(waitUntil([&] { return top<KRQRNotePreviewController>() != nullptr; }));
+  settle();
+  const auto scanned = top<KRQRNotePreviewController>();
+  const auto read = std::dynamic_pointer_cast<KRRestNote>(scanned->feedLayoutInfo()->model());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(fnd::integerValueOf(read->resource_type()), KRNoteResourceTypeAudio);
+  EXPECT_EQ(read->text().toString(), QStringLiteral("听我说"));
+  ASSERT_EQ(read->resource().size(), 1u);
+  const auto clip = read->resource().front()->getURL();
+  ASSERT_TRUE(clip);
+  EXPECT_TRUE(clip->toString().endsWith(QStringLiteral("/audio_qr9.amr"))) << clip->toString().toStdString();
+  EXPECT_EQ(read->gender(), 1);
+
+  menu(scanned, 1);
+  ASSERT_TRUE(waitUntil([&] { return KRToast::history().back().text == QStringLiteral("保存成功"); }));
+  settle();
+  // The feed's top card, and the note as the memories' day list finds it.
+  const auto feedNote = [&] {
+    const auto feed = feed_->feedAt(0);
+    return feed ? std::dynamic_pointer_cast<KRRestNote>(feed->content()) : nullptr;
+  };
+  const auto card = feedNote();
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->text().toString(), QStringLiteral("听我说"));
+  EXPECT_TRUE(card->happened_time().has_value());
+  EXPECT_EQ(card->gender(), 1);
+  EXPECT_EQ(card->qrCode().toString(), QStringLiteral("VOICE9"));
+  const qint64 when = fnd::integerValueOf(card->event_happen_datetime());
+  const auto row = engine()->selectOneModel<KRNote>(KRStoreCatalogue::memoryNotesOfDay(when, when + 1, 10));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(fnd::integerValueOf(row->id()), fnd::integerValueOf(card->id()));
+
+  // A pull brings the same note back whole.
+  (void)feedNav()->popToRootViewControllerAnimated(false);
+  settle();
+  feed_->fetchNewDataWithOutAnimation();
+  ASSERT_TRUE(waitUntil([&] { return !feed_->coverView()->isBusying(); }));
+  const auto pulled = feedNote();
+  ASSERT_TRUE(pulled);
+  EXPECT_EQ(fnd::integerValueOf(pulled->id()), fnd::integerValueOf(card->id()));
+  EXPECT_EQ(pulled->text().toString(), QStringLiteral("听我说"));
+  EXPECT_EQ(pulled->gender(), 1);
 }
 
 }  // namespace

@@ -275,8 +275,13 @@ TEST_F(CommunityStandin, PlantingAndReplyingReachTheListsAndTheAuthorsMessagesOn
   ASSERT_EQ(hers["messages"].toArray().size(), 1);
   EXPECT_EQ(hers["messages"][0]["msg_to_type"].toInt(), 2);
   EXPECT_FALSE(hers["broadcast"].toArray().isEmpty());  // the welcome, for a phone that holds none
-  EXPECT_EQ(him("GET", "/api/v3/message/", {{"timestamp", 4000000000LL}}).data()["messages"][0]["msg_to_type"].toInt(),
-            3);
+  EXPECT_EQ(hers["messages"][0]["msg_to_content"]["id"].toInteger(), budId);
+  // His notice of her answer names the bud that holds both sub-buds (his phone opens that bud), and her answer.
+  const auto answered = him("GET", "/api/v3/message/", {{"timestamp", 4000000000LL}}).data()["messages"][0];
+  EXPECT_EQ(answered["msg_to_type"].toInt(), 3);
+  EXPECT_EQ(answered["msg_to_content"]["id"].toInteger(), budId);
+  EXPECT_EQ(answered["msg_to_content"]["content"].toString(), "好羡慕");
+  EXPECT_EQ(answered["msg_content_detail"]["content"].toString(), "说好了");
   const auto subs = him("GET", "/api/v3/subcomment/", {{"to_comment_id", budId}, {"order_by", "create_timestamp"}});
   EXPECT_EQ(subs.data()["sub_comments"].toArray().size(), 2);
   const auto mine =

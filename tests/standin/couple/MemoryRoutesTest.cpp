@@ -27,9 +27,10 @@ TEST_F(CoupleStandin, ASecondAnniversaryForADayChangesTheFirst) {
   EXPECT_NE(request("POST", path, {{"description", "no day"}}).ret(), 0);
 }
 
-// A saved anniversary is live (the phone hides records without a live status) and belongs to who saved it, in the
-// reply, the full list, the synchronisation and the feed alike; the partner's change of it is an edit of hers.
-TEST_F(CoupleStandin, ASavedAnniversaryIsLiveAndCreditsWhoSavedItEverywhere) {
+// A saved anniversary is live (the phone hides records without a live status) and belongs to who added it, in the
+// reply, the full list, the synchronisation and the feed alike; the partner's change of it is an edit that keeps
+// it his (the phones colour it by its owner).
+TEST_F(CoupleStandin, ASavedAnniversaryIsLiveAndStaysWithWhoAddedItEverywhere) {
   token_ = signIn(1).data()["token"]["access_token"].toString();
   const QString him = QString::number(couple_.maleId);
   const auto saved = request("POST", "/api/v2/user/" + him + "/favorite/",
@@ -69,8 +70,9 @@ TEST_F(CoupleStandin, ASavedAnniversaryIsLiveAndCreditsWhoSavedItEverywhere) {
   ASSERT_EQ(edited.ret(), 0);
   EXPECT_EQ(edited.data()["id"].toInteger(), saved.data()["id"].toInteger());
   const QString changed = QStringLiteral("牵手");
-  EXPECT_EQ(seen(), (Seen{{"list", 31, couple_.femaleId, changed}, {"sync", 31, couple_.femaleId, changed},
-                          {"feed", 31, couple_.femaleId, changed}}));
+  EXPECT_EQ(edited.data()["owner_user_id"].toInteger(), couple_.maleId);
+  EXPECT_EQ(seen(), (Seen{{"list", 31, couple_.maleId, changed}, {"sync", 31, couple_.maleId, changed},
+                          {"feed", 31, couple_.maleId, changed}}));
 }
 
 }  // namespace

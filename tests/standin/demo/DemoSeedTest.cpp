@@ -166,6 +166,12 @@ TEST_F(DemoSeed, TheCoupleHasEveryKindOfRecordDatedFromTheRunsDay) {
   EXPECT_EQ(remembered, 1);
 
   auto& community = set->community().database();
+  // The partners' community names: one shared prefix, a suffix each.
+  const auto names = community.query("SELECT pre, suf FROM users WHERE lovers_id = ? ORDER BY id", {demo_.ids.loversId});
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].value(QStringLiteral("pre")), names[1].value(QStringLiteral("pre")));
+  EXPECT_FALSE(names[0].value(QStringLiteral("pre")).toString().isEmpty());
+  EXPECT_NE(names[0].value(QStringLiteral("suf")), names[1].value(QStringLiteral("suf")));
   EXPECT_TRUE(
       community.queryOne("SELECT id FROM trees WHERE resource_type = 2 AND user_id IN "
                          "(SELECT id FROM users WHERE lovers_id = ?)",
