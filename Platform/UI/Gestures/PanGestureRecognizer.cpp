@@ -3,6 +3,7 @@
 #include "Platform/UI/Gestures/Event.h"
 #include "Platform/UI/Views/View.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -99,10 +100,13 @@ void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
   }
   if (ongoing(state())) {
     // The lift counts when the finger stood still before it: then it leaves no speed. A lift where the last move
-    // left the finger, soon after that move, tells nothing new: moves that come far apart (a pointer, or a program
-    // that fell behind and gets them bunched) would otherwise end every drag at rest.
+    // left the finger, no later after it than the moves came after one another, tells nothing new: moves that come
+    // far apart (a pointer on a busy machine, or a program that fell behind) would otherwise end every drag at rest.
     const Point at = locationInView(nullptr);
-    if (samples_.empty() || at != samples_.back().location || now() - samples_.back().time >= kSpeedWindow) {
+    const std::size_t n = samples_.size();
+    const double cadence = n >= 2 ? samples_[n - 1].time - samples_[n - 2].time : 0;
+    if (n == 0 || at != samples_.back().location ||
+        now() - samples_.back().time >= std::max(kSpeedWindow, 2 * cadence)) {
       addSample();
     }
     setState(GestureRecognizerState::Ended);
