@@ -45,6 +45,14 @@ void KRAllMemoryViewController::viewDidLoad() {
   KRDataSyncManager::shareManager()->syncData();
 }
 
+// The partner's deletions come with no push: what changed while an anniversary or a note was open shows on the way
+// back.
+void KRAllMemoryViewController::viewWillAppear(bool animated) {
+  KRSkinViewController::viewWillAppear(animated);
+  if (appeared_) KRDataSyncManager::shareManager()->syncData();
+  appeared_ = true;
+}
+
 ui::ViewController::Ptr KRAllMemoryViewController::selectedViewController() const {
   return selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(controllers_.size())
              ? controllers_[std::size_t(selectedIndex_)]

@@ -12,12 +12,13 @@
 
 // Memories by day ("所有点滴") and the anniversary list ("纪念日") in one place, switched by the title's two
 // segments; the bar button follows the segment (search, or add an anniversary).
-// Opening it, and every new activity a push announces while it is open, brings the store level with the service,
-// so both pages show what the partner changed.
+// Opening it, coming back to it from a screen it opened, and every new activity a push announces while it is open,
+// bring the store level with the service, so both pages show what the partner changed.
 class KRAllMemoryViewController final : public KRSkinViewController {
  public:
   ~KRAllMemoryViewController() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
 
   [[nodiscard]] int selectedIndex() const { return selectedIndex_; }
   void setSelectedIndex(int index);
@@ -34,5 +35,6 @@ class KRAllMemoryViewController final : public KRSkinViewController {
   std::shared_ptr<KRAnniversaryViewController> anniversary_;
   std::vector<ui::ViewController::Ptr> controllers_;
   int selectedIndex_ = -1;
+  bool appeared_ = false;
   fnd::NotificationCenter::ObserverId observer_ = 0;
 };

@@ -15,14 +15,18 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
 
 constexpr double kTenYears = 315360000;
+// How often a turning date wheel is looked at until it rests.
+constexpr double kSettleCheck = 0.05;
 
 ui::Color skinColor(const char* key, const ui::Color& fallback) {
   return KRSkinManager::shareInstance()->colorWithKey(QString::fromLatin1(key)).value_or(fallback);
@@ -84,7 +88,7 @@ bool KRMemoryOperationViewController::acceptsChange(int currentLength, const fnd
 
 std::optional<QString> KRMemoryOperationViewController::saveRefusal(const QString& text, int type,
                                                                    const std::shared_ptr<KRRestFavorite>& held) {
-  if (text.isEmpty()) return QStringLiteral("加点描述吧");
+  if (text.trimmed().isEmpty()) return QStringLiteral("加点描述吧");
   if (held && text == held->desc().toString() && type == KRMemoryQueries::integerOf(held->type())) {
     return QStringLiteral("未做修改哦");
   }
@@ -327,7 +331,35 @@ void KRMemoryOperationViewController::alert(const QString& message, const QStrin
   a->show();
 }
 
+// The wheels tell of a new day as soon as a turn starts; the day is looked up once they have come to rest, so the
+// question and the date row speak of the day the wheels show.
 void KRMemoryOperationViewController::datePickerValueChanged() {
+  if (settleTimer_) return;
+  std::weak_ptr<KRMemoryOperationViewController> weak =
+      std::static_pointer_cast<KRMemoryOperationViewController>(sharedController());
+  settleTimer_ = fnd::Timer::scheduledTimer(kSettleCheck, true, [weak](fnd::Timer& timer) {
+    const auto s = weak.lock();
+    if (!s) {
+      timer.invalidate();
+      return;
+    }
+    if (!s->wheelsAtRest()) return;
+    timer.invalidate();
+    s->settleTimer_.reset();
+    s->dateSettled();
+  });
+}
+
+bool KRMemoryOperationViewController::wheelsAtRest() {
+  const auto& wheels = datePicker()->pickerView();
+  if (wheels->isSpinning()) return false;
+  for (int c = 0; c < wheels->numberOfComponents(); ++c) {
+    if (wheels->wheelShift(c) != 0) return false;
+  }
+  return true;
+}
+
+void KRMemoryOperationViewController::dateSettled() {
   const fnd::Date d = datePicker()->date();
   if (selectedDate_ && NSDate_Extension::dateIsSameDay(d, *selectedDate_)) return;
   const auto found = KRMemoryQueries::favoriteOfDay(NSDate_Extension::dateToDateNumber(d));
@@ -363,6 +395,39 @@ void KRMemoryOperationViewController::doneButtonPressed() {
   if (!selectedDate_) return;
   // A kind this screen has no row for travels unchanged unless a row was picked.
   KRToast::showStatusWithString(QStringLiteral("添加中..."));
+  if (!unanswered_) {
+    send(text);
+    return;
+  }
+  // The last save got no answer and may still have reached the service: sent again it would come back as a change
+  // of itself. The couple's anniversaries tell whether it is there.
+  std::weak_ptr<KRMemoryOperationViewController> weak =
+      std::static_pointer_cast<KRMemoryOperationViewController>(sharedController());
+  const int day = NSDate_Extension::dateToDateNumber(*selectedDate_);
+  const int type = favoriteType_;
+  if (const auto api = KRHttpApi::apiFavoriteCollectionWithData({})) {
+    (void)api->requestWithSuccess(
+        [weak, text, day, type](const QJsonValue& data) {
+          const auto s = weak.lock();
+          if (!s) return;
+          s->unanswered_ = false;
+          for (const auto& item : data.toArray()) {
+            auto found = std::make_shared<KRRestFavorite>(item);
+            if (KRMemoryQueries::integerOf(found->date()) == day && found->desc().toString() == text &&
+                KRMemoryQueries::integerOf(found->type()) == type) {
+              KRToast::dismiss();
+              s->operationSuccess(found);
+              s->back();
+              return;
+            }
+          }
+          s->send(text);
+        },
+        {});
+  }
+}
+
+void KRMemoryOperationViewController::send(const QString& text) {
   const QJsonObject params{{QStringLiteral("date"), NSDate_Extension::getDateString(*selectedDate_)},
                            {QStringLiteral("favorite_type"), QString::number(favoriteType_)},
                            {QStringLiteral("description"), text}};
@@ -375,11 +440,15 @@ void KRMemoryOperationViewController::doneButtonPressed() {
           auto saved = std::make_shared<KRRestFavorite>(data);
           KRToast::dismiss();
           if (auto s = weak.lock()) {
+            s->unanswered_ = false;
             s->operationSuccess(saved);
             s->back();
           }
         },
-        {});
+        // The central handler still tells the failure; only a save that got no answer at all is in doubt.
+        [weak](const fnd::Error&, const std::optional<QJsonValue>& json, bool*) {
+          if (auto s = weak.lock(); s && !json) s->unanswered_ = true;
+        });
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Range.h"
+#include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Input/DatePicker.h"
 #include "Platform/UI/Input/PickerView.h"
@@ -80,6 +81,9 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
 
  private:
   void lookUpDay(const fnd::Date& date, bool fromOpening);
+  void send(const QString& text);
+  [[nodiscard]] bool wheelsAtRest();
+  void dateSettled();
   void setDateLabelDate(const fnd::Date& date);
   void showModify(const std::shared_ptr<KRRestFavorite>& favorite);
   void showAdd();
@@ -89,6 +93,9 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
   std::optional<fnd::Date> selectedDate_;
   bool openedWithoutDate_ = false;
   bool typePicked_ = false;
+  // A save went out and no answer came back.
+  bool unanswered_ = false;
+  std::shared_ptr<fnd::Timer> settleTimer_;
   int favoriteType_ = KRFavoriteTypeNoRepeatService;
   std::shared_ptr<KRRestFavorite> favorite_;
   KRTextView::Ptr textView_;

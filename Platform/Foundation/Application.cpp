@@ -1,11 +1,36 @@
 #include "Platform/Foundation/Application.h"
 
+#include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Timer.h"
 
 #include <QCoreApplication>
 
 namespace fnd {
+
+namespace {
+// The run loop keeps the timer; this only lets it be replaced.
+std::weak_ptr<Timer>& midnightTimer() {
+  static std::weak_ptr<Timer> timer;
+  return timer;
+}
+
+// A phone tells its applications when a new day begins: a significant time change at each local midnight.
+void armMidnight() {
+  auto& timer = midnightTimer();
+  if (const auto old = timer.lock()) {
+    old->invalidate();
+  }
+  const Calendar calendar = Calendar::current();
+  const Date now = Date::now();
+  const Date next = calendar.startOfDay(calendar.dateByAddingDays(now, 1));
+  timer = Timer::scheduledTimer(next.timeIntervalSince1970() - now.timeIntervalSince1970(), false, [](Timer&) {
+    Application::sharedApplication()->significantTimeChange();
+    armMidnight();
+  });
+}
+}  // namespace
 
 std::shared_ptr<Application> Application::sharedApplication() {
   static const auto application = std::make_shared<Application>();
@@ -33,6 +58,7 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const QV
     ok = delegate->didFinishLaunchingWithOptions(*this, launchOptions);
   }
   NotificationCenter::defaultCenter().post(Notification(kDidFinishLaunchingNotification, {}, launchOptions));
+  armMidnight();
   becomeActive();
   return ok;
 }
@@ -260,6 +286,9 @@ void Application::resetForTests() {
   installedSchemes_ = defaultInstalledSchemes();
   idleTimerDisabled_ = false;
   idleTimerChanges_.clear();
+  if (const auto timer = midnightTimer().lock()) {
+    timer->invalidate();
+  }
 }
 
 }  // namespace fnd

@@ -119,6 +119,8 @@ void NavigationBar::setBarTintColor(std::optional<Color> color) {
 
 void NavigationBar::setTintColor(const Color& color) {
   tint_ = color;
+  // As on a phone, what the bar holds (a title view's controls, custom item views) takes the bar's tint.
+  View::setTintColor(color);
   reloadItems();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Drawing/BezierPath.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Text/TextLayout.h"
 
@@ -167,6 +168,30 @@ std::vector<DrawnText> SegmentedControl::drawnTexts() {
   return texts;
 }
 
+namespace {
+// The selected segment is the tint with its title cut out of it: the title shows whatever lies under the control, so
+// it reads on a tint of any colour (white on a coloured bar).
+void drawCutOut(DrawingContext& ctx, const Rect& cell, const Color& tint, const DrawnText& title) {
+  const double scale = ctx.deviceScale();
+  QImage cut = ImageContext::makeBitmap(int(std::ceil(cell.width() * scale)), int(std::ceil(cell.height() * scale)), false);
+  if (cut.isNull()) {
+    return;
+  }
+  {
+    QPainter p(&cut);
+    p.setRenderHints(ctx.painter().renderHints());
+    p.scale(scale, scale);
+    p.translate(-cell.origin.x, -cell.origin.y);
+    DrawingContext cc(p, scale);
+    cc.setFillColor(tint);
+    cc.fillRect(cell);
+    cc.setBlendMode(BlendMode::DestinationOut);
+    title.draw(cc);
+  }
+  ctx.painter().drawImage(cell.toQt(), cut);
+}
+}  // namespace
+
 void SegmentedControl::drawRect(const Rect&) {
   DrawingContext* ctx = DrawingContext::current();
   if (segments_.empty()) {
@@ -186,6 +211,10 @@ void SegmentedControl::drawRect(const Rect&) {
     const Segment& s = segments_[std::size_t(i)];
     const Rect cell = cellOfSegment(i);
     const bool selected = i == selected_ && !momentary_;
+    if (selected && !s.image) {
+      drawCutOut(*ctx, cell, tint, titleOfSegment(i, s.enabled ? Color::black() : Color::black().withAlphaComponent(0.4)));
+      continue;
+    }
     if (selected) {
       ctx->setFillColor(tint);
       ctx->fillRect(cell);

@@ -3,11 +3,14 @@
 #include "Platform/UI/Gestures/Event.h"
 #include "Platform/UI/Views/View.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
 
 namespace {
+// The speed is the travel over about this long (seconds).
+constexpr double kSpeedWindow = 0.1;
 // A vector in window coordinates seen from a view (its scale and rotation, not its position).
 Point vectorToView(const Point& v, const View* view) {
   if (view == nullptr) {
@@ -33,7 +36,7 @@ bool ongoing(GestureRecognizerState s) {
 void PanGestureRecognizer::addSample() {
   lastCentroid_ = locationInView(nullptr);
   samples_.push_back({now(), lastCentroid_});
-  const double cutoff = samples_.back().time - 0.1;
+  const double cutoff = samples_.back().time - kSpeedWindow;
   while (samples_.size() > 2 && samples_.front().time < cutoff) {
     samples_.erase(samples_.begin());
   }
@@ -96,8 +99,16 @@ void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
     return;
   }
   if (ongoing(state())) {
-    // The lift counts: a finger that stood still before it lifted leaves no speed.
-    addSample();
+    // The lift counts when the finger stood still before it: then it leaves no speed. A lift where the last move
+    // left the finger, no later after it than the moves came after one another, tells nothing new: moves that come
+    // far apart (a pointer on a busy machine, or a program that fell behind) would otherwise end every drag at rest.
+    const Point at = locationInView(nullptr);
+    const std::size_t n = samples_.size();
+    const double cadence = n >= 2 ? samples_[n - 1].time - samples_[n - 2].time : 0;
+    if (n == 0 || at != samples_.back().location ||
+        now() - samples_.back().time >= std::max(kSpeedWindow, 2 * cadence)) {
+      addSample();
+    }
     setState(GestureRecognizerState::Ended);
   } else if (state() == GestureRecognizerState::Possible) {
     setState(GestureRecognizerState::Failed);

@@ -5,7 +5,10 @@
 #include "tests/support/KeyboardDriver.h"
 
 #include "Classes/DB/KRDataSyncManager.h"
+#include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/discover/KRMessageCenterViewController.h"
 #include "Classes/layout/KRDrawItemText.h"
 #include "Classes/memories/KRAllMemoryViewController.h"
 #include "Classes/memories/KRFavoriteCell.h"
@@ -13,6 +16,7 @@
 #include "Platform/Foundation/DateFormatter.h"
 #include "Classes/memories/KRMemoryHeaderView.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
 
 #include "Platform/UI/Controllers/NavigationItem.h"
@@ -126,6 +130,93 @@ TEST_F(AnniversariesOnTheServiceTest, AnAddedAnniversaryStaysInTheCalendarAndThe
   EXPECT_EQ(engine()->selectCountModel<KRFavorite>(), 1);
 }
 
+// The title's switch takes the bar's white tint: a white outline, the chosen segment white with its title cut out
+// of it in the bar's colour, the other segment's title white on the bar.
+TEST_F(AnniversariesOnTheServiceTest, TheTitlesSwitchIsWhiteOnTheBarWithTheChosenTitleInTheBarsColour) {
+  const auto memories = openMemories();
+  const auto title = std::dynamic_pointer_cast<KRSkinNavigationTitleView>(memories->navigationItem()->titleView());
+  ASSERT_TRUE(title);
+  const auto& segments = title->segmentControl();
+  EXPECT_EQ(segments->tintColor(), ui::Color::white());
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("memories-switch.png")));
+  const double scale = shot.width() / window_->bounds().width();
+  const ui::Rect box = segments->convertRectToView(segments->bounds(), nullptr);
+  const auto pixel = [&](double x, double y) { return QColor(shot.pixel(int(x * scale), int(y * scale))); };
+  const QColor bar = pixel(box.minX() - 6, box.midY());
+  ASSERT_NE(bar, QColor(Qt::white));
+  // Counts of the bar's colour and of white in one half of the switch, inside its outline.
+  const auto counts = [&](double from, double to) {
+    std::pair<int, int> n{0, 0};
+    for (int y = int((box.minY() + 3) * scale); y < int((box.maxY() - 3) * scale); ++y) {
+      for (int x = int(from * scale); x < int(to * scale); ++x) {
+        const QColor c(shot.pixel(x, y));
+        if (c == bar) ++n.first;
+        if (c == QColor(Qt::white)) ++n.second;
+      }
+    }
+    return n;
+  };
+  const auto [chosenBar, chosenWhite] = counts(box.minX() + 3, box.midX() - 3);
+  const auto [otherBar, otherWhite] = counts(box.midX() + 3, box.maxX() - 3);
+  EXPECT_GT(chosenWhite, 4 * chosenBar);
+  EXPECT_GT(chosenBar, 0);
+  EXPECT_GT(otherBar, 4 * otherWhite);
+  EXPECT_GT(otherWhite, 0);
+  EXPECT_EQ(pixel(box.minX() + 0.5, box.midY()), QColor(Qt::white));
+}
+
+// A description of spaces is none. A save whose answer never came, though the service kept it, is not sent a second
+// time: the retry finds it on the service and ends as that save would have, not as a change of itself.
+TEST_F(AnniversariesOnTheServiceTest, ASaveLeftUnansweredIsLookedUpBeforeItIsSentAgain) {
+  const auto memories = openMemories();
+  driver().tap(std::dynamic_pointer_cast<KRMemoryHeaderView>(
+                   memories->memoryViewController()->tableView()->headerViewForSection(0))
+                   ->favoriteButton());
+  settle();
+  const auto editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(feedNav()->topViewController());
+  ASSERT_TRUE(editor);
+  korrintest::KeyboardDriver keyboard(window_);
+  const auto done = [&] { driver().tap(feedNav()->navigationBar()->rightViews().front()); };
+  const auto kept = [this](const char* what) {
+    const auto row = standin_->database().queryOne(
+        std::string("SELECT ") + what + " AS v FROM records WHERE kind = 'favorite' AND deleted = 0 AND lovers_id = ?",
+        {couple_.loversId});
+    return row ? row->value(QStringLiteral("v")).toVariant().toLongLong() : -1;
+  };
+
+  ASSERT_TRUE(keyboard.type(QStringLiteral(" \u3000\n ")));
+  KRToast::clearHistory();
+  done();
+  settle();
+  ASSERT_EQ(KRToast::history().size(), 1);
+  EXPECT_EQ(KRToast::history().front().kind, KRToast::Kind::Error);
+  EXPECT_EQ(KRToast::history().front().text, QStringLiteral("加点描述吧"));
+  EXPECT_EQ(requests(QStringLiteral("/favorite/"), QStringLiteral("POST")), 0);
+
+  driver().tap(editor->textView());
+  settle();
+  ASSERT_TRUE(keyboard.backspace(4));
+  ASSERT_TRUE(keyboard.type(QStringLiteral("第一次牵手")));
+  standin_->service().injectFault(
+      standin::Fault::delay(QStringLiteral("/api/v2/user/%1/favorite/").arg(couple_.maleId), 2.0));
+  done();
+  // The save has reached the service, which sits on it past the phone's patience.
+  ASSERT_TRUE(runUntil([this] { return standin_->service().pendingFaults() == 0; }));
+  advance(31);
+  ASSERT_TRUE(waitUntil([&] { return kept("COUNT(*)") == 1; }));
+  settle();
+  EXPECT_EQ(feedNav()->topViewController(), editor);
+  EXPECT_EQ(kept("json_extract(body, '$.status')"), 1);
+
+  done();
+  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+  settle();
+  EXPECT_EQ(requests(QStringLiteral("/favorite/"), QStringLiteral("POST")), 1);
+  EXPECT_EQ(kept("COUNT(*)"), 1);
+  EXPECT_EQ(kept("json_extract(body, '$.status')"), 1);
+  EXPECT_EQ(shown(*memories).dayList, QStringLiteral("第一次牵手"));
+}
+
 TEST_F(AnniversariesOnTheServiceTest, ThePartnersChangeShowsInTheOpenMemoriesWhenItsPushArrives) {
   const QString day = NSDate_Extension::getDateString(fnd::Date::now());
   // The feed's own synchronisation is over: a later change is news to the store.
@@ -145,6 +236,79 @@ TEST_F(AnniversariesOnTheServiceTest, ThePartnersChangeShowsInTheOpenMemoriesWhe
   const Shown now = shown(*memories);
   EXPECT_EQ(now.dayList, QStringLiteral("第一次一起看雪"));
   EXPECT_EQ(now.mark, 1);
+}
+
+// Her deletion comes with no push: the list he opened a card from shows it gone when he comes back to it.
+TEST_F(AnniversariesOnTheServiceTest, ThePartnersDeletionShowsWhenTheListIsComeBackTo) {
+  const QString day = NSDate_Extension::getDateString(fnd::Date::now());
+  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+  partnerSaves(day, QStringLiteral("一起看雪"));
+  const auto memories = openMemories();
+  const auto title = std::dynamic_pointer_cast<KRSkinNavigationTitleView>(memories->navigationItem()->titleView());
+  const auto& segments = title->segmentControl();
+  driver().tapAt(segments->convertPointToView({segments->bounds().width() * 0.75, segments->bounds().height() / 2}, nullptr));
+  const auto& list = memories->anniversaryViewController();
+  ASSERT_TRUE(waitUntil([&] { return list->favoriteDataSource()->favoriteModels().size() == 1; }));
+  settle();
+  window_->layoutIfNeeded();
+  const auto card = list->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0));
+  ASSERT_TRUE(card);
+  driver().tap(card);
+  settle();
+  ASSERT_NE(feedNav()->topViewController(), memories);
+
+  const auto row = standin_->database().queryOne(
+      "SELECT id FROM records WHERE kind = 'favorite' AND deleted = 0 AND lovers_id = ?", {couple_.loversId});
+  ASSERT_TRUE(row);
+  const auto tokens = standin_->issueTokens(couple_.femaleId);
+  httplib::Client client("127.0.0.1", standin_->service().port());
+  const auto reply = client.Delete(QStringLiteral("/api/v2/favorite/%1/?udid=ios_test&access_token=%2")
+                                       .arg(row->value(QStringLiteral("id")).toVariant().toLongLong())
+                                       .arg(tokens.accessToken)
+                                       .toStdString()
+                                       .c_str());
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->status, 200);
+
+  const auto& bar = feedNav()->navigationBar();
+  const auto back = bar->backButtonView() ? bar->backButtonView() : bar->leftViews().front();
+  driver().tap(back);
+  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+  ASSERT_TRUE(waitUntil([&] { return list->favoriteDataSource()->favoriteModels().empty(); }));
+  EXPECT_EQ(memories->memoryViewController()->calendarPickerMarkTypeForDate(
+                *memories->memoryViewController()->calendarPicker(), fnd::Date::now(), 2),
+            0);
+}
+
+// Birthdays that began while the phone was off (the run's first load was the day before) are greeted by the feed's
+// first load after the restart, and the notification centre lists the greetings.
+TEST_F(AnniversariesOnTheServiceTest, TheFeedsFirstLoadOnABirthdayWritesItsGreetings) {
+  const QString born = QStringLiteral("1996-%1").arg(NSDate_Extension::getDateString(fnd::Date::now()).mid(5));
+  const auto info = KRUserInfo::shareInfo();
+  info->me()->setBirthday(born);
+  info->other()->setBirthday(born);
+  info->other()->setNickname(QStringLiteral("小暖"));
+  const auto greeting = [](int messageId) {
+    const auto row = engine()->selectOneModel<KRMessage>(
+        KRStoreCatalogue::messageOfTypeWithMessageId(KRMessageTypeBirthday, QJsonValue(messageId)));
+    return row ? row->content().toString() : QString();
+  };
+  EXPECT_EQ(greeting(2), QString());
+
+  // A new run of the feed.
+  const auto feed = std::make_shared<KRFeedViewController>();
+  (void)feed->view();
+  ASSERT_TRUE(waitUntil([&] { return !greeting(2).isEmpty(); }));
+  EXPECT_EQ(greeting(2), QStringLiteral("云笺集祝你生日快乐！"));
+  EXPECT_EQ(greeting(0), QStringLiteral("今天是小暖的生日，赶快庆祝一下吧！"));
+
+  const auto centre = std::make_shared<KRMessageCenterViewController>();
+  feedNav()->pushViewController(centre, false);
+  settle();
+  QStringList listed;
+  for (const auto& m : centre->messages()) listed << m->content().toString();
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("云笺集祝你生日快乐！"), QStringLiteral("今天是小暖的生日，赶快庆祝一下吧！")}));
 }
 
 // Her anniversary changed on his phone: the feed's card credits him and says the description was changed.

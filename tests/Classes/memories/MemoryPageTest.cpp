@@ -12,6 +12,7 @@
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/ModelObject.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -130,6 +131,58 @@ TEST_F(MemoryPageTest, OpensOnTodayWithItsNeighboursAndPagesOnlyWhenFolded) {
   settle();
   EXPECT_EQ(page_->calendarPicker()->currentState(), KRCalendarPickerStateMonth);
   EXPECT_FALSE(page_->cycleScrollView()->scrollView()->isScrollEnabled());
+}
+
+// A drag whose moves come far apart, as a pointer's do, folds the month and unfolds the week when it is lifted still
+// moving, a little after its last move; held still before the lift it springs back.
+TEST_F(MemoryPageTest, ADragWithMovesFarApartFoldsAndUnfoldsUnlessHeldStillBeforeTheLift) {
+  for (int i = 0; i < 6; ++i) store(note(i + 1, dayStart(today_) + 100 + i, QStringLiteral("第%1条").arg(i)));
+  open();
+  const auto& calendar = page_->calendarPicker();
+  struct Case {
+    double stepSeconds;
+    double beforeLift;
+    bool changes;
+  };
+  const std::vector<Case> cases{{0.03, 0.02, true}, {0.12, 0.03, true}, {0.2, 0.05, true}, {0.12, 0.3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "moves " << c.stepSeconds << " s apart, lifted " << c.beforeLift << " s later");
+    const auto drag = [&](ui::Point from, ui::Point to) {
+      driver().pan(from, to, c.stepSeconds * 10, 10, false);
+      advance(c.beforeLift);
+      driver().touchUp(to);
+      settle();
+    };
+    drag({187, 620}, {187, 300});
+    EXPECT_EQ(calendar->currentState(), c.changes ? KRCalendarPickerStateWeek : KRCalendarPickerStateMonth);
+    if (calendar->currentState() != KRCalendarPickerStateWeek) continue;
+    const double weekRow = calendar->frame().maxY() - 20;
+    drag({187, weekRow}, {187, weekRow + 320});
+    EXPECT_EQ(calendar->currentState(), KRCalendarPickerStateMonth);
+    if (calendar->currentState() != KRCalendarPickerStateMonth) page_->back();
+    settle();
+  }
+}
+
+// Left open over midnight, the calendar marks the new day as today and keeps showing the day it showed.
+TEST_F(MemoryPageTest, AtMidnightTheTodayTileMovesToTheNewDay) {
+  int changes = 0;
+  const auto counting = fnd::NotificationCenter::defaultCenter().addObserver(
+      fnd::Application::kSignificantTimeChangeNotification, [&changes](const fnd::Notification&) { ++changes; });
+  fnd::Application::sharedApplication()->launch(nullptr, {});
+  open();
+  const auto& calendar = page_->calendarPicker();
+  ASSERT_EQ(NSDate_Extension::dateToDateNumber(calendar->selectedDate()), today_);
+  advance(static_cast<double>(dayStart(today_ + 1)) - fnd::Date::now().timeIntervalSince1970() - 1);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(calendar->selectedDate()), today_);
+  advance(2);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(calendar->selectedDate()), today_ + 1);
+  EXPECT_EQ(day(1).dateNumber, today_);
+  // And again the night after.
+  advance(86400);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(calendar->selectedDate()), today_ + 2);
+  EXPECT_EQ(changes, 2);
+  fnd::NotificationCenter::defaultCenter().removeObserver(counting);
 }
 
 TEST_F(MemoryPageTest, ChangesPostedFromTheSyncQueueReachTheThreeDays) {

@@ -11,7 +11,10 @@
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 
+#include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Gestures/TouchDelivery.h"
+#include "Platform/UI/Gestures/WheelTarget.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/TableView.h"
@@ -72,6 +75,67 @@ TEST_F(MemoryScreensTest, TheEditorOpensOnADaysAnniversaryWithItsDateLocked) {
   EXPECT_FALSE(editor->dateLabel()->isUserInteractionEnabled());
   EXPECT_TRUE(editor->accessView2()->isHidden());
   EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+// The day wheel asks about a day's anniversary only once it rests on that day: turning past one asks nothing, and
+// the date row always names the day the wheel rests on.
+TEST_F(MemoryScreensTest, TheDateWheelAsksAboutADaysAnniversaryOnlyWhereItComesToRest) {
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
+  store(favorite(7, dateText(today + 2), 53, QStringLiteral("在一起")));
+  auto editor = std::make_shared<KRMemoryOperationViewController>();
+  mount(editor);
+  ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kAddTitle);
+  driver().tap(editor->dateLabel());
+  advance(1);
+  window()->layoutIfNeeded();
+  const auto& wheels = editor->datePicker()->pickerView();
+  ASSERT_TRUE(wheels->window());
+  const ui::Rect dayWheel = wheels->rectForComponent(2);
+  const ui::Point onDay = wheels->convertPointToView(dayWheel.center(), nullptr);
+  const auto rowText = [](int day) {
+    return fnd::DateFormatter(QStringLiteral("yyyy.MM.dd")).stringFromDate(NSDate_Extension::dateFromNumber(day));
+  };
+  const auto shownDay = [&] { return NSDate_Extension::dateToDateNumber(editor->datePicker()->date()); };
+  auto& input = ui::TouchDelivery::forWindow(window());
+
+  // The mouse wheel turns a day a notch, each notch within the last one's glide: over the anniversary and on.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(input.scrollWheel(onDay, {0, ui::WheelTarget::kNotch}));
+    advance(0.1);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << "notch " << i;
+  }
+  advance(1);
+  ASSERT_EQ(shownDay(), today + 3);
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  EXPECT_EQ(editor->dateLabel()->text(), rowText(today + 3));
+
+  // A flick from there runs on past the day and asks nothing while it glides.
+  driver().pan(onDay, {onDay.x, onDay.y + 120}, 0.08, 4);
+  EXPECT_NE(editor->datePicker()->pickerView()->wheelShift(2), 0.0);
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  EXPECT_EQ(editor->dateLabel()->text(), rowText(today + 3));
+  advance(2);
+  ASSERT_LT(shownDay(), today + 2);
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  EXPECT_EQ(editor->dateLabel()->text(), rowText(shownDay()));
+
+  // Brought to rest on the anniversary's day, the wheel asks, and looking at it moves the date row there.
+  const int from = shownDay();
+  for (int i = 0; i < today + 2 - from; ++i) {
+    ASSERT_TRUE(input.scrollWheel(onDay, {0, ui::WheelTarget::kNotch}));
+    advance(0.05);
+  }
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  advance(1);
+  ASSERT_EQ(shownDay(), today + 2);
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(),
+            QStringLiteral("\"在一起\"\n这一天已经是纪念日了,是否修改这一天的描述?"));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("瞧一瞧")));
+  advance(1);
+  EXPECT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  EXPECT_EQ(editor->dateLabel()->text(), rowText(today + 2));
+  EXPECT_EQ(editor->textView()->text(), QStringLiteral("在一起"));
 }
 
 TEST_F(MemoryScreensTest, SearchShowsPagesNoResultAndNothingForAnEmptyText) {
