@@ -35,7 +35,7 @@ QJsonObject couple_routes::gatheredNote(QJsonObject out) {
   static const QStringList kNoteKeys{
       "id", "user_id", "owner_user_id", "lovers_id", "create_timestamp", "last_update_timestamp", "resource_type",
       "type", "note_type", "status", "event_happen_datetime", "emotion", "mood", "location", "location_name", "comments_count",
-      "via_platform_type", "resource"};
+      "via_platform_type", "resource", "extra"};
   QJsonObject resource;
   for (auto it = out.begin(); it != out.end(); ++it) {
     if (!kNoteKeys.contains(it.key())) resource.insert(it.key(), it.value());
@@ -68,6 +68,15 @@ QJsonObject couple_routes::gatheredNote(QJsonObject out) {
                     QJsonDocument::fromJson(records.toString().toUtf8()).array());
   }
   out.insert(QStringLiteral("resource"), resource);
+  // The phone reads a note's place (and, lacking "emotion", its mood) from "extra", as the seeded notes carry it.
+  if (!out.contains(QStringLiteral("extra"))) {
+    QJsonObject extra;
+    for (const char* key : {"emotion", "location", "location_name"}) {
+      const QString name = QLatin1String(key);
+      if (out.contains(name) && !out.value(name).isNull()) extra.insert(name, out.value(name));
+    }
+    out.insert(QStringLiteral("extra"), extra);
+  }
   return out;
 }
 
