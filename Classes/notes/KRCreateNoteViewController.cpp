@@ -830,7 +830,8 @@ bool KRCreateNoteViewController::save() {
 void KRCreateNoteViewController::commit() {
   (void)view();
   const QString body = text();
-  if (resourceType() == KRNoteResourceTypeText && body.isEmpty()) {
+  // Spaces and line breaks alone are no text.
+  if (resourceType() == KRNoteResourceTypeText && body.trimmed().isEmpty()) {
     KRToast::showErrorWithString(QStringLiteral("还没输入内容呢"));
     return;
   }
