@@ -19,6 +19,7 @@
 #include <QJsonObject>
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -26,14 +27,19 @@ namespace KRDraftMedia {
 
 namespace {
 
-// Posts on their way (main thread only): their draft rows, and how many holders each of their files has.
+// Posts on their way: their draft rows, and how many holders each of their files has. The last holder may let go
+// on a background queue, or as the program ends, so the books are locked and never destroyed.
+std::mutex& booksLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
 std::multiset<qint64>& sendingRows() {
-  static std::multiset<qint64> rows;
-  return rows;
+  static auto* rows = new std::multiset<qint64>;
+  return *rows;
 }
 std::map<QString, int>& heldFiles() {
-  static std::map<QString, int> files;
-  return files;
+  static auto* files = new std::map<QString, int>;
+  return *files;
 }
 
 QString resourceText(const QJsonValue& resource) {
@@ -117,9 +123,7 @@ void removeUnreferenced(const QStringList& paths) {
       for (const auto& p : pathsOfResources(row->resource())) kept.insert(p);
     }
   }
-  for (const auto& [path, holders] : heldFiles()) {
-    if (holders > 0) kept.insert(path);
-  }
+  for (const auto& path : sendingFiles()) kept.insert(path);
   for (const auto& path : paths) {
     const QFileInfo info(path);
     // Only our own files: never one outside the folder, whatever a row says.
@@ -129,6 +133,7 @@ void removeUnreferenced(const QStringList& paths) {
 }
 
 Sending::Sending(QJsonValue draftId, QStringList paths) : draftId_(std::move(draftId)), paths_(std::move(paths)) {
+  const std::lock_guard books(booksLock());
   if (const auto id = rowId(draftId_)) sendingRows().insert(*id);
   for (const auto& path : paths_) ++heldFiles()[path];
 }
@@ -137,6 +142,7 @@ void Sending::end(bool posted) {
   if (!travelling_) return;
   travelling_ = false;
   posted_ = posted;
+  const std::lock_guard books(booksLock());
   if (const auto id = rowId(draftId_)) {
     const auto found = sendingRows().find(*id);
     if (found != sendingRows().end()) sendingRows().erase(found);
@@ -144,30 +150,32 @@ void Sending::end(bool posted) {
 }
 
 Sending::~Sending() {
-  // The last holder may be a cache copy on a background queue; the books are kept on the main thread.
-  fnd::DispatchQueue::mainQueue()->async([draftId = draftId_, paths = paths_, travelling = travelling_,
-                                          posted = posted_] {
-    if (travelling) {
-      if (const auto id = rowId(draftId)) {
+  {
+    const std::lock_guard books(booksLock());
+    if (travelling_) {
+      if (const auto id = rowId(draftId_)) {
         const auto found = sendingRows().find(*id);
         if (found != sendingRows().end()) sendingRows().erase(found);
       }
     }
     auto& held = heldFiles();
-    for (const auto& path : paths) {
+    for (const auto& path : paths_) {
       const auto found = held.find(path);
       if (found != held.end() && --found->second <= 0) held.erase(found);
     }
-    if (posted) removeUnreferenced(paths);
-  });
+  }
+  // The store is read on the main thread; the last holder may be a cache copy on a background queue.
+  if (posted_) fnd::DispatchQueue::mainQueue()->async([paths = paths_] { removeUnreferenced(paths); });
 }
 
 bool isSending(const QJsonValue& draftId) {
+  const std::lock_guard books(booksLock());
   const auto id = rowId(draftId);
   return id && sendingRows().count(*id) != 0;
 }
 
 QStringList sendingFiles() {
+  const std::lock_guard books(booksLock());
   QStringList out;
   for (const auto& [path, holders] : heldFiles()) {
     if (holders > 0) out << path;

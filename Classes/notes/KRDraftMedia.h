@@ -32,7 +32,8 @@ void removeUnreferenced(const QStringList& paths);
 // A note on its way to the service, kept as its draft row until the service has it, so that a program that
 // dies meanwhile finds it in the drafts box. While it travels its row stays out of the box (posting it a second
 // time would post it twice) and the files it names stay on disk; posted, those files go once the last holder
-// (the post, or a cache copy still reading them) lets go. Made and ended on the main thread.
+// (the post, or a cache copy still reading them) lets go. Made and ended on the main thread; the last holder
+// may let go anywhere.
 class Sending final {
  public:
   Sending(QJsonValue draftId, QStringList paths);
