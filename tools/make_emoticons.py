@@ -56,6 +56,49 @@ def rgb(c, a=255):
 
 def face(size, hue, mood):
     """A round face: a tinted disc with two eyes and a mouth whose curve depends on the mood."""
+    return png(size, size, face_pixel(size, hue, mood))
+
+
+def sticker(size, hue, mood):
+    """A sticker picture, drawn for a key at scale 2: the face fills the top five sixths and the band under it
+    stays clear, since the key's caption line starts five points above the picture's bottom edge."""
+    diameter = size * 5 // 6
+    left = (size - diameter) // 2
+    inner = face_pixel(diameter, hue, mood)
+
+    def pixel(x, y):
+        if left <= x < left + diameter and y < diameter:
+            return inner(x - left, y)
+        return (0, 0, 0, 0)
+    return png(size, size, pixel)
+
+
+def delete_key(width, height, color):
+    """The keyboard's delete key: a grey label pointing left with a white cross in it."""
+    tip = 2.0
+    body_left, right, top, bottom = height * 0.45, width - 2.0, 4.0, height - 4.0
+    mid = height / 2
+    cross_x = (body_left + right) / 2
+    half = (bottom - top) * 0.22
+
+    def pixel(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        if not (top <= cy <= bottom and cx <= right):
+            return (0, 0, 0, 0)
+        # The pointed left end.
+        if cx < body_left and cx < tip + (body_left - tip) * abs(cy - mid) / (mid - top):
+            return (0, 0, 0, 0)
+        if cx < tip:
+            return (0, 0, 0, 0)
+        ux, uy = cx - cross_x, cy - mid
+        if max(abs(ux), abs(uy)) <= half and min(abs(ux - uy), abs(ux + uy)) <= 1.6:
+            return (255, 255, 255, 255)
+        return rgb(color)
+    return png(width, height, pixel)
+
+
+def face_pixel(size, hue, mood):
+    """The pixels of face(): a function of (x, y)."""
     base = colorsys.hsv_to_rgb(hue, 0.55, 1.0)
     dark = (0.2, 0.15, 0.1)
     r = size / 2 - 1
@@ -74,7 +117,7 @@ def face(size, hue, mood):
             return rgb(dark)
         return rgb(base)
 
-    return png(size, size, pixel)
+    return pixel
 
 
 def badge(width, height, color):
@@ -186,7 +229,7 @@ def main():
           plist(("[/%s]" % n, "face_%02d" % (i + 1)) for i, n in enumerate(NAMES)))
     for i in range(85):
         write(os.path.join(ROOT, "emoticons", "face_%02d@2x.png" % (i + 1)), face(48, i / 85.0, (i % 7) / 6.0))
-    write(os.path.join(ROOT, "emoticons", "face_delete@2x.png"), box(48, 32, (0.6, 0.6, 0.6)))
+    write(os.path.join(ROOT, "emoticons", "face_delete@2x.png"), delete_key(48, 32, (0.6, 0.6, 0.6)))
     write(os.path.join(ROOT, "emoticons", "community_post_host_boy@2x.png"), badge(64, 32, (0.36, 0.82, 1.0)))
     write(os.path.join(ROOT, "emoticons", "community_post_host_girl@2x.png"), badge(64, 32, (1.0, 0.68, 0.77)))
 
@@ -199,7 +242,7 @@ def main():
             z.writestr("conf.json", json.dumps(conf, ensure_ascii=False, indent=1))
             z.writestr("thumbnail.png", face(60, colorsys.rgb_to_hsv(*color)[0], 1.0))
             for i, item in enumerate(items):
-                z.writestr(item["name"], face(120, (colorsys.rgb_to_hsv(*color)[0] + i * 0.03) % 1.0, (i % 5) / 4.0))
+                z.writestr(item["name"], sticker(120, (colorsys.rgb_to_hsv(*color)[0] + i * 0.03) % 1.0, (i % 5) / 4.0))
 
     # Small images the cards measure and draw.
     cards = {

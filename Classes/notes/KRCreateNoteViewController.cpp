@@ -830,7 +830,8 @@ bool KRCreateNoteViewController::save() {
 void KRCreateNoteViewController::commit() {
   (void)view();
   const QString body = text();
-  if (resourceType() == KRNoteResourceTypeText && body.isEmpty()) {
+  // Spaces and line breaks alone are no text.
+  if (resourceType() == KRNoteResourceTypeText && body.trimmed().isEmpty()) {
     KRToast::showErrorWithString(QStringLiteral("还没输入内容呢"));
     return;
   }
@@ -890,14 +891,32 @@ void KRCreateNoteViewController::back() {
 }
 
 void KRCreateNoteViewController::dropDraft() {
+  const QStringList files = mediaFiles();
   const QJsonValue id = note_->draft_id();
   // Also the draft the composer was opened on: the clock may already have written the edits into that row.
-  // Its media stay: the composer never deletes media files.
-  if (id.isUndefined() || id.isNull()) return;
-  const auto engine = KRStoreEngine::shareInstance();
-  if (engine && engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(id))) {
+  if (!id.isUndefined() && !id.isNull()) {
+    const auto engine = KRStoreEngine::shareInstance();
+    // A row that stays keeps its files.
+    if (!engine || !engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(id))) return;
     note_->setDraft_id(QJsonValue(QJsonValue::Undefined));
   }
+  // The dropped note's files go, but not those another draft or a post on its way still names.
+  KRDraftMedia::removeUnreferenced(files);
+}
+
+QStringList KRCreateNoteViewController::mediaFiles() const {
+  QStringList files;
+  for (const auto& resource : note_->resource()) {
+    const QString path = resource->localPath().toString();
+    if (!path.isEmpty()) files << path;
+  }
+  for (const auto& picked : imageResources_) {
+    const QString path = picked->localPath().toString();
+    if (!path.isEmpty()) files << path;
+  }
+  if (audioView_ && !audioView_->audioPath().isEmpty()) files << audioView_->audioPath();
+  if (videoView_ && videoView_->videoPath()) files << *videoView_->videoPath();
+  return files;
 }
 
 bool KRCreateNoteViewController::writeDraft() {

@@ -177,6 +177,8 @@ class KRCreateNoteViewController : public KRSecondViewController,
   void refreshControlBar();
   bool writeDraft();
   void dropDraft();
+  // Every local file the note names or the panels hold.
+  [[nodiscard]] QStringList mediaFiles() const;
   void autoSaveToDraftTimer(fnd::Timer& timer);
   [[nodiscard]] int resourceType() const;
   void setResourceType(int type);

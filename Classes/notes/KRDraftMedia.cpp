@@ -1,7 +1,10 @@
 #include "Classes/notes/KRDraftMedia.h"
 
+#include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRDraft.h"
+
+#include "Platform/Foundation/DispatchQueue.h"
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Random.h"
@@ -15,9 +18,48 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 
 namespace KRDraftMedia {
+
+namespace {
+
+// Posts on their way: their draft rows, and how many holders each of their files has. The last holder may let go
+// on a background queue, or as the program ends, so the books are locked and never destroyed.
+std::mutex& booksLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::multiset<qint64>& sendingRows() {
+  static auto* rows = new std::multiset<qint64>;
+  return *rows;
+}
+std::map<QString, int>& heldFiles() {
+  static auto* files = new std::map<QString, int>;
+  return *files;
+}
+
+QString resourceText(const QJsonValue& resource) {
+  if (resource.isString()) return resource.toString();
+  if (resource.isArray()) return QString::fromUtf8(QJsonDocument(resource.toArray()).toJson());
+  if (resource.isObject()) return QString::fromUtf8(QJsonDocument(resource.toObject()).toJson());
+  return {};
+}
+
+std::optional<qint64> rowId(const QJsonValue& id) {
+  if (id.isDouble()) return qint64(id.toDouble());
+  if (id.isString()) {
+    bool ok = false;
+    const qint64 n = id.toString().toLongLong(&ok);
+    if (ok) return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 QString folder() {
   const QString path = QDir(fnd::Sandbox::documentsPath()).filePath(QStringLiteral("draftmedia"));
@@ -65,24 +107,92 @@ QStringList pathsOfDraftResource(const QString& resourceText) {
   return out;
 }
 
+QStringList pathsOfResources(const QJsonValue& resource) { return pathsOfDraftResource(resourceText(resource)); }
+
 void removeUnreferenced(const QStringList& paths) {
   const QString root = QFileInfo(folder()).canonicalFilePath();
   std::set<QString> kept;
-  if (const auto engine = KRStoreEngine::shareInstance()) {
-    if (const auto rows = engine->selectModel<KRDraft>()) {
-      for (const auto& row : *rows) {
-        const QJsonValue r = row->resource();
-        const QString text = r.isString() ? r.toString() : QString::fromUtf8(QJsonDocument(r.toArray()).toJson());
-        for (const auto& p : pathsOfDraftResource(text)) kept.insert(p);
-      }
+  const auto engine = KRStoreEngine::shareInstance();
+  if (!engine) return;
+  bool failed = false;
+  const auto rows = engine->selectModel<KRDraft>({}, &failed);
+  // A store that cannot say which files its drafts name keeps them all.
+  if (failed) return;
+  if (rows) {
+    for (const auto& row : *rows) {
+      for (const auto& p : pathsOfResources(row->resource())) kept.insert(p);
     }
   }
+  for (const auto& path : sendingFiles()) kept.insert(path);
   for (const auto& path : paths) {
     const QFileInfo info(path);
     // Only our own files: never one outside the folder, whatever a row says.
     if (info.canonicalPath() != root || kept.count(path) != 0) continue;
     fnd::FileManager::removeItem(path);
   }
+}
+
+Sending::Sending(QJsonValue draftId, QStringList paths) : draftId_(std::move(draftId)), paths_(std::move(paths)) {
+  const std::lock_guard books(booksLock());
+  if (const auto id = rowId(draftId_)) sendingRows().insert(*id);
+  for (const auto& path : paths_) ++heldFiles()[path];
+}
+
+void Sending::end(bool posted) {
+  if (!travelling_) return;
+  travelling_ = false;
+  posted_ = posted;
+  const std::lock_guard books(booksLock());
+  if (const auto id = rowId(draftId_)) {
+    const auto found = sendingRows().find(*id);
+    if (found != sendingRows().end()) sendingRows().erase(found);
+  }
+}
+
+Sending::~Sending() {
+  {
+    const std::lock_guard books(booksLock());
+    if (travelling_) {
+      if (const auto id = rowId(draftId_)) {
+        const auto found = sendingRows().find(*id);
+        if (found != sendingRows().end()) sendingRows().erase(found);
+      }
+    }
+    auto& held = heldFiles();
+    for (const auto& path : paths_) {
+      const auto found = held.find(path);
+      if (found != held.end() && --found->second <= 0) held.erase(found);
+    }
+  }
+  // The store is read on the main thread; the last holder may be a cache copy on a background queue.
+  if (posted_) fnd::DispatchQueue::mainQueue()->async([paths = paths_] { removeUnreferenced(paths); });
+}
+
+bool isSending(const QJsonValue& draftId) {
+  const std::lock_guard books(booksLock());
+  const auto id = rowId(draftId);
+  return id && sendingRows().count(*id) != 0;
+}
+
+QStringList sendingFiles() {
+  const std::lock_guard books(booksLock());
+  QStringList out;
+  for (const auto& [path, holders] : heldFiles()) {
+    if (holders > 0) out << path;
+  }
+  return out;
+}
+
+std::vector<std::shared_ptr<KRDraft>> boxDrafts() {
+  std::vector<std::shared_ptr<KRDraft>> out;
+  const auto engine = KRStoreEngine::shareInstance();
+  if (!engine) return out;
+  if (const auto rows = engine->selectModel<KRDraft>(KRStoreCatalogue::draftsNewestFirst())) {
+    for (const auto& row : *rows) {
+      if (!isSending(row->id())) out.push_back(row);
+    }
+  }
+  return out;
 }
 
 }  // namespace KRDraftMedia

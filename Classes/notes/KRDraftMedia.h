@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Classes/DB/rows/KRDraft.h"
+
 #include "Platform/UI/Photos/Asset.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // The files a draft's media point to: picture copies, voice and video. They live in Documents/draftmedia, not in
 // the temporary folder, so clearing the cache never takes a draft's media away.
@@ -20,7 +24,37 @@ namespace KRDraftMedia {
 [[nodiscard]] QString adopt(const QString& path, const QString& extension);
 // The local files a draft row's resource text names.
 [[nodiscard]] QStringList pathsOfDraftResource(const QString& resourceText);
-// Removes those of the paths that lie in the folder and that no stored draft names any more.
+// The local files a note's resources name.
+[[nodiscard]] QStringList pathsOfResources(const QJsonValue& resource);
+// Removes those of the paths that lie in the folder and that no stored draft and no post on its way names.
 void removeUnreferenced(const QStringList& paths);
+
+// A note on its way to the service, kept as its draft row until the service has it, so that a program that
+// dies meanwhile finds it in the drafts box. While it travels its row stays out of the box (posting it a second
+// time would post it twice) and the files it names stay on disk; posted, those files go once the last holder
+// (the post, or a cache copy still reading them) lets go. Made and ended on the main thread; the last holder
+// may let go anywhere.
+class Sending final {
+ public:
+  Sending(QJsonValue draftId, QStringList paths);
+  ~Sending();
+  Sending(const Sending&) = delete;
+  Sending& operator=(const Sending&) = delete;
+  // The row shows in the box again (it failed) or was deleted (posted); only a posted note's files are let go.
+  void end(bool posted);
+
+ private:
+  QJsonValue draftId_;
+  QStringList paths_;
+  bool travelling_ = true;
+  bool posted_ = false;
+};
+
+// Whether the draft row belongs to a post on its way.
+[[nodiscard]] bool isSending(const QJsonValue& draftId);
+// The files of every post on its way.
+[[nodiscard]] QStringList sendingFiles();
+// The drafts the box lists and counts, newest save first: the stored rows without those of posts on their way.
+[[nodiscard]] std::vector<std::shared_ptr<KRDraft>> boxDrafts();
 
 }  // namespace KRDraftMedia

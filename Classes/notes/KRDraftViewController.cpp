@@ -11,9 +11,6 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 void KRDraftViewController::viewDidLoad() {
   KRSecondTableViewController::viewDidLoad();
   const auto& table = tableView();
@@ -38,11 +35,8 @@ void KRDraftViewController::viewWillAppear(bool animated) {
 }
 
 void KRDraftViewController::reloadData() {
-  dataArray_.clear();
-  if (const auto engine = KRStoreEngine::shareInstance()) {
-    // An unreadable store shows the empty box.
-    if (const auto rows = engine->selectModel<KRDraft>(KRStoreCatalogue::draftsNewestFirst())) dataArray_ = *rows;
-  }
+  // An unreadable store shows the empty box.
+  dataArray_ = KRDraftMedia::boxDrafts();
   tableView()->reloadData();
 }
 
@@ -117,10 +111,8 @@ void KRDraftViewController::commitEditingStyle(ui::TableView& tableView, ui::Tab
   const auto draft = dataArray_[std::size_t(row)];
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine || !engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(draft->id()))) return;
-  // The draft's media go with it, unless another draft still names them.
-  const QJsonValue resource = draft->resource();
-  KRDraftMedia::removeUnreferenced(KRDraftMedia::pathsOfDraftResource(
-      resource.isString() ? resource.toString() : QString::fromUtf8(QJsonDocument(resource.toArray()).toJson())));
+  // The draft's media go with it, unless another draft or a post on its way still names them.
+  KRDraftMedia::removeUnreferenced(KRDraftMedia::pathsOfResources(draft->resource()));
   dataArray_.erase(dataArray_.begin() + row);
   tableView.beginUpdates();
   tableView.deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Fade);

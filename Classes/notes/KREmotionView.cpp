@@ -32,19 +32,16 @@ void KREmotionButton::layoutSubviews() {
   ui::Button::layoutSubviews();
   const auto image = currentImage();
   if (!image || currentTitle().isEmpty()) return;
-  // A sticker's name keeps the key's last line, and its picture, whatever size the package drew it at, is
-  // fitted in its own shape into what is left above: laid out at its own size it covered the name and pushed
-  // it out of the key.
+  // The picture at its own size in the inset key, the caption's line at (5, picture height - 5) as wide as the
+  // picture: the sticker pictures are drawn for the key, with a clear band where the caption starts.
   const ui::Rect key = bounds();
   const ui::EdgeInsets& insets = imageEdgeInsets();
-  const ui::Rect room{insets.left, insets.top, key.width() - insets.left - insets.right,
-                      key.height() - insets.top - kCaptionHeight};
-  const ui::Size natural = image->size();
-  if (room.width() <= 0 || room.height() <= 0 || natural.width <= 0 || natural.height <= 0) return;
-  const double scale = std::min({1.0, room.width() / natural.width, room.height() / natural.height});
-  const ui::Size shown{natural.width * scale, natural.height * scale};
-  imageView()->setFrame({room.midX() - shown.width / 2, room.midY() - shown.height / 2, shown.width, shown.height});
-  titleLabel()->setFrame({room.minX(), room.maxY(), room.width(), kCaptionHeight});
+  const ui::Rect content{insets.left, insets.top, key.width() - insets.left - insets.right,
+                         key.height() - insets.top - insets.bottom};
+  const ui::Size picture = image->size();
+  imageView()->setFrame(
+      {content.midX() - picture.width / 2, content.midY() - picture.height / 2, picture.width, picture.height});
+  titleLabel()->setFrame({kCaptionLeft, picture.height - kCaptionRaise, picture.width, kCaptionHeight});
 }
 
 std::shared_ptr<KREmotionButton> KREmotionInternalView::giveExistingOrCreateNew() {

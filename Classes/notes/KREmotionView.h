@@ -20,8 +20,10 @@
 // A key of the emoticon keyboard: a picture with an optional caption under it.
 class KREmotionButton final : public ui::Button {
  public:
-  // The caption's line at the bottom of a captioned key.
+  // The caption's line of a captioned key: from x 5, starting 5 points above the picture's bottom edge.
   static constexpr double kCaptionHeight = 20;
+  static constexpr double kCaptionLeft = 5;
+  static constexpr double kCaptionRaise = 5;
   KREmotionButton() : ui::Button(ui::ButtonType::Custom) {}
   void layoutSubviews() override;
 };

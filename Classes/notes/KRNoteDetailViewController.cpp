@@ -11,6 +11,7 @@
 #include "Classes/Model/KRMediaType.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestNote.h"
+#include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/MessageReadManager.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
 #include "Classes/layout/KRLayoutManager.h"
@@ -32,6 +33,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Pasteboard.h"
+#include "Platform/Net/URLError.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"
@@ -254,16 +256,19 @@ void KRNoteDetailViewController::loadComment() {
   });
 }
 
+std::optional<qint64> KRNoteDetailViewController::lastCommentTime() const {
+  if (source_ && !source_->comments().empty()) {
+    if (const auto last = std::dynamic_pointer_cast<KRRestComment>(source_->comments().back()->model())) {
+      return integerOf(last->create_timestamp());
+    }
+  }
+  return std::nullopt;
+}
+
 void KRNoteDetailViewController::fetchNewComment() {
   if (isBusying()) return;
   setIsBusying(true);
-  std::optional<qint64> after;
-  if (source_ && !source_->comments().empty()) {
-    if (const auto last = std::dynamic_pointer_cast<KRRestComment>(source_->comments().back()->model())) {
-      after = integerOf(last->create_timestamp());
-    }
-  }
-  requestComments(after, true, 1);
+  requestComments(lastCommentTime(), true, 1);
 }
 
 // Comments that share the last one's second are asked for too (the bound is one second earlier) and those
@@ -369,10 +374,7 @@ void KRNoteDetailViewController::inputToolbarHeightForInputTool(UIInputToolbar& 
   changePositionWithInputbarHeight(height, kMoveSeconds);
 }
 
-void KRNoteDetailViewController::didSendText(const QString& text) {
-  if (text.isEmpty()) return;
-  sendComment(text);
-}
+void KRNoteDetailViewController::didSendText(const QString& text) { sendComment(text); }
 
 // The bar has already handed its text to didSendText, which emptied it; this finds it empty.
 std::optional<bool> KRNoteDetailViewController::inputToolbarShouldReturn(UIInputToolbar& bar) {
@@ -381,16 +383,26 @@ std::optional<bool> KRNoteDetailViewController::inputToolbarShouldReturn(UIInput
 }
 
 void KRNoteDetailViewController::inputButtonPressed(UIInputToolbar& bar) {
-  const QString text = bar.textView()->text();
-  if (!text.isEmpty()) sendComment(text);
+  sendComment(bar.textView()->text());
 }
 
 void KRNoteDetailViewController::sendComment(const QString& sent) {
+  // Spaces and line breaks alone are no comment; they stay in the bar.
+  if (sent.trimmed().isEmpty()) return;
   // A copy: the caller's text may be the bar's own, which is emptied next.
   const QString text = sent;
   sendText_ = text;
   inputToolbar()->textView()->clearText();
+  if (unsettled_) {
+    settleThenPost(text);
+  } else {
+    postComment(text);
+  }
+}
+
+void KRNoteDetailViewController::postComment(const QString& text) {
   const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  const auto after = lastCommentTime();
   const QJsonObject params{{QStringLiteral("content"), text}, {QStringLiteral("comment_to_comment_id"), QStringLiteral("0")}};
   KRHttpApi::apiCommentSingleWithData(params, QStringLiteral("POST"), noteId_)
       ->requestWithSuccess(
@@ -398,8 +410,47 @@ void KRNoteDetailViewController::sendComment(const QString& sent) {
             KRHttpHooks::event(QStringLiteral("4_note_click_reply_success"), QString());
             if (const auto me = weak.lock()) me->fetchNewComment();
           },
-          [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+          [weak, text, after](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
             KRHttpHooks::event(QStringLiteral("4_note_click_reply_failed"), QString());
+            const auto me = weak.lock();
+            if (!me) return;
+            // No answer is no refusal: the service may store it once the network is back.
+            if (error.domain == fnd::kURLErrorDomain &&
+                (error.code == net::kURLErrorTimedOut || error.code == net::kURLErrorNetworkConnectionLost)) {
+              me->unsettled_ = Unsettled{text, after};
+            }
+            me->inputToolbar()->textView()->setText(me->sendText_);
+          });
+}
+
+void KRNoteDetailViewController::settleThenPost(const QString& text) {
+  const Unsettled earlier = *unsettled_;
+  QJsonObject params{{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("limit"), QString::number(kPageSize)}};
+  if (earlier.after) params.insert(QStringLiteral("create_timestamp_gt"), *earlier.after - 1);
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  KRHttpApi::apiCommentCollectionWithData(params, noteId_)
+      ->requestWithSuccess(
+          [weak, text, earlier](const QJsonValue& data) {
+            const auto me = weak.lock();
+            if (!me) return;
+            const auto mine = KRUserInfo::shareInfo()->me();
+            const qint64 myId = mine ? integerOf(mine->id()) : 0;
+            bool stored = false;
+            for (const auto& item : data.toObject().value(QStringLiteral("comments")).toArray()) {
+              const QJsonObject comment = item.toObject();
+              stored = stored || (integerOf(comment.value(QStringLiteral("owner_user_id"))) == myId &&
+                                  comment.value(QStringLiteral("content")).toString() == earlier.text);
+            }
+            me->unsettled_.reset();
+            if (stored && text == earlier.text) {
+              // It arrived after all: shown now, not posted twice.
+              me->fetchNewComment();
+              return;
+            }
+            me->postComment(text);
+          },
+          [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            // Still no answer: nothing is posted that could land twice; the text waits in the bar.
             if (const auto me = weak.lock()) me->inputToolbar()->textView()->setText(me->sendText_);
           });
 }

@@ -75,6 +75,11 @@ class KRNoteDetailViewController : public KRSecondTableViewController,
  private:
   KRNoteDetailViewController() = default;
   void requestComments(const std::optional<qint64>& after, bool inclusive, int page);
+  void postComment(const QString& text);
+  // After a comment whose answer never came: asks the service whether it stored it before `text` is posted.
+  void settleThenPost(const QString& text);
+  // The create time of the last comment shown.
+  [[nodiscard]] std::optional<qint64> lastCommentTime() const;
   void appendComments(const QJsonArray& comments);
   void copyNote();
   void confirmDelete();
@@ -93,6 +98,13 @@ class KRNoteDetailViewController : public KRSecondTableViewController,
   bool isPlayingAudio_ = false;
 
   QString sendText_;
+  // A comment whose request ended without an answer (timed out, connection lost): the service may have stored
+  // it. Its text, and the time of the last comment shown when it was sent.
+  struct Unsettled {
+    QString text;
+    std::optional<qint64> after;
+  };
+  std::optional<Unsettled> unsettled_;
   std::shared_ptr<KRDropDown> dropDown_;
   std::shared_ptr<void> alertDelegate_;
   fnd::NotificationCenter::ObserverId observer_ = 0;

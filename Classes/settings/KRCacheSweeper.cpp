@@ -2,6 +2,7 @@
 
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRDraft.h"
+#include "Classes/notes/KRDraftMedia.h"
 #include "Classes/shell/services/Tools.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
@@ -63,7 +64,9 @@ void sweep(const fs::path& folder, const QSet<QString>& spared, const fs::path& 
 
 }  // namespace
 
-QStringList KRCacheSweeper::sweptFolders() { return {fnd::Sandbox::temporaryPath(), Tools::resourcePath()}; }
+QStringList KRCacheSweeper::sweptFolders() {
+  return {fnd::Sandbox::temporaryPath(), Tools::resourcePath(), KRDraftMedia::folder()};
+}
 
 void KRCacheSweeper::collectLocalPaths(const QJsonValue& value, QSet<QString>& into) {
   if (value.isArray()) {
@@ -84,6 +87,8 @@ void KRCacheSweeper::collectLocalPaths(const QJsonValue& value, QSet<QString>& i
 
 QSet<QString> KRCacheSweeper::draftFiles() {
   QSet<QString> files;
+  // A post on its way reads its files still.
+  for (const QString& path : KRDraftMedia::sendingFiles()) files.insert(QDir::cleanPath(path));
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) return files;
   const auto drafts = engine->selectModel<KRDraft>();

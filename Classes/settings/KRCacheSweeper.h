@@ -6,18 +6,19 @@
 
 class QJsonValue;
 
-// The local caches the personalisation page measures and empties: the temporary directory and the resource
-// directory. Files that a stored draft still names (its resources' "localPath") are spared, with the folders
-// that lead to them, so a draft keeps its pictures, voice and video.
+// The local caches the personalisation page measures and empties: the temporary directory, the resource
+// directory and the drafts' media folder. Files that a stored draft or a post on its way still names (its
+// resources' "localPath") are spared, with the folders that lead to them, so a draft keeps its pictures, voice
+// and video.
 class KRCacheSweeper final {
  public:
   KRCacheSweeper() = delete;
 
-  // tmp/ and Documents/resource.
+  // tmp/, Documents/resource and Documents/draftmedia.
   [[nodiscard]] static QStringList sweptFolders();
   // Every "localPath" text found anywhere in the value, cleaned to an absolute path.
   static void collectLocalPaths(const QJsonValue& value, QSet<QString>& into);
-  // The files the store's drafts name; nothing when no store is open.
+  // The files the store's drafts and the posts on their way name.
   [[nodiscard]] static QSet<QString> draftFiles();
   // Bytes of the regular files under the folders; links are not followed and unreadable entries count 0.
   [[nodiscard]] static qint64 sizeOfFolders(const QStringList& folders);

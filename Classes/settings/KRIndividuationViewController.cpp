@@ -245,7 +245,9 @@ void KRIndividuationViewController::clearTempDirectory() {
 }
 
 void KRIndividuationViewController::clearResources() {
-  KRCacheSweeper::emptyFolder(KRCacheSweeper::sweptFolders().value(1), KRCacheSweeper::draftFiles());
+  for (const QString& folder : KRCacheSweeper::sweptFolders().mid(1)) {
+    KRCacheSweeper::emptyFolder(folder, KRCacheSweeper::draftFiles());
+  }
 }
 
 void KRIndividuationViewController::clearAllChatRecords() {

@@ -1,7 +1,6 @@
 #include "Classes/settings/KRSettingViewController.h"
 
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/DB/rows/KRDraft.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -9,6 +8,7 @@
 #include "Classes/account/KRAccountInfoViewController.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/KRWebPageScreens.h"
+#include "Classes/notes/KRDraftMedia.h"
 #include "Classes/notes/KRDraftViewController.h"
 #include "Classes/settings/KRAboutViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
@@ -176,7 +176,8 @@ ui::View::Ptr KRSettingViewController::accountAccessory() const {
 ui::View::Ptr KRSettingViewController::draftsBadge() {
   // A store that cannot count answers 0, and no badge is shown.
   const auto engine = KRStoreEngine::shareInstance();
-  const int drafts = engine ? engine->selectCountModel<KRDraft>() : 0;
+  // Those the drafts box lists: a note on its way is kept as a row of its own, which the box leaves out.
+  const int drafts = engine ? int(KRDraftMedia::boxDrafts().size()) : 0;
   if (drafts < 1) return nullptr;
   auto badge = std::make_shared<ui::Label>(ui::Rect(0, 0, kBadgeSide, kBadgeSide));
   badge->setBackgroundColor(

@@ -14,6 +14,7 @@
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/community/main/OMMainViewController.h"
 #include "Classes/discover/KRMessageCenter.h"
+#include "Classes/notes/KRDraftMedia.h"
 #include "Classes/notes/KRQRViewController.h"
 #include "Classes/shell/KRTabRootReselect.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
@@ -140,6 +141,8 @@ struct KRDrawerManager::Post {
   bool ended = false;
   // Told once, when the post ends: true when the service took the note.
   std::function<void(bool posted)> done;
+  // Holds the note's draft row and files while it travels.
+  std::shared_ptr<KRDraftMedia::Sending> sending;
 
   static std::shared_ptr<Post> of(const std::shared_ptr<KRRestNote>& note, std::function<void(bool)> done) {
     auto post = std::make_shared<Post>();
@@ -461,11 +464,33 @@ void KRDrawerManager::createNoteViewController(KRCreateNoteViewController& compo
   });
 }
 
+void KRDrawerManager::keepUntilPosted(const std::shared_ptr<Post>& post) {
+  auto& note = *post->note;
+  // Its own couple's store only; a program that dies before the service answers finds the note in the box.
+  if (!post->account.isEmpty()) {
+    if (const auto engine = KRStoreEngine::shareInstance()) {
+      const auto row = note.toDraft();
+      if (engine->insertModel(row)) {
+        note.setDraft_id(row->id());
+        note.setIsDraft(true);
+      }
+    }
+  }
+  QStringList files;
+  for (const auto& resource : note.resource()) {
+    const QString path = resource->localPath().toString();
+    if (!path.isEmpty()) files << path;
+  }
+  post->sending = std::make_shared<KRDraftMedia::Sending>(note.draft_id(), files);
+}
+
 void KRDrawerManager::postNote(const std::shared_ptr<KRRestNote>& note) {
   if (!note) return;
   const auto post = Post::of(note, {});
+  const int type = static_cast<int>(fnd::integerValueOf(note->resource_type()));
+  if (type >= KRNoteResourceTypeText && type <= KRNoteResourceTypeMultiImage) keepUntilPosted(post);
   QString label;
-  switch (fnd::integerValueOf(note->resource_type())) {
+  switch (type) {
     case KRNoteResourceTypeText:
       stripMessage(kSending);
       commitNote(post);
@@ -496,8 +521,10 @@ void KRDrawerManager::postNote(const std::shared_ptr<KRRestNote>& note) {
 
 void KRDrawerManager::postReadyNote(const std::shared_ptr<KRRestNote>& note, std::function<void(bool posted)> done) {
   if (!note) return;
+  const auto post = Post::of(note, std::move(done));
+  keepUntilPosted(post);
   stripMessage(kSending);
-  commitNote(Post::of(note, std::move(done)));
+  commitNote(post);
 }
 
 void KRDrawerManager::uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind) {
@@ -535,7 +562,7 @@ void KRDrawerManager::uploadResources(const std::shared_ptr<Post>& post, KRResou
           const auto me = weak.lock();
           if (!me || post->ended) return;
           resource->setPath(key);
-          warmCaches(post->note, resource);
+          warmCaches(post->note, resource, post->sending);
           ++post->finished;
           if (total > 1) stripProgress(static_cast<double>(post->finished) / total * kUploadSpan + kUploadStart);
           if (post->finished == total) {
@@ -551,7 +578,7 @@ void KRDrawerManager::uploadResources(const std::shared_ptr<Post>& post, KRResou
 }
 
 void KRDrawerManager::warmCaches(const std::shared_ptr<KRRestNote>& note,
-                                 const std::shared_ptr<KRRestResource>& resource) {
+                                 const std::shared_ptr<KRRestResource>& resource, std::shared_ptr<void> reading) {
   const auto url = resource->getURL();
   if (!url) return;
   const QString address = url->toString();
@@ -567,7 +594,9 @@ void KRDrawerManager::warmCaches(const std::shared_ptr<KRRestNote>& note,
     copyTo = Tools::resourcePath() + u'/' + NSString_Encryption::md5(address) +
              (type == KRNoteResourceTypeAudio ? QStringLiteral(".amr") : QStringLiteral(".mp4"));
   }
-  fnd::DispatchQueue::globalQueue()->async([type, single, scale, address, localPath, thumbnail, copyTo] {
+  // `reading` keeps the local file on disk until the copy has read it.
+  fnd::DispatchQueue::globalQueue()->async([type, single, scale, address, localPath, thumbnail, copyTo,
+                                            reading = std::move(reading)] {
     if (!copyTo.isEmpty()) {
       // The download cache finds the note's own medium here, so it is never fetched back; errors are ignored.
       fnd::FileManager::copyItem(localPath, copyTo);
@@ -630,6 +659,9 @@ void KRDrawerManager::commitNote(const std::shared_ptr<Post>& post) {
           }
           draftsChanged();
         }
+        // Its files go once the cache copies have read them, unless a draft still names them.
+        if (post->sending) post->sending->end(true);
+        post->sending.reset();
         stripMessage(kSent);
         stripHide();
         announcePosted(*note, data);
@@ -653,10 +685,16 @@ void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
     stripHide();
   } else {
     if (const auto engine = KRStoreEngine::shareInstance()) engine->insertModel(post->note->toDraft());
+    if (post->sending) post->sending->end(false);
     draftsChanged();
-    KRToast::showErrorWithString(kKeptAsDraft);
-    stripMessage(kKeptAsDraft);
-    stripHide();
+    // The central report of the same failure comes after this answer, and for a time-out it clears every toast:
+    // the word is given on the next turn, after it.
+    fnd::DispatchQueue::mainQueue()->async([] {
+      KRToast::showErrorWithString(kKeptAsDraft);
+      stripMessage(kKeptAsDraft);
+      stripHide();
+    });
   }
+  post->sending.reset();
   if (post->done) post->done(false);
 }

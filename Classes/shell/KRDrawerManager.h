@@ -106,7 +106,8 @@ class KRDrawerManager final : public KRSkinProtocol,
   void createNoteViewController(KRCreateNoteViewController& composer, const std::shared_ptr<KRRestNote>& note) override;
   void createNoteViewControllerDismiss(KRCreateNoteViewController& composer) override;
   // Posts a note as a composer hands it over: uploads, the post, then the feed and album notices; a draft on
-  // failure. Types outside 1 to 5 are dropped.
+  // failure. The note is kept as its draft row (out of the drafts box) while it travels, so that a program that
+  // dies meanwhile loses nothing. Types outside 1 to 5 are dropped.
   void postNote(const std::shared_ptr<KRRestNote>& note);
   // A ready note (a page's, its pictures already in the cloud) posted as a composed text note is: "发送中..." in
   // the strip, the post, the notices, or a draft on failure; `done` hears whether the service took it.
@@ -120,10 +121,14 @@ class KRDrawerManager final : public KRSkinProtocol,
   // pictures or video.
   static void announcePosted(const KRRestNote& note, const QJsonValue& data);
   // After an upload: the note's own medium goes into the caches its card reads, so it is never fetched back.
-  static void warmCaches(const std::shared_ptr<KRRestNote>& note, const std::shared_ptr<KRRestResource>& resource);
+  // `reading` is held until the local file has been read.
+  static void warmCaches(const std::shared_ptr<KRRestNote>& note, const std::shared_ptr<KRRestResource>& resource,
+                         std::shared_ptr<void> reading = nullptr);
 
  private:
   struct Post;
+  // From the moment it is sent until the service has it, the note is its draft row.
+  static void keepUntilPosted(const std::shared_ptr<Post>& post);
   void uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind);
   void commitNote(const std::shared_ptr<Post>& post);
   void saveToDraft(const std::shared_ptr<Post>& post);

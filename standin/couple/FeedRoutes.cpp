@@ -68,6 +68,15 @@ QJsonObject couple_routes::gatheredNote(QJsonObject out) {
                     QJsonDocument::fromJson(records.toString().toUtf8()).array());
   }
   out.insert(QStringLiteral("resource"), resource);
+  // The phone reads a note's place (and, lacking "emotion", its mood) from "extra", as the seeded notes carry it.
+  if (!out.contains(QStringLiteral("extra"))) {
+    QJsonObject extra;
+    for (const char* key : {"emotion", "location", "location_name"}) {
+      const QString name = QLatin1String(key);
+      if (out.contains(name) && !out.value(name).isNull()) extra.insert(name, out.value(name));
+    }
+    out.insert(QStringLiteral("extra"), extra);
+  }
   return out;
 }
 

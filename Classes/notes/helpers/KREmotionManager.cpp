@@ -226,7 +226,10 @@ ui::Image::Ptr KREmotionManager::getExpressionWithPackage(const QString& package
   if (!item) return nullptr;
   const QString name = item->value(QStringLiteral("name")).toString();
   if (!isPlainFileName(name)) return nullptr;
-  return ui::Image::imageWithContentsOfFile(QDir(expressionDirectory()).filePath(packageId + QLatin1Char('/') + name));
+  QFile file(QDir(expressionDirectory()).filePath(packageId + QLatin1Char('/') + name));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  // The packages draw their stickers at twice the points of a key's picture.
+  return ui::Image::imageWithData(file.readAll(), kStickerScale);
 }
 
 std::optional<QString> KREmotionManager::getExpressionDescWithPackage(const QString& packageId, int index) {

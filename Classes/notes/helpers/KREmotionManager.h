@@ -22,6 +22,9 @@ using KRStringMap = QHash<QString, QString>;
 // it from background queues too, so its maps are made under a lock.
 class KREmotionManager final {
  public:
+  // Pixels per point of the sticker pictures: drawn so that picture and caption fit a 75-point key.
+  static constexpr double kStickerScale = 2.0;
+
   [[nodiscard]] static std::shared_ptr<KREmotionManager> shareManager();
 
   // Emoticon id -> picture name, emoticon id -> name, and name -> picture name.
@@ -48,6 +51,7 @@ class KREmotionManager final {
   [[nodiscard]] QStringList getExpressionPackage() const;
   [[nodiscard]] std::optional<QJsonObject> getPackageInfo(const QString& packageId);
   [[nodiscard]] int getExpressionCountWithPackage(const QString& packageId);
+  // A sticker's picture, read at kStickerScale.
   [[nodiscard]] ui::Image::Ptr getExpressionWithPackage(const QString& packageId, int index);
   [[nodiscard]] std::optional<QString> getExpressionDescWithPackage(const QString& packageId, int index);
   [[nodiscard]] ui::Image::Ptr getExpressionThumbnailWithPackage(const QString& packageId);

@@ -9,12 +9,15 @@
 #include "Platform/UI/Views/Screen.h"
 #include "tests/support/UIDriver.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -137,6 +140,28 @@ TEST_F(ComposerPartsTest, KeysSendTheirTokenTheDeleteKeyAndStickersTheirPackageA
   ASSERT_TRUE(sticker);
   driver().tap(sticker);
   EXPECT_EQ(heard_, QStringList{QStringLiteral("bunny#2")});
+}
+
+// The delete key is drawn as one: a grey key pointing left with a light cross in it, not a plain box.
+TEST_F(ComposerPartsTest, TheDeleteKeyShowsItsMark) {
+  auto keyboard = showKeyboard(375);
+  const auto del = key(keyboard, KREmotionInternalView::kDeleteTag);
+  ASSERT_TRUE(del);
+  const QImage shot = driver().screenshot();
+  const double scale = shot.width() / window()->bounds().width();
+  const ui::Rect picture = del->imageView()->convertRectToView(del->imageView()->bounds(), nullptr);
+  ASSERT_GT(picture.width(), 0);
+  const auto at = [&](double fx, double fy) {
+    return QColor(shot.pixel(int((picture.minX() + fx * picture.width()) * scale),
+                             int((picture.minY() + fy * picture.height()) * scale)));
+  };
+  const QColor body = at(0.42, 0.5);
+  const QColor cross = at(0.63, 0.5);
+  const QColor tipCorner = at(0.05, 0.15);
+  EXPECT_LT(body.lightness(), 190);
+  EXPECT_GT(cross.lightness(), 235);
+  // The pointed end leaves the panel showing in the key's corner.
+  EXPECT_GT(std::abs(tipCorner.lightness() - body.lightness()), 30);
 }
 
 TEST_F(ComposerPartsTest, StickerBoardsPageByTwoRowsAndAnEmptyPackageStillHasOnePage) {

@@ -121,16 +121,20 @@ TEST_F(ComposerTest, SendChecksTheTextForEveryKindOfNote) {
   struct Case {
     const char* kind;
     int length;
-    const char* toast;  // null: sent
+    const char* toast;            // null: sent
+    const char* typed = nullptr;  // the text itself, in place of one of the length
   };
   const Case cases[] = {
       {"text", 0, "还没输入内容呢"},     {"text", 10000, nullptr}, {"text", 10001, "文本内容不能超过10000个字哦~"},
+      // Spaces, line breaks and ideographic spaces alone are no text; a media note needs none.
+      {"text", 0, "还没输入内容呢", "  \n\t\u3000 "},
       {"voice", 0, nullptr},            {"voice", 10001, "文本内容不能超过10000个字哦~"},
+      {"voice", 0, nullptr, "   "},
       {"pictures", 0, nullptr},         {"pictures", 10001, "文本内容不能超过10000个字哦~"},
   };
   const auto assets = photos(1);
   for (const Case& c : cases) {
-    SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.kind)).arg(c.length).toStdString());
+    SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.kind)).arg(c.length).arg(c.typed ? "typed" : "").toStdString());
     receiver_->notes.clear();
     KRToast::clearHistory();
     const QString kind = QLatin1String(c.kind);
@@ -141,6 +145,7 @@ TEST_F(ComposerTest, SendChecksTheTextForEveryKindOfNote) {
     // One emoticon token, then plain text up to the length.
     QString text = c.length ? QStringLiteral("[/微笑]") : QString();
     text += QString(std::max(0, c.length - int(text.size())), u'好');
+    if (c.typed) text = QString::fromUtf8(c.typed);
     composer->textView()->setText(text);
     tapSend();
     if (c.toast) {

@@ -1,14 +1,19 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
+#include "Classes/Http/KRHttpApi.h"
+#include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Model/KRRestAudio.h"
 #include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestText.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRDraftCell.h"
+#include "Classes/notes/KRDraftMedia.h"
 #include "Classes/notes/KRDraftViewController.h"
 #include "Classes/notes/KRFeedViewController.h"
+#include "Classes/settings/KRIndividuationViewController.h"
 #include "Classes/settings/KRSettingViewController.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Libraries/KRAssetsPicker/KRAssetsSelectedAssetsView.h"
 #include "Libraries/KRAssetsPicker/KRAssetsViewController.h"
@@ -17,6 +22,8 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -85,6 +92,54 @@ class DraftsBoxTest : public MainInterface {
     const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(box->presentedViewController());
     return nav ? std::dynamic_pointer_cast<KRCreateNoteViewController>(nav->topViewController()) : nullptr;
   }
+  // A file of the size in the drafts' media folder.
+  static QString mediaFile(const QString& name, int size = 2000) {
+    const QString path = QDir(KRDraftMedia::folder()).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'k'));
+    return path;
+  }
+  static QString noteHost() { return KRCloudStoreUtils::downloadHostForBucket(QStringLiteral("yunjianji")); }
+  static std::shared_ptr<KRRestNote> voiceNote(const QString& clip, const QString& text) {
+    auto audio = std::make_shared<KRRestAudio>();
+    audio->setLocalPath(clip);
+    audio->setLength(3);
+    audio->setDesc(text);
+    audio->setHost(noteHost());
+    auto note = std::make_shared<KRRestNote>();
+    note->setResource_type(KRNoteResourceTypeAudio);
+    note->setResource({audio});
+    return note;
+  }
+  // A note of the pictures, each a file of the drafts' media folder.
+  static std::shared_ptr<KRRestNote> pictureNote(const QStringList& files, const QString& text) {
+    std::vector<std::shared_ptr<KRRestResource>> list;
+    for (const QString& file : files) {
+      auto image = std::make_shared<KRRestImage>();
+      image->setLocalPath(file);
+      image->setWidth(40);
+      image->setHeight(30);
+      image->setDesc(text);
+      image->setHost(noteHost());
+      list.push_back(image);
+    }
+    auto note = std::make_shared<KRRestNote>();
+    note->setResource_type(files.size() == 1 ? KRNoteResourceTypeImage : KRNoteResourceTypeMultiImage);
+    note->setResource(list);
+    return note;
+  }
+  void swipeDelete(const std::shared_ptr<KRDraftViewController>& box, int row) {
+    const auto c = cell(box, row);
+    ASSERT_TRUE(c);
+    const auto mid = c->convertPointToView({c->bounds().size.width / 2, 30}, nullptr);
+    driver().swipe({mid.x + 120, mid.y}, {mid.x - 120, mid.y});
+    settle();
+    const auto confirm = c->deleteConfirmationRect();
+    driver().tapAt(c->convertPointToView({confirm.midX(), confirm.midY()}, nullptr));
+    settle();
+  }
+  static bool exists(const QString& path) { return fnd::FileManager::fileExists(path); }
   static bool shows(const std::shared_ptr<ui::ImageView>& view, const char* key) {
     const auto want = KRSkinManager::shareInstance()->imageWithKey(QString::fromLatin1(key));
     return want && view->image() && view->image()->cgImage() == want->cgImage();
@@ -176,16 +231,14 @@ TEST_F(DraftsBoxTest, ARowReopensItsDraftAndASaveMovesItToTheTop) {
   EXPECT_EQ(cell(box, 0)->contentLabel()->text(), QStringLiteral("旧的，改过"));
 }
 
-TEST_F(DraftsBoxTest, LeavingAReopenedDraftWithoutSavingDeletesItsRowButNotItsMedia) {
-  const QString clip = bytesFile(QStringLiteral("kept.m4a"), 2000);
-  auto audio = std::make_shared<KRRestAudio>();
-  audio->setLocalPath(clip);
-  audio->setLength(3);
-  audio->setDesc(QStringLiteral("听"));
-  auto note = std::make_shared<KRRestNote>();
-  note->setResource_type(KRNoteResourceTypeAudio);
-  note->setResource({audio});
-  ASSERT_TRUE(engine()->insertModel(note->toDraft()));
+TEST_F(DraftsBoxTest, LeavingAReopenedDraftWithoutSavingDeletesItsRowAndTheMediaNoOtherDraftNames) {
+  // Two drafts of the same recording, the one to be reopened saved last (it lists first).
+  const QString clip = mediaFile(QStringLiteral("kept.m4a"));
+  for (const qint64 savedAt : {1000, 2000}) {
+    const auto row = voiceNote(clip, QStringLiteral("听"))->toDraft();
+    row->setCreate_timestamp(savedAt);
+    ASSERT_TRUE(engine()->insertModel(row));
+  }
   const auto box = openBox();
   const auto composer = reopen(box, 0);
   ASSERT_TRUE(composer);
@@ -193,15 +246,126 @@ TEST_F(DraftsBoxTest, LeavingAReopenedDraftWithoutSavingDeletesItsRowButNotItsMe
   // The clock writes the edit into the row the composer was opened on; "不保存" must not keep it.
   composer->textView()->setText(QStringLiteral("听听，改过"));
   settle(31);
-  ASSERT_EQ(draftCount(), 1);
+  ASSERT_EQ(draftCount(), 2);
   driver().tap(nav->navigationBar()->leftViews().at(0));
   settle();
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不保存")));
   settle();
   EXPECT_EQ(box->presentedViewController(), nullptr);
+  EXPECT_EQ(draftCount(), 1);
+  EXPECT_EQ(box->tableView()->numberOfRowsInSection(0), 1);
+  // The other draft still names the recording.
+  EXPECT_TRUE(exists(clip));
+
+  // Deleting that one too leaves the recording to nobody.
+  swipeDelete(box, 0);
   EXPECT_EQ(draftCount(), 0);
+  EXPECT_FALSE(exists(clip));
+}
+
+// A note is kept from the moment it is sent until the service has it, so a program that dies meanwhile finds it
+// in the box; while it travels, the box and the settings tab's count leave it out (posting it from there would
+// post it twice), and once posted its file goes.
+TEST_F(DraftsBoxTest, ANoteOnItsWayIsItsDraftRowOutOfTheBoxUntilTheServiceHasIt) {
+  auto stall = standin::Fault::delay(QStringLiteral("/api/v2/user/"), 3.0);
+  stall.method = QStringLiteral("POST");
+  standin_->service().injectFault(stall);
+  const QString clip = mediaFile(QStringLiteral("walk.m4a"));
+  drawer_->postNote(voiceNote(clip, QStringLiteral("海边的风")));
+  // Uploaded; the post waits for its answer.
+  ASSERT_TRUE(waitUntil([&] {
+    const auto p = progresses();
+    return !p.empty() && p.back() == 1.0;
+  }));
+  const auto rows = engine()->selectModel<KRDraft>();
+  ASSERT_TRUE(rows && rows->size() == 1u);
+  const auto kept = KRRestNote::initWithDraft(*rows->front());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->text().toString(), QStringLiteral("海边的风"));
+  ASSERT_EQ(kept->resource().size(), 1u);
+  EXPECT_EQ(kept->resource().front()->localPath().toString(), clip);
+
+  driver().tap(menu_->tabBar()->items().at(3));
+  settle(0.3);
+  ASSERT_TRUE(draftsRow());
+  EXPECT_EQ(draftsRow()->accessoryView(), nullptr);
+  driver().tap(draftsRow());
+  settle(0.3);
+  const auto box = std::dynamic_pointer_cast<KRDraftViewController>(settingsNav()->topViewController());
+  ASSERT_TRUE(box);
   EXPECT_EQ(box->tableView()->numberOfRowsInSection(0), 0);
-  EXPECT_TRUE(fnd::FileManager::fileExists(clip));
+  ASSERT_TRUE(ui::ProgressStrip::isShown()) << "the post ended before the box was looked at";
+
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(heardCount(kKRRefreshFeedNotification), 1);
+  EXPECT_EQ(draftCount(), 0);
+  EXPECT_TRUE(waitUntil([&] { return !exists(clip); }));
+}
+
+// A post that gets no answer is kept as one draft, and says so: the central report of a time-out clears the
+// toasts, and the post's own word must not go with it.
+TEST_F(DraftsBoxTest, APostThatGetsNoAnswerSaysItWasKeptAsADraft) {
+  auto stall = standin::Fault::delay(QStringLiteral("/api/v2/user/"), 2.0);
+  stall.method = QStringLiteral("POST");
+  standin_->service().injectFault(stall);
+  KRToast::clearHistory();
+  auto note = std::make_shared<KRRestNote>();
+  auto text = std::make_shared<KRRestText>();
+  text->setContent(QStringLiteral("等不到回音"));
+  note->setResource({text});
+  drawer_->postNote(note);
+  settle(KRHttpApi::kTimeoutInterval + 1);
+  ASSERT_TRUE(waitForEnd());
+  const auto shown = KRToast::current();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->text, KRDrawerManager::kKeptAsDraft);
+  EXPECT_EQ(draftCount(), 1);
+  const auto box = openBox();
+  ASSERT_EQ(box->tableView()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(cell(box, 0)->contentLabel()->text(), QStringLiteral("等不到回音"));
+}
+
+// A media file goes when no draft and no post on its way names it: after a post, when a draft is deleted, and
+// when the cache is cleared; never while something still reads it.
+TEST_F(DraftsBoxTest, MediaFilesGoOnlyWhenNoDraftAndNoPostOnItsWayNamesThem) {
+  const QString keptByDraft = mediaFile(QStringLiteral("a.jpg"));
+  const QString readByPost = mediaFile(QStringLiteral("b.jpg"));
+  const QString stray = mediaFile(QStringLiteral("c.jpg"));
+  for (const auto& [file, savedAt] : {std::pair{keptByDraft, 1000}, std::pair{readByPost, 2000}}) {
+    const auto row = pictureNote({file}, QString())->toDraft();
+    row->setCreate_timestamp(savedAt);
+    ASSERT_TRUE(engine()->insertModel(row));
+  }
+  // Both pictures go up slowly in one note, so it is on its way while the box deletes the second draft.
+  auto slow = standin::Fault::delay({}, 3.0);
+  slow.count = 2;
+  store_->uploadService().injectFault(slow);
+  drawer_->postNote(pictureNote({keptByDraft, readByPost}, QStringLiteral("两张")));
+  const auto box = openBox();
+  ASSERT_EQ(box->tableView()->numberOfRowsInSection(0), 2);
+  swipeDelete(box, 0);
+  ASSERT_EQ(draftCount(), 2) << "the remaining draft and the travelling note's own row";
+  ASSERT_TRUE(ui::ProgressStrip::isShown()) << "the post ended before the draft was deleted";
+  EXPECT_TRUE(exists(readByPost));
+
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(heardCount(kKRRefreshFeedNotification), 1);
+  EXPECT_EQ(draftCount(), 1);
+  EXPECT_TRUE(waitUntil([&] { return !exists(readByPost); }));
+  EXPECT_TRUE(exists(keptByDraft));
+  EXPECT_TRUE(exists(stray));
+
+  // 清除本地缓存 empties the folder but for what the drafts name.
+  KRToast::clearHistory();
+  auto page = std::make_shared<KRIndividuationViewController>();
+  feedNav()->pushViewController(page, false);
+  settle();
+  const auto clear = page->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 2));
+  ASSERT_TRUE(clear);
+  driver().tap(clear);
+  ASSERT_TRUE(waitUntil([] { return KRToast::current() && KRToast::current()->text == QStringLiteral("清理成功"); }));
+  EXPECT_FALSE(exists(stray));
+  EXPECT_TRUE(exists(keptByDraft));
 }
 
 TEST_F(DraftsBoxTest, APictureDraftPostedFromTheBoxKeepsItsTextAndPicturesAndTheSettingsTabComesBack) {

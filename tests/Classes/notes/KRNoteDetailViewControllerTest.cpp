@@ -1,6 +1,7 @@
 #include "tests/Classes/notes/FeedFixture.h"
 
 #include "Classes/DB/rows/KRComment.h"
+#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
@@ -97,11 +98,71 @@ TEST_F(KRNoteDetailViewControllerTest, CommentsLoadPageOnAcrossASharedSecondAndA
   }));
   EXPECT_EQ(bar->textView()->text(), "发不出去");
   EXPECT_EQ(commentCount(), 13);
-  // An empty text is never sent.
+  // An empty text, or one of spaces and line breaks only, is never sent; what was typed stays in the bar.
   standin_->service().clearCalls();
   detail()->didSendText(QString());
+  for (const QString& blank : {QStringLiteral("   "), QStringLiteral(" \n\t "), QStringLiteral("\u3000\u3000")}) {
+    bar->textView()->setText(blank);
+    detail()->inputButtonPressed(*bar);
+    EXPECT_EQ(bar->textView()->text(), blank);
+  }
   runUntil([] { return false; }, 0.2);
   EXPECT_EQ(requests("/comment/", "POST"), 0);
+}
+
+// A comment whose request got no answer may still be stored by the service when the network comes back. Sent
+// again, the service is asked first: the same text that arrived meanwhile is shown, not posted twice; a changed
+// text is posted.
+TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeItIsSentAgain) {
+  const qint64 when = 1500000000;
+  const qint64 note = serviceNote(when, QStringLiteral("夜跑"));
+  serviceComment(note, when + 10, QStringLiteral("加油"));
+  refresh();
+  openFirstNote();
+  ASSERT_TRUE(waitForComments(1));
+  const auto bar = detail()->inputToolbar();
+  const QString path = QStringLiteral("/api/v2/note/%1/comment/").arg(note);
+  const auto stored = [&](const QString& text) {
+    int n = 0;
+    for (const auto& row : standin_->database().query(
+             "SELECT body FROM records WHERE kind = 'comment' AND parent_id = ? AND deleted = 0", {note})) {
+      const auto body = QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
+      n += body.value(QStringLiteral("content")).toString() == text ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    const char* resent;  // what the bar holds when it is sent again
+    int posts;           // comment posts in all
+    int added;           // comments the screen then shows more
+  };
+  for (const Case c : {Case{"晚安", 1, 1}, Case{"晚安啦", 2, 2}}) {
+    SCOPED_TRACE(c.resent);
+    auto stall = standin::Fault::delay(path, 1.0);
+    stall.method = QStringLiteral("POST");
+    standin_->service().injectFault(stall);
+    standin_->service().clearCalls();
+    const int before = commentCount();
+    const auto failures = pageEvents().count("4_note_click_reply_failed|");
+    detail()->didSendText(QStringLiteral("晚安"));
+    settle(KRHttpApi::kTimeoutInterval + 1);
+    ASSERT_TRUE(waitUntil([&] { return pageEvents().count("4_note_click_reply_failed|") == failures + 1; }));
+    EXPECT_EQ(bar->textView()->text(), QStringLiteral("晚安"));
+    // The network comes back and the service stores what it was sent.
+    ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("晚安")) == 1; }));
+
+    bar->textView()->setText(QString::fromUtf8(c.resent));
+    detail()->inputButtonPressed(*bar);
+    ASSERT_TRUE(waitForComments(before + c.added));
+    EXPECT_EQ(bar->textView()->text(), QString());
+    EXPECT_EQ(requests(path, "POST"), c.posts);
+    EXPECT_EQ(stored(QString::fromUtf8(c.resent)), 1);
+
+    // Start the next case from a note without that comment.
+    standin_->database().change("UPDATE records SET deleted = 1 WHERE kind = 'comment' AND parent_id = ? AND id <> "
+                                "(SELECT MIN(id) FROM records WHERE kind = 'comment' AND parent_id = ?)",
+                                {note, note});
+  }
 }
 
 TEST_F(KRNoteDetailViewControllerTest, DeletingTheNoteTellsTheListsAndCloses) {

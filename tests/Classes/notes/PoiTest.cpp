@@ -1,6 +1,12 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/rows/KRNote.h"
 #include "Classes/Http/Location/KRLocationManager.h"
+#include "Classes/Model/KRRestFeed.h"
+#include "Classes/layout/KRDrawItemText.h"
+#include "Classes/layout/KRLayoutInfo.h"
+#include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRPoiViewController.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
@@ -111,6 +117,53 @@ TEST_F(ComposerPlaceTest, ALocatedComposerOffersTheNearbyPlacesAndTakesTheChosen
   EXPECT_EQ(nav()->topViewController(), composer_);
   EXPECT_EQ(composer_->controlBar()->locationText(), QStringLiteral("成都·武侯祠"));
   EXPECT_TRUE(composer_->located());
+}
+
+// The place the writer chose is on the writer's own card: the card the post's answer puts on top of the feed,
+// the card a refresh brings (the list the partner reads too) and the stored row.
+TEST_F(ComposerPlaceTest, APostedPlaceShowsOnTheWritersCardsAndInTheStoredRow) {
+  locate();
+  const auto list = openList();
+  ASSERT_NE(list, nullptr);
+  driver().tap(list->tableView()->cellForRowAtIndexPath(ui::IndexPath(1, 0)));
+  settle();
+  ASSERT_EQ(composer_->controlBar()->locationText(), QStringLiteral("成都·武侯祠"));
+  composer_->textView()->setText(QStringLiteral("武侯祠散步"));
+  // The posting road, as the feed's pen hands it every composer.
+  composer_->setDelegate(std::static_pointer_cast<KRCreateNoteViewControllerDelegate>(drawer_));
+  driver().tap(nav()->navigationBar()->rightViews().at(0));
+  ASSERT_TRUE(waitForEnd());
+  settle();
+
+  const QString place = QStringLiteral("成都·武侯祠");
+  const auto cardOfOurNote = [&]() -> std::pair<std::shared_ptr<KRRestNote>, std::shared_ptr<KRLayoutInfo>> {
+    for (int row = 0; row < int(feed_->models().size()); ++row) {
+      const auto item = feed_->feedAt(row);
+      const auto note = item ? std::dynamic_pointer_cast<KRRestNote>(item->content()) : nullptr;
+      if (note && note->text().toString() == QStringLiteral("武侯祠散步")) return {note, feed_->models()[row]};
+    }
+    return {};
+  };
+  const auto drawsPlace = [&](const KRLayoutInfo& info) {
+    return std::any_of(info.items().begin(), info.items().end(), [&](const KRDrawItem::Ptr& item) {
+      const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item);
+      return text && text->text() == place;
+    });
+  };
+  for (const char* when : {"posted", "refreshed"}) {
+    SCOPED_TRACE(when);
+    if (QLatin1String(when) == QLatin1String("refreshed")) {
+      feed_->fetchNewDataWithOutAnimation();
+      ASSERT_TRUE(waitUntil([this] { return !feed_->coverView()->isBusying(); }));
+    }
+    const auto [note, card] = cardOfOurNote();
+    ASSERT_TRUE(note && card);
+    EXPECT_EQ(note->location_name().toString(), place);
+    EXPECT_TRUE(drawsPlace(*card));
+    const auto row = engine()->selectOneModel<KRNote>(KRStoreCatalogue::noteById(note->id()));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->location_name().toString(), place);
+  }
 }
 
 TEST_F(ComposerPlaceTest, TheDeleteButtonTakesThePlaceOffAndAnEmptyListLocatesFirst) {
