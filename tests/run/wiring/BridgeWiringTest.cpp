@@ -10,6 +10,7 @@
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/discover/KRWebViewController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
+#include "Classes/notes/KRDraftMedia.h"
 #include "Classes/notes/KRQRViewController.h"
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/widgets/KRShareActionSheet.h"
@@ -160,9 +161,9 @@ TEST_F(BridgeWiringTest, ANotePostedAtOnceReachesTheServiceAndAFailedOneIsKeptAs
   refused.count = -1;
   standin_->service().injectFault(refused);
   call("createNote", {{"text", "这条没发出去"}});
-  ASSERT_TRUE(waitUntil([&] {
-    return draftCount() == 1;
-  }));
+  // The note keeps its row from the start; the box lists it once the refused post has ended.
+  ASSERT_TRUE(waitUntil([&] { return KRDraftMedia::boxDrafts().size() == 1; }));
+  EXPECT_EQ(draftCount(), 1);
   EXPECT_EQ(heardCount(kKRRefreshFeedNotification), 1);
   standin_->service().clearFaults();
 }
