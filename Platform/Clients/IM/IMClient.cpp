@@ -911,6 +911,10 @@ struct IMClient::Impl {
     if (!known) {
       return;
     }
+    // The partner has it: a message left sending or failed (the program ended on its way) is settled.
+    if (!pending.count(messageId)) {
+      owner->store_->settleDelivered(messageId);
+    }
     IMReceipt receipt{messageId, partner, user, partner, nowMs()};
     if (read) {
       notify([receipt](IMClientDelegate& d) { d.didReceiveHasReadResponse(receipt); });
@@ -972,6 +976,10 @@ void IMClient::login(const QString& username, const QString& password, Completio
   {
     const std::lock_guard lock(storeMutex_);
     store_ = store;
+  }
+  if (store && d.pending.empty() && d.uploads.empty()) {
+    // Sends of an earlier run that never heard back show their retry instead of spinning for ever.
+    store->failUnsent(username);
   }
   if (!store) {
     if (completion) {
