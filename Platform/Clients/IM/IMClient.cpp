@@ -1133,6 +1133,14 @@ void IMClient::asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& me
     return;
   }
   const auto body = Impl::fileBody(*message);
+  // A file already on this phone (fetched before, or made here) is there to use: nothing to fetch.
+  if (body && body->attachmentDownloadStatus() == IMAttachmentDownloadStatus::Succeed && !body->localPath().isEmpty() &&
+      QFileInfo(body->localPath()).isFile()) {
+    if (completion) {
+      d.post([completion, message] { completion(message, std::nullopt); });
+    }
+    return;
+  }
   const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
   const QString prefix = server_.fileUrlPrefix;
   // Only files of our own service: a message could name any address, this device's own included.
