@@ -70,6 +70,8 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   [[nodiscard]] int lastReceviceTime() const { return lastReceviceTime_; }
   [[nodiscard]] int lastSendTime() const { return lastSendTime_; }
   [[nodiscard]] bool isLogging() const { return isLogging_; }
+  // When a refused login may next ask the couple service to make the chat account again (0: at the next one).
+  [[nodiscard]] double nextRegisterTime() const { return nextRegisterTime_; }
 
   // Chat client events.
   void didConnectionStateChanged(clients::IMConnectionState state) override;

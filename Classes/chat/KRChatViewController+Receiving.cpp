@@ -16,6 +16,7 @@
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMDeviceManager.h"
 #include "Platform/Clients/IM/IMFileMessageBody.h"
+#include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMVisualMessageBody.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Pasteboard.h"
@@ -85,9 +86,24 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
   if (showHint && answer->status == IMMessage_Extension::Accepted) openChatListVC();
 }
 
-void KRChatViewController::didReceiveHasReadResponse(const clients::IMReceipt&) { tableView()->reloadData(); }
+void KRChatViewController::didReceiveHasReadResponse(const clients::IMReceipt& receipt) {
+  settleRowOfReceipt(receipt);
+  tableView()->reloadData();
+}
 
-void KRChatViewController::didReceiveHasDeliveredResponse(const clients::IMReceipt&) {}
+void KRChatViewController::didReceiveHasDeliveredResponse(const clients::IMReceipt& receipt) {
+  settleRowOfReceipt(receipt);
+}
+
+void KRChatViewController::settleRowOfReceipt(const clients::IMReceipt& receipt) {
+  // A row still spinning or offering its retry shows what the client now knows: the partner has it.
+  const auto row = rowOfMessageId(receipt.chatId);
+  if (!row) return;
+  const auto* model = std::get_if<Model>(&dataSource_[*row]);
+  if (!model || (*model)->status() == static_cast<int>(clients::IMDeliveryState::Delivered)) return;
+  const auto store = client()->messageStore();
+  if (const auto message = store ? store->message(receipt.chatId) : nullptr) reloadTableViewDataWithMessage(message);
+}
 
 void KRChatViewController::didMessageAttachmentsStatusChanged(const Message& message, const OptionalError& error) {
   if (error || !message) return;

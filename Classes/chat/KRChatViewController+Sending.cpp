@@ -62,7 +62,8 @@ void KRChatViewController::didSendText(const QString& text) {
     KRToast::showErrorWithString(QStringLiteral("消息内容太长"));
     return;
   }
-  if (text.isEmpty()) return;
+  // Spaces and line breaks alone would be an empty bubble on both phones.
+  if (text.trimmed().isEmpty()) return;
   const auto weak = weakSelf();
   finishInfo([weak, text] {
     const auto chat = weak.lock();

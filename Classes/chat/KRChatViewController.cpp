@@ -21,6 +21,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
+#include "Platform/UI/Input/EditMenu.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QSet>
@@ -173,6 +174,8 @@ void KRChatViewController::viewWillAppear(bool animated) {
 
 void KRChatViewController::viewWillDisappear(bool animated) {
   KRTableViewController::viewWillDisappear(animated);
+  // The menu belongs to a row of this screen; another screen never shows it.
+  ui::EditMenu::sharedMenuController().setMenuVisible(false);
   if (conversation_) {
     IMConversation_Extension::markAllMessagesAsRead_ByDB(*conversation_, true);
   }

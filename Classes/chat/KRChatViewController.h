@@ -217,6 +217,7 @@ class KRChatViewController : public KRTableViewController,
   // phone stamps what it sends by its own clock, which may run ahead of ours.
   [[nodiscard]] std::vector<IMMessagePtr> newestMessages(int count) const;
   [[nodiscard]] std::optional<int> rowOfMessageId(const QString& messageId) const;
+  void settleRowOfReceipt(const clients::IMReceipt& receipt);
   void applyDatingCommand(const IMMessagePtr& command, bool showHint);
   void postDatingPlan(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData);
   void scrollToTop(int row);

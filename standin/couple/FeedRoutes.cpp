@@ -22,8 +22,12 @@ QJsonObject couple_routes::contentJSON(const QJsonObject& row) {
   out.insert(QStringLiteral("lovers_id"), row.value(QStringLiteral("lovers_id")));
   out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
   out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
-  if (row.value(QStringLiteral("kind")).toString() == QLatin1String("note")) {
+  const QString kind = row.value(QStringLiteral("kind")).toString();
+  if (kind == QLatin1String("note")) {
     out = gatheredNote(std::move(out));
+  } else if (kind == QLatin1String("dating")) {
+    // As the date routes answer a plan: the phone shows as many of its pictures as this counts.
+    out.insert(QStringLiteral("image_count"), out.value(QStringLiteral("images")).toArray().size());
   }
   return out;
 }

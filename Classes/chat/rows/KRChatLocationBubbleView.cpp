@@ -3,6 +3,10 @@
 #include "Classes/chat/rows/UIResponder+Router.h"
 #include "Platform/UI/Text/StringDrawing.h"
 
+namespace {
+constexpr double kBandAlpha = 0.45;
+}  // namespace
+
 void KRChatLocationBubbleView::build() {
   KRChatBaseBubbleView::build();
   const auto preview = ui::Image::named(QStringLiteral("chat_location_preview"));
@@ -11,6 +15,10 @@ void KRChatLocationBubbleView::build() {
   locationImageView_->setImage(preview ? preview->stretchableImageWithLeftCapWidth(10, 10) : nullptr);
   locationImageView_->setClipsToBounds(true);
   addSubview(locationImageView_);
+  addressBand_ = std::make_shared<ui::View>();
+  addressBand_->setBackgroundColor(ui::Color::colorWithWhite(0, kBandAlpha));
+  addressBand_->setUserInteractionEnabled(false);
+  locationImageView_->addSubview(addressBand_);
   addressLabel_ = std::make_shared<ui::Label>();
   addressLabel_->setFont(ui::Font::systemFontOfSize(10));
   addressLabel_->setTextColor(ui::Color::white());
@@ -38,6 +46,7 @@ void KRChatLocationBubbleView::layoutSubviews() {
   const ui::Rect b = bounds();
   locationImageView_->setFrame({contentX(10), 10, b.width() - 27.5, b.height() - 20});
   const ui::Rect image = locationImageView_->bounds();
+  addressBand_->setFrame({0, image.height() - 30, image.width(), 30});
   addressLabel_->setFrame({5, image.height() - 30, image.width() - 10, 25});
 }
 

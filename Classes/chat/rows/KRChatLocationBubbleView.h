@@ -31,5 +31,7 @@ class KRChatLocationBubbleView : public KRChatBaseBubbleView {
 
  private:
   std::shared_ptr<ui::ImageView> locationImageView_;
+  // Darkens the map under the white address, which a light map would otherwise swallow.
+  ui::View::Ptr addressBand_;
   std::shared_ptr<ui::Label> addressLabel_;
 };

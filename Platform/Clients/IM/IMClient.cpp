@@ -911,6 +911,10 @@ struct IMClient::Impl {
     if (!known) {
       return;
     }
+    // The partner has it: a message left sending or failed (the program ended on its way) is settled.
+    if (!pending.count(messageId)) {
+      owner->store_->settleDelivered(messageId);
+    }
     IMReceipt receipt{messageId, partner, user, partner, nowMs()};
     if (read) {
       notify([receipt](IMClientDelegate& d) { d.didReceiveHasReadResponse(receipt); });
@@ -972,6 +976,10 @@ void IMClient::login(const QString& username, const QString& password, Completio
   {
     const std::lock_guard lock(storeMutex_);
     store_ = store;
+  }
+  if (store && d.pending.empty() && d.uploads.empty()) {
+    // Sends of an earlier run that never heard back show their retry instead of spinning for ever.
+    store->failUnsent(username);
   }
   if (!store) {
     if (completion) {
@@ -1125,6 +1133,14 @@ void IMClient::asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& me
     return;
   }
   const auto body = Impl::fileBody(*message);
+  // A file already on this phone (fetched before, or made here) is there to use: nothing to fetch.
+  if (body && body->attachmentDownloadStatus() == IMAttachmentDownloadStatus::Succeed && !body->localPath().isEmpty() &&
+      QFileInfo(body->localPath()).isFile()) {
+    if (completion) {
+      d.post([completion, message] { completion(message, std::nullopt); });
+    }
+    return;
+  }
   const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(body);
   const QString prefix = server_.fileUrlPrefix;
   // Only files of our own service: a message could name any address, this device's own included.

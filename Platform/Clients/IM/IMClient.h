@@ -130,7 +130,8 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   std::shared_ptr<IMMessage> asyncResendMessage(const std::shared_ptr<IMMessage>& message,
                                                 SendCompletion completion = {});
   // Fetches the attachment (and the thumbnail) of a received message into Library/IMAttachments/<user>/,
-  // records the local paths and download states in the store and reports the new status to the receivers.
+  // records the local paths and download states in the store and reports the new status to the receivers. An
+  // attachment whose file is already here completes at once, with nothing fetched.
   void asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion = {});
   // The same fetch, waited for: the main loop keeps turning meanwhile (so the screen stays drawn), for at most
   // kSynchronousFetchTimeout real seconds. False with the error when it did not end well.

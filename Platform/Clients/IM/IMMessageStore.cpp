@@ -154,6 +154,22 @@ bool IMMessageStore::setDeliveryState(const QString& messageId, IMDeliveryState 
                    {static_cast<int>(state), messageId});
 }
 
+int IMMessageStore::failUnsent(const QString& from) {
+  int changed = 0;
+  queue_->inDatabase([&](fnd::SqliteDatabase& db) {
+    if (db.executeUpdate(QStringLiteral("UPDATE Message SET deliveryState = ? WHERE mfrom = ? AND deliveryState = ?"),
+                         {static_cast<int>(IMDeliveryState::Failed), from, static_cast<int>(IMDeliveryState::Sending)})) {
+      changed = db.changes();
+    }
+  });
+  return changed;
+}
+
+bool IMMessageStore::settleDelivered(const QString& messageId) {
+  return setColumn(*queue_, QStringLiteral("UPDATE Message SET deliveryState = ? WHERE messageId = ? AND deliveryState <> ?"),
+                   {static_cast<int>(IMDeliveryState::Delivered), messageId, static_cast<int>(IMDeliveryState::Delivered)});
+}
+
 bool IMMessageStore::setDeliveredAcked(const QString& messageId, const QString& from, const QString& chatter) {
   return setColumn(*queue_,
                    QStringLiteral("UPDATE Message SET isDeliveredAcked = 1 WHERE messageId = ? AND mfrom = ? AND "

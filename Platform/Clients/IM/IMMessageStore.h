@@ -38,6 +38,12 @@ class IMMessageStore final {
   [[nodiscard]] std::shared_ptr<IMMessage> message(const QString& messageId) const;
 
   bool setDeliveryState(const QString& messageId, IMDeliveryState state);
+  // The user's messages still marked sending become failed: nothing carries them any more (the program ended
+  // while they were on their way). Returns how many changed.
+  int failUnsent(const QString& from);
+  // A message the partner has got counts as delivered, whatever this phone last knew of its sending.
+  // False when it already was, or there is no such message.
+  bool settleDelivered(const QString& messageId);
   // Only the message of that id from that sender in that conversation; false when there is none.
   bool setDeliveredAcked(const QString& messageId, const QString& from, const QString& chatter);
   bool setReadAcked(const QString& messageId, const QString& from, const QString& chatter);

@@ -13,7 +13,8 @@ namespace ui {
 namespace {
 
 struct Script {
-  bool canSend = false;
+  // A phone with its SIM sends text messages; a test scripts one that cannot.
+  bool canSend = true;
   MessageComposeResult sendOutcome = MessageComposeResult::Sent;
   std::deque<MessageComposeResult> queued;
   std::vector<MessageComposeViewController::Record> records;
@@ -55,10 +56,10 @@ void MessageComposeViewController::loadView() {
   const double w = bounds.width();
 
   cancelButton_ = std::make_shared<Button>(Rect(0, 20, 80, 44));
-  cancelButton_->setTitle(QStringLiteral("Cancel"), ControlStateNormal);
+  cancelButton_->setTitle(QStringLiteral("取消"), ControlStateNormal);
   cancelButton_->setTitleColor(Color::blue(), ControlStateNormal);
   sendButton_ = std::make_shared<Button>(Rect(w - 80, 20, 80, 44));
-  sendButton_->setTitle(QStringLiteral("Send"), ControlStateNormal);
+  sendButton_->setTitle(QStringLiteral("发送"), ControlStateNormal);
   sendButton_->setTitleColor(Color::blue(), ControlStateNormal);
   std::weak_ptr<MessageComposeViewController> weak =
       std::static_pointer_cast<MessageComposeViewController>(sharedController());
@@ -91,7 +92,7 @@ void MessageComposeViewController::loadView() {
 
 void MessageComposeViewController::refreshLabels() {
   if (recipientsLabel_) {
-    recipientsLabel_->setText(QStringLiteral("To: ") + recipients_.join(QStringLiteral(", ")));
+    recipientsLabel_->setText(QStringLiteral("收件人：") + recipients_.join(QStringLiteral(", ")));
   }
   if (bodyLabel_) {
     bodyLabel_->setText(body_);

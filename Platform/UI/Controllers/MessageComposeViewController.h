@@ -25,9 +25,10 @@ class MessageComposeViewControllerDelegate {
   virtual void didFinishWithResult(MessageComposeViewController& controller, MessageComposeResult result) = 0;
 };
 
-// The system's text-message composer. This machine sends no text messages: whether the device can send them,
-// and what the user does once the composer is on screen, are scripted; every finished message is recorded.
-// The composer shows its recipients and body with a cancel and a send button. Cancel finishes with
+// The system's text-message composer. This machine sends no text messages: whether the device can send them
+// (it can, unless scripted otherwise), and what the user does once the composer is on screen, are scripted;
+// every finished message is recorded. The composer shows its recipients and body with a cancel and a send
+// button, titled as a Chinese phone titles them. Cancel finishes with
 // Cancelled; send finishes with the scripted send outcome (Sent unless told otherwise). A queued answer
 // finishes the next composer that appears, on the main loop, as if the user had tapped. Main thread only.
 class MessageComposeViewController final : public ViewController {

@@ -1,6 +1,8 @@
 #include "Platform/UI/Input/EditMenu.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Gestures/Touch.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Text/TextMetrics.h"
 #include "Platform/UI/Views/Window.h"
@@ -14,6 +16,45 @@ namespace {
 constexpr double kBubbleHeight = 36;
 constexpr double kItemPadding = 12;
 constexpr double kArrow = 8;
+
+// The row of commands: a finger lifted over one of them runs it.
+class MenuBubble final : public View {
+ public:
+  void touchesEnded(const TouchSet& touches, const Event* event) override {
+    if (touches.empty()) {
+      return View::touchesEnded(touches, event);
+    }
+    const Point p = touches.front()->locationInView(this);
+    const auto& labels = subviews();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      if (labels[i]->frame().contains(p)) {
+        EditMenu::sharedMenuController().performItemAtIndex(i);
+        return;
+      }
+    }
+  }
+};
+
+// Lies over the whole window while the menu shows, drawing nothing. As on a phone, any touch that is not on
+// the menu (a tap, the start of a drag or a scroll, the wheel) closes it and goes on to what lies below.
+class MenuShield final : public View {
+ public:
+  explicit MenuShield(const Rect& frame) : View(frame) {}
+  View::Ptr bubble;
+  unsigned generation = 0;
+
+  View::Ptr hitTest(const Point& p, const Event*) override {
+    if (!superview() || isHidden()) {
+      return nullptr;
+    }
+    if (bubble && bubble->frame().contains(p)) {
+      return bubble;
+    }
+    // Not now: the window is still walking its subviews. A menu shown again meanwhile stays.
+    fnd::RunLoop::main().post([shown = generation] { EditMenu::sharedMenuController().closeShown(shown); });
+    return nullptr;
+  }
+};
 
 }  // namespace
 
@@ -49,10 +90,16 @@ QStringList EditMenu::visibleTitles() const {
 }
 
 void EditMenu::reset() {
-  if (bubble_) {
-    bubble_->removeFromSuperview();
+  if (shield_) {
+    shield_->removeFromSuperview();
   }
   *this = EditMenu();
+}
+
+void EditMenu::closeShown(unsigned generation) {
+  if (generation == generation_) {
+    setMenuVisible(false);
+  }
 }
 
 void EditMenu::setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
@@ -69,12 +116,19 @@ Rect EditMenu::targetRectInWindow() const {
 
 Rect EditMenu::menuFrame() const { return visible_ && bubble_ ? bubble_->frame() : Rect(); }
 
+Rect EditMenu::itemFrame(std::size_t index) const {
+  if (!visible_ || !bubble_ || index >= bubble_->subviews().size()) {
+    return {};
+  }
+  return bubble_->convertRectToView(bubble_->subviews()[index]->frame(), nullptr);
+}
+
 void EditMenu::setMenuVisible(bool visible, bool animated) {
   if (!visible) {
     if (visible_) {
       visible_ = false;
-      if (bubble_) {
-        bubble_->removeFromSuperview();
+      if (shield_) {
+        shield_->removeFromSuperview();
       }
       fnd::NotificationCenter::defaultCenter().postNotificationName(MenuControllerDidHideMenuNotification);
     }
@@ -109,10 +163,10 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
   shown_ = std::move(commands);
   responder_ = responder;
   fnd::NotificationCenter::defaultCenter().postNotificationName(MenuControllerWillShowMenuNotification);
-  if (bubble_) {
-    bubble_->removeFromSuperview();
+  if (shield_) {
+    shield_->removeFromSuperview();
   }
-  bubble_ = std::make_shared<View>();
+  bubble_ = std::make_shared<MenuBubble>();
   bubble_->setBackgroundColor(Color::colorWithWhite(0.1, 0.9));
   bubble_->layer()->setCornerRadius(6);
   const Font font = Font::systemFontOfSize(14);
@@ -136,7 +190,13 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
     top = target.maxY() + kArrow;  // no room above: below the target
   }
   bubble_->setFrame({left, top, x, kBubbleHeight});
-  window->addSubview(bubble_);
+  auto shield = std::make_shared<MenuShield>(Rect(0, 0, w.width(), w.height()));
+  shield->setBackgroundColor(std::nullopt);
+  shield->bubble = bubble_;
+  shield->generation = ++generation_;
+  shield->addSubview(bubble_);
+  shield_ = shield;
+  window->addSubview(shield_);
   visible_ = true;
 }
 

@@ -25,7 +25,7 @@ inline const QString MenuControllerDidHideMenuNotification = QStringLiteral("UIM
 // The shared edit menu: a row of commands in a dark bubble above (or, with no room, below) a target rectangle
 // of a view, shown for the first responder. The row starts with the standard commands the first responder
 // says it can do now (select, select all, cut, copy, paste), followed by the custom items as they are. A
-// command runs and closes the menu.
+// command tapped runs and closes the menu; a touch anywhere else closes it and reaches what lies below.
 class EditMenu final {
  public:
   [[nodiscard]] static EditMenu& sharedMenuController();
@@ -45,8 +45,12 @@ class EditMenu final {
   [[nodiscard]] Rect menuFrame() const;
   // The commands shown, in order, while visible.
   [[nodiscard]] QStringList visibleTitles() const;
+  // Where a shown command lies, in window coordinates; empty when hidden or out of range.
+  [[nodiscard]] Rect itemFrame(std::size_t index) const;
   // A tap on a shown command.
   void performItemAtIndex(std::size_t index);
+  // Closes the menu unless it was shown again since the showing numbered `generation`.
+  void closeShown(unsigned generation);
   // Test hook.
   void reset();
 
@@ -65,6 +69,9 @@ class EditMenu final {
   Rect targetRect_;
   std::weak_ptr<View> targetView_;
   View::Ptr bubble_;
+  // Over the whole window: the bubble sits in it.
+  View::Ptr shield_;
+  unsigned generation_ = 0;
   bool visible_ = false;
 };
 

@@ -522,6 +522,22 @@ TEST_F(KRChatBubblesShotTest, EveryBubbleFamilyDrawsOnItsSide) {
     SCOPED_TRACE(p.name);
     EXPECT_EQ(colourAt(shot, bubble(p.cell), p.x, p.y), p.colour);
   }
+  // The place's white name stands on the map's darkened lower edge, at a contrast that reads (3:1 at least),
+  // over the map's ground and over its roads.
+  const auto luminance = [](unsigned rgb) {
+    const auto channel = [](unsigned c) {
+      const double s = c / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+  };
+  const auto& preview = static_cast<KRChatLocationBubbleView&>(*bubble(6)).locationImageView();
+  const ui::Rect name = static_cast<KRChatLocationBubbleView&>(*bubble(6)).addressLabel()->frame();
+  for (const double x : {preview->bounds().width() - 4, preview->bounds().width() / 2}) {
+    SCOPED_TRACE(x);
+    const unsigned under = colourAt(shot, preview, x, name.maxY() + 2);
+    EXPECT_GE(1.05 / (luminance(under) + 0.05), 3.0) << std::hex << under;
+  }
 }
 
 // Bubbles keep what they drew from their pictures; a reused cell must show its new message, not the last one.

@@ -98,14 +98,23 @@ class KRChatListTest : public ChatScreenFixture {
       EXPECT_EQ(ids.size(), static_cast<qsizetype>(models().size()));
     }
   }
+  // A finger on the menu's command, as a person taps it.
   void menuAction(const QString& title) {
     auto& menu = ui::EditMenu::sharedMenuController();
     ASSERT_TRUE(menu.isMenuVisible());
     const auto titles = menu.visibleTitles();
     const auto at = titles.indexOf(title);
     ASSERT_GE(at, 0) << titles.join(",").toStdString();
-    menu.performItemAtIndex(static_cast<std::size_t>(at));
+    driver().tapAt(menu.itemFrame(static_cast<std::size_t>(at)).center());
+    EXPECT_FALSE(menu.isMenuVisible());
     settleList();
+  }
+  // What a person sees of the menu: shown, and something of it in the window.
+  static bool menuOnScreen(const std::shared_ptr<ui::Window>& window) {
+    const auto& menu = ui::EditMenu::sharedMenuController();
+    const auto frame = menu.menuFrame();
+    const auto hit = menu.isMenuVisible() ? window->hitTest(frame.center(), nullptr) : nullptr;
+    return menu.isMenuVisible() && hit && hit->window() == window;
   }
 };
 
@@ -224,6 +233,51 @@ TEST_F(KRChatListTest, TheMenuCopiesOnlyTextsAndDeletingTheLastUnderATimeRowTake
   EXPECT_EQ(timeRows(), timesBefore - 1);
   EXPECT_EQ(texts(), (QStringList{QStringLiteral("first"), QStringLiteral("after"), QStringLiteral("last")}));
   EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(sticker->messageId()), nullptr);
+}
+
+TEST_F(KRChatListTest, TheMenuLeavesAtATouchElsewhereAScrollOrAnotherScreenAndTheTouchGoesOn) {
+  const qint64 t = nowMs() - 3'600'000;
+  for (int i = 0; i < 30; ++i) stored(QStringLiteral("r%1").arg(i), t + i * 1000, i % 2 == 0);
+  ASSERT_NE(openChat(), nullptr);
+  auto& menu = ui::EditMenu::sharedMenuController();
+  const auto shown = [&] {
+    longPressRow(idOf(QStringLiteral("r28")));
+    return menuOnScreen(window());
+  };
+  const auto gone = [&] { return runUntil([&] { return !menu.isMenuVisible(); }, 5) && menu.menuFrame().isEmpty(); };
+
+  // A tap on the writing bar closes the menu and still starts writing.
+  ASSERT_TRUE(shown());
+  const auto& text = chat_->inputToolbar()->textView();
+  driver().tap(text);
+  EXPECT_TRUE(gone());
+  EXPECT_TRUE(text->isFirstResponder());
+  chat_->inputToolbar()->resignFirstResponder();
+  advance(0.5);
+
+  // A drag scrolls the list and closes the menu.
+  ASSERT_TRUE(shown());
+  const auto& table = chat_->tableView();
+  const double before = table->contentOffset().y;
+  const ui::Point middle = table->convertPointToView(table->bounds().center(), nullptr);
+  driver().pan(middle, {middle.x, middle.y + 200}, 0.3);
+  advance(1);
+  EXPECT_TRUE(gone());
+  EXPECT_NE(table->contentOffset().y, before);
+
+  // A new hold moves it; its commands still act.
+  ASSERT_TRUE(shown());
+  ASSERT_TRUE(shown());
+  ASSERT_NO_FATAL_FAILURE(menuAction(QStringLiteral("删除")));
+  EXPECT_FALSE(texts().contains(QStringLiteral("r28")));
+
+  // Leaving the chat takes it away; nothing of it stays over the next screen.
+  longPressRow(idOf(QStringLiteral("r27")));
+  ASSERT_TRUE(menuOnScreen(window()));
+  KRChatManager::shareInstance()->dismissChatVC();
+  advance(1);
+  EXPECT_TRUE(gone());
+  EXPECT_FALSE(menuOnScreen(window()));
 }
 
 TEST_F(KRChatListTest, EditModeTicksUpToFiftyMessagesAndPostsThemAsAChatRecordNote) {

@@ -463,12 +463,14 @@ TEST_F(KRChatManagerTest, ThePauseBeforeAskingTheServiceAgainStopsAtTenMinutesAn
   // Refusals ask the service after 10 s, then after pauses of 20, 40 ... s that stop growing at 640 s.
   signIn(QStringLiteral("not-what-the-service-issued"));
   QList<int> at;
+  // Told by the tick that asked (the call itself may reach the service a little later on a loaded machine).
   for (int tick = 1; tick <= 200; ++tick) {
-    const int before = retryCalls();
+    const double before = manager_->nextRegisterTime();
     ticks(1);
-    if (runUntil([&] { return retryCalls() > before; }, 0.05)) at.append(tick * 10);
+    if (manager_->nextRegisterTime() != before) at.append(tick * 10);
   }
   EXPECT_EQ(at, (QList<int>{10, 30, 70, 150, 310, 630, 1270, 1910}));
+  EXPECT_TRUE(runUntil([&] { return retryCalls() == static_cast<int>(at.size()); }, 30));
   EXPECT_TRUE(runUntil([&] { return retriesEnded_ >= retryCalls(); }, 30));
 
   // A login puts the pause back at its start: after the account is lost the first refusal asks at once, not

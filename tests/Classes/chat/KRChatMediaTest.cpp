@@ -5,6 +5,7 @@
 #include "tests/Platform/Media/VideoFixtures.h"
 
 #include "Classes/chat/rows/KRChatImageBubbleView.h"
+#include "Classes/chat/rows/KRChatVideoBubbleView.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/shell/services/Tools.h"
@@ -189,6 +190,37 @@ TEST_F(KRChatMediaTest, AVideoFromAnotherAddressIsNotFetchedAndSaysSo) {
   ASSERT_TRUE(runUntil([&] { return toasted(QStringLiteral("加载失败")); }));
   advance(0.5);
   EXPECT_EQ(KRAppDelegate::topVC(), chat_);
+}
+
+// A clip whose file is on this phone already (made here, or fetched before), with no address of the file
+// service: a tap on its play mark plays it, nothing fetched.
+TEST_F(KRChatMediaTest, AVideoWhoseFileIsHerePlaysWithoutAFetch) {
+  const QString clip = fnd::Sandbox::temporaryPath() + QStringLiteral("/here.mp4");
+  korrintest::video::writeClip(clip, {{160, 160}, 1.0, 12, 0, false});
+  auto video = std::make_shared<clients::IMVideoMessageBody>();
+  video->setLocalPath(clip);
+  video->setSize({480, 480});
+  video->setDuration(1);
+  video->setAttachmentDownloadStatus(clients::IMAttachmentDownloadStatus::Succeed);
+  auto m = std::make_shared<IMMessage>(me_, IMMessage::Bodies{video});
+  m->setMessageId(QStringLiteral("1700000000000_78"));
+  m->setFrom(partnerId_);
+  m->setTo(me_);
+  m->setConversationChatter(partnerId_);
+  m->setTimestamp(static_cast<qint64>(fnd::Clock::now() * 1000) - 60'000);
+  m->setIsRead(true);
+  ASSERT_TRUE(IMClient::sharedClient()->messageStore()->insert(*m));
+  ASSERT_NE(openChat(), nullptr);
+  const auto bubble = std::dynamic_pointer_cast<KRChatVideoBubbleView>(bubbleOfRow(m->messageId()));
+  ASSERT_NE(bubble, nullptr);
+  driver().tap(bubble->videoPlayButton());
+  std::shared_ptr<KRMoviePlayerViewController> player;
+  ASSERT_TRUE(runUntil([&] {
+    player = std::dynamic_pointer_cast<KRMoviePlayerViewController>(KRAppDelegate::topVC());
+    return player != nullptr;
+  }, 10));
+  EXPECT_EQ(player->playingPath(), clip);
+  EXPECT_FALSE(toasted(QStringLiteral("加载失败")));
 }
 
 TEST_F(KRChatMediaTest, HoldToTalkRecordsOnlyWithTheMicrophoneAllowed) {

@@ -3,6 +3,7 @@
 // of a message a cut connection failed, and the date invitations' answers from both sides.
 
 #include "tests/Classes/chat/ChatScreenFixture.h"
+#include "tests/support/KeyboardDriver.h"
 
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/dates/KRChatDatingViewController.h"
@@ -218,6 +219,82 @@ TEST_F(KRChatTwoPhoneTest, UnreadUntilOpenedDeliveredAfterBeingAwayAndPushedOnly
   ASSERT_TRUE(waitForRows([&] { return models().back()->status() == 2; }, 10));
   ASSERT_TRUE(runUntil([&] { return postsTo(QStringLiteral("/device/notify/")) == 2; }, 10));
   ASSERT_TRUE(runUntil([&] { return textOf(partner->received.back()) == QStringLiteral("断线时"); }, 10));
+}
+
+// Typed and sent with the keyboard's return: white space alone is no message, and stays in the bar.
+TEST_F(KRChatTwoPhoneTest, TextOfWhiteSpaceAloneIsNotSent) {
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto& bar = chat_->inputToolbar();
+  driver().tap(bar->textView());
+  ASSERT_TRUE(bar->isFirstResponder());
+  korrintest::KeyboardDriver keys(window());
+  for (const QString& blank : {QStringLiteral("   "), QStringLiteral("\u3000\u3000"), QStringLiteral(" \t \u00a0")}) {
+    SCOPED_TRACE(blank.toStdString());
+    bar->textView()->clearText();
+    ASSERT_TRUE(keys.type(blank));
+    ASSERT_TRUE(keys.pressReturn());
+    settleList();
+    EXPECT_TRUE(models().empty());
+    EXPECT_EQ(bar->textView()->text(), blank);
+  }
+  bar->textView()->clearText();
+  ASSERT_TRUE(keys.type(QStringLiteral("  在吗 ")));
+  ASSERT_TRUE(keys.pressReturn());
+  ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }, 10));
+  (void)runUntil([] { return false; }, 0.5);
+  ASSERT_EQ(partner->received.size(), 1u);
+  EXPECT_EQ(textOf(partner->received[0]), QStringLiteral("  在吗 "));
+}
+
+// The program ended while two of his messages were on their way: one had reached the server for her, the other
+// never left the phone. After the restart neither spins: both offer their retry; her phone's receipt, once she
+// is back, settles the first, and the retry sends the second.
+TEST_F(KRChatTwoPhoneTest, MessagesLeftSendingWhenTheProgramEndedOfferTheirRetryAndADeliverySettlesThem) {
+  auto reached = std::make_shared<IMMessage>(partnerId_, IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>(QStringLiteral("到家了"))});
+  bool sent = false;
+  IMClient::sharedClient()->asyncSendMessage(reached, [&](const auto&, const auto& e) { sent = !e; });
+  ASSERT_TRUE(runUntil([&] { return sent; }, 10));
+  const auto never = stored(QStringLiteral("晚安"), static_cast<qint64>(fnd::Clock::now() * 1000), true);
+  const auto store = IMClient::sharedClient()->messageStore();
+  // What the ended run left behind: both still marked sending.
+  for (const auto& m : {reached, never}) ASSERT_TRUE(store->setDeliveryState(m->messageId(), clients::IMDeliveryState::Sending));
+
+  bool off = false;
+  IMClient::sharedClient()->logoff(false, [&](const auto&) { off = true; });
+  ASSERT_TRUE(runUntil([&] { return off; }));
+  ASSERT_TRUE(login(IMClient::sharedClient(), me_, standin::CoupleService::chatLoginPassword(imPwd(couple_.maleId))));
+  for (const auto& m : {reached, never}) {
+    EXPECT_EQ(store->message(m->messageId())->deliveryState(), clients::IMDeliveryState::Failed);
+  }
+  ASSERT_NE(openChat(), nullptr);
+  const auto statusOf = [&](const MessagePtr& m) {
+    for (const auto& row : models()) {
+      if (row->messageId() == m->messageId()) return row->status();
+    }
+    return 0;
+  };
+  EXPECT_EQ(statusOf(reached), 3);
+  EXPECT_EQ(statusOf(never), 3);
+
+  // She comes back: the server hands her the first, and her receipt settles it here.
+  const auto partner = partnerPhone();
+  ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }, 10));
+  ASSERT_TRUE(waitForRows([&] { return statusOf(reached) == 2; }, 10));
+  EXPECT_EQ(store->message(reached->messageId())->deliveryState(), clients::IMDeliveryState::Delivered);
+
+  // The other one goes with a tap on its retry, once.
+  const auto bubble = bubbleOfRow(never->messageId());
+  ASSERT_NE(bubble, nullptr);
+  std::shared_ptr<KRChatViewCell> cell;
+  for (auto v = bubble->superview(); v && !cell; v = v->superview()) cell = std::dynamic_pointer_cast<KRChatViewCell>(v);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_FALSE(cell->retryButton()->isHidden());
+  driver().tap(cell->retryButton());
+  ASSERT_TRUE(waitForRows([&] { return statusOf(never) == 2; }, 10));
+  ASSERT_TRUE(runUntil([&] { return partner->received.size() == 2; }, 10));
+  EXPECT_EQ(textOf(partner->received[0]), QStringLiteral("到家了"));
+  EXPECT_EQ(textOf(partner->received[1]), QStringLiteral("晚安"));
 }
 
 // Her phone's clock runs ahead of his, so what she sends is stamped after his "now". It shows all the same:

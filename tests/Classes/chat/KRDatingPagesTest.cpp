@@ -8,7 +8,9 @@
 
 #include "Classes/DB/KRCacheManager.h"
 #include "Classes/Http/KRApiError.h"
+#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -365,6 +367,58 @@ TEST_F(KRDatingPagesTest, TheDetailOpensFromARowAndItsEditAndDeleteTellTheFeedAn
   ASSERT_TRUE(waitFor([&] { return list->datings().empty(); }));
 }
 
+// A date with its memory's pictures, opened from the feed's card: the detail shows them, as it does from the list.
+TEST_F(KRDatingPagesTest, TheDetailOpenedFromTheFeedShowsTheDatesPictures) {
+  const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("看海"), 2);
+  std::shared_ptr<KRRestDating> fromFeed;
+  KRHttpApi::apiFeedCollectionWithData({{"page", "1"}, {"limit", "10"}, {"order_by", "-last_update_timestamp"}})
+      ->requestWithSuccess(
+          [&](const QJsonValue& data) {
+            for (const auto& activity : data.toObject().value("activities").toArray()) {
+              const KRRestFeed feed(activity);
+              if (feed.content_id().toInteger() == id) fromFeed = std::dynamic_pointer_cast<KRRestDating>(feed.content());
+            }
+          },
+          {});
+  ASSERT_TRUE(waitFor([&] { return fromFeed != nullptr; }));
+  auto detail = std::make_shared<KRDatingDetailViewController>();
+  detail->setModel(fromFeed->copy());
+  open(detail);
+  const auto card = cardAt(detail->tableView(), 0);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->detailContentView()->imageViewArray().size(), 2u);
+}
+
+// The chat's stack is presented over the tabs and the list is pushed onto it (the first date's "去看看"): a date
+// deleted from its detail goes back to that list, and the chat's stack stays.
+TEST_F(KRDatingPagesTest, ADateDeletedInThePresentedChatStackGoesBackToTheListThere) {
+  const qint64 id = plan(2023, 11, 2);
+  open(std::make_shared<ui::ViewController>());
+  const auto chatStack = KRNavManager::shareInstance()->createNavControllerWithRootController(std::make_shared<ui::ViewController>());
+  nav_->presentViewController(chatStack, false);
+  settle();
+  auto list = std::make_shared<KRDatingViewController>();
+  chatStack->pushViewController(list, true);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
+  settle();
+  const auto card = cardAt(list->tableView(), 0);
+  ASSERT_TRUE(card);
+  driver().tapAt(card->convertPointToView({card->bounds().width() / 2, 60}, nullptr));
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingDetailViewController>(chatStack->topViewController()) != nullptr; }));
+  settle();
+  const auto detail = std::static_pointer_cast<KRDatingDetailViewController>(chatStack->topViewController());
+  const auto area = deleteArea(cardAt(detail->tableView(), 0));
+  ASSERT_TRUE(area);
+  driver().tapAt(area->convertPointToView({area->bounds().width() / 2, area->bounds().height() - 3}, nullptr));
+  settle(0.3);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  ASSERT_TRUE(waitFor([&] { return storedPlan(id)["deleted"].toInt() == 1 && chatStack->topViewController() == list; }));
+  settle();
+  EXPECT_EQ(nav_->presentedViewController(), chatStack);
+  EXPECT_EQ(chatStack->viewControllers().size(), 2u);
+  ASSERT_TRUE(waitFor([&] { return list->datings().empty(); }));
+}
+
 TEST_F(KRDatingPagesTest, AnUploadFailureKeepsTextAndPicksAndTheRetrySendsEachPictureOnce) {
   CloudStoreScope cloud;
   standin::CloudStore* store = &cloud.store();
@@ -482,6 +536,58 @@ TEST_F(KRDatingPagesTest, ScreenshotsOfTheListTheEmptyMonthAndTheDetail) {
   EXPECT_DOUBLE_EQ(head->frame().width(), 40);
   const ui::Point headCentre = head->convertPointToView({20, 20}, nullptr);
   EXPECT_NE(pixel(headCentre.x, headCentre.y), QColor(Qt::white));
+}
+
+// Ten characters however they arrive (keys, an input method's compositions, one ended by return or by leaving
+// the text): the counter reads 140 after each.
+TEST_F(KRDatingPagesTest, TheMemoryCounterFollowsComposedInput) {
+  const qint64 id = plan(2023, 11, 2);
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
+  list->editWithModelId(QJsonValue(id));
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()) != nullptr; }));
+  settle();
+  const auto editor = std::static_pointer_cast<KRDatingEditingViewController>(nav_->topViewController());
+  const auto& text = editor->contentTextView();
+  korrintest::KeyboardDriver keys(window());
+  struct Way {
+    const char* name;
+    std::function<void()> type;
+  };
+  const Way ways[] = {
+      {"keys", [&] { keys.type(QStringLiteral("我们去海边看日落吧")); keys.type(QStringLiteral("!")); }},
+      {"compositions", [&] {
+         keys.typeWithInputMethod(QStringLiteral("women"), QStringLiteral("我们"));
+         keys.typeWithInputMethod(QStringLiteral("quhaibian"), QStringLiteral("去海边"));
+         keys.typeWithInputMethod(QStringLiteral("kanriluo"), QStringLiteral("看日落"));
+         keys.typeWithInputMethod(QStringLiteral("ba"), QStringLiteral("吧"));
+         keys.typeWithInputMethod(QStringLiteral("!"), QStringLiteral("！"));
+       }},
+      {"a composition ended by return", [&] {
+         keys.typeWithInputMethod(QStringLiteral("women"), QStringLiteral("我们去海边看日落"));
+         for (const QString& spelling : {QStringLiteral("b"), QStringLiteral("ba")}) text->setMarkedText(spelling);
+         keys.pressReturn();
+       }},
+      {"a composition left by a tap elsewhere", [&] {
+         keys.typeWithInputMethod(QStringLiteral("women"), QStringLiteral("我们去海边看日落"));
+         for (const QString& spelling : {QStringLiteral("b"), QStringLiteral("ba")}) text->setMarkedText(spelling);
+         driver().tap(editor->leftCount());
+         settle(0.3);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    text->setText(QString());
+    editor->textViewDidChange(*text);
+    driver().tap(text);
+    settle(0.3);
+    ASSERT_TRUE(text->isFirstResponder());
+    way.type();
+    settle(0.3);
+    EXPECT_EQ(text->text().size(), 10);
+    EXPECT_EQ(editor->leftCount()->text(), QStringLiteral("140"));
+  }
 }
 
 TEST_F(KRDatingPagesTest, ScreenshotOfTheMemoryEditorWithoutPictures) {

@@ -48,12 +48,12 @@ class MessageComposeViewControllerTest : public korrintest::UITestCase {
   std::shared_ptr<Listener> listener = std::make_shared<Listener>();
 };
 
-TEST_F(MessageComposeViewControllerTest, CanSendIsScriptedAndOffByDefault) {
-  EXPECT_FALSE(MessageComposeViewController::canSendText());
-  MessageComposeViewController::setCanSendText(true);
+TEST_F(MessageComposeViewControllerTest, CanSendIsScriptedAndOnByDefault) {
   EXPECT_TRUE(MessageComposeViewController::canSendText());
-  MessageComposeViewController::resetForTests();
+  MessageComposeViewController::setCanSendText(false);
   EXPECT_FALSE(MessageComposeViewController::canSendText());
+  MessageComposeViewController::resetForTests();
+  EXPECT_TRUE(MessageComposeViewController::canSendText());
 }
 
 TEST_F(MessageComposeViewControllerTest, TapsGiveEachResultOnceAndRecordTheMessage) {
@@ -72,6 +72,8 @@ TEST_F(MessageComposeViewControllerTest, TapsGiveEachResultOnceAndRecordTheMessa
     auto composer = present(QStringLiteral("亲爱的 %1").arg(n));
     ASSERT_EQ(root->presentedViewController(), composer);
     EXPECT_EQ(composer->bodyLabel()->text(), QStringLiteral("亲爱的 %1").arg(n));
+    EXPECT_EQ(composer->cancelButton()->titleForState(ControlStateNormal), QStringLiteral("取消"));
+    EXPECT_EQ(composer->sendButton()->titleForState(ControlStateNormal), QStringLiteral("发送"));
     driver().tap(row.tapSend ? composer->sendButton() : composer->cancelButton());
     // A second tap while it leaves changes nothing.
     composer->finishWithResult(MessageComposeResult::Sent);
