@@ -1,6 +1,7 @@
 #include "Classes/media/KRImagePickerViewController.h"
 
 #include "Classes/shell/helpers/UIView+Extension.h"
+#include "Classes/shell/services/Tools.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Media/MediaSupport.h"
@@ -21,7 +22,6 @@
 namespace {
 
 bool gCameraAvailable = true;
-KRCameraAuthorizationStatus gCameraStatus = KRCameraAuthorizationStatus::Authorized;
 
 constexpr double kBarHeight = 44;
 
@@ -61,17 +61,6 @@ bool KRImagePickerViewController::isSourceTypeAvailable(KRImagePickerSourceType 
 }
 
 void KRImagePickerViewController::setCameraAvailable(bool available) { gCameraAvailable = available; }
-
-KRCameraAuthorizationStatus KRImagePickerViewController::cameraAuthorizationStatus() { return gCameraStatus; }
-
-void KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus status) {
-  gCameraStatus = status;
-}
-
-bool KRImagePickerViewController::cameraAccessDenied() {
-  return gCameraStatus == KRCameraAuthorizationStatus::Denied ||
-         gCameraStatus == KRCameraAuthorizationStatus::Restricted;
-}
 
 bool KRImagePickerViewController::ALAuthorizationStatusNotDetermined() {
   return ui::AssetsLibrary::authorizationStatus() == ui::PhotoAuthorizationStatus::NotDetermined;
@@ -261,7 +250,7 @@ void KRImagePickerViewController::buildCamera() {
     if (auto d = self->delegate()) d->imagePickerControllerDidFinishPickingMediaWithInfo(*self, {kKRMediaTypeImage, {}, photo});
   }, ui::ControlEventTouchUpInside);
   view()->addSubview(shutterButton_);
-  if (cameraAccessDenied() || !gCameraAvailable) return;
+  if (Tools::AVCaptureDeviceAuthorizationStatusDenied() || !gCameraAvailable) return;
   camera_ = makeCaptureDevice();
   if (!camera_) return;
   const std::weak_ptr<ui::ImageView> preview = cameraPreview_;
@@ -273,7 +262,7 @@ void KRImagePickerViewController::buildCamera() {
 
 void KRImagePickerViewController::viewDidAppear(bool animated) {
   KRBaseViewController::viewDidAppear(animated);
-  if (!cameraAccessDenied()) return;
+  if (!Tools::AVCaptureDeviceAuthorizationStatusDenied()) return;
   auto alert = std::make_shared<ui::AlertView>(QStringLiteral("阿笺没有权限访问您的相机T_T"),
                                                QStringLiteral("您可以在系统的[设置]-[隐私]-[相机]中开放权限"),
                                                QStringLiteral("确定"));

@@ -20,7 +20,6 @@ class KRImagePickerViewController;
 
 enum class KRImagePickerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 enum class KRImagePickerQualityType { High = 0, Medium = 1, Low = 2 };
-enum class KRCameraAuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
 
 inline const QString kKRMediaTypeImage = QStringLiteral("public.image");
 inline const QString kKRMediaTypeMovie = QStringLiteral("public.movie");
@@ -81,10 +80,6 @@ class KRImagePickerViewController : public KRBaseViewController {
 
   [[nodiscard]] static bool isSourceTypeAvailable(KRImagePickerSourceType type);
   static void setCameraAvailable(bool available);
-  [[nodiscard]] static KRCameraAuthorizationStatus cameraAuthorizationStatus();
-  // The user's answer for the camera; authorised unless a test or the run says otherwise.
-  static void setCameraAuthorizationStatus(KRCameraAuthorizationStatus status);
-  [[nodiscard]] static bool cameraAccessDenied();
   [[nodiscard]] static bool ALAuthorizationStatusNotDetermined();
   // Where camera frames come from: the platform's camera (a moving test pattern).
   [[nodiscard]] static std::shared_ptr<media::CaptureDevice> makeCaptureDevice();

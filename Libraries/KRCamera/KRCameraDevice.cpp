@@ -3,6 +3,8 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Media/CaptureDevice.h"
 
+#include <QTransform>
+
 
 namespace {
 
@@ -116,8 +118,11 @@ QImage KRCameraDevice::currentFrame() const {
 }
 
 QImage KRCameraDevice::stillPicture() const {
+  // The scene is what a phone held upright sees; its sensor lies a quarter turn counter-clockwise to that, so
+  // the photo's orientation tag (a quarter clockwise for portrait) is what stands it upright again.
+  const QSize upright = caps_.photoSize.transposed();
   const QImage& picture = script().picture;
-  if (!picture.isNull()) return filled(picture, caps_.photoSize).convertToFormat(QImage::Format_RGB32);
-  return media::CaptureDevice::testPattern(caps_.photoSize, fnd::Clock::now())
-      .convertToFormat(QImage::Format_RGB32);
+  const QImage scene = picture.isNull() ? media::CaptureDevice::testPattern(upright, fnd::Clock::now())
+                                        : filled(picture, upright);
+  return scene.transformed(QTransform().rotate(-90)).convertToFormat(QImage::Format_RGB32);
 }

@@ -54,7 +54,8 @@ class KRCameraDevice final : public std::enable_shared_from_this<KRCameraDevice>
   static void setAuthorizationStatus(int status);
   // Puts the two standard cameras, an authorised permission and the test pattern back.
   static void resetForTests();
-  // What every camera shows from now on; a null picture brings the moving test pattern back.
+  // The scene every camera faces from now on, as seen with the phone held upright; a null picture brings the
+  // moving test pattern back.
   static void setPicture(const QImage& picture);
 
   [[nodiscard]] int position() const { return position_; }
@@ -98,7 +99,8 @@ class KRCameraDevice final : public std::enable_shared_from_this<KRCameraDevice>
   void stopRunning();
   [[nodiscard]] bool isRunning() const;
   [[nodiscard]] QImage currentFrame() const;
-  // One still at the photo size, as the sensor sees it (landscape, not turned).
+  // One still at the photo size, as the sensor lies (landscape: the upright scene a quarter turn
+  // counter-clockwise).
   [[nodiscard]] QImage stillPicture() const;
 
  private:

@@ -257,14 +257,19 @@ struct VideoFrameReader::State {
     }
     scaler = sws_getCachedContext(scaler, width, height, static_cast<AVPixelFormat>(frame->format), width,
                                   height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    QImage image(width, height, QImage::Format_RGB32);
-    if (!scaler || image.isNull()) {
+    // The converter's vector code writes whole blocks of pixels, past the end of a line whose width is not a
+    // multiple of the block (360 pixels: 32 bytes past the last line); it gets room for that, then the picture
+    // is cut out.
+    constexpr int kBlockPixels = 32;
+    QImage padded((width + kBlockPixels - 1) / kBlockPixels * kBlockPixels, height + 1, QImage::Format_RGB32);
+    if (!scaler || padded.isNull()) {
       setError(error, VideoErrorCode::Damaged, QStringLiteral("a frame's pixel format cannot be converted"));
       return std::nullopt;
     }
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    uint8_t* planes[4] = {padded.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(padded.bytesPerLine()), 0, 0, 0};
     sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides);
+    QImage image = padded.copy(0, 0, width, height);
     if (info.rotation != 0) {
       image = image.transformed(QTransform().rotate(info.rotation));
     }

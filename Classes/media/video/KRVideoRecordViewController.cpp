@@ -368,9 +368,9 @@ void KRVideoRecordViewController::videoFinished(const QString& path, const std::
 }
 
 void KRVideoRecordViewController::saveToPhotoLibrary(const QString& path) {
-  fnd::Error probeError;
   const auto info = AVAsset_VideoInfo::probe(path);
-  const double duration = info ? info->duration : 0;
+  // What cannot be read back is no video for the library.
+  if (!info) return;
   ui::AssetsLibrary().writeVideoAtPathToSavedPhotosAlbum(
       path,
       [](const std::optional<fnd::URL>& assetURL, const std::optional<fnd::Error>& error) {
@@ -389,7 +389,7 @@ void KRVideoRecordViewController::saveToPhotoLibrary(const QString& path) {
             },
             [](const fnd::Error&) {});
       },
-      duration);
+      info->duration, info->displaySize());
 }
 
 void KRVideoRecordViewController::videoPlayerDismiss(KRVideoPlayerController&, const QString& videoPath) {

@@ -159,7 +159,7 @@ void AssetsLibrary::writeImageToSavedPhotosAlbum(const QImage& bitmap, ImageOrie
 }
 
 void AssetsLibrary::writeVideoAtPathToSavedPhotosAlbum(const QString& path, WriteCompletion completion,
-                                                       double durationSeconds) const {
+                                                       double durationSeconds, QSize pixelSize) const {
   if (auto refused = accessRefusal()) {
     answer(completion, std::nullopt, std::move(refused));
     return;
@@ -175,6 +175,8 @@ void AssetsLibrary::writeVideoAtPathToSavedPhotosAlbum(const QString& path, Writ
   AssetRecord record;
   record.type = AssetType::Video;
   record.duration = durationSeconds;
+  record.width = pixelSize.width();
+  record.height = pixelSize.height();
   write(*bytes, extension, std::move(record), completion);
 }
 

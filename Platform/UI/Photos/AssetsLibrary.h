@@ -76,10 +76,10 @@ class AssetsLibrary final {
   // Writes the bitmap as stored, tagged with the orientation that stands it upright, into the saved photos.
   void writeImageToSavedPhotosAlbum(const QImage& bitmap, ImageOrientation orientation,
                                     WriteCompletion completion) const;
-  // Copies a video file into the saved photos. Its length is not read here (the media layer decodes video);
-  // the caller may give it.
+  // Copies a video file into the saved photos. Its length and upright picture size are not read here (the
+  // media layer decodes video); the caller gives them.
   void writeVideoAtPathToSavedPhotosAlbum(const QString& path, WriteCompletion completion,
-                                          double durationSeconds = 0) const;
+                                          double durationSeconds = 0, QSize pixelSize = {}) const;
 
   // For tests: a group of a kind the program cannot make (library, event, faces, photo stream), holding
   // the given assets.

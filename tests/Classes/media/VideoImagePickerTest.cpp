@@ -5,6 +5,9 @@
 
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
+#include "Platform/UI/Photos/PhotoLibraryStore.h"
+
+#include <QFile>
 
 #include <string>
 #include <vector>
@@ -28,7 +31,7 @@ class Picked : public KRImagePickerViewControllerDelegate {
 class VideoImagePickerTest : public VideoScreenTestCase {
  protected:
   void TearDown() override {
-    KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus::Authorized);
+    media::CaptureDevice::setAuthorizationStatus(media::CaptureDevice::Authorized);
     VideoScreenTestCase::TearDown();
   }
   KRImagePickerViewController::Ptr libraryPicker(bool editing, double maximum) {
@@ -87,7 +90,7 @@ TEST_F(VideoImagePickerTest, ModeSwitchesEditingOffOnlyForTheCamera) {
 }
 
 TEST_F(VideoImagePickerTest, DeniedCameraAlertsEvenOverTheLibrary) {
-  KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus::Denied);
+  media::CaptureDevice::setAuthorizationStatus(media::CaptureDevice::Denied);
   auto picker = libraryPicker(true, 15);
   const auto alerts = ui::AlertView::visibleAlerts();
   ASSERT_EQ(alerts.size(), 1u);
@@ -97,12 +100,33 @@ TEST_F(VideoImagePickerTest, DeniedCameraAlertsEvenOverTheLibrary) {
   EXPECT_EQ(alerts.front()->buttonTitleAtIndex(0), QStringLiteral("确定"));
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
   EXPECT_EQ(host->presentedViewController(), picker);
-
-  KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus::Authorized);
   picker->dismissViewControllerAnimated(false);
   advance(0.3);
-  (void)libraryPicker(true, 15);
-  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+  // Only the platform's "denied" is a refusal; the other answers open the picker quietly.
+  for (const int status : {media::CaptureDevice::Authorized, media::CaptureDevice::Restricted,
+                           media::CaptureDevice::NotDetermined}) {
+    SCOPED_TRACE(status);
+    media::CaptureDevice::setAuthorizationStatus(status);
+    auto quiet = libraryPicker(true, 15);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    quiet->dismissViewControllerAnimated(false);
+    advance(0.3);
+  }
+}
+
+TEST_F(VideoImagePickerTest, DeniedCameraSourceShowsNoPicture) {
+  media::CaptureDevice::setAuthorizationStatus(media::CaptureDevice::Denied);
+  auto picker = KRImagePickerViewController::create();
+  picker->setSourceType(KRImagePickerSourceType::Camera);
+  picker->setDelegate(delegate);
+  host->presentViewController(picker, false);
+  advance(0.5);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  const QImage shot = driver().screenshot(tempPath(QStringLiteral("picker_camera_denied.png")));
+  EXPECT_EQ(colourName(at(shot, picker->view(), 40, 80)), "black");
+  driver().tap(picker->shutterButton());
+  EXPECT_TRUE(delegate->picked.empty());
 }
 
 TEST_F(VideoImagePickerTest, LongMoviesAreTrimmedOnlyWhenEditingIsAllowed) {
@@ -128,6 +152,40 @@ TEST_F(VideoImagePickerTest, LongMoviesAreTrimmedOnlyWhenEditingIsAllowed) {
     picker->dismissViewControllerAnimated(false);
     advance(0.3);
   }
+}
+
+TEST_F(VideoImagePickerTest, RecordedDamagedAndEmptyClipsLieSafelyInTheLibrary) {
+  // The recorder's own square clip, one cut short and one with no bytes at all.
+  const QString recorded = clip(QStringLiteral("recorded.mp4"), {{360, 360}, 2.0, 12, 0, true});
+  QFile source(recorded);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray bytes = source.readAll();
+  const QString damaged = tempPath(QStringLiteral("damaged.mp4"));
+  QFile cut(damaged);
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(bytes.size() / 3));
+  cut.close();
+  addToLibrary(recorded, 2.0);
+  addToLibrary(damaged, 2.0);
+  ui::AssetRecord empty;
+  empty.type = ui::AssetType::Video;
+  ASSERT_TRUE(ui::PhotoLibraryStore::shared()->addAsset({}, QStringLiteral("MP4"), empty, nullptr));
+
+  auto picker = libraryPicker(false, 15);
+  ASSERT_TRUE(waitUntil([&] { return picker->itemButtons().size() == 3; }));
+  const auto& items = picker->itemButtons();
+  EXPECT_NE(items[0]->backgroundImageForState(ui::ControlStateNormal), nullptr);
+  EXPECT_EQ(items[2]->backgroundImageForState(ui::ControlStateNormal), nullptr);
+  // Nothing to hand on: nothing is picked and the picker takes the next touch.
+  driver().tap(items[2]);
+  advance(0.5);
+  EXPECT_TRUE(delegate->picked.empty());
+  EXPECT_FALSE(picker->isBusy());
+  driver().tap(items[0]);
+  ASSERT_TRUE(waitUntil([&] { return !delegate->picked.empty(); }, 10));
+  const auto probed = AVAsset_VideoInfo::probe(delegate->picked.front().mediaURL.toLocalFile());
+  ASSERT_TRUE(probed.has_value());
+  EXPECT_EQ(probed->naturalSize, QSize(360, 360));
 }
 
 TEST_F(VideoImagePickerTest, CameraTakesAPhotoAndCancelIsReported) {

@@ -10,6 +10,7 @@
 #include "Platform/Media/CaptureDevice.h"
 #include "Platform/Media/VideoFrameReader.h"
 #include "Platform/UI/Controllers/AlertView.h"
+#include "Platform/UI/Photos/Asset.h"
 #include "Platform/UI/Photos/AssetsGroup.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
 #include "Platform/UI/Views/StatusBar.h"
@@ -76,13 +77,13 @@ class VideoRecorderTest : public VideoScreenTestCase {
   void SetUp() override {
     VideoScreenTestCase::SetUp();
     caller->host = host;
-    KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus::Authorized);
+    media::CaptureDevice::setAuthorizationStatus(media::CaptureDevice::Authorized);
     KRToast::clearHistory();
     // The first-use guide takes the first touch; only its own test sees it.
     fnd::UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("everVedioRecordLoadLocalData"));
   }
   void TearDown() override {
-    KRImagePickerViewController::setCameraAuthorizationStatus(KRCameraAuthorizationStatus::Authorized);
+    media::CaptureDevice::setAuthorizationStatus(media::CaptureDevice::Authorized);
     VideoScreenTestCase::TearDown();
   }
 
@@ -234,13 +235,24 @@ TEST_F(VideoRecorderTest, FifteenSecondsEndTheCaptureAndConfirmReturnsTheFile) {
   // The test pattern, filled into the square.
   EXPECT_EQ(quadrantColours(firstFrame(path)), "red green blue white");
 
-  // A copy went into the photo library's album.
+  // A copy went into the photo library's album, entered with its length and picture size.
   int inAlbum = -1;
+  std::shared_ptr<ui::Asset> saved;
   ui::AssetsLibrary().findOrCreateAlbum(
-      QStringLiteral("云笺集"), [&](const std::shared_ptr<ui::AssetsGroup>& album) { inAlbum = album->numberOfAssets(); },
+      QStringLiteral("云笺集"),
+      [&](const std::shared_ptr<ui::AssetsGroup>& album) {
+        inAlbum = album->numberOfAssets();
+        album->enumerateAssetsUsingBlock([&](const std::shared_ptr<ui::Asset>& asset, int, bool&) {
+          if (asset) saved = asset;
+        });
+      },
       [](const fnd::Error&) {});
   ASSERT_TRUE(waitUntil([&] { return inAlbum >= 0; }));
   EXPECT_EQ(inAlbum, 1);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->record().width, 360);
+  EXPECT_EQ(saved->record().height, 360);
+  EXPECT_NEAR(saved->duration(), 15, 0.1);
 
   advance(0.5);
   driver().tap(player->doneButton());

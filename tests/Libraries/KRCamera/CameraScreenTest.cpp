@@ -32,7 +32,7 @@ class Opener : public KRCameraViewControllerDelegate {
   void dismissCamera(ui::ViewController&) override { ++dismissals; }
 };
 
-// Left half red, right half blue, as the camera sees it (landscape).
+// Left half red, right half blue: the scene in front of the phone held upright.
 QImage scene() {
   QImage picture(400, 300, QImage::Format_RGB32);
   QPainter p(&picture);
@@ -164,6 +164,18 @@ TEST_F(CameraScreenTest, UsingThePhotoHandsItToTheOpener) {
   ASSERT_TRUE(runUntil([&] { return !opener->photos.empty(); }));
   EXPECT_EQ(opener->photos.front()->size(), ui::Size(1224, 1632));
   EXPECT_EQ(opener->metadata.front().value(kKRCameraSourceKey).toString(), "Camera");
+  // Stood upright, the photo shows the scene as the preview did: red on the left, blue on the right.
+  const QImage upright = opener->photos.front()->uprightBitmap();
+  ASSERT_EQ(upright.size(), QSize(1224, 1632));
+  for (const int y : {200, 816, 1400}) {
+    SCOPED_TRACE(y);
+    const QColor left = upright.pixelColor(150, y);
+    const QColor right = upright.pixelColor(1070, y);
+    EXPECT_GT(left.red(), 150);
+    EXPECT_LT(left.blue(), 90);
+    EXPECT_GT(right.blue(), 150);
+    EXPECT_LT(right.red(), 90);
+  }
 }
 
 TEST_F(CameraScreenTest, ACaptureErrorShowsAnAlertAndTheTriggerWorksAgain) {

@@ -1,11 +1,14 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Media/VideoExport.h"
+#include "Platform/Media/VideoFrameReader.h"
 #include "Platform/Media/VideoThumbnail.h"
 #include "tests/Platform/Media/VideoFixtures.h"
 #include "tests/support/TestCase.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <vector>
 
 namespace {
 
@@ -66,6 +69,33 @@ TEST_F(VideoExportTest, ThumbnailsAreUprightAndFollowTheTime) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QImage fromBytes = media::VideoThumbnail::bitmapAtTime(file.readAll(), 0, &error);
   EXPECT_EQ(quadrantColours(fromBytes), quadrantColours(first->cgImage()));
+}
+
+TEST_F(VideoExportTest, EveryFrameOfAnyEvenWidthDecodesWholeWithinItsPicture) {
+  // Widths that are not a multiple of the pixel converter's block (the recorder's 360 among them): writing
+  // past the last line broke the heap of a build without sanitizers, which then aborted in a later
+  // allocation. The small pictures come from the ordinary heap, so such a break shows here.
+  for (const QSize size : {QSize(40, 40), QSize(56, 24), QSize(200, 120), QSize(360, 360)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    const QString clip = path(QStringLiteral("w%1.mp4").arg(size.width()));
+    writeClip(clip, {.size = size, .seconds = 1.0, .frameRate = 12, .audio = false});
+    fnd::Error error;
+    auto reader = media::VideoFrameReader::open(clip, &error);
+    ASSERT_TRUE(reader) << error.localizedDescription().toStdString();
+    int frames = 0;
+    std::vector<QByteArray> neighbours;
+    while (auto frame = reader->nextFrame(&error)) {
+      ASSERT_EQ(frame->image.size(), size);
+      const QString expected = frames < 6 ? "yellow" : "blue";
+      EXPECT_EQ(korrintest::video::colourName(frame->image.pixelColor(size.width() - 2, size.height() - 2)),
+                expected);
+      neighbours.emplace_back(static_cast<qsizetype>(frame->image.sizeInBytes()), 'x');
+      ++frames;
+    }
+    EXPECT_TRUE(error.domain.isEmpty()) << error.localizedDescription().toStdString();
+    EXPECT_EQ(frames, 12);
+    for (const QByteArray& neighbour : neighbours) EXPECT_EQ(neighbour.count('x'), neighbour.size());
+  }
 }
 
 TEST_F(VideoExportTest, ExportAppliesTheTurnAtTheFrameRateWithSound) {
