@@ -88,6 +88,10 @@ void KRUserInfo::encodeWithCoder(fnd::KeyedArchiver& coder) const {
   coder.encodeObject(text(CID_), QStringLiteral("CID"));
   coder.encodeObject(push_user_id_, QStringLiteral("push_user_id"));
   coder.encodeObject(text(im_pwd_), QStringLiteral("im_pwd"));
+  if (!pendingSignOuts_.isEmpty()) {
+    coder.encodeObject(QString::fromUtf8(QJsonDocument(pendingSignOuts_).toJson(QJsonDocument::Compact)),
+                       QStringLiteral("pending_sign_out"));
+  }
 }
 
 void KRUserInfo::initWithCoder(fnd::KeyedUnarchiver& coder) {
@@ -113,6 +117,7 @@ void KRUserInfo::initWithCoder(fnd::KeyedUnarchiver& coder) {
   const QJsonValue pushUser = coder.decodeObjectForKey(QStringLiteral("push_user_id"));
   push_user_id_ = pushUser.isNull() ? QJsonValue(QJsonValue::Undefined) : pushUser;
   im_pwd_ = readText(coder, "im_pwd");
+  pendingSignOuts_ = QJsonDocument::fromJson(readText(coder, "pending_sign_out").toUtf8()).array();
 }
 
 bool KRUserInfo::archiveToDisk() {
@@ -160,6 +165,7 @@ void KRUserInfo::copyArchivedFieldsFrom(const KRUserInfo& o) {
   CID_ = o.CID_;
   push_user_id_ = o.push_user_id_;
   im_pwd_ = o.im_pwd_;
+  pendingSignOuts_ = o.pendingSignOuts_;
 }
 
 bool KRUserInfo::saveUserInfoByNSUserDefaultsWithData(const std::optional<QByteArray>& data) {
@@ -188,7 +194,9 @@ bool KRUserInfo::clear() {
     standardDefaults().removeObjectForKey(QStringLiteral("kPasscodeFailedAttempts.%1").arg(id));
     standardDefaults().synchronize();
   }
+  const QJsonArray pending = pendingSignOuts_;
   copyArchivedFieldsFrom(KRUserInfo());
+  pendingSignOuts_ = pending;
   return archiveToDisk();
 }
 
@@ -214,7 +222,11 @@ QString KRUserInfo::email() const { return me_ ? me_->email().toString() : QStri
 
 int KRUserInfo::loveDay() const {
   const QString since = lover_ ? lover_->fell_in_love_date().toString() : QString();
-  return NSDate_Extension::dateToDateNumber(fnd::Date::now()) - NSDate_Extension::dateNumberFromDateString(since) + 1;
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date::now());
+  // A couple that has not set its day yet (or a date that does not read) counts from today, as the date screen
+  // starts on today: never from 1970.
+  if (!NSDate_Extension::dateFromDateString(since)) return 1;
+  return today - NSDate_Extension::dateNumberFromDateString(since) + 1;
 }
 
 std::optional<QString> KRUserInfo::group_photo_path() const {
@@ -268,6 +280,8 @@ std::optional<QString> KRUserInfo::description() const {
         << QStringLiteral("device_token: ") + shown(device_token_) << QStringLiteral("CID: ") + shown(CID_)
         << QStringLiteral("push_user_id: ") +
                (push_user_id_.isUndefined() ? QStringLiteral("(null)") : push_user_id_.toVariant().toString())
+        << QStringLiteral("pending_sign_out: ") +
+               (pendingSignOuts_.isEmpty() ? QStringLiteral("(null)") : QStringLiteral("***"))
         << QStringLiteral("sessionStatus: ") + QString::number(static_cast<int>(sessionStatus_));
   return QStringLiteral("<KRUserInfo>{") + lines.join(QStringLiteral("; ")) + QLatin1Char('}');
 }

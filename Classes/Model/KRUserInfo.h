@@ -6,6 +6,7 @@
 #include "Classes/Model/KRRestWeather.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -45,7 +46,7 @@ class KRUserInfo final : public KRModel {
   [[nodiscard]] static std::optional<QByteArray> appGroupData();
   [[nodiscard]] static QString appGroupSuitePath();
 
-  // Keyed coding of the 22 archived fields; the decoder never restores a password.
+  // Keyed coding of the 22 archived fields and the pending sign-outs; the decoder never restores a password.
   void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
   void initWithCoder(fnd::KeyedUnarchiver& coder) override;
 
@@ -54,6 +55,7 @@ class KRUserInfo final : public KRModel {
   [[nodiscard]] bool shouldBeLocked() const;
   [[nodiscard]] int gender() const;
   [[nodiscard]] QString email() const;
+  // Days together, the start day being day 1; a couple that has not set its day is on day 1.
   [[nodiscard]] int loveDay() const;
   [[nodiscard]] std::optional<QString> group_photo_path() const;
   [[nodiscard]] QString meNickname() const;
@@ -108,6 +110,10 @@ class KRUserInfo final : public KRModel {
   void setCID(const QString& v) { CID_ = v; }
   [[nodiscard]] const QJsonValue& push_user_id() const { return push_user_id_; }
   void setPush_user_id(const QJsonValue& v) { push_user_id_ = v; }
+  // Sign-outs begun and not yet heard by the service, each with what it needs to finish (KRPendingSignOut).
+  // They belong to the phone, not to the account: clear() keeps them.
+  [[nodiscard]] const QJsonArray& pendingSignOuts() const { return pendingSignOuts_; }
+  void setPendingSignOuts(const QJsonArray& v) { pendingSignOuts_ = v; }
 
   // Not archived.
   [[nodiscard]] bool showForceUpdate() const { return showForceUpdate_; }
@@ -156,6 +162,7 @@ class KRUserInfo final : public KRModel {
   QString device_token_;
   QString CID_;
   QJsonValue push_user_id_{QJsonValue::Undefined};
+  QJsonArray pendingSignOuts_;
 
   bool showForceUpdate_ = false;
   KRSessionStatus sessionStatus_ = KRSessionStatus::Undecided;

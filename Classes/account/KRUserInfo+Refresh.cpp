@@ -3,6 +3,7 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRPendingSignOut.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/KRRefreshOperation.h"
@@ -10,6 +11,7 @@
 #include "Classes/shell/helpers/NSDictionary+JSON.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/helpers/NSString+JSON.h"
+#include "Libraries/KRPasscode/KRPasscodeViewController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -94,10 +96,13 @@ void applyUserSettings(KRUserInfo& info, const QJsonValue& value) {
     return;
   }
   const QJsonValue passcode = settings->value(QStringLiteral("passcode"));
-  if (passcode.isUndefined()) {
-    info.setPasscode(QStringLiteral(""));
-  } else if (passcode.isString()) {
-    info.setPasscode(passcode.toString());
+  const QString served = passcode.isUndefined() ? QStringLiteral("") : passcode.toString();
+  // The lock's sign-out clears the code on the service before it ends the session: a refresh in between (a lock
+  // still up, or a sign-out on its way) must not open the account on this phone.
+  const bool keepLock = served.isEmpty() && !info.passcode().isEmpty() &&
+                        (KRPasscodeViewController::isUnlockScreenShown() || KRPendingSignOut::isPendingFor(info));
+  if (!keepLock && (passcode.isUndefined() || passcode.isString())) {
+    info.setPasscode(served);
   }
   const QJsonValue quote = settings->value(QStringLiteral("show_quote"));
   if (quote.isString()) {
@@ -209,10 +214,6 @@ void sendUserSettings(KRUserInfo& info, const QString& passcode, std::function<v
 
 void updateUserCouldSettings(KRUserInfo& info, std::function<void(bool saved)> done) {
   sendUserSettings(info, info.passcode(), std::move(done));
-}
-
-void clearPasscodeOnService(KRUserInfo& info, std::function<void(bool saved)> done) {
-  sendUserSettings(info, QStringLiteral(""), std::move(done));
 }
 
 void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key) {

@@ -16,8 +16,6 @@ namespace KRUserInfo_Refresh {
 void refreshInfoFromNetWork();
 // `done`, when given, hears whether the service took the settings (also when nothing is sent: false).
 void updateUserCouldSettings(KRUserInfo& info, std::function<void(bool saved)> done = {});
-// The same settings with the lock off, for a sign-out: the passcode in the account state is left as it is.
-void clearPasscodeOnService(KRUserInfo& info, std::function<void(bool saved)> done);
 // key: "group_photo" or "declaration"; any other key sends the stored object unchanged.
 void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key);
 

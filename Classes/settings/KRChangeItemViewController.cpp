@@ -113,7 +113,8 @@ void KRChangeItemViewController::textViewDidEndEditing(ui::TextView&) { textView
 
 void KRChangeItemViewController::popViewControllerAfterReturnKeyFired() {
   const QString text = textView_->text();
-  if (text.isEmpty()) return;
+  // White space alone is no text either (a nickname of spaces shows as nothing).
+  if (text.trimmed().isEmpty()) return;
   textView_->resignFirstResponder();
   info_.insert(kReturnKey, text);
   const auto target = delegate();

@@ -5,9 +5,11 @@
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpClient.h"
+#include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/Http/community/OMHttpClient.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRLoginViewController.h"
+#include "Classes/account/KRPendingSignOut.h"
 #include "Classes/account/KRRegisterInviteViewController.h"
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/account/KRStartViewController.h"
@@ -44,6 +46,7 @@
 #include "Libraries/NavProgress/UINavigationController+NavProgress.h"
 #include "Platform/Clients/Analytics/AnalyticsClient.h"
 #include "Platform/Clients/IM/IMClient.h"
+#include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
@@ -135,11 +138,18 @@ bool KRAppDelegate::didFinishLaunchingWithOptions(fnd::Application& application,
   launchLogger();
   const auto user = KRUserInfo::shareInfo();
   user->unarchiveFromDisk();
+  // The lock's sign-out began and the program died before the account was cleared: it is gone all the same,
+  // before anything (a profile refresh, say) could bring its state back.
+  if (KRPendingSignOut::isPendingFor(*user)) user->clear();
   KRLOG(8, "UI", "login user %1", user->description().value_or(QString()));
   OMUserInfo::shareInfo()->unarchiveFromDisk();
-  KRLOG(8, "UI", "login omela user restored");
+  // The community user carries no secret; the couple's account state above prints its own as "***".
+  const auto omela = OMUserInfo::shareInfo()->user();
+  KRLOG(8, "UI", "login omela user %1",
+        omela ? omela->description().value_or(QStringLiteral("<OMRestUser>")) : QStringLiteral("(null)"));
   analyticsEvent(QStringLiteral("4_app_opened"));
   launchEnv(application, launchOptions);
+  KRPendingSignOut::resume();
 
   if (!window_) window_ = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
   window_->makeKeyAndVisible();
@@ -574,6 +584,8 @@ bool KRAppDelegate::openURL(fnd::Application& application, const QUrl& url, cons
   (void)sourceApplication;
   (void)annotation;
   analyticsEvent(QStringLiteral("4_open_from_thirdpart"), url.scheme() + url.host() + url.path());
+  // Every link first reaches the payment client: a payment held for its return link is answered by it.
+  clients::PaymentClient::shared().handleOpenURL(url);
   if (url.host() != QLatin1String("create")) return clients::SocialClient::shared().handleOpenURL(url);
   routeCreateLink(url);
   return true;
@@ -678,26 +690,17 @@ void KRAppDelegate::passcodeCancelled(int failedAttempts) {
 
 void KRAppDelegate::logout() {
   const auto user = KRUserInfo::shareInfo();
-  KRToast::showStatusWithString(QStringLiteral("正在注销"));
-  std::weak_ptr<KRAppDelegate> weak = weak_from_this();
-  // The service hears that the lock is off before the account goes, or the next sign-in would bring the passcode
-  // back; its answer, either way, lets the sign-out go. The passcode in hand stays until the account is cleared:
-  // whatever archives the account meanwhile must not leave a signed-in account without its lock on disk.
-  KRUserInfo_Refresh::clearPasscodeOnService(*user, [weak](bool) {
-    KRHttpApi::apiSignOut()->requestWithSuccess(
-        [weak](const QJsonValue&) {
-          if (auto self = weak.lock()) self->refreshPushAlias();
-          analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("success"));
-          switchToStart();
-          KRToast::dismiss();
-        },
-        [](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
-          analyticsEvent(QStringLiteral("4_settings_click_logout"), QStringLiteral("failed"));
-          switchToStart();
-          KRToast::dismiss();
-          if (handled) *handled = true;
-        });
-  });
+  // A second tap meets the sign-out already on its way.
+  if (KRPendingSignOut::isPendingFor(*user)) return;
+  // Recorded before anything is sent, so neither a kill nor a failed request leaves the lock on the service
+  // with the account gone from the phone.
+  KRPendingSignOut::record(*user);
+  if (window_ && window_->rootViewController() != launchStartUIWithOptions({})) {
+    KRToast::showStatusWithString(QStringLiteral("正在注销"));  // the switch dismisses it
+  }
+  // The lock's field may still be handling the keystroke that got here: the screens leave once it is done.
+  fnd::RunLoop::main().postAfter(0, [] { switchToStart(); });
+  KRPendingSignOut::resume();
 }
 
 // Root switching.
@@ -721,8 +724,10 @@ bool KRAppDelegate::openVC(const ui::ViewController::Ptr& controller) {
   const auto top = topVC();
   if (!controller || !top) return false;
   if (const auto nav = top->navigationController()) {
+    const auto before = nav->childViewControllers().size();
     nav->pushViewController(controller, true);
-    return true;
+    // A screen the stack holds already is refused.
+    return nav->childViewControllers().size() > before;
   }
   // A top screen without a stack (a start page, a bare presented screen): the new one comes with its own bar and
   // a way back, or it would be a dead end. A screen that sets its own left items replaces this one.
@@ -731,8 +736,10 @@ bool KRAppDelegate::openVC(const ui::ViewController::Ptr& controller) {
       QStringLiteral("kCommonBackIconImage"), controller, [weak] {
         if (const auto screen = weak.lock()) screen->dismissViewControllerAnimated(true);
       }));
-  top->presentViewController(KRNavManager::shareInstance()->createNavControllerWithRootController(controller), true);
-  return true;
+  const auto wrapper = KRNavManager::shareInstance()->createNavControllerWithRootController(controller);
+  top->presentViewController(wrapper, true);
+  // Refused (the top screen is presenting or in a transition): nothing was shown.
+  return wrapper->presentingViewController() != nullptr;
 }
 
 void KRAppDelegate::switchToStart() {
@@ -747,6 +754,10 @@ void KRAppDelegate::switchToStart() {
   const auto window = self->window_;
   const auto start = self->launchStartUIWithOptions({});
   if (window->rootViewController() == start) return;
+  // What is presented over the interface (the lock, say) goes with it, or it would stay over the start page.
+  if (const auto root = window->rootViewController(); root && root->presentedViewController()) {
+    root->dismissViewControllerAnimated(false);
+  }
   const auto user = KRUserInfo::shareInfo();
   user->setSessionStatus(KRSessionStatus::SignedOut);
   KRChatManager::shareInstance()->logoutUser();
@@ -770,6 +781,15 @@ void KRAppDelegate::switchToStart() {
     if (const auto engine = KRStoreEngine::shareInstance()) engine->closeDB();
     KRUserInfo::shareInfo()->clear();
     OMUserInfo::shareInfo()->clear();
+    // The places were this couple's: the next account finds and reports its own, and never shows the old
+    // partner's weather as its partner's.
+    const auto places = KRLocationManager::shareManager();
+    places->setProvince({});
+    places->setCity({});
+    places->setCoordinate2D({});
+    places->setOtherProvince({});
+    places->setOtherCity({});
+    places->setOtherCoordinate2D({});
     me->refreshPushAlias();
     KRToast::dismiss();
   };

@@ -14,7 +14,9 @@
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Text/Font.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,34 @@ std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font
 }
 
 }  // namespace
+
+namespace {
+
+// The unlock screens made, to tell whether one is up (the profile refresh must not take the lock away under it).
+std::vector<std::weak_ptr<KRPasscodeViewController>>& unlockScreens() {
+  static std::vector<std::weak_ptr<KRPasscodeViewController>> screens;
+  return screens;
+}
+
+// The number pad gives digits only; a hardware keyboard gives whatever is typed.
+QString digitsOf(const QString& text) {
+  QString digits;
+  for (const QChar c : text) {
+    if (c >= u'0' && c <= u'9') digits += c;
+  }
+  return digits;
+}
+
+}  // namespace
+
+bool KRPasscodeViewController::isUnlockScreenShown() {
+  auto& screens = unlockScreens();
+  std::erase_if(screens, [](const auto& weak) { return weak.expired(); });
+  return std::any_of(screens.begin(), screens.end(), [](const auto& weak) {
+    const auto screen = weak.lock();
+    return screen && screen->isViewLoaded() && screen->view()->window() != nullptr;
+  });
+}
 
 // The account state forgets this key when it is cleared at sign-out.
 QString KRPasscodeViewController::failuresKey() {
@@ -66,6 +96,9 @@ void KRPasscodeViewController::setMessage(const QString& message) {
 
 void KRPasscodeViewController::viewDidLoad() {
   KRSkinViewController::viewDidLoad();
+  if (action_ == KRPasscodeActionUnlock) {
+    unlockScreens().push_back(std::static_pointer_cast<KRPasscodeViewController>(sharedController()));
+  }
   const double width = view()->bounds().width();
   contentView_ = std::make_shared<ui::View>(ui::Rect(0, 64, width, view()->bounds().height() - 44));
   contentView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
@@ -164,6 +197,12 @@ void KRPasscodeViewController::viewWillAppear(bool animated) {
 // The field can take the focus only once it is in the window.
 void KRPasscodeViewController::viewDidAppear(bool animated) {
   KRSkinViewController::viewDidAppear(animated);
+  // Five failures kept from before (the program died on the way out): no sixth guess, the sign-out goes on.
+  if (flow_.exhausted()) {
+    if (field_) field_->resignFirstResponder();
+    cancel();
+    return;
+  }
   if (field_ && !field_->isFirstResponder()) field_->becomeFirstResponder();
 }
 
@@ -174,7 +213,7 @@ int KRPasscodeViewController::shownDots() const {
 }
 
 void KRPasscodeViewController::showKeyboard(const fnd::Notification&) {
-  if (field_ && isVisible() && !field_->isFirstResponder()) field_->becomeFirstResponder();
+  if (field_ && isVisible() && !flow_.exhausted() && !field_->isFirstResponder()) field_->becomeFirstResponder();
 }
 
 void KRPasscodeViewController::showScreenForPhase(int previousPhase, bool animated) {
@@ -230,12 +269,20 @@ void KRPasscodeViewController::updateSubmitButton() {
 }
 
 void KRPasscodeViewController::submit() {
-  if (simple_ || !field_ || field_->text().isEmpty() || judging_) return;
+  if (simple_ || !field_ || field_->text().isEmpty() || judging_ || flow_.exhausted()) return;
   handleCompleteField(field_->text(), true);
 }
 
-void KRPasscodeViewController::enterDigits(const QString& digits) {
+void KRPasscodeViewController::enterDigits(const QString& typed) {
   if (judging_) return;  // clearing the field edits it again
+  const QString digits = digitsOf(typed);
+  if (field_ && (digits != typed || flow_.exhausted())) {
+    judging_ = true;
+    field_->setText(flow_.exhausted() ? QString() : digits);
+    judging_ = false;
+  }
+  // After the fifth failure nothing more is judged: the screen is on its way out.
+  if (flow_.exhausted()) return;
   if (!simple_) {
     if (const auto item = navigationItem()->rightBarButtonItem()) item->setEnabled(!digits.isEmpty());
     return;
@@ -272,7 +319,10 @@ void KRPasscodeViewController::handleCompleteField(const QString& entry, bool fr
       showFailedAttempts();
       showScreenForPhase(previousPhase, false);
       if (target) target->KRPasscodeViewControllerDidFailToEnterPasscode(*this, flow_.failedAttempts());
-      if (flow_.exhausted()) cancel();
+      if (flow_.exhausted()) {
+        if (field_) field_->resignFirstResponder();
+        cancel();
+      }
       break;
     case KRPasscodeFlow::Outcome::EnteredPasscode:
     case KRPasscodeFlow::Outcome::EnteredAlternative:

@@ -79,11 +79,15 @@ class KRPasscodeViewController final : public KRSkinViewController {
   // How many dots show an entered digit.
   [[nodiscard]] int shownDots() const;
 
-  // The field's text after an edit; the fourth digit decides (simple), or the submit button follows it.
-  void enterDigits(const QString& digits);
+  // The field's text after an edit, kept to its digits; the fourth digit decides (simple), or the submit button
+  // follows it. After the fifth failure nothing more is taken.
+  void enterDigits(const QString& typed);
   // The right bar button of a screen that is not simple: judges the whole entry.
   void submit();
   void cancel();
+
+  // True while an unlock screen is in a window.
+  [[nodiscard]] static bool isUnlockScreenShown();
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

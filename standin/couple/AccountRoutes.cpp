@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace standin {
 
 using namespace couple_routes;
@@ -36,6 +38,18 @@ void storeAvatar(Database& db, const Call& call, qint64 user) {
   db.change("UPDATE users SET avatar_host = ?, avatar_path = ?, avatar_width = ?, avatar_height = ? WHERE id = ?",
             {call.param(QStringLiteral("avatar_host")), call.param(QStringLiteral("avatar_path")),
              number(call, "avatar_width", 0, 0, 100000), number(call, "avatar_height", 0, 0, 100000), user});
+}
+
+// Why an address cannot take a new account: not one a mail reaches, or in use already (in any letter case, as the
+// phone lower-cases it at sign-up).
+std::optional<Reply> unusableAddress(Database& db, const QString& email) {
+  if (!MailOutbox::deliverable(email.trimmed())) {
+    return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("邮箱格式不正确"));
+  }
+  if (db.queryOne("SELECT id FROM lovers WHERE lower(email) = ?", {email.trimmed().toLower()})) {
+    return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该邮箱已被注册"));
+  }
+  return std::nullopt;
 }
 
 Reply signUpWithThird(CoupleService& couple, const Call& call) {
@@ -127,11 +141,13 @@ void registerAccountRoutes(CoupleService& couple) {
     if (!isGender(call.param(QStringLiteral("gender")))) {
       return outOfRange(QStringLiteral("gender"));
     }
-    if (db.queryOne("SELECT id FROM lovers WHERE email = ?", {email})) {
-      return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该邮箱已被注册"));
+    if (const auto refused = unusableAddress(db, email)) {
+      return *refused;
     }
     const auto c = couple.createCouple(email, password);
     storeAvatar(db, call, call.param(QStringLiteral("gender")) == QLatin1String("2") ? c.femaleId : c.maleId);
+    // The new address is confirmed by the link in this mail (账号未激活 offers to send it again).
+    MailOutbox::send(db, couple.hostAndPort(), MailOutbox::kActivate, c.loversId, email);
     return Reply::ok(signUpData(c));
   });
   s.addRoute("POST", "/api/v2/account/thirdaccount/signup/",
@@ -197,13 +213,16 @@ void registerAccountRoutes(CoupleService& couple) {
                MailOutbox::send(db, couple.hostAndPort(), MailOutbox::kEmailChanged, lovers, email);
                return Reply::ok();
              }));
+  // Succeeds only for an address a new account may use; the phone reads nothing but success or the refusal.
   s.addRoute("POST", "/api/v2/account/check_email/", [&db](const Call& call) {
     const QString email = call.param(QStringLiteral("email"));
     if (email.isEmpty()) {
       return missing("email");
     }
-    const bool taken = db.queryOne("SELECT id FROM lovers WHERE email = ?", {email}).has_value();
-    return Reply::ok(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("exist"), taken ? 1 : 0}});
+    if (const auto refused = unusableAddress(db, email)) {
+      return *refused;
+    }
+    return Reply::ok(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("exist"), 0}});
   });
   s.addRoute("POST", "/api/v2/account/send_activate_email/",
              withUser(couple, [&couple, &db](const Call& call, qint64 me) {

@@ -4,6 +4,7 @@
 #include "tests/support/TestCase.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QFileInfo>
 
 namespace {
@@ -207,6 +208,15 @@ TEST_F(UserInfoArchive, DerivedValues) {
   EXPECT_EQ(couple->loveDay(), 1);
   couple->setLover(std::make_shared<KRRestLover>(QJsonObject{{"fell_in_love_date", "2023-11-06"}}));
   EXPECT_EQ(couple->loveDay(), 10);
+  // A couple that has not set its day (a new one), or a day that does not read, is on day 1: never from 1970.
+  couple->setLover(nullptr);
+  EXPECT_EQ(couple->loveDay(), 1);
+  for (const QJsonObject& lover : {QJsonObject{}, QJsonObject{{"fell_in_love_date", ""}},
+                                   QJsonObject{{"fell_in_love_date", QJsonValue::Null}},
+                                   QJsonObject{{"fell_in_love_date", "2023-13-45"}}}) {
+    couple->setLover(std::make_shared<KRRestLover>(lover));
+    EXPECT_EQ(couple->loveDay(), 1) << QJsonDocument(lover).toJson().toStdString();
+  }
   fnd::TimeZone::setCurrent(previousZone);
 
   for (const char* broken : {"[1,2]", "{broken", "\"text\""}) {

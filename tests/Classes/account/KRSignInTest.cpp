@@ -43,6 +43,7 @@
 
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/standin/StandinTestSupport.h"
+#include "standin/couple/MailOutbox.h"
 #include "tests/support/AnalyticsLog.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
@@ -798,11 +799,45 @@ TEST_F(SignUpPages, EmailSignUpChecksConfirmsMaskedCreatesSignsInAndInvites) {
   EXPECT_TRUE(info->isValidity());
   EXPECT_TRUE(info->password().isEmpty());
   EXPECT_EQ(KRAccountSignIn::lastLoginEmail(), email_);
+  // The address is confirmed by mail, as 账号未激活 says.
+  const auto mail = standin::MailOutbox::latest(couple_->database(), email_, standin::MailOutbox::kActivate);
+  ASSERT_TRUE(mail.has_value());
+  EXPECT_TRUE(mail->body.contains(mail->link));
   EXPECT_FALSE(KRToast::current().has_value());
   for (const char* event : {"4_start_check_email|", "4_start_register_click_gender|女", "4_register_click_confirm|",
                             "4_start_register_invate|"}) {
     EXPECT_TRUE(events_.contains(QString::fromUtf8(event))) << event;
   }
+}
+
+// The check of the e-mail page is the service's: an address that cannot take an account stops there, with the
+// service's words, before the confirmation and the details page.
+TEST_F(SignUpPages, AnAddressThatCannotTakeAnAccountIsRefusedAtTheCheck) {
+  couple_->seedCouple(email_, standin_test::md5(QStringLiteral("first-owner")));
+  struct Row {
+    QString account;
+    QString message;
+  };
+  const Row rows[] = {
+      {QStringLiteral("hello"), QStringLiteral("邮箱格式不正确")},
+      {QStringLiteral("ann@korrin"), QStringLiteral("邮箱格式不正确")},
+      {email_.toUpper(), QStringLiteral("该邮箱已被注册")},
+  };
+  auto page = openSignUp();
+  ASSERT_NE(page, nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.account.toStdString());
+    KRToast::clearHistory();
+    page->usernameField()->setText(row.account);
+    page->passwordField()->setText(QStringLiteral("pass-word-9"));
+    driver().tap(page->nextButton());
+    ASSERT_TRUE(waitUntil([&] { return toastTexts().contains(row.message); }));
+    settle();
+    EXPECT_EQ(topAlert(), nullptr);
+    EXPECT_EQ(nav_->topViewController(), page);
+    EXPECT_TRUE(events_.contains(QStringLiteral("4_start_check_email_error|")));
+  }
+  EXPECT_TRUE(received(QStringLiteral("/api/v2/account/signup/")).empty());
 }
 
 TEST_F(SignUpPages, TakenAddressIsRefusedWithTheServiceMessageAndNothingIsSignedIn) {
@@ -1098,7 +1133,21 @@ TEST_F(StartPages, ServiceRefusesMalformedSignUpsAndUnknownPlatformUsers) {
     std::shared_ptr<KRHttpApi> api;
     long long code;
   };
+  couple_->seedCouple(QStringLiteral("owned@korrin.test"), standin_test::md5("x"));
   const Row rows[] = {
+      {"an address no mail reaches",
+       KRHttpApi::apiSignUpWithData({{"email", "hello"}, {"password", standin_test::md5("x")}, {"gender", "1"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"an address without its domain",
+       KRHttpApi::apiSignUpWithData({{"email", "abc@"}, {"password", standin_test::md5("x")}, {"gender", "1"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"an address in use, in other letters",
+       KRHttpApi::apiSignUpWithData({{"email", "Owned@korrin.test"}, {"password", standin_test::md5("x")}, {"gender", "1"}}),
+       standin::CoupleService::kRetEmailTaken},
+      {"the check of an address no mail reaches", KRHttpApi::apiCheckEmail({{"email", "abc@"}}),
+       standin::CoupleService::kRetBadParameter},
+      {"the check of an address in use", KRHttpApi::apiCheckEmail({{"email", "OWNED@korrin.test"}}),
+       standin::CoupleService::kRetEmailTaken},
       {"gender outside 1 and 2",
        KRHttpApi::apiSignUpWithData({{"email", email_}, {"password", standin_test::md5("x")}, {"gender", "3"}}),
        standin::CoupleService::kRetBadParameter},

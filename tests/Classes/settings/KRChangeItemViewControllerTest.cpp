@@ -53,10 +53,17 @@ TEST_F(OneFieldEditorTest, BuildsTheFieldWithItsCounterAndOpensTheKeyboard) {
   EXPECT_EQ(counter(*editor), QStringLiteral("30"));
   EXPECT_FALSE(red(*editor));
   EXPECT_EQ(editor->wordsCountLabel()->center(), ui::Point(375 - 20, field->frame().height() - 20));
-  // Nothing typed: "Done" neither finishes nor complains.
-  done();
-  EXPECT_TRUE(recorder_->results.isEmpty());
-  EXPECT_EQ(nav_->topViewController(), editor);
+  // Nothing typed, or white space alone (spaces, an ideographic space): "Done" neither finishes nor
+  // complains.
+  for (const QString& typed : {QString(), QStringLiteral("   "), QStringLiteral(" \u3000 ")}) {
+    field->setText(QString());
+    if (!typed.isEmpty()) ASSERT_TRUE(keys().type(typed));
+    done();
+    EXPECT_TRUE(recorder_->results.isEmpty()) << typed.size();
+    EXPECT_EQ(nav_->topViewController(), editor);
+    EXPECT_FALSE(KRToast::current().has_value());
+  }
+  field->setText(QString());
 
   const Shot shot = shoot(QStringLiteral("editor.png"));
   ASSERT_FALSE(shot.image.isNull());

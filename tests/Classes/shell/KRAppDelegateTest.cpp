@@ -347,23 +347,20 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutClearsThePasscodeOnTheServiceBef
   struct Case {
     const char* name;
     standin::Fault fault;
-    QString passcodeLeft;  // on the service afterwards
-    bool slowSignOut = false;
+    int settingsWrites;  // the clear, tried until the service takes it
   };
   // A slow answer to the settings would let an unchained sign-out revoke the token first, so the settings
-  // would be refused; a refused settings write still lets the sign-out go.
+  // would be refused; a refused settings write is tried again before the sign-out goes.
   const auto onWrite = [](standin::Fault fault) {
     fault.method = QStringLiteral("PUT");
     return fault;
   };
   const Case cases[] = {
-      {"the settings answer slowly", onWrite(standin::Fault::delay(QStringLiteral("/api/v2/user/"), 0.5)), QString()},
-      {"the settings are refused", onWrite(standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500)),
-       QStringLiteral("1234")},
-      // The settings' answer is archived while the sign-out is still on its way: the account on disk keeps its
-      // lock, so a kill meanwhile relaunches locked.
-      {"the sign-out answers slowly", standin::Fault::delay(QStringLiteral("/api/v2/account/signout/"), 1.5),
-       QString(), true},
+      {"the settings answer slowly", onWrite(standin::Fault::delay(QStringLiteral("/api/v2/user/"), 0.5)), 1},
+      {"the settings are refused once", onWrite(standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500)),
+       2},
+      // The start page shows while the sign-out is still on its way.
+      {"the sign-out answers slowly", standin::Fault::delay(QStringLiteral("/api/v2/account/signout/"), 1.5), 1},
   };
   static int serial = 0;
   for (const auto& c : cases) {
@@ -398,14 +395,6 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutClearsThePasscodeOnTheServiceBef
       return false;
     };
     ASSERT_TRUE(waitUntil(signOutAsked, 60));
-    EXPECT_TRUE(!c.slowSignOut || !startIsRoot());
-    if (!startIsRoot()) {
-      KRUserInfo onDisk;
-      ASSERT_TRUE(onDisk.unarchiveFromDisk());
-      EXPECT_TRUE(onDisk.isValidity());
-      EXPECT_EQ(onDisk.passcode(), QStringLiteral("1234"));
-      EXPECT_TRUE(onDisk.shouldBeLocked());
-    }
     EXPECT_TRUE(waitUntil([this] { return startIsRoot(); }, 60));
     QStringList asked;
     for (const auto& call : standin_->service().calls()) {
@@ -413,13 +402,16 @@ TEST_F(KRAppDelegateTest, TheUnlockScreensLogOutClearsThePasscodeOnTheServiceBef
         asked << call.method + QLatin1Char(' ') + call.path;
       }
     }
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("PUT /api/v2/user/%1/settings/").arg(couple.maleId),
-                                  QStringLiteral("POST /api/v2/account/signout/")}));
+    QStringList expected;
+    for (int i = 0; i < c.settingsWrites; ++i) expected << QStringLiteral("PUT /api/v2/user/%1/settings/").arg(couple.maleId);
+    expected << QStringLiteral("POST /api/v2/account/signout/");
+    EXPECT_EQ(asked, expected);
     const auto row = standin_->database().queryOne("SELECT settings FROM users WHERE id = ?", {couple.maleId});
     ASSERT_TRUE(row);
     const auto stored = QJsonDocument::fromJson(row->value(QStringLiteral("settings")).toString().toUtf8()).object();
-    EXPECT_EQ(stored.value(QStringLiteral("passcode")).toString(), c.passcodeLeft);
+    EXPECT_EQ(stored.value(QStringLiteral("passcode")).toString(), QString());
     EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
+    EXPECT_TRUE(waitUntil([] { return !KRPendingSignOut::isPending(); }, 60));
     standin_->service().clearFaults();
   }
 }

@@ -8,6 +8,7 @@
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRPendingSignOut.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/discover/services/KRPushManager.h"
@@ -72,6 +73,9 @@ class AppLaunchTestCase : public UITestCase {
     fnd::NotificationCenter::defaultCenter().removeObserver(routedObserver_);
     KRMessageCenter::resetSharedCenterForTests();
     KRPushManager::resetSharedInstanceForTests();
+    // A sign-out the test began is not carried into the next one.
+    KRPendingSignOut::resetForTests();
+    KRUserInfo::shareInfo()->setPendingSignOuts({});
     KRUserInfo::shareInfo()->clear();
     KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::Undecided);
     KRChatManager::resetSharedInstanceForTests();

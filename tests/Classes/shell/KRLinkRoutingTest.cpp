@@ -1,6 +1,8 @@
 #include "tests/Classes/shell/KRAppTestSupport.h"
 
+#include "Classes/Http/Location/KRLocationManager.h"
 #include "Classes/account/KRRegisterInviteViewController.h"
+#include "Classes/discover/KRWeatherManager.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/services/Tools.h"
@@ -8,6 +10,7 @@
 #include "Classes/shell/widgets/KRSkinViewController.h"
 
 #include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Media/AudioSession.h"
@@ -122,6 +125,15 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
   EXPECT_EQ(root(), main);
   EXPECT_EQ(feedRefreshes, 1);
 
+  // Where this couple was (as the cover's weather found it).
+  const auto places = KRLocationManager::shareManager();
+  places->setProvince(QStringLiteral("上海"));
+  places->setCity(QStringLiteral("上海"));
+  places->setCoordinate2D({31.23, 121.47});
+  places->setOtherProvince(QStringLiteral("北京"));
+  places->setOtherCity(QStringLiteral("北京"));
+  places->setOtherCoordinate2D({39.9, 116.4});
+
   // The sign-out road, as the error handler takes it: the log-in page, everything torn down after.
   KRStartSwitch::switchToStart();
   EXPECT_EQ(KRUserInfo::shareInfo()->sessionStatus(), KRSessionStatus::SignedOut);
@@ -131,6 +143,16 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
   EXPECT_EQ(start->currentViewController(), start->viewControllers().at(1));
   EXPECT_TRUE(KRDrawerManager::shareManager()->realViewControllers().empty());
   EXPECT_FALSE(KRUserInfo::shareInfo()->isValidity());
+  // The places went with the couple: the next account finds its own and reports it to the service, and shows
+  // no weather of this partner as its partner's.
+  EXPECT_TRUE(places->province().isEmpty() && places->city().isEmpty());
+  EXPECT_TRUE(places->otherProvince().isEmpty() && places->otherCity().isEmpty());
+  EXPECT_EQ(places->coordinate2D().latitude, 0);
+  EXPECT_EQ(places->otherCoordinate2D().latitude, 0);
+  std::optional<KRWeatherStatus> weather;
+  KRWeatherManager::shareInstance()->currentWeatherWithComplete(
+      [&weather](KRWeatherStatus status, const auto&, const auto&) { weather = status; });
+  EXPECT_EQ(weather, KRWeatherStatusNoPlace);
 
   // A second sign-out finds the start container already shown.
   const int switches = KRStartSwitch::switchCount();
@@ -139,6 +161,63 @@ TEST_F(KRLinkRoutingTest, SignInAndSignOutRoadsSwitchTheRootOnce) {
   EXPECT_TRUE(startIsRoot());
   EXPECT_EQ(KRStartSwitch::switchCount(), switches);
   fnd::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+TEST_F(KRLinkRoutingTest, APaymentHeldForItsReturnLinkIsAnsweredWhenTheLinkComesIn) {
+  archiveAccount();
+  launch();
+  auto& payment = clients::PaymentClient::shared();
+  payment.resetForTests();
+  payment.queueOutcome(clients::PaymentClient::Outcome::Hold);
+  QStringList answers;
+  payment.createPayment(QJsonObject{{"id", "ch_77"},
+                                    {"channel", "alipay"},
+                                    {"amount", 1990},
+                                    {"credential", QJsonObject{{"alipay", QJsonObject{{"orderInfo", "x"}}}}}},
+                        QStringLiteral("korrin"),
+                        [&answers](const QString& result, const std::optional<fnd::Error>&) { answers << result; });
+  advance(0.5);
+  ASSERT_TRUE(payment.isWaiting());
+  // Another charge's link, or a link of another kind, leaves it waiting.
+  open(QStringLiteral("korrin://pay?charge=ch_78&result=success"));
+  open(QStringLiteral("korrin://create?text=hi"));
+  EXPECT_TRUE(payment.isWaiting());
+  EXPECT_TRUE(answers.isEmpty());
+  // Its own link, as `korrin --open` hands it to the application, answers it once.
+  open(QStringLiteral("korrin://pay?charge=ch_77&result=success"));
+  EXPECT_EQ(answers, QStringList{clients::kPaymentResultSuccess});
+  EXPECT_FALSE(payment.isWaiting());
+  open(QStringLiteral("korrin://pay?charge=ch_77&result=success"));
+  EXPECT_EQ(answers.size(), 1);
+  payment.resetForTests();
+}
+
+TEST_F(KRLinkRoutingTest, OpeningAScreenAnswersWhetherAnythingShows) {
+  archiveAccount();
+  launch();
+  ASSERT_TRUE(mainIsRoot());
+  const auto top = KRAppDelegate::topVC();
+  ASSERT_NE(top, nullptr);
+  // The screen on top again: its stack refuses it, and nothing new shows.
+  EXPECT_FALSE(KRAppDelegate::openVC(top));
+  EXPECT_EQ(KRAppDelegate::topVC(), top);
+  const auto pushed = std::make_shared<KRSecondViewController>();
+  EXPECT_TRUE(KRAppDelegate::openVC(pushed));
+  advance(0.6);
+  EXPECT_EQ(KRAppDelegate::topVC(), pushed);
+
+  // Over a screen without a stack the new one comes in a stack of its own.
+  const auto bare = std::make_shared<KRSkinViewController>();
+  root()->presentViewController(bare, false);
+  advance(0.6);
+  const auto presented = std::make_shared<KRSecondViewController>();
+  EXPECT_TRUE(KRAppDelegate::openVC(presented));
+  advance(0.6);
+  EXPECT_EQ(KRAppDelegate::topVC(), presented);
+  // The same screen once more: it is already shown, nothing else is.
+  EXPECT_FALSE(KRAppDelegate::openVC(presented));
+  root()->dismissViewControllerAnimated(false);
+  advance(0.6);
 }
 
 TEST(KRMicrophoneCheckTest, DeniedOnlyWhenTheUserRefused) {

@@ -312,3 +312,55 @@ TEST_F(KRPasscodeTest, AScreenThatAppearsAgainStartsAtItsFirstPhase) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's keyboard has letters; the lock's number pad has none: they never count as a try.
+TEST_F(KRPasscodeTest, OnlyDigitsReachTheNumberPad) {
+  struct Case {
+    const char* typed;
+    QStringList heard;
+    int dots;
+  };
+  const Case cases[] = {
+      {"abcd", {}, 0},
+      {"a1b2", {}, 2},
+      {"x2y5z8w0", {"entered"}, 4},  // the right code stays shown while the screen leaves
+      {"00a00", {"failed:1"}, 0},
+      {"-+ .", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    recorder_->heard.clear();
+    KRUserInfo::shareInfo()->clear();
+    KRUserInfo::shareInfo()->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 4242}, {"gender", 1}}));
+    auto screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+    type(QString::fromUtf8(c.typed));
+    EXPECT_EQ(recorder_->heard, c.heard);
+    EXPECT_EQ(screen->shownDots(), c.dots);
+    EXPECT_EQ(screen->entryField()->text().size(), c.dots);
+  }
+}
+
+TEST_F(KRPasscodeTest, AfterTheFifthFailureNothingMoreIsJudged) {
+  auto screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  type(QStringLiteral("00000000000000000000"));
+  EXPECT_EQ(recorder_->heard.join(',').toStdString(), "failed:1,failed:2,failed:3,failed:4,failed:5,cancel:5");
+  // The screen is on its way out: more keys, the right code included, are not taken.
+  recorder_->heard.clear();
+  (void)korrintest::KeyboardDriver(window()).type(QStringLiteral("25800000"));
+  EXPECT_TRUE(recorder_->heard.isEmpty());
+  EXPECT_EQ(screen->failedAttempts(), 5);
+  EXPECT_EQ(screen->shownDots(), 0);
+
+  // A new screen that starts with those five failures (the program died on the way out) takes no sixth guess:
+  // it asks for the sign-out as soon as it shows.
+  screen = show(KRPasscodeActionUnlock, QStringLiteral("2580"));
+  EXPECT_EQ(recorder_->heard.join(','), QStringLiteral("cancel:5"));
+  (void)korrintest::KeyboardDriver(window()).type(QStringLiteral("2580"));
+  EXPECT_EQ(recorder_->heard.join(','), QStringLiteral("cancel:5"));
+  EXPECT_FALSE(screen->entryField()->isFirstResponder());
+  KRUserInfo::shareInfo()->clear();
+}
+
+}  // namespace
