@@ -15,6 +15,26 @@ constexpr double kBubbleHeight = 36;
 constexpr double kItemPadding = 12;
 constexpr double kArrow = 8;
 
+// The bubble takes the taps on its commands; the titles themselves take no touches.
+class MenuBubble final : public View {
+ public:
+  void touchesBegan(const TouchSet&, const Event*) override {}
+  void touchesMoved(const TouchSet&, const Event*) override {}
+  void touchesCancelled(const TouchSet&, const Event*) override {}
+  void touchesEnded(const TouchSet& touches, const Event*) override {
+    if (touches.empty()) return;
+    const auto keep = sharedView();  // a command may show the menu again, which replaces this bubble
+    const Point p = touches.front()->locationInView(this);
+    const auto& items = subviews();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i]->frame().contains(p)) {
+        EditMenu::sharedMenuController().performItemAtIndex(i);
+        return;
+      }
+    }
+  }
+};
+
 }  // namespace
 
 EditMenu& EditMenu::sharedMenuController() {
@@ -69,6 +89,12 @@ Rect EditMenu::targetRectInWindow() const {
 
 Rect EditMenu::menuFrame() const { return visible_ && bubble_ ? bubble_->frame() : Rect(); }
 
+Rect EditMenu::itemFrame(std::size_t index) const {
+  if (!visible_ || !bubble_ || index >= bubble_->subviews().size()) return {};
+  const auto& item = bubble_->subviews()[index];
+  return item->convertRectToView(item->bounds(), nullptr);
+}
+
 void EditMenu::setMenuVisible(bool visible, bool animated) {
   if (!visible) {
     if (visible_) {
@@ -112,7 +138,7 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
   if (bubble_) {
     bubble_->removeFromSuperview();
   }
-  bubble_ = std::make_shared<View>();
+  bubble_ = std::make_shared<MenuBubble>();
   bubble_->setBackgroundColor(Color::colorWithWhite(0.1, 0.9));
   bubble_->layer()->setCornerRadius(6);
   const Font font = Font::systemFontOfSize(14);

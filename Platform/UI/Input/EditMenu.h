@@ -23,7 +23,7 @@ inline const QString MenuControllerWillShowMenuNotification =
 inline const QString MenuControllerDidHideMenuNotification = QStringLiteral("UIMenuControllerDidHideMenuNotification");
 
 // The shared edit menu: a row of commands in a dark bubble above (or, with no room, below) a target rectangle
-// of a view, shown for the first responder. The row starts with the standard commands the first responder
+// of a view, shown for the first responder; a tap on a command runs it. The row starts with the standard commands the first responder
 // says it can do now (select, select all, cut, copy, paste), followed by the custom items as they are. A
 // command runs and closes the menu.
 class EditMenu final {
@@ -43,6 +43,8 @@ class EditMenu final {
   void setMenuVisible(bool visible, bool animated);
   // The bubble, in window coordinates; empty when hidden.
   [[nodiscard]] Rect menuFrame() const;
+  // Where a shown command lies, in window coordinates (a finger taps it there); empty past the last one.
+  [[nodiscard]] Rect itemFrame(std::size_t index) const;
   // The commands shown, in order, while visible.
   [[nodiscard]] QStringList visibleTitles() const;
   // A tap on a shown command.
