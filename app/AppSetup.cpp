@@ -10,10 +10,12 @@
 
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/URL.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <optional>
 #include <utility>
@@ -49,6 +51,13 @@ void configureChatServer() {
   server.uploadService = chat.value(QStringLiteral("upload_service")).toString();
   server.fileUrlPrefix = chat.value(QStringLiteral("file_url_prefix")).toString();
   clients::IMClient::sharedClient()->setServer(server);
+}
+
+void applyDeviceLocale() {
+  const QString identifier = KRAppConfiguration::string(QStringLiteral("device"), QStringLiteral("locale"));
+  if (identifier.isEmpty()) return;
+  fnd::Locale::setCurrent(fnd::Locale(identifier));
+  QLocale::setDefault(QLocale(identifier));
 }
 
 bool routeLink(const QUrl& link) {

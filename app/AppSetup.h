@@ -19,6 +19,11 @@ void wire(const std::shared_ptr<KRAppDelegate>& delegate);
 // clear.
 void configureChatServer();
 
+// The phone's language and region from the configuration's "device" section ("locale", e.g. "zh_CN"): the
+// platform's dates, weekday and month names, morning and afternoon marks and album names follow it. Without one
+// the host's stays. What main() runs first; tests keep their own fixed locale.
+void applyDeviceLocale();
+
 // A link handed in from outside (see LinkRelay): the application's own scheme goes to the delegate as an
 // inbound link, the in-app schemes to the link routing. Answers whether it was taken.
 bool routeLink(const QUrl& link);

@@ -11,6 +11,7 @@
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/HttpOperation.h"
@@ -21,15 +22,19 @@
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QPoint>
 #include <QStringList>
 #include <QTextStream>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -38,11 +43,13 @@ volatile std::sig_atomic_t stopRequested = 0;
 void onSignal(int) { stopRequested = 1; }
 
 const char* const kUsage =
-    "usage: korrin [--data DIR] [--config FILE] [--title TEXT] [--tour DIR [--with-partner] | --screenshot PATH |\n"
-    "              --open URL]\n"
+    "usage: korrin [--data DIR] [--config FILE] [--title TEXT] [--position X,Y]\n"
+    "              [--tour DIR [--with-partner] | --screenshot PATH | --open URL]\n"
     "  --data DIR         the phone's own files (default: the user's data folder)\n"
     "  --config FILE      a configuration laid over the built-in one (as KORRIN_CONFIG)\n"
     "  --title TEXT       the desktop window's title\n"
+    "  --position X,Y     where the desktop window's top left corner goes on the screen (where no window\n"
+    "                     manager places it, every window opens at 0,0)\n"
     "  --tour DIR         offscreen: sign in as the configuration's demo partner, visit each screen, write\n"
     "                     NN-stop.png into DIR, exit 0 (1 when a stop fails)\n"
     "  --with-partner     the tour's couple stops too: the partner's phone tours at the same time, and each\n"
@@ -57,10 +64,23 @@ struct CommandLine {
   QString title = QStringLiteral("Korrin");
   QString tour;
   QString screenshot;
+  QString position;
   bool withPartner = false;
   // Present even when empty: an empty link is refused, not a start.
   std::optional<QString> open;
 };
+
+// "X,Y" of whole, non-negative pixels.
+std::optional<QPoint> parsePosition(const QString& text) {
+  const QStringList parts = text.split(u',');
+  if (parts.size() != 2) return std::nullopt;
+  bool okX = false;
+  bool okY = false;
+  const int x = parts[0].trimmed().toInt(&okX);
+  const int y = parts[1].trimmed().toInt(&okY);
+  if (!okX || !okY || x < 0 || y < 0) return std::nullopt;
+  return QPoint(x, y);
+}
 
 // Empty on a mistake or a request for help (the usage is printed).
 std::optional<CommandLine> parse(const QStringList& args, int* exitCode) {
@@ -72,6 +92,7 @@ std::optional<CommandLine> parse(const QStringList& args, int* exitCode) {
                       : arg == QLatin1String("--title")      ? &line.title
                       : arg == QLatin1String("--tour")       ? &line.tour
                       : arg == QLatin1String("--screenshot") ? &line.screenshot
+                      : arg == QLatin1String("--position")   ? &line.position
                                                              : nullptr;
     if (arg == QLatin1String("--with-partner")) {
       line.withPartner = true;
@@ -88,6 +109,11 @@ std::optional<CommandLine> parse(const QStringList& args, int* exitCode) {
     }
     *target = args[++i];
   }
+  if (!line.position.isEmpty() && !parsePosition(line.position)) {
+    QTextStream(stderr) << "korrin: --position takes X,Y in screen pixels, e.g. 400,0\n";
+    *exitCode = 2;
+    return std::nullopt;
+  }
   return line;
 }
 
@@ -100,6 +126,20 @@ void quitOnSignal() {
     if (stopRequested != 0) QApplication::quit();
   });
   poll->start(100);
+}
+
+// Background work under way finishes (a store write, a file being saved) and what it hands back to the main
+// thread runs, before the statics it uses end after main(); a job that never ends holds the exit ten seconds
+// at most.
+void finishBackgroundWork() {
+  const QDeadlineTimer deadline(10000);
+  while (true) {
+    fnd::RunLoop::main().drain();
+    QCoreApplication::sendPostedEvents();
+    if (fnd::PendingWork::count() == 0 || deadline.hasExpired()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  fnd::RunLoop::main().drain();
 }
 
 }  // namespace
@@ -145,6 +185,7 @@ int main(int argc, char** argv) {
   // The tour runs on the virtual clock, so its frames do not depend on the machine's speed.
   if (!line->tour.isEmpty()) fnd::Clock::useVirtual(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 
+  AppSetup::applyDeviceLocale();
   const auto application = fnd::Application::sharedApplication();
   auto delegate = std::make_shared<KRAppDelegate>();
   AppSetup::wire(delegate);
@@ -170,7 +211,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<ui::DesktopRunner> runner;
     if (ui::DesktopRunner::displayAvailable()) {
       runner = std::make_unique<ui::DesktopRunner>(delegate->window());
-      runner->show(line->title);
+      runner->show(line->title, parsePosition(line->position));
     }
     // Work queued during start-up had nobody to wake the loop for it.
     fnd::RunLoop::main().post([] {});
@@ -183,7 +224,15 @@ int main(int argc, char** argv) {
   net::HttpOperation::shutDown();
   net::SocketExchange::abortAll();
   for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) delete manager;
-  fnd::RunLoop::main().drain();
+  finishBackgroundWork();
+  // Timers that had not fired never will, as on a phone that ends; their work and everything it holds goes now.
+  fnd::RunLoop::main().discardAll();
+  // The screens, their timers, pictures and pages go while the toolkit still stands: after main() returns only
+  // statics end, and nothing under them may need the application object by then.
+  application->releaseDelegate();
+  delegate.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  finishBackgroundWork();
+  fnd::RunLoop::main().discardAll();
   return code;
 }

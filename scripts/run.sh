@@ -4,7 +4,7 @@
 # otherwise offscreen through the tour, whose screenshots land in the run's folder (with pictures of the card,
 # calendar and chat-bubble samples in samples/).
 #
-#   bash scripts/run.sh [--partner] [--folder DIR]
+#   bash scripts/run.sh [--partner] [--folder DIR] [--build DIR] [--locale ID]
 #
 #   --partner     the partner's phone too: a second window signed in as the other partner, or offscreen a
 #                 second tour at the same time, the two phones sending each other a chat message and a note
@@ -12,20 +12,25 @@
 #                 an offscreen tour starts again from the demo as seeded
 #   --build DIR   run the programs of an already configured build folder (e.g. build/asan-ubsan) instead of
 #                 building the release preset
+#   --locale ID   the phones' language and region (default zh_CN, as the demo couple's phones are Chinese)
 #
-# Ctrl-C, closing the windows or the end of the tour stops every service the run started.
+# KORRIN_JOBS caps the build's parallel jobs (default: every core).
+# Ctrl-C, closing the windows or the end of the tour stops every service the run started. Each phone's exit
+# status is printed at the end ("phone ended with status 0"); the run fails when a phone did not end with 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 partner=0
 build=""
+locale=zh_CN
 folder="${XDG_DATA_HOME:-$HOME/.local/share}/korrin-run"
 while [ $# -gt 0 ]; do
   case "$1" in
     --partner) partner=1 ;;
     --folder) [ $# -ge 2 ] || { echo "run.sh: --folder needs a folder" >&2; exit 2; }; folder=$2; shift ;;
     --build) [ $# -ge 2 ] || { echo "run.sh: --build needs a build folder" >&2; exit 2; }; build=$2; shift ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --locale) [[ $# -ge 2 && $2 =~ ^[A-Za-z]{2,3}([_-][A-Za-z0-9]{2,8})*$ ]] || { echo "run.sh: --locale needs an identifier such as zh_CN" >&2; exit 2; }; locale=$2; shift ;;
+    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -37,12 +42,12 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 targets=(korrin korrin-standin korrin-demo-phone korrin-card-sample korrin-calendar-sample korrin-chat-sample)
 if [ -z "$build" ]; then
   cmake --preset release -DKORRIN_BUILD_TESTS=OFF
-  cmake --build --preset release --parallel "$(nproc)" --target "${targets[@]}"
+  cmake --build --preset release --parallel "${KORRIN_JOBS:-$(nproc)}" --target "${targets[@]}"
   build=$PWD/build/release
 else
   [ -f "$build/CMakeCache.txt" ] || { echo "run.sh: $build is not a configured build folder" >&2; exit 2; }
   build=$(cd "$build" && pwd)
-  cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+  cmake --build "$build" --parallel "${KORRIN_JOBS:-$(nproc)}" --target "${targets[@]}"
   # A sanitizer build reports neither leaks at exit nor the web engine's own mismatched delete at page teardown.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}"
 fi
@@ -52,16 +57,31 @@ folder=$(cd "$folder" && pwd)
 app=$build/korrin
 standin_pid=""
 app_pids=()
+app_names=()
+# A phone that ended badly (a crash at quit, say) fails the run, however it was stopped.
+phones_failed=0
+
+# Waits for a phone and says how it ended.
+end_phone() {
+  local code=0
+  wait "$1" 2>/dev/null || code=$?
+  echo "$2 ended with status $code"
+  [ "$code" = 0 ] || phones_failed=1
+}
 
 stop_all() {
+  local status=$?
   trap - EXIT INT TERM
+  local i
   for pid in "${app_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${app_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for i in "${!app_pids[@]}"; do end_phone "${app_pids[$i]}" "${app_names[$i]}"; done
   if [ -n "$standin_pid" ]; then
     kill -TERM "$standin_pid" 2>/dev/null || true
     wait "$standin_pid" 2>/dev/null || true
   fi
   echo "The services are stopped; the demo data stays in $folder"
+  [ "$phones_failed" = 0 ] || exit 1
+  exit "$status"
 }
 trap stop_all EXIT
 trap 'exit 130' INT TERM
@@ -90,8 +110,24 @@ grep -v -x ready "$folder/standin.out" | sed 's/^/  /'
 
 # Each phone is the one partner's, chatting with the other: the demo fills its photo library and chat.
 read -r _ man woman < <(grep '^demo-ids ' "$folder/standin.out")
-phones=("phone korrin.json $man $woman")
-[ "$partner" = 1 ] && phones+=("partner-phone partner.json $woman $man")
+# Without a window manager every window opens at 0,0: the partner's goes beside the first (375 points wide).
+phones=("phone korrin.json $man $woman 0,0")
+[ "$partner" = 1 ] && phones+=("partner-phone partner.json $woman $man 400,0")
+# The phones' locale goes into their configuration, which the stand-in writes afresh at each start.
+for entry in "${phones[@]}"; do
+  set -- $entry
+  python3 - "$folder/$2" "$locale" <<'PY' || { echo "run.sh: cannot set the locale in $folder/$2" >&2; exit 1; }
+import json, os, sys
+path, locale = sys.argv[1], sys.argv[2]
+with open(path, encoding="utf-8") as f:
+    config = json.load(f)
+config.setdefault("device", {})["locale"] = locale
+with open(path + ".new", "w", encoding="utf-8") as f:
+    os.fchmod(f.fileno(), 0o600)
+    json.dump(config, f, ensure_ascii=False, indent=2)
+os.replace(path + ".new", path)
+PY
+done
 seed_phone() {
   "$build/tools/demo-phone/korrin-demo-phone" --data "$folder/$1" --me "$3" --partner "$4" \
     >/dev/null 2>>"$folder/standin.log" || echo "run.sh: the demo phone $1 was not filled; see $folder/standin.log" >&2
@@ -101,14 +137,17 @@ if [ "$offscreen" = 0 ]; then
   for entry in "${phones[@]}"; do
     set -- $entry
     seed_phone "$@"
-    "$app" --data "$folder/$1" --config "$folder/$2" --title "Korrin ($1)" 2>"$folder/$1.log" &
+    "$app" --data "$folder/$1" --config "$folder/$2" --title "Korrin ($1)" --position "$5" 2>"$folder/$1.log" &
     app_pids+=($!)
+    app_names+=("$1")
     echo "Started the application ($1; its log: $folder/$1.log). Hand it a link with:"
     echo "  $app --data $folder/$1 --open 'vuvirazeruded://create?text=hello'"
   done
   # The run ends when the windows are closed (or on Ctrl-C).
-  for pid in "${app_pids[@]}"; do wait "$pid" || true; done
-  app_pids=()
+  for i in "${!app_pids[@]}"; do
+    end_phone "${app_pids[$i]}" "${app_names[$i]}"
+    unset 'app_pids[i]'
+  done
 else
   status=0
   tour_pids=()
@@ -129,6 +168,7 @@ else
       >"$folder/tour-$1.out" 2>"$folder/$1.log" &
     tour_pids+=($!)
     app_pids+=($!)
+    app_names+=("$1")
   done
   i=0
   for entry in "${phones[@]}"; do

@@ -4,7 +4,8 @@
 # `scripts/run.sh --partner` there, and goes through: the sign-in of both phones, the chat (a message each way),
 # a note with three pictures through the drafts box, 生成点滴 in the chat, an anniversary added and seen again on
 # both phones, a date invitation at a time chosen by turning the wheel with the pointer, and a web page and back.
-# Screenshots of every step land in the shots folder. It stops at the first failure with a message naming the
+# It ends as a person ends a run: the partner's window closed, then Ctrl-C, and both phones must end with status
+# 0. Screenshots of every step land in the shots folder. It stops at the first failure with a message naming the
 # step and exits non-zero. Not part of CI: it needs a display server and a few minutes.
 #
 #   bash scripts/window-check.sh [--build DIR] [--shots DIR] [--only STEP ...]
@@ -30,7 +31,7 @@ while [ $# -gt 0 ]; do
     --shots) [ $# -ge 2 ] || { echo "window-check: --shots needs a folder" >&2; exit 2; }; shots=$2; shift ;;
     --only) [ $# -ge 2 ] || { echo "window-check: --only needs a step" >&2; exit 2; }; only+=("$2"); shift ;;
     --hold) hold=1 ;;
-    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "window-check: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -110,11 +111,11 @@ Q=$(find_window partner-phone)
 [ -n "$Q" ] || fail "the partner's window did not show"
 declare -A name=([$P]=phone [$Q]=partner-phone)
 
-# Side by side (there is no window manager to place them).
-xdotool windowmove "$P" 0 0
+# run.sh places the partner's window beside the first (there is no window manager to place them).
 eval "$(xdotool getwindowgeometry --shell "$P")"
-xdotool windowmove "$Q" $((WIDTH + 25)) 0
-sleep 1
+first_right=$((X + WIDTH))
+eval "$(xdotool getwindowgeometry --shell "$Q")"
+[ "$X" -ge "$first_right" ] || fail "the partner's window opened over the first (at x $X, the first ends at $first_right)"
 
 # ------------------------------------------------------------------------------------------------ the pointer
 
@@ -277,4 +278,20 @@ for step in "${steps[@]}"; do
 done
 step=""
 echo "window-check: every step passed; screenshots in $shots"
-hold_on
+[ "$hold" = 1 ] && { hold_on; exit 0; }
+
+# The end of a run as a person ends it: the partner's window closed, then Ctrl-C on run.sh. Each phone must end
+# with status 0 (a crash or a sanitizer report at quit does not).
+step=quit
+x_close_window "$Q" || fail "could not ask the partner's window to close"
+for _ in $(seq 1 120); do xdotool getwindowname "$Q" >/dev/null 2>&1 || break; sleep 0.5; done
+xdotool getwindowname "$Q" >/dev/null 2>&1 && fail "the partner's window did not close"
+kill -INT -- "-$run_pid" 2>/dev/null || kill -INT "$run_pid"
+for _ in $(seq 1 240); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.5; done
+kill -0 "$run_pid" 2>/dev/null && fail "run.sh did not end within two minutes of Ctrl-C"
+run_pid=""
+for phone in phone partner-phone; do
+  grep -qx "$phone ended with status 0" "$shots/run.log" ||
+    fail "$phone did not end with status 0: $(grep "^$phone ended" "$shots/run.log" || echo 'no status'); see $folder/$phone.log"
+done
+echo "window-check: both phones quit with status 0"

@@ -68,6 +68,15 @@ std::shared_ptr<ApplicationDelegate> Application::delegate() const {
   return delegate_;
 }
 
+void Application::releaseDelegate() {
+  std::shared_ptr<ApplicationDelegate> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped = std::move(delegate_);
+  }
+  // Destroyed here, outside the lock: its screens' destructors may ask this object.
+}
+
 QVariantMap Application::launchOptions() const {
   std::lock_guard lock(mutex_);
   return launchOptions_;

@@ -61,6 +61,9 @@ class Application final {
   // Start-up without the loop: the delegate's launch call, then activation.
   bool launch(std::shared_ptr<ApplicationDelegate> delegate, const QVariantMap& launchOptions = {});
   [[nodiscard]] std::shared_ptr<ApplicationDelegate> delegate() const;
+  // The program's end, after terminate(): the delegate and the screens it holds go now, while the toolkit under
+  // them still stands, not with this object among the statics after main() returns.
+  void releaseDelegate();
   [[nodiscard]] QVariantMap launchOptions() const;
   [[nodiscard]] ApplicationState applicationState() const;
 

@@ -104,6 +104,8 @@ class WorkPool final {
         lock.unlock();
         task();
         task = nullptr;  // its captures go before the next turn
+        // The thread serves any queue next: a name the work gave it would mislabel the next work's log lines.
+        Thread::clearCurrentName();
         lock.lock();
         continue;
       }

@@ -7,15 +7,33 @@ std::shared_ptr<Pasteboard> Pasteboard::generalPasteboard() {
   return board;
 }
 
+void Pasteboard::setSystemBoard(std::shared_ptr<const SystemBoard> board) {
+  std::lock_guard lock(mutex_);
+  system_ = std::move(board);
+}
+
 QString Pasteboard::string() const {
+  std::shared_ptr<const SystemBoard> system;
+  {
+    std::lock_guard lock(mutex_);
+    system = system_;
+    if (!system) return string_;
+  }
+  // Outside the lock: the system may turn its event loop while it asks another program.
+  if (auto text = system->read()) return *text;
   std::lock_guard lock(mutex_);
   return string_;
 }
 
 void Pasteboard::setString(const QString& text) {
-  std::lock_guard lock(mutex_);
-  string_ = text;
-  writes_.append(text);
+  std::shared_ptr<const SystemBoard> system;
+  {
+    std::lock_guard lock(mutex_);
+    string_ = text;
+    writes_.append(text);
+    system = system_;
+  }
+  if (system) system->write(text);
 }
 
 QStringList Pasteboard::writes() const {
@@ -27,6 +45,7 @@ void Pasteboard::resetForTests() {
   std::lock_guard lock(mutex_);
   string_ = QString();
   writes_.clear();
+  system_.reset();
 }
 
 }  // namespace fnd

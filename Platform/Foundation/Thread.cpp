@@ -28,4 +28,6 @@ QString Thread::currentName() {
 
 void Thread::setCurrentName(const QString& name) { currentNameStorage() = name; }
 
+void Thread::clearCurrentName() { currentNameStorage().reset(); }
+
 }  // namespace fnd

@@ -341,14 +341,14 @@ bool isNight() {
 
 QString getDateStringFromDateTimestamp(double seconds) {
   const fnd::Date date(seconds <= 0 ? fnd::Clock::now() : seconds);
-  return formatInCurrentLocale(date, "yyyy年M月d日 ah:mm");
+  return formatInCurrentLocale(date, "yyyy年M月d日 aH:mm");
 }
 
 double getDateTimestampFromDateString(const std::optional<QString>& text) {
   if (!text) {
     return fnd::Clock::now();
   }
-  auto formatter = NSDateFormatter_Category::dateFormatterWithFormat(localizedFormat("yyyy年M月d日 ah:mm"));
+  auto formatter = NSDateFormatter_Category::dateFormatterWithFormat(localizedFormat("yyyy年M月d日 aH:mm"));
   formatter->setLocale(fnd::Locale::current());
   const std::optional<fnd::Date> date = formatter->dateFromString(*text);
   return date ? date->timeIntervalSince1970() : 0.0;

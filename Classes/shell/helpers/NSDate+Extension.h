@@ -78,7 +78,7 @@ namespace NSDate_Extension {
 [[nodiscard]] std::optional<QString> getGregorianHoliDayDate(const fnd::Date& date);
 // The current local hour is 19 or later, or before 8.
 [[nodiscard]] bool isNight();
-// "yyyy年M月d日 ah:mm" in the current locale; 0 or below means now.
+// "yyyy年M月d日 aH:mm" in the current locale; 0 or below means now.
 [[nodiscard]] QString getDateStringFromDateTimestamp(double seconds);
 // The reverse; now for no text, 0 when the text does not parse.
 [[nodiscard]] double getDateTimestampFromDateString(const std::optional<QString>& text);

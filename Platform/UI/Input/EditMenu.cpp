@@ -17,13 +17,17 @@ constexpr double kBubbleHeight = 36;
 constexpr double kItemPadding = 12;
 constexpr double kArrow = 8;
 
-// The row of commands: a finger lifted over one of them runs it.
+// The row of commands: a finger lifted over one of them runs it; the titles themselves take no touches.
 class MenuBubble final : public View {
  public:
-  void touchesEnded(const TouchSet& touches, const Event* event) override {
+  void touchesBegan(const TouchSet&, const Event*) override {}
+  void touchesMoved(const TouchSet&, const Event*) override {}
+  void touchesCancelled(const TouchSet&, const Event*) override {}
+  void touchesEnded(const TouchSet& touches, const Event*) override {
     if (touches.empty()) {
-      return View::touchesEnded(touches, event);
+      return;
     }
+    const auto keep = sharedView();  // a command may show the menu again, which replaces this bubble
     const Point p = touches.front()->locationInView(this);
     const auto& labels = subviews();
     for (std::size_t i = 0; i < labels.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "Platform/UI/Input/TextField.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Drawing/BezierPath.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
@@ -443,6 +444,84 @@ void TextField::tapClearButton() {
   }
   buffer_.setText(QString());
   textChanged();
+}
+
+bool TextField::canPerformAction(EditAction action, const EditMenu*) const {
+  const fnd::Range selection = buffer_.selectedRange();
+  switch (action) {
+    case EditAction::Cut:
+      return !secure_ && isEnabled() && selection.length > 0;
+    case EditAction::Copy:
+      return !secure_ && selection.length > 0;
+    case EditAction::Paste:
+      return isEnabled() && !fnd::Pasteboard::generalPasteboard()->string().isEmpty();
+    case EditAction::Select:
+      return false;  // one line: select all serves
+    case EditAction::SelectAll:
+      return hasText() && selection.length == 0;
+  }
+  return false;
+}
+
+void TextField::cut(const EditMenu* sender) {
+  const fnd::Range selection = buffer_.selectedRange();
+  if (!canPerformAction(EditAction::Cut, sender)) return;
+  const QString taken = buffer_.text().mid(selection.location, selection.length);
+  // Only what really leaves the text goes to the pasteboard.
+  if (change(selection, QString())) {
+    fnd::Pasteboard::generalPasteboard()->setString(taken);
+    textChanged();
+  }
+}
+
+void TextField::copy(const EditMenu* sender) {
+  const fnd::Range selection = buffer_.selectedRange();
+  if (canPerformAction(EditAction::Copy, sender)) {
+    fnd::Pasteboard::generalPasteboard()->setString(buffer_.text().mid(selection.location, selection.length));
+  }
+}
+
+void TextField::paste(const EditMenu*) {
+  // One line: a pasted line break would end the field's text where a key cannot.
+  QString text = fnd::Pasteboard::generalPasteboard()->string();
+  text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+  if (!text.isEmpty()) insertText(text);
+}
+
+void TextField::select(const EditMenu*) {}
+
+void TextField::selectAll(const EditMenu*) {
+  buffer_.setSelectedRange({0, buffer_.text().size()});
+  setNeedsDisplay();
+}
+
+void TextField::touchesBegan(const TouchSet& touches, const Event* event) {
+  Control::touchesBegan(touches, event);
+  if (touches.empty() || !isEnabled()) return;
+  const std::weak_ptr<View> weak = sharedView();
+  press_.began(sharedView(), touches.front()->locationInView(this), [this, weak] {
+    const auto keep = weak.lock();
+    if (!isFirstResponder()) becomeFirstResponder();
+    return editingRectForBounds(bounds());
+  });
+}
+
+void TextField::touchesMoved(const TouchSet& touches, const Event* event) {
+  if (!touches.empty()) press_.moved(touches.front()->locationInView(this));
+  Control::touchesMoved(touches, event);
+}
+
+void TextField::touchesEnded(const TouchSet& touches, const Event* event) {
+  if (press_.ended()) {
+    cancelTracking();
+    return;
+  }
+  Control::touchesEnded(touches, event);
+}
+
+void TextField::touchesCancelled(const TouchSet& touches, const Event* event) {
+  press_.cancel();
+  Control::touchesCancelled(touches, event);
 }
 
 void TextField::didEndTracking(const Point& p, bool inside) {

@@ -4,6 +4,7 @@
 #include "Platform/UI/Controls/Control.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Input/Keyboard.h"
+#include "Platform/UI/Input/StandardEditActions.h"
 #include "Platform/UI/Input/TextInput.h"
 #include "Platform/UI/Input/TextInputBuffer.h"
 #include "Platform/UI/Input/TextInputCaret.h"
@@ -41,7 +42,7 @@ class TextFieldDelegate {
 
 // A single line of editable text with a placeholder, optional left and right views, a clear button and
 // secure entry. Becoming first responder begins editing and brings up the keyboard (or the input view).
-class TextField : public Control, public TextInput {
+class TextField : public Control, public TextInput, public StandardEditActions {
  public:
   using Ptr = std::shared_ptr<TextField>;
 
@@ -139,6 +140,21 @@ class TextField : public Control, public TextInput {
   void moveCaret(int direction) override;
   [[nodiscard]] bool isReturnKeyEnabled() const override { return !returnAuto_ || hasText(); }
 
+  // The edit menu's commands, as a text view's but select all for select; a secure field gives nothing away (no
+  // cut, no copy).
+  [[nodiscard]] bool canPerformAction(EditAction action, const EditMenu* sender) const override;
+  void cut(const EditMenu* sender) override;
+  void copy(const EditMenu* sender) override;
+  void paste(const EditMenu* sender) override;
+  void select(const EditMenu* sender) override;
+  void selectAll(const EditMenu* sender) override;
+
+  // A finger held on the field starts editing and brings up the edit menu; its lift is no tap.
+  void touchesBegan(const TouchSet& touches, const Event* event) override;
+  void touchesMoved(const TouchSet& touches, const Event* event) override;
+  void touchesEnded(const TouchSet& touches, const Event* event) override;
+  void touchesCancelled(const TouchSet& touches, const Event* event) override;
+
   void layoutSubviews() override;
   void drawRect(const Rect& rect) override;
 
@@ -175,6 +191,7 @@ class TextField : public Control, public TextInput {
   View::Ptr accessoryView_;
   bool editing_ = false;
   TextInputCaret caret_;
+  TextPress press_;
 };
 
 }  // namespace ui

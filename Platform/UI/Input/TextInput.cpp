@@ -1,10 +1,34 @@
 #include "Platform/UI/Input/TextInput.h"
 
+#include "Platform/Foundation/WeakGuard.h"
+#include "Platform/UI/Input/EditMenu.h"
+#include "Platform/UI/Input/StandardEditActions.h"
+#include "Platform/UI/Views/View.h"
+
 #include <Qt>
+
+#include <cmath>
+#include <optional>
+#include <utility>
 
 namespace ui {
 
-bool TextInput::handleKey(int key, const QString& text) {
+bool TextInput::handleKey(int key, const QString& text, Qt::KeyboardModifiers modifiers) {
+  if (modifiers.testFlag(Qt::ControlModifier)) {
+    std::optional<EditAction> action;
+    switch (key) {
+      case Qt::Key_V: action = EditAction::Paste; break;
+      case Qt::Key_C: action = EditAction::Copy; break;
+      case Qt::Key_X: action = EditAction::Cut; break;
+      case Qt::Key_A: action = EditAction::SelectAll; break;
+      default: break;
+    }
+    auto* actions = dynamic_cast<StandardEditActions*>(this);
+    if (action && actions != nullptr) {
+      EditMenu::sharedMenuController().setMenuVisible(false);
+      return actions->performAction(*action, nullptr);
+    }
+  }
   switch (key) {
     case Qt::Key_Backspace:
       deleteBackward();
@@ -32,6 +56,37 @@ bool TextInput::handleKey(int key, const QString& text) {
   }
   insertText(text);
   return true;
+}
+
+void TextPress::began(const std::shared_ptr<View>& box, const Point& p, std::function<Rect()> fire) {
+  cancel();
+  start_ = p;
+  fired_ = false;
+  const std::weak_ptr<View> weakBox = box;
+  timer_ = fnd::RunLoop::main().postAfter(kDuration, [this, weakBox, fire = std::move(fire)] {
+    timer_ = 0;
+    const auto held = weakBox.lock();
+    if (!held) return;
+    fired_ = true;
+    const Rect target = fire();
+    auto& menu = EditMenu::sharedMenuController();
+    menu.setMenuItems({});
+    menu.setTargetRect(target, held);
+    menu.setMenuVisible(true);
+  });
+}
+
+void TextPress::moved(const Point& p) {
+  if (timer_ != 0 && std::hypot(p.x - start_.x, p.y - start_.y) > kAllowableMovement) cancel();
+}
+
+bool TextPress::ended() {
+  cancel();
+  return std::exchange(fired_, false);
+}
+
+void TextPress::cancel() {
+  if (timer_ != 0) fnd::RunLoop::main().cancel(std::exchange(timer_, 0));
 }
 
 }  // namespace ui

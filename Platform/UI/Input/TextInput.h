@@ -1,8 +1,18 @@
 #pragma once
 
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Geometry/Point.h"
+#include "Platform/UI/Geometry/Rect.h"
+
 #include <QString>
+#include <QtCore/qnamespace.h>
+
+#include <functional>
+#include <memory>
 
 namespace ui {
+
+class View;
 
 enum class TextAutocorrectionType { Default = 0, No = 1, Yes = 2 };
 enum class TextAutocapitalizationType { None = 0, Words = 1, Sentences = 2, AllCharacters = 3 };
@@ -25,8 +35,35 @@ class TextInput {
   // The Return key is enabled only while there is text, when the input asks for that.
   [[nodiscard]] virtual bool isReturnKeyEnabled() const = 0;
 
-  // A key of the desktop runner: Qt key code, its text and modifiers. Returns whether it was used.
-  bool handleKey(int key, const QString& text);
+  // A key of the desktop runner: Qt key code, its text and modifiers. Returns whether it was used. With Control,
+  // V, C, X and A paste, copy, cut and select all, as the desktop's text boxes do, when the input offers them.
+  bool handleKey(int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+};
+
+// A finger held still on a text box: after half a second the edit menu comes up over `target` (in the box's
+// coordinates) for the box, which must be the first responder by then. The touch that held is then used up:
+// its lift is no tap.
+class TextPress final {
+ public:
+  static constexpr double kDuration = 0.5;
+  static constexpr double kAllowableMovement = 10;
+
+  TextPress() = default;
+  ~TextPress() { cancel(); }
+  TextPress(const TextPress&) = delete;
+  TextPress& operator=(const TextPress&) = delete;
+
+  // `fire` runs on the main loop once the finger stayed; it answers where the menu points, in the box.
+  void began(const std::shared_ptr<View>& box, const Point& p, std::function<Rect()> fire);
+  void moved(const Point& p);
+  // Whether the press had fired (the touch is used up); either way it is over.
+  bool ended();
+  void cancel();
+
+ private:
+  fnd::RunLoop::TaskId timer_ = 0;
+  Point start_;
+  bool fired_ = false;
 };
 
 }  // namespace ui

@@ -669,13 +669,27 @@ qsizetype TextView::closestPositionToPoint(const Point& point) const {
 void TextView::touchesBegan(const TouchSet& touches, const Event* event) {
   if (!editable_) {
     ScrollView::touchesBegan(touches, event);
+    return;
   }
+  if (touches.empty()) return;
+  // Held still: editing starts with the caret under the finger (a selection stays, for copy and cut), and the
+  // edit menu comes up there.
+  const std::weak_ptr<View> weak = sharedView();
+  const Point at = touches.front()->locationInView(this);
+  press_.began(sharedView(), at, [this, weak, at] {
+    const auto keep = weak.lock();
+    if (!isFirstResponder()) becomeFirstResponder();
+    if (selectedRange().length == 0) setSelectedRange({closestPositionToPoint(at), 0});
+    return caretRect();
+  });
 }
 
 void TextView::touchesMoved(const TouchSet& touches, const Event* event) {
   if (!editable_) {
     ScrollView::touchesMoved(touches, event);
+    return;
   }
+  if (!touches.empty()) press_.moved(touches.front()->locationInView(this));
 }
 
 void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
@@ -683,6 +697,7 @@ void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
     ScrollView::touchesEnded(touches, event);
     return;
   }
+  if (press_.ended()) return;
   if (touches.empty() || (!isFirstResponder() && !becomeFirstResponder())) {
     return;
   }
@@ -690,6 +705,7 @@ void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
 }
 
 void TextView::touchesCancelled(const TouchSet& touches, const Event* event) {
+  press_.cancel();
   if (!editable_) {
     ScrollView::touchesCancelled(touches, event);
   }

@@ -137,7 +137,8 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
   // The text position nearest a point of the content: a cluster boundary of the line at that height.
   [[nodiscard]] qsizetype closestPositionToPoint(const Point& point) const;
 
-  // A tap on an editable text view starts editing with the caret where the finger was; its touches stay here.
+  // A tap on an editable text view starts editing with the caret where the finger was; a finger held there
+  // brings up the edit menu too; its touches stay here.
   void touchesBegan(const TouchSet& touches, const Event* event) override;
   void touchesMoved(const TouchSet& touches, const Event* event) override;
   void touchesEnded(const TouchSet& touches, const Event* event) override;
@@ -192,6 +193,7 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
   View::Ptr accessoryView_;
   bool editing_ = false;
   TextInputCaret caret_;
+  TextPress press_;
   struct LayoutCache {
     QString text;
     double maxWidth = -1;

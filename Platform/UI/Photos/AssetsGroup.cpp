@@ -3,6 +3,8 @@
 #include "Platform/UI/Photos/Asset.h"
 #include "Platform/UI/Photos/PhotoLibraryStore.h"
 
+#include "Platform/Foundation/Locale.h"
+
 namespace ui {
 
 AssetsGroup::AssetsGroup(std::shared_ptr<PhotoLibraryStore> store, QString id)
@@ -10,7 +12,13 @@ AssetsGroup::AssetsGroup(std::shared_ptr<PhotoLibraryStore> store, QString id)
 
 QString AssetsGroup::name() const {
   const auto g = store_->group(id_);
-  return g ? g->name : QString();
+  if (!g) return {};
+  // The system's own album is named in the phone's language, whatever name the library file keeps.
+  if (g->type == PhotoLibraryStore::kSavedPhotosType && !g->editable) {
+    return fnd::Locale::current().identifier().startsWith(QLatin1String("zh")) ? QStringLiteral("相机胶卷")
+                                                                               : QStringLiteral("Camera Roll");
+  }
+  return g->name;
 }
 
 unsigned AssetsGroup::type() const {

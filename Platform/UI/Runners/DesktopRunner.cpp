@@ -1,11 +1,15 @@
 #include "Platform/UI/Runners/DesktopRunner.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Pasteboard.h"
+#include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Input/TextInput.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Gestures/WheelTarget.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -20,6 +24,17 @@
 #include <utility>
 
 namespace ui {
+
+namespace {
+
+// The controller presented last over the window's root: what covers the screen.
+const ViewController* cover(const std::shared_ptr<Window>& window) {
+  auto top = window ? window->rootViewController() : nullptr;
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  return top.get();
+}
+
+}  // namespace
 
 class DesktopRunner::Surface final : public QWidget {
  public:
@@ -87,14 +102,30 @@ class DesktopRunner::Surface final : public QWidget {
   }
   void mousePressEvent(QMouseEvent* e) override {
     // A click into the window brings the program to the front, as a tap on its icon would, even where no window
-    // manager hands out the focus.
+    // manager hands out the focus. The return is made before the click is read, not when the focus arrives
+    // later: what it puts over the screen (the lock) must be there first, and then the click was aimed at what
+    // is now covered, so it reaches nothing, up to its release.
     if (!isActiveWindow()) {
       activateWindow();
+      const auto w = window_.lock();
+      const ViewController* before = cover(w);
+      DesktopRunner::windowActivated();
+      if (w && cover(w) != before) {
+        swallowing_ = true;
+        update();
+        return;
+      }
     }
+    swallowing_ = false;
     send(e, 0);
   }
-  void mouseMoveEvent(QMouseEvent* e) override { send(e, 1); }
-  void mouseReleaseEvent(QMouseEvent* e) override { send(e, 2); }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!swallowing_) send(e, 1);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (std::exchange(swallowing_, false)) return;
+    send(e, 2);
+  }
   void wheelEvent(QWheelEvent* e) override {
     const Point p{e->position().x() / zoom_, e->position().y() / zoom_};
     const QPointF pixels = e->pixelDelta().isNull() ? QPointF() : QPointF(e->pixelDelta()) / zoom_;
@@ -105,7 +136,7 @@ class DesktopRunner::Surface final : public QWidget {
     update();
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (!DesktopRunner::sendKey(window_.lock(), e->key(), e->text())) {
+    if (!DesktopRunner::sendKey(window_.lock(), e->key(), e->text(), e->modifiers())) {
       QWidget::keyPressEvent(e);
       return;
     }
@@ -137,19 +168,36 @@ class DesktopRunner::Surface final : public QWidget {
   std::weak_ptr<Window> window_;
   double zoom_;
   QTimer repaint_;
+  // Between the press that brought the window back over a new cover and its release.
+  bool swallowing_ = false;
 };
 
 DesktopRunner::DesktopRunner(std::shared_ptr<Window> window, double zoom)
-    : window_(std::move(window)), surface_(std::make_unique<Surface>(window_, zoom)) {}
+    : window_(std::move(window)), surface_(std::make_unique<Surface>(window_, zoom)) {
+  // Copy and paste go through the desktop's clipboard, which only the main thread may touch.
+  fnd::Pasteboard::generalPasteboard()->setSystemBoard(std::make_shared<const fnd::Pasteboard::SystemBoard>(
+      fnd::Pasteboard::SystemBoard{[]() -> std::optional<QString> {
+                                     if (!fnd::Thread::isMainThread() || QGuiApplication::instance() == nullptr) {
+                                       return std::nullopt;
+                                     }
+                                     return QGuiApplication::clipboard()->text();
+                                   },
+                                   [](const QString& text) {
+                                     if (fnd::Thread::isMainThread() && QGuiApplication::instance() != nullptr) {
+                                       QGuiApplication::clipboard()->setText(text);
+                                     }
+                                   }}));
+}
 
-DesktopRunner::~DesktopRunner() = default;
+DesktopRunner::~DesktopRunner() { fnd::Pasteboard::generalPasteboard()->setSystemBoard(nullptr); }
 
-bool DesktopRunner::sendKey(const std::shared_ptr<Window>& window, int key, const QString& text) {
+bool DesktopRunner::sendKey(const std::shared_ptr<Window>& window, int key, const QString& text,
+                            Qt::KeyboardModifiers modifiers) {
   if (!window) {
     return false;
   }
   auto* input = dynamic_cast<TextInput*>(window->firstResponder().get());
-  return input && input->handleKey(key, text);
+  return input && input->handleKey(key, text, modifiers);
 }
 
 bool DesktopRunner::sendWheel(const std::shared_ptr<Window>& window, const Point& windowPoint,
@@ -198,8 +246,9 @@ bool DesktopRunner::displayAvailable() {
   return !platform.isEmpty() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-void DesktopRunner::show(const QString& title) {
+void DesktopRunner::show(const QString& title, const std::optional<QPoint>& position) {
   surface_->setWindowTitle(title);
+  if (position) surface_->move(*position);
   surface_->show();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -19,7 +20,8 @@ namespace ui {
 // the first responder's text input. Used when a display exists. The window's life is the application's, as a
 // phone's screen is: coming back to the window (its activation, or a click into it) after another window had the
 // focus resigns and activates the application again, minimising or hiding it sends it to the background and
-// restoring brings it back.
+// restoring brings it back. A click that brings the window back is read after the return: when the return put
+// something over the screen (the lock), that click reaches nothing.
 class DesktopRunner final {
  public:
   explicit DesktopRunner(std::shared_ptr<Window> window, double zoom = 1.0);
@@ -30,12 +32,15 @@ class DesktopRunner final {
   // Whether Qt runs on a real display (not offscreen).
   [[nodiscard]] static bool displayAvailable();
 
-  void show(const QString& title = QStringLiteral("Korrin"));
+  // At `position` on the screen when given, else where the system puts it.
+  void show(const QString& title = QStringLiteral("Korrin"), const std::optional<QPoint>& position = std::nullopt);
   [[nodiscard]] QWidget* widget() const;
 
-  // Where the desktop window's key presses go: the window's first responder, when it takes text. Qt key code
-  // and the key's text; returns whether the key was used.
-  static bool sendKey(const std::shared_ptr<Window>& window, int key, const QString& text);
+  // Where the desktop window's key presses go: the window's first responder, when it takes text. Qt key code,
+  // the key's text and modifiers (Control with V, C, X, A: paste, copy, cut, select all, through the desktop's
+  // clipboard); returns whether the key was used.
+  static bool sendKey(const std::shared_ptr<Window>& window, int key, const QString& text,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // Where the desktop window's mouse wheel goes: the views under a window point (TouchDelivery::scrollWheel).
   // Qt's angle delta (eighths of a degree, 120 a notch, positive away from the user) or, from a touchpad,
   // its pixel delta in points; returns whether a view used it.

@@ -180,9 +180,9 @@ TEST_F(KRChatDatingFormTest, TheTimeIsSentAsANumberShownOrPicked) {
   const double expected = std::floor((korrintest::kFixedNow + 3600) / 60) * 60;
   const QString shown = form->timePlaceCell()->timeValue()->currentTitle();
   EXPECT_EQ(shown, NSDate_Extension::getDateStringFromDateTimestamp(expected));
-  // A 12-hour clock after the morning or afternoon mark ("下午6:17", never "PM18:17"), read back to the minute.
-  static const QRegularExpression twelveHours(QStringLiteral("(上午|下午|AM|PM)([1-9]|1[0-2]):[0-5][0-9]$"));
-  EXPECT_TRUE(twelveHours.match(shown).hasMatch()) << shown.toStdString();
+  // The morning or afternoon mark before a 24-hour hour ("下午18:17"), read back to the minute.
+  static const QRegularExpression markedHours(QStringLiteral("(上午|下午|AM|PM)([0-9]|1[0-9]|2[0-3]):[0-5][0-9]$"));
+  EXPECT_TRUE(markedHours.match(shown).hasMatch()) << shown.toStdString();
   EXPECT_EQ(NSDate_Extension::getDateTimestampFromDateString(shown), expected);
   send();
   ASSERT_EQ(receiver->models.size(), 1u);

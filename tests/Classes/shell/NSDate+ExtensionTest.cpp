@@ -397,9 +397,9 @@ TEST_F(DateTest, TimestampsAndTexts) {
   EXPECT_EQ(dateNumberFromDateString("not a date"), 0);
 
   fnd::Clock::useVirtual(china(2015, 3, 2, 14, 5).timeIntervalSince1970());
-  // A 12-hour clock after the morning or afternoon mark, never "下午14:05"; read back to the same second.
-  EXPECT_EQ(getDateStringFromDateTimestamp(0), QString::fromUtf8("2015年3月2日 下午2:05"));
-  EXPECT_EQ(getDateTimestampFromDateString(QString::fromUtf8("2015年3月2日 下午2:05")),
+  // The mark before a 24-hour hour: odd, but the time texts are written and read back in this form.
+  EXPECT_EQ(getDateStringFromDateTimestamp(0), QString::fromUtf8("2015年3月2日 下午14:05"));
+  EXPECT_EQ(getDateTimestampFromDateString(QString::fromUtf8("2015年3月2日 下午14:05")),
             china(2015, 3, 2, 14, 5).timeIntervalSince1970());
   EXPECT_EQ(getDateStringFromDateTimestamp(china(2015, 3, 2, 9, 5).timeIntervalSince1970()),
             QString::fromUtf8("2015年3月2日 上午9:05"));
@@ -408,7 +408,7 @@ TEST_F(DateTest, TimestampsAndTexts) {
   EXPECT_EQ(getDateTimestampFromDateString(std::nullopt), fnd::Clock::now());
   EXPECT_EQ(getDateTimestampFromDateString(QString("yesterday")), 0.0);
   fnd::Locale::setCurrent(fnd::Locale("en_US"));
-  EXPECT_EQ(getDateStringFromDateTimestamp(0), QString::fromUtf8("2015年3月2日 PM2:05"));
+  EXPECT_EQ(getDateStringFromDateTimestamp(0), QString::fromUtf8("2015年3月2日 PM14:05"));
 }
 
 TEST_F(DateTest, NightIsFromSevenInTheEveningToEightInTheMorning) {

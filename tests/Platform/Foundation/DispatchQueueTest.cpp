@@ -4,8 +4,11 @@
 #include "tests/support/TestCase.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -206,6 +209,35 @@ TEST_F(DispatchQueueTest, ThreadNames) {
   queue->async([&] { onQueue = fnd::Thread::currentName(); });
   queue->sync([] {});
   EXPECT_EQ(onQueue, "");
+}
+
+// Pool threads serve every global and concurrent queue in turn: a name one piece of work sets must not label
+// the next. More tasks than the pool has threads, one after the other, so some thread runs several of them.
+TEST_F(DispatchQueueTest, APoolThreadsNameEndsWithTheWorkThatSetIt) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::map<std::thread::id, QStringList> namesSeenByThread;
+  const auto global = DispatchQueue::globalQueue();
+  const auto concurrent = DispatchQueue::createConcurrent("test.names.concurrent");
+  for (int i = 0; i < 160; ++i) {
+    bool done = false;
+    (i % 2 == 0 ? global : concurrent)->async([&] {
+      const QString seen = fnd::Thread::currentName();
+      fnd::Thread::setCurrentName("download");
+      std::lock_guard lock(mutex);
+      namesSeenByThread[std::this_thread::get_id()] << seen;
+      done = true;
+      finished.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&] { return done; });
+  }
+  std::size_t reused = 0;
+  for (const auto& [thread, names] : namesSeenByThread) {
+    reused += names.size() > 1 ? 1 : 0;
+    EXPECT_EQ(names, QStringList(names.size(), QString())) << names.join(',').toStdString();
+  }
+  EXPECT_GT(reused, 0u);
 }
 
 }  // namespace

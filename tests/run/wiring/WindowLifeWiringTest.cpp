@@ -4,14 +4,17 @@
 
 #include "app/AppSetup.h"
 
+#include "Libraries/KRPasscode/KRPasscodeViewController.h"
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <atomic>
@@ -77,6 +80,33 @@ TEST_F(WindowLifeWiringTest, HisNewNicknameShowsOnHerPhoneOnceHerWindowIsBackInF
   EXPECT_TRUE(KRUserInfo::shareInfo()->isValidity());
   EXPECT_NE(std::dynamic_pointer_cast<KRTabBarController>(root()), nullptr);
   EXPECT_EQ(root()->presentedViewController(), nullptr);
+}
+
+// Her lock is on and she was in his window. The click on her window's pencil that brings it back is read after
+// the return, which puts the lock up first: the click reaches nothing under the lock, so no composer opens.
+TEST_F(WindowLifeWiringTest, TheClickThatBringsALockedPhoneBackReachesNothingUnderTheLock) {
+  launchHers();
+  ASSERT_TRUE(waitUntil([this] { return std::dynamic_pointer_cast<KRTabBarController>(root()) != nullptr; }, 10));
+  ASSERT_TRUE(waitUntil([this] { return root()->presentedViewController() == nullptr; }, 10));
+  KRUserInfo::shareInfo()->setPasscode(QStringLiteral("1357"));  // set on her settings page
+  ui::DesktopRunner runner(window());
+  send(runner.widget(), QEvent::WindowDeactivate);
+
+  const QPointF pencil(22, 42);  // the feed's left bar item
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, pencil, runner.widget()->mapToGlobal(pencil), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(runner.widget(), &e);
+  }
+  runUntil([] { return false; }, 1);
+  EXPECT_NE(std::dynamic_pointer_cast<KRPasscodeViewController>(KRAppDelegate::topVC()), nullptr);
+  // The lock is the only thing over the main interface.
+  const auto presented = root()->presentedViewController();
+  ASSERT_NE(presented, nullptr);
+  EXPECT_EQ(presented->presentedViewController(), nullptr);
+  const auto lockNav = std::dynamic_pointer_cast<ui::NavigationController>(presented);
+  ASSERT_NE(lockNav, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<KRPasscodeViewController>(lockNav->topViewController()), nullptr);
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Input/EditMenu.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
+#include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Input/TextView.h"
+#include "Platform/UI/Runners/DesktopRunner.h"
 
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 using namespace ui;
@@ -354,6 +359,109 @@ TEST_F(TextSelectionTest, ATapStartsEditingWithTheCaretAtTheNearestClusterBounda
   driver().pan(notes->convertPointToView({100, 150}, nullptr), notes->convertPointToView({100, 60}, nullptr));
   EXPECT_EQ(notes->selectedRange(), (fnd::Range{0, 0}));
   EXPECT_GT(notes->contentOffset().y, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The text boxes a person pastes into: a one-line field and a text view, each with its text and selection.
+struct Box {
+  const char* what;
+  std::shared_ptr<View> view;
+  std::function<QString()> text;
+  std::function<fnd::Range()> selection;
+  QStringList offeredWithText;  // after the paste, caret at the end
+};
+
+std::vector<Box> boxes(const std::shared_ptr<Window>& window) {
+  // Both above the keyboard (from y 451).
+  auto field = std::make_shared<TextField>(Rect(20, 250, 300, 40));
+  auto view = std::make_shared<TextView>(Rect(20, 300, 300, 120));
+  window->addSubview(field);
+  window->addSubview(view);
+  return {{"field", field, [field] { return field->text(); }, [field] { return field->selectedRange(); },
+           {"全选", "粘贴"}},
+          {"text view", view, [view] { return view->text(); }, [view] { return view->selectedRange(); },
+           {"选择", "全选", "粘贴"}}};
+}
+
+// A finger held on an empty box offers paste, from the desktop's clipboard; a tap on a command runs it and
+// closes the menu. With text there, select all, and then the selection can be copied back to the clipboard.
+TEST_F(TextSelectionTest, AHeldFingerOffersPasteAndTheMenusCommandsTakeTaps) {
+  ui::DesktopRunner runner(window());
+  auto& menu = EditMenu::sharedMenuController();
+  const auto tapCommand = [&](const QString& title) {
+    const auto index = menu.visibleTitles().indexOf(title);
+    ASSERT_GE(index, 0) << title.toStdString();
+    driver().tapAt(menu.itemFrame(std::size_t(index)).center());
+  };
+  for (const Box& box : boxes(window())) {
+    SCOPED_TRACE(box.what);
+    // Copied in another program.
+    QGuiApplication::clipboard()->setText(QStringLiteral("从别处拷贝"));
+    const Point middle = box.view->convertRectToView(box.view->bounds(), nullptr).center();
+    driver().longPressAt(middle);
+    EXPECT_TRUE(box.view->isFirstResponder());
+    EXPECT_EQ(menu.visibleTitles(), QStringList({"粘贴"}));
+    tapCommand("粘贴");
+    EXPECT_EQ(box.text(), QStringLiteral("从别处拷贝"));
+    EXPECT_FALSE(menu.isMenuVisible());
+
+    driver().longPressAt(middle);
+    EXPECT_EQ(box.text(), QStringLiteral("从别处拷贝")) << "the held finger's lift is no tap";
+    EXPECT_EQ(menu.visibleTitles(), box.offeredWithText);
+    tapCommand("全选");
+    EXPECT_EQ(box.selection(), (fnd::Range{0, 5}));
+    driver().longPressAt(middle);
+    EXPECT_EQ(menu.visibleTitles(), QStringList({"剪切", "拷贝", "粘贴"}));
+    QGuiApplication::clipboard()->clear();
+    tapCommand("拷贝");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("从别处拷贝"));
+    box.view->resignFirstResponder();
+  }
+}
+
+// In a window, Control with V, C, X and A work on the box being edited, through the desktop's clipboard; a
+// secure field gives nothing away, and a plain key still types.
+TEST_F(TextSelectionTest, ControlKeysPasteCopyCutAndSelectAllThroughTheDesktopClipboard) {
+  ui::DesktopRunner runner(window());
+  auto* clipboard = QGuiApplication::clipboard();
+  const auto key = [&](int code, const QString& text, Qt::KeyboardModifiers modifiers) {
+    return DesktopRunner::sendKey(window(), code, text, modifiers);
+  };
+  for (const Box& box : boxes(window())) {
+    SCOPED_TRACE(box.what);
+    ASSERT_TRUE(box.view->becomeFirstResponder());
+    clipboard->setText(QStringLiteral("ab"));
+    EXPECT_TRUE(key(Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier));
+    EXPECT_TRUE(key(Qt::Key_V, QStringLiteral("v"), Qt::NoModifier));
+    EXPECT_EQ(box.text(), QStringLiteral("abv"));
+    EXPECT_TRUE(key(Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier));
+    EXPECT_EQ(box.selection(), (fnd::Range{0, 3}));
+    clipboard->clear();
+    EXPECT_TRUE(key(Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("abv"));
+    clipboard->clear();
+    EXPECT_TRUE(key(Qt::Key_X, QStringLiteral("\x18"), Qt::ControlModifier));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("abv"));
+    EXPECT_EQ(box.text(), QString());
+    // Nothing to copy now: the key does nothing, and types no control character either.
+    EXPECT_FALSE(key(Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier));
+    EXPECT_EQ(box.text(), QString());
+    box.view->resignFirstResponder();
+  }
+  auto secret = std::make_shared<TextField>(Rect(20, 430, 300, 20));
+  secret->setSecureTextEntry(true);
+  window()->addSubview(secret);
+  ASSERT_TRUE(secret->becomeFirstResponder());
+  secret->setText(QStringLiteral("1234"));
+  EXPECT_TRUE(key(Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier));
+  clipboard->setText(QStringLiteral("kept"));
+  EXPECT_FALSE(key(Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier));
+  EXPECT_FALSE(key(Qt::Key_X, QStringLiteral("\x18"), Qt::ControlModifier));
+  EXPECT_EQ(clipboard->text(), QStringLiteral("kept"));
+  EXPECT_EQ(secret->text(), QStringLiteral("1234"));
 }
 
 }  // namespace

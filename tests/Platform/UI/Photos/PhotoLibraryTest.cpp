@@ -1,6 +1,7 @@
 #include "tests/support/TestCase.h"
 
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Photos/Asset.h"
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Photos/AssetsGroup.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -230,6 +232,12 @@ TEST_F(PhotoLibraryTest, GroupsComeByTypeBitsAndCountUnderTheirFilter) {
   EXPECT_FALSE(stoppedEnded);
 
   const auto cameraRoll = all[0];
+  // The system's album speaks the phone's language; the program's albums keep the names they were given.
+  for (const auto& [locale, title] : {std::pair{"zh_CN", "相机胶卷"}, std::pair{"en_US", "Camera Roll"}}) {
+    fnd::Locale::setCurrent(fnd::Locale(QString::fromLatin1(locale)));
+    EXPECT_EQ(cameraRoll->name(), QString::fromUtf8(title)) << locale;
+    EXPECT_EQ(others[0]->name(), QStringLiteral("Trips")) << locale;
+  }
   EXPECT_EQ(cameraRoll->numberOfAssets(), 3);
   cameraRoll->setAssetsFilter(ui::AssetsFilter::AllPhotos);
   EXPECT_EQ(cameraRoll->numberOfAssets(), 2);

@@ -2,11 +2,14 @@
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/ApplicationDelegate.h"
+#include "Platform/UI/Controllers/ViewController.h"
+#include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,11 +27,15 @@ using korrintest::UITestCase;
 
 class LoggingDelegate final : public fnd::ApplicationDelegate {
  public:
-  void applicationWillResignActive(fnd::Application&) override { calls << QStringLiteral("resign"); }
+  void applicationWillResignActive(fnd::Application&) override {
+    calls << QStringLiteral("resign");
+    if (onResign) onResign();
+  }
   void applicationDidEnterBackground(fnd::Application&) override { calls << QStringLiteral("background"); }
   void applicationWillEnterForeground(fnd::Application&) override { calls << QStringLiteral("foreground"); }
   void applicationDidBecomeActive(fnd::Application&) override { calls << QStringLiteral("active"); }
   QStringList calls;
+  std::function<void()> onResign;
 };
 
 class DesktopRunnerLifeTest : public UITestCase {
@@ -88,6 +95,65 @@ TEST_F(DesktopRunnerLifeTest, TheWindowsActivationAndMinimisingDriveTheApplicati
     step.act();
     EXPECT_EQ(app()->applicationState(), step.state) << step.what;
     EXPECT_EQ(delegate_->calls, step.calls) << step.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A controller whose whole screen is one button counting its taps.
+std::shared_ptr<ui::ViewController> screenWithButton(int* taps) {
+  auto controller = std::make_shared<ui::ViewController>();
+  auto button = std::make_shared<ui::Button>(controller->view()->bounds());
+  button->addTarget([taps](ui::Control&) { ++*taps; }, ui::ControlEventTouchUpInside);
+  controller->view()->addSubview(button);
+  return controller;
+}
+
+void click(QWidget* surface, const QPointF& at) {
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, surface->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &e);
+  }
+}
+
+// Back from another window, a click into the window is read after the return. When the return puts something
+// over the screen (as a lock does when the application resigns), that click, up to its release, reaches nothing:
+// neither what is now covered nor the cover. Without a new cover it is an ordinary tap.
+TEST_F(DesktopRunnerLifeTest, AClickThatBringsTheWindowBackOverANewCoverReachesNothing) {
+  struct Case {
+    const char* what;
+    bool coverOnReturn;
+    int screenTaps;
+  };
+  for (const Case& c : {Case{"a cover goes up on the return", true, 0}, Case{"nothing new on the return", false, 1}}) {
+    int screenTaps = 0;
+    int coverTaps = 0;
+    const auto root = screenWithButton(&screenTaps);
+    window()->setRootViewController(root);
+    const auto cover = screenWithButton(&coverTaps);
+    delegate_->onResign = [&] {
+      if (c.coverOnReturn && !root->presentedViewController()) root->presentViewController(cover, false);
+    };
+    {
+      ui::DesktopRunner runner(window());
+      QWidget* surface = runner.widget();
+      QEvent away(QEvent::WindowDeactivate);
+      QCoreApplication::sendEvent(surface, &away);
+      click(surface, QPointF(100, 200));
+      EXPECT_EQ(screenTaps, c.screenTaps) << c.what;
+      EXPECT_EQ(coverTaps, 0) << c.what;
+      EXPECT_EQ(root->presentedViewController() == cover, c.coverOnReturn) << c.what;
+      // The next click is an ordinary tap on whatever is on top.
+      click(surface, QPointF(100, 200));
+      EXPECT_EQ(coverTaps, c.coverOnReturn ? 1 : 0) << c.what;
+      EXPECT_EQ(screenTaps, c.screenTaps + (c.coverOnReturn ? 0 : 1)) << c.what;
+    }
+    delegate_->onResign = nullptr;
+    if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+    window()->setRootViewController(nullptr);
   }
 }
 
