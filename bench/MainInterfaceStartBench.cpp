@@ -6,8 +6,10 @@
 // (median over the repetitions) and the resident set size at the frame ("rss_MB", the largest seen).
 // BM_ProcessStartToMainTabFrame measures the same from the start of a new process (this program run again as a
 // child on the same sandbox): loading, Qt's start-up and the first fonts included, one launch per process; goals a
-// median under 200 ms and under 100 MB at the frame. Most of a process's start is the dynamic loader binding the
-// libraries it links, so a program links the web engine only when it shows pages.
+// median under 200 ms and under 100 MB at the frame, and shown beside the same run's floor (a bare Qt GUI program
+// to its first offscreen frame) as "x_floor", since absolute times move with the machine. Most of a process's
+// start is the dynamic loader binding the libraries it links, so a program links the web engine only when it shows
+// pages.
 
 #include "bench/BenchEnvironment.h"
 
@@ -38,10 +40,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -161,31 +165,66 @@ void BM_LaunchToMainTabFrame(benchmark::State& state) {
   state.counters["rss_MB"] = rss;
 }
 
+// One child process on the couple's sandbox: its time from spawn to its first frame, and its resident size then.
+struct ChildFrame {
+  bool ok = false;
+  double ms = 0;
+  double rssMB = 0;
+};
+
+ChildFrame runFrameChild(const QString& program, const QString& sandbox) {
+  QProcess child;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kChildSandbox), sandbox);
+  env.insert(QString::fromLatin1(kChildSpawned), QString::number(steadyNanoseconds()));
+  child.setProcessEnvironment(env);
+  child.start(program, {});
+  if (!child.waitForFinished(60000) || child.exitCode() != 0) return {};
+  const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+  if (fields.size() != 3 || fields[0] != "frame") return {};
+  return {true, fields[1].toDouble(), fields[2].toDouble()};
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Each iteration also starts the floor (a bare Qt GUI program of this build drawing its first offscreen frame)
+// right before the launch, so both see the same machine: "x_floor" is the launch's median over the floor's, the
+// figure to compare across machines; "floor_ms" and "floor_rss_MB" are the floor's own.
 void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
   (void)app();
   static Couple couple;
   const QString self = QCoreApplication::applicationFilePath();
+  const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/korrin_bench_floor_qtfirstframe");
   double rss = 0;
+  double floorRss = 0;
+  std::vector<double> launches;
+  std::vector<double> floors;
   for (auto _ : state) {
-    QProcess child;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildSandbox), couple.dir.path());
-    env.insert(QString::fromLatin1(kChildSpawned), QString::number(steadyNanoseconds()));
-    child.setProcessEnvironment(env);
-    child.start(self, {});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-      state.SkipWithError("the child did not finish");
+    const ChildFrame bare = runFrameChild(floor, couple.dir.path());
+    if (!bare.ok) {
+      state.SkipWithError("the floor program did not draw its frame");
       break;
     }
-    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 3 || fields[0] != "frame") {
+    const ChildFrame launch = runFrameChild(self, couple.dir.path());
+    if (!launch.ok) {
       state.SkipWithError("the main tab bar is not the child's first frame");
       break;
     }
-    state.SetIterationTime(fields[1].toDouble() / 1000.0);
-    rss = std::max(rss, fields[2].toDouble());
+    state.SetIterationTime(launch.ms / 1000.0);
+    launches.push_back(launch.ms);
+    floors.push_back(bare.ms);
+    rss = std::max(rss, launch.rssMB);
+    floorRss = std::max(floorRss, bare.rssMB);
   }
   state.counters["rss_MB"] = rss;
+  state.counters["floor_rss_MB"] = floorRss;
+  state.counters["floor_ms"] = median(floors);
+  if (median(floors) > 0) state.counters["x_floor"] = median(launches) / median(floors);
 }
 
 BENCHMARK(BM_ProcessStartToMainTabFrame)

@@ -432,13 +432,15 @@ void KRDataSyncManager::writeWaitingPages() {
     }
     count = std::min(failedPage, count - 1);
   }
-  // The pages' rows are let go on the work queue: the writer goes straight on to the next pages.
   std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
-  workQueue_->async([weak, generation, outcome, written, done = std::move(batch)] {
+  workQueue_->async([weak, generation, outcome, written] {
     if (auto me = weak.lock()) {
       me->pagesWritten(generation, static_cast<int>(written), outcome);
     }
   });
+  // Letting go of a batch's rows takes about as long as writing them: on the writer it would hold up the next
+  // pages, on the work queue the replies and with them the next block. Nobody else holds these rows by now.
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::Background)->async([done = std::move(batch)] {});
 }
 
 void KRDataSyncManager::pagesWritten(quint64 generation, int written, const std::optional<fnd::Error>& failure) {

@@ -1,0 +1,56 @@
+// The floor of a process start: a bare Qt GUI program of the same build that starts offscreen, draws one frame of
+// the phone's size with a line of Latin and Chinese text in the program's faces, and prints the time since its
+// parent spawned it (nanoseconds of the steady clock in KORRIN_BENCH_CHILD_SPAWNED_NS) and its resident size.
+// Loading Qt, the platform plugin and the first fonts are in it; nothing of the program is.
+
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double residentMegabytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  }
+  return 0;
+}
+
+qint64 steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* spawned = std::getenv("KORRIN_BENCH_CHILD_SPAWNED_NS");
+  const qint64 spawnedNs = spawned ? std::atoll(spawned) : steadyNanoseconds();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  QImage frame(750, 1334, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(Qt::white);
+  {
+    QPainter p(&frame);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    p.scale(2, 2);
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(10);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(20, 640), QStringLiteral("Korrin 首页 聊天 我们 我的 12:30"));
+  }
+  const double ms = static_cast<double>(steadyNanoseconds() - spawnedNs) / 1e6;
+  std::printf("%s %.3f %.3f\n", frame.isNull() ? "no-frame" : "frame", ms, residentMegabytes());
+  std::fflush(stdout);
+  return 0;
+}
