@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Drives both phones of a windowed run by pointer and keys, the way a person would, and checks after every step
 # that both windows still answer the pointer. It starts its own X server on a free display, runs
-# `scripts/run.sh --partner` there, and goes through: the sign-in of both phones, the chat (a message each way),
-# a note with three pictures through the drafts box, 生成点滴 in the chat, an anniversary added and seen again on
-# both phones, a date invitation at a time chosen by turning the wheel with the pointer, and a web page and back.
-# It ends as a person ends a run: the partner's window closed, then Ctrl-C, and both phones must end with status
+# `scripts/run.sh --partner` there, signs both phones in and goes through every evening's steps, the files of
+# scripts/window-steps/ in order (the chat, notes and drafts, anniversaries, an invitation, web pages, the lock,
+# paste, a video, the calendar, the feedback service). It ends as a person ends a run: the partner's window closed, then Ctrl-C, and both phones must end with status
 # 0. Screenshots of every step land in the shots folder. It stops at the first failure with a message naming the
 # step and exits non-zero. Not part of CI: it needs a display server and a few minutes.
 #
