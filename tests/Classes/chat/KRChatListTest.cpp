@@ -264,6 +264,8 @@ TEST_F(KRChatListTest, TheMenuLeavesAtATouchElsewhereAScrollOrAnotherScreenAndTh
   advance(1);
   EXPECT_TRUE(gone());
   EXPECT_NE(table->contentOffset().y, before);
+  // The drag may have asked for earlier messages: they land before the next hold, so its row stays under it.
+  settleList();
 
   // A new hold moves it; its commands still act.
   ASSERT_TRUE(shown());
