@@ -312,7 +312,7 @@ TEST_F(AnniversariesOnTheServiceTest, TheFeedsFirstLoadOnABirthdayWritesItsGreet
 }
 
 // Her anniversary changed on his phone: the feed's card credits him and says the description was changed.
-TEST_F(AnniversariesOnTheServiceTest, AnAnniversaryEditedOnThisPhoneShowsInTheFeedAsHisChange) {
+TEST_F(AnniversariesOnTheServiceTest, AnAnniversaryEditedOnThisPhoneShowsInTheFeedAsAnEditAndStaysWithWhoAddedIt) {
   const QString day = NSDate_Extension::getDateString(fnd::Date::now());
   ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
   partnerSaves(day, QStringLiteral("一起看雪"));
@@ -347,8 +347,9 @@ TEST_F(AnniversariesOnTheServiceTest, AnAnniversaryEditedOnThisPhoneShowsInTheFe
   ASSERT_TRUE(cell);
   ASSERT_TRUE(cell->favorite());
   EXPECT_EQ(cell->favorite()->desc().toString(), QStringLiteral("一起看雪了"));
-  EXPECT_EQ(fnd::integerValueOf(cell->favorite()->owner_user_id()), couple_.maleId);
-  EXPECT_EQ(cell->favorite()->gender(), 1);
+  // His edit leaves the anniversary with her, who added it.
+  EXPECT_EQ(fnd::integerValueOf(cell->favorite()->owner_user_id()), couple_.femaleId);
+  EXPECT_EQ(cell->favorite()->gender(), 2);
 }
 
 }  // namespace
