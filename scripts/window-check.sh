@@ -158,6 +158,13 @@ drag() {
   xdotool mouseup 1
   sleep 0.6
 }
+# The pointer held down at a point for some seconds (1.2 unless given), then lifted.
+hold_at() {
+  xdotool mousemove $(at "$1" "$2" "$3") mousedown 1
+  sleep "${4:-1.2}"
+  xdotool mouseup 1
+  sleep 0.6
+}
 # Mouse-wheel notches over a point: positive away from the user (up), negative towards.
 wheel() {
   local button=4 n=$4 i

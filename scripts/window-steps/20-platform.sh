@@ -2,14 +2,6 @@
 # one phone is pasted into the other's composer by a held finger and by the keys.
 # Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
 
-# A finger held still for a second.
-hold_at() {
-  xdotool mousemove $(at "$1" "$2" "$3") mousedown 1
-  sleep "${4:-1.2}"
-  xdotool mouseup 1
-  sleep 0.6
-}
-
 # The lock's number pad takes the keys of the window: four digits.
 type_code() {
   local d

@@ -9,14 +9,6 @@ is_red() {
   [ $((16#${c:0:2})) -gt 200 ] && [ $((16#${c:2:2})) -lt 70 ] && [ $((16#${c:4:2})) -lt 70 ]
 }
 
-# Holds the pointer down at a point for some seconds.
-hold_at() {
-  xdotool mousemove $(at "$1" "$2" "$3") mousedown 1
-  sleep "$4"
-  xdotool mouseup 1
-  sleep 0.6
-}
-
 step_video() {
   local before="$shots/.video.png" text
   text="a video $(date +%H%M%S)"
