@@ -42,8 +42,23 @@ step_video() {
   # full screen.
   tap "$Q" $TAB_SETTINGS
   tap "$Q" $TAB_FEED 2
-  drag "$Q" 187 380 187 620 15 0.3
-  sleep 4
+  # The push of the new note shows the feed's light-blue "有新动态啦！" strip under the bar: a tap on it loads the
+  # note and goes to the top. Otherwise a pull does.
+  local strip c
+  for _ in $(seq 1 10); do
+    c=$(pixel "$Q" 300 84)
+    c=${c#\#}
+    strip=""
+    [ ${#c} -ge 6 ] && [ $((16#${c:4:2})) -gt 230 ] && [ $((16#${c:0:2})) -lt 180 ] && strip=1
+    [ -n "$strip" ] && break
+    sleep 1
+  done
+  if [ -n "$strip" ]; then
+    tap "$Q" 187 84 4
+  else
+    drag "$Q" 187 380 187 620 15 0.3
+    sleep 4
+  fi
   local i y found=""
   for i in $(seq 1 8); do
     for y in $(seq 110 20 590); do
