@@ -171,8 +171,12 @@ class ChatScreenFixture : public korrintest::UITestCase {
 
   // A message of the conversation written straight into the man's store, as if it had come earlier.
   MessagePtr stored(const QString& text, qint64 ms, bool mine = false, const std::optional<QJsonObject>& ext = std::nullopt) {
-    auto m = std::make_shared<IMMessage>(mine ? partnerId_ : me_,
-                                         IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>(text)});
+    return storedBody(std::make_shared<clients::IMTextMessageBody>(text), ms, mine, ext);
+  }
+  // The same for a message of any kind.
+  MessagePtr storedBody(const std::shared_ptr<clients::IMMessageBody>& body, qint64 ms, bool mine = false,
+                        const std::optional<QJsonObject>& ext = std::nullopt) {
+    auto m = std::make_shared<IMMessage>(mine ? partnerId_ : me_, IMMessage::Bodies{body});
     m->setMessageId(QString::number(ms) + QStringLiteral("_") + QString::number(++storedSerial_));
     m->setFrom(mine ? me_ : partnerId_);
     m->setTo(mine ? partnerId_ : me_);
