@@ -190,28 +190,18 @@ TEST_F(QRNoteTest, TheScannerReadsAFrameOnceAndOpensWhatTheCodeHolds) {
   EXPECT_TRUE(preview->isScanned());
   expectCard(preview, QStringLiteral("qr-scanned.png"));
   // Its menu copies the text, and saves the note into the couple's feed, whose top it becomes.
-  const auto menu = [&](int row) {
-    ASSERT_EQ(feedNav()->navigationBar()->rightViews().size(), 1u);
-    driver().tap(feedNav()->navigationBar()->rightViews().front());
-    settle(0.5);
-    ASSERT_TRUE(preview->dropDownView());
-    const auto& rows = preview->dropDownView()->tableView();
-    const ui::Rect r = rows->convertRectToView(rows->rectForRowAtIndexPath({row, 0}), nullptr);
-    driver().tapAt({r.midX(), r.midY()});
-    settle(0.5);
-  };
   const auto read = std::dynamic_pointer_cast<KRRestNote>(preview->feedLayoutInfo()->model());
   ASSERT_TRUE(read);
   const QString text = read->text().toString();
   EXPECT_FALSE(text.isEmpty());
-  menu(0);
+  ASSERT_NO_FATAL_FAILURE(menu(preview, 0));
   EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), text);
   EXPECT_EQ(KRToast::history().back().text, QStringLiteral("文字已复制"));
   std::optional<QVariant> posted;
   const auto observer = fnd::NotificationCenter::defaultCenter().addObserver(
       kKRRefreshFeedNotification,
       [&](const fnd::Notification& n) { posted = n.userInfo().value(QStringLiteral("data")); });
-  menu(1);
+  ASSERT_NO_FATAL_FAILURE(menu(preview, 1));
   ASSERT_TRUE(waitUntil([&] {
     return posted.has_value();
   }));
