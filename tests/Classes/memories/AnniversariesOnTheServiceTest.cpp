@@ -13,11 +13,11 @@
 #include "Classes/memories/KRAllMemoryViewController.h"
 #include "Classes/memories/KRFavoriteCell.h"
 
-#include "Platform/Foundation/DateFormatter.h"
 #include "Classes/memories/KRMemoryHeaderView.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
+#include "Platform/Foundation/DateFormatter.h"
 
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controls/SegmentedControl.h"
@@ -42,6 +42,15 @@ class AnniversariesOnTheServiceTest : public FeedScreens {
     window_->layoutIfNeeded();
     return memories;
   }
+  // The shown day's ♡ tapped: the anniversary editor it opens, or null.
+  std::shared_ptr<KRMemoryOperationViewController> openDaysEditor(
+      const std::shared_ptr<KRAllMemoryViewController>& memories) {
+    driver().tap(std::dynamic_pointer_cast<KRMemoryHeaderView>(
+                     memories->memoryViewController()->tableView()->headerViewForSection(0))
+                     ->favoriteButton());
+    settle();
+    return std::dynamic_pointer_cast<KRMemoryOperationViewController>(feedNav()->topViewController());
+  }
   void leave() {
     (void)feedNav()->popToRootViewControllerAnimated(false);
     settle();
@@ -60,13 +69,16 @@ class AnniversariesOnTheServiceTest : public FeedScreens {
     if (day.favorite) out.dayList = day.favorite->desc().toString();
     const auto title = std::dynamic_pointer_cast<KRSkinNavigationTitleView>(memories.navigationItem()->titleView());
     const auto& segments = title->segmentControl();
-    driver().tapAt(segments->convertPointToView({segments->bounds().width() * 0.75, segments->bounds().height() / 2}, nullptr));
+    driver().tapAt(
+        segments->convertPointToView({segments->bounds().width() * 0.75, segments->bounds().height() / 2}, nullptr));
     settle();
-    EXPECT_TRUE(waitUntil([&] { return !memories.anniversaryViewController()->favoriteDataSource()->favoriteModels().empty(); }, 3));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !memories.anniversaryViewController()->favoriteDataSource()->favoriteModels().empty(); }, 3));
     for (const auto& f : memories.anniversaryViewController()->favoriteDataSource()->favoriteModels()) {
       out.list << f->desc().toString();
     }
-    driver().tapAt(segments->convertPointToView({segments->bounds().width() * 0.25, segments->bounds().height() / 2}, nullptr));
+    driver().tapAt(
+        segments->convertPointToView({segments->bounds().width() * 0.25, segments->bounds().height() / 2}, nullptr));
     settle();
     return out;
   }
@@ -78,8 +90,9 @@ class AnniversariesOnTheServiceTest : public FeedScreens {
                                .arg(couple_.femaleId)
                                .arg(tokens.accessToken);
     const QJsonObject body{{"date", date}, {"favorite_type", "53"}, {"description", text}};
-    const auto reply = client.Post(target.toStdString().c_str(),
-                                   QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    const auto reply =
+        client.Post(target.toStdString().c_str(), QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json");
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->status, 200);
   }
@@ -113,11 +126,7 @@ TEST_F(AnniversariesOnTheServiceTest, AnAddedAnniversaryStaysInTheCalendarAndThe
   EXPECT_EQ(again.list, QStringList{QStringLiteral("第一次牵手")});
 
   // A second add on the same day is a change of the first, and says so.
-  driver().tap(std::dynamic_pointer_cast<KRMemoryHeaderView>(
-                   memories->memoryViewController()->tableView()->headerViewForSection(0))
-                   ->favoriteButton());
-  settle();
-  editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(feedNav()->topViewController());
+  editor = openDaysEditor(memories);
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
   EXPECT_EQ(editor->textView()->text(), QStringLiteral("第一次牵手"));
@@ -169,11 +178,7 @@ TEST_F(AnniversariesOnTheServiceTest, TheTitlesSwitchIsWhiteOnTheBarWithTheChose
 // time: the retry finds it on the service and ends as that save would have, not as a change of itself.
 TEST_F(AnniversariesOnTheServiceTest, ASaveLeftUnansweredIsLookedUpBeforeItIsSentAgain) {
   const auto memories = openMemories();
-  driver().tap(std::dynamic_pointer_cast<KRMemoryHeaderView>(
-                   memories->memoryViewController()->tableView()->headerViewForSection(0))
-                   ->favoriteButton());
-  settle();
-  const auto editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(feedNav()->topViewController());
+  const auto editor = openDaysEditor(memories);
   ASSERT_TRUE(editor);
   korrintest::KeyboardDriver keyboard(window_);
   const auto done = [&] { driver().tap(feedNav()->navigationBar()->rightViews().front()); };
@@ -246,7 +251,8 @@ TEST_F(AnniversariesOnTheServiceTest, ThePartnersDeletionShowsWhenTheListIsComeB
   const auto memories = openMemories();
   const auto title = std::dynamic_pointer_cast<KRSkinNavigationTitleView>(memories->navigationItem()->titleView());
   const auto& segments = title->segmentControl();
-  driver().tapAt(segments->convertPointToView({segments->bounds().width() * 0.75, segments->bounds().height() / 2}, nullptr));
+  driver().tapAt(
+      segments->convertPointToView({segments->bounds().width() * 0.75, segments->bounds().height() / 2}, nullptr));
   const auto& list = memories->anniversaryViewController();
   ASSERT_TRUE(waitUntil([&] { return list->favoriteDataSource()->favoriteModels().size() == 1; }));
   settle();
@@ -308,7 +314,8 @@ TEST_F(AnniversariesOnTheServiceTest, TheFeedsFirstLoadOnABirthdayWritesItsGreet
   QStringList listed;
   for (const auto& m : centre->messages()) listed << m->content().toString();
   listed.sort();
-  EXPECT_EQ(listed, (QStringList{QStringLiteral("云笺集祝你生日快乐！"), QStringLiteral("今天是小暖的生日，赶快庆祝一下吧！")}));
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("云笺集祝你生日快乐！"),
+                                 QStringLiteral("今天是小暖的生日，赶快庆祝一下吧！")}));
 }
 
 // Her anniversary changed on his phone: the feed's card credits him and says the description was changed.
@@ -317,11 +324,7 @@ TEST_F(AnniversariesOnTheServiceTest, AnAnniversaryEditedOnThisPhoneShowsInTheFe
   ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
   partnerSaves(day, QStringLiteral("一起看雪"));
   const auto memories = openMemories();
-  driver().tap(std::dynamic_pointer_cast<KRMemoryHeaderView>(
-                   memories->memoryViewController()->tableView()->headerViewForSection(0))
-                   ->favoriteButton());
-  settle();
-  const auto editor = std::dynamic_pointer_cast<KRMemoryOperationViewController>(feedNav()->topViewController());
+  const auto editor = openDaysEditor(memories);
   ASSERT_TRUE(editor);
   ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
   korrintest::KeyboardDriver keyboard(window_);
