@@ -94,10 +94,11 @@ void KRMemoryOneDayDataSource::createNote(const std::vector<std::shared_ptr<KRRe
     const qint64 id = integerOf(note->id());
     auto& content = model_.content;
     const auto same = std::find_if(content.begin(), content.end(), [&](const KRMemoryNoteRow& r) { return r.id == id; });
-    if (same != content.end()) content.erase(same);
+    // Known before the erase: erasing the last card leaves its iterator equal to the new end.
+    const bool replaced = same != content.end();
+    if (replaced) content.erase(same);
     const auto place = std::find_if(content.begin(), content.end(),
                                     [&](const KRMemoryNoteRow& r) { return before(time, id, r); });
-    const bool replaced = same != content.end();
     // A note older than every card belongs at the end only when no page is left to fetch before it.
     const bool allLoaded = static_cast<int>(content.size()) + (replaced ? 1 : 0) >= model_.count;
     if (place == content.end() && !allLoaded && !replaced) continue;

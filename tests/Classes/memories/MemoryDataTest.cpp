@@ -87,6 +87,13 @@ TEST_F(MemoryDataTest, NotesMadeElsewhereFindTheirPlaceWithoutAReread) {
   EXPECT_EQ(order, (std::vector<qint64>{10, 12, 14, 13}));
   EXPECT_EQ(source.oneDayMemory().count, 4);
 
+  // The last card announced again (a sync brings back a note this phone posted) keeps its place and the count.
+  source.createNote({note(13, t0 + 50, "again")});
+  order.clear();
+  for (const auto& r : source.oneDayMemory().content) order.push_back(r.id);
+  EXPECT_EQ(order, (std::vector<qint64>{10, 12, 14, 13}));
+  EXPECT_EQ(source.oneDayMemory().count, 4);
+
   source.deleteNote({QVariant(12), QVariant(QStringLiteral("13")), QVariant(99)});
   EXPECT_EQ(source.oneDayMemory().content.size(), 2u);
   EXPECT_EQ(source.oneDayMemory().count, 2);
