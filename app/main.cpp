@@ -7,6 +7,7 @@
 #include "app/Tour.h"
 
 #include "Classes/shell/KRAppDelegate.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRLogger.h"
 
 #include "Platform/Foundation/Application.h"
@@ -229,6 +230,8 @@ int main(int argc, char** argv) {
   fnd::RunLoop::main().discardAll();
   // The screens, their timers, pictures and pages go while the toolkit still stands: after main() returns only
   // statics end, and nothing under them may need the application object by then.
+  // The main interface's owner is a static of its own and would otherwise keep every tab's screens until then.
+  KRDrawerManager::shareManager()->reset();
   application->releaseDelegate();
   delegate.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

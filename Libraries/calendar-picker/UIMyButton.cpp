@@ -21,8 +21,10 @@ auto lookup(const Map& map, unsigned state) -> std::optional<typename Map::mappe
 UIMyButton::UIMyButton() = default;
 
 std::map<unsigned, UIMyButton::SizeImages>& UIMyButton::stateSizeImageDict() {
-  static std::map<unsigned, SizeImages> cache;
-  return cache;
+  // Never destroyed: a calendar still on screen at exit is destroyed among the last statics, and its destructor
+  // empties this cache.
+  static auto* const cache = new std::map<unsigned, SizeImages>();
+  return *cache;
 }
 
 long long UIMyButton::drawCount() { return gDrawCount; }

@@ -634,4 +634,17 @@ TEST_F(CalendarPickerTest, ScreenshotsOfMonthAndWeek) {
   EXPECT_EQ(picker->currentState(), 1);
 }
 
+// The main interface's owner is a static made before any calendar, so a calendar still on screen when the program
+// ends is destroyed after the statics its buttons share: the program must still end cleanly.
+TEST(CalendarPickerAtExit, ACalendarHeldByAnEarlierStaticEndsWithTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static const auto holder = std::make_shared<ui::View>(ui::Rect(0, 0, 375, 667));
+        holder->addSubview(KRCalendarPicker::create(ui::Rect(0, 0, 375, 0)));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
