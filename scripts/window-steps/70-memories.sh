@@ -55,8 +55,10 @@ step_memories() {
   n=$(differ "$list" "$now")
   [ "${n:-0}" -lt 3000 ] || fail "phone: today's list changed after paging a day on and back"
   # 回忆 again: the note is still in today's list.
+  # Folded, back first unfolds the month; the next back leaves 回忆 (its title switch is white there).
   tap "$P" $NAV_LEFT 1.5
-  tap "$P" $NAV_LEFT 1.5
+  [ "$(pixel "$P" 150 42)" = "#FFFFFF" ] && tap "$P" $NAV_LEFT 1.5
+  [ "$(pixel "$P" 150 42)" = "#FFFFFF" ] && fail "phone: back did not leave 回忆"
   tap_changes "$P" 68 314 "回忆 again" 3
   shot "$P" "$now"
   n=$(differ "$month" "$now")
