@@ -8,35 +8,46 @@ dark_at() {
   [ -n "$c" ] && [ $((16#${c:1:2} + 16#${c:3:2} + 16#${c:5:2})) -lt 150 ]
 }
 
+# A message of the step's own as the newest bubble, whatever earlier steps sent: a tap on it puts the keyboard away,
+# which leaves it just above the input bar at (280, 590); its menu shows 46 points above.
+send_newest() {
+  tap "$P" $INPUT_BAR
+  type_text "$P" "menu $(date +%H%M%S)"
+  press "$P" Return
+  sleep 1.5
+  tap "$P" 280 374 1.5
+}
+
 step_chatmenu() {
   tap_changes "$P" $TAB_CHAT "the chat tab" 3
   keep "$P" chat-open
-  # His "晚上想吃什么？" is the last bubble on his side; the menu shows above it: 复制 then 删除.
-  hold_at "$P" 280 484 1.5
+  send_newest
+  hold_at "$P" 280 590 1.5
   keep "$P" menu-shown
-  dark_at "$P" 255 438 || fail "no menu over the held bubble"
+  dark_at "$P" 255 544 || fail "no menu over the held bubble"
   # A tap elsewhere closes it.
-  tap "$P" 100 560
-  dark_at "$P" 255 438 && fail "a tap elsewhere left the menu"
+  tap "$P" 100 300
+  dark_at "$P" 255 544 && fail "a tap elsewhere left the menu"
   # A drag closes it.
-  hold_at "$P" 280 484 1.5
-  dark_at "$P" 255 438 || fail "no menu the second time"
+  hold_at "$P" 280 590 1.5
+  dark_at "$P" 255 544 || fail "no menu the second time"
   drag "$P" 187 300 187 360 10
-  dark_at "$P" 255 438 && fail "a drag left the menu"
+  dark_at "$P" 255 544 && fail "a drag left the menu"
   drag "$P" 187 360 187 200 10
   # 删除 takes the message away.
-  hold_at "$P" 280 484 1.5
-  dark_at "$P" 255 438 || fail "no menu the third time"
+  hold_at "$P" 280 590 1.5
+  dark_at "$P" 255 544 || fail "no menu the third time"
   keep "$P" menu-again
-  tap_changes "$P" 280 438 "删除" 1.5
-  dark_at "$P" 255 438 && fail "删除 left the menu"
+  tap_changes "$P" 280 544 "删除" 1.5
+  dark_at "$P" 255 544 && fail "删除 left the menu"
   keep "$P" menu-deleted
-  # Her "火锅！" on the left: held, then the chat left by its back arrow; nothing of the menu stays on the feed.
-  hold_at "$P" 70 586 1.5
-  keep "$P" menu-on-hers
+  # Held again, then the chat left by its back arrow: nothing of the menu stays on the feed.
+  send_newest
+  hold_at "$P" 280 590 1.5
+  dark_at "$P" 255 544 || fail "no menu the fourth time"
   tap "$P" $NAV_LEFT 1.5
   keep "$P" menu-left
-  dark_at "$P" 70 540 && fail "the menu stayed over the feed"
+  dark_at "$P" 255 544 && fail "the menu stayed over the feed"
   return 0
 }
 
