@@ -9,7 +9,8 @@
 // median under 200 ms and under 100 MB at the frame, and shown beside the same run's floor (a bare Qt GUI program
 // to its first offscreen frame) as "x_floor", since absolute times move with the machine. Most of a process's
 // start is the dynamic loader binding the libraries it links, so a program links the web engine only when it shows
-// pages.
+// pages, and the media codecs (FFmpeg and the AMR encoder, over a hundred libraries) are a module opened on first
+// use. "libs" and "floor_libs" count the shared objects each child has mapped at its frame.
 
 #include "bench/BenchEnvironment.h"
 
@@ -38,6 +39,7 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -74,6 +76,18 @@ double residentMegabytes() {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
   }
   return 0;
+}
+
+// The shared objects this process has mapped (the loader's and the ones opened since).
+int mappedLibraries() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return 0;
+  QSet<QByteArray> files;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const qsizetype slash = line.indexOf('/');
+    if (slash >= 0 && line.indexOf(".so", slash) >= 0) files.insert(line.mid(slash));
+  }
+  return static_cast<int>(files.size());
 }
 
 // A signed-in couple archived in a temporary sandbox, its store filled with 10,000 notes.
@@ -125,7 +139,7 @@ struct Couple {
   const QImage frame = window->renderImage();
   const double ms = static_cast<double>(steadyNanoseconds() - spawnedNs) / 1e6;
   const bool tabBar = std::dynamic_pointer_cast<KRTabBarController>(window->rootViewController()) && !frame.isNull();
-  std::printf("%s %.3f %.3f\n", tabBar ? "frame" : "no-tab-bar", ms, residentMegabytes());
+  std::printf("%s %.3f %.3f %d\n", tabBar ? "frame" : "no-tab-bar", ms, residentMegabytes(), mappedLibraries());
   std::fflush(stdout);
   ::_exit(0);
 }
@@ -170,6 +184,7 @@ struct ChildFrame {
   bool ok = false;
   double ms = 0;
   double rssMB = 0;
+  int libraries = 0;
 };
 
 ChildFrame runFrameChild(const QString& program, const QString& sandbox) {
@@ -181,8 +196,8 @@ ChildFrame runFrameChild(const QString& program, const QString& sandbox) {
   child.start(program, {});
   if (!child.waitForFinished(60000) || child.exitCode() != 0) return {};
   const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-  if (fields.size() != 3 || fields[0] != "frame") return {};
-  return {true, fields[1].toDouble(), fields[2].toDouble()};
+  if (fields.size() != 4 || fields[0] != "frame") return {};
+  return {true, fields[1].toDouble(), fields[2].toDouble(), fields[3].toInt()};
 }
 
 double median(std::vector<double> values) {
@@ -202,6 +217,8 @@ void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
   const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/korrin_bench_floor_qtfirstframe");
   double rss = 0;
   double floorRss = 0;
+  int libraries = 0;
+  int floorLibraries = 0;
   std::vector<double> launches;
   std::vector<double> floors;
   for (auto _ : state) {
@@ -220,10 +237,14 @@ void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
     floors.push_back(bare.ms);
     rss = std::max(rss, launch.rssMB);
     floorRss = std::max(floorRss, bare.rssMB);
+    libraries = std::max(libraries, launch.libraries);
+    floorLibraries = std::max(floorLibraries, bare.libraries);
   }
   state.counters["rss_MB"] = rss;
   state.counters["floor_rss_MB"] = floorRss;
   state.counters["floor_ms"] = median(floors);
+  state.counters["libs"] = libraries;
+  state.counters["floor_libs"] = floorLibraries;
   if (median(floors) > 0) state.counters["x_floor"] = median(launches) / median(floors);
 }
 

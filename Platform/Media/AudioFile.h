@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -76,6 +79,25 @@ class AudioFile final {
   [[nodiscard]] static int nearestAmrBitRate(int bitRate);
   static constexpr int kAmrSampleRate = 8000;
   static constexpr int kAmrFrameSamples = 160;
+  // The encoder's modes, by mode number.
+  static constexpr std::array<int, 8> kAmrBitRates = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
 };
+
+// Inline, as the codec module (which links nothing of the layer) asks them too.
+inline std::vector<int> AudioFile::aacSampleRates() {
+  // The rates of the MPEG-4 audio sampling frequency table, which is what the AAC encoder accepts.
+  return {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+}
+
+inline int AudioFile::nearestAacSampleRate(int rate) {
+  const auto rates = aacSampleRates();
+  return *std::min_element(rates.begin(), rates.end(),
+                           [rate](int a, int b) { return std::abs(a - rate) < std::abs(b - rate); });
+}
+
+inline int AudioFile::nearestAmrBitRate(int bitRate) {
+  return *std::min_element(kAmrBitRates.begin(), kAmrBitRates.end(),
+                           [bitRate](int a, int b) { return std::abs(a - bitRate) < std::abs(b - bitRate); });
+}
 
 }  // namespace media

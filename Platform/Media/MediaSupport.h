@@ -8,10 +8,6 @@
 #include <memory>
 #include <utility>
 
-// FFmpeg's own types, named only so the layer's .cpp files can pass them between helpers; no caller outside
-// Platform/Media sees them.
-struct AVFormatContext;
-
 namespace media {
 
 // Errors of the media layer. Outside input (a file from the service or the partner) that cannot be read gives
@@ -27,16 +23,15 @@ enum ErrorCode : int {
   kErrorUnsupported = 7,   // a setting nobody here can honour
   kErrorBusy = 8,          // the device is already in use
   kErrorNotPermitted = 9,  // the session or permission does not allow it
+  kErrorUnavailable = 10,  // the codec module could not be loaded
   // The chat client's "recording too short": the same number, so the client passes it on unchanged.
   kErrorTooShort = 1031,
 };
 
-[[nodiscard]] fnd::Error makeError(int code, const QString& description);
-// An FFmpeg return value as our error: `what` says which step failed; AVERROR_EXIT from the interrupt callback
-// becomes kErrorTimedOut, others `fallbackCode` with FFmpeg's text appended.
-[[nodiscard]] fnd::Error ffmpegError(int averror, int fallbackCode, const QString& what);
-// FFmpeg's own text for a return value.
-[[nodiscard]] QString ffmpegText(int averror);
+// Inline: the codec module makes these errors too, and links nothing of the layer.
+[[nodiscard]] inline fnd::Error makeError(int code, const QString& description) {
+  return fnd::Error{kErrorDomain, code, {{fnd::kLocalizedDescriptionKey, description}}};
+}
 
 // Limits on reading outside input, so a huge or hostile file ends in an error instead of a hang.
 struct InputLimits {
@@ -44,29 +39,6 @@ struct InputLimits {
   double maxMediaSeconds = 2 * 3600.0;                      // longest duration decoded
   std::chrono::milliseconds maxReadTime{15000};             // wall time for open and decode
   long long probeBytes = 5 * 1000 * 1000;                   // what the container probe may read
-};
-
-// An opened input file with its limits in force. Not copyable; closes on destruction.
-class InputFile final {
- public:
-  static std::unique_ptr<InputFile> open(const QString& path, const InputLimits& limits, fnd::Error* error);
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  [[nodiscard]] AVFormatContext* context() const { return context_; }
-  [[nodiscard]] const InputLimits& limits() const { return limits_; }
-  [[nodiscard]] const QString& path() const { return path_; }
-  [[nodiscard]] bool pastDeadline() const { return std::chrono::steady_clock::now() > deadline_; }
-
- private:
-  InputFile(QString path, const InputLimits& limits);
-  static int interrupt(void* opaque);
-
-  QString path_;
-  InputLimits limits_;
-  std::chrono::steady_clock::time_point deadline_;
-  AVFormatContext* context_ = nullptr;
 };
 
 // A fresh path in the sandbox's tmp/: the stem, a unique part, the extension (with its dot). Never the same
@@ -86,8 +58,5 @@ class TemporaryFile final {
  private:
   QString path_;
 };
-
-// FFmpeg logs to stderr by default; the layer reports through its errors instead. Idempotent.
-void quietFfmpegLogs();
 
 }  // namespace media

@@ -21,9 +21,13 @@ enum class VideoErrorCode : int {
   TimedOut = 6,
   EncodeFailed = 7,
   WriteFailed = 8,
+  Unavailable = 9,   // the codec module could not be loaded
 };
 
-[[nodiscard]] fnd::Error videoError(VideoErrorCode code, const QString& message);
+// Inline: the codec module makes these errors too, and links nothing of the layer.
+[[nodiscard]] inline fnd::Error videoError(VideoErrorCode code, const QString& message) {
+  return fnd::Error{kVideoErrorDomain, static_cast<long long>(code), {{fnd::kLocalizedDescriptionKey, message}}};
+}
 
 // Bounds on what a file from outside may cost us. The time-outs are real seconds per call, a guard against
 // a file built to stall the parser, not a playback measure.

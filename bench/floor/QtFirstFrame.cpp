@@ -1,6 +1,7 @@
 // The floor of a process start: a bare Qt GUI program of the same build that starts offscreen, draws one frame of
 // the phone's size with a line of Latin and Chinese text in the program's faces, and prints the time since its
-// parent spawned it (nanoseconds of the steady clock in KORRIN_BENCH_CHILD_SPAWNED_NS) and its resident size.
+// parent spawned it (nanoseconds of the steady clock in KORRIN_BENCH_CHILD_SPAWNED_NS), its resident size and the
+// number of shared objects it has mapped.
 // Loading Qt, the platform plugin and the first fonts are in it; nothing of the program is.
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,17 @@ double residentMegabytes() {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
   }
   return 0;
+}
+
+int mappedLibraries() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return 0;
+  QSet<QByteArray> files;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const qsizetype slash = line.indexOf('/');
+    if (slash >= 0 && line.indexOf(".so", slash) >= 0) files.insert(line.mid(slash));
+  }
+  return static_cast<int>(files.size());
 }
 
 qint64 steadyNanoseconds() {
@@ -50,7 +63,7 @@ int main(int argc, char** argv) {
     p.drawText(QPointF(20, 640), QStringLiteral("Korrin 首页 聊天 我们 我的 12:30"));
   }
   const double ms = static_cast<double>(steadyNanoseconds() - spawnedNs) / 1e6;
-  std::printf("%s %.3f %.3f\n", frame.isNull() ? "no-frame" : "frame", ms, residentMegabytes());
+  std::printf("%s %.3f %.3f %d\n", frame.isNull() ? "no-frame" : "frame", ms, residentMegabytes(), mappedLibraries());
   std::fflush(stdout);
   return 0;
 }

@@ -1,0 +1,117 @@
+#include "Platform/Media/MediaCodecs.h"
+
+#include "Platform/Foundation/Console.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace media {
+
+namespace {
+
+// What opening one file gave: the codecs, or why not. Kept for the life of the process, as the module is.
+struct Opened {
+  const MediaCodecs* codecs = nullptr;
+  QString failure;
+};
+
+struct Loader {
+  std::mutex mutex;
+  QString chosen;
+  const MediaCodecs* found = nullptr;  // the usual search's result, once it succeeded
+  std::map<QString, Opened> opened;
+  std::set<QString> reported;
+};
+
+Loader& loader() {
+  static Loader* const instance = new Loader;  // never destroyed: media calls may run in late threads
+  return *instance;
+}
+
+Opened openModule(const QString& path) {
+  if (!QFileInfo::exists(path)) {
+    return {nullptr, QStringLiteral("%1: no such file").arg(path)};
+  }
+  // Local: FFmpeg's names stay out of the process's global scope.
+  void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* text = ::dlerror();
+    return {nullptr, text ? QString::fromLocal8Bit(text) : QStringLiteral("%1: cannot be opened").arg(path)};
+  }
+  const auto entry = reinterpret_cast<MediaCodecsEntry>(::dlsym(handle, kMediaCodecsEntry));
+  const MediaCodecs* codecs = entry ? entry() : nullptr;
+  if (!codecs) {
+    ::dlclose(handle);
+    return {nullptr, QStringLiteral("%1: not a codec module of this build (no %2)")
+                         .arg(path, QString::fromLatin1(kMediaCodecsEntry))};
+  }
+  return {codecs, {}};
+}
+
+QStringList searchPath(const Loader& l) {
+  if (!l.chosen.isEmpty()) {
+    return {l.chosen};
+  }
+  QStringList places;
+  // Beside the program first, so an installed copy carries its own; then where the build put it.
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  if (!program.isEmpty()) {
+    places << QFileInfo(program).absolutePath() + QLatin1Char('/') + QString::fromLatin1(kMediaCodecsFileName);
+  }
+#ifdef KORRIN_MEDIA_CODECS_MODULE
+  const QString built = QStringLiteral(KORRIN_MEDIA_CODECS_MODULE);
+  if (!places.contains(built)) {
+    places << built;
+  }
+#endif
+  return places;
+}
+
+}  // namespace
+
+const MediaCodecs* mediaCodecs(QString* reason) {
+  Loader& l = loader();
+  const std::lock_guard lock(l.mutex);
+  if (l.chosen.isEmpty() && l.found) {
+    return l.found;
+  }
+  QStringList failures;
+  for (const QString& path : searchPath(l)) {
+    auto known = l.opened.find(path);
+    if (known == l.opened.end()) {
+      known = l.opened.emplace(path, openModule(path)).first;
+    }
+    if (known->second.codecs) {
+      if (l.chosen.isEmpty()) {
+        l.found = known->second.codecs;
+      }
+      return known->second.codecs;
+    }
+    failures << known->second.failure;
+  }
+  const QString text =
+      QStringLiteral("the media codecs are not available (%1)").arg(failures.join(QStringLiteral("; ")));
+  // Said once: every sound and movie after the first would say it again.
+  if (l.reported.insert(text).second) {
+    fnd::Console::log(QStringLiteral("media: ") + text);
+  }
+  if (reason) {
+    *reason = text;
+  }
+  return nullptr;
+}
+
+void setMediaCodecsModule(const QString& path) {
+  Loader& l = loader();
+  const std::lock_guard lock(l.mutex);
+  l.chosen = path;
+}
+
+}  // namespace media
