@@ -85,7 +85,7 @@ std::shared_ptr<KRDataSyncManager> KRDataSyncManager::make() {
 
 // A chunk item with its row made ahead of the writer.
 struct KRDataSyncManager::PreparedChunk {
-  QJsonObject chunk;
+  QJsonObject chunk;                // only where the memories hear of it
   qint64 kind = 0;
   std::shared_ptr<KRDBModel> row;   // a creation or a change
   KRStoreInsert insert;             // its insert, made with the row
@@ -292,8 +292,11 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
   const QJsonObject params{{"start_update_count", QString::number(base + 1)},
                            {"end_update_count", QString::number(last)}};
   const int type = type_.load();
+  // Only a later delta synchronisation tells the memories of its chunks; other rows let go of the page they were
+  // read from as soon as they are made.
+  const bool keepChunks = type == KRSyncTypeDelta && !firstSync_.load();
   std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
-  onMain([weak, generation, page, params, type](KRDataSyncManager&) {
+  onMain([weak, generation, page, params, type, keepChunks](KRDataSyncManager&) {
     auto api = KRHttpApi::apiSyncWithData(params, type);
     if (api->request()) {
       net::URLRequest request = *api->request();
@@ -301,7 +304,7 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
       api->setRequest(request);
     }
     api->requestWithSuccess(
-        [weak, generation, page](const QJsonValue& data) {
+        [weak, generation, page, keepChunks](const QJsonValue& data) {
           const QJsonArray chunks = data.toObject().value(QStringLiteral("chunks")).toArray();
           // The next block may be asked for while this page's rows are still being made.
           if (auto self = weak.lock()) {
@@ -312,15 +315,18 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
             });
           }
           // Rows are made off the work queue, several pages at once, so the writer only binds and steps.
-          fnd::DispatchQueue::globalQueue()->async([weak, generation, page, chunks] {
+          fnd::DispatchQueue::globalQueue()->async([weak, generation, page, keepChunks, chunks] {
             auto rows = std::make_shared<PreparedPage>();
             rows->reserve(static_cast<size_t>(chunks.size()));
             for (const QJsonValue& value : chunks) {
               PreparedChunk item;
-              item.chunk = value.toObject();
-              item.kind = item.chunk.value(QStringLiteral("chunk_type")).toInteger();
-              const qint64 operation = item.chunk.value(QStringLiteral("operation")).toInteger();
-              const QJsonObject content = item.chunk.value(QStringLiteral("chunk_content")).toObject();
+              const QJsonObject chunk = value.toObject();
+              if (keepChunks) {
+                item.chunk = chunk;
+              }
+              item.kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
+              const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
+              const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
               if (item.kind == kChunkNote || item.kind == kChunkFavorite) {
                 if (operation == 1 || operation == 3) {
                   item.row = item.kind == kChunkNote ? std::shared_ptr<KRDBModel>(std::make_shared<KRNote>(content))
