@@ -83,12 +83,11 @@ std::shared_ptr<KRDataSyncManager> KRDataSyncManager::make() {
   return std::shared_ptr<KRDataSyncManager>(new KRDataSyncManager());
 }
 
-// A chunk item with its row made ahead of the writer.
+// A chunk item with its row's insert made ahead of the writer.
 struct KRDataSyncManager::PreparedChunk {
   QJsonObject chunk;                // only where the memories hear of it
   qint64 kind = 0;
-  std::shared_ptr<KRDBModel> row;   // a creation or a change
-  KRStoreInsert insert;             // its insert, made with the row
+  KRStoreInsert insert;             // a creation or a change (with a shape)
   std::optional<qint64> deletedId;  // a deletion
 };
 
@@ -329,9 +328,9 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
               const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
               if (item.kind == kChunkNote || item.kind == kChunkFavorite) {
                 if (operation == 1 || operation == 3) {
-                  item.row = item.kind == kChunkNote ? std::shared_ptr<KRDBModel>(std::make_shared<KRNote>(content))
-                                                     : std::make_shared<KRFavorite>(content);
-                  item.insert = KRStoreEngine::prepareInsert(*item.row, true);
+                  // The row is let go of here, on the thread that made it; its insert carries all the writer needs.
+                  item.insert = item.kind == kChunkNote ? KRStoreEngine::prepareInsert(KRNote(content), true)
+                                                        : KRStoreEngine::prepareInsert(KRFavorite(content), true);
                 } else if (operation == 4) {
                   item.deletedId = recordId(content.value(QStringLiteral("id")));
                   if (!item.deletedId) {
@@ -501,10 +500,10 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
       const PreparedPage& rows = *pages[p].rows;
       for (size_t i = 0; i < rows.size(); ++i) {
         const PreparedChunk& item = rows[i];
-        if (item.row) {
+        if (item.insert.shape != nullptr) {
           // Rows that follow each other with one shape go in one statement.
           size_t end = i + 1;
-          while (end < rows.size() && end - i < KRStoreEngine::kRowsPerStatement && rows[end].row &&
+          while (end < rows.size() && end - i < KRStoreEngine::kRowsPerStatement && rows[end].insert.shape != nullptr &&
                  rows[end].insert.shape == item.insert.shape) {
             ++end;
           }
@@ -529,7 +528,7 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
             // The statement left nothing behind; row by row, only what the store refuses is left out.
           }
           for (size_t k = i; k < end; ++k) {
-            if (engine->insertModel(db, rows[k].insert, *rows[k].row)) {
+            if (engine->insertModel(db, rows[k].insert)) {
               stored.emplace_back(p, k);
             } else if (rowFailed(QStringLiteral("row"))) {
               failedPage = p;

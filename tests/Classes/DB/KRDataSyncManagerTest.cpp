@@ -14,6 +14,7 @@
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "standin/couple/SyncRoutes.h"
 #include "tests/standin/StandinTestSupport.h"
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -104,6 +106,28 @@ struct MemoryPosts {
 
   std::vector<Post> posts;
   fnd::NotificationCenter::ObserverId observer;
+};
+
+// The log lines printed while it lives, from any thread.
+class LogCapture {
+ public:
+  LogCapture() {
+    fnd::Console::setCaptureSink([this](const QString& line) {
+      std::lock_guard lock(mutex_);
+      lines_.append(line);
+    });
+  }
+  ~LogCapture() { fnd::Console::setCaptureSink({}); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  [[nodiscard]] QString text() {
+    std::lock_guard lock(mutex_);
+    return lines_.join(QLatin1Char('\n'));
+  }
+
+ private:
+  std::mutex mutex_;
+  QStringList lines_;
 };
 
 // What a note or an anniversary should look like in the store, for comparing the two sides.
@@ -675,7 +699,14 @@ TEST_F(KRDataSyncManagerTest, RowsTheStoreRefusesAreSkippedAndTheSynchronisation
   db().exec("COMMIT");
   changeRecord(changed, QStringLiteral("refused change"));
 
+  LogCapture log;
   ASSERT_TRUE(sync());
+  // The writer gets only each row's insert, yet the log names a refused row by its class and values.
+  const QString logged = log.text();
+  for (const qint64 id : refused) {
+    EXPECT_TRUE(logged.contains(QStringLiteral("KRNote{id=%1, ").arg(id))) << id;
+  }
+  EXPECT_TRUE(logged.contains(QStringLiteral("content=refused change")));
   auto [serviceNotes, serviceFavorites] = serviceSide();
   for (const qint64 id : refused) {
     serviceNotes.erase(id);
