@@ -313,11 +313,14 @@ QJsonValue storedResourcesText(const std::vector<std::shared_ptr<KRRestResource>
   }
   // The members hold the resources' values only while they are written.
   members.clear();
-  if (!written) {
-    return compactJson(storedResources(resources));
-  }
   text += QLatin1Char(']');
-  return QString(text.constData(), text.size());
+  QJsonValue stored = written ? QJsonValue(QString(text.constData(), text.size())) : QJsonValue();
+  // A long saved chat is not kept for the thread's life.
+  constexpr qsizetype kKeptCapacity = 64 * 1024;
+  if (text.capacity() > kKeptCapacity) {
+    text = QString();
+  }
+  return written ? stored : compactJson(storedResources(resources));
 }
 
 }  // namespace
