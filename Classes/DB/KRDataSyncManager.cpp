@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -31,6 +33,9 @@ constexpr int kPagesInFlight = 5;
 // How many answered blocks may wait for the writer before the next is asked for.
 constexpr int kBlocksAheadOfWriter = 2;
 constexpr double kPageTimeout = 1000;
+// A page's rows are made in slices of this many chunks, side by side, so that they are ready soon after its reply
+// (the last page's are what the synchronisation's end waits for).
+constexpr qsizetype kChunksPerSlice = 250;
 constexpr int kChunkNote = 1;
 constexpr int kChunkFavorite = 2;
 
@@ -313,42 +318,34 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
               }
             });
           }
-          // Rows are made off the work queue, several pages at once, so the writer only binds and steps.
-          fnd::DispatchQueue::globalQueue()->async([weak, generation, page, keepChunks, chunks] {
-            auto rows = std::make_shared<PreparedPage>();
-            rows->reserve(static_cast<size_t>(chunks.size()));
-            for (const QJsonValue& value : chunks) {
-              PreparedChunk item;
-              const QJsonObject chunk = value.toObject();
-              if (keepChunks) {
-                item.chunk = chunk;
-              }
-              item.kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
-              const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
-              const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
-              if (item.kind == kChunkNote || item.kind == kChunkFavorite) {
-                if (operation == 1 || operation == 3) {
-                  // The row is let go of here, on the thread that made it; its insert carries all the writer needs.
-                  item.insert = item.kind == kChunkNote ? KRStoreEngine::prepareInsert(KRNote(content), true)
-                                                        : KRStoreEngine::prepareInsert(KRFavorite(content), true);
-                } else if (operation == 4) {
-                  item.deletedId = recordId(content.value(QStringLiteral("id")));
-                  if (!item.deletedId) {
-                    KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
-                          QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+          // Rows are made off the work queue, several pages and slices of a page at once, so the writer only binds
+          // and steps. Each slice fills its own items; the one that finishes last hands the page on.
+          const qsizetype count = chunks.size();
+          const auto rows = std::make_shared<PreparedPage>(static_cast<size_t>(count));
+          const qsizetype slices = std::max<qsizetype>(1, (count + kChunksPerSlice - 1) / kChunksPerSlice);
+          const auto slicesLeft = std::make_shared<std::atomic<qsizetype>>(slices);
+          for (qsizetype slice = 0; slice < slices; ++slice) {
+            const qsizetype first = count * slice / slices;
+            const qsizetype last = count * (slice + 1) / slices;
+            fnd::DispatchQueue::globalQueue()->async(
+                [weak, generation, page, keepChunks, chunks, rows, slicesLeft, first, last] {
+                  for (qsizetype i = first; i < last; ++i) {
+                    (*rows)[static_cast<size_t>(i)] = prepareChunk(chunks.at(i), keepChunks);
                   }
-                }
-              }
-              rows->push_back(std::move(item));
-            }
-            if (auto self = weak.lock()) {
-              self->workQueue_->async([weak, generation, page, rows = std::shared_ptr<const PreparedPage>(rows)] {
-                if (auto me = weak.lock()) {
-                  me->handlePage(generation, page, rows);
-                }
-              });
-            }
-          });
+                  // The count orders every slice's items before the hand-over.
+                  if (slicesLeft->fetch_sub(1, std::memory_order_acq_rel) != 1) {
+                    return;
+                  }
+                  if (auto self = weak.lock()) {
+                    self->workQueue_->async(
+                        [weak, generation, page, rows = std::shared_ptr<const PreparedPage>(rows)] {
+                          if (auto me = weak.lock()) {
+                            me->handlePage(generation, page, rows);
+                          }
+                        });
+                  }
+                });
+          }
         },
         [weak, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
           if (auto self = weak.lock()) {
@@ -360,6 +357,32 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
           }
         });
   });
+}
+
+KRDataSyncManager::PreparedChunk KRDataSyncManager::prepareChunk(const QJsonValue& value, bool keepChunk) {
+  PreparedChunk item;
+  const QJsonObject chunk = value.toObject();
+  if (keepChunk) {
+    item.chunk = chunk;
+  }
+  item.kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
+  const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
+  const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
+  if (item.kind != kChunkNote && item.kind != kChunkFavorite) {
+    return item;
+  }
+  if (operation == 1 || operation == 3) {
+    // The row is let go of here, on the thread that made it; its insert carries all the writer needs.
+    item.insert = item.kind == kChunkNote ? KRStoreEngine::prepareInsert(KRNote(content), true)
+                                          : KRStoreEngine::prepareInsert(KRFavorite(content), true);
+  } else if (operation == 4) {
+    item.deletedId = recordId(content.value(QStringLiteral("id")));
+    if (!item.deletedId) {
+      KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
+            QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+    }
+  }
+  return item;
 }
 
 void KRDataSyncManager::handlePage(quint64 generation, int page, std::shared_ptr<const PreparedPage> rows) {
