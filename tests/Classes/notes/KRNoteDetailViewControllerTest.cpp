@@ -9,6 +9,7 @@
 #include "Classes/chat/rows/MessageModel.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
 #include "Classes/layout/KRDrawItemURL.h"
+#include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/notes/KRNoteDetailRecordDataSourceAndDelegate.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/helpers/KRRefreshOperation.h"
@@ -418,6 +419,9 @@ class SavedChatVideoTest : public KRNoteDetailViewControllerTest {
     }
     return names.join(u' ').toStdString();
   }
+  [[nodiscard]] std::shared_ptr<KRMoviePlayerViewController> player() const {
+    return std::dynamic_pointer_cast<KRMoviePlayerViewController>(menu_->presentedViewController());
+  }
 };
 
 TEST_F(SavedChatVideoTest, TheCardAndTheDetailShowTheClipsFirstFrameFromTheStore) {
@@ -436,6 +440,55 @@ TEST_F(SavedChatVideoTest, TheCardAndTheDetailShowTheClipsFirstFrameFromTheStore
     return inDetail && stillOf(inDetail) == kStill;
   }));
   EXPECT_EQ(shownStill(inDetail), kStill);
+}
+
+// 完成 stands over the detail's 返回. A tap meant for the player, whether it closes it or comes as the player
+// leaves at the clip's end, leaves the detail where it is; 返回 answers again a moment later.
+TEST_F(SavedChatVideoTest, ThePlayersDoneGivesBackTheDetailAndATapMeantForItDoesNotLeaveIt) {
+  savedChatWithClip();
+  openFirstNote();
+  ASSERT_TRUE(waitForComments(0));
+  settle();
+  const auto bubble = videoBubble(false);
+  ASSERT_TRUE(bubble);
+  const auto play = [&] {
+    driver().tap(bubble->videoPlayButton());
+    if (!waitUntil([&] { return player() && player()->isPlaying(); })) return false;
+    // The player has slid in and takes touches.
+    settle(0.5);
+    return player() && player()->isPlaying();
+  };
+  ASSERT_TRUE(play());
+  const auto& done = player()->doneButton();
+  const ui::Point doneSpot = done->convertPointToView(done->bounds().center(), nullptr);
+
+  // 完成, and a second tap on it while the player slides away.
+  driver().tapAt(doneSpot);
+  advance(0.15);
+  driver().tapAt(doneSpot);
+  settle(1.5);
+  EXPECT_FALSE(player());
+  EXPECT_EQ(feedNav()->topViewController(), detail());
+
+  // The clip ends and the player leaves by itself; the finger on its way to 完成 lands as it slides away and
+  // just after.
+  ASSERT_TRUE(play());
+  for (int i = 0; i < 100 && player() && player()->isPlaying(); ++i) advance(0.05);
+  ASSERT_TRUE(player() && !player()->isPlaying());
+  for (const double wait : {0.15, 0.4, 0.3}) {
+    advance(wait);
+    driver().tapAt(doneSpot);
+  }
+  settle(0.2);
+  EXPECT_FALSE(player());
+  ASSERT_TRUE(detail());
+
+  // Later the same spot is 返回 again.
+  settle(KRMoviePlayerViewController::kTouchesHeldAfterLeaving);
+  driver().tapAt(doneSpot);
+  settle(1.5);
+  EXPECT_EQ(feedNav()->topViewController(), feedNav()->viewControllers().front());
+  EXPECT_FALSE(detail());
 }
 
 // A chat record of saved messages `seconds` after a start, all sent by the author.
