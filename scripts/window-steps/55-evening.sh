@@ -241,6 +241,8 @@ sys.exit(1)
 '
 }
 
+# The feed is on screen: its tab bar's grey.
+on_feed() { [ "$(pixel "$1" 120 644)" = "#F9F9F9" ]; }
 # The first date card's y, once the feed has stopped moving under it.
 still_date_card_y() {
   local a b
@@ -264,7 +266,7 @@ date_detail_shown() {
 }
 
 step_date_pictures() {
-  local text="camera day $(date +%H%M%S)" y i
+  local text="camera day $(date +%H%M%S)" y="" i
   # His phone: 约会, the past date "带上相机" (the second of this month's), its memory with text and two photos.
   feed_to_top "$P" || fail "phone: the feed did not go back to its top"
   tap_changes "$P" 187 314 "约会" 3
@@ -284,26 +286,27 @@ step_date_pictures() {
   keep "$P" date-memory-saved
   tap "$P" $NAV_LEFT 1.5
   # Her feed from the top, pulled; the first date card is the one just changed. It opens 约会详情 with the
-  # text and both pictures, where the card's white would be without them.
-  feed_to_top "$Q" || fail "partner-phone: the feed did not go back to its top"
-  quick_drag "$Q" 187 330 187 560 0.5
-  sleep 5
-  local try
-  for try in 1 2 3; do
-    y=""
-    for i in 1 2 3 4 5; do
-      y=$(still_date_card_y "$Q") && break
+  # text and both pictures, where the card's white would be without them. A card that did not open it (the list
+  # moved under the finger, or the change had not come yet) is passed over; a second pull looks again.
+  local round opened=""
+  for round in 1 2; do
+    feed_to_top "$Q" || fail "partner-phone: the feed did not go back to its top"
+    quick_drag "$Q" 187 330 187 560 0.5
+    sleep 5
+    keep "$Q" date-feed
+    for i in 1 2 3 4 5 6; do
+      if y=$(still_date_card_y "$Q"); then
+        tap "$Q" 187 "$y" 3
+        if date_detail_shown "$Q"; then opened=1; break; fi
+        keep "$Q" date-card-missed
+        on_feed "$Q" || tap "$Q" $NAV_LEFT 1.5
+      fi
       quick_drag "$Q" 187 560 187 260
     done
-    [ -n "$y" ] || break
-    tap "$Q" 187 "$y" 3
-    date_detail_shown "$Q" && break
-    # The list moved under the finger and something else opened: back, and look again.
-    tap "$Q" $NAV_LEFT 1.5
+    [ -n "$opened" ] && break
   done
   keep "$Q" date-detail
-  [ -n "$y" ] || fail "partner-phone: no date card in the feed's first screens"
-  date_detail_shown "$Q" || fail "partner-phone: the feed's date card did not open 约会详情"
+  [ -n "$opened" ] || fail "partner-phone: no date card of the feed's first screens opened 约会详情"
   # The text's line, then both pictures where the card's white would be without them.
   is_white "$Q" 30 330 && ! is_white "$Q" 77 350 && ! is_white "$Q" 147 350 ||
     fail "partner-phone: 约会详情 opened from the feed shows no pictures"
