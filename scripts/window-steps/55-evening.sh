@@ -147,6 +147,8 @@ step_chat_video() {
   tap "$P" 124 $((top + 70)) 0.3
   player_shows "$P" chat-video-playing || fail "phone: the seeded video's play mark opened no playing video"
   player_left "$P" || { tap "$P" 40 26 1.5; player_left "$P"; } || fail "phone: the chat's player did not leave"
+  # A player that left by itself holds touches a moment longer.
+  sleep 1.5
   is_sky "$P" $SEEDED_VIDEO_X $((top + 8)) || fail "phone: the chat is not where it was after the player"
   tap "$P" $NAV_LEFT 1.5
 }
@@ -195,7 +197,7 @@ step_saved_chat_video() {
   tap "$P" 124 $((top + 70)) 0.3
   player_shows "$P" saved-chat-playing-again || fail "phone: the saved chat's video did not play again"
   player_left "$P" || fail "phone: the saved chat's player stayed after the clip's end"
-  sleep 1
+  sleep 1.5
   keep "$P" saved-chat-ended
   detail_shown "$P" || fail "phone: the end of the saved chat's video left the note's detail"
   tap "$P" $NAV_LEFT 1.5

@@ -20,7 +20,7 @@ class KRMoviePlayerViewController : public ui::ViewController {
   using Ptr = std::shared_ptr<KRMoviePlayerViewController>;
 
   // How long touches stay held after the player left by itself.
-  static constexpr double kTouchesHeldAfterLeaving = 0.8;
+  static constexpr double kTouchesHeldAfterLeaving = 0.5;
 
   [[nodiscard]] static Ptr initWithContentURL(const QUrl& url);
   ~KRMoviePlayerViewController() override;

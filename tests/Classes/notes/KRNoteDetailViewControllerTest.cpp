@@ -475,7 +475,7 @@ TEST_F(SavedChatVideoTest, ThePlayersDoneGivesBackTheDetailAndATapMeantForItDoes
   ASSERT_TRUE(play());
   for (int i = 0; i < 100 && player() && player()->isPlaying(); ++i) advance(0.05);
   ASSERT_TRUE(player() && !player()->isPlaying());
-  for (const double wait : {0.15, 0.4, 0.3}) {
+  for (const double wait : {0.15, 0.4, 0.2}) {
     advance(wait);
     driver().tapAt(doneSpot);
   }
