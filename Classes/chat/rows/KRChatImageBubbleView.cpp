@@ -27,12 +27,24 @@ ui::Size KRChatImageBubbleView::sizeThatFits(const ui::Size&) const {
   return bubbleSizeForPicture(model() ? model()->size() : ui::Size{});
 }
 
+namespace {
+
+// The store's host is configured as "host" or "host:port"; an address is the store's when both parts match.
+bool isOnStore(const QUrl& url, const QString& mediaHost) {
+  if (mediaHost.isEmpty()) return false;
+  const QUrl store(QStringLiteral("http://") + mediaHost);
+  return store.isValid() && url.host().compare(store.host(), Qt::CaseInsensitive) == 0 && url.port() == store.port();
+}
+
+}  // namespace
+
 std::optional<QUrl> KRChatImageBubbleView::thumbnailURLForModel(const MessageModel& model) {
   if (model.remotePath().isEmpty()) return std::nullopt;
   const QUrl url(model.remotePath());
   if (!url.isValid()) return std::nullopt;
   const QString mediaHost = KRCloudStoreUtils::downloadHostForBucket(QStringLiteral("yunjianji"));
-  if (mediaHost.isEmpty() || url.host() != mediaHost) return url;
+  // Anywhere else the address itself is the picture; a video there has no still to show.
+  if (!isOnStore(url, mediaHost)) return url;
   QString path = url.path();
   while (path.startsWith(u'/')) path.remove(0, 1);
   return model.type() == 3 ? KRCloudStoreUtils::videoFirstFrameURLWithPath(path, mediaHost, kVideoFrameThumbnail)

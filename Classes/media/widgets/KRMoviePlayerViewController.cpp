@@ -5,7 +5,23 @@
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/Window.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
+
 #include <QFileInfo>
+
+namespace {
+
+// Takes every touch that lands on it and passes none on.
+class TouchShield final : public ui::View {
+ public:
+  using ui::View::View;
+  void touchesBegan(const ui::TouchSet&, const ui::Event*) override {}
+  void touchesMoved(const ui::TouchSet&, const ui::Event*) override {}
+  void touchesEnded(const ui::TouchSet&, const ui::Event*) override {}
+  void touchesCancelled(const ui::TouchSet&, const ui::Event*) override {}
+};
+
+}  // namespace
 
 KRMoviePlayerViewController::Ptr KRMoviePlayerViewController::initWithContentURL(const QUrl& url) {
   Ptr controller(new KRMoviePlayerViewController());
@@ -34,7 +50,7 @@ void KRMoviePlayerViewController::loadView() {
   const std::weak_ptr<KRMoviePlayerViewController> weak =
       std::static_pointer_cast<KRMoviePlayerViewController>(sharedController());
   movie_->setCompletionHandler([weak](const std::optional<fnd::Error>&) {
-    if (auto self = weak.lock()) self->exitFullscreen();
+    if (auto self = weak.lock()) self->exitFullscreen(Exit::ByItself);
   });
   view()->addSubview(movie_);
   doneButton_ = std::make_shared<ui::Button>(ui::Rect(10, 10, 60, 32));
@@ -43,7 +59,7 @@ void KRMoviePlayerViewController::loadView() {
   doneButton_->titleLabel()->setFont(ui::Font::systemFontOfSize(16));
   doneButton_->setBackgroundColor(ui::Color::colorWithWhite(0.2, 0.7));
   doneButton_->addTarget(weak, [weak](ui::Control&) {
-    if (auto self = weak.lock()) self->exitFullscreen();
+    if (auto self = weak.lock()) self->exitFullscreen(Exit::Done);
   }, ui::ControlEventTouchUpInside);
   view()->addSubview(doneButton_);
 }
@@ -69,7 +85,7 @@ void KRMoviePlayerViewController::prepareToPlay() {
     return;
   }
   if (url_.scheme() != QStringLiteral("http") && url_.scheme() != QStringLiteral("https")) {
-    exitFullscreen();
+    exitFullscreen(Exit::ByItself);
     return;
   }
   if (download_) download_->cancel();
@@ -87,7 +103,7 @@ void KRMoviePlayerViewController::prepareToPlay() {
     auto self = weak.lock();
     if (!self || self->url_ != asked) return;
     self->download_.reset();
-    self->exitFullscreen();
+    self->exitFullscreen(Exit::ByItself);
   });
   download_->start();
 }
@@ -95,7 +111,7 @@ void KRMoviePlayerViewController::prepareToPlay() {
 void KRMoviePlayerViewController::playFile(const QString& path) {
   fnd::Error error;
   if (!QFileInfo(path).isFile() || !movie_->setContentPath(path, &error)) {
-    exitFullscreen();
+    exitFullscreen(Exit::ByItself);
     return;
   }
   playingPath_ = path;
@@ -111,10 +127,28 @@ void KRMoviePlayerViewController::stop() {
   movie_->seek(0);
 }
 
-void KRMoviePlayerViewController::exitFullscreen() {
+void KRMoviePlayerViewController::exitFullscreen(Exit why) {
   if (exiting_) return;
   exiting_ = true;
   if (willExit_) willExit_();
   stop();
-  if (presentingViewController()) dismissViewControllerAnimated(true);
+  if (!presentingViewController()) return;
+  // Done stands where the screens below keep their back button. A touch meant for the player must not act on
+  // the screen it uncovers: none passes while the player slides away and, when it left by itself at the end
+  // of the movie or on a failure, none in the moment after either, since the finger may be on its way to done.
+  const auto window = view()->window();
+  std::shared_ptr<TouchShield> shield;
+  if (window) {
+    shield = std::make_shared<TouchShield>(window->bounds());
+    window->addSubview(shield);
+  }
+  const double linger = why == Exit::ByItself ? kTouchesHeldAfterLeaving : 0;
+  dismissViewControllerAnimated(true, [shield, linger] {
+    if (!shield) return;
+    if (linger <= 0) {
+      shield->removeFromSuperview();
+      return;
+    }
+    fnd::DispatchQueue::mainQueue()->after(linger, [shield] { shield->removeFromSuperview(); });
+  });
 }

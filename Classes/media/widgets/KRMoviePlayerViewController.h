@@ -13,10 +13,14 @@ class KRDownloader;
 
 // The full-screen movie player: the movie on black and a done button. A local file plays at once; an address
 // is fetched into the media cache first. The player leaves full screen at the end of the movie, on done or
-// when the movie cannot be played; whoever opened it hears both the entry and the exit.
+// when the movie cannot be played; whoever opened it hears both the entry and the exit. No touch reaches the
+// screens below while it leaves, nor for kTouchesHeldAfterLeaving after it left by itself.
 class KRMoviePlayerViewController : public ui::ViewController {
  public:
   using Ptr = std::shared_ptr<KRMoviePlayerViewController>;
+
+  // How long touches stay held after the player left by itself.
+  static constexpr double kTouchesHeldAfterLeaving = 0.5;
 
   [[nodiscard]] static Ptr initWithContentURL(const QUrl& url);
   ~KRMoviePlayerViewController() override;
@@ -46,7 +50,8 @@ class KRMoviePlayerViewController : public ui::ViewController {
   KRMoviePlayerViewController() = default;
   void prepareToPlay();
   void playFile(const QString& path);
-  void exitFullscreen();
+  enum class Exit { Done, ByItself };
+  void exitFullscreen(Exit why);
 
   QUrl url_;
   QString playingPath_;

@@ -160,6 +160,21 @@ class KRDatingPagesTest : public korrintest::UITestCase {
       return condition();
     });
   }
+  // The memory editor once it is pushed and has come to rest; null when it does not come.
+  std::shared_ptr<KRDatingEditingViewController> pushedEditor() {
+    const auto top = [this] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()); };
+    if (!waitFor([&] { return top() != nullptr; })) return nullptr;
+    settle();
+    return top();
+  }
+  // The date list opened on its one plan, and the plan's memory editor opened from it.
+  std::shared_ptr<KRDatingEditingViewController> openMemoryEditor(const std::shared_ptr<KRDatingViewController>& list,
+                                                                  const QJsonValue& id) {
+    open(list);
+    if (!waitFor([&] { return list->datings().size() == 1; })) return nullptr;
+    list->editWithModelId(id);
+    return pushedEditor();
+  }
   [[nodiscard]] std::vector<QString> gets() const {
     std::vector<QString> out;
     for (const auto& call : standin_->service().calls()) {
@@ -332,9 +347,8 @@ TEST_F(KRDatingPagesTest, TheDetailOpensFromARowAndItsEditAndDeleteTellTheFeedAn
   ASSERT_EQ(controls.size(), 2u);  // the prompt's area and the delete button's
   ASSERT_TRUE(memoryArea(shown));
   driver().tap(memoryArea(shown));
-  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()) != nullptr; }));
-  settle();
-  const auto editor = std::static_pointer_cast<KRDatingEditingViewController>(nav_->topViewController());
+  const auto editor = pushedEditor();
+  ASSERT_TRUE(editor);
   EXPECT_NE(editor->model().get(), detail->model().get());
   driver().tap(editor->contentTextView());
   korrintest::KeyboardDriver(window()).type(QStringLiteral("海边散步"));
@@ -424,12 +438,8 @@ TEST_F(KRDatingPagesTest, AnUploadFailureKeepsTextAndPicksAndTheRetrySendsEachPi
   standin::CloudStore* store = &cloud.store();
   const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("旧的回忆"), 2);
   auto list = std::make_shared<KRDatingViewController>();
-  open(list);
-  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
-  list->editWithModelId(QJsonValue(QString::number(id)));
-  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()) != nullptr; }));
-  settle();
-  const auto editor = std::static_pointer_cast<KRDatingEditingViewController>(nav_->topViewController());
+  const auto editor = openMemoryEditor(list, QJsonValue(QString::number(id)));
+  ASSERT_TRUE(editor);
   EXPECT_EQ(editor->contentTextView()->text(), QStringLiteral("旧的回忆"));
   EXPECT_EQ(editor->leftCount()->text(), QStringLiteral("146"));
 
@@ -542,13 +552,8 @@ TEST_F(KRDatingPagesTest, ScreenshotsOfTheListTheEmptyMonthAndTheDetail) {
 // the text): the counter reads 140 after each.
 TEST_F(KRDatingPagesTest, TheMemoryCounterFollowsComposedInput) {
   const qint64 id = plan(2023, 11, 2);
-  auto list = std::make_shared<KRDatingViewController>();
-  open(list);
-  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
-  list->editWithModelId(QJsonValue(id));
-  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()) != nullptr; }));
-  settle();
-  const auto editor = std::static_pointer_cast<KRDatingEditingViewController>(nav_->topViewController());
+  const auto editor = openMemoryEditor(std::make_shared<KRDatingViewController>(), QJsonValue(id));
+  ASSERT_TRUE(editor);
   const auto& text = editor->contentTextView();
   korrintest::KeyboardDriver keys(window());
   struct Way {
@@ -592,13 +597,8 @@ TEST_F(KRDatingPagesTest, TheMemoryCounterFollowsComposedInput) {
 
 TEST_F(KRDatingPagesTest, ScreenshotOfTheMemoryEditorWithoutPictures) {
   const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("海风"), 0);
-  auto list = std::make_shared<KRDatingViewController>();
-  open(list);
-  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
-  list->editWithModelId(QJsonValue(id));
-  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(nav_->topViewController()) != nullptr; }));
-  settle();
-  const auto editor = std::static_pointer_cast<KRDatingEditingViewController>(nav_->topViewController());
+  const auto editor = openMemoryEditor(std::make_shared<KRDatingViewController>(), QJsonValue(id));
+  ASSERT_TRUE(editor);
   const auto strip = editor->imageCollection();
   // Without pictures the add cell comes first, "上传照片" beside it, in one row.
   ASSERT_TRUE(strip->cellAt(0));

@@ -4,10 +4,12 @@
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestNote.h"
+#include "Classes/chat/rows/KRChatVideoBubbleView.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModel.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
 #include "Classes/layout/KRDrawItemURL.h"
+#include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/notes/KRNoteDetailRecordDataSourceAndDelegate.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/helpers/KRRefreshOperation.h"
@@ -18,6 +20,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
+#include "tests/Platform/Media/VideoFixtures.h"
 #include "tests/support/KeyboardDriver.h"
 
 namespace {
@@ -359,6 +362,133 @@ TEST_F(KRNoteDetailViewControllerTest, TapsInASavedChatsBubblesReachTheScreen) {
   }
   // Events stop at the screen: the feed below never sees them.
   EXPECT_EQ(feedNav()->topViewController(), detail());
+}
+
+// A saved chat holding a clip that 生成点滴 put on the cloud store, whose host the configuration names with its
+// port, as the run's stand-in does.
+class SavedChatVideoTest : public KRNoteDetailViewControllerTest {
+ protected:
+  // Stores a two-second quadrant clip and a saved chat note holding it; opens the feed on it.
+  void savedChatWithClip() {
+    const QString clip = tempPath(QStringLiteral("saved.mp4"));
+    korrintest::video::writeClip(clip, {{240, 240}, 2.0, 12, 0, false});
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    store_->putObject(standin::CloudStore::kNoteBucket, QStringLiteral("video_saved.mp4"), file.readAll(),
+                      QStringLiteral("video/mp4"));
+    const QString address =
+        QStringLiteral("http://") + store_->downloadHost(standin::CloudStore::kNoteBucket) + "/video_saved.mp4";
+    ASSERT_TRUE(QUrl(address).port() > 0);
+    const qint64 when = 1500000000;
+    const QJsonArray messages{QJsonObject{
+        {"msgid", "v1"},
+        {"timestamp", when * 1000},
+        {"from", QString::number(couple_.femaleId)},
+        {"to", QString::number(couple_.maleId)},
+        {"body", QJsonObject{{"type", 3}, {"url", address}, {"width", 240}, {"heigth", 240}, {"length", 2}}}}};
+    serviceNote(when, QString(), 6, {{"messages", messages}});
+    refresh();
+    feed_->tableView()->scrollToRowAtIndexPath({static_cast<int>(kinds().find('n')), 0},
+                                               ui::TableViewScrollPosition::Middle, false);
+    settle(0.5);
+  }
+  // The video bubble on the feed's card or in the detail.
+  [[nodiscard]] std::shared_ptr<KRChatVideoBubbleView> videoBubble(bool onCard) {
+    return std::dynamic_pointer_cast<KRChatVideoBubbleView>(driver().findView([onCard](const ui::View& v) {
+      const auto* bubble = dynamic_cast<const KRChatVideoBubbleView*>(&v);
+      return bubble && bubble->model() && bubble->model()->isShowInFeed() == onCard && bubble->window();
+    }));
+  }
+  // The clip's first frame: its four quadrants.
+  static constexpr const char* kStill = "red green blue yellow";
+  [[nodiscard]] static std::string stillOf(const std::shared_ptr<KRChatVideoBubbleView>& bubble) {
+    const auto image = bubble->imageView()->image();
+    return image ? korrintest::video::quadrantColours(image->uprightBitmap()) : std::string();
+  }
+  // The colours of the bubble's quarters as the window shows them; the grey placeholder reads "other".
+  [[nodiscard]] std::string shownStill(const std::shared_ptr<KRChatVideoBubbleView>& bubble) {
+    // A frame passes, so the picture that arrived is drawn.
+    settle(0.5);
+    const QImage shot = driver().screenshot();
+    const double scale = shot.width() / window_->bounds().width();
+    const ui::Rect b = bubble->bounds();
+    QStringList names;
+    for (const auto& [fx, fy] : {std::pair{0.3, 0.3}, {0.7, 0.3}, {0.3, 0.7}, {0.7, 0.7}}) {
+      const ui::Point p = bubble->convertPointToView({b.width() * fx, b.height() * fy}, nullptr);
+      names << korrintest::video::colourName(shot.pixelColor(int(p.x * scale), int(p.y * scale)));
+    }
+    return names.join(u' ').toStdString();
+  }
+  [[nodiscard]] std::shared_ptr<KRMoviePlayerViewController> player() const {
+    return std::dynamic_pointer_cast<KRMoviePlayerViewController>(menu_->presentedViewController());
+  }
+};
+
+TEST_F(SavedChatVideoTest, TheCardAndTheDetailShowTheClipsFirstFrameFromTheStore) {
+  savedChatWithClip();
+  std::shared_ptr<KRChatVideoBubbleView> card;
+  ASSERT_TRUE(waitUntil([&] {
+    card = videoBubble(true);
+    return card && stillOf(card) == kStill;
+  }));
+  EXPECT_EQ(shownStill(card), kStill);
+  openFirstNote();
+  ASSERT_TRUE(waitForComments(0));
+  std::shared_ptr<KRChatVideoBubbleView> inDetail;
+  ASSERT_TRUE(waitUntil([&] {
+    inDetail = videoBubble(false);
+    return inDetail && stillOf(inDetail) == kStill;
+  }));
+  EXPECT_EQ(shownStill(inDetail), kStill);
+}
+
+// 完成 stands over the detail's 返回. A tap meant for the player, whether it closes it or comes as the player
+// leaves at the clip's end, leaves the detail where it is; 返回 answers again a moment later.
+TEST_F(SavedChatVideoTest, ThePlayersDoneGivesBackTheDetailAndATapMeantForItDoesNotLeaveIt) {
+  savedChatWithClip();
+  openFirstNote();
+  ASSERT_TRUE(waitForComments(0));
+  settle();
+  const auto bubble = videoBubble(false);
+  ASSERT_TRUE(bubble);
+  const auto play = [&] {
+    driver().tap(bubble->videoPlayButton());
+    if (!waitUntil([&] { return player() && player()->isPlaying(); })) return false;
+    // The player has slid in and takes touches.
+    settle(0.5);
+    return player() && player()->isPlaying();
+  };
+  ASSERT_TRUE(play());
+  const auto& done = player()->doneButton();
+  const ui::Point doneSpot = done->convertPointToView(done->bounds().center(), nullptr);
+
+  // 完成, and a second tap on it while the player slides away.
+  driver().tapAt(doneSpot);
+  advance(0.15);
+  driver().tapAt(doneSpot);
+  settle(1.5);
+  EXPECT_FALSE(player());
+  EXPECT_EQ(feedNav()->topViewController(), detail());
+
+  // The clip ends and the player leaves by itself; the finger on its way to 完成 lands as it slides away and
+  // just after.
+  ASSERT_TRUE(play());
+  for (int i = 0; i < 100 && player() && player()->isPlaying(); ++i) advance(0.05);
+  ASSERT_TRUE(player() && !player()->isPlaying());
+  for (const double wait : {0.15, 0.4, 0.2}) {
+    advance(wait);
+    driver().tapAt(doneSpot);
+  }
+  settle(0.2);
+  EXPECT_FALSE(player());
+  ASSERT_TRUE(detail());
+
+  // Later the same spot is 返回 again.
+  settle(KRMoviePlayerViewController::kTouchesHeldAfterLeaving);
+  driver().tapAt(doneSpot);
+  settle(1.5);
+  EXPECT_EQ(feedNav()->topViewController(), feedNav()->viewControllers().front());
+  EXPECT_FALSE(detail());
 }
 
 // A chat record of saved messages `seconds` after a start, all sent by the author.
