@@ -75,6 +75,7 @@ void CoupleService::createSchema() {
       parent_id INTEGER DEFAULT 0, body TEXT, create_timestamp INTEGER, last_update_timestamp INTEGER,
       deleted INTEGER DEFAULT 0);
     CREATE INDEX IF NOT EXISTS records_by_couple ON records(lovers_id, kind, id);
+    CREATE INDEX IF NOT EXISTS records_live_by_couple ON records(lovers_id, kind, deleted);
     CREATE INDEX IF NOT EXISTS records_by_change ON records(lovers_id, last_update_timestamp, id);
     CREATE INDEX IF NOT EXISTS records_by_parent ON records(parent_id, kind, id);
     CREATE INDEX IF NOT EXISTS records_by_user ON records(user_id, kind, id);
