@@ -293,11 +293,25 @@ x_close_window "$Q" || fail "could not ask the partner's window to close"
 for _ in $(seq 1 120); do xdotool getwindowname "$Q" >/dev/null 2>&1 || break; sleep 0.5; done
 xdotool getwindowname "$Q" >/dev/null 2>&1 && fail "the partner's window did not close"
 kill -INT -- "-$run_pid" 2>/dev/null || kill -INT "$run_pid"
+# The notes step killed the phone run.sh started, on purpose, and started it again outside run.sh: that one hears
+# the Ctrl-C too, and it is the one that must end with 0 (run.sh reports the killed one's 137).
+restarted_code=""
+if [ -n "${restarted_phone:-}" ]; then
+  kill -INT "$restarted_phone" 2>/dev/null
+  for _ in $(seq 1 240); do kill -0 "$restarted_phone" 2>/dev/null || break; sleep 0.5; done
+  kill -0 "$restarted_phone" 2>/dev/null && fail "the restarted phone did not end within two minutes of Ctrl-C"
+  restarted_code=0
+  wait "$restarted_phone" || restarted_code=$?
+fi
 for _ in $(seq 1 240); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.5; done
 kill -0 "$run_pid" 2>/dev/null && fail "run.sh did not end within two minutes of Ctrl-C"
 run_pid=""
 for phone in phone partner-phone; do
-  grep -qx "$phone ended with status 0" "$shots/run.log" ||
-    fail "$phone did not end with status 0: $(grep "^$phone ended" "$shots/run.log" || echo 'no status'); see $folder/$phone.log"
+  status=0
+  [ "$phone" = phone ] && [ -n "$restarted_code" ] && status=137
+  grep -qx "$phone ended with status $status" "$shots/run.log" ||
+    fail "$phone did not end with status $status: $(grep "^$phone ended" "$shots/run.log" || echo 'no status'); see $folder/$phone.log"
 done
+[ -z "$restarted_code" ] || [ "$restarted_code" = 0 ] ||
+  fail "the restarted phone ended with status $restarted_code; see $folder/phone-restarted.log"
 echo "window-check: both phones quit with status 0"
