@@ -26,8 +26,7 @@ using KRStoreRows = std::vector<std::shared_ptr<KRDBModel>>;
 struct KRStoreInsertShape;
 
 // A row's insert made ahead of the store's queue (on any thread): its shape and its values, texts already in the
-// UTF-8 form the statement binds, so the writer only binds and steps. It stands on its own: the row it was made
-// from may be gone.
+// UTF-8 form the statement binds, so the writer only binds and steps.
 struct KRStoreInsert {
   const KRStoreInsertShape* shape = nullptr;
   KRStoreValues values;
@@ -117,9 +116,9 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // fetched again, whose last transaction waits.
   bool inTransactionWithoutWaitingForDisk(const std::function<bool(fnd::SqliteDatabase&)>& block);
   bool insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId = nullptr);
-  // The same insert in two steps: made anywhere, run inside the block (a failure is logged with its values).
+  // The same insert in two steps: made anywhere, run inside the block; `row` only names it in the log.
   [[nodiscard]] static KRStoreInsert prepareInsert(const KRDBModel& row, bool upsert);
-  bool insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert);
+  bool insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert, const KRDBModel& row);
   // Up to kRowsPerStatement inserts of one shape as one statement, for bulk writes: a statement costs more than
   // a row. All of them or, when the store refuses one, none; the failure is left to the caller (it is not logged).
   static constexpr size_t kRowsPerStatement = 32;

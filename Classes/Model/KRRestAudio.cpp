@@ -9,10 +9,12 @@ KRRestAudio::KRRestAudio(const QJsonValue& dictionary) {
   }
 }
 
-bool KRRestAudio::storedMembers(StoredMembers& out) const {
-  KRRestResource::storedMembers(out);
-  out.emplace_back(QLatin1StringView("length"), length());
-  return true;
+QJsonObject KRRestAudio::toDictionary() const {
+  QJsonObject out = KRRestResource::toDictionary();
+  if (!length().isUndefined()) {
+    out.insert(QLatin1StringView("length"), length());
+  }
+  return out;
 }
 
 KRRestAudio::KRRestAudio(const fnd::JsonNode& dictionary) {

@@ -8,10 +8,12 @@ KRRestText::KRRestText(const QJsonValue& dictionary) {
   }
 }
 
-bool KRRestText::storedMembers(StoredMembers& out) const {
-  KRRestResource::storedMembers(out);
-  out.emplace_back(QLatin1StringView("content"), content());
-  return true;
+QJsonObject KRRestText::toDictionary() const {
+  QJsonObject out = KRRestResource::toDictionary();
+  if (!content().isUndefined()) {
+    out.insert(QLatin1StringView("content"), content());
+  }
+  return out;
 }
 
 KRRestText::KRRestText(const fnd::JsonNode& dictionary) { readDeclaredFields(staticClassInfo(), dictionary); }
