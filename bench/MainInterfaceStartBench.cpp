@@ -13,6 +13,7 @@
 // use. "libs" and "floor_libs" count the shared objects each child has mapped at its frame.
 
 #include "bench/BenchEnvironment.h"
+#include "bench/floor/ProcessFacts.h"
 
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRNote.h"
@@ -65,30 +66,9 @@ QGuiApplication& app() {
 constexpr char kChildSandbox[] = "KORRIN_BENCH_CHILD_SANDBOX";
 constexpr char kChildSpawned[] = "KORRIN_BENCH_CHILD_SPAWNED_NS";
 
-qint64 steadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
-}
-
-double residentMegabytes() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  }
-  return 0;
-}
-
-// The shared objects this process has mapped (the loader's and the ones opened since).
-int mappedLibraries() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return 0;
-  QSet<QByteArray> files;
-  for (const QByteArray& line : maps.readAll().split('\n')) {
-    const qsizetype slash = line.indexOf('/');
-    if (slash >= 0 && line.indexOf(".so", slash) >= 0) files.insert(line.mid(slash));
-  }
-  return static_cast<int>(files.size());
-}
+using bench_process::mappedLibraries;
+using bench_process::residentMegabytes;
+using bench_process::steadyNanoseconds;
 
 // A signed-in couple archived in a temporary sandbox, its store filled with 10,000 notes.
 struct Couple {

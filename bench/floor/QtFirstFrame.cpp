@@ -4,6 +4,8 @@
 // number of shared objects it has mapped.
 // Loading Qt, the platform plugin and the first fonts are in it; nothing of the program is.
 
+#include "bench/floor/ProcessFacts.h"
+
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -17,30 +19,9 @@
 
 namespace {
 
-double residentMegabytes() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  }
-  return 0;
-}
-
-int mappedLibraries() {
-  QFile maps(QStringLiteral("/proc/self/maps"));
-  if (!maps.open(QIODevice::ReadOnly)) return 0;
-  QSet<QByteArray> files;
-  for (const QByteArray& line : maps.readAll().split('\n')) {
-    const qsizetype slash = line.indexOf('/');
-    if (slash >= 0 && line.indexOf(".so", slash) >= 0) files.insert(line.mid(slash));
-  }
-  return static_cast<int>(files.size());
-}
-
-qint64 steadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using bench_process::mappedLibraries;
+using bench_process::residentMegabytes;
+using bench_process::steadyNanoseconds;
 
 }  // namespace
 
