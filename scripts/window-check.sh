@@ -134,6 +134,22 @@ pixel() {
   p=$(at "$1" "$2" "$3")
   import -window root -crop "1x1+${p% *}+${p#* }" -depth 8 txt:- 2>/dev/null | awk 'NR == 2 { print $3 }'
 }
+# A Python probe ($3) over a screenshot of window $1, given any further arguments as sys.argv[1:]: it sees width,
+# height, pixels (bytes: one per pixel when $2 is gray, three when rgb) and s, the window's pixels per point. What
+# it prints and its exit status are the probe's.
+probe_window() {
+  local w=$1 kind=$2 code=$3 f="$shots/.probe.png" format=ppm gray=()
+  shift 3
+  [ "$kind" = gray ] && { format=pgm; gray=(-colorspace Gray); }
+  shot "$w" "$f"
+  convert "$f" "${gray[@]}" -depth 8 "$format:-" | python3 -c "
+import sys
+data = sys.stdin.buffer.read()
+parts = data.split(maxsplit=4)
+width, height, pixels = int(parts[1]), int(parts[2]), parts[4]
+s = width / 375.0
+$code" "$@"
+}
 # How many pixels two screenshots differ in.
 differ() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }'; }
 

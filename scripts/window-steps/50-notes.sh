@@ -65,18 +65,10 @@ step_note_kept() {
 # A card header with time and place shows two lines of grey text close together beside the avatar; a header of
 # time alone shows one, and a note's text is black. Looks through the window from under the cover to the tab bar.
 place_shown() {
-  local w=$1 shot="$shots/.place-card.png"
-  shot "$w" "$shot"
-  convert "$shot" -colorspace Gray -depth 8 pgm:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-parts = data.split(maxsplit=4)
-width, height = int(parts[1]), int(parts[2])
-pixels = parts[4]
-scale = width / 375.0
+  probe_window "$1" gray '
 grey_rows = []
-for y in range(int(340 * scale), int(600 * scale)):
-    row = pixels[y * width + int(58 * scale): y * width + int(208 * scale)]
+for y in range(int(340 * s), int(600 * s)):
+    row = pixels[y * width + int(58 * s): y * width + int(208 * s)]
     darkest = min(row)
     # The time grey of the cards (#B4B4B4) and its anti-aliasing, not a picture'"'"'s lighter or darker greys.
     grey_rows.append(170 < darkest < 195)
@@ -86,8 +78,8 @@ for i, grey in enumerate(grey_rows + [False]):
     if grey and start is None:
         start = i
     elif not grey and start is not None:
-        if 6 <= (i - start) / scale <= 14:
-            bands.append((340 * scale + (start + i) / 2) / scale)
+        if 6 <= (i - start) / s <= 14:
+            bands.append((340 * s + (start + i) / 2) / s)
         start = None
 sys.exit(0 if any(10 <= b - a <= 20 for a, b in zip(bands, bands[1:])) else 1)
 '

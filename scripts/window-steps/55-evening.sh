@@ -36,15 +36,8 @@ is_sky() {
 # The first y (in points, from $3 to $4) where the column x = $2 of the window shows the evening sky; one
 # screenshot for the whole column.
 first_sky() {
-  local f="$shots/.sky-probe.png"
-  shot "$1" "$f"
-  convert "$f" -depth 8 ppm:- | python3 -c '
-import sys
+  probe_window "$1" rgb '
 x_pt, y0, y1 = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
-data = sys.stdin.buffer.read()
-parts = data.split(maxsplit=4)
-width, height, pixels = int(parts[1]), int(parts[2]), parts[4]
-s = width / 375.0
 x = int(x_pt * s)
 for y in range(int(y0 * s), min(height, int(y1 * s))):
     r, g, b = pixels[3 * (y * width + x): 3 * (y * width + x) + 3]
@@ -67,13 +60,7 @@ is_white() {
 
 # The long-press menu is a near-black bubble: some 8 x 8-pixel block of the window is black through.
 menu_shown() {
-  local f="$shots/.menu-probe.png"
-  shot "$1" "$f"
-  convert "$f" -colorspace Gray -depth 8 pgm:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-parts = data.split(maxsplit=4)
-width, height, pixels = int(parts[1]), int(parts[2]), parts[4]
+  probe_window "$1" gray '
 for y in range(0, height - 8, 4):
     for x in range(0, width - 8, 4):
         if all(pixels[(y + dy) * width + x + dx] < 45 for dy in range(0, 8, 2) for dx in range(0, 8, 2)):
@@ -218,14 +205,7 @@ feed_to_top() {
 # The first date card of the feed on screen: the middle of its three row marks (small grey dots 31 points apart
 # at the left), as a y in points; nothing when none shows.
 date_card_y() {
-  local f="$shots/.date-card.png"
-  shot "$1" "$f"
-  convert "$f" -colorspace Gray -depth 8 pgm:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-parts = data.split(maxsplit=4)
-width, height, pixels = int(parts[1]), int(parts[2]), parts[4]
-s = width / 375.0
+  probe_window "$1" gray '
 x = int(21.5 * s)
 def grey(y):
     return pixels[y * width + x]
