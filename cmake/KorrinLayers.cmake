@@ -1,5 +1,5 @@
 # The layers under Classes/ and Libraries/ come from cmake/layers.txt: scripts/layers.py lists each layer's
-# sources and the layers it may include, and each becomes the static library korrin_<layer> linking just those
+# sources and the layers it may include, and each becomes the library korrin_<layer> linking just those
 # (and the platform). A new file or folder needs no edit here; the glob below re-runs the listing when one appears.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB_RECURSE korrin_layer_watch CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Classes/*.cpp ${CMAKE_SOURCE_DIR}/Libraries/*.cpp)
@@ -19,7 +19,7 @@ foreach(layer ${korrin_library_layers})
     set(sources ${CMAKE_BINARY_DIR}/korrin_${layer}_empty.cpp)
     file(WRITE ${sources} "")
   endif()
-  add_library(korrin_${layer} STATIC ${sources})
+  add_library(korrin_${layer} ${KORRIN_LAYER_KIND} ${sources})
   korrin_own_code(korrin_${layer})
   korrin_unity(korrin_${layer})
   target_link_libraries(korrin_${layer} PUBLIC korrin_platform)

@@ -40,6 +40,16 @@ function(korrin_unity target)
   set_source_files_properties(${skipped} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Linked statically, every sanitized test, benchmark and fuzz program carries its own copy of the whole program
+# (about 270 MB each, 17 GB a build); the sanitizer builds link the layers as shared libraries instead, once.
+# The release build keeps them static: its programs start faster so, and the benchmarks measure that.
+option(KORRIN_SHARED_LAYERS "Link the layers as shared libraries" OFF)
+if(KORRIN_SHARED_LAYERS)
+  set(KORRIN_LAYER_KIND SHARED)
+else()
+  set(KORRIN_LAYER_KIND STATIC)
+endif()
+
 # A layer is every .cpp below its folder, so new files need no CMake edit.
 function(korrin_layer_library target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -48,7 +58,7 @@ function(korrin_layer_library target folder)
     set(sources ${CMAKE_BINARY_DIR}/${target}_empty.cpp)
     file(WRITE ${sources} "")
   endif()
-  add_library(${target} STATIC ${sources})
+  add_library(${target} ${KORRIN_LAYER_KIND} ${sources})
   korrin_own_code(${target})
   korrin_unity(${target})
 endfunction()
