@@ -40,6 +40,11 @@ done
 
 fail() {
   echo "window-check: FAILED in ${step:-set-up}: $*" >&2
+  # What each phone showed when it failed.
+  local w
+  for w in ${P:-} ${Q:-}; do
+    import -window "$w" "$shots/failed-${step:-set-up}-${name[$w]:-$w}.png" 2>/dev/null || true
+  done
   echo "window-check: screenshots and logs in $shots" >&2
   hold_on
   exit 1

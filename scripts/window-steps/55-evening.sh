@@ -58,12 +58,18 @@ is_white() {
   [ $((r + g + b)) -gt 740 ]
 }
 
-# The long-press menu is a near-black bubble: some 8 x 8-pixel block of the window is black through.
+# The long-press menu's bubble (white 0.1 at 0.9 over the chat) is a neutral gray of 43-49 wherever it lies: some
+# 24 x 4-point band of the window in that narrow range. The sad sticker's darker eyes and mouth, and the brown hill
+# of the clip's still, are not it.
 menu_shown() {
-  probe_window "$1" gray '
-for y in range(0, height - 8, 4):
-    for x in range(0, width - 8, 4):
-        if all(pixels[(y + dy) * width + x + dx] < 45 for dy in range(0, 8, 2) for dx in range(0, 8, 2)):
+  probe_window "$1" rgb '
+def menu_gray(i):
+    r, g, b = pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2]
+    return 40 <= g <= 56 and abs(r - g) <= 3 and abs(b - g) <= 3
+bw, bh = int(24 * s), int(4 * s)
+for y in range(0, height - bh, 2):
+    for x in range(0, width - bw, 4):
+        if all(menu_gray((y + dy) * width + x + dx) for dy in range(0, bh, 2) for dx in range(0, bw, 4)):
             sys.exit(0)
 sys.exit(1)
 '
