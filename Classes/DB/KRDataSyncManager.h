@@ -22,7 +22,8 @@ class KRRestSyncState;
 
 // Brings the store's notes and anniversaries level with the couple service: asks for the service's state,
 // fetches the changes since the store's position in pages of 1000 update counts (five in flight) and writes
-// them. The serial work queue keeps the bookkeeping; rows and their inserts are made from a reply off it, and one
+// them. The serial work queue keeps the bookkeeping; rows and their inserts are made from a reply off it (a page in
+// slices, side by side), and one
 // writer queue writes pages in update-count order while the next blocks are fetched (at most two answered blocks
 // wait for the writer, so that a slow commit does not stall the fetching). The pages waiting for the writer go in one
 // transaction that also moves the position past the last of them; when one fails, those before it are committed on
@@ -71,6 +72,8 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   void syncDataWithSyncState(quint64 generation, const KRRestSyncState& state);
   struct PreparedChunk;
   using PreparedPage = std::vector<PreparedChunk>;
+  // One chunk item's row made ready for the writer (any thread); the chunk itself is kept only when asked.
+  [[nodiscard]] static PreparedChunk prepareChunk(const QJsonValue& value, bool keepChunk);
 
   void requestNextBlock(quint64 generation);
   // Asks for the next block once the last one's replies are in and the writer is not more than two blocks behind.
