@@ -312,13 +312,17 @@ class KRDataSyncManagerTest : public StoreFixture {
 }  // namespace
 
 TEST_F(KRDataSyncManagerTest, FullThenDeltaSynchronisationsKeepTheStoreLevelWithTheService) {
-  randomChanges(2300);  // three pages
+  randomChanges(2300);  // three pages at least
   // The delegate reads the kind when the beginning reaches it.
   std::vector<int> kindsAtBegin;
   recorder->onBegin = [&] { kindsAtBegin.push_back(manager->type()); };
   ASSERT_TRUE(sync());
   EXPECT_EQ(kindsAtBegin, std::vector<int>{KRSyncTypeFull});
-  EXPECT_EQ(manager->requestPagesCount(), 3);
+  // The first synchronisation runs from nothing to the couple's last update count; the service counts the updates
+  // of every couple in one sequence, so earlier couples' changes make it longer.
+  const qint64 span = standin::SyncRoutes::currentUpdateCount(db(), couple.loversId);
+  ASSERT_GE(span, 2300);
+  EXPECT_EQ(manager->requestPagesCount(), (span + 999) / 1000);
   expectLevel();
   EXPECT_EQ(recorder->calls.front(), QStringLiteral("state"));
   EXPECT_EQ(recorder->calls[1], QStringLiteral("begin"));
@@ -802,9 +806,13 @@ TEST_F(KRDataSyncManagerTest, PagesWaitingTogetherCommitTogetherAndThoseBeforeAF
     }
   };
   const int ends = recorder->ends;
+  standin->service().clearCalls();
   manager->syncData();
-  // Answered pages are counted once their rows are made and they are handed to the writer.
-  EXPECT_TRUE(waitUntil([&] { return manager->requestPageIndex() == 4; }, 90));
+  // Answered pages are counted once their rows are made and they are handed to the writer. Until this
+  // synchronisation has made its plan the count is still the first one's, which may have been four pages too (it
+  // spans every couple's updates); the plan is made before the first page is asked for.
+  EXPECT_TRUE(waitUntil([&] { return pageRequests().size() == 4 && manager->requestPageIndex() == 4; }, 90));
+  EXPECT_TRUE(holding.load());
   release.store(true);
   EXPECT_TRUE(waitUntil([&] { return recorder->ends > ends; }, 90));
   holder.join();
