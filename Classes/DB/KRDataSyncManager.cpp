@@ -156,7 +156,25 @@ void KRDataSyncManager::endSync() {
   // A page in its transaction sees the new generation and rolls back; wait for it so the caller may replace
   // the store.
   writeQueue_->sync([] {});
+  std::lock_guard lock(stateMutex_);
   state_.store(0);
+}
+
+bool KRDataSyncManager::markRunning(quint64 generation) {
+  // Checked and set together: a step of an ended synchronisation that was already under way must not mark the
+  // manager running again, or every later start would be refused as if it still ran.
+  std::lock_guard lock(stateMutex_);
+  if (!isCurrent(generation)) {
+    return false;
+  }
+  state_.store(1);
+  return true;
+}
+
+void KRDataSyncManager::reportPercent(quint64 generation, float percent) {
+  if (markRunning(generation)) {
+    toDelegate([percent](KRDataSyncDelegate& d) { d.dataSyncWithPercent(percent); });
+  }
 }
 
 void KRDataSyncManager::startOnMain() {
@@ -250,8 +268,11 @@ void KRDataSyncManager::syncDataWithSyncState(quint64 generation, const KRRestSy
   }
   // The delegate reads the kind when told of the beginning.
   type_.store(type);
-  syncDidBegin();
-  syncReportPercent(0.1f);
+  if (!markRunning(generation)) {
+    return;
+  }
+  tellBegin();
+  reportPercent(generation, 0.1f);
   KRHttpHooks::event(type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta") : QStringLiteral("4_sync_full"),
                      QString());
   insertIndex_.store(0);
@@ -605,12 +626,13 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
     for (size_t k = 1; k <= items; ++k) {
       percents.push_back(0.1f + 0.84f * static_cast<float>(first + static_cast<int>(k)) / static_cast<float>(total));
     }
-    state_.store(1);
-    toDelegate([percents = std::move(percents)](KRDataSyncDelegate& d) {
-      for (const float percent : percents) {
-        d.dataSyncWithPercent(percent);
-      }
-    });
+    if (markRunning(generation)) {
+      toDelegate([percents = std::move(percents)](KRDataSyncDelegate& d) {
+        for (const float percent : percents) {
+          d.dataSyncWithPercent(percent);
+        }
+      });
+    }
   }
   // Only rows that reached the store are told to the memories (also when the synchronisation has just ended).
   if (generation == generation_.load() && type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
@@ -626,7 +648,7 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
 
 void KRDataSyncManager::syncToPages(quint64 generation) {
   const int type = type_.load();
-  syncReportPercent(0.95f);
+  reportPercent(generation, 0.95f);
 
   if (auto engine = KRStoreEngine::shareInstance()) {
     // The last page's commit normally moved the position here already; another commit would only wait for the
@@ -650,7 +672,7 @@ void KRDataSyncManager::syncToPages(quint64 generation) {
   KRHttpHooks::event(
       type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta_success") : QStringLiteral("4_sync_full_success"),
       QString());
-  syncReportPercent(1.0f);
+  reportPercent(generation, 1.0f);
   syncDidEndWith(generation, std::nullopt);
 }
 
@@ -721,7 +743,10 @@ void KRDataSyncManager::syncDidEndWith(quint64 generation, const std::optional<f
     announce(returnDateArray_);
     returnDateArray_ = QJsonArray();
   }
-  state_.store(0);
+  {
+    std::lock_guard lock(stateMutex_);
+    state_.store(0);
+  }
   firstSync_.store(false);
   answeredPages_.clear();
   blockAnswered_ = false;
@@ -755,6 +780,10 @@ void KRDataSyncManager::syncStateDidBegin() {
 
 void KRDataSyncManager::syncDidBegin() {
   state_.store(1);
+  tellBegin();
+}
+
+void KRDataSyncManager::tellBegin() {
   onMain([](KRDataSyncManager& self) {
     fnd::Application::sharedApplication()->setIdleTimerDisabled(true);
     if (auto d = self.delegate_.lock()) {

@@ -68,6 +68,12 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   KRDataSyncManager();
 
   void startOnMain();
+  // Marks the manager running for a synchronisation that has not ended; false (and nothing marked) otherwise.
+  bool markRunning(quint64 generation);
+  // A percent report of that synchronisation only.
+  void reportPercent(quint64 generation, float percent);
+  // The screen may not dim, and the delegate hears of the beginning (the caller marked the manager running).
+  void tellBegin();
   void begin(quint64 generation);
   void syncDataWithSyncState(quint64 generation, const KRRestSyncState& state);
   struct PreparedChunk;
@@ -121,6 +127,8 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   std::atomic<quint64> generation_{0};
 
   std::atomic<bool> ended_{true};
+  // Orders marking the manager running against the ends that mark it idle.
+  std::mutex stateMutex_;
 
   // Work-queue state of the running synchronisation.
   int nextPageToWrite_ = 0;

@@ -16,6 +16,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "standin/couple/SyncRoutes.h"
 #include "tests/standin/StandinTestSupport.h"
 
@@ -850,4 +851,33 @@ TEST_F(KRDataSyncManagerTest, DeletedIdsOfOtherChunkKindsAreNotToldAsAnniversari
   ASSERT_EQ(memories.kinds(), (std::vector<std::pair<int, int>>{{2, 1}}));
   EXPECT_EQ(memories.posts[0].ids, QVariantList{QVariant::fromValue(note)});
   EXPECT_EQ(storeSide().second.count(favorite), 1u);
+}
+
+
+// A synchronisation ended from outside (a sign-out) while its last steps are under way leaves the manager idle,
+// so the next start runs instead of being refused as if the ended one still ran.
+TEST_F(KRDataSyncManagerTest, ASynchronisationEndedWhileItFinishesLeavesTheManagerIdle) {
+  createNote(QStringLiteral("first"));
+  ASSERT_TRUE(sync());
+  // Ended as the delegate hears of the page's rows: the finish step is then running or about to.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 5; ++i) {
+      createNote(QStringLiteral("r%1-%2").arg(round).arg(i));
+    }
+    bool ended = false;
+    recorder->onPercent = [&] {
+      if (!ended && recorder->percents.back() > 0.1f) {
+        manager->endSync();
+        ended = true;
+      }
+    };
+    manager->syncData();
+    ASSERT_TRUE(waitUntil([&] { return ended && fnd::PendingWork::count() == 0; }, 90));
+    drainMainQueue();
+    EXPECT_EQ(manager->state(), 0);
+    recorder->onPercent = nullptr;
+    ASSERT_TRUE(sync());
+    expectLevel();
+  }
 }
