@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -31,6 +33,9 @@ constexpr int kPagesInFlight = 5;
 // How many answered blocks may wait for the writer before the next is asked for.
 constexpr int kBlocksAheadOfWriter = 2;
 constexpr double kPageTimeout = 1000;
+// A page's rows are made in slices of this many chunks, side by side, so that they are ready soon after its reply
+// (the last page's are what the synchronisation's end waits for).
+constexpr qsizetype kChunksPerSlice = 250;
 constexpr int kChunkNote = 1;
 constexpr int kChunkFavorite = 2;
 
@@ -83,12 +88,11 @@ std::shared_ptr<KRDataSyncManager> KRDataSyncManager::make() {
   return std::shared_ptr<KRDataSyncManager>(new KRDataSyncManager());
 }
 
-// A chunk item with its row made ahead of the writer.
+// A chunk item with its row's insert made ahead of the writer.
 struct KRDataSyncManager::PreparedChunk {
-  QJsonObject chunk;
+  QJsonObject chunk;                // only where the memories hear of it
   qint64 kind = 0;
-  std::shared_ptr<KRDBModel> row;   // a creation or a change
-  KRStoreInsert insert;             // its insert, made with the row
+  KRStoreInsert insert;             // a creation or a change (with a shape)
   std::optional<qint64> deletedId;  // a deletion
 };
 
@@ -152,7 +156,25 @@ void KRDataSyncManager::endSync() {
   // A page in its transaction sees the new generation and rolls back; wait for it so the caller may replace
   // the store.
   writeQueue_->sync([] {});
+  std::lock_guard lock(stateMutex_);
   state_.store(0);
+}
+
+bool KRDataSyncManager::markRunning(quint64 generation) {
+  // Checked and set together: a step of an ended synchronisation that was already under way must not mark the
+  // manager running again, or every later start would be refused as if it still ran.
+  std::lock_guard lock(stateMutex_);
+  if (!isCurrent(generation)) {
+    return false;
+  }
+  state_.store(1);
+  return true;
+}
+
+void KRDataSyncManager::reportPercent(quint64 generation, float percent) {
+  if (markRunning(generation)) {
+    toDelegate([percent](KRDataSyncDelegate& d) { d.dataSyncWithPercent(percent); });
+  }
 }
 
 void KRDataSyncManager::startOnMain() {
@@ -246,8 +268,11 @@ void KRDataSyncManager::syncDataWithSyncState(quint64 generation, const KRRestSy
   }
   // The delegate reads the kind when told of the beginning.
   type_.store(type);
-  syncDidBegin();
-  syncReportPercent(0.1f);
+  if (!markRunning(generation)) {
+    return;
+  }
+  tellBegin();
+  reportPercent(generation, 0.1f);
   KRHttpHooks::event(type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta") : QStringLiteral("4_sync_full"),
                      QString());
   insertIndex_.store(0);
@@ -292,8 +317,11 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
   const QJsonObject params{{"start_update_count", QString::number(base + 1)},
                            {"end_update_count", QString::number(last)}};
   const int type = type_.load();
+  // Only a later delta synchronisation tells the memories of its chunks; other rows let go of the page they were
+  // read from as soon as they are made.
+  const bool keepChunks = type == KRSyncTypeDelta && !firstSync_.load();
   std::weak_ptr<KRDataSyncManager> weak = weak_from_this();
-  onMain([weak, generation, page, params, type](KRDataSyncManager&) {
+  onMain([weak, generation, page, params, type, keepChunks](KRDataSyncManager&) {
     auto api = KRHttpApi::apiSyncWithData(params, type);
     if (api->request()) {
       net::URLRequest request = *api->request();
@@ -301,7 +329,7 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
       api->setRequest(request);
     }
     api->requestWithSuccess(
-        [weak, generation, page](const QJsonValue& data) {
+        [weak, generation, page, keepChunks](const QJsonValue& data) {
           const QJsonArray chunks = data.toObject().value(QStringLiteral("chunks")).toArray();
           // The next block may be asked for while this page's rows are still being made.
           if (auto self = weak.lock()) {
@@ -311,39 +339,34 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
               }
             });
           }
-          // Rows are made off the work queue, several pages at once, so the writer only binds and steps.
-          fnd::DispatchQueue::globalQueue()->async([weak, generation, page, chunks] {
-            auto rows = std::make_shared<PreparedPage>();
-            rows->reserve(static_cast<size_t>(chunks.size()));
-            for (const QJsonValue& value : chunks) {
-              PreparedChunk item;
-              item.chunk = value.toObject();
-              item.kind = item.chunk.value(QStringLiteral("chunk_type")).toInteger();
-              const qint64 operation = item.chunk.value(QStringLiteral("operation")).toInteger();
-              const QJsonObject content = item.chunk.value(QStringLiteral("chunk_content")).toObject();
-              if (item.kind == kChunkNote || item.kind == kChunkFavorite) {
-                if (operation == 1 || operation == 3) {
-                  item.row = item.kind == kChunkNote ? std::shared_ptr<KRDBModel>(std::make_shared<KRNote>(content))
-                                                     : std::make_shared<KRFavorite>(content);
-                  item.insert = KRStoreEngine::prepareInsert(*item.row, true);
-                } else if (operation == 4) {
-                  item.deletedId = recordId(content.value(QStringLiteral("id")));
-                  if (!item.deletedId) {
-                    KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
-                          QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+          // Rows are made off the work queue, several pages and slices of a page at once, so the writer only binds
+          // and steps. Each slice fills its own items; the one that finishes last hands the page on.
+          const qsizetype count = chunks.size();
+          const auto rows = std::make_shared<PreparedPage>(static_cast<size_t>(count));
+          const qsizetype slices = std::max<qsizetype>(1, (count + kChunksPerSlice - 1) / kChunksPerSlice);
+          const auto slicesLeft = std::make_shared<std::atomic<qsizetype>>(slices);
+          for (qsizetype slice = 0; slice < slices; ++slice) {
+            const qsizetype first = count * slice / slices;
+            const qsizetype last = count * (slice + 1) / slices;
+            fnd::DispatchQueue::globalQueue()->async(
+                [weak, generation, page, keepChunks, chunks, rows, slicesLeft, first, last] {
+                  for (qsizetype i = first; i < last; ++i) {
+                    (*rows)[static_cast<size_t>(i)] = prepareChunk(chunks.at(i), keepChunks);
                   }
-                }
-              }
-              rows->push_back(std::move(item));
-            }
-            if (auto self = weak.lock()) {
-              self->workQueue_->async([weak, generation, page, rows = std::shared_ptr<const PreparedPage>(rows)] {
-                if (auto me = weak.lock()) {
-                  me->handlePage(generation, page, rows);
-                }
-              });
-            }
-          });
+                  // The count orders every slice's items before the hand-over.
+                  if (slicesLeft->fetch_sub(1, std::memory_order_acq_rel) != 1) {
+                    return;
+                  }
+                  if (auto self = weak.lock()) {
+                    self->workQueue_->async(
+                        [weak, generation, page, rows = std::shared_ptr<const PreparedPage>(rows)] {
+                          if (auto me = weak.lock()) {
+                            me->handlePage(generation, page, rows);
+                          }
+                        });
+                  }
+                });
+          }
         },
         [weak, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
           if (auto self = weak.lock()) {
@@ -355,6 +378,32 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
           }
         });
   });
+}
+
+KRDataSyncManager::PreparedChunk KRDataSyncManager::prepareChunk(const QJsonValue& value, bool keepChunk) {
+  PreparedChunk item;
+  const QJsonObject chunk = value.toObject();
+  if (keepChunk) {
+    item.chunk = chunk;
+  }
+  item.kind = chunk.value(QStringLiteral("chunk_type")).toInteger();
+  const qint64 operation = chunk.value(QStringLiteral("operation")).toInteger();
+  const QJsonObject content = chunk.value(QStringLiteral("chunk_content")).toObject();
+  if (item.kind != kChunkNote && item.kind != kChunkFavorite) {
+    return item;
+  }
+  if (operation == 1 || operation == 3) {
+    // The row is let go of here, on the thread that made it; its insert carries all the writer needs.
+    item.insert = item.kind == kChunkNote ? KRStoreEngine::prepareInsert(KRNote(content), true)
+                                          : KRStoreEngine::prepareInsert(KRFavorite(content), true);
+  } else if (operation == 4) {
+    item.deletedId = recordId(content.value(QStringLiteral("id")));
+    if (!item.deletedId) {
+      KRLOG(4, "DB", QStringLiteral("sync delete without a usable id: %1"),
+            QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact)));
+    }
+  }
+  return item;
 }
 
 void KRDataSyncManager::handlePage(quint64 generation, int page, std::shared_ptr<const PreparedPage> rows) {
@@ -495,10 +544,10 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
       const PreparedPage& rows = *pages[p].rows;
       for (size_t i = 0; i < rows.size(); ++i) {
         const PreparedChunk& item = rows[i];
-        if (item.row) {
+        if (item.insert.shape != nullptr) {
           // Rows that follow each other with one shape go in one statement.
           size_t end = i + 1;
-          while (end < rows.size() && end - i < KRStoreEngine::kRowsPerStatement && rows[end].row &&
+          while (end < rows.size() && end - i < KRStoreEngine::kRowsPerStatement && rows[end].insert.shape != nullptr &&
                  rows[end].insert.shape == item.insert.shape) {
             ++end;
           }
@@ -523,7 +572,7 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
             // The statement left nothing behind; row by row, only what the store refuses is left out.
           }
           for (size_t k = i; k < end; ++k) {
-            if (engine->insertModel(db, rows[k].insert, *rows[k].row)) {
+            if (engine->insertModel(db, rows[k].insert)) {
               stored.emplace_back(p, k);
             } else if (rowFailed(QStringLiteral("row"))) {
               failedPage = p;
@@ -577,12 +626,13 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
     for (size_t k = 1; k <= items; ++k) {
       percents.push_back(0.1f + 0.84f * static_cast<float>(first + static_cast<int>(k)) / static_cast<float>(total));
     }
-    state_.store(1);
-    toDelegate([percents = std::move(percents)](KRDataSyncDelegate& d) {
-      for (const float percent : percents) {
-        d.dataSyncWithPercent(percent);
-      }
-    });
+    if (markRunning(generation)) {
+      toDelegate([percents = std::move(percents)](KRDataSyncDelegate& d) {
+        for (const float percent : percents) {
+          d.dataSyncWithPercent(percent);
+        }
+      });
+    }
   }
   // Only rows that reached the store are told to the memories (also when the synchronisation has just ended).
   if (generation == generation_.load() && type_.load() == KRSyncTypeDelta && !firstSync_.load()) {
@@ -598,7 +648,7 @@ bool KRDataSyncManager::writePages(quint64 generation, const std::vector<Waiting
 
 void KRDataSyncManager::syncToPages(quint64 generation) {
   const int type = type_.load();
-  syncReportPercent(0.95f);
+  reportPercent(generation, 0.95f);
 
   if (auto engine = KRStoreEngine::shareInstance()) {
     // The last page's commit normally moved the position here already; another commit would only wait for the
@@ -622,7 +672,7 @@ void KRDataSyncManager::syncToPages(quint64 generation) {
   KRHttpHooks::event(
       type == KRSyncTypeDelta ? QStringLiteral("4_sync_delta_success") : QStringLiteral("4_sync_full_success"),
       QString());
-  syncReportPercent(1.0f);
+  reportPercent(generation, 1.0f);
   syncDidEndWith(generation, std::nullopt);
 }
 
@@ -693,7 +743,10 @@ void KRDataSyncManager::syncDidEndWith(quint64 generation, const std::optional<f
     announce(returnDateArray_);
     returnDateArray_ = QJsonArray();
   }
-  state_.store(0);
+  {
+    std::lock_guard lock(stateMutex_);
+    state_.store(0);
+  }
   firstSync_.store(false);
   answeredPages_.clear();
   blockAnswered_ = false;
@@ -727,6 +780,10 @@ void KRDataSyncManager::syncStateDidBegin() {
 
 void KRDataSyncManager::syncDidBegin() {
   state_.store(1);
+  tellBegin();
+}
+
+void KRDataSyncManager::tellBegin() {
   onMain([](KRDataSyncManager& self) {
     fnd::Application::sharedApplication()->setIdleTimerDisabled(true);
     if (auto d = self.delegate_.lock()) {

@@ -22,7 +22,8 @@ class KRRestSyncState;
 
 // Brings the store's notes and anniversaries level with the couple service: asks for the service's state,
 // fetches the changes since the store's position in pages of 1000 update counts (five in flight) and writes
-// them. The serial work queue keeps the bookkeeping; rows and their inserts are made from a reply off it, and one
+// them. The serial work queue keeps the bookkeeping; rows and their inserts are made from a reply off it (a page in
+// slices, side by side), and one
 // writer queue writes pages in update-count order while the next blocks are fetched (at most two answered blocks
 // wait for the writer, so that a slow commit does not stall the fetching). The pages waiting for the writer go in one
 // transaction that also moves the position past the last of them; when one fails, those before it are committed on
@@ -67,10 +68,18 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   KRDataSyncManager();
 
   void startOnMain();
+  // Marks the manager running for a synchronisation that has not ended; false (and nothing marked) otherwise.
+  bool markRunning(quint64 generation);
+  // A percent report of that synchronisation only.
+  void reportPercent(quint64 generation, float percent);
+  // The screen may not dim, and the delegate hears of the beginning (the caller marked the manager running).
+  void tellBegin();
   void begin(quint64 generation);
   void syncDataWithSyncState(quint64 generation, const KRRestSyncState& state);
   struct PreparedChunk;
   using PreparedPage = std::vector<PreparedChunk>;
+  // One chunk item's row made ready for the writer (any thread); the chunk itself is kept only when asked.
+  [[nodiscard]] static PreparedChunk prepareChunk(const QJsonValue& value, bool keepChunk);
 
   void requestNextBlock(quint64 generation);
   // Asks for the next block once the last one's replies are in and the writer is not more than two blocks behind.
@@ -118,6 +127,8 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   std::atomic<quint64> generation_{0};
 
   std::atomic<bool> ended_{true};
+  // Orders marking the manager running against the ends that mark it idle.
+  std::mutex stateMutex_;
 
   // Work-queue state of the running synchronisation.
   int nextPageToWrite_ = 0;

@@ -214,6 +214,7 @@ bool KRStoreEngine::inTransactionWithoutWaitingForDisk(const std::function<bool(
 // ---- rows
 
 struct KRStoreInsertShape {
+  QString className;
   QString table;
   QStringList columns;
   bool upsert = false;
@@ -271,6 +272,7 @@ const KRStoreInsertShape& KRStoreEngine::insertValues(const KRDBModel& row, bool
     return it->second;
   }
   KRStoreInsertShape shape;
+  shape.className = cls.name();
   shape.table = KRDBStatements::tableOf(cls);
   for (size_t i = 0; i < fields.size() && i < 64; ++i) {
     if ((present & (quint64{1} << i)) != 0) {
@@ -315,8 +317,24 @@ KRStoreInsert KRStoreEngine::prepareInsert(const KRDBModel& row, bool upsert) {
   return insert;
 }
 
-bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert, const KRDBModel& row) {
-  return insert.shape != nullptr && runInsert(db, insert.shape->sql, insert.values, row);
+bool KRStoreEngine::insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert) {
+  if (insert.shape == nullptr) {
+    return false;
+  }
+  if (!db.executeUpdate(insert.shape->sql, insert.values)) {
+    // Named as a row is: its class and its set columns with their values.
+    QStringList parts;
+    for (qsizetype i = 0; i < insert.shape->columns.size() && i < static_cast<qsizetype>(insert.values.size()); ++i) {
+      const fnd::SqliteValue& value = insert.values[static_cast<size_t>(i)];
+      parts << insert.shape->columns[i] + QLatin1Char('=') +
+                   (value.isNull() ? QStringLiteral("<null>") : value.toString());
+    }
+    KRLOG(4, "DB", QStringLiteral("%1"),
+          QStringLiteral("%1 select failed %2{%3} \n %4")
+              .arg(insert.shape->sql, insert.shape->className, parts.join(QStringLiteral(", ")), errorText(db)));
+    return false;
+  }
+  return true;
 }
 
 bool KRStoreEngine::insertModels(fnd::SqliteDatabase& db, const KRStoreInsert* const* inserts, size_t count) {

@@ -26,7 +26,8 @@ using KRStoreRows = std::vector<std::shared_ptr<KRDBModel>>;
 struct KRStoreInsertShape;
 
 // A row's insert made ahead of the store's queue (on any thread): its shape and its values, texts already in the
-// UTF-8 form the statement binds, so the writer only binds and steps.
+// UTF-8 form the statement binds, so the writer only binds and steps. It stands on its own: the row it was made
+// from may be gone.
 struct KRStoreInsert {
   const KRStoreInsertShape* shape = nullptr;
   KRStoreValues values;
@@ -116,9 +117,9 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // fetched again, whose last transaction waits.
   bool inTransactionWithoutWaitingForDisk(const std::function<bool(fnd::SqliteDatabase&)>& block);
   bool insertModel(fnd::SqliteDatabase& db, const KRDBModel& row, bool upsert, QJsonValue* newId = nullptr);
-  // The same insert in two steps: made anywhere, run inside the block; `row` only names it in the log.
+  // The same insert in two steps: made anywhere, run inside the block (a failure is logged with its values).
   [[nodiscard]] static KRStoreInsert prepareInsert(const KRDBModel& row, bool upsert);
-  bool insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert, const KRDBModel& row);
+  bool insertModel(fnd::SqliteDatabase& db, const KRStoreInsert& insert);
   // Up to kRowsPerStatement inserts of one shape as one statement, for bulk writes: a statement costs more than
   // a row. All of them or, when the store refuses one, none; the failure is left to the caller (it is not logged).
   static constexpr size_t kRowsPerStatement = 32;

@@ -9,12 +9,10 @@ KRRestAudio::KRRestAudio(const QJsonValue& dictionary) {
   }
 }
 
-QJsonObject KRRestAudio::toDictionary() const {
-  QJsonObject out = KRRestResource::toDictionary();
-  if (!length().isUndefined()) {
-    out.insert(QLatin1StringView("length"), length());
-  }
-  return out;
+bool KRRestAudio::storedMembers(StoredMembers& out) const {
+  KRRestResource::storedMembers(out);
+  out.emplace_back(QLatin1StringView("length"), length());
+  return true;
 }
 
 KRRestAudio::KRRestAudio(const fnd::JsonNode& dictionary) {

@@ -13,5 +13,5 @@ class KRRestAudio final : public KRRestResource {
   // The same from a node of a JSON tree.
   explicit KRRestAudio(const fnd::JsonNode& dictionary);
 
-  [[nodiscard]] QJsonObject toDictionary() const override;
+  bool storedMembers(StoredMembers& out) const override;
 };

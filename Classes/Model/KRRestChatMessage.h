@@ -33,6 +33,8 @@ class KRRestChatMessage final : public KRRestResource {
   // The stored form: the brief reflection, so "msgid", "timestamp", "from", "to" when set and "body" with the
   // body's fields that are set.
   [[nodiscard]] QJsonObject toDictionary() const override;
+  // Its stored form is its brief dictionary, not the resource's members.
+  bool storedMembers(StoredMembers&) const override { return false; }
   // Back to a chat message, to be drawn with the chat's own rows.
   [[nodiscard]] std::shared_ptr<clients::IMMessage> toIMMessage() const;
 };

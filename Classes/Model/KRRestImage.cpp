@@ -9,17 +9,12 @@ KRRestImage::KRRestImage(const QJsonValue& dictionary) {
   }
 }
 
-QJsonObject KRRestImage::toDictionary() const {
-  QJsonObject out = KRRestResource::toDictionary();
-  const auto put = [&out](QLatin1StringView key, const QJsonValue& v) {
-    if (!v.isUndefined()) {
-      out.insert(key, v);
-    }
-  };
-  put(QLatin1StringView("height"), height());
-  put(QLatin1StringView("width"), width());
-  put(QLatin1StringView("assetPath"), assetPath());
-  return out;
+bool KRRestImage::storedMembers(StoredMembers& out) const {
+  KRRestResource::storedMembers(out);
+  out.emplace_back(QLatin1StringView("height"), height());
+  out.emplace_back(QLatin1StringView("width"), width());
+  out.emplace_back(QLatin1StringView("assetPath"), assetPath());
+  return true;
 }
 
 KRRestImage::KRRestImage(const fnd::JsonNode& dictionary) {

@@ -13,5 +13,5 @@ class KRRestImage final : public KRRestVisibleMedia {
   // The same from a node of a JSON tree.
   explicit KRRestImage(const fnd::JsonNode& dictionary);
 
-  [[nodiscard]] QJsonObject toDictionary() const override;
+  bool storedMembers(StoredMembers& out) const override;
 };

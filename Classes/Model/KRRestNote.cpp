@@ -15,9 +15,12 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/JsonModels.h"
 
+#include <QCborValue>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 FND_DEFINE_MODEL(KRRestNote, KRRestfulModel, KRRestNote_FIELDS)
@@ -142,6 +145,182 @@ QJsonArray storedResources(const std::vector<std::shared_ptr<KRRestResource>>& r
     array.append(r->toDictionary());
   }
   return array;
+}
+
+void appendHex4(QString& out, char16_t unit) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += QLatin1StringView("\\u");
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out += QLatin1Char(kDigits[(unit >> shift) & 0xf]);
+  }
+}
+
+// A text as Qt's JSON writer quotes it: the two-letter escapes where JSON has them, \u00xx for other controls,
+// \uxxxx for a surrogate without its partner, everything else as it is.
+void appendQuoted(QString& out, QStringView text) {
+  out += QLatin1Char('"');
+  const char16_t* const begin = text.utf16();
+  const char16_t* const end = begin + text.size();
+  const char16_t* plain = begin;
+  for (const char16_t* p = begin; p != end; ++p) {
+    const char16_t c = *p;
+    if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c)) {
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && p + 1 != end && QChar::isLowSurrogate(p[1])) {
+      ++p;
+      continue;
+    }
+    out.append(QStringView(plain, p));
+    plain = p + 1;
+    switch (c) {
+      case u'"':
+        out += QLatin1StringView("\\\"");
+        break;
+      case u'\\':
+        out += QLatin1StringView("\\\\");
+        break;
+      case u'\b':
+        out += QLatin1StringView("\\b");
+        break;
+      case u'\f':
+        out += QLatin1StringView("\\f");
+        break;
+      case u'\n':
+        out += QLatin1StringView("\\n");
+        break;
+      case u'\r':
+        out += QLatin1StringView("\\r");
+        break;
+      case u'\t':
+        out += QLatin1StringView("\\t");
+        break;
+      default:
+        appendHex4(out, c);
+        break;
+    }
+  }
+  out.append(QStringView(plain, end));
+  out += QLatin1Char('"');
+}
+
+// Compact JSON text of a value, character for character what Qt's writer gives, without its document and UTF-8
+// round trip: the stored resources are written for every synchronised note. False for a value Qt cannot write
+// (a number that is not finite); `out` is then unusable.
+bool appendCompact(QString& out, const QJsonValue& value) {
+  switch (value.type()) {
+    case QJsonValue::Null:
+      out += QLatin1StringView("null");
+      return true;
+    case QJsonValue::Bool:
+      out += value.toBool() ? QLatin1StringView("true") : QLatin1StringView("false");
+      return true;
+    case QJsonValue::Double: {
+      // Qt keeps whole numbers as integers and writes them in full; other numbers in their shortest form.
+      const QCborValue number = QCborValue::fromJsonValue(value);
+      if (number.isInteger()) {
+        out += QLatin1StringView(QByteArray::number(number.toInteger()));
+        return true;
+      }
+      const double d = number.toDouble();
+      if (!std::isfinite(d)) {
+        return false;
+      }
+      out += QLatin1StringView(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+      return true;
+    }
+    case QJsonValue::String:
+      appendQuoted(out, value.toString());
+      return true;
+    case QJsonValue::Array: {
+      out += QLatin1Char('[');
+      bool first = true;
+      for (const QJsonValue& element : value.toArray()) {
+        if (!first) {
+          out += QLatin1Char(',');
+        }
+        first = false;
+        if (!appendCompact(out, element)) {
+          return false;
+        }
+      }
+      out += QLatin1Char(']');
+      return true;
+    }
+    case QJsonValue::Object: {
+      const QJsonObject object = value.toObject();
+      out += QLatin1Char('{');
+      for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it != object.constBegin()) {
+          out += QLatin1Char(',');
+        }
+        appendQuoted(out, it.key());
+        out += QLatin1Char(':');
+        if (!appendCompact(out, it.value())) {
+          return false;
+        }
+      }
+      out += QLatin1Char('}');
+      return true;
+    }
+    case QJsonValue::Undefined:
+      return false;
+  }
+  return false;
+}
+
+// The members of an object in the order Qt keeps them, by key; nil ones are left out, as inserting them would.
+bool appendMembers(QString& out, KRRestResource::StoredMembers& members) {
+  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  out += QLatin1Char('{');
+  bool first = true;
+  for (const auto& [key, value] : members) {
+    if (value.isUndefined()) {
+      continue;
+    }
+    if (!first) {
+      out += QLatin1Char(',');
+    }
+    first = false;
+    // The keys are this program's own names, plain letters that need no escape.
+    out += QLatin1Char('"');
+    out += key;
+    out += QLatin1StringView("\":");
+    if (!appendCompact(out, value)) {
+      return false;
+    }
+  }
+  out += QLatin1Char('}');
+  return true;
+}
+
+// The resources as the note and draft rows keep them: the compact JSON text of their dictionaries; nil when that
+// cannot be JSON. Written once into a buffer of the thread's and copied out at its size: growing the text piece
+// by piece cost more than writing it.
+QJsonValue storedResourcesText(const std::vector<std::shared_ptr<KRRestResource>>& resources) {
+  thread_local QString text;
+  thread_local KRRestResource::StoredMembers members;
+  text.resize(0);
+  text += QLatin1Char('[');
+  bool written = true;
+  for (size_t i = 0; i < resources.size() && written; ++i) {
+    if (i > 0) {
+      text += QLatin1Char(',');
+    }
+    members.clear();
+    written = resources[i]->storedMembers(members) ? appendMembers(text, members)
+                                                   : appendCompact(text, QJsonValue(resources[i]->toDictionary()));
+  }
+  // The members hold the resources' values only while they are written.
+  members.clear();
+  text += QLatin1Char(']');
+  QJsonValue stored = written ? QJsonValue(QString(text.constData(), text.size())) : QJsonValue();
+  // A long saved chat is not kept for the thread's life.
+  constexpr qsizetype kKeptCapacity = 64 * 1024;
+  if (text.capacity() > kKeptCapacity) {
+    text = QString();
+  }
+  return written ? stored : compactJson(storedResources(resources));
 }
 
 }  // namespace
@@ -298,7 +477,7 @@ void KRRestNote::writeTo(KRNote& row) const {
   row.setLocation(location());
   row.setLocation_name(location_name());
   row.setContent(text());
-  row.setResource(compactJson(storedResources(resource_)));
+  row.setResource(storedResourcesText(resource_));
 }
 
 std::shared_ptr<KRDraft> KRRestNote::toDraft() const {
@@ -309,7 +488,7 @@ std::shared_ptr<KRDraft> KRRestNote::toDraft() const {
   row->setEvent_happen_datetime(event_happen_datetime());
   row->setType(type());
   row->setResource_type(resource_type());
-  row->setResource(compactJson(storedResources(resource_)));
+  row->setResource(storedResourcesText(resource_));
   row->setMood(mood());
   row->setLocation(location());
   row->setLocation_name(location_name());

@@ -29,18 +29,24 @@ std::optional<QUrl> KRRestResource::getURL() const {
 }
 
 QJsonObject KRRestResource::toDictionary() const {
+  StoredMembers members;
+  storedMembers(members);
   QJsonObject out;
-  const auto put = [&out](QLatin1StringView key, const QJsonValue& v) {
-    if (!v.isUndefined()) {
-      out.insert(key, v);
+  for (const auto& [key, value] : members) {
+    if (!value.isUndefined()) {
+      out.insert(key, value);
     }
-  };
-  put(QLatin1StringView("id"), id());
-  put(QLatin1StringView("host"), host());
-  put(QLatin1StringView("path"), path());
-  put(QLatin1StringView("description"), desc());
-  put(QLatin1StringView("localPath"), localPath());
+  }
   return out;
+}
+
+bool KRRestResource::storedMembers(StoredMembers& out) const {
+  out.emplace_back(QLatin1StringView("id"), id());
+  out.emplace_back(QLatin1StringView("host"), host());
+  out.emplace_back(QLatin1StringView("path"), path());
+  out.emplace_back(QLatin1StringView("description"), desc());
+  out.emplace_back(QLatin1StringView("localPath"), localPath());
+  return true;
 }
 
 KRRestResource::KRRestResource(const fnd::JsonNode& dictionary) { readDeclaredFields(staticClassInfo(), dictionary); }

@@ -5,6 +5,8 @@
 #include <QUrl>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #define KRRestResource_FIELDS(F)                                           \
   F(JSON, QJsonValue, host, setHost, "host")                               \
@@ -30,6 +32,11 @@ class KRRestResource : public KRRestfulModel {
   [[nodiscard]] std::optional<QUrl> getURL() const;
   // The stored form: each key only when its value is not nil.
   [[nodiscard]] QJsonObject toDictionary() const override;
+
+  // The members of the stored form, key and value, nil values included (the form leaves them out); a kind adds
+  // its own to its base's. A kind whose stored form is made otherwise overrides toDictionary and answers false.
+  using StoredMembers = std::vector<std::pair<QLatin1StringView, QJsonValue>>;
+  virtual bool storedMembers(StoredMembers& out) const;
 };
 
 // Text of a value for an address: texts as they are, numbers in decimal; anything else has none.

@@ -8,12 +8,10 @@ KRRestText::KRRestText(const QJsonValue& dictionary) {
   }
 }
 
-QJsonObject KRRestText::toDictionary() const {
-  QJsonObject out = KRRestResource::toDictionary();
-  if (!content().isUndefined()) {
-    out.insert(QLatin1StringView("content"), content());
-  }
-  return out;
+bool KRRestText::storedMembers(StoredMembers& out) const {
+  KRRestResource::storedMembers(out);
+  out.emplace_back(QLatin1StringView("content"), content());
+  return true;
 }
 
 KRRestText::KRRestText(const fnd::JsonNode& dictionary) { readDeclaredFields(staticClassInfo(), dictionary); }

@@ -14,5 +14,5 @@ class KRRestText final : public KRRestResource {
   // The same from a node of a JSON tree.
   explicit KRRestText(const fnd::JsonNode& dictionary);
 
-  [[nodiscard]] QJsonObject toDictionary() const override;
+  bool storedMembers(StoredMembers& out) const override;
 };

@@ -13,14 +13,12 @@ QJsonValue KRRestVideo::width() const { return QStringLiteral("480"); }
 
 QJsonValue KRRestVideo::height() const { return QStringLiteral("480"); }
 
-QJsonObject KRRestVideo::toDictionary() const {
-  QJsonObject out = KRRestResource::toDictionary();
-  out.insert(QLatin1StringView("height"), height());
-  out.insert(QLatin1StringView("width"), width());
-  if (!length().isUndefined()) {
-    out.insert(QLatin1StringView("length"), length());
-  }
-  return out;
+bool KRRestVideo::storedMembers(StoredMembers& out) const {
+  KRRestResource::storedMembers(out);
+  out.emplace_back(QLatin1StringView("height"), height());
+  out.emplace_back(QLatin1StringView("width"), width());
+  out.emplace_back(QLatin1StringView("length"), length());
+  return true;
 }
 
 fnd::ObjectPtr KRRestVideo::copyWithZone() const {

@@ -15,6 +15,6 @@ class KRRestVideo final : public KRRestVisibleMedia {
 
   [[nodiscard]] QJsonValue width() const override;
   [[nodiscard]] QJsonValue height() const override;
-  [[nodiscard]] QJsonObject toDictionary() const override;
+  bool storedMembers(StoredMembers& out) const override;
   [[nodiscard]] fnd::ObjectPtr copyWithZone() const override;
 };

@@ -6,16 +6,21 @@
 #include "Classes/DB/rows/KRInfo.h"
 #include "Classes/DB/rows/KRNote.h"
 #include "Classes/DB/rows/KRRestSyncState.h"
+#include "Classes/Model/KRRestNote.h"
+#include "Classes/Model/KRRestResource.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "standin/couple/SyncRoutes.h"
 #include "tests/standin/StandinTestSupport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -101,6 +107,28 @@ struct MemoryPosts {
 
   std::vector<Post> posts;
   fnd::NotificationCenter::ObserverId observer;
+};
+
+// The log lines printed while it lives, from any thread.
+class LogCapture {
+ public:
+  LogCapture() {
+    fnd::Console::setCaptureSink([this](const QString& line) {
+      std::lock_guard lock(mutex_);
+      lines_.append(line);
+    });
+  }
+  ~LogCapture() { fnd::Console::setCaptureSink({}); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  [[nodiscard]] QString text() {
+    std::lock_guard lock(mutex_);
+    return lines_.join(QLatin1Char('\n'));
+  }
+
+ private:
+  std::mutex mutex_;
+  QStringList lines_;
 };
 
 // What a note or an anniversary should look like in the store, for comparing the two sides.
@@ -285,13 +313,17 @@ class KRDataSyncManagerTest : public StoreFixture {
 }  // namespace
 
 TEST_F(KRDataSyncManagerTest, FullThenDeltaSynchronisationsKeepTheStoreLevelWithTheService) {
-  randomChanges(2300);  // three pages
+  randomChanges(2300);  // three pages at least
   // The delegate reads the kind when the beginning reaches it.
   std::vector<int> kindsAtBegin;
   recorder->onBegin = [&] { kindsAtBegin.push_back(manager->type()); };
   ASSERT_TRUE(sync());
   EXPECT_EQ(kindsAtBegin, std::vector<int>{KRSyncTypeFull});
-  EXPECT_EQ(manager->requestPagesCount(), 3);
+  // The first synchronisation runs from nothing to the couple's last update count; the service counts the updates
+  // of every couple in one sequence, so earlier couples' changes make it longer.
+  const qint64 span = standin::SyncRoutes::currentUpdateCount(db(), couple.loversId);
+  ASSERT_GE(span, 2300);
+  EXPECT_EQ(manager->requestPagesCount(), (span + 999) / 1000);
   expectLevel();
   EXPECT_EQ(recorder->calls.front(), QStringLiteral("state"));
   EXPECT_EQ(recorder->calls[1], QStringLiteral("begin"));
@@ -349,6 +381,98 @@ TEST_F(KRDataSyncManagerTest, AFullSynchronisationOverAFilledStoreCreatesChanges
   ASSERT_TRUE(sync());
   EXPECT_EQ(manager->type(), KRSyncTypeFull);
   expectLevel();
+}
+
+// Notes of every kind, with texts that need escapes and numbers of every form, reach the store as the service sent
+// them: each column holds what the service said, the stored resources are the text every reader of the rows
+// expects, and each row reads back as the note the service describes.
+TEST_F(KRDataSyncManagerTest, AFullSynchronisationStoresEveryKindOfNoteAsTheServiceSentIt) {
+  struct Case {
+    QString body;         // the record as the service keeps it
+    QString resource;     // the stored resources, exactly
+    QJsonValue content;   // the stored text
+  };
+  const QString text = QStringLiteral("a \"quoted\" line\nand a back\\slash\t😀 我们 é");
+  const std::vector<Case> cases{
+      {QStringLiteral(R"({"event_happen_datetime": 1500000001, "type": 20, "resource_type": 1, "status": 1,
+          "emotion": 3, "location": "30.1:120.2", "location_name": "西湖", "resource": {"content": %1}})")
+           .arg(QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1))),
+       QStringLiteral(R"([{"content":"a \"quoted\" line\nand a back\\slash\t😀 我们 é"}])"), text},
+      {QStringLiteral(R"({"event_happen_datetime": 1500000002, "type": 10, "resource_type": 2, "status": 1,
+          "resource": {"host": "h.test", "path": "p/1.jpg", "width": 640, "height": 480.5, "description": "看",
+                       "id": 7, "size": 99}})"),
+       QStringLiteral(R"([{"description":"看","height":480.5,"host":"h.test","id":7,"path":"p/1.jpg","width":640}])"),
+       QStringLiteral("看")},
+      {QStringLiteral(R"({"event_happen_datetime": 1500000003, "type": 10, "resource_type": 5, "status": 1,
+          "resource": {"description": "d", "images": [{"host": "h", "path": "a", "width": 1e6, "height": 1.0},
+                                                       {"path": "b", "width": 0.25}]}})"),
+       QStringLiteral(R"([{"description":"d","height":1,"host":"h","path":"a","width":1000000},)"
+                      R"({"description":"d","path":"b","width":0.25}])"),
+       QStringLiteral("d")},
+      {QStringLiteral(R"({"event_happen_datetime": 1500000004, "type": 10, "resource_type": 3, "status": 1,
+          "resource": {"host": "h", "path": "v.amr", "length": 12, "description": "说"}})"),
+       QStringLiteral(R"([{"description":"说","host":"h","length":12,"path":"v.amr"}])"), QStringLiteral("说")},
+      {QStringLiteral(R"({"event_happen_datetime": 1500000005, "type": 10, "resource_type": 4, "status": 1,
+          "resource": {"host": "h", "path": "m.mp4", "width": 1280, "height": 720, "length": 3.5}})"),
+       QStringLiteral(R"([{"height":"480","host":"h","length":3.5,"path":"m.mp4","width":"480"}])"), QString()},
+  };
+  std::map<qint64, const Case*> byId;
+  std::map<qint64, QJsonObject> bodies;
+  for (const Case& c : cases) {
+    const QJsonObject body = QJsonDocument::fromJson(c.body.toUtf8()).object();
+    ASSERT_FALSE(body.isEmpty()) << c.body.toStdString();
+    const qint64 id = db().insert(
+        "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
+        "VALUES('note', ?, ?, ?, 1, 1)",
+        {couple.loversId, couple.femaleId, c.body});
+    byId[id] = &c;
+    bodies[id] = body;
+  }
+  // A saved chat, whose stored form is its records' own.
+  const qint64 chatId = db().insert(
+      "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
+      "VALUES('note', ?, ?, ?, 1, 1)",
+      {couple.loversId, couple.maleId,
+       QStringLiteral(R"({"event_happen_datetime": 1500000006, "type": 10, "resource_type": 6, "status": 1,
+           "resource": {"messages": [{"msgid": "m\"1", "timestamp": 1420070400123, "from": "a", "to": "b",
+                                      "body": {"type": 1, "msg": "hi\nthere"}}, {"msgid": "m2"}]}})")});
+  bodies[chatId] = QJsonDocument::fromJson(db().queryOne("SELECT body FROM records WHERE id = ?", {chatId})
+                                               ->value("body")
+                                               .toString()
+                                               .toUtf8())
+                       .object();
+  ASSERT_TRUE(sync());
+
+  const auto rows = openEngine()->selectModel<KRNote>();
+  ASSERT_TRUE(rows.has_value());
+  ASSERT_EQ(rows->size(), bodies.size());
+  for (const auto& row : *rows) {
+    const qint64 id = row->id().toInteger();
+    ASSERT_TRUE(bodies.count(id)) << id;
+    const QJsonObject& body = bodies[id];
+    SCOPED_TRACE(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+    if (const auto it = byId.find(id); it != byId.end()) {
+      EXPECT_EQ(row->resource().toString(), it->second->resource);
+      EXPECT_EQ(row->content().toString(), it->second->content.toString());
+    }
+    EXPECT_EQ(row->resource_type(), body.value("resource_type"));
+    EXPECT_EQ(row->type(), body.value("type"));
+    EXPECT_EQ(row->event_happen_datetime(), body.value("event_happen_datetime"));
+    EXPECT_EQ(row->status(), body.value("status"));
+    EXPECT_EQ(row->mood().toInteger(), body.value("emotion").toInteger());
+    EXPECT_EQ(row->location().toString(), body.value("location").toString());
+    EXPECT_EQ(row->location_name().toString(), body.value("location_name").toString());
+    // Read back, the row is the note the service describes.
+    const KRRestNote stored(*row);
+    const KRRestNote sent(body);
+    ASSERT_EQ(stored.resource().size(), sent.resource().size());
+    for (size_t i = 0; i < sent.resource().size(); ++i) {
+      EXPECT_EQ(stored.resource()[i]->classInfo().name(), sent.resource()[i]->classInfo().name());
+      EXPECT_EQ(stored.resource()[i]->toDictionary(), sent.resource()[i]->toDictionary());
+    }
+    EXPECT_EQ(stored.text(), sent.text());
+  }
+  EXPECT_EQ(storedPosition(), standin::SyncRoutes::currentUpdateCount(db(), couple.loversId));
 }
 
 TEST_F(KRDataSyncManagerTest, DelayedAndReorderedPagesAreWrittenInOrder) {
@@ -580,7 +704,14 @@ TEST_F(KRDataSyncManagerTest, RowsTheStoreRefusesAreSkippedAndTheSynchronisation
   db().exec("COMMIT");
   changeRecord(changed, QStringLiteral("refused change"));
 
+  LogCapture log;
   ASSERT_TRUE(sync());
+  // The writer gets only each row's insert, yet the log names a refused row by its class and values.
+  const QString logged = log.text();
+  for (const qint64 id : refused) {
+    EXPECT_TRUE(logged.contains(QStringLiteral("KRNote{id=%1, ").arg(id))) << id;
+  }
+  EXPECT_TRUE(logged.contains(QStringLiteral("content=refused change")));
   auto [serviceNotes, serviceFavorites] = serviceSide();
   for (const qint64 id : refused) {
     serviceNotes.erase(id);
@@ -676,9 +807,13 @@ TEST_F(KRDataSyncManagerTest, PagesWaitingTogetherCommitTogetherAndThoseBeforeAF
     }
   };
   const int ends = recorder->ends;
+  standin->service().clearCalls();
   manager->syncData();
-  // Answered pages are counted once their rows are made and they are handed to the writer.
-  EXPECT_TRUE(waitUntil([&] { return manager->requestPageIndex() == 4; }, 90));
+  // Answered pages are counted once their rows are made and they are handed to the writer. Until this
+  // synchronisation has made its plan the count is still the first one's, which may have been four pages too (it
+  // spans every couple's updates); the plan is made before the first page is asked for.
+  EXPECT_TRUE(waitUntil([&] { return pageRequests().size() == 4 && manager->requestPageIndex() == 4; }, 90));
+  EXPECT_TRUE(holding.load());
   release.store(true);
   EXPECT_TRUE(waitUntil([&] { return recorder->ends > ends; }, 90));
   holder.join();
@@ -716,4 +851,33 @@ TEST_F(KRDataSyncManagerTest, DeletedIdsOfOtherChunkKindsAreNotToldAsAnniversari
   ASSERT_EQ(memories.kinds(), (std::vector<std::pair<int, int>>{{2, 1}}));
   EXPECT_EQ(memories.posts[0].ids, QVariantList{QVariant::fromValue(note)});
   EXPECT_EQ(storeSide().second.count(favorite), 1u);
+}
+
+
+// A synchronisation ended from outside (a sign-out) while its last steps are under way leaves the manager idle,
+// so the next start runs instead of being refused as if the ended one still ran.
+TEST_F(KRDataSyncManagerTest, ASynchronisationEndedWhileItFinishesLeavesTheManagerIdle) {
+  createNote(QStringLiteral("first"));
+  ASSERT_TRUE(sync());
+  // Ended as the delegate hears of the page's rows: the finish step is then running or about to.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 5; ++i) {
+      createNote(QStringLiteral("r%1-%2").arg(round).arg(i));
+    }
+    bool ended = false;
+    recorder->onPercent = [&] {
+      if (!ended && recorder->percents.back() > 0.1f) {
+        manager->endSync();
+        ended = true;
+      }
+    };
+    manager->syncData();
+    ASSERT_TRUE(waitUntil([&] { return ended && fnd::PendingWork::count() == 0; }, 90));
+    drainMainQueue();
+    EXPECT_EQ(manager->state(), 0);
+    recorder->onPercent = nullptr;
+    ASSERT_TRUE(sync());
+    expectLevel();
+  }
 }

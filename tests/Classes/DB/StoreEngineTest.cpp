@@ -127,16 +127,17 @@ TEST_F(StoreEngineTest, InsertModelIsAnUpsertAndRowsWithoutIdLearnTheirNewId) {
   EXPECT_FALSE(engine->insertModel(nullptr));
 }
 
-// The synchronisation makes its inserts on other threads, before the store is even open, and runs them later.
+// The synchronisation makes its inserts on other threads, before the store is even open, lets go of their rows and
+// runs them later.
 TEST_F(StoreEngineTest, InsertsMadeAheadOnAnotherThreadWriteLikeInsertModel) {
   ASSERT_TRUE(openEngine()->insertModel(note(5, QStringLiteral("first"), 100)));
-  auto changed = std::make_shared<KRNote>();
-  changed->setId(5);
-  changed->setContent(QStringLiteral("second 你好 🎂"));
-  const std::vector<std::shared_ptr<KRNote>> rows{changed, note(6, QStringLiteral("x'); delete from note; --"), 7),
-                                                  note(7, QString(), 8)};
   std::vector<KRStoreInsert> inserts;
   std::thread([&] {
+    auto changed = std::make_shared<KRNote>();
+    changed->setId(5);
+    changed->setContent(QStringLiteral("second 你好 🎂"));
+    const std::vector<std::shared_ptr<KRNote>> rows{changed, note(6, QStringLiteral("x'); delete from note; --"), 7),
+                                                    note(7, QString(), 8)};
     for (const auto& row : rows) {
       inserts.push_back(KRStoreEngine::prepareInsert(*row, true));
     }
@@ -146,8 +147,8 @@ TEST_F(StoreEngineTest, InsertsMadeAheadOnAnotherThreadWriteLikeInsertModel) {
   auto engine = openEngine();
   ASSERT_TRUE(engine);
   ASSERT_TRUE(engine->inTransaction([&](fnd::SqliteDatabase& db) {
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (!engine->insertModel(db, inserts[i], *rows[i])) {
+    for (const KRStoreInsert& insert : inserts) {
+      if (!engine->insertModel(db, insert)) {
         return false;
       }
     }

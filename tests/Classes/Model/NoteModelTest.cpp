@@ -15,6 +15,9 @@
 
 #include <QJsonDocument>
 
+#include <cmath>
+#include <random>
+
 using namespace modeltest;
 
 namespace {
@@ -215,6 +218,109 @@ TEST(KRRestNote, RowRoundTripAndNullResourceRow) {
   KRRestNote brokenNote(broken);
   EXPECT_EQ(brokenNote.status(), QJsonValue(25));
   EXPECT_EQ(brokenNote.resource_type(), QJsonValue(1));
+}
+
+// The note and draft rows keep a note's resources as the compact JSON text of their dictionaries, which Qt's
+// writer gave before and every reader of the rows expects: every kind of value, escape and number comes out the
+// same, character for character.
+TEST(KRRestNote, StoredResourcesAreQtsCompactTextOfTheirDictionaries) {
+  const auto qtText = [](const KRRestNote& note) {
+    QJsonArray dictionaries;
+    for (const auto& r : note.resource()) {
+      dictionaries.append(r->toDictionary());
+    }
+    return QString::fromUtf8(QJsonDocument(dictionaries).toJson(QJsonDocument::Compact));
+  };
+  // Every UTF-16 unit once, in order (surrogates pair only where a high one meets a low one) and backwards (none
+  // pair), and the controls, quotes and backslashes a note's text may hold.
+  QString everyUnit;
+  QString backwards;
+  for (char16_t u = 1; u != 0; ++u) {
+    everyUnit.append(QChar(u));
+    backwards.prepend(QChar(u));
+  }
+  const QString controls = QStringLiteral("line\nbreak\ttab \"quoted\" back\\slash \b\f\r ") + QChar(0) + QChar(0x1f) +
+                           QChar(0x7f) + QStringLiteral(" 😀 é 我们 \u2028") + QChar(0xd800) + QStringLiteral("x") +
+                           QChar(0xdc00) + QChar(0xdbff);
+  const QJsonObject texts[] = {
+      QJsonObject{{"resource_type", 1}, {"resource", QJsonObject{{"content", everyUnit}}}},
+      QJsonObject{{"resource_type", 1}, {"resource", QJsonObject{{"content", backwards}, {"id", 4}}}},
+      QJsonObject{{"resource_type", 1}, {"resource", QJsonObject{{"content", controls}}}},
+      QJsonObject{{"resource_type", 1}, {"resource", QJsonObject{{"content", ""}}}},
+      QJsonObject{{"resource_type", 1}, {"resource", QJsonObject{}}},
+  };
+  std::vector<std::shared_ptr<KRRestNote>> notes;
+  for (const QJsonObject& json : texts) {
+    notes.push_back(std::make_shared<KRRestNote>(json));
+  }
+  for (const char* json : {
+           // Numbers: whole ones of any size in full, others in their shortest form, with or without exponent.
+           R"({"resource_type": 2, "resource": {"host": "h", "path": "a/b.jpg", "id": 9223372036854775807,
+               "width": 640, "height": 480.5, "description": "d", "assetPath": "x", "other": 1}})",
+           R"({"resource_type": 5, "resource": {"description": "many", "images": [
+               {"path": "a", "width": 1e6, "height": 1.0}, {"path": "b", "width": -0.0, "height": 1e-7},
+               {"path": "c", "width": 2.5e20, "height": 0.1}, {"path": "d", "width": 123456789012345678901234,
+               "height": -9007199254740993}]}})",
+           // Values of any JSON type where a resource keeps what the service sent.
+           R"({"resource_type": 3, "resource": {"path": "p", "length": true, "host": null, "description": [1, "two",
+               {"b": false, "a": null}], "id": {"z": [], "y": {}, "é": "x", "B": 1}}})",
+           R"({"resource_type": 4, "resource": {"path": "p", "width": 3, "height": 4, "length": 12.75}})",
+           R"({"resource_type": 6, "resource": {"messages": [{"msgid": "m\"1", "timestamp": 1420070400123,
+               "from": "a", "to": "b", "body": {"type": 1, "msg": "hi\nthere", "width": 2.5}}, {"msgid": "m2"}]}})",
+           R"({"resource_type": 1, "resource": null})",
+       }) {
+    notes.push_back(std::make_shared<KRRestNote>(object(json)));
+  }
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> scale(-30, 30);
+  std::vector<std::shared_ptr<KRRestResource>> pictures;
+  for (int i = 0; i < 200; ++i) {
+    auto picture = std::make_shared<KRRestImage>();
+    picture->setWidth(std::pow(10.0, scale(random)) * (i % 2 == 0 ? 1 : -1));
+    picture->setHeight(static_cast<qint64>(random() >> (i % 64)));
+    pictures.push_back(picture);
+  }
+  notes.push_back(std::make_shared<KRRestNote>(object(R"({"resource_type": 5})")));
+  notes.back()->setResource(pictures);
+  // Every member each kind keeps, some set where the composer sets them rather than read from the service.
+  auto text = std::make_shared<KRRestText>();
+  text->setContent("c");
+  text->setId(1);
+  text->setHost("h");
+  text->setPath("p");
+  text->setDesc("d");
+  text->setLocalPath("/l");
+  notes.push_back(std::make_shared<KRRestNote>(object(R"({"resource_type": 1})")));
+  notes.back()->setResource(
+      {text, std::make_shared<KRRestVideo>(object(R"({"path": "v", "width": 3, "length": 2.5, "localPath": "/v"})")),
+       std::make_shared<KRRestAudio>(object(R"({"id": "a", "length": 3, "description": null, "host": "x"})")),
+       std::make_shared<KRRestImage>(object(R"({"assetPath": "asset", "localPath": "/i", "width": "7"})"))});
+
+  for (const auto& note : notes) {
+    const QString expected = qtText(*note);
+    ASSERT_FALSE(note->resource().empty());
+    EXPECT_EQ(note->toDBModel()->resource(), QJsonValue(expected)) << expected.left(300).toStdString();
+    EXPECT_EQ(note->toDraft()->resource(), QJsonValue(expected)) << expected.left(300).toStdString();
+  }
+
+  // What a reader meets, spelled out.
+  EXPECT_EQ(notes[2]->toDBModel()->resource().toString(),
+            QStringLiteral("[{\"content\":\"line\\nbreak\\ttab \\\"quoted\\\" back\\\\slash \\b\\f\\r \\u0000\\u001f") +
+                QChar(0x7f) + QStringLiteral(" 😀 é 我们 \u2028\\ud800x\\udc00\\udbff\"}]"));
+  EXPECT_EQ(notes[5]->toDBModel()->resource().toString(),
+            QStringLiteral(R"([{"assetPath":"x","description":"d","height":480.5,"host":"h","id":9223372036854775807,)"
+                           R"("path":"a/b.jpg","width":640}])"));
+
+  EXPECT_EQ(notes.back()->toDBModel()->resource().toString(),
+            QStringLiteral(R"([{"content":"c","description":"d","host":"h","id":1,"localPath":"/l","path":"p"},)"
+                           R"({"height":"480","length":2.5,"localPath":"/v","path":"v","width":"480"},)"
+                           R"({"description":null,"host":"x","id":"a","length":3},)"
+                           R"({"assetPath":"asset","localPath":"/i","width":"7"}])"));
+
+  // A number JSON cannot hold leaves the resources nil, as before.
+  KRRestNote unwritable(object(R"({"resource_type": 2, "resource": {"path": "p"}})"));
+  std::static_pointer_cast<KRRestImage>(unwritable.resource()[0])->setWidth(std::nan(""));
+  EXPECT_TRUE(unwritable.toDBModel()->resource().isUndefined());
 }
 
 TEST(KRRestNote, DraftKeepsMoodAndPlace) {
