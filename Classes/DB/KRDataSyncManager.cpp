@@ -156,8 +156,19 @@ void KRDataSyncManager::endSync() {
   // A page in its transaction sees the new generation and rolls back; wait for it so the caller may replace
   // the store.
   writeQueue_->sync([] {});
-  std::lock_guard lock(stateMutex_);
-  state_.store(0);
+  {
+    std::lock_guard lock(stateMutex_);
+    state_.store(0);
+  }
+  // An ended synchronisation never reaches its own end: what it set going on the main thread stops here, after
+  // anything it had already posted there.
+  onMain([](KRDataSyncManager& self) {
+    fnd::Application::sharedApplication()->setIdleTimerDisabled(false);
+    if (self.timer_) {
+      self.timer_->invalidate();
+      self.timer_.reset();
+    }
+  });
 }
 
 bool KRDataSyncManager::markRunning(quint64 generation) {
@@ -281,7 +292,11 @@ void KRDataSyncManager::syncDataWithSyncState(quint64 generation, const KRRestSy
   syncDataCount_.store(static_cast<int>(count));
   requestPagesCount_.store(static_cast<int>(count / kPageSize + (count % kPageSize != 0 ? 1 : 0)));
   if (requestPagesCount_.load() > 4) {
-    onMain([](KRDataSyncManager& self) { self.syncTips(); });
+    onMain([generation](KRDataSyncManager& self) {
+      if (self.isCurrent(generation)) {
+        self.syncTips();
+      }
+    });
   }
   requestNextBlock(generation);
 }

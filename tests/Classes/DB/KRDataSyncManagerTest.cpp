@@ -876,6 +876,8 @@ TEST_F(KRDataSyncManagerTest, ASynchronisationEndedWhileItFinishesLeavesTheManag
     ASSERT_TRUE(waitUntil([&] { return ended && fnd::PendingWork::count() == 0; }, 90));
     drainMainQueue();
     EXPECT_EQ(manager->state(), 0);
+    // The screen may dim again.
+    EXPECT_FALSE(fnd::Application::sharedApplication()->isIdleTimerDisabled());
     recorder->onPercent = nullptr;
     ASSERT_TRUE(sync());
     expectLevel();
