@@ -306,9 +306,19 @@ TEST_F(KRFeedViewControllerTest, TheTitleShowsOnlyAFullSynchronisationThatBegins
   // Each change of the title while `act` runs and the synchronisation it starts stores a new service note, and
   // the kinds of synchronisation seen meanwhile.
   std::set<int> kinds;
-  const auto titlesWhile = [&](const std::shared_ptr<KRFeedViewController>& screen, const std::function<void()>& act) {
+  const auto newNote = [&] {
     ++number;
-    const qint64 note = standin_test::insertTextNote(*standin_, couple_, number, QStringLiteral("同步 %1").arg(number));
+    return standin_test::insertTextNote(*standin_, couple_, number, QStringLiteral("同步 %1").arg(number));
+  };
+  // A good end on an armed screen starts a synchronisation of its own, which would refuse `act` and might read the
+  // service before the new note: it is over before the note goes in. A note put in earlier (`early`) is waited for
+  // as it is.
+  const auto titlesWhile = [&](const std::shared_ptr<KRFeedViewController>& screen, const std::function<void()>& act,
+                               std::optional<qint64> early = std::nullopt) {
+    if (!early) {
+      EXPECT_TRUE(waitUntil([&] { return manager->state() == 0 && fnd::PendingWork::count() == 0; }));
+    }
+    const qint64 note = early ? *early : newNote();
     QStringList titles;
     kinds.clear();
     const auto watch = [&] {
@@ -365,7 +375,10 @@ TEST_F(KRFeedViewControllerTest, TheTitleShowsOnlyAFullSynchronisationThatBegins
   EXPECT_TRUE(kinds.contains(KRSyncTypeDelta));
   EXPECT_EQ(titles, QStringList{kTitle});
 
-  // A failed synchronisation arms the screen for the next full one.
+  // A failed synchronisation arms the screen for the next full one. The failure's end starts that one at once, so
+  // its note is in the service before.
+  ASSERT_TRUE(waitUntil([&] { return manager->state() == 0 && fnd::PendingWork::count() == 0; }));
+  const qint64 afterFailure = newNote();
   standin::SyncRoutes::setSyncState(db, couple_.loversId, 0);
   auto again = std::make_shared<KRFeedViewController>();
   standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/sync/state/"), 500, 500));
@@ -373,7 +386,7 @@ TEST_F(KRFeedViewControllerTest, TheTitleShowsOnlyAFullSynchronisationThatBegins
   ASSERT_TRUE(waitUntil([&] { return again->currentTitle() == QStringLiteral("同步失败"); }));
   EXPECT_TRUE(again->showSyncProcess());
   advance(1.05);
-  titles = titlesWhile(again, [&] { again->fetchNewData(); });
+  titles = titlesWhile(again, [&] { again->fetchNewData(); }, afterFailure);
   EXPECT_TRUE(kinds.contains(KRSyncTypeFull));
   EXPECT_GE(titles.size(), 4) << titles.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(titles.mid(titles.size() - 2), (QStringList{QStringLiteral("同步成功"), kTitle}));
