@@ -7,6 +7,7 @@
 #include "Platform/Clients/IM/IMImageMessageBody.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMVoiceMessageBody.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "tests/standin/chat/ChatServer.h"
 #include "tests/support/TestCase.h"
 #include "tests/support/UIDriver.h"
@@ -184,6 +185,9 @@ TEST_F(MessageReadManagerBrowserTest, ShowsPicturesAndAddressesOverTheTopScreenA
   EXPECT_EQ(browser->numberOfPhotos(), 2u);
   EXPECT_EQ(manager.photos().size(), 2u);
   close();
+  // The picture at the closed port is refused; its download ends before the test does, or the program's end
+  // finds it still running (a leak report when the test was the program's last).
+  EXPECT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }));
 }
 
 }  // namespace
