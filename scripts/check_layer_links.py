@@ -19,7 +19,9 @@ EXTRA = {"korrin_web": "ui"}
 
 
 def symbols(archive, defined):
-    args = ["nm", "--format=posix", "--defined-only" if defined else "--undefined-only", archive]
+    # A shared layer (the sanitizer build) is read through its dynamic symbol table.
+    dynamic = ["--dynamic"] if archive.endswith(".so") else []
+    args = ["nm", "--format=posix", *dynamic, "--defined-only" if defined else "--undefined-only", archive]
     out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
     found = set()
     for line in out.splitlines():
@@ -35,15 +37,22 @@ def check(build_dir, root):
     may = allowed(rows)
     libraries = {f"korrin_{name}": name for name in may}
     libraries.update(EXTRA)
-    present = {lib: layer for lib, layer in libraries.items()
-               if os.path.exists(os.path.join(build_dir, f"lib{lib}.a"))}
+    # A layer is a static or a shared library as the build chose (KORRIN_SHARED_LAYERS); one left over from the
+    # other choice is older than the one the build now makes.
+    files = {}
+    for lib in libraries:
+        made = [os.path.join(build_dir, f"lib{lib}{ext}") for ext in (".a", ".so")]
+        made = [path for path in made if os.path.exists(path)]
+        if made:
+            files[lib] = max(made, key=os.path.getmtime)
+    present = {lib: layer for lib, layer in libraries.items() if lib in files}
     owner = {}
     for lib, layer in present.items():
-        for symbol in symbols(os.path.join(build_dir, f"lib{lib}.a"), True):
+        for symbol in symbols(files[lib], True):
             owner.setdefault(symbol, set()).add(layer)
     faults = []
     for lib, layer in sorted(present.items()):
-        for symbol in sorted(symbols(os.path.join(build_dir, f"lib{lib}.a"), False)):
+        for symbol in sorted(symbols(files[lib], False)):
             layers = owner.get(symbol)
             if layers and not layers & may[layer]:
                 faults.append(f"{lib} ({layer}) calls {symbol}, defined in {', '.join(sorted(layers))}")
