@@ -16,6 +16,9 @@ function(korrin_own_code target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  # Nothing reads CMake's <target>_EXPORTS define; without it a layer compiles the same, static or shared, and the
+  # compiler cache serves both.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
   target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
   # A header precompiled for one or two files costs about what it saves.
   get_target_property(sources ${target} SOURCES)
