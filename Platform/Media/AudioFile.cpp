@@ -4,20 +4,6 @@
 
 namespace media {
 
-namespace {
-
-// The codec module, or nullptr with `error` set to why it cannot be had.
-const MediaCodecs* audioCodecs(fnd::Error* error) {
-  QString reason;
-  const MediaCodecs* codecs = mediaCodecs(&reason);
-  if (!codecs && error) {
-    *error = makeError(kErrorUnavailable, reason);
-  }
-  return codecs;
-}
-
-}  // namespace
-
 std::optional<AudioInfo> AudioFile::probe(const QString& path, fnd::Error* error, const InputLimits& limits) {
   const MediaCodecs* codecs = audioCodecs(error);
   return codecs ? codecs->probeAudio(path, error, limits) : std::nullopt;

@@ -108,6 +108,24 @@ const MediaCodecs* mediaCodecs(QString* reason) {
   return nullptr;
 }
 
+const MediaCodecs* audioCodecs(fnd::Error* error) {
+  QString reason;
+  const MediaCodecs* codecs = mediaCodecs(&reason);
+  if (!codecs && error) {
+    *error = makeError(kErrorUnavailable, reason);
+  }
+  return codecs;
+}
+
+const MediaCodecs* videoCodecs(fnd::Error* error) {
+  QString reason;
+  const MediaCodecs* codecs = mediaCodecs(&reason);
+  if (!codecs && error) {
+    *error = videoError(VideoErrorCode::Unavailable, reason);
+  }
+  return codecs;
+}
+
 void setMediaCodecsModule(const QString& path) {
   Loader& l = loader();
   const std::lock_guard lock(l.mutex);

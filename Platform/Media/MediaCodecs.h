@@ -78,6 +78,10 @@ inline constexpr char kMediaCodecsFileName[] = "libkorrin_media_codecs.so";
 // The codecs, the module opened on the first call. When it cannot be opened: nullptr, `reason` says why (and
 // the console has said so, once per place looked at), and the caller fails its operation with that reason.
 [[nodiscard]] const MediaCodecs* mediaCodecs(QString* reason);
+// The same for a sound's or a movie's call: when the module cannot be opened, `error` says why in the caller's
+// terms (kErrorUnavailable, VideoErrorCode::Unavailable).
+[[nodiscard]] const MediaCodecs* audioCodecs(fnd::Error* error);
+[[nodiscard]] const MediaCodecs* videoCodecs(fnd::Error* error);
 
 // The module file the next calls use; empty returns to the usual search (beside the executable, then where the
 // build put it). Tests point it at a missing file to see the layer without its codecs. A module once opened

@@ -4,20 +4,6 @@
 
 namespace media {
 
-namespace {
-
-// The codec module, or nullptr with `error` set to why it cannot be had.
-const MediaCodecs* videoCodecs(fnd::Error* error) {
-  QString reason;
-  const MediaCodecs* codecs = mediaCodecs(&reason);
-  if (!codecs && error) {
-    *error = videoError(VideoErrorCode::Unavailable, reason);
-  }
-  return codecs;
-}
-
-}  // namespace
-
 struct VideoFrameReader::State {
   std::unique_ptr<VideoDecoding> decoder;
 };

@@ -16,12 +16,8 @@ qint64 VideoWriter::framesWritten() const { return d_->encoder->framesWritten();
 
 std::unique_ptr<VideoWriter> VideoWriter::create(const QString& path, const VideoWriterSettings& settings,
                                                  fnd::Error* error) {
-  QString reason;
-  const MediaCodecs* codecs = mediaCodecs(&reason);
+  const MediaCodecs* codecs = videoCodecs(error);
   if (!codecs) {
-    if (error) {
-      *error = videoError(VideoErrorCode::Unavailable, reason);
-    }
     return nullptr;
   }
   auto encoder = codecs->createVideo(path, settings, error);

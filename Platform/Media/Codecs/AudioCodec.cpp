@@ -20,6 +20,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace media::codecs {
@@ -48,12 +49,6 @@ using FifoPtr = std::unique_ptr<AVAudioFifo, FifoFree>;
 
 constexpr int kMaxChannels = 8;
 constexpr int kMaxSampleRate = 384000;
-
-void setError(fnd::Error* out, fnd::Error error) {
-  if (out != nullptr) {
-    *out = std::move(error);
-  }
-}
 
 AVChannelLayout layoutOf(int channels) {
   AVChannelLayout layout{};
@@ -427,11 +422,8 @@ struct SampleCount {
   int sampleRate = 0;
 };
 
-// Runs the stream through its decoder as decode does, keeping only the number of samples; the same damage and
-// limits give the same errors.
-std::optional<SampleCount> decodedSampleCount(const QString& path, OpenedStream& opened, const InputLimits& limits,
-                                              fnd::Error* error) {
-  AVFormatContext* fc = opened.input->context();
+// A decoder on the opened stream; nullptr with `error` set when it cannot be opened.
+CodecContextPtr openDecoder(const QString& path, const OpenedStream& opened, fnd::Error* error) {
   CodecContextPtr ctx(avcodec_alloc_context3(opened.codec));
   int rc = avcodec_parameters_to_context(ctx.get(), opened.stream->codecpar);
   if (rc >= 0) {
@@ -440,66 +432,96 @@ std::optional<SampleCount> decodedSampleCount(const QString& path, OpenedStream&
   }
   if (rc < 0) {
     setError(error, ffmpegError(rc, kErrorFormat, QStringLiteral("cannot decode %1").arg(path)));
-    return std::nullopt;
+    return nullptr;
   }
-  SampleCount count;
+  return ctx;
+}
+
+// Takes one decoded frame: 0, an FFmpeg error, or 1 with `stop` set (damage or a limit crossed).
+using FrameTaker = std::function<int(AVFrame& frame, std::optional<fnd::Error>& stop)>;
+
+// Runs every packet of the stream through `ctx` to the end, each frame through `take`, the input's deadline
+// checked after each; false with `error` set when reading, decoding or `take` stops it.
+bool decodeFrames(const QString& path, const OpenedStream& opened, AVCodecContext* ctx, fnd::Error* error,
+                  const FrameTaker& take) {
   FramePtr frame(av_frame_alloc());
   PacketPtr packet(av_packet_alloc());
-  std::optional<fnd::Error> limitError;
-  auto receive = [&]() -> int {
+  std::optional<fnd::Error> stop;
+  const auto receive = [&]() -> int {
     while (true) {
-      const int r = avcodec_receive_frame(ctx.get(), frame.get());
+      const int r = avcodec_receive_frame(ctx, frame.get());
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
         return 0;
       }
       if (r < 0) {
         return r;
       }
-      if (!plausible(frame->sample_rate, frame->ch_layout.nb_channels) ||
-          (count.sampleRate != 0 && frame->sample_rate != count.sampleRate)) {
-        limitError = makeError(kErrorDecode, QStringLiteral("damaged audio in %1").arg(path));
-        return 1;
+      if (const int taken = take(*frame, stop); taken != 0) {
+        return taken;
       }
-      count.sampleRate = frame->sample_rate;
-      count.frames += frame->nb_samples;
       av_frame_unref(frame.get());
-      if (static_cast<double>(count.frames) / count.sampleRate > limits.maxMediaSeconds) {
-        limitError = makeError(kErrorTooLarge, QStringLiteral("audio too long: %1").arg(path));
-        return 1;
-      }
       if (opened.input->pastDeadline()) {
-        limitError = makeError(kErrorTimedOut, QStringLiteral("decoding %1 took too long").arg(path));
+        stop = makeError(kErrorTimedOut, QStringLiteral("decoding %1 took too long").arg(path));
         return 1;
       }
     }
   };
   bool ended = false;
   while (!ended) {
-    rc = av_read_frame(fc, packet.get());
+    int rc = av_read_frame(opened.input->context(), packet.get());
     if (rc == AVERROR_EOF) {
       ended = true;
-      rc = avcodec_send_packet(ctx.get(), nullptr);
+      rc = avcodec_send_packet(ctx, nullptr);
     } else if (rc < 0) {
       setError(error, ffmpegError(rc, kErrorDecode, QStringLiteral("cannot read %1").arg(path)));
-      return std::nullopt;
+      return false;
     } else if (packet->stream_index != opened.stream->index) {
       av_packet_unref(packet.get());
       continue;
     } else {
-      rc = avcodec_send_packet(ctx.get(), packet.get());
+      rc = avcodec_send_packet(ctx, packet.get());
       av_packet_unref(packet.get());
     }
     if (rc >= 0) {
       rc = receive();
     }
-    if (limitError) {
-      setError(error, *limitError);
-      return std::nullopt;
+    if (stop) {
+      setError(error, *stop);
+      return false;
     }
     if (rc < 0) {
       setError(error, ffmpegError(rc, kErrorDecode, QStringLiteral("damaged audio in %1").arg(path)));
-      return std::nullopt;
+      return false;
     }
+  }
+  return true;
+}
+
+// Runs the stream through its decoder as decode does, keeping only the number of samples; the same damage and
+// limits give the same errors.
+std::optional<SampleCount> decodedSampleCount(const QString& path, OpenedStream& opened, const InputLimits& limits,
+                                              fnd::Error* error) {
+  const CodecContextPtr ctx = openDecoder(path, opened, error);
+  if (!ctx) {
+    return std::nullopt;
+  }
+  SampleCount count;
+  const bool decoded = decodeFrames(path, opened, ctx.get(), error, [&](AVFrame& frame, std::optional<fnd::Error>& stop) {
+    if (!plausible(frame.sample_rate, frame.ch_layout.nb_channels) ||
+        (count.sampleRate != 0 && frame.sample_rate != count.sampleRate)) {
+      stop = makeError(kErrorDecode, QStringLiteral("damaged audio in %1").arg(path));
+      return 1;
+    }
+    count.sampleRate = frame.sample_rate;
+    count.frames += frame.nb_samples;
+    if (static_cast<double>(count.frames) / count.sampleRate > limits.maxMediaSeconds) {
+      stop = makeError(kErrorTooLarge, QStringLiteral("audio too long: %1").arg(path));
+      return 1;
+    }
+    return 0;
+  });
+  if (!decoded) {
+    return std::nullopt;
   }
   if (count.frames == 0) {
     setError(error, makeError(kErrorDecode, QStringLiteral("no audio decoded from %1").arg(path)));
@@ -559,14 +581,8 @@ std::optional<AudioPcm> decodeAudio(const QString& path, fnd::Error* error, int 
   }
   AVFormatContext* fc = opened->input->context();
   AVStream* stream = opened->stream;
-  CodecContextPtr ctx(avcodec_alloc_context3(opened->codec));
-  int rc = avcodec_parameters_to_context(ctx.get(), stream->codecpar);
-  if (rc >= 0) {
-    ctx->thread_count = 1;
-    rc = avcodec_open2(ctx.get(), opened->codec, nullptr);
-  }
-  if (rc < 0) {
-    setError(error, ffmpegError(rc, kErrorFormat, QStringLiteral("cannot decode %1").arg(path)));
+  const CodecContextPtr ctx = openDecoder(path, *opened, error);
+  if (!ctx) {
     return std::nullopt;
   }
   AudioPcm pcm;
@@ -575,112 +591,64 @@ std::optional<AudioPcm> decodeAudio(const QString& path, fnd::Error* error, int 
   int swrRate = 0;
   int swrFormat = -1;
   int swrChannels = 0;
-  FramePtr frame(av_frame_alloc());
-  PacketPtr packet(av_packet_alloc());
   const auto fail = [&](fnd::Error e) {
     setError(error, std::move(e));
     return std::optional<AudioPcm>();
   };
-  // Returns 0, or an FFmpeg error, or 1 when a limit was crossed (the error is then set).
-  std::optional<fnd::Error> limitError;
-  auto receive = [&]() -> int {
-    while (true) {
-      const int r = avcodec_receive_frame(ctx.get(), frame.get());
-      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) {
-        return 0;
-      }
-      if (r < 0) {
-        return r;
-      }
-      const int frameChannels = frame->ch_layout.nb_channels;
-      if (!plausible(frame->sample_rate, frameChannels)) {
-        limitError = makeError(kErrorDecode, QStringLiteral("damaged audio in %1").arg(path));
+  const bool decoded = decodeFrames(path, *opened, ctx.get(), error, [&](AVFrame& frame, std::optional<fnd::Error>& stop) {
+    const int frameChannels = frame.ch_layout.nb_channels;
+    if (!plausible(frame.sample_rate, frameChannels)) {
+      stop = makeError(kErrorDecode, QStringLiteral("damaged audio in %1").arg(path));
+      return 1;
+    }
+    if (!swr) {
+      pcm.sampleRate = frame.sample_rate;
+    } else if (frame.sample_rate != swrRate || frame.format != swrFormat || frameChannels != swrChannels) {
+      // A stream whose rate changes midway is not something our recorders make.
+      if (frame.sample_rate != pcm.sampleRate) {
+        stop = makeError(kErrorDecode, QStringLiteral("audio rate changes within %1").arg(path));
         return 1;
       }
-      if (!swr) {
-        pcm.sampleRate = frame->sample_rate;
-      } else if (frame->sample_rate != swrRate || frame->format != swrFormat || frameChannels != swrChannels) {
-        // A stream whose rate changes midway is not something our recorders make.
-        if (frame->sample_rate != pcm.sampleRate) {
-          limitError = makeError(kErrorDecode, QStringLiteral("audio rate changes within %1").arg(path));
-          return 1;
-        }
-        swr.reset();
+      swr.reset();
+    }
+    if (!swr) {
+      AVChannelLayout inLayout = frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ? layoutOf(frameChannels) : frame.ch_layout;
+      AVChannelLayout outLayout = layoutOf(pcm.channels);
+      SwrContext* raw = nullptr;
+      int s = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, pcm.sampleRate, &inLayout,
+                                  static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
+      swr.reset(raw);
+      if (s >= 0) {
+        s = swr_init(swr.get());
       }
-      if (!swr) {
-        AVChannelLayout inLayout = frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ? layoutOf(frameChannels) : frame->ch_layout;
-        AVChannelLayout outLayout = layoutOf(pcm.channels);
-        SwrContext* raw = nullptr;
-        int s = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, pcm.sampleRate, &inLayout,
-                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-        swr.reset(raw);
-        if (s >= 0) {
-          s = swr_init(swr.get());
-        }
-        if (s < 0) {
-          return s;
-        }
-        swrRate = frame->sample_rate;
-        swrFormat = frame->format;
-        swrChannels = frameChannels;
+      if (s < 0) {
+        return s;
       }
-      const std::size_t before = pcm.samples.size();
-      const int room = swr_get_out_samples(swr.get(), frame->nb_samples);
-      if (room < 0) {
-        return room;
-      }
-      pcm.samples.resize(before + static_cast<std::size_t>(room) * pcm.channels);
-      auto* outPtr = reinterpret_cast<std::uint8_t*>(pcm.samples.data() + before);
-      const int made = swr_convert(swr.get(), &outPtr, room, const_cast<const std::uint8_t**>(frame->extended_data),
-                                   frame->nb_samples);
-      if (made < 0) {
-        return made;
-      }
-      pcm.samples.resize(before + static_cast<std::size_t>(made) * pcm.channels);
-      av_frame_unref(frame.get());
-      if (pcm.duration() > limits.maxMediaSeconds) {
-        limitError = makeError(kErrorTooLarge, QStringLiteral("audio too long: %1").arg(path));
-        return 1;
-      }
-      if (opened->input->pastDeadline()) {
-        limitError = makeError(kErrorTimedOut, QStringLiteral("decoding %1 took too long").arg(path));
-        return 1;
-      }
+      swrRate = frame.sample_rate;
+      swrFormat = frame.format;
+      swrChannels = frameChannels;
     }
-  };
-  while (true) {
-    rc = av_read_frame(fc, packet.get());
-    if (rc == AVERROR_EOF) {
-      break;
+    const std::size_t before = pcm.samples.size();
+    const int room = swr_get_out_samples(swr.get(), frame.nb_samples);
+    if (room < 0) {
+      return room;
     }
-    if (rc < 0) {
-      return fail(ffmpegError(rc, kErrorDecode, QStringLiteral("cannot read %1").arg(path)));
+    pcm.samples.resize(before + static_cast<std::size_t>(room) * pcm.channels);
+    auto* outPtr = reinterpret_cast<std::uint8_t*>(pcm.samples.data() + before);
+    const int made = swr_convert(swr.get(), &outPtr, room, const_cast<const std::uint8_t**>(frame.extended_data),
+                                 frame.nb_samples);
+    if (made < 0) {
+      return made;
     }
-    if (packet->stream_index != stream->index) {
-      av_packet_unref(packet.get());
-      continue;
+    pcm.samples.resize(before + static_cast<std::size_t>(made) * pcm.channels);
+    if (pcm.duration() > limits.maxMediaSeconds) {
+      stop = makeError(kErrorTooLarge, QStringLiteral("audio too long: %1").arg(path));
+      return 1;
     }
-    rc = avcodec_send_packet(ctx.get(), packet.get());
-    av_packet_unref(packet.get());
-    if (rc >= 0) {
-      rc = receive();
-    }
-    if (limitError) {
-      return fail(*limitError);
-    }
-    if (rc < 0) {
-      return fail(ffmpegError(rc, kErrorDecode, QStringLiteral("damaged audio in %1").arg(path)));
-    }
-  }
-  rc = avcodec_send_packet(ctx.get(), nullptr);
-  if (rc >= 0) {
-    rc = receive();
-  }
-  if (limitError) {
-    return fail(*limitError);
-  }
-  if (rc < 0) {
-    return fail(ffmpegError(rc, kErrorDecode, QStringLiteral("damaged audio in %1").arg(path)));
+    return 0;
+  });
+  if (!decoded) {
+    return std::nullopt;
   }
   if (pcm.frameCount() == 0) {
     return fail(makeError(kErrorDecode, QStringLiteral("no audio decoded from %1").arg(path)));

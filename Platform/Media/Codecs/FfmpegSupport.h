@@ -2,11 +2,13 @@
 
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/MediaSupport.h"
+#include "Platform/Media/VideoProbe.h"
 
 #include <QString>
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 struct AVFormatContext;
 
@@ -16,6 +18,15 @@ namespace media::codecs {
 // An FFmpeg return value as our error: `what` says which step failed; AVERROR_EXIT from the interrupt callback
 // becomes kErrorTimedOut, others `fallbackCode` with FFmpeg's text appended.
 [[nodiscard]] fnd::Error ffmpegError(int averror, int fallbackCode, const QString& what);
+// Sets `out` when the caller asked for the error.
+inline void setError(fnd::Error* out, fnd::Error error) {
+  if (out != nullptr) {
+    *out = std::move(error);
+  }
+}
+inline void setError(fnd::Error* out, VideoErrorCode code, const QString& message) {
+  setError(out, videoError(code, message));
+}
 // FFmpeg's own text for a return value.
 [[nodiscard]] QString ffmpegText(int averror);
 

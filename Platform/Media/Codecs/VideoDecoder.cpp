@@ -10,26 +10,18 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
-#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 
 namespace media::codecs {
 namespace {
-
-void setError(fnd::Error* error, VideoErrorCode code, const QString& message) {
-  if (error) {
-    *error = videoError(code, message);
-  }
-}
 
 // Bytes in memory behind an AVIOContext.
 struct MemorySource {

@@ -9,23 +9,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
-#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace media::codecs {
 namespace {
-
-void setError(fnd::Error* error, VideoErrorCode code, const QString& message) {
-  if (error) {
-    *error = videoError(code, message);
-  }
-}
 
 struct EncoderState {
   QString path;
