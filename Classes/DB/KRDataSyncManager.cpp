@@ -162,13 +162,7 @@ void KRDataSyncManager::endSync() {
   }
   // An ended synchronisation never reaches its own end: what it set going on the main thread stops here, after
   // anything it had already posted there.
-  onMain([](KRDataSyncManager& self) {
-    fnd::Application::sharedApplication()->setIdleTimerDisabled(false);
-    if (self.timer_) {
-      self.timer_->invalidate();
-      self.timer_.reset();
-    }
-  });
+  onMain([](KRDataSyncManager& self) { self.stopKeepingAwake(); });
 }
 
 bool KRDataSyncManager::markRunning(quint64 generation) {
@@ -767,11 +761,7 @@ void KRDataSyncManager::syncDidEndWith(quint64 generation, const std::optional<f
   blockAnswered_ = false;
   const bool showFinalTip = !error && needTips_.load() && requestPagesCount_.load() > 4;
   onMain([error, showFinalTip](KRDataSyncManager& self) {
-    fnd::Application::sharedApplication()->setIdleTimerDisabled(false);
-    if (self.timer_) {
-      self.timer_->invalidate();
-      self.timer_.reset();
-    }
+    self.stopKeepingAwake();
     if (showFinalTip) {
       KRToast::showSuccessWithString(tips().at(15));
     }
@@ -805,6 +795,14 @@ void KRDataSyncManager::tellBegin() {
       d->dataSyncDidBegin();
     }
   });
+}
+
+void KRDataSyncManager::stopKeepingAwake() {
+  fnd::Application::sharedApplication()->setIdleTimerDisabled(false);
+  if (timer_) {
+    timer_->invalidate();
+    timer_.reset();
+  }
 }
 
 void KRDataSyncManager::syncTips() {

@@ -74,6 +74,8 @@ class KRDataSyncManager final : public std::enable_shared_from_this<KRDataSyncMa
   void reportPercent(quint64 generation, float percent);
   // The screen may not dim, and the delegate hears of the beginning (the caller marked the manager running).
   void tellBegin();
+  // Main thread: a synchronisation's end, its own or by endSync, lets the screen dim and stops the tips.
+  void stopKeepingAwake();
   void begin(quint64 generation);
   void syncDataWithSyncState(quint64 generation, const KRRestSyncState& state);
   struct PreparedChunk;
