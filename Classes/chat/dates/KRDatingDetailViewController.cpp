@@ -77,22 +77,12 @@ void KRDatingDetailViewController::deleteDateWithId(const QJsonValue&) {
                    {{QStringLiteral("ids"), QVariantList{id.toVariant()}}});
               post(kKRRefreshDatingNotification, KRRefreshOperationReload);
               KRToast::dismiss();
-              if (const auto self = weak.lock()) self->leaveAfterDelete();
+              if (const auto self = weak.lock()) KRDatingGoBack(*self);
             },
             {});
   });
 }
 
-void KRDatingDetailViewController::leaveAfterDelete() {
-  // Pushed over the list (in the chat's presented stack too) it goes back one screen; asking whether it was
-  // presented would answer for the whole stack and close the chat with it.
-  const auto nav = navigationController();
-  if (nav && nav->viewControllers().size() > 1 && nav->topViewController() == sharedController()) {
-    nav->popViewControllerAnimated(true);
-  } else {
-    back();
-  }
-}
 
 void KRDatingDetailViewController::finishEditWithModel(const std::shared_ptr<KRRestDating>& model) {
   post(kKRRefreshFeedNotification, KRRefreshOperationReload);

@@ -35,8 +35,6 @@ class KRDatingDetailViewController final : public KRSecondTableViewController,
                                                               const ui::IndexPath& indexPath) override;
 
  private:
-  void leaveAfterDelete();
-
   std::shared_ptr<KRRestDating> model_;
   std::shared_ptr<KRLayoutInfo> layoutInfo_;
   std::shared_ptr<KRDatingDetailCell> cell_;

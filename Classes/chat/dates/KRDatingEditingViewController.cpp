@@ -187,6 +187,15 @@ void KRDatingImageView::didTap(const ui::View::Ptr& view) {
 
 // ---- Editor ----
 
+void KRDatingGoBack(ui::ViewController& screen) {
+  const auto nav = screen.navigationController();
+  if (nav && nav->viewControllers().size() > 1 && nav->topViewController() == screen.sharedController()) {
+    nav->popViewControllerAnimated(true);
+  } else {
+    KRScreenBack(screen);
+  }
+}
+
 const std::vector<std::shared_ptr<KRRestImage>>& KRDatingEditingViewController::images() {
   if (!imagesMade_ && model_) {
     images_ = model_->images();
@@ -210,7 +219,7 @@ void KRDatingEditingViewController::viewWillAppear(bool animated) {
     if (const auto self = weak.lock()) self->commit();
   }));
   navigationItem()->setLeftBarButtonItem(nav->createBarButtonItemWithTitle(QStringLiteral("取消"), weak, [weak] {
-    if (const auto self = weak.lock()) self->back();
+    if (const auto self = weak.lock()) KRDatingGoBack(*self);
   }));
 }
 

@@ -18,6 +18,11 @@
 #include <memory>
 #include <vector>
 
+// Back from a date's detail or memory editor: pushed over another screen (in the chat's presented stack too) it
+// goes back one screen, since asking whether it was presented would answer for the whole stack and close the
+// chat with it; shown alone it is dismissed.
+void KRDatingGoBack(ui::ViewController& screen);
+
 // Told about a date whose memory was saved (a copy).
 class KRDatingEditDelegate {
  public:

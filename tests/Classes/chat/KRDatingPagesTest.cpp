@@ -167,6 +167,38 @@ class KRDatingPagesTest : public korrintest::UITestCase {
     settle();
     return top();
   }
+  // The chat's stack presented over the tabs with the date list pushed on it (the first date's "去看看"), the list
+  // loaded with its one plan.
+  std::pair<std::shared_ptr<ui::NavigationController>, std::shared_ptr<KRDatingViewController>> presentChatStackWithList() {
+    open(std::make_shared<ui::ViewController>());
+    const auto chatStack =
+        KRNavManager::shareInstance()->createNavControllerWithRootController(std::make_shared<ui::ViewController>());
+    nav_->presentViewController(chatStack, false);
+    settle();
+    auto list = std::make_shared<KRDatingViewController>();
+    chatStack->pushViewController(list, true);
+    if (!waitFor([&] { return list->datings().size() == 1; })) return {chatStack, nullptr};
+    settle();
+    return {chatStack, list};
+  }
+  // A tap on the list's first card opens its detail on the same stack.
+  std::shared_ptr<KRDatingDetailViewController> openDetailFromList(const std::shared_ptr<ui::NavigationController>& stack,
+                                                                   const std::shared_ptr<KRDatingViewController>& list) {
+    const auto card = cardAt(list->tableView(), 0);
+    if (!card) return nullptr;
+    driver().tapAt(card->convertPointToView({card->bounds().width() / 2, 60}, nullptr));
+    const auto top = [&] { return std::dynamic_pointer_cast<KRDatingDetailViewController>(stack->topViewController()); };
+    if (!waitFor([&] { return top() != nullptr; })) return nullptr;
+    settle();
+    return top();
+  }
+  // The bar's left item of the stack's top screen (the memory editor's 取消).
+  void tapCancel(const std::shared_ptr<ui::NavigationController>& stack) {
+    const auto& views = stack->navigationBar()->leftViews();
+    ASSERT_FALSE(views.empty());
+    driver().tap(views.front());
+    settle();
+  }
   // The date list opened on its one plan, and the plan's memory editor opened from it.
   std::shared_ptr<KRDatingEditingViewController> openMemoryEditor(const std::shared_ptr<KRDatingViewController>& list,
                                                                   const QJsonValue& id) {
@@ -407,20 +439,12 @@ TEST_F(KRDatingPagesTest, TheDetailOpenedFromTheFeedShowsTheDatesPictures) {
 // deleted from its detail goes back to that list, and the chat's stack stays.
 TEST_F(KRDatingPagesTest, ADateDeletedInThePresentedChatStackGoesBackToTheListThere) {
   const qint64 id = plan(2023, 11, 2);
-  open(std::make_shared<ui::ViewController>());
-  const auto chatStack = KRNavManager::shareInstance()->createNavControllerWithRootController(std::make_shared<ui::ViewController>());
-  nav_->presentViewController(chatStack, false);
-  settle();
-  auto list = std::make_shared<KRDatingViewController>();
-  chatStack->pushViewController(list, true);
-  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
-  settle();
-  const auto card = cardAt(list->tableView(), 0);
-  ASSERT_TRUE(card);
-  driver().tapAt(card->convertPointToView({card->bounds().width() / 2, 60}, nullptr));
-  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingDetailViewController>(chatStack->topViewController()) != nullptr; }));
-  settle();
-  const auto detail = std::static_pointer_cast<KRDatingDetailViewController>(chatStack->topViewController());
+  const auto shown = presentChatStackWithList();
+  const auto& chatStack = shown.first;
+  const auto& list = shown.second;
+  ASSERT_TRUE(list);
+  const auto detail = openDetailFromList(chatStack, list);
+  ASSERT_TRUE(detail);
   const auto area = deleteArea(cardAt(detail->tableView(), 0));
   ASSERT_TRUE(area);
   driver().tapAt(area->convertPointToView({area->bounds().width() / 2, area->bounds().height() - 3}, nullptr));
@@ -431,6 +455,35 @@ TEST_F(KRDatingPagesTest, ADateDeletedInThePresentedChatStackGoesBackToTheListTh
   EXPECT_EQ(nav_->presentedViewController(), chatStack);
   EXPECT_EQ(chatStack->viewControllers().size(), 2u);
   ASSERT_TRUE(waitFor([&] { return list->datings().empty(); }));
+}
+
+// The same stack: the memory editor opened from a list card, and from the detail, each left by 取消, goes back one
+// screen and the chat's stack stays.
+TEST_F(KRDatingPagesTest, AMemoryEditorCancelledInThePresentedChatStackGoesBackOneScreen) {
+  plan(2023, 11, 2);
+  const auto shown = presentChatStackWithList();
+  const auto& chatStack = shown.first;
+  const auto& list = shown.second;
+  ASSERT_TRUE(list);
+  const auto card = cardAt(list->tableView(), 0);
+  ASSERT_TRUE(card && memoryArea(card));
+  driver().tap(memoryArea(card));
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(chatStack->topViewController()) != nullptr; }));
+  settle();
+  tapCancel(chatStack);
+  ASSERT_TRUE(waitFor([&] { return chatStack->topViewController() == list; }));
+  EXPECT_EQ(nav_->presentedViewController(), chatStack);
+
+  const auto detail = openDetailFromList(chatStack, list);
+  ASSERT_TRUE(detail);
+  detail->editWithModelId(QJsonValue());
+  ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<KRDatingEditingViewController>(chatStack->topViewController()) != nullptr; }));
+  settle();
+  tapCancel(chatStack);
+  ASSERT_TRUE(waitFor([&] { return chatStack->topViewController() == detail; }));
+  settle();
+  EXPECT_EQ(nav_->presentedViewController(), chatStack);
+  EXPECT_EQ(chatStack->viewControllers().size(), 3u);
 }
 
 TEST_F(KRDatingPagesTest, AnUploadFailureKeepsTextAndPicksAndTheRetrySendsEachPictureOnce) {
