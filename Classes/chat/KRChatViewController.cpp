@@ -246,6 +246,18 @@ std::optional<int> KRChatViewController::rowOfMessageId(const QString& messageId
   return std::nullopt;
 }
 
+std::optional<KRChatViewController::ReadingAnchor> KRChatViewController::readingAnchor() {
+  const auto& table = tableView();
+  const double top = table->contentOffset().y;
+  for (int i = 0; i < static_cast<int>(dataSource_.size()); ++i) {
+    const auto model = modelOf(dataSource_[i]);
+    if (!model) continue;
+    const ui::Rect rect = table->rectForRowAtIndexPath({i, 0});
+    if (rect.maxY() > top) return ReadingAnchor{model->messageId(), rect.minY() - top};
+  }
+  return std::nullopt;
+}
+
 void KRChatViewController::scrollToTop(int row) {
   const auto& table = tableView();
   const int count = table->numberOfRowsInSection(0);
@@ -294,11 +306,20 @@ void KRChatViewController::loadMoreMessages() {
           }
         }
       }
+      // The message read first keeps its place on the screen: counting rows cannot, since time rows come and go
+      // as the list is formatted again.
+      const auto anchor = screen->readingAnchor();
       screen->dataSource_ = std::move(rows);
       if (top) top->stopAnimating();
       table->reloadData();
-      // Rows taken from the store meanwhile can make this fall below the first row.
-      screen->scrollToTop(static_cast<int>(screen->dataSource_.size()) - n - 1);
+      const auto row = anchor ? screen->rowOfMessageId(anchor->messageId) : std::nullopt;
+      if (row) {
+        const double y = table->rectForRowAtIndexPath({*row, 0}).minY() - anchor->fromTop;
+        table->setContentOffset(table->clampedOffset({table->contentOffset().x, y}));
+      } else {
+        // Rows taken from the store meanwhile can make this fall below the first row.
+        screen->scrollToTop(static_cast<int>(screen->dataSource_.size()) - n - 1);
+      }
     });
   });
 }

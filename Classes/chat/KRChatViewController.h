@@ -221,6 +221,12 @@ class KRChatViewController : public KRTableViewController,
   void applyDatingCommand(const IMMessagePtr& command, bool showHint);
   void postDatingPlan(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData);
   void scrollToTop(int row);
+  // The first message row that shows (or lies below the top), and how far its top is from the list's top edge.
+  struct ReadingAnchor {
+    QString messageId;
+    double fromTop = 0;
+  };
+  [[nodiscard]] std::optional<ReadingAnchor> readingAnchor();
   [[nodiscard]] std::shared_ptr<clients::IMClient> client() const;
 
   QString chatter_;

@@ -150,6 +150,58 @@ TEST_F(KRChatListTest, LoadsTheNewestTenAndPagesBackThree) { checkPaging(3, {3})
 TEST_F(KRChatListTest, LoadsTheNewestTenAndPagesBackFourteen) { checkPaging(14, {10, 14}); }
 TEST_F(KRChatListTest, LoadsTheNewestTenAndPagesBackThirty) { checkPaging(30, {10, 20, 30, 30}); }
 
+// Paging back with a finger, as a person reads up the history: each page puts earlier messages above, and the
+// message read first stays where it stood on the screen. Some messages lie more than a minute apart, so the time
+// rows of each formatting differ from the last one's.
+TEST_F(KRChatListTest, PagingBackByDragsKeepsTheMessageReadWhereItStood) {
+  qint64 at = nowMs() - 7'200'000;
+  for (int i = 0; i < 64; ++i) {
+    stored(QStringLiteral("m%1").arg(i), at);
+    at += i % 3 == 0 ? 95'000 : 8'000;
+  }
+  ASSERT_NE(openChat(), nullptr);
+  const auto& table = chat_->tableView();
+  // The first message row on the screen and its top in the window, as the list stands.
+  const auto firstShown = [&]() -> std::pair<QString, double> {
+    const auto& rows = chat_->dataSource();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&rows[i]);
+      const ui::Rect r = table->rectForRowAtIndexPath({i, 0});
+      if (m && r.maxY() > table->contentOffset().y) return {(*m)->messageId(), table->convertPointToView(r.origin, nullptr).y};
+    }
+    return {};
+  };
+  const auto topOf = [&](const QString& id) {
+    const auto& rows = chat_->dataSource();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&rows[i]);
+      if (m && (*m)->messageId() == id) return table->convertPointToView(table->rectForRowAtIndexPath({i, 0}).origin, nullptr).y;
+    }
+    return -1e9;
+  };
+  // What the reader saw just before each page replaced the rows.
+  std::pair<QString, double> seen;
+  std::vector<std::pair<QString, double>> beforePages;
+  const auto offsetWatch = table->addObserver(QStringLiteral("contentOffset"), [&](ui::ScrollView&) { seen = firstShown(); });
+  const auto sizeWatch = table->addObserver(QStringLiteral("contentSize"), [&](ui::ScrollView&) { beforePages.push_back(seen); });
+  seen = firstShown();
+  for (int drag = 0; drag < 60 && models().size() < 64; ++drag) {
+    const std::size_t before = beforePages.size();
+    driver().pan({187, 200}, {187, 480}, 0.4, 14);
+    advance(0.1);
+    settleList();
+    if (beforePages.size() == before) continue;
+    SCOPED_TRACE(models().size());
+    ASSERT_FALSE(beforePages.back().first.isEmpty());
+    EXPECT_NEAR(topOf(beforePages.back().first), beforePages.back().second, 0.5);
+    advance(1.0);
+  }
+  table->removeObserver(offsetWatch);
+  table->removeObserver(sizeWatch);
+  EXPECT_EQ(models().size(), 64u);
+  EXPECT_GE(beforePages.size(), 6u);
+}
+
 TEST_F(KRChatListTest, APageAfterMessagesLeftTheStoreScrollsToTheFirstRowNotAboveIt) {
   const auto all = history(30);
   ASSERT_NE(openChat(), nullptr);
