@@ -7,12 +7,14 @@
 #include "Platform/Clients/IM/IMMessageCodec.h"
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
+#include "Platform/Clients/IM/IMVideoMessageBody.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Random.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/WeakGuard.h"
+#include "Platform/Media/VideoThumbnail.h"
 #include "Platform/Net/HttpOperation.h"
 
 #include <QDir>
@@ -59,6 +61,9 @@ const QString kSlotPrefix = QStringLiteral("slot:");
 constexpr int kLibraryPulseMs = 100;
 constexpr double kReconnectDelays[] = {0, 1, 2, 4, 8, 16, 30};
 constexpr qsizetype kMaxIdLength = 128;
+// A video's still: the width bubbles ask for, and its JPEG quality.
+constexpr int kVideoStillWidth = 250;
+constexpr double kVideoStillQuality = 0.7;
 
 fnd::Error makeError(IMErrorCode code, const QString& text) {
   return fnd::Error{IMClient::kErrorDomain, static_cast<long long>(code), {{fnd::kLocalizedDescriptionKey, text}}};
@@ -629,6 +634,37 @@ struct IMClient::Impl {
     return std::dynamic_pointer_cast<IMFileMessageBody>(m.firstBody());
   }
 
+  // A video made on this phone travels with its first frame, which both phones show in its bubble, now and
+  // whenever the chat is opened again. One that cannot be read goes without.
+  static void addVideoStill(const IMMessage& m) {
+    const auto video = std::dynamic_pointer_cast<IMVideoMessageBody>(m.firstBody());
+    if (!video || video->localPath().isEmpty() || !video->thumbnailLocalPath().isEmpty()) {
+      return;
+    }
+    fnd::Error error;
+    const auto still = media::VideoThumbnail::imageAtTime(video->localPath(), 0, &error);
+    if (!still) {
+      return;
+    }
+    QImage bitmap = still->uprightBitmap();
+    if (bitmap.width() > kVideoStillWidth) {
+      bitmap = bitmap.scaledToWidth(kVideoStillWidth, Qt::SmoothTransformation);
+    }
+    const QString folder = fnd::Sandbox::libraryPath() + QStringLiteral("/IMAttachments/outgoing");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/still-") + safeFileName(m.messageId()) + QStringLiteral(".jpg");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ui::Image::make(bitmap)->jpegData(kVideoStillQuality)) <= 0) {
+      return;
+    }
+    file.close();
+    video->setThumbnailLocalPath(path);
+    video->setThumbnailSize(QSizeF(bitmap.width(), bitmap.height()));
+    if (video->size().isEmpty()) {
+      video->setSize(QSizeF(still->size().width, still->size().height));
+    }
+  }
+
   static bool needsUpload(const IMMessage& m) {
     const auto body = fileBody(m);
     if (!body) {
@@ -1106,6 +1142,7 @@ std::shared_ptr<IMMessage> IMClient::send(const std::shared_ptr<IMMessage>& mess
     return message;
   }
   const bool command = Impl::isCommand(m);
+  Impl::addVideoStill(m);
   if (!command && !store_->insert(m)) {
     // Sent before: only its state changes, marks the program wrote to the row stay.
     store_->setDeliveryState(m.messageId(), IMDeliveryState::Sending);

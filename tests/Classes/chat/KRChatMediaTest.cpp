@@ -7,6 +7,8 @@
 #include "Classes/chat/rows/KRChatImageBubbleView.h"
 #include "Classes/chat/rows/KRChatVideoBubbleView.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
+#include "Classes/chat/rows/MessageModelManager.h"
+#include "Classes/media/video/KRVideoRecordViewController.h"
 #include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/shell/services/Tools.h"
 #include "Libraries/KRCamera/KRCameraContainerViewController.h"
@@ -171,6 +173,54 @@ TEST_F(KRChatMediaTest, HerPictureVideoAndVoiceOpenTheViewerThePlayerAndPlayToTh
   tapBubble(rowOfType(5));
   EXPECT_FALSE(IMClient::sharedClient()->deviceManager()->isPlayingAudio());
   EXPECT_FALSE(rowOfType(5)->isPlaying());
+}
+
+// A clip recorded in the chat shows its first frame in his bubble, in hers once her phone has its still, and in
+// his again when the chat is opened anew. The clip's frame is red at the top left and green at the top right.
+TEST_F(KRChatMediaTest, AClipRecordedInTheChatShowsItsFirstFrameOnBothPhonesAndAfterReopening) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const QString clip = fnd::Sandbox::temporaryPath() + QStringLiteral("/recorded.mp4");
+  korrintest::video::writeClip(clip, {{320, 240}, 1.0, 12, 0, false});
+  chat_->videoRecordViewControllerDismissWithVideoPath(*KRVideoRecordViewController::create(), clip);
+  ASSERT_TRUE(waitForRows([&] { return rowOfType(3) != nullptr; }));
+  const auto isRedThenGreen = [](const ui::Image::Ptr& still) {
+    if (!still) return false;
+    const QImage bitmap = still->uprightBitmap();
+    const QColor left = bitmap.pixelColor(bitmap.width() / 4, bitmap.height() / 4);
+    const QColor right = bitmap.pixelColor(bitmap.width() * 3 / 4, bitmap.height() / 4);
+    return left.red() > 200 && left.green() < 60 && right.green() > 200 && right.red() < 60;
+  };
+  const auto mineShows = [&] {
+    const auto bubble = std::dynamic_pointer_cast<KRChatVideoBubbleView>(bubbleOfRow(rowOfType(3)->messageId()));
+    if (!bubble) return false;
+    window()->layoutIfNeeded();
+    const QImage shot = driver().screenshot();
+    const double scale = double(shot.width()) / window()->bounds().width();
+    const ui::Point p = bubble->convertPointToView({bubble->bounds().width() * 0.3, bubble->bounds().height() * 0.25}, nullptr);
+    const QColor seen = shot.pixelColor(int(p.x * scale), int(p.y * scale));
+    return isRedThenGreen(bubble->imageView()->image()) && seen.red() > 180 && seen.green() < 90;
+  };
+  EXPECT_TRUE(mineShows());
+
+  // Her phone gets the message with its still, which it fetches as it fetches a picture's.
+  ASSERT_TRUE(runUntil([&] { return !partner_->received.empty(); }, 15));
+  const auto hers = partner_->received.back();
+  const auto video = std::dynamic_pointer_cast<clients::IMVideoMessageBody>(hers->firstBody());
+  ASSERT_NE(video, nullptr);
+  EXPECT_FALSE(video->thumbnailRemotePath().isEmpty());
+  bool fetched = false;
+  partnerClient_->asyncFetchMessageAttachments(hers, [&](const auto&, const auto& error) { fetched = !error; });
+  ASSERT_TRUE(runUntil([&] { return fetched; }, 15));
+  EXPECT_TRUE(isRedThenGreen(MessageModelManager::modelWithMessage(hers)->thumbnailImage()));
+
+  // The chat opened again reads the message from the store.
+  home_->dismissViewControllerAnimated(false);
+  chat_.reset();
+  advance(0.5);
+  ASSERT_NE(openChat(), nullptr);
+  ASSERT_NE(rowOfType(3), nullptr);
+  EXPECT_TRUE(mineShows());
 }
 
 TEST_F(KRChatMediaTest, AVideoFromAnotherAddressIsNotFetchedAndSaysSo) {
