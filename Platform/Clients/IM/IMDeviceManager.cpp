@@ -149,7 +149,8 @@ void IMDeviceManager::asyncStopRecordingAudio(RecordingCompletion completion) {
   auto voice = std::make_shared<IMVoiceMessageBody>();
   voice->setLocalPath(recorder->path());
   voice->setDisplayName(QFileInfo(recorder->path()).fileName());
-  voice->setDuration(std::max(1, static_cast<int>(std::lround(result->duration))));
+  // Whole seconds cut as the note's voice cuts them, so one clip reads the same length in the chat and in a note.
+  voice->setDuration(std::max(1, static_cast<int>(std::trunc(result->duration))));
   voice->setAttachmentDownloadStatus(IMAttachmentDownloadStatus::Succeed);
   answer(voice, std::nullopt);
 }

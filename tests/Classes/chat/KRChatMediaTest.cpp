@@ -4,6 +4,7 @@
 #include "tests/Classes/chat/ChatScreenFixture.h"
 #include "tests/Platform/Media/VideoFixtures.h"
 
+#include "Classes/chat/rows/KRChatAudioBubbleView.h"
 #include "Classes/chat/rows/KRChatImageBubbleView.h"
 #include "Classes/chat/rows/KRChatVideoBubbleView.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
@@ -308,6 +309,38 @@ TEST_F(KRChatMediaTest, HoldToTalkRecordsOnlyWithTheMicrophoneAllowed) {
     EXPECT_FALSE(IMClient::sharedClient()->deviceManager()->isRecordingAudio());
   }
   EXPECT_EQ(shownAlert(), nullptr);
+}
+
+// Held for a length, the talk button sends a voice whose bubble shows its whole seconds, cut as a note's voice
+// cuts them (3.5 s reads 3'' in both).
+TEST_F(KRChatMediaTest, AHeldVoiceShowsItsWholeSecondsCutAsANoteShowsThem) {
+  struct Case {
+    double seconds;
+    int shown;
+  };
+  const Case cases[] = {{1.2, 1}, {1.9, 1}, {3.0, 3}, {3.5, 3}};
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  media::AudioSession::shared().setRecordPermission(media::RecordPermission::Granted);
+  const auto& bar = chat_->inputToolbar();
+  driver().tap(bar->voiceButton());
+  advance(0.3);
+  const auto& talk = bar->voicePressBtn();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].seconds);
+    const ui::Point inside = talk->convertPointToView(talk->bounds().center(), nullptr);
+    driver().touchDown(inside);
+    advance(cases[i].seconds);
+    driver().touchUp(inside);
+    ASSERT_TRUE(waitForRows([&] {
+      const auto all = models();
+      return all.size() == i + 1 && all.back()->message()->deliveryState() == clients::IMDeliveryState::Delivered;
+    }, 10));
+    EXPECT_EQ(models().back()->time(), cases[i].shown);
+    const auto bubble = std::dynamic_pointer_cast<KRChatAudioBubbleView>(bubbleOfRow(models().back()->messageId()));
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->timeLabel()->text(), QStringLiteral("%1''").arg(cases[i].shown));
+  }
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(IMDeviceManagerTest, RecordsAnAmrVoiceWithItsLengthAndALevelThatFollowsTh
   ASSERT_FALSE(error.has_value());
   ASSERT_NE(voice, nullptr);
   EXPECT_FALSE(manager_->isRecordingAudio());
-  EXPECT_EQ(voice->duration(), 3);  // 2.5 s, rounded
+  EXPECT_EQ(voice->duration(), 2);  // 2.5 s, cut to whole seconds
   EXPECT_EQ(voice->displayName(), QFileInfo(voice->localPath()).fileName());
   const auto info = media::AudioFile::probe(voice->localPath());
   ASSERT_TRUE(info.has_value());
