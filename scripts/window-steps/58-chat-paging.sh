@@ -1,0 +1,117 @@
+# The chat paged back with ordinary drags: each page of earlier messages lands above what is read, and the message
+# the reader was on stays where it stood instead of the list jumping towards the newest.
+# Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
+
+# The list's part of the chat screen, in points: under the navigation bar, above the input bar.
+PAGING_TOP=64
+PAGING_BOTTOM=621
+
+# How far (points) the list's content moved up from screenshot $1 to screenshot $2, judged on a band of $1 just
+# under the top of the list; prints "shift error", the error being the mean difference of grey levels (0-255) at
+# the best shift. A shift towards older messages is negative.
+paging_shift() {
+  local a="$shots/.paging-a.pgm" b="$shots/.paging-b.pgm"
+  convert "$1" -colorspace Gray -resize '375x667!' -depth 8 "$a" || return 1
+  convert "$2" -colorspace Gray -resize '375x667!' -depth 8 "$b" || return 1
+  python3 - "$a" "$b" "$PAGING_TOP" "$PAGING_BOTTOM" <<'EOF'
+import sys
+
+def load(path):
+    data = open(path, 'rb').read()
+    parts = data.split(maxsplit=4)
+    w, h = int(parts[1]), int(parts[2])
+    px = parts[4]
+    bands = 15
+    step = w // bands
+    rows = []
+    for y in range(h):
+        line = px[y * w:(y + 1) * w]
+        rows.append([sum(line[i * step:(i + 1) * step]) / step for i in range(bands)])
+    return rows
+
+a, b = load(sys.argv[1]), load(sys.argv[2])
+top, bottom = int(sys.argv[3]), int(sys.argv[4])
+# The band read: the rows under the spinner's place, where the reader's message stands.
+band = range(top + 70, top + 330, 2)
+best = None
+for s in range(-100, 520):
+    err, n = 0.0, 0
+    for y in band:
+        yb = y - s
+        if yb < top or yb >= bottom:
+            continue
+        ra, rb = a[y], b[yb]
+        err += sum(abs(p - q) for p, q in zip(ra, rb))
+        n += len(ra)
+    if n < 60 * 15:
+        continue
+    err /= n
+    if best is None or err < best[1]:
+        best = (s, err)
+print(best[0], round(best[1], 2))
+EOF
+}
+
+# The partner sends thirty short lines, each of its own length, so the newest pages are quick ones and the demo's
+# days-apart messages (a time row nearly each) come after them.
+paging_seed() {
+  local i pad
+  tap_changes "$Q" $TAB_CHAT "the chat tab" 3
+  tap "$Q" $INPUT_BAR
+  for i in $(seq 1 30); do
+    pad=$(printf '%*s' $((i % 9 * 2)) '' | tr ' ' '=')
+    type_text "$Q" "page $i $pad"
+    press "$Q" Return
+  done
+  tap "$Q" $NAV_LEFT 1.5
+}
+
+step_chatpaging() {
+  local drag_n i moves before="$shots/.paging-held.png" after="$shots/.paging-after.png" result shift err welcome=0
+  paging_seed
+  tap_changes "$P" $TAB_CHAT "the chat tab" 3
+  keep "$P" paging-open
+  for drag_n in $(seq 1 30); do
+    # A finger down at the middle, drawn 240 points down, held still a moment (no fling), a screenshot with it
+    # still down, then lifted: what the reader sees then must stay after the page lands.
+    # One xdotool for the whole move: on a busy machine a process per step would hold the finger still long
+    # enough to count as a long press.
+    moves=()
+    for i in $(seq 1 12); do moves+=(mousemove $(at "$P" 187 $((250 + i * 20))) sleep 0.02); done
+    xdotool mousemove $(at "$P" 187 250) mousedown 1 "${moves[@]}"
+    sleep 0.3
+    shot "$P" "$before"
+    xdotool mouseup 1
+    sleep 1.5
+    shot "$P" "$after"
+    result=$(paging_shift "$before" "$after") || fail "could not compare the chat's screenshots"
+    shift=${result% *}
+    err=${result#* }
+    echo "window-check: chatpaging drag $drag_n: the list moved $shift points (difference $err)"
+    # Springing back from past the top moves it up by at most the half of the drag that went past the edge; a lift
+    # that the phone read as a slow fling carries it on a little towards the older messages.
+    if [ "$shift" -lt -80 ] || [ "$shift" -gt 130 ] || awk -v e="$err" 'BEGIN { exit !(e > 12) }'; then
+      cp "$before" "$shots/failed-chatpaging-held.png"
+      cp "$after" "$shots/failed-chatpaging-after.png"
+      fail "drag $drag_n: the list jumped $shift points (difference $err) when earlier messages loaded"
+    fi
+    # At the first message the welcome line heads the list: its grey pill under the navigation bar.
+    if probe_window "$P" rgb '
+grey = 0
+for y in range(int(80 * s), int(110 * s)):
+    for x in range(int(60 * s), int(315 * s)):
+        i = (y * width + x) * 3
+        r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+        grey += 1 if abs(r - 0xE0) < 6 and abs(g - 0xE0) < 6 and abs(b - 0xE0) < 6 else 0
+sys.exit(0 if grey > 0.4 * (30 * s) * (255 * s) else 1)'; then
+      welcome=1
+      break
+    fi
+  done
+  keep "$P" paging-top
+  [ "$welcome" = 1 ] || fail "thirty drags did not bring the chat back to its first message"
+  tap "$P" $NAV_LEFT 1.5
+  return 0
+}
+
+window_steps+=(chatpaging)
