@@ -25,6 +25,8 @@ const QString kToken = QStringLiteral("access_token");
 const QString kUser = QStringLiteral("user_id");
 const QString kSettings = QStringLiteral("settings");
 const QString kCleared = QStringLiteral("cleared");
+// The service refused the token before the lock was cleared: the clear waits for the account's next session.
+const QString kAwaitsSession = QStringLiteral("awaits_session");
 const QString kSignOutEvent = QStringLiteral("4_settings_click_logout");
 
 constexpr double kFirstRetrySeconds = 2;
@@ -66,16 +68,54 @@ void store(const QJsonArray& records) {
   info->archiveToDisk();
 }
 
-// The first record, changed or dropped, if it is still the one that was sent.
-void updateFirst(const QJsonObject& sent, const std::optional<QJsonObject>& now) {
+bool awaitsSession(const QJsonValue& record) { return record.toObject().value(kAwaitsSession).toBool(); }
+
+// The record that was sent, changed or dropped, if it is still there.
+void updateSent(const QJsonObject& sent, const std::optional<QJsonObject>& now) {
   QJsonArray records = stored();
-  if (records.isEmpty() || records.first().toObject() != sent) return;
+  const auto at = std::find(records.begin(), records.end(), QJsonValue(sent));
+  if (at == records.end()) return;
+  const auto index = at - records.begin();
   if (now) {
-    records.replace(0, *now);
+    records.replace(index, *now);
   } else {
-    records.removeFirst();
+    records.removeAt(index);
   }
   store(records);
+}
+
+std::optional<QJsonObject> firstToSend() {
+  const QJsonArray records = stored();
+  const auto at = std::find_if_not(records.begin(), records.end(), awaitsSession);
+  if (at == records.end()) return std::nullopt;
+  return at->toObject();
+}
+
+std::optional<QString> userOf(const KRUserInfo& info) {
+  return info.me() ? NSString_Extension::decimalID(info.me()->id()) : std::nullopt;
+}
+
+bool awaitsSessionOf(const QJsonValue& record, const std::optional<QString>& user) {
+  return user && awaitsSession(record) && NSString_Extension::decimalID(record.toObject().value(kUser)) == user;
+}
+
+std::optional<QJsonObject> awaitingFor(const KRUserInfo& info) {
+  const auto user = userOf(info);
+  const QJsonArray records = info.pendingSignOuts();
+  const auto at = std::find_if(records.begin(), records.end(),
+                               [&user](const QJsonValue& r) { return awaitsSessionOf(r, user); });
+  if (at == records.end()) return std::nullopt;
+  return at->toObject();
+}
+
+// Every clear this account still owed: one that reached the service serves them all.
+void dropAwaitingFor(const std::optional<QString>& user) {
+  QJsonArray records = stored();
+  const auto size = records.size();
+  for (auto i = size - 1; i >= 0; --i) {
+    if (awaitsSessionOf(records.at(i), user)) records.removeAt(i);
+  }
+  if (records.size() != size) store(records);
 }
 
 void step();
@@ -96,13 +136,13 @@ void next() {
 
 void step() {
   if (inFlight) return;
-  const QJsonArray records = stored();
-  if (records.isEmpty()) return;
-  const QJsonObject pending = records.first().toObject();
+  const auto first = firstToSend();
+  if (!first) return;
+  const QJsonObject pending = *first;
   const auto user = NSString_Extension::decimalID(pending.value(kUser));
   if (pending.value(kToken).toString().isEmpty() || !user) {
     // Nothing it could be sent with.
-    updateFirst(pending, std::nullopt);
+    updateSent(pending, std::nullopt);
     next();
     return;
   }
@@ -118,7 +158,7 @@ void step() {
               inFlight = false;
               QJsonObject cleared = pending;
               cleared.insert(kCleared, true);
-              updateFirst(pending, cleared);
+              updateSent(pending, cleared);
               next();
             },
             [asked, pending](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
@@ -126,9 +166,13 @@ void step() {
               if (asked != generation) return;
               inFlight = false;
               if (error.userInfo.value(fnd::kStringEncodingErrorKey).toInt() == 401) {
-                // The token is refused: the session is over already and nothing sent with it can succeed.
+                // The token is refused: the session is over already and nothing sent with it can succeed. The
+                // lock stays on the service until the account signs in again and clears it with its new session.
                 KRLOG(4, "UI", "the lock's clear was refused: the session had ended");
-                updateFirst(pending, std::nullopt);
+                QJsonObject awaiting = pending;
+                awaiting.remove(kToken);
+                awaiting.insert(kAwaitsSession, true);
+                updateSent(pending, awaiting);
                 next();
                 return;
               }
@@ -143,7 +187,7 @@ void step() {
             if (asked != generation) return;
             clients::AnalyticsClient::shared().event(kSignOutEvent, QStringLiteral("success"));
             inFlight = false;
-            updateFirst(pending, std::nullopt);
+            updateSent(pending, std::nullopt);
             next();
           },
           [asked, pending](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
@@ -157,7 +201,7 @@ void step() {
             }
             // Answered, even with a refusal: the service has ended the session or never had it.
             clients::AnalyticsClient::shared().event(kSignOutEvent, QStringLiteral("failed"));
-            updateFirst(pending, std::nullopt);
+            updateSent(pending, std::nullopt);
             next();
           });
 }
@@ -165,7 +209,7 @@ void step() {
 }  // namespace
 
 bool record(KRUserInfo& info) {
-  const auto user = info.me() ? NSString_Extension::decimalID(info.me()->id()) : std::nullopt;
+  const auto user = userOf(info);
   if (!info.isValidity() || !user) return false;
   if (isPendingFor(info)) return true;
   QJsonArray records = info.pendingSignOuts();
@@ -183,7 +227,39 @@ bool isPendingFor(const KRUserInfo& info) {
   });
 }
 
-bool isPending() { return !stored().isEmpty(); }
+bool isPending() { return firstToSend().has_value(); }
+
+bool owesClearFor(const KRUserInfo& info) { return awaitingFor(info).has_value(); }
+
+void clearWithNewSession(KRUserInfo& info, std::function<void()> then) {
+  const auto awaiting = awaitingFor(info);
+  if (!awaiting || info.access_token().isEmpty()) {
+    if (then) then();
+    return;
+  }
+  QJsonObject withSession = *awaiting;
+  withSession.insert(kToken, info.access_token());
+  const auto user = userOf(info);
+  // Only the clear: the session it is sent with is the one the user has just opened.
+  callFor(withSession, QStringLiteral("PUT"), QStringLiteral("/api/v2/user/%1/settings/").arg(*user),
+          {{kSettings, awaiting->value(kSettings).toString()}})
+      ->requestWithSuccess(
+          [user, then](const QJsonValue&) {
+            dropAwaitingFor(user);
+            if (then) then();
+          },
+          [then](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
+            // Kept for the next try; what the service says of this session is the central handler's to judge.
+            if (handled && error.userInfo.value(fnd::kStringEncodingErrorKey).toInt() != 401) *handled = true;
+            KRLOG(4, "UI", "the lock's clear failed again (%1 %2)", error.domain, error.code);
+            if (then) then();
+          });
+}
+
+void settledFor(const KRUserInfo& info) {
+  // The service now holds the settings this phone sent, lock included: nothing of an older clear is owed.
+  dropAwaitingFor(userOf(info));
+}
 
 void resume() { step(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class KRUserInfo;
 
 // A sign-out that must reach the service even if the program dies on the way: the lock's sign-out. The service
@@ -15,6 +17,14 @@ bool record(KRUserInfo& info);
 [[nodiscard]] bool isPendingFor(const KRUserInfo& info);
 // True while any recorded sign-out has not reached the service.
 [[nodiscard]] bool isPending();
+// True while the lock of the account the state holds was never cleared on the service: its clear was refused
+// with the session that signed out, and waits for this one.
+[[nodiscard]] bool owesClearFor(const KRUserInfo& info);
+// Sends such a clear with the session the state holds now, then calls `then` (answered either way); calls it at
+// once when nothing is owed.
+void clearWithNewSession(KRUserInfo& info, std::function<void()> then);
+// The service has taken this account's settings as the phone holds them: an owed clear is no longer needed.
+void settledFor(const KRUserInfo& info);
 // Sends what is pending, one sign-out after another; a failed step is tried again later. Calling it again while
 // a step is on its way does nothing.
 void resume();

@@ -96,7 +96,9 @@ void applyUserSettings(KRUserInfo& info, const QJsonValue& value) {
     return;
   }
   const QJsonValue passcode = settings->value(QStringLiteral("passcode"));
-  const QString served = passcode.isUndefined() ? QStringLiteral("") : passcode.toString();
+  // A code the lock signed out of and the service still holds (its clear is owed) is forgotten, not brought home.
+  const QString served =
+      passcode.isUndefined() || KRPendingSignOut::owesClearFor(info) ? QStringLiteral("") : passcode.toString();
   // The lock's sign-out clears the code on the service before it ends the session: a refresh in between (a lock
   // still up, or a sign-out on its way) must not open the account on this phone.
   const bool keepLock = served.isEmpty() && !info.passcode().isEmpty() &&
@@ -166,17 +168,24 @@ void refreshInfoFromNetWork() {
   defaults->setString(info->email(), QStringLiteral("lastLoginEmail"));
   defaults->synchronize();
   const QJsonValue asked = myID(*info);
-  KRHttpApi::apiUserProfileWithData({}, QStringLiteral("GET"))
-      ->requestWithSuccess(
-          [asked](const QJsonValue& data) {
-            auto current = KRUserInfo::shareInfo();
-            // A reply about an account this phone has since left must not land in the one it holds now.
-            if (!current->isValidity() || myID(*current) != asked) {
-              return;
-            }
-            applyProfileReply(*current, data.toObject());
-          },
-          {});
+  // A lock the service kept through this account's last sign-out is cleared before the profile brings it home.
+  KRPendingSignOut::clearWithNewSession(*info, [asked] {
+    auto current = KRUserInfo::shareInfo();
+    if (!current->isValidity() || myID(*current) != asked) {
+      return;
+    }
+    KRHttpApi::apiUserProfileWithData({}, QStringLiteral("GET"))
+        ->requestWithSuccess(
+            [asked](const QJsonValue& data) {
+              auto current = KRUserInfo::shareInfo();
+              // A reply about an account this phone has since left must not land in the one it holds now.
+              if (!current->isValidity() || myID(*current) != asked) {
+                return;
+              }
+              applyProfileReply(*current, data.toObject());
+            },
+            {});
+  });
 }
 
 namespace {
@@ -199,9 +208,12 @@ void sendUserSettings(KRUserInfo& info, const QString& passcode, std::function<v
           [asked, done](const QJsonValue& data) {
             auto current = KRUserInfo::shareInfo();
             const QJsonValue text = data.toObject().value(QStringLiteral("settings"));
-            if (text.isString() && myID(*current) == asked) {
-              current->setUser_settings(text.toString());
-              current->archiveToDisk();
+            if (myID(*current) == asked) {
+              KRPendingSignOut::settledFor(*current);
+              if (text.isString()) {
+                current->setUser_settings(text.toString());
+                current->archiveToDisk();
+              }
             }
             if (done) done(true);
           },

@@ -211,6 +211,56 @@ TEST_F(LockSignOutTest, FiveWrongCodesLeaveForTheStartPageAndTheNextSignInHasNoL
   }
 }
 
+// The session ended on the service while the phone was away: the lock's clear is refused with it. The record
+// stays, and the account's next sign-in clears the code with its new session before the profile is read.
+TEST_F(LockSignOutTest, AClearRefusedWithTheEndedSessionIsSentWithTheNextSignIn) {
+  for (const bool diesBeforeSignIn : {false, true}) {
+    SCOPED_TRACE(diesBeforeSignIn ? "the program dies before the sign-in" : "the same process signs in");
+    if (diesBeforeSignIn) {
+      TearDown();
+      SetUp();
+    }
+    launch();
+    ASSERT_TRUE(lockShown());
+    standin_->database().change("UPDATE tokens SET revoked = 1 WHERE access_token = ?", {token_});
+    typeWrongCodes(5);
+    ASSERT_TRUE(waitUntil([this] { return startIsRoot(); }, 30));
+    ASSERT_TRUE(waitUntil([this] { return calls(QStringLiteral("PUT"), QStringLiteral("/settings/")) > 0; }, 60));
+    advance(10);
+    EXPECT_EQ(passcodeOnService(), QStringLiteral("1234"));
+    const auto kept = onDisk()->pendingSignOuts();
+    ASSERT_EQ(kept.size(), 1);
+    // The refused token is not kept, and nothing more is sent with it.
+    EXPECT_FALSE(QJsonDocument(kept).toJson().contains(token_.toUtf8()));
+    EXPECT_EQ(calls(QStringLiteral("POST"), QStringLiteral("/signout/")), 0);
+    EXPECT_FALSE(KRPendingSignOut::isPending());
+    if (diesBeforeSignIn) {
+      relaunch();
+      EXPECT_TRUE(startIsRoot());
+    }
+
+    standin_->service().clearCalls();
+    signInAgain();
+    EXPECT_EQ(passcodeOnService(), QString());
+    QStringList asked;
+    for (const auto& call : standin_->service().calls()) {
+      if (call.path.endsWith(QLatin1String("/settings/")) || call.path.endsWith(QLatin1String("/profile/"))) {
+        asked << call.method;
+      }
+    }
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first(), QStringLiteral("PUT"));
+    EXPECT_EQ(asked.indexOf(QStringLiteral("GET")), 1);
+    EXPECT_FALSE(KRUserInfo::shareInfo()->shouldBeLocked());
+    EXPECT_TRUE(onDisk()->pendingSignOuts().isEmpty());
+    fnd::Application::sharedApplication()->resignActive();
+    fnd::Application::sharedApplication()->becomeActive();
+    advance(1);
+    EXPECT_FALSE(lockShown());
+    EXPECT_TRUE(mainIsRoot());
+  }
+}
+
 TEST_F(LockSignOutTest, ALockOverTheInterfaceLeavesWithItAndTakesNoMoreKeys) {
   launch();
   korrintest::KeyboardDriver keys(window());
