@@ -147,20 +147,24 @@ void notify(CommunityService& c, qint64 toUserId, const QJsonObject& body) {
   }
 }
 
-QJsonObject treeRow(CommunityService& c, qint64 id) {
-  const auto row = c.database().queryOne("SELECT * FROM trees WHERE id = ? AND deleted = 0", {id});
+// A live row; one its author pulled up is gone (the service's code the phones read as such), one it never had
+// is not found.
+QJsonObject liveRow(const std::optional<QJsonObject>& row) {
   if (!row) {
     throw Refused{notFound()};
+  }
+  if (row->value(QStringLiteral("deleted")).toInteger() != 0) {
+    throw Refused{Reply::error(404, CommunityService::kRetGone, QStringLiteral("内容已被拔除"))};
   }
   return *row;
 }
 
+QJsonObject treeRow(CommunityService& c, qint64 id) {
+  return liveRow(c.database().queryOne("SELECT * FROM trees WHERE id = ?", {id}));
+}
+
 QJsonObject budRow(CommunityService& c, qint64 id) {
-  const auto row = c.database().queryOne("SELECT * FROM buds WHERE id = ? AND deleted = 0", {id});
-  if (!row) {
-    throw Refused{notFound()};
-  }
-  return *row;
+  return liveRow(c.database().queryOne("SELECT * FROM buds WHERE id = ?", {id}));
 }
 
 QJsonArray trees(CommunityService& c, const std::vector<QJsonObject>& rows, qint64 viewer) {

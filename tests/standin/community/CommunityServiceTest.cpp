@@ -374,7 +374,16 @@ TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {
   EXPECT_EQ(her("DELETE", "/api/v2/collection/post/", {{"post_id", 2}}).data()["in_collection"].toBool(), false);
 
   ASSERT_EQ(him("DELETE", QStringLiteral("/api/v3/comment/%1/").arg(hisBud), {{"id", hisBud}}).ret(), 0);
-  EXPECT_EQ(him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud)).status, 404);
+  // What was pulled up is gone, in the code the phones read as such; what never was is not found.
+  const auto gone = him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud));
+  EXPECT_EQ(gone.status, 404);
+  EXPECT_EQ(gone.ret(), Service::kRetGone);
+  EXPECT_EQ(him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud + 1000)).ret(), Service::kRetNotFound);
+  ASSERT_EQ(her("POST", "/api/v3/post/", {{"title", "今天去看了海边日落"}, {"content", "好看"}, {"owner_block_id", 1}}).ret(), 0);
+  const qint64 herTree =
+      community_->database().queryOne("SELECT max(id) AS id FROM trees")->value(QStringLiteral("id")).toInteger();
+  ASSERT_EQ(her("DELETE", QStringLiteral("/api/v3/post/%1/").arg(herTree), {{"id", herTree}}).ret(), 0);
+  EXPECT_EQ(him("GET", QStringLiteral("/api/v3/post/%1/").arg(herTree), {{"id", herTree}}).ret(), Service::kRetGone);
   EXPECT_EQ(her("DELETE", "/api/v3/post/1/", {{"id", 1}}).status, 403);
   // Reports and appeals need a reason and an existing item.
   EXPECT_EQ(
