@@ -490,6 +490,8 @@ void budRoutes(CommunityService& c) {
   s.addRoute("GET", "/api/v3/comment/", [&c](const Call& call) {
     const Caller me = c.authenticate(call);
     const qint64 treeId = requiredNumber(call, "to_post_id");
+    // The buds of a tree pulled up are gone with it.
+    static_cast<void>(treeRow(c, treeId));
     const qint64 limit = limitOf(call, 10);
     const bool withSubs = number(call, "with_sub", 0, 0, 1) == 1;
     Query q;

@@ -464,6 +464,20 @@ TEST_F(TreeScreen, APulledUpTreeIsToldOnItsScreenAndOnItsBudsScreen) {
   EXPECT_EQ(nav_->topViewController(), screen);
   back();
 
+  // A tree visited before shows from memory; the buds it asks for after are gone with it, and that is told too.
+  const qint64 visited = tree(other_, QStringLiteral("一棵看过的树"));
+  auto again = open(visited);
+  ASSERT_TRUE(settle([&] { return again->treeLayoutInfo() && !again->isBusying() && budPages().size() >= 1; }));
+  back();
+  again.reset();
+  community_->database().change("UPDATE trees SET deleted = 1 WHERE id = ?", {visited});
+  KRToast::clearHistory();
+  again = open(visited);
+  EXPECT_TRUE(again->treeLayoutInfo()) << "the memory's copy shows at once";
+  ASSERT_TRUE(settle([] { return !KRToast::history().isEmpty(); }));
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("抽风中.."));
+  back();
+
   KRToast::clearHistory();
   auto budScreen = std::make_shared<OMBudViewController>();
   budScreen->setBud_id(budId);

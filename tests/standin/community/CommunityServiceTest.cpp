@@ -384,6 +384,7 @@ TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {
       community_->database().queryOne("SELECT max(id) AS id FROM trees")->value(QStringLiteral("id")).toInteger();
   ASSERT_EQ(her("DELETE", QStringLiteral("/api/v3/post/%1/").arg(herTree), {{"id", herTree}}).ret(), 0);
   EXPECT_EQ(him("GET", QStringLiteral("/api/v3/post/%1/").arg(herTree), {{"id", herTree}}).ret(), Service::kRetGone);
+  EXPECT_EQ(him("GET", "/api/v3/comment/", {{"to_post_id", herTree}}).ret(), Service::kRetGone);
   EXPECT_EQ(her("DELETE", "/api/v3/post/1/", {{"id", 1}}).status, 403);
   // Reports and appeals need a reason and an existing item.
   EXPECT_EQ(
