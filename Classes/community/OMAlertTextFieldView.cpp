@@ -13,6 +13,8 @@
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
 
+#include <algorithm>
+
 namespace {
 
 const ui::Color kButtonTitleColor(0, 0.5, 1);
@@ -94,8 +96,10 @@ void OMAlertTextFieldView::buildContent(const QString& title, const std::optiona
   auto note = label(ui::Rect(20, y, w - 40, 30), QStringLiteral("在青禾社区中你和另一半拥有相同的前缀，后缀可分别设置"),
                     ui::Font::systemFontOfSize(12));
   note->setTextAlignment(ui::TextAlignment::Center);
-  // Two short lines fit the 30 points where one would be cut on narrow screens.
-  note->setNumberOfLines(2);
+  // The note takes two lines on a phone's width, and two lines of most faces are taller than 30 points: it grows
+  // to its text rather than being cut.
+  note->setNumberOfLines(0);
+  note->setFrame(ui::Rect(20, y, w - 40, std::max(30.0, note->sizeThatFits(ui::Size(w - 40, 10000)).height)));
   note->setTextColor(ui::Color::lightGray());
   containerView_->addSubview(note);
   containerView_->setFrame(ui::Rect(0, 0, w, note->frame().maxY() + 10));

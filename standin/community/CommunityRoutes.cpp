@@ -147,20 +147,24 @@ void notify(CommunityService& c, qint64 toUserId, const QJsonObject& body) {
   }
 }
 
-QJsonObject treeRow(CommunityService& c, qint64 id) {
-  const auto row = c.database().queryOne("SELECT * FROM trees WHERE id = ? AND deleted = 0", {id});
+// A live row; one its author pulled up is gone (the service's code the phones read as such), one it never had
+// is not found.
+QJsonObject liveRow(const std::optional<QJsonObject>& row) {
   if (!row) {
     throw Refused{notFound()};
+  }
+  if (row->value(QStringLiteral("deleted")).toInteger() != 0) {
+    throw Refused{Reply::error(404, CommunityService::kRetGone, QStringLiteral("内容已被拔除"))};
   }
   return *row;
 }
 
+QJsonObject treeRow(CommunityService& c, qint64 id) {
+  return liveRow(c.database().queryOne("SELECT * FROM trees WHERE id = ?", {id}));
+}
+
 QJsonObject budRow(CommunityService& c, qint64 id) {
-  const auto row = c.database().queryOne("SELECT * FROM buds WHERE id = ? AND deleted = 0", {id});
-  if (!row) {
-    throw Refused{notFound()};
-  }
-  return *row;
+  return liveRow(c.database().queryOne("SELECT * FROM buds WHERE id = ?", {id}));
 }
 
 QJsonArray trees(CommunityService& c, const std::vector<QJsonObject>& rows, qint64 viewer) {
@@ -263,9 +267,12 @@ void groveRoutes(CommunityService& c) {
     static_cast<void>(c.authenticate(call));
     QJsonArray banners;
     for (const auto& row : c.database().query("SELECT * FROM banners ORDER BY id")) {
+      // A page of the service itself is kept as its path and answered with the host and port of this run.
+      const QString url = row.value(QStringLiteral("url")).toString();
       QJsonObject banner{{"image_host", row.value(QStringLiteral("image_host"))},
                          {"image_path", row.value(QStringLiteral("image_path"))},
-                         {"url", row.value(QStringLiteral("url"))}};
+                         {"url", url.startsWith(QLatin1Char('/')) ? QStringLiteral("http://%1%2").arg(c.hostAndPort(), url)
+                                                                  : url}};
       if (!row.value(QStringLiteral("post_id")).isNull()) {
         banner.insert(QStringLiteral("post"), QJsonObject{{"id", row.value(QStringLiteral("post_id"))}});
       }
@@ -483,6 +490,8 @@ void budRoutes(CommunityService& c) {
   s.addRoute("GET", "/api/v3/comment/", [&c](const Call& call) {
     const Caller me = c.authenticate(call);
     const qint64 treeId = requiredNumber(call, "to_post_id");
+    // The buds of a tree pulled up are gone with it.
+    static_cast<void>(treeRow(c, treeId));
     const qint64 limit = limitOf(call, 10);
     const bool withSubs = number(call, "with_sub", 0, 0, 1) == 1;
     Query q;
@@ -848,6 +857,27 @@ void messageRoutes(CommunityService& c) {
   });
 }
 
+// The score rules page the profile's 积分规则 and a banner open, as the service's web host serves it; the rules
+// are those the score and rank routes count by.
+void pageRoutes(CommunityService& c) {
+  c.service().addRoute("GET", "/rank_rules.html", [](const Call&) {
+    Reply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = QStringLiteral(
+                     "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                     "<meta name=\"viewport\" content=\"width=device-width\"><title>积分规则</title>"
+                     "<style>body{margin:0;padding:16px;font-family:sans-serif;background:#f4fbef;color:#333;"
+                     "line-height:1.6}h1{font-size:20px;color:#4caf50}h2{font-size:16px;margin-top:20px}</style>"
+                     "</head><body><h1>青禾社区积分规则</h1>"
+                     "<p>在每片林子里种树、发芽、回复都能得到积分，积分按林子分别计算。</p>"
+                     "<h2>一、怎样得分</h2><p>种下一棵树：+5 分<br>发一个芽：+2 分<br>回复一条芽：+1 分</p>"
+                     "<h2>二、排行</h2><p>每片林子按本月积分排名，本月没有积分的显示“未上榜”。</p>"
+                     "<h2>三、其他</h2><p>被拔除的树、芽和回复不再计分。</p></body></html>")
+                     .toUtf8();
+    return reply;
+  });
+}
+
 }  // namespace
 
 qint64 CommunityService::seedDemoConversation(qint64 userId, qint64 partnerId) {
@@ -928,6 +958,7 @@ void CommunityService::redeliverMessages(qint64 loversId) {
 }
 
 void registerCommunityRoutes(CommunityService& community) {
+  pageRoutes(community);
   groveRoutes(community);
   treeRoutes(community);
   budRoutes(community);

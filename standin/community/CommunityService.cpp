@@ -44,6 +44,8 @@ CommunityService::CommunityService(CoupleService& couple, Options options)
   if (options_.seed && db_.query("SELECT id FROM groves LIMIT 1").empty()) {
     seedContent();
   }
+  // Banners kept by an earlier run named the service's pages without its port.
+  db_.exec("UPDATE banners SET url = substr(url, 17) WHERE url LIKE 'http://127.0.0.1/%'");
   registerCommunityRoutes(*this);
 }
 
@@ -128,8 +130,9 @@ void CommunityService::seedContent() {
                {QStringLiteral("谢谢～"), now - 6800});
     db_.change("UPDATE trees SET last_reply_timestamp = ? WHERE id = 1", {now - 6900});
     db_.insert("INSERT INTO banners(image_host, image_path, post_id, url) VALUES('', 'banner/1.jpg', 1, '')");
+    // The service's own pages are kept as paths: its port changes from run to run.
     db_.insert("INSERT INTO banners(image_host, image_path, post_id, url) VALUES('', 'banner/2.jpg', NULL, ?)",
-               {QStringLiteral("http://127.0.0.1/rank_rules.html")});
+               {QStringLiteral("/rank_rules.html")});
     db_.insert("INSERT INTO broadcasts(title, content, url, create_timestamp) VALUES(?, ?, '', ?)",
                {QStringLiteral("欢迎来到青禾社区"), QStringLiteral("在这里和大家分享你们的故事吧"), now - 86400});
     return true;

@@ -39,6 +39,8 @@ class CommunityService final {
   static constexpr int kRetMissingParameter = 30007;
   static constexpr int kRetPayloadTooLarge = 30008;
   static constexpr int kRetInternal = 500;
+  // A tree or bud that was pulled up.
+  static constexpr int kRetGone = 20013;
   static constexpr std::size_t kMaxBodyBytes = 256 * 1024;
 
   CommunityService(CoupleService& couple, Options options);

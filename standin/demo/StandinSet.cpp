@@ -219,6 +219,8 @@ QJsonObject StandinSet::configurationOverride() const {
       {QStringLiteral("community_service"),
        QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
                    {QStringLiteral("hosts"), hosts(community_->hostAndPort(), community)},
+                   // The score rules page is the community service's own.
+                   {QStringLiteral("rules_web_host"), community_->hostAndPort()},
                    {QStringLiteral("request_salt"), options_.community.requestSalt},
                    {QStringLiteral("user_id_salt"), community.value(QStringLiteral("user_id_salt"))}}}};
   if (cloud_) {

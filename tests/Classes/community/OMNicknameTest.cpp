@@ -2,6 +2,8 @@
 #include "Classes/community/services/OMUserInfo.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Text/FixedTextMetrics.h"
+#include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/Window.h"
 #include "tests/standin/community/CommunityRoad.h"
 #include "tests/support/UIDriver.h"
@@ -65,6 +67,27 @@ TEST_F(Nickname, ChecksRunInOrderOnTrimmedHalvesCountingUtf16Units) {
   EXPECT_EQ(OMAlertTextFieldView::trimBlanks(QStringLiteral("\u3000青禾 \t")), QStringLiteral("青禾"));
   // Line breaks are not blanks.
   EXPECT_EQ(OMAlertTextFieldView::trimBlanks(QStringLiteral("\n青禾")), QStringLiteral("\n青禾"));
+}
+
+// The note under the fields wraps on a phone's width; with a face whose two lines pass 30 points it grows to
+// show them, and the dialog's content holds it.
+TEST_F(Nickname, TheNoteShowsWholeWhereTwoLinesPassThirtyPoints) {
+  ui::FixedTextMetrics::Spec spec;
+  spec.advancePerPoint = 1.0;
+  spec.lineHeightPerPoint = 1.45;
+  ui::TextMetrics::Scope metrics(std::make_shared<ui::FixedTextMetrics>(spec));
+  int ran = 0;
+  const auto dialog = openGate(ran);
+  ASSERT_TRUE(dialog);
+  const auto note = std::dynamic_pointer_cast<ui::Label>(driver_->findView([](const ui::View& v) {
+    const auto* l = dynamic_cast<const ui::Label*>(&v);
+    return l && l->text().startsWith(QStringLiteral("在青禾社区中"));
+  }));
+  ASSERT_TRUE(note);
+  const ui::Size needed = note->sizeThatFits(ui::Size(note->frame().width(), 10000));
+  EXPECT_GT(needed.height, 30) << "the note takes two lines of this face";
+  EXPECT_GE(note->frame().height(), needed.height);
+  EXPECT_GE(dialog->containerView()->frame().height(), note->frame().maxY());
 }
 
 TEST_F(Nickname, AValidUserPassesTheGateAtOnceWithoutADialog) {

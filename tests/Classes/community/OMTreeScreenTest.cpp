@@ -449,6 +449,46 @@ TEST_F(TreeScreen, ARefusedOrEmptyTreeReplyLeavesTheScreenEmptyAndRefusesEditing
   EXPECT_EQ(KRToast::history().back().text, QStringLiteral("加载中,请稍后"));
 }
 
+// A tree its owner pulled up: its screen leaves the word to the central handling and stays empty, refusing a
+// reply; a bud screen under it says the tree is gone and goes back.
+TEST_F(TreeScreen, APulledUpTreeIsToldOnItsScreenAndOnItsBudsScreen) {
+  lastTree_ = tree(other_);
+  const qint64 budId = buds(lastTree_, 1, me_).front();
+  community_->database().change("UPDATE trees SET deleted = 1 WHERE id = ?", {lastTree_});
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([] { return !KRToast::history().isEmpty(); }));
+  EXPECT_EQ(KRToast::history().back().kind, KRToast::Kind::Error);
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("抽风中.."));
+  EXPECT_FALSE(screen->treeLayoutInfo());
+  EXPECT_FALSE(screen->inputToolbarShouldBeginEditing(*screen->inputToolbar()));
+  EXPECT_EQ(nav_->topViewController(), screen);
+  back();
+
+  // A tree visited before shows from memory; the buds it asks for after are gone with it, and that is told too.
+  const qint64 visited = tree(other_, QStringLiteral("一棵看过的树"));
+  auto again = open(visited);
+  ASSERT_TRUE(settle([&] { return again->treeLayoutInfo() && !again->isBusying() && budPages().size() >= 1; }));
+  back();
+  again.reset();
+  community_->database().change("UPDATE trees SET deleted = 1 WHERE id = ?", {visited});
+  KRToast::clearHistory();
+  again = open(visited);
+  EXPECT_TRUE(again->treeLayoutInfo()) << "the memory's copy shows at once";
+  ASSERT_TRUE(settle([] { return !KRToast::history().isEmpty(); }));
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("抽风中.."));
+  back();
+
+  KRToast::clearHistory();
+  auto budScreen = std::make_shared<OMBudViewController>();
+  budScreen->setBud_id(budId);
+  nav_->pushViewController(budScreen, false);
+  ASSERT_TRUE(settle([] {
+    return !KRToast::history().isEmpty() && KRToast::history().back().text == QStringLiteral("该树已被拔除");
+  }));
+  advance(1.5);
+  EXPECT_EQ(nav_->topViewController(), root_);
+}
+
 TEST_F(TreeScreen, RepliesUploadEveryPictureAndAppendTheSentBud) {
   const struct {
     int pictures;

@@ -172,6 +172,37 @@ TEST_F(CommunityStandin, ItIsSeededWithGrovesBannersAndTrees) {
   EXPECT_EQ(buds[0]["sub_comments"].toArray().size(), 1);
 }
 
+// Every banner that names a page names one this run serves, the score rules, also from a database an earlier
+// run seeded without the service's port.
+TEST_F(CommunityStandin, EveryBannerPageIsServedByThisRun) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Service::Options options;
+  options.requestSalt = kSalt;
+  options.databasePath = dir.filePath(QStringLiteral("community.db")).toStdString();
+  {
+    Service earlier(*couple_, options);
+    earlier.database().change("UPDATE banners SET url = 'http://127.0.0.1/rank_rules.html' WHERE post_id IS NULL");
+  }
+  community_ = std::make_unique<Service>(*couple_, options);
+  ASSERT_TRUE(community_->start());
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", community_->service().port());
+  int pages = 0;
+  for (const QJsonValue banner : him("GET", "/api/v3/banner/homepage/").data()["banners"].toArray()) {
+    const QUrl url(banner["url"].toString());
+    if (url.isEmpty()) continue;
+    ++pages;
+    SCOPED_TRACE(url.toString().toStdString());
+    EXPECT_EQ(QStringLiteral("%1:%2").arg(url.host()).arg(url.port()), community_->hostAndPort());
+    const auto page = client_->Get(url.path().toStdString());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+    EXPECT_NE(QString::fromStdString(page->body).indexOf(QStringLiteral("积分规则")), -1);
+  }
+  EXPECT_EQ(pages, 1);
+}
+
 TEST_F(CommunityStandin, TheDemoConversationWaitsForTheUsersNextFetchAndMatchesItsBuds) {
   const qint64 mine = named()["id"].toInteger();
   const qint64 hers = her("GET", "/api/v3/user/profile/").data()["user"]["id"].toInteger();
@@ -343,7 +374,17 @@ TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {
   EXPECT_EQ(her("DELETE", "/api/v2/collection/post/", {{"post_id", 2}}).data()["in_collection"].toBool(), false);
 
   ASSERT_EQ(him("DELETE", QStringLiteral("/api/v3/comment/%1/").arg(hisBud), {{"id", hisBud}}).ret(), 0);
-  EXPECT_EQ(him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud)).status, 404);
+  // What was pulled up is gone, in the code the phones read as such; what never was is not found.
+  const auto gone = him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud));
+  EXPECT_EQ(gone.status, 404);
+  EXPECT_EQ(gone.ret(), Service::kRetGone);
+  EXPECT_EQ(him("GET", QStringLiteral("/api/v3/comment/%1/").arg(hisBud + 1000)).ret(), Service::kRetNotFound);
+  ASSERT_EQ(her("POST", "/api/v3/post/", {{"title", "今天去看了海边日落"}, {"content", "好看"}, {"owner_block_id", 1}}).ret(), 0);
+  const qint64 herTree =
+      community_->database().queryOne("SELECT max(id) AS id FROM trees")->value(QStringLiteral("id")).toInteger();
+  ASSERT_EQ(her("DELETE", QStringLiteral("/api/v3/post/%1/").arg(herTree), {{"id", herTree}}).ret(), 0);
+  EXPECT_EQ(him("GET", QStringLiteral("/api/v3/post/%1/").arg(herTree), {{"id", herTree}}).ret(), Service::kRetGone);
+  EXPECT_EQ(him("GET", "/api/v3/comment/", {{"to_post_id", herTree}}).ret(), Service::kRetGone);
   EXPECT_EQ(her("DELETE", "/api/v3/post/1/", {{"id", 1}}).status, 403);
   // Reports and appeals need a reason and an existing item.
   EXPECT_EQ(
