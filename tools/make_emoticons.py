@@ -59,12 +59,31 @@ def face(size, hue, mood):
     return png(size, size, face_pixel(size, hue, mood))
 
 
-def sticker(size, hue, mood):
+# Each sticker's face says its name: the mouth's curve (0 a frown, 0.5 flat, 1 a smile, "open" a laugh), the eyes
+# (open, "closed" asleep, "happy" arches, "heart"), brows, blushing cheeks and tears.
+EXPRESSIONS = {
+    "你好": dict(mouth=1.0, eyes="open"),
+    "想你": dict(mouth=0.75, eyes="heart", blush=True),
+    "晚安": dict(mouth=0.65, eyes="closed"),
+    "抱抱": dict(mouth=0.9, eyes="happy", blush=True),
+    "开心": dict(mouth="open", eyes="happy"),
+    "哭哭": dict(mouth=0.0, eyes="closed", tears=True),
+    "生气": dict(mouth=0.05, eyes="open", brows="angry"),
+    "害羞": dict(mouth=0.7, eyes="closed", blush=True, shy=True),
+    "加油": dict(mouth="open", eyes="open", brows="firm"),
+    "谢谢": dict(mouth=0.9, eyes="happy", blush=True),
+    "再见": dict(mouth=0.85, eyes="open"),
+    "爱你": dict(mouth="open", eyes="heart", blush=True),
+}
+assert set(EXPRESSIONS) == set(STICKERS)
+
+
+def sticker(size, hue, name):
     """A sticker picture, drawn for a key at scale 2: the face fills the top five sixths and the band under it
     stays clear, since the key's caption line starts five points above the picture's bottom edge."""
     diameter = size * 5 // 6
     left = (size - diameter) // 2
-    inner = face_pixel(diameter, hue, mood)
+    inner = expression_pixel(diameter, hue, EXPRESSIONS[name])
 
     def pixel(x, y):
         if left <= x < left + diameter and y < diameter:
@@ -114,6 +133,70 @@ def face_pixel(size, hue, mood):
         curve = (mood - 0.5) * size * 0.25
         mouth_y = size * 0.18 + curve * (1 - (dx / (size * 0.25)) ** 2) if abs(dx) < size * 0.25 else None
         if mouth_y is not None and abs(dy - mouth_y) < size * 0.04:
+            return rgb(dark)
+        return rgb(base)
+
+    return pixel
+
+
+def expression_pixel(size, hue, expression):
+    """The pixels of a sticker's face (see EXPRESSIONS): a function of (x, y)."""
+    base = colorsys.hsv_to_rgb(hue, 0.55, 1.0)
+    dark = (0.2, 0.15, 0.1)
+    cheek = (1.0, 0.45, 0.55)
+    tear = (0.35, 0.65, 1.0)
+    r = size / 2 - 1
+    eye_y = -size * (0.04 if expression.get("shy") else 0.1)
+    eye_r = size * 0.07
+    line = size * 0.035
+    mouth = expression["mouth"]
+
+    def arc(u, v, half, rise):
+        # A stroke along v = rise * (1 - (u / half)^2) for |u| < half.
+        return abs(u) < half and abs(v - rise * (1 - (u / half) ** 2)) < line
+
+    def in_heart(u, v, scale):
+        x, y = u / scale, -v / scale + 0.25
+        return (x * x + y * y - 1) ** 3 - x * x * y ** 3 < 0
+
+    def eye(u, v):
+        kind = expression["eyes"]
+        if kind == "open":
+            return math.hypot(u, v) < eye_r
+        if kind == "closed":
+            return arc(u, v + eye_r * 0.3, eye_r * 1.3, eye_r * 0.6)
+        if kind == "happy":
+            return arc(u, v, eye_r * 1.3, -eye_r * 0.7)
+        return in_heart(u, v, eye_r * 0.95)
+
+    def brow(u, v, side):
+        kind = expression.get("brows")
+        if not kind or abs(u) > eye_r * 1.4:
+            return False
+        # Angry brows fall towards the nose; firm ones lie flat.
+        slope = 0.55 * side if kind == "angry" else 0.0
+        return abs(v - (-eye_r * 2.1 + slope * u)) < line * 0.9
+
+    def pixel(x, y):
+        dx, dy = x + 0.5 - size / 2, y + 0.5 - size / 2
+        if math.hypot(dx, dy) > r:
+            return (0, 0, 0, 0)
+        for side in (-1, 1):
+            ex = side * size * 0.17
+            u, v = dx - ex, dy - eye_y
+            # Seen from the nose, so u grows towards the middle on both sides.
+            if eye(u, v) or brow(-side * u, v, 1):
+                return rgb(dark)
+            if expression.get("tears") and abs(u) < size * 0.035 and eye_r * 0.6 < v < eye_r * 3.2:
+                return rgb(tear)
+            if expression.get("blush") and math.hypot((dx - side * size * 0.29) / 1.5, dy - size * 0.09) < size * 0.05:
+                return rgb(cheek)
+        w = size * 0.22
+        if mouth == "open":
+            top = size * 0.12
+            if dy >= top and math.hypot(dx, dy - top) < w:
+                return rgb((0.95, 0.4, 0.45)) if math.hypot(dx, dy - top - w) < w * 0.6 else rgb(dark)
+        elif arc(dx, dy - size * 0.2, w, (mouth - 0.5) * size * 0.25):
             return rgb(dark)
         return rgb(base)
 
@@ -242,7 +325,7 @@ def main():
             z.writestr("conf.json", json.dumps(conf, ensure_ascii=False, indent=1))
             z.writestr("thumbnail.png", face(60, colorsys.rgb_to_hsv(*color)[0], 1.0))
             for i, item in enumerate(items):
-                z.writestr(item["name"], sticker(120, (colorsys.rgb_to_hsv(*color)[0] + i * 0.03) % 1.0, (i % 5) / 4.0))
+                z.writestr(item["name"], sticker(120, (colorsys.rgb_to_hsv(*color)[0] + i * 0.03) % 1.0, item["desc"]))
 
     # Small images the cards measure and draw.
     cards = {

@@ -22,10 +22,12 @@
 #include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/ModelObject.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Views/ImageView.h"
@@ -118,6 +120,14 @@ void KRSettingViewController::invateLover() {
       me->push(std::make_shared<KRAccountInfoCompletionViewController>());
     }
   });
+}
+
+void KRSettingViewController::showStoreUnavailable() {
+  // A phone without the store application: say so, as the system does for a link nothing can open.
+  auto alert = std::make_shared<ui::AlertView>(QStringLiteral("无法打开应用商店"),
+                                               QStringLiteral("这台设备上没有应用商店，暂时无法评分。"),
+                                               QStringLiteral("好"));
+  UIView_Extension::showWithCompletionHandler(alert, nullptr);
 }
 
 // ---- state read on every redraw
@@ -279,7 +289,9 @@ void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, cons
     case kAboutSection:
       if (indexPath.row == 0) {
         KRHttpHooks::event(QStringLiteral("4_settings_click_score"), QString());
-        if (const QString url = storeReviewURL(); !url.isEmpty()) KRHttpHooks::openURL(url);
+        if (const QString url = storeReviewURL(); !url.isEmpty() && !fnd::Application::sharedApplication()->openURL(QUrl(url))) {
+          showStoreUnavailable();
+        }
       } else if (indexPath.row == 1) {
         KRHttpHooks::event(QStringLiteral("4_settings_click_about"), QString());
         push(std::make_shared<KRAboutViewController>());

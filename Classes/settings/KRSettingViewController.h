@@ -50,6 +50,8 @@ class KRSettingViewController final : public KRFirstTableViewController {
   [[nodiscard]] static QString helpURL();
   // The application's page in the store application ("settings", "store_review_url").
   [[nodiscard]] static QString storeReviewURL();
+  // Told when the system cannot open the store link.
+  static void showStoreUnavailable();
   // My record's `status` read as an integer is 0; a missing or unreadable one reads 0.
   [[nodiscard]] static bool accountActivated();
 

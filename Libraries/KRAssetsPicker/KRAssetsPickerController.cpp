@@ -90,6 +90,9 @@ void KRAssetsPickerController::cameraDidFinishWithImage(const ui::Image::Ptr& im
         if (grid->selectedAssetsView()) grid->selectedAssetsView()->addAsset(asset);
         const auto& group = grid->assetsGroup();
         if (group && group->type() == ui::AssetsLibrary::kGroupSavedPhotos) group->addAsset(*asset);
+        // The grid read its group when it came back on screen, before the photo joined the strip: read it
+        // again so the new photo shows its tick.
+        grid->setupAssets();
       }
     });
   });

@@ -71,7 +71,7 @@ Reply signUpWithThird(CoupleService& couple, const Call& call) {
   if (db.queryOne("SELECT user_id FROM third_accounts WHERE platform = ? AND uid = ?", {platform, uid})) {
     return Reply::error(400, CoupleService::kRetEmailTaken, QStringLiteral("该账号已注册"));
   }
-  const auto c = couple.createCouple(QStringLiteral("%1:%2@third").arg(platform, uid), QString());
+  const auto c = couple.createCouple(QString(), QString());
   const qint64 me = call.param(QStringLiteral("gender")) == QLatin1String("2") ? c.femaleId : c.maleId;
   db.insert("INSERT INTO third_accounts(platform, uid, user_id, nickname) VALUES(?, ?, ?, ?)",
             {platform, uid, me, call.param(QStringLiteral("nickname"))});

@@ -157,8 +157,10 @@ void registerContentRoutes(CoupleService& couple) {
         const qint64 femaleId = lovers.value(QStringLiteral("female_id")).toInteger();
         const qint64 partner = me == maleId ? femaleId : maleId;
         const auto partnerRow = couple.userRow(partner).value_or(QJsonObject());
-        // `status` 0 marks an activated e-mail address; both partners share the couple's.
-        const int status = lovers.value(QStringLiteral("activated")).toInt() != 0 ? 0 : 1;
+        // `status` 0 marks an activated e-mail address; both partners share the couple's. An account without
+        // one (made from a social account) has nothing to activate.
+        const bool noAddress = lovers.value(QStringLiteral("email")).toString().isEmpty();
+        const int status = noAddress || lovers.value(QStringLiteral("activated")).toInt() != 0 ? 0 : 1;
         const auto user = [&couple, status](qint64 id) {
           QJsonObject json = couple.userJSON(id);
           json.insert(QStringLiteral("status"), status);

@@ -107,6 +107,11 @@ void CoupleService::createSchema() {
     UPDATE plugins SET url = substr(url, 17), icon = '/plugin/icons/' || substr(icon, 8) || '.png'
       WHERE url LIKE 'http://127.0.0.1/plugin/%' AND icon LIKE 'plugin\_%' ESCAPE '\';
   )sql");
+  // Social accounts kept by an earlier run carried a made-up address.
+  db_.exec(R"sql(
+    UPDATE lovers SET email = NULL WHERE email GLOB '[123]:*@third';
+    UPDATE users SET email = NULL WHERE email GLOB '[123]:*@third';
+  )sql");
 }
 
 void CoupleService::registerRoutes() {
@@ -126,12 +131,14 @@ void CoupleService::registerRoutes() {
 CoupleService::Couple CoupleService::createCouple(const QString& email, const QString& passwordMD5) {
   Couple couple;
   couple.email = email;
+  // A couple made from a social account has no address until it binds one.
+  const QJsonValue address = email.isEmpty() ? QJsonValue() : QJsonValue(email);
   db_.transaction([&] {
-    couple.loversId = db_.insert("INSERT INTO lovers(email, password) VALUES(?, ?)", {email, passwordMD5});
+    couple.loversId = db_.insert("INSERT INTO lovers(email, password) VALUES(?, ?)", {address, passwordMD5});
     couple.maleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 1, ?, ?)",
-                               {couple.loversId, email, randomToken().left(12)});
+                               {couple.loversId, address, randomToken().left(12)});
     couple.femaleId = db_.insert("INSERT INTO users(lovers_id, gender, email, im_pwd) VALUES(?, 2, ?, ?)",
-                                 {couple.loversId, email, randomToken().left(12)});
+                                 {couple.loversId, address, randomToken().left(12)});
     db_.change("UPDATE lovers SET male_id = ?, female_id = ? WHERE id = ?",
                {couple.maleId, couple.femaleId, couple.loversId});
     return true;

@@ -112,6 +112,8 @@ bool putMedia(CloudStore& store, QString* error) {
                     demo_media::jpeg(demo_media::portrait(i == 0 ? 1 : 0, kAvatarSide, i == 1)),
                     QStringLiteral("image/jpeg"));
   }
+  store.putObject(CloudStore::kNoteBucket, kSocialHeadKey,
+                  demo_media::jpeg(demo_media::portrait(3, kAvatarSide, true)), QStringLiteral("image/jpeg"));
   store.putObject(CloudStore::kNoteBucket, kGroupPhotoKey,
                   demo_media::jpeg(demo_media::couple(2, kPictureWidth, kPictureHeight)), QStringLiteral("image/jpeg"));
   const QByteArray voice = demo_media::voice(kVoiceSeconds, false, error);

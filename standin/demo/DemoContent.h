@@ -45,6 +45,8 @@ inline const QStringList kCommunityAvatarKeys{QStringLiteral("avatar/him.jpg"), 
 // The partners' pictures (his, hers) and the couple's photo on the feed's cover.
 inline const QStringList kAvatarKeys{QStringLiteral("demo/avatar-him.jpg"), QStringLiteral("demo/avatar-her.jpg")};
 inline const QString kGroupPhotoKey = QStringLiteral("demo/together.jpg");
+// The picture of the social platforms' demo user, whom a social sign-up starts from.
+inline const QString kSocialHeadKey = QStringLiteral("demo/social-head.jpg");
 constexpr int kAvatarSide = 300;
 constexpr int kPictureWidth = 960;
 constexpr int kPictureHeight = 720;

@@ -230,6 +230,18 @@ QJsonObject StandinSet::configurationOverride() const {
                             QJsonObject{{CloudStore::kNoteBucket, cloud_->downloadHost(CloudStore::kNoteBucket)},
                                         {CloudStore::kCommunityBucket, cloud_->downloadHost(CloudStore::kCommunityBucket)},
                                         {CloudStore::kFeedbackBucket, cloud_->downloadHost(CloudStore::kFeedbackBucket)}}}});
+    // The platforms' demo user has a picture the run serves.
+    QJsonObject script = appConfig_.value(QStringLiteral("social")).toObject().value(QStringLiteral("script")).toObject();
+    QJsonObject accounts = script.value(QStringLiteral("accounts")).toObject();
+    const QString head =
+        QStringLiteral("http://%1/%2").arg(cloud_->downloadHost(CloudStore::kNoteBucket), demo_content::kSocialHeadKey);
+    for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+      QJsonObject account = it.value().toObject();
+      account.insert(QStringLiteral("iconURL"), head);
+      it.value() = account;
+    }
+    script.insert(QStringLiteral("accounts"), accounts);
+    out.insert(QStringLiteral("social"), QJsonObject{{QStringLiteral("script"), script}});
   }
   out.insert(QStringLiteral("couple_service"), coupleSection);
   // The help and join-us pages are the couple service's own, and so are the static pages the texts link to.

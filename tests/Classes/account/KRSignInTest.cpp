@@ -15,6 +15,7 @@
 #include "Classes/discover/KRWebViewController.h"
 #include "Classes/media/KRImagePickerViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
+#include "Classes/settings/KRSettingViewController.h"
 #include "Classes/shell/KRStartManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRToast.h"
@@ -233,7 +234,7 @@ class StartPages : public korrintest::AppLaunchTestCase {
 
   // A platform user whose couple account exists on the stand-in, as the given gender.
   void seedSocialCouple(int code, const QString& usid, int gender) {
-    const auto c = couple_->seedCouple(QStringLiteral("%1:%2@third").arg(code).arg(usid), QString());
+    const auto c = couple_->seedCouple(QString(), QString());
     couple_->database().insert("INSERT INTO third_accounts(platform, uid, user_id, nickname) VALUES(?, ?, ?, ?)",
                                {QString::number(code), usid, gender == 2 ? c.femaleId : c.maleId, QString()});
     seeded_ = c;
@@ -1035,6 +1036,10 @@ TEST_F(SignUpPages, SocialSignUpSendsThePlatformUserThenSignsInWithTheSameFields
     EXPECT_TRUE(info->me()->email().isUndefined());
     EXPECT_TRUE(events_.contains(row.event));
     EXPECT_TRUE(storedLoginEmail().isEmpty());
+    // The profile that follows carries the platform user's name, no address and so nothing to activate.
+    ASSERT_TRUE(waitUntil([&] { return info->me()->nickname().toString() == QStringLiteral("小安"); }));
+    EXPECT_TRUE(info->email().isEmpty());
+    EXPECT_TRUE(KRSettingViewController::accountActivated());
     // Only the Weibo sign-up follows the official account, and once followed it posts the recommendation.
     if (row.code == 1) {
       ASSERT_TRUE(waitUntil([] { return !socialRequests(clients::SocialOperation::Share).empty(); }));

@@ -14,8 +14,10 @@
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/services/Tools.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controls/BarButtonItem.h"
@@ -319,6 +321,19 @@ TEST_F(SettingsTabTest, TheRatingRowOpensTheConfiguredStoreLinkAndNothingWithout
   tapRow(1, 0);
   EXPECT_EQ(openedURLs().size(), 1);
   EXPECT_EQ(nav_->topViewController(), settings_);
+}
+
+TEST_F(SettingsTabTest, ThePhoneWithoutAStoreSaysTheRatingCannotOpen) {
+  const auto app = fnd::Application::sharedApplication();
+  app->setInstalledSchemes({QStringLiteral("http"), QStringLiteral("https")});
+  openTab();
+  tapRow(2, 0);
+  const auto alerts = ui::AlertView::visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]->title(), QStringLiteral("无法打开应用商店"));
+  EXPECT_EQ(settingsEvents(), QStringList{QStringLiteral("4_settings_click_score|")});
+  EXPECT_EQ(nav_->topViewController(), settings_);
+  app->setInstalledSchemes(fnd::Application::defaultInstalledSchemes());
 }
 
 TEST_F(SettingsTabTest, EveryRowOpensItsScreen) {

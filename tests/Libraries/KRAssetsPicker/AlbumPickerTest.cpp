@@ -1,6 +1,7 @@
 #include "tests/support/AnalyticsLog.h"
 #include "tests/support/UIDriver.h"
 
+#include "Classes/shell/helpers/ALAsset+Extension.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Libraries/KRAssetsPicker/KRAssetsGroupViewCell.h"
 #include "Libraries/KRAssetsPicker/KRAssetsGroupViewController.h"
@@ -407,6 +408,14 @@ TEST_F(AlbumPickerTest, ACameraPhotoIsSavedFiledInTheAlbumAndJoinsTheStrip) {
   ASSERT_EQ(strip()->assets().size(), 1u);
   EXPECT_EQ(centre(strip()->assets()[0]->thumbnail()) & 0xF0F000u, 0xF0F000u);
   EXPECT_EQ(grid()->assets().size(), 2u);
+  // The new photo comes first in the grid, chosen: ticked and under the veil, which lifts its yellow's blue.
+  ASSERT_TRUE(ALAsset_Extension::isEqualToAsset(*grid()->assets()[0], *strip()->assets()[0]));
+  EXPECT_TRUE(cell(1)->isSelected());
+  EXPECT_FALSE(cell(2)->isSelected());
+  const QImage screen = driver().screenshot(tempPath("album-picker-camera.png"));
+  const ui::Rect taken = cell(1)->convertRectToView(cell(1)->bounds(), nullptr);
+  const QColor veiled(screen.pixel(static_cast<int>(taken.minX() + 10) * 2, static_cast<int>(taken.maxY() - 10) * 2));
+  EXPECT_GT(veiled.blue(), 50) << veiled.name().toStdString();
   std::shared_ptr<ui::AssetsGroup> album;
   library.findOrCreateAlbum(KRPhotoRollSaver::kAlbumName, [&](const auto& g) { album = g; }, [](const fnd::Error&) {});
   drainMainQueue();
