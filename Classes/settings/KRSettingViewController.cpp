@@ -289,9 +289,8 @@ void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, cons
     case kAboutSection:
       if (indexPath.row == 0) {
         KRHttpHooks::event(QStringLiteral("4_settings_click_score"), QString());
-        if (const QString url = storeReviewURL(); !url.isEmpty() && !fnd::Application::sharedApplication()->openURL(QUrl(url))) {
-          showStoreUnavailable();
-        }
+        const QString url = storeReviewURL();
+        if (!url.isEmpty() && !fnd::Application::sharedApplication()->openURL(QUrl(url))) showStoreUnavailable();
       } else if (indexPath.row == 1) {
         KRHttpHooks::event(QStringLiteral("4_settings_click_about"), QString());
         push(std::make_shared<KRAboutViewController>());

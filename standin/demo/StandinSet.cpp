@@ -231,7 +231,8 @@ QJsonObject StandinSet::configurationOverride() const {
                                         {CloudStore::kCommunityBucket, cloud_->downloadHost(CloudStore::kCommunityBucket)},
                                         {CloudStore::kFeedbackBucket, cloud_->downloadHost(CloudStore::kFeedbackBucket)}}}});
     // The platforms' demo user has a picture the run serves.
-    QJsonObject script = appConfig_.value(QStringLiteral("social")).toObject().value(QStringLiteral("script")).toObject();
+    QJsonObject script =
+        appConfig_.value(QStringLiteral("social")).toObject().value(QStringLiteral("script")).toObject();
     QJsonObject accounts = script.value(QStringLiteral("accounts")).toObject();
     const QString head =
         QStringLiteral("http://%1/%2").arg(cloud_->downloadHost(CloudStore::kNoteBucket), demo_content::kSocialHeadKey);
