@@ -220,9 +220,10 @@ void Application::receiveLocalNotification(const LocalNotification& notification
   }
 }
 
+// This desktop phone has no app store: store links are refused as on a phone without one.
 QSet<QString> Application::defaultInstalledSchemes() {
-  return {QStringLiteral("http"),      QStringLiteral("https"), QStringLiteral("mailto"),      QStringLiteral("tel"),
-          QStringLiteral("itms-apps"), QStringLiteral("itms"),  QStringLiteral("app-settings")};
+  return {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("tel"),
+          QStringLiteral("app-settings")};
 }
 
 bool Application::canOpenURL(const QUrl& url) {

@@ -324,8 +324,7 @@ TEST_F(SettingsTabTest, TheRatingRowOpensTheConfiguredStoreLinkAndNothingWithout
 }
 
 TEST_F(SettingsTabTest, ThePhoneWithoutAStoreSaysTheRatingCannotOpen) {
-  const auto app = fnd::Application::sharedApplication();
-  app->setInstalledSchemes({QStringLiteral("http"), QStringLiteral("https")});
+  // The platform's own schemes: this phone has no store.
   openTab();
   tapRow(2, 0);
   const auto alerts = ui::AlertView::visibleAlerts();
@@ -333,7 +332,6 @@ TEST_F(SettingsTabTest, ThePhoneWithoutAStoreSaysTheRatingCannotOpen) {
   EXPECT_EQ(alerts[0]->title(), QStringLiteral("无法打开应用商店"));
   EXPECT_EQ(settingsEvents(), QStringList{QStringLiteral("4_settings_click_score|")});
   EXPECT_EQ(nav_->topViewController(), settings_);
-  app->setInstalledSchemes(fnd::Application::defaultInstalledSchemes());
 }
 
 TEST_F(SettingsTabTest, EveryRowOpensItsScreen) {
