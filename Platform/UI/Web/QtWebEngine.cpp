@@ -238,10 +238,13 @@ class QtWebBackend final : public WebEngineBackend {
     }
     page_->triggerAction(QWebEnginePage::Reload);
   }
+  // Back goes to the last page that loaded: failure pages and the failed tries behind them are history entries
+  // too, but nothing a person could go back to.
   void goBack() override {
-    if (page_) page_->triggerAction(QWebEnginePage::Back);
+    const int index = previousPage();
+    if (index >= 0) page_->history()->goToItem(page_->history()->itemAt(index));
   }
-  [[nodiscard]] bool canGoBack() const override { return page_ && page_->history()->canGoBack(); }
+  [[nodiscard]] bool canGoBack() const override { return previousPage() >= 0; }
   [[nodiscard]] bool isLoading() const override { return loading_; }
   [[nodiscard]] QString currentAddress() const override {
     return page_ ? page_->url().toString(QUrl::FullyEncoded) : QString();
@@ -434,11 +437,14 @@ class QtWebBackend final : public WebEngineBackend {
         break;
       case QWebEngineLoadingInfo::LoadSucceededStatus:
         loading_ = false;
+        notePageEntry(showingFailure_);
         requestFrame();
         if (events_.loadFinished) events_.loadFinished(true);
         break;
       case QWebEngineLoadingInfo::LoadFailedStatus:
         loading_ = false;
+        // An error entry the engine committed for the address counts as a failure too.
+        if (page_ && unreachable(info) && page_->history()->currentItem().url() == info.url()) notePageEntry(true);
         requestFrame();
         if (events_.loadFinished) events_.loadFinished(false);
         if (page_ && unreachable(info)) showFailure(info.url());
@@ -464,6 +470,22 @@ class QtWebBackend final : public WebEngineBackend {
       default:
         return false;
     }
+  }
+
+  // The entry now shown replaces whatever stood at its place and after it.
+  void notePageEntry(bool failure) {
+    if (page_ == nullptr) return;
+    const int index = page_->history()->currentItemIndex();
+    failedEntries_.erase(failedEntries_.lower_bound(index), failedEntries_.end());
+    if (failure) failedEntries_.insert(index);
+  }
+
+  [[nodiscard]] int previousPage() const {
+    if (page_ == nullptr) return -1;
+    for (int index = page_->history()->currentItemIndex() - 1; index >= 0; --index) {
+      if (!failedEntries_.contains(index)) return index;
+    }
+    return -1;
   }
 
   void showFailure(const QUrl& address) {
@@ -518,6 +540,7 @@ class QtWebBackend final : public WebEngineBackend {
   QUrl failedAddress_;
   bool failurePending_ = false;
   bool showingFailure_ = false;
+  std::set<int> failedEntries_;  // history indexes of failure pages and failed tries
   Events events_;
   BridgeEndpoint endpoint_;
   QWebEngineView* view_ = nullptr;

@@ -433,6 +433,43 @@ TEST_F(WebViewTest, AnAddressThatCannotBeReachedShowsTheFailureInChinese) {
   ASSERT_TRUE(TestCase::runUntil([&] { return failed == 2; }, 30));
   EXPECT_EQ(asked, (QStringList{address, address}));
   ASSERT_TRUE(TestCase::runUntil([&] { return !web->isLoading() && web->pageTitle() == QStringLiteral("无法打开网页"); }, 30));
+  // Failure pages and failed tries are nowhere to go back to.
+  EXPECT_FALSE(web->canGoBack());
+}
+
+TEST_F(WebViewTest, BackFromAFailureSkipsTheFailedTriesToTheLastPageThatLoaded) {
+  int started = 0;
+  ui::WebView::Delegate delegate;
+  delegate.shouldStartLoad = [](const QString&) { return true; };
+  delegate.didStartLoad = [&] { ++started; };
+  delegate.didFinishLoad = [this] { ++finished; };
+  web->setDelegate(delegate);
+  loadTestPage();
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    port = probe.serverPort();
+  }
+  // Each try is two loads: the address, then the failure page in its place.
+  for (int tries = 1; tries <= 3; ++tries) {
+    const int before = started;
+    if (tries == 1) {
+      web->loadRequest(QStringLiteral("http://127.0.0.1:%1/gone").arg(port));
+    } else {
+      web->reload();
+    }
+    ASSERT_TRUE(TestCase::runUntil(
+        [&] {
+          return started >= before + 2 && !web->isLoading() && web->pageTitle() == QStringLiteral("无法打开网页");
+        },
+        30))
+        << tries;
+    EXPECT_TRUE(web->canGoBack()) << tries;
+  }
+  web->goBack();
+  ASSERT_TRUE(TestCase::runUntil([&] { return !web->isLoading() && web->pageTitle() == QStringLiteral("start"); }, 30));
+  EXPECT_FALSE(web->canGoBack());
 }
 
 TEST(WebViewWithoutEngine, StaysBlankAndAnswersNothing) {
