@@ -19,10 +19,13 @@
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/SqliteDatabase.h"
 #include "Platform/Foundation/SqliteTransaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <map>
 #include <mutex>
@@ -165,6 +168,32 @@ QString KRStoreEngine::dbFilePath() {
 }
 
 QString KRStoreEngine::createOriginDB() const { return dbFilePath(); }
+
+std::optional<QStringList> KRStoreEngine::draftResourcesOfOtherStores() {
+  QString open;
+  {
+    std::lock_guard lock(singletonMutex());
+    if (singleton()) open = QFileInfo(singleton()->dbFilePath_).canonicalFilePath();
+  }
+  // Stores are named by a hex digest of their account (SHA-1 now, MD5 for a store an older build left).
+  static const QRegularExpression kStoreName(QStringLiteral("^([0-9a-f]{40}|[0-9a-f]{32})$"));
+  QStringList resources;
+  const QDir documents(fnd::Sandbox::documentsPath());
+  for (const QFileInfo& file : documents.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+    if (!kStoreName.match(file.fileName()).hasMatch() || file.canonicalFilePath() == open || file.size() == 0) {
+      continue;
+    }
+    fnd::SqliteDatabase db(file.filePath());
+    if (!db.open()) return std::nullopt;
+    auto rows = db.executeQuery(QStringLiteral("SELECT `resource` FROM `draft`"));
+    if (!rows) return std::nullopt;
+    while (rows->next()) resources << rows->stringValue(0);
+    const bool readAll = !rows->hasError();
+    rows->close();
+    if (!readAll) return std::nullopt;
+  }
+  return resources;
+}
 
 void KRStoreEngine::closeDB() {
   dbQueue_->close();
@@ -588,6 +617,8 @@ void KRStoreEngine::migrationWithComplete(std::function<void()> complete) {
   const auto info = selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
   if (!info) {
     insertModel(freshInfo());
+    // The initial store's draft table may lack columns this program writes.
+    (void)KRStoreMigration(*this, appVersion()).addMissingDraftColumns();
     if (complete) {
       complete();
     }
@@ -633,6 +664,8 @@ void KRStoreEngine::rebuild() {
   }
   (void)engine->createOriginDB();
   engine->insertModel(freshInfo());
+  // The drafts come back with every column they had.
+  (void)KRStoreMigration(*engine, appVersion()).addMissingDraftColumns();
   if (drafts) {
     engine->insertModels(KRStoreRows(drafts->begin(), drafts->end()));
   }

@@ -46,6 +46,9 @@ class KRStoreEngine final : public std::enable_shared_from_this<KRStoreEngine> {
   // database when needed; empty while nobody is validly signed in.
   [[nodiscard]] static QString dbFilePath();
   [[nodiscard]] QString createOriginDB() const;
+  // The "resource" texts of the drafts of every account's store on this phone other than the open one (drafts
+  // of different accounts may share a media file); empty when one of those stores cannot be read.
+  [[nodiscard]] static std::optional<QStringList> draftResourcesOfOtherStores();
   // Where the initial database resource ("origin", "sqlite") lies; empty when there is none.
   [[nodiscard]] static QString originDatabasePath();
 

@@ -165,7 +165,7 @@ bool KRStoreMigration::addMissingDraftColumns() {
     const char* name;
     const char* type;
   };
-  static constexpr Column kColumns[] = {{"mood", "INTEGER"}, {"location", "TEXT"}, {"location_name", "TEXT"}};
+  static constexpr Column kColumns[] = {{"mood", "INTEGER"}, {"location", "TEXT"}, {"location_name", "TEXT"}, {"sending", "INTEGER"}};
   return engine_.inTransaction([](fnd::SqliteDatabase& db) {
     auto rows = db.executeQuery(QStringLiteral("SELECT `name` FROM pragma_table_info('draft')"));
     if (!rows) {

@@ -864,7 +864,8 @@ void KRCreateNoteViewController::leave() {
 
 void KRCreateNoteViewController::back() {
   (void)view();
-  if ((resourceType() == KRNoteResourceTypeText && text().isEmpty()) || !draftSupported_) {
+  // A note of spaces and line breaks alone is no note: nothing to keep.
+  if ((resourceType() == KRNoteResourceTypeText && text().trimmed().isEmpty()) || !draftSupported_) {
     event("4_note_create_click_back", QStringLiteral("null"));
     dismissViewControllerAnimated(true);
     return;
@@ -943,7 +944,7 @@ bool KRCreateNoteViewController::saveToDraft() {
 }
 
 void KRCreateNoteViewController::autoSaveToDraft() {
-  if (resourceType() == KRNoteResourceTypeText && text().isEmpty()) return;
+  if (resourceType() == KRNoteResourceTypeText && text().trimmed().isEmpty()) return;
   if (!save()) return;
   if (const auto& title = titleView()) {
     title->setSubTitle(QStringLiteral("保存于%1").arg(NSDate_Extension::getDateTimeString(fnd::Date::now())));

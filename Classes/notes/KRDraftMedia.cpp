@@ -109,19 +109,28 @@ QStringList pathsOfDraftResource(const QString& resourceText) {
 
 QStringList pathsOfResources(const QJsonValue& resource) { return pathsOfDraftResource(resourceText(resource)); }
 
+std::optional<QStringList> draftResourcesOfEveryStore() {
+  auto texts = KRStoreEngine::draftResourcesOfOtherStores();
+  if (!texts) return std::nullopt;
+  if (const auto engine = KRStoreEngine::shareInstance()) {
+    bool failed = false;
+    const auto rows = engine->selectModel<KRDraft>({}, &failed);
+    if (failed) return std::nullopt;
+    if (rows) {
+      for (const auto& row : *rows) *texts << resourceText(row->resource());
+    }
+  }
+  return texts;
+}
+
 void removeUnreferenced(const QStringList& paths) {
   const QString root = QFileInfo(folder()).canonicalFilePath();
   std::set<QString> kept;
-  const auto engine = KRStoreEngine::shareInstance();
-  if (!engine) return;
-  bool failed = false;
-  const auto rows = engine->selectModel<KRDraft>({}, &failed);
+  const auto drafts = draftResourcesOfEveryStore();
   // A store that cannot say which files its drafts name keeps them all.
-  if (failed) return;
-  if (rows) {
-    for (const auto& row : *rows) {
-      for (const auto& p : pathsOfResources(row->resource())) kept.insert(p);
-    }
+  if (!drafts) return;
+  for (const auto& text : *drafts) {
+    for (const auto& p : pathsOfDraftResource(text)) kept.insert(p);
   }
   for (const auto& path : sendingFiles()) kept.insert(path);
   for (const auto& path : paths) {
@@ -183,13 +192,30 @@ QStringList sendingFiles() {
   return out;
 }
 
+bool isMarkedSending(const KRDraft& row) {
+  const QJsonValue mark = row.sending();
+  return (mark.isDouble() && mark.toDouble() != 0) || (mark.isBool() && mark.toBool());
+}
+
 std::vector<std::shared_ptr<KRDraft>> boxDrafts() {
   std::vector<std::shared_ptr<KRDraft>> out;
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) return out;
   if (const auto rows = engine->selectModel<KRDraft>(KRStoreCatalogue::draftsNewestFirst())) {
     for (const auto& row : *rows) {
-      if (!isSending(row->id())) out.push_back(row);
+      if (!isSending(row->id()) && !isMarkedSending(*row)) out.push_back(row);
+    }
+  }
+  return out;
+}
+
+std::vector<std::shared_ptr<KRDraft>> leftOnTheirWay() {
+  std::vector<std::shared_ptr<KRDraft>> out;
+  const auto engine = KRStoreEngine::shareInstance();
+  if (!engine) return out;
+  if (const auto rows = engine->selectModel<KRDraft>(KRStoreCatalogue::draftsNewestFirst())) {
+    for (const auto& row : *rows) {
+      if (isMarkedSending(*row) && !isSending(row->id())) out.push_back(row);
     }
   }
   return out;

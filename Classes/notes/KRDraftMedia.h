@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The files a draft's media point to: picture copies, voice and video. They live in Documents/draftmedia, not in
@@ -26,7 +27,11 @@ namespace KRDraftMedia {
 [[nodiscard]] QStringList pathsOfDraftResource(const QString& resourceText);
 // The local files a note's resources name.
 [[nodiscard]] QStringList pathsOfResources(const QJsonValue& resource);
-// Removes those of the paths that lie in the folder and that no stored draft and no post on its way names.
+// The "resource" texts of the drafts of every account's store on this phone (accounts share the folder, and a
+// picture copy is named by its bytes); empty when a store cannot say.
+[[nodiscard]] std::optional<QStringList> draftResourcesOfEveryStore();
+// Removes those of the paths that lie in the folder and that no stored draft (of any account) and no post on its
+// way names.
 void removeUnreferenced(const QStringList& paths);
 
 // A note on its way to the service, kept as its draft row until the service has it, so that a program that
@@ -50,11 +55,16 @@ class Sending final {
   bool posted_ = false;
 };
 
-// Whether the draft row belongs to a post on its way.
+// Whether the draft row belongs to a post on its way in this run.
 [[nodiscard]] bool isSending(const QJsonValue& draftId);
+// Whether the row is marked as on its way (its "sending"), by this run or by one that ended before the answer.
+[[nodiscard]] bool isMarkedSending(const KRDraft& row);
+// The rows marked as on their way that no post of this run carries: the program ended, or the couple signed out,
+// before the service answered. The service may have their notes.
+[[nodiscard]] std::vector<std::shared_ptr<KRDraft>> leftOnTheirWay();
 // The files of every post on its way.
 [[nodiscard]] QStringList sendingFiles();
-// The drafts the box lists and counts, newest save first: the stored rows without those of posts on their way.
+// The drafts the box lists and counts, newest save first: the stored rows without those marked as on their way.
 [[nodiscard]] std::vector<std::shared_ptr<KRDraft>> boxDrafts();
 
 }  // namespace KRDraftMedia

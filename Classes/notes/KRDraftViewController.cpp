@@ -6,8 +6,10 @@
 #include "Classes/notes/KRDraftCell.h"
 #include "Classes/notes/KRDraftMedia.h"
 #include "Classes/shell/KRDrawerManager.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 
@@ -17,6 +19,13 @@ void KRDraftViewController::viewDidLoad() {
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::SingleLine);
   table->setTableHeaderView(std::make_shared<ui::View>(ui::Rect{}));
   table->setTableFooterView(std::make_shared<ui::View>(ui::Rect{}));
+  // A row settled by its look-up (or a post that ended) changes what the box offers while it is open.
+  std::weak_ptr<ui::ViewController> weak = sharedController();
+  fnd::NotificationCenter::defaultCenter().addObserver(
+      sharedController(), kKRRefreshSettingsNotification, [weak](const fnd::Notification&) {
+        const auto me = std::static_pointer_cast<KRDraftViewController>(weak.lock());
+        if (me && !me->tableView()->isEditing()) me->reloadData();
+      });
 }
 
 void KRDraftViewController::setBarButton(const char* key) {
@@ -32,6 +41,8 @@ void KRDraftViewController::viewWillAppear(bool animated) {
   setBarButton("kCommonDeleteIcon");
   setTitle(QStringLiteral("草稿箱"));
   reloadData();
+  // Rows a run left on their way are offered only once the service has been asked about them.
+  KRDrawerManager::shareManager()->settleDraftsLeftOnTheirWay();
 }
 
 void KRDraftViewController::reloadData() {

@@ -423,23 +423,30 @@ void KRNoteDetailViewController::postComment(const QString& text) {
           });
 }
 
-void KRNoteDetailViewController::settleThenPost(const QString& text) {
+// Every comment since the unanswered one is read, a page at a time, before anything is posted again.
+void KRNoteDetailViewController::settleThenPost(const QString& text, int page) {
   const Unsettled earlier = *unsettled_;
-  QJsonObject params{{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("limit"), QString::number(kPageSize)}};
+  QJsonObject params{{QStringLiteral("page"), QString::number(page)},
+                     {QStringLiteral("limit"), QString::number(kPageSize)}};
   if (earlier.after) params.insert(QStringLiteral("create_timestamp_gt"), *earlier.after - 1);
   const std::weak_ptr<KRNoteDetailViewController> weak = self();
   KRHttpApi::apiCommentCollectionWithData(params, noteId_)
       ->requestWithSuccess(
-          [weak, text, earlier](const QJsonValue& data) {
+          [weak, text, earlier, page](const QJsonValue& data) {
             const auto me = weak.lock();
             if (!me) return;
             const auto mine = KRUserInfo::shareInfo()->me();
             const qint64 myId = mine ? integerOf(mine->id()) : 0;
             bool stored = false;
-            for (const auto& item : data.toObject().value(QStringLiteral("comments")).toArray()) {
+            const QJsonArray comments = data.toObject().value(QStringLiteral("comments")).toArray();
+            for (const auto& item : comments) {
               const QJsonObject comment = item.toObject();
               stored = stored || (integerOf(comment.value(QStringLiteral("owner_user_id"))) == myId &&
                                   comment.value(QStringLiteral("content")).toString() == earlier.text);
+            }
+            if (!stored && comments.size() >= kPageSize) {
+              me->settleThenPost(text, page + 1);
+              return;
             }
             me->unsettled_.reset();
             if (stored && text == earlier.text) {

@@ -77,7 +77,7 @@ class KRNoteDetailViewController : public KRSecondTableViewController,
   void requestComments(const std::optional<qint64>& after, bool inclusive, int page);
   void postComment(const QString& text);
   // After a comment whose answer never came: asks the service whether it stored it before `text` is posted.
-  void settleThenPost(const QString& text);
+  void settleThenPost(const QString& text, int page = 1);
   // The create time of the last comment shown.
   [[nodiscard]] std::optional<qint64> lastCommentTime() const;
   void appendComments(const QJsonArray& comments);

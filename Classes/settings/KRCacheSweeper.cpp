@@ -1,7 +1,5 @@
 #include "Classes/settings/KRCacheSweeper.h"
 
-#include "Classes/DB/KRStoreEngine.h"
-#include "Classes/DB/rows/KRDraft.h"
 #include "Classes/notes/KRDraftMedia.h"
 #include "Classes/shell/services/Tools.h"
 
@@ -89,17 +87,17 @@ QSet<QString> KRCacheSweeper::draftFiles() {
   QSet<QString> files;
   // A post on its way reads its files still.
   for (const QString& path : KRDraftMedia::sendingFiles()) files.insert(QDir::cleanPath(path));
-  const auto engine = KRStoreEngine::shareInstance();
-  if (!engine) return files;
-  const auto drafts = engine->selectModel<KRDraft>();
-  if (!drafts) return files;
-  for (const auto& draft : *drafts) {
-    const QJsonValue resource = draft->resource();
-    if (resource.isString()) {
-      if (const auto parsed = fnd::Json::parse(resource.toString().toUtf8())) collectLocalPaths(*parsed, files);
-    } else {
-      collectLocalPaths(resource, files);
+  const auto drafts = KRDraftMedia::draftResourcesOfEveryStore();
+  if (!drafts) {
+    // A store that cannot say which files its drafts name keeps the whole media folder.
+    const QDir media(KRDraftMedia::folder());
+    for (const QString& name : media.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+      files.insert(QDir::cleanPath(media.filePath(name)));
     }
+    return files;
+  }
+  for (const QString& text : *drafts) {
+    if (const auto parsed = fnd::Json::parse(text.toUtf8())) collectLocalPaths(*parsed, files);
   }
   return files;
 }

@@ -8,6 +8,7 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Http/Upload/KRUploader.h"
+#include "Classes/Model/KRRestFeed.h"
 #include "Classes/Model/KRRestPlugin.h"
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -45,7 +46,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -139,6 +142,8 @@ struct KRDrawerManager::Post {
   QString account;
   int finished = 0;
   bool ended = false;
+  // Its draft row carries the mark of a note on its way.
+  bool marked = false;
   // Told once, when the post ends: true when the service took the note.
   std::function<void(bool posted)> done;
   // Holds the note's draft row and files while it travels.
@@ -218,6 +223,8 @@ KRTabBarController::Ptr KRDrawerManager::menuViewController() {
       ui::ControlEventTouchDown);
   menu_->setCenterItem(centre);
   updateMenuBar();
+  // A run that ended while a note travelled (or a sign-out) left its row marked: the service says what it is.
+  settleDraftsLeftOnTheirWay();
   return menu_;
 }
 
@@ -452,7 +459,9 @@ void KRDrawerManager::createNoteViewControllerDismiss(KRCreateNoteViewController
 void KRDrawerManager::createNoteViewController(KRCreateNoteViewController& composer,
                                                const std::shared_ptr<KRRestNote>& note) {
   std::weak_ptr<KRDrawerManager> weak = shared_from_this();
-  composer.dismissViewControllerAnimated(true, [weak, note] {
+  // Kept before the composer starts to leave: a program that dies during the dismissal still has the note.
+  const auto post = preparePost(note);
+  composer.dismissViewControllerAnimated(true, [weak, post] {
     const auto me = weak.lock();
     if (!me) return;
     // A screen popped while the composer covered the tabs (the drafts box leaves so) was popped out of sight,
@@ -460,17 +469,25 @@ void KRDrawerManager::createNoteViewController(KRCreateNoteViewController& compo
     if (const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(me->current_)) {
       if (const auto top = nav->topViewController()) me->didShowViewController(*nav, *top, false);
     }
-    me->postNote(note);
+    if (post) me->startPost(post);
   });
 }
 
 void KRDrawerManager::keepUntilPosted(const std::shared_ptr<Post>& post) {
   auto& note = *post->note;
   // Its own couple's store only; a program that dies before the service answers finds the note in the box.
+  // The row is written and committed before the first byte leaves; marked, it stays out of the box until the
+  // service answers, or until a look-up after a restart settles it.
   if (!post->account.isEmpty()) {
     if (const auto engine = KRStoreEngine::shareInstance()) {
       const auto row = note.toDraft();
-      if (engine->insertModel(row)) {
+      row->setSending(1);
+      post->marked = engine->insertModel(row);
+      if (!post->marked) {
+        // A store still being upgraded may lack the mark's column: a plain draft is still kept.
+        row->setSending(QJsonValue(QJsonValue::Undefined));
+      }
+      if (post->marked || engine->insertModel(row)) {
         note.setDraft_id(row->id());
         note.setIsDraft(true);
       }
@@ -484,11 +501,22 @@ void KRDrawerManager::keepUntilPosted(const std::shared_ptr<Post>& post) {
   post->sending = std::make_shared<KRDraftMedia::Sending>(note.draft_id(), files);
 }
 
-void KRDrawerManager::postNote(const std::shared_ptr<KRRestNote>& note) {
-  if (!note) return;
-  const auto post = Post::of(note, {});
+std::shared_ptr<KRDrawerManager::Post> KRDrawerManager::preparePost(const std::shared_ptr<KRRestNote>& note) {
+  if (!note) return nullptr;
   const int type = static_cast<int>(fnd::integerValueOf(note->resource_type()));
-  if (type >= KRNoteResourceTypeText && type <= KRNoteResourceTypeMultiImage) keepUntilPosted(post);
+  // Chat records are posted by the chat itself; nothing else is a note of this road.
+  if (type < KRNoteResourceTypeText || type > KRNoteResourceTypeMultiImage) return nullptr;
+  const auto post = Post::of(note, {});
+  keepUntilPosted(post);
+  return post;
+}
+
+void KRDrawerManager::postNote(const std::shared_ptr<KRRestNote>& note) {
+  if (const auto post = preparePost(note)) startPost(post);
+}
+
+void KRDrawerManager::startPost(const std::shared_ptr<Post>& post) {
+  const int type = static_cast<int>(fnd::integerValueOf(post->note->resource_type()));
   QString label;
   switch (type) {
     case KRNoteResourceTypeText:
@@ -513,7 +541,6 @@ void KRDrawerManager::postNote(const std::shared_ptr<KRRestNote>& note) {
       label = QStringLiteral("multimage");
       break;
     default:
-      // Chat records are posted by the chat itself; nothing else is a note of this road.
       return;
   }
   KRHttpHooks::event(QStringLiteral("4_create_click_confirm"), label);
@@ -681,10 +708,16 @@ void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
   if (post->ended) return;
   post->ended = true;
   if (post->account.isEmpty() || post->account != signedInAccount()) {
-    // Its couple has signed out: nobody is left to tell or to keep it for.
+    // Its couple has signed out: nobody is left to tell; its row stays marked in that account's store and is
+    // settled when the account is back.
     stripHide();
   } else {
-    if (const auto engine = KRStoreEngine::shareInstance()) engine->insertModel(post->note->toDraft());
+    if (const auto engine = KRStoreEngine::shareInstance()) {
+      const auto row = post->note->toDraft();
+      // No longer on its way: the box offers it.
+      if (post->marked) row->setSending(0);
+      engine->insertModel(row);
+    }
     if (post->sending) post->sending->end(false);
     draftsChanged();
     // The central report of the same failure comes after this answer, and for a time-out it clears every toast:
@@ -697,4 +730,110 @@ void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
   }
   post->sending.reset();
   if (post->done) post->done(false);
+}
+
+// Drafts left on their way.
+
+namespace {
+
+constexpr int kLookUpPageSize = 20;
+// A look-up that has read this many pages without passing the row's time takes the note as not on the service.
+constexpr int kLookUpPages = 25;
+// The phone's clock and the service's may differ by this much.
+constexpr qint64 kLookUpSlack = 600;
+
+// Rows being looked up, by account and row id: one look-up each at a time.
+std::set<std::pair<QString, qint64>>& lookingUp() {
+  static std::set<std::pair<QString, qint64>> rows;
+  return rows;
+}
+
+qint64 seconds(const QJsonValue& value) {
+  return value.isString() ? value.toString().toLongLong() : static_cast<qint64>(value.toDouble());
+}
+
+}  // namespace
+
+struct KRDrawerManager::LookUp {
+  QString account;
+  qint64 rowId = 0;
+  std::shared_ptr<KRRestNote> note;
+  qint64 since = 0;
+};
+
+void KRDrawerManager::settleDraftsLeftOnTheirWay() {
+  const QString account = signedInAccount();
+  if (account.isEmpty()) return;
+  for (const auto& row : KRDraftMedia::leftOnTheirWay()) {
+    const auto lookUp = std::make_shared<LookUp>();
+    lookUp->account = account;
+    lookUp->rowId = seconds(row->id());
+    lookUp->note = KRRestNote::initWithDraft(*row);
+    lookUp->since = seconds(row->create_timestamp()) - kLookUpSlack;
+    if (!lookingUp().insert({account, lookUp->rowId}).second) continue;
+    if (!lookUp->note) {
+      // A row no note can be read from was never sent as one.
+      endLookUp(lookUp, false);
+      continue;
+    }
+    lookUpPage(lookUp, 1);
+  }
+}
+
+void KRDrawerManager::lookUpPage(const std::shared_ptr<LookUp>& lookUp, int page) {
+  const QJsonObject params{{QStringLiteral("page"), QString::number(page)},
+                           {QStringLiteral("limit"), QString::number(kLookUpPageSize)},
+                           {QStringLiteral("order_by"), QStringLiteral("-last_update_timestamp")}};
+  KRHttpApi::apiFeedCollectionWithData(params)->requestWithSuccess(
+      [lookUp, page](const QJsonValue& data) {
+        const QJsonArray activities = data.toObject().value(QStringLiteral("activities")).toArray();
+        const auto& mine = *lookUp->note;
+        const QString text = mine.text().toString();
+        const qint64 kind = fnd::integerValueOf(mine.resource_type());
+        bool passed = activities.size() < kLookUpPageSize;
+        for (const auto& item : activities) {
+          const QJsonObject activity = item.toObject();
+          if (seconds(activity.value(QStringLiteral("last_update_timestamp"))) < lookUp->since) passed = true;
+          if (fnd::integerValueOf(activity.value(QStringLiteral("content_type"))) != KRFeedContentTypeNote) continue;
+          const QJsonObject content = activity.value(QStringLiteral("content")).toObject();
+          const KRRestNote theirs(content);
+          if (KRAddressPart(theirs.owner_user_id()).value_or(QString()) != lookUp->account) continue;
+          if (fnd::integerValueOf(theirs.resource_type()) != kind || theirs.text().toString() != text) continue;
+          const QJsonValue created = content.value(QStringLiteral("create_timestamp"));
+          if (!created.isUndefined() && !created.isNull() && seconds(created) < lookUp->since) continue;
+          endLookUp(lookUp, true);
+          return;
+        }
+        if (passed || page >= kLookUpPages) {
+          endLookUp(lookUp, false);
+        } else {
+          lookUpPage(lookUp, page + 1);
+        }
+      },
+      // Asked in the background: no word of it; the next look-up tries again.
+      [lookUp](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+        if (handled) *handled = true;
+        endLookUp(lookUp, std::nullopt);
+      });
+}
+
+void KRDrawerManager::endLookUp(const std::shared_ptr<LookUp>& lookUp, std::optional<bool> found) {
+  lookingUp().erase({lookUp->account, lookUp->rowId});
+  // Another couple's store is not this row's.
+  if (!found || lookUp->account != signedInAccount()) return;
+  const auto engine = KRStoreEngine::shareInstance();
+  if (!engine) return;
+  const auto row = engine->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(lookUp->rowId));
+  if (!row || !KRDraftMedia::isMarkedSending(*row)) return;
+  if (*found) {
+    // The service has it: the row goes, and the files no other draft names.
+    if (!engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(lookUp->rowId))) return;
+    KRDraftMedia::removeUnreferenced(KRDraftMedia::pathsOfResources(row->resource()));
+  } else {
+    auto unmarked = std::make_shared<KRDraft>();
+    unmarked->setId(lookUp->rowId);
+    unmarked->setSending(0);
+    if (!engine->updateModel(unmarked)) return;
+  }
+  draftsChanged();
 }

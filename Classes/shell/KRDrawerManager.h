@@ -109,6 +109,11 @@ class KRDrawerManager final : public KRSkinProtocol,
   // failure. The note is kept as its draft row (out of the drafts box) while it travels, so that a program that
   // dies meanwhile loses nothing. Types outside 1 to 5 are dropped.
   void postNote(const std::shared_ptr<KRRestNote>& note);
+  // Rows whose post was under way when the program ended or its couple signed out are looked up on the
+  // service (the writer's notes since the row was written, of the same kind and text) before the drafts box
+  // offers them: found, the row goes with the files no other draft names; not found, it is a draft again. A
+  // look-up that gets no answer leaves the row for the next one. Signed in only.
+  void settleDraftsLeftOnTheirWay();
   // A ready note (a page's, its pictures already in the cloud) posted as a composed text note is: "发送中..." in
   // the strip, the post, the notices, or a draft on failure; `done` hears whether the service took it.
   void postReadyNote(const std::shared_ptr<KRRestNote>& note, std::function<void(bool posted)> done);
@@ -129,6 +134,12 @@ class KRDrawerManager final : public KRSkinProtocol,
   struct Post;
   // From the moment it is sent until the service has it, the note is its draft row.
   static void keepUntilPosted(const std::shared_ptr<Post>& post);
+  // The note as its draft row first, then its road; nullptr for a note of no kind this road posts.
+  static std::shared_ptr<Post> preparePost(const std::shared_ptr<KRRestNote>& note);
+  void startPost(const std::shared_ptr<Post>& post);
+  struct LookUp;
+  static void lookUpPage(const std::shared_ptr<LookUp>& lookUp, int page);
+  static void endLookUp(const std::shared_ptr<LookUp>& lookUp, std::optional<bool> found);
   void uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind);
   void commitNote(const std::shared_ptr<Post>& post);
   void saveToDraft(const std::shared_ptr<Post>& post);

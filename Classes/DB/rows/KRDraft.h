@@ -12,10 +12,12 @@
   F(JSON, QJsonValue, resource, setResource, "resource")                                        \
   F(JSON, QJsonValue, mood, setMood, "mood")                                                    \
   F(JSON, QJsonValue, location, setLocation, "location")                                        \
-  F(JSON, QJsonValue, location_name, setLocation_name, "location_name")
+  F(JSON, QJsonValue, location_name, setLocation_name, "location_name")                         \
+  F(JSON, QJsonValue, sending, setSending, "sending")
 
 // A row of the "draft" table. It keeps the mood and the place too, so a failed post that becomes a draft
-// loses nothing.
+// loses nothing. "sending" is 1 while the row's note is on its way to the service: a row still so marked after a
+// restart or a sign-out may be on the service already.
 class KRDraft final : public KRDBModel {
   FND_MODEL(KRDraft, KRDraft_FIELDS)
 

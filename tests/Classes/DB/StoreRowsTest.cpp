@@ -31,7 +31,7 @@ TEST(StoreRows, TablesAndColumnsComeFromTheRowClassItself) {
   EXPECT_EQ(KRInfo().attributesName(), (QStringList{"id", "version", "last_sync_time", "last_update_count"}));
   EXPECT_EQ(OMBird().attributesName(),
             (QStringList{"id", "is_read", "type", "msg_to_id", "msg_content_id", "create_timestamp", "content"}));
-  EXPECT_EQ(KRDraft().attributesName().size(), 10);
+  EXPECT_EQ(KRDraft().attributesName().size(), 11);
 
   KRQuote onlyId;
   onlyId.setId(3);

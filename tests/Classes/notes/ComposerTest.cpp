@@ -264,6 +264,19 @@ TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesIt) {
   EXPECT_EQ(draftCount(), 0);
 }
 
+// Spaces, line breaks and ideographic spaces alone are no note: the clock keeps nothing and leaving asks nothing.
+TEST_F(ComposerTest, ATextNoteOfWhiteSpaceAloneIsNeitherSavedNorOfferedAsADraft) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  composer->textView()->setText(QString::fromUtf8("  \n\t\u3000 \n"));
+  settle(31);
+  EXPECT_EQ(draftCount(), 0);
+  EXPECT_EQ(composer->titleView()->subTitle(), QString());
+  tapBack();
+  EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
+  EXPECT_EQ(menu_->presentedViewController(), nullptr);
+  EXPECT_EQ(draftCount(), 0);
+}
+
 TEST_F(ComposerTest, SavingADraftKeepsMoodAndPlaceAndAFailedSaveKeepsTheComposer) {
   auto composer = show(std::make_shared<KRCreateNoteViewController>(voiceNote(QStringLiteral("听听这个"))));
   composer->setMood(KRNoteMoodSad);

@@ -137,9 +137,10 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeI
   struct Case {
     const char* resent;  // what the bar holds when it is sent again
     int posts;           // comment posts in all
-    int added;           // comments the screen then shows more
+    int added;           // comments the screen then shows more (a page at most)
+    int between = 0;     // comments of the partner that reach the service first, more than a page of them
   };
-  for (const Case c : {Case{"晚安", 1, 1}, Case{"晚安啦", 2, 2}}) {
+  for (const Case c : {Case{"晚安", 1, 1}, Case{"晚安啦", 2, 2}, Case{"晚安", 1, 10, 12}}) {
     SCOPED_TRACE(c.resent);
     auto stall = standin::Fault::delay(path, 1.0);
     stall.method = QStringLiteral("POST");
@@ -153,6 +154,17 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeI
     EXPECT_EQ(bar->textView()->text(), QStringLiteral("晚安"));
     // The network comes back and the service stores what it was sent.
     ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("晚安")) == 1; }));
+    if (c.between > 0) {
+      // The partner's comments land in the same second; the stored one is moved after them, onto a later page.
+      const auto sent = standin_->database().queryOne(
+          "SELECT id, create_timestamp FROM records WHERE kind = 'comment' AND parent_id = ? ORDER BY id DESC LIMIT 1",
+          {note});
+      ASSERT_TRUE(sent);
+      const qint64 at = sent->value(QStringLiteral("create_timestamp")).toInteger();
+      standin_->database().change("UPDATE records SET create_timestamp = ? WHERE id = ?",
+                                  {at + 100, sent->value(QStringLiteral("id"))});
+      for (int i = 0; i < c.between; ++i) serviceComment(note, at, QStringLiteral("第%1句").arg(i + 1));
+    }
 
     bar->textView()->setText(QString::fromUtf8(c.resent));
     detail()->inputButtonPressed(*bar);

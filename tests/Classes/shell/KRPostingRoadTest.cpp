@@ -1,10 +1,12 @@
 #include "tests/Classes/shell/MainInterfaceFixture.h"
 
+#include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Model/KRRestAudio.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestVideo.h"
+#include "Classes/notes/KRDraftMedia.h"
 #include "Classes/shell/helpers/NSString+Encryption.h"
 #include "Classes/shell/services/Tools.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
@@ -71,6 +73,31 @@ class KRPostingRoadTest : public MainInterface {
     EXPECT_EQ(draftCount(), 0);
     EXPECT_EQ(stripMessages().mid(stripMessages().size() - 2),
               (QStringList{KRDrawerManager::kSent, QStringLiteral("<hidden>")}));
+  }
+
+  // How many live notes of this text the couple service keeps.
+  [[nodiscard]] int onService(const QString& text) const {
+    return static_cast<int>(standin_->database()
+                                .query("SELECT id FROM records WHERE kind = 'note' AND deleted = 0 AND body LIKE ?",
+                                       {QStringLiteral("%%1%").arg(text)})
+                                .size());
+  }
+  [[nodiscard]] static std::shared_ptr<KRDraft> row(const QJsonValue& id) {
+    return engine()->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(id));
+  }
+
+  // The program starts again on the store its last run left: the interface is built anew, as at a launch.
+  void startAgain() {
+    window_->setRootViewController(nullptr);
+    drawer_->reset();
+    feed_ = std::make_shared<KRFeedViewController>();
+    community_ = std::make_shared<OMMainViewController>();
+    discover_ = std::make_shared<KRDiscoverViewController>();
+    settings_ = std::make_shared<KRSettingViewController>();
+    drawer_->setRealViewControllers({feed_, community_, discover_, settings_});
+    menu_ = drawer_->menuViewController();
+    window_->setRootViewController(menu_);
+    settle();
   }
 
   void expectOneDraft() {
@@ -291,6 +318,113 @@ TEST_F(KRPostingRoadTest, NotesThatCannotBePostedEndAtOnce) {
   EXPECT_TRUE(strip_.empty());
   EXPECT_EQ(draftCount(), 2);
   EXPECT_EQ(postsSent(), 0);
+}
+
+// From the tap on send the note is its draft row, written before the composer starts to leave and before anything
+// goes to the service, and out of the box while it travels: a program killed at any point has it somewhere.
+TEST_F(KRPostingRoadTest, TheSentNoteIsItsRowBeforeTheComposerLeavesOrAByteGoes) {
+  auto composer = std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText));
+  drawer_->presentComposer(composer, false);
+  settle();
+  composer->textView()->setText(QStringLiteral("出发前写下的"));
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(menu_->presentedViewController());
+  ASSERT_TRUE(nav);
+  driver().tap(nav->navigationBar()->rightViews().at(0));
+
+  const auto rows = engine()->selectModel<KRDraft>();
+  ASSERT_TRUE(rows && rows->size() == 1u);
+  EXPECT_TRUE(KRDraftMedia::isMarkedSending(*rows->front()));
+  EXPECT_EQ(KRRestNote::initWithDraft(*rows->front())->text().toString(), QStringLiteral("出发前写下的"));
+  EXPECT_TRUE(KRDraftMedia::boxDrafts().empty());
+  EXPECT_EQ(menu_->presentedViewController(), nav) << "the composer left before the row was checked";
+  EXPECT_EQ(postsSent(), 0);
+
+  ASSERT_TRUE(waitForEnd());
+  expectPosted(false);
+  EXPECT_EQ(postsSent(), 1);
+}
+
+// A run that ends while its note travels (killed, or its couple signed out) leaves the note's row marked as on its
+// way. The next start asks the service before the box offers it: found, the row goes; not found, it is a draft.
+// Either way one note on the service or one draft, never both, never neither.
+TEST_F(KRPostingRoadTest, ARowLeftOnItsWayIsSettledByTheServiceBeforeTheBoxOffersIt) {
+  struct Case {
+    const char* name;
+    bool serviceTakesIt;
+    bool pictures;
+  };
+  int serial = 0;
+  for (const Case& c : {Case{"ended after the service stored the text", true, false},
+                        Case{"ended after the service stored the pictures", true, true},
+                        Case{"ended before the service had the text", false, false},
+                        Case{"ended before the service had the pictures", false, true}}) {
+    SCOPED_TRACE(c.name);
+    engine()->deleteModel<KRDraft>();
+    standin_->service().clearCalls();
+    strip_.clear();
+    if (!c.serviceTakesIt) {
+      auto refused = standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500);
+      refused.method = QStringLiteral("POST");
+      standin_->service().injectFault(refused);
+    }
+    const QString text = QStringLiteral("没来得及听到回音 %1").arg(++serial);
+    std::shared_ptr<KRRestNote> n;
+    if (c.pictures) {
+      n = pictures(2);
+      n->resource().front()->setDesc(text);
+    } else {
+      auto words = std::make_shared<KRRestText>();
+      words->setContent(text);
+      n = note(KRNoteResourceTypeText, {words});
+    }
+    drawer_->postNote(n);
+    // What the store holds while the note travels is what a run that ends now leaves behind.
+    const auto left = row(n->draft_id());
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(KRDraftMedia::isMarkedSending(*left));
+    EXPECT_TRUE(KRDraftMedia::boxDrafts().empty());
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(engine()->insertModel(left));
+
+    startAgain();
+    ASSERT_TRUE(waitUntil([&] {
+      const auto now = row(left->id());
+      return !now || !KRDraftMedia::isMarkedSending(*now);
+    }));
+    EXPECT_EQ(onService(text), c.serviceTakesIt ? 1 : 0);
+    const auto offered = KRDraftMedia::boxDrafts();
+    ASSERT_EQ(offered.size(), c.serviceTakesIt ? 0u : 1u);
+    if (!c.serviceTakesIt) {
+      EXPECT_EQ(KRRestNote::initWithDraft(*offered.front())->text().toString(), text);
+      // Posted from the box it reaches the service once.
+      drawer_->postNote(KRRestNote::initWithDraft(*offered.front()));
+      ASSERT_TRUE(waitUntil([&] { return draftCount() == 0; }));
+      EXPECT_EQ(onService(text), 1);
+    }
+  }
+}
+
+// A look-up that gets no answer settles nothing: the row stays out of the box until a later one is answered.
+TEST_F(KRPostingRoadTest, ARowLeftOnItsWayWaitsForAnAnswerBeforeTheBoxOffersIt) {
+  auto words = std::make_shared<KRRestText>();
+  words->setContent(QStringLiteral("断网时留下的"));
+  auto left = note(KRNoteResourceTypeText, {words})->toDraft();
+  left->setSending(1);
+  ASSERT_TRUE(engine()->insertModel(left));
+  auto down = standin::Fault::httpStatus(QStringLiteral("/api/v3/lover/"), 503, 503);
+  down.count = -1;
+  standin_->service().injectFault(down);
+  // The look-up is asked as the interface is built, before the feed asks for its first page.
+  startAgain();
+  ASSERT_TRUE(waitUntil([this] { return feed_->firstLoadEnded(); }));
+  runUntil([] { return false; }, 0.5);
+  EXPECT_TRUE(KRDraftMedia::boxDrafts().empty());
+  EXPECT_EQ(draftCount(), 1);
+
+  standin_->service().clearFaults();
+  drawer_->settleDraftsLeftOnTheirWay();
+  ASSERT_TRUE(waitUntil([] { return KRDraftMedia::boxDrafts().size() == 1u; }));
+  EXPECT_EQ(onService(QStringLiteral("断网时留下的")), 0);
 }
 
 TEST_F(KRPostingRoadTest, CreationEntrancesOpenTheRightComposer) {
