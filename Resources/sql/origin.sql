@@ -18,10 +18,11 @@ CREATE TABLE `comment` (`id` INTEGER PRIMARY KEY NOT NULL, `content` TEXT, `comm
   `comment_to_comment_id` INTEGER, `type` INTEGER, `create_timestamp` INTEGER, `owner_user_id` INTEGER);
 CREATE INDEX `comment_note` ON `comment` (`comment_to_note_id`);
 
--- mood and the place are kept so a failed post that becomes a draft loses nothing.
+-- mood and the place are kept so a failed post that becomes a draft loses nothing; `sending` marks the row of a
+-- note still on its way to the service.
 CREATE TABLE `draft` (`id` INTEGER PRIMARY KEY NOT NULL, `note_id` INTEGER, `event_happen_datetime` INTEGER,
   `create_timestamp` INTEGER, `type` INTEGER, `resource_type` INTEGER, `resource` TEXT, `mood` INTEGER,
-  `location` TEXT, `location_name` TEXT);
+  `location` TEXT, `location_name` TEXT, `sending` INTEGER);
 
 CREATE TABLE `quote` (`id` INTEGER PRIMARY KEY NOT NULL, `date` INTEGER, `content` TEXT);
 CREATE INDEX `quote_date` ON `quote` (`date`);
