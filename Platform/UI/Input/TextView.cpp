@@ -6,7 +6,6 @@
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Drawing/PixelBlit.h"
-#include "Platform/UI/Text/GraphemeClusters.h"
 #include "Platform/UI/Input/EditMenu.h"
 #include "Platform/UI/Text/TextMetrics.h"
 
@@ -660,11 +659,12 @@ qsizetype TextView::closestPositionToPoint(const Point& point) const {
       span = &candidate;
     }
   }
-  const QStringView line = QStringView(text).mid(span->start, span->end - span->start);
   qsizetype best = span->start;
   double bestDistance = std::abs(point.x - xInLine(layout, *span, span->start));
-  for (const int b : GraphemeClusters::boundaries(line)) {
-    const int index = span->start + b;
+  for (const int index : buffer_.boundaries()) {
+    if (index < span->start || index > span->end) {
+      continue;
+    }
     const double distance = std::abs(point.x - xInLine(layout, *span, index));
     if (distance < bestDistance) {
       best = index;
