@@ -39,6 +39,9 @@ const ViewController* cover(const std::shared_ptr<Window>& window) {
 // The desktop stamps its input events in milliseconds on its own clock. A stamp maps onto fnd::Clock by the
 // smallest lag seen between an event's stamp and its arrival, so an event that waited in the queue keeps the
 // time it was made. A stamp that runs backwards or far ahead (another clock, a wrap) starts the count again.
+// Set while a window paints: Qt's loop must not turn inside a paint.
+bool painting = false;
+
 class EventClock final {
  public:
   double map(quint64 stampMs) {
@@ -80,6 +83,11 @@ class DesktopRunner::Surface final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const bool outer = !std::exchange(painting, true);
+    paint();
+    if (outer) painting = false;
+  }
+  void paint() {
     QPainter p(this);
     auto w = window_.lock();
     if (!w) {
@@ -220,7 +228,7 @@ DesktopRunner::DesktopRunner(std::shared_ptr<Window> window, double zoom)
   // A wait on a finger that runs out while the desktop still holds its lift must see the lift first: Qt hands
   // over what the window system has queued when its loop turns.
   TouchDelivery::setPendingInputSource([] {
-    if (fnd::Thread::isMainThread() && QCoreApplication::instance() != nullptr) {
+    if (fnd::Thread::isMainThread() && QCoreApplication::instance() != nullptr && !painting) {
       QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
   });
