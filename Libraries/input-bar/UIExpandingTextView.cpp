@@ -8,6 +8,15 @@
 
 #include <algorithm>
 
+namespace {
+// An emoticon's code as the text carries it: "[/" + one to three ideographs + "]".
+const QRegularExpression& emoticonToken() {
+  static const QRegularExpression token(QStringLiteral("\\[/[\\x{4e00}-\\x{9fa5}]{1,3}\\]"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return token;
+}
+}  // namespace
+
 UIExpandingTextView::Ptr UIExpandingTextView::create(const ui::Rect& frame) {
   Ptr view(new UIExpandingTextView());
   view->setFrame(frame);
@@ -35,6 +44,8 @@ void UIExpandingTextView::build() {
   internalTextView_->setShowsHorizontalScrollIndicator(false);
   internalTextView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   internalTextView_->setEnablesReturnKeyAutomatically(true);
+  // The codes show as text; a tap or the arrows never split one, so none is sent broken.
+  internalTextView_->setWholeUnitPattern(emoticonToken());
   internalTextView_->setDelegate(std::static_pointer_cast<UIExpandingTextView>(sharedView()));
 
   placeholderLabel_ = std::make_shared<ui::Label>(ui::Rect{4, 0, w - 8, h});
@@ -182,8 +193,7 @@ void UIExpandingTextView::growDidStop() {
 }
 
 void UIExpandingTextView::expandDeleteBackwardWithTextView(ui::TextView& textView) {
-  static const QRegularExpression token(QStringLiteral("\\[/[\\x{4e00}-\\x{9fa5}]{1,3}\\]"),
-                                        QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpression& token = emoticonToken();
   const qsizetype caret = textView.selectedRange().location;
   const QString before = textView.text().left(caret);
   qsizetype start = -1;

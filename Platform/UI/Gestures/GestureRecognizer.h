@@ -81,6 +81,8 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   virtual void touchesCancelled(const TouchSet& touches, const Event& event);
   // Back to Possible for the next gesture.
   virtual void reset();
+  // A touch change made at `time` is about to be delivered: a wait that ended before it runs out first.
+  virtual void timeReached(double time) {}
 
   [[nodiscard]] bool canReceive(const Touch& touch);
   [[nodiscard]] bool isWaitingToRecognize() const { return pending_ != GestureRecognizerState::Possible; }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Gestures/GestureRecognizer.h"
+#include "Platform/UI/Gestures/TouchTimer.h"
 
 namespace ui {
 
-// Begins once fingers have stayed down for the minimum duration (on the clock) without moving further than
-// the allowable movement; changes as they move, ends when they lift.
+// Begins once fingers have stayed down for the minimum duration without moving further than the allowable
+// movement, judged on the times the touches carry (a lift made sooner but delivered late is no long press);
+// changes as they move, ends when they lift.
 class LongPressGestureRecognizer : public GestureRecognizer {
  public:
   using GestureRecognizer::GestureRecognizer;
-  ~LongPressGestureRecognizer() override;
 
   [[nodiscard]] double minimumPressDuration() const { return minimumDuration_; }
   void setMinimumPressDuration(double seconds) { minimumDuration_ = seconds; }
@@ -23,15 +23,14 @@ class LongPressGestureRecognizer : public GestureRecognizer {
   void touchesMoved(const TouchSet& touches, const Event& event) override;
   void touchesEnded(const TouchSet& touches, const Event& event) override;
   void reset() override;
+  void timeReached(double time) override { timer_.reach(time); }
 
  private:
-  void cancelTimer();
-
   double minimumDuration_ = 0.5;
   int touchesRequired_ = 1;
   double allowableMovement_ = 10;
   Point start_;
-  fnd::RunLoop::TaskId timer_ = 0;
+  TouchTimer timer_;
 };
 
 }  // namespace ui

@@ -20,6 +20,10 @@ std::vector<Entry>& entries() {
   static std::vector<Entry> list;
   return list;
 }
+std::function<void()>& pendingInputSource() {
+  static std::function<void()> source;
+  return source;
+}
 bool terminal(GestureRecognizerState s) {
   return s == GestureRecognizerState::Ended || s == GestureRecognizerState::Cancelled ||
          s == GestureRecognizerState::Failed;
@@ -40,12 +44,34 @@ TouchDelivery& TouchDelivery::forWindow(const std::shared_ptr<Window>& window) {
 
 void TouchDelivery::resetAll() { entries().clear(); }
 
-void TouchDelivery::touchBegan(int finger, const Point& windowPoint) {
+void TouchDelivery::setPendingInputSource(std::function<void()> deliver) { pendingInputSource() = std::move(deliver); }
+
+void TouchDelivery::deliverPendingInput() {
+  static bool delivering = false;
+  const auto source = pendingInputSource();
+  if (!source || delivering) {
+    return;
+  }
+  delivering = true;
+  source();
+  delivering = false;
+}
+
+double TouchDelivery::eventTime(std::optional<double> time, const Touch* touch) {
+  const double now = fnd::Clock::now();
+  double t = time ? std::min(*time, now) : now;
+  if (touch) {
+    t = std::max(t, touch->timestamp());
+  }
+  return t;
+}
+
+void TouchDelivery::touchBegan(int finger, const Point& windowPoint, std::optional<double> time) {
   auto window = window_.lock();
   if (!window || fingers_.count(finger) != 0) {
     return;
   }
-  const double now = fnd::Clock::now();
+  const double now = eventTime(time, nullptr);
   int tapCount = 1;
   if (lastTapTime_ >= 0 && now - lastTapTime_ <= kMultiTapInterval &&
       std::hypot(windowPoint.x - lastTapPoint_.x, windowPoint.y - lastTapPoint_.y) <= kMultiTapDistance) {
@@ -90,22 +116,22 @@ void TouchDelivery::touchBegan(int finger, const Point& windowPoint) {
   dispatch(TouchPhase::Began, touch);
 }
 
-void TouchDelivery::touchMoved(int finger, const Point& windowPoint) {
+void TouchDelivery::touchMoved(int finger, const Point& windowPoint, std::optional<double> time) {
   auto it = fingers_.find(finger);
   if (it == fingers_.end()) {
     return;
   }
-  it->second->update(TouchPhase::Moved, windowPoint, fnd::Clock::now());
+  it->second->update(TouchPhase::Moved, windowPoint, eventTime(time, it->second.get()));
   dispatch(TouchPhase::Moved, it->second);
 }
 
-void TouchDelivery::touchEnded(int finger, const Point& windowPoint) {
+void TouchDelivery::touchEnded(int finger, const Point& windowPoint, std::optional<double> time) {
   auto it = fingers_.find(finger);
   if (it == fingers_.end()) {
     return;
   }
   auto touch = it->second;
-  touch->update(TouchPhase::Ended, windowPoint, fnd::Clock::now());
+  touch->update(TouchPhase::Ended, windowPoint, eventTime(time, touch.get()));
   lastTapTime_ = touch->timestamp();
   lastTapPoint_ = windowPoint;
   lastTapCount_ = touch->tapCount();
@@ -116,13 +142,13 @@ void TouchDelivery::touchEnded(int finger, const Point& windowPoint) {
   }
 }
 
-void TouchDelivery::touchCancelled(int finger) {
+void TouchDelivery::touchCancelled(int finger, std::optional<double> time) {
   auto it = fingers_.find(finger);
   if (it == fingers_.end()) {
     return;
   }
   auto touch = it->second;
-  touch->update(TouchPhase::Cancelled, touch->locationInWindow(), fnd::Clock::now());
+  touch->update(TouchPhase::Cancelled, touch->locationInWindow(), eventTime(time, touch.get()));
   dispatch(TouchPhase::Cancelled, touch);
   fingers_.erase(finger);
   if (fingers_.empty()) {
@@ -155,6 +181,12 @@ void TouchDelivery::dispatch(TouchPhase phase, const std::shared_ptr<Touch>& cha
   }
   const Event event(all, changed->timestamp());
   const TouchSet one{changed};
+  // What a loop on time would have done before this change (a hold that ran out) happens first.
+  for (const auto& r : changed->gestureRecognizers()) {
+    if (!terminal(r->state()) && r->isEnabled()) {
+      r->timeReached(changed->timestamp());
+    }
+  }
   for (const auto& r : changed->gestureRecognizers()) {
     if (terminal(r->state()) || !r->isEnabled()) {
       continue;

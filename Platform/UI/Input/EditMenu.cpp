@@ -106,6 +106,12 @@ void EditMenu::closeShown(unsigned generation) {
   }
 }
 
+void EditMenu::closeFor(const Responder* responder) {
+  if (visible_ && responder != nullptr && responder_.lock().get() == responder) {
+    setMenuVisible(false);
+  }
+}
+
 void EditMenu::setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
 
 void EditMenu::setTargetRect(const Rect& rect, const View::Ptr& view) {
@@ -213,8 +219,11 @@ void EditMenu::performItemAtIndex(std::size_t index) {
   setMenuVisible(false);
   if (command.standard) {
     // Asked again: the state may have moved on since the menu was shown.
-    if (auto* actions = dynamic_cast<StandardEditActions*>(responder.get())) {
-      actions->performAction(*command.standard, this);
+    auto* actions = dynamic_cast<StandardEditActions*>(responder.get());
+    const bool selecting = *command.standard == EditAction::Select || *command.standard == EditAction::SelectAll;
+    if (actions != nullptr && actions->performAction(*command.standard, this) && selecting &&
+        responder->isFirstResponder()) {
+      setMenuVisible(true);
     }
   } else if (command.action) {
     command.action();

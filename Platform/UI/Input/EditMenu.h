@@ -25,7 +25,9 @@ inline const QString MenuControllerDidHideMenuNotification = QStringLiteral("UIM
 // The shared edit menu: a row of commands in a dark bubble above (or, with no room, below) a target rectangle
 // of a view, shown for the first responder. The row starts with the standard commands the first responder
 // says it can do now (select, select all, cut, copy, paste), followed by the custom items as they are. A
-// command tapped runs and closes the menu; a touch anywhere else closes it and reaches what lies below.
+// command tapped runs and closes the menu (select and select all show it again over the new selection, with
+// what can be done with it); a touch anywhere else closes it and reaches what lies below. A text box closes the
+// menu shown for it when it loses the focus, its text changes or its text is sent.
 class EditMenu final {
  public:
   [[nodiscard]] static EditMenu& sharedMenuController();
@@ -51,6 +53,8 @@ class EditMenu final {
   void performItemAtIndex(std::size_t index);
   // Closes the menu unless it was shown again since the showing numbered `generation`.
   void closeShown(unsigned generation);
+  // Closes the menu when it shows for `responder`.
+  void closeFor(const Responder* responder);
   // Test hook.
   void reset();
 

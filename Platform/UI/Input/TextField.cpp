@@ -1,9 +1,11 @@
 #include "Platform/UI/Input/TextField.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Drawing/BezierPath.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Input/EditMenu.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Text/TextLayout.h"
@@ -29,6 +31,7 @@ TextField::TextField(const Rect& frame) : Control(frame) {
 }
 
 void TextField::setText(const QString& text) {
+  EditMenu::sharedMenuController().closeFor(this);
   buffer_.setText(text);
   setNeedsDisplay();
 }
@@ -346,6 +349,7 @@ bool TextField::resignFirstResponder() {
   editing_ = false;
   caret_.stop();
   buffer_.unmarkText();
+  EditMenu::sharedMenuController().closeFor(this);
   setNeedsLayout();
   setNeedsDisplay();
   if (d) {
@@ -371,6 +375,7 @@ bool TextField::change(const fnd::Range& range, const QString& text) {
 bool TextField::isCaretVisible() const { return editing_ && buffer_.selectedRange().length == 0 && caret_.isVisible(); }
 
 void TextField::textChanged() {
+  EditMenu::sharedMenuController().closeFor(this);
   caret_.restart();
   setNeedsLayout();
   setNeedsDisplay();
@@ -418,6 +423,7 @@ void TextField::returnKeyPressed() {
   if (!isReturnKeyEnabled()) {
     return;
   }
+  EditMenu::sharedMenuController().closeFor(this);
   buffer_.unmarkText();
   auto d = delegate();
   if (!d || d->textFieldShouldReturn(*this)) {
@@ -499,7 +505,7 @@ void TextField::touchesBegan(const TouchSet& touches, const Event* event) {
   Control::touchesBegan(touches, event);
   if (touches.empty() || !isEnabled()) return;
   const std::weak_ptr<View> weak = sharedView();
-  press_.began(sharedView(), touches.front()->locationInView(this), [this, weak] {
+  press_.began(sharedView(), touches.front()->locationInView(this), touches.front()->timestamp(), [this, weak] {
     const auto keep = weak.lock();
     if (!isFirstResponder()) becomeFirstResponder();
     return editingRectForBounds(bounds());
@@ -507,12 +513,12 @@ void TextField::touchesBegan(const TouchSet& touches, const Event* event) {
 }
 
 void TextField::touchesMoved(const TouchSet& touches, const Event* event) {
-  if (!touches.empty()) press_.moved(touches.front()->locationInView(this));
+  if (!touches.empty()) press_.moved(touches.front()->locationInView(this), touches.front()->timestamp());
   Control::touchesMoved(touches, event);
 }
 
 void TextField::touchesEnded(const TouchSet& touches, const Event* event) {
-  if (press_.ended()) {
+  if (press_.ended(touches.empty() ? fnd::Clock::now() : touches.front()->timestamp())) {
     cancelTracking();
     return;
   }

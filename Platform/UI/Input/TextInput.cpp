@@ -58,13 +58,12 @@ bool TextInput::handleKey(int key, const QString& text, Qt::KeyboardModifiers mo
   return true;
 }
 
-void TextPress::began(const std::shared_ptr<View>& box, const Point& p, std::function<Rect()> fire) {
+void TextPress::began(const std::shared_ptr<View>& box, const Point& p, double time, std::function<Rect()> fire) {
   cancel();
   start_ = p;
   fired_ = false;
   const std::weak_ptr<View> weakBox = box;
-  timer_ = fnd::RunLoop::main().postAfter(kDuration, [this, weakBox, fire = std::move(fire)] {
-    timer_ = 0;
+  timer_.start(time, kDuration, [this, weakBox, fire = std::move(fire)] {
     const auto held = weakBox.lock();
     if (!held) return;
     fired_ = true;
@@ -76,17 +75,17 @@ void TextPress::began(const std::shared_ptr<View>& box, const Point& p, std::fun
   });
 }
 
-void TextPress::moved(const Point& p) {
-  if (timer_ != 0 && std::hypot(p.x - start_.x, p.y - start_.y) > kAllowableMovement) cancel();
+void TextPress::moved(const Point& p, double time) {
+  timer_.reach(time);
+  if (timer_.isRunning() && std::hypot(p.x - start_.x, p.y - start_.y) > kAllowableMovement) cancel();
 }
 
-bool TextPress::ended() {
+bool TextPress::ended(double time) {
+  timer_.reach(time);
   cancel();
   return std::exchange(fired_, false);
 }
 
-void TextPress::cancel() {
-  if (timer_ != 0) fnd::RunLoop::main().cancel(std::exchange(timer_, 0));
-}
+void TextPress::cancel() { timer_.cancel(); }
 
 }  // namespace ui

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Geometry/Point.h"
 #include "Platform/UI/Geometry/Rect.h"
+#include "Platform/UI/Gestures/TouchTimer.h"
 
 #include <QString>
 #include <QtCore/qnamespace.h>
@@ -40,28 +40,28 @@ class TextInput {
   bool handleKey(int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 };
 
-// A finger held still on a text box: after half a second the edit menu comes up over `target` (in the box's
-// coordinates) for the box, which must be the first responder by then. The touch that held is then used up:
-// its lift is no tap.
+// A finger held still on a text box: half a second after it came down (by the times the touches carry) the
+// edit menu comes up over `target` (in the box's coordinates) for the box, which must be the first responder
+// by then. The touch that held is then used up: its lift is no tap.
 class TextPress final {
  public:
   static constexpr double kDuration = 0.5;
   static constexpr double kAllowableMovement = 10;
 
   TextPress() = default;
-  ~TextPress() { cancel(); }
   TextPress(const TextPress&) = delete;
   TextPress& operator=(const TextPress&) = delete;
 
-  // `fire` runs on the main loop once the finger stayed; it answers where the menu points, in the box.
-  void began(const std::shared_ptr<View>& box, const Point& p, std::function<Rect()> fire);
-  void moved(const Point& p);
+  // `fire` runs on the main loop once the finger stayed; it answers where the menu points, in the box. The
+  // times are the touch changes' own.
+  void began(const std::shared_ptr<View>& box, const Point& p, double time, std::function<Rect()> fire);
+  void moved(const Point& p, double time);
   // Whether the press had fired (the touch is used up); either way it is over.
-  bool ended();
+  bool ended(double time);
   void cancel();
 
  private:
-  fnd::RunLoop::TaskId timer_ = 0;
+  TouchTimer timer_;
   Point start_;
   bool fired_ = false;
 };

@@ -12,10 +12,28 @@ void TextInputBuffer::setText(const QString& text) {
   marked_.reset();
 }
 
+std::vector<int> TextInputBuffer::boundaries() const {
+  std::vector<int> b = GraphemeClusters::boundaries(text_);
+  if (b.empty() || b.front() != 0) {
+    b.insert(b.begin(), 0);
+  }
+  if (b.back() != text_.size()) {
+    b.push_back(int(text_.size()));
+  }
+  if (!wholeUnits_.pattern().isEmpty() && wholeUnits_.isValid()) {
+    for (auto it = wholeUnits_.globalMatch(text_); it.hasNext();) {
+      const auto match = it.next();
+      const int start = int(match.capturedStart());
+      const int end = int(match.capturedEnd());
+      std::erase_if(b, [&](int x) { return x > start && x < end; });
+    }
+  }
+  return b;
+}
+
 qsizetype TextInputBuffer::previousBoundary(qsizetype index) const {
-  const auto b = GraphemeClusters::boundaries(text_);
   qsizetype best = 0;
-  for (const int x : b) {
+  for (const int x : boundaries()) {
     if (x < index) {
       best = std::max<qsizetype>(best, x);
     }
@@ -24,8 +42,7 @@ qsizetype TextInputBuffer::previousBoundary(qsizetype index) const {
 }
 
 qsizetype TextInputBuffer::nextBoundary(qsizetype index) const {
-  const auto b = GraphemeClusters::boundaries(text_);
-  for (const int x : b) {
+  for (const int x : boundaries()) {
     if (x > index) {
       return x;
     }
@@ -37,15 +54,21 @@ fnd::Range TextInputBuffer::snapped(const fnd::Range& range) const {
   const qsizetype size = text_.size();
   qsizetype start = std::clamp<qsizetype>(range.location, 0, size);
   qsizetype end = std::clamp<qsizetype>(range.location + std::max<qsizetype>(0, range.length), start, size);
-  const auto b = GraphemeClusters::boundaries(text_);
-  auto isBoundary = [&](qsizetype i) {
-    return i == 0 || i == size || std::find(b.begin(), b.end(), static_cast<int>(i)) != b.end();
-  };
+  const auto b = boundaries();
+  auto isBoundary = [&](qsizetype i) { return std::find(b.begin(), b.end(), static_cast<int>(i)) != b.end(); };
+  if (range.length <= 0) {
+    if (isBoundary(start)) {
+      return {start, 0};
+    }
+    // A caret stays a caret: at the start of its cluster, or past a whole unit when nearer its end.
+    const qsizetype before = previousBoundary(start);
+    const qsizetype after = nextBoundary(start);
+    const auto clusters = GraphemeClusters::boundaries(text_);
+    const bool unit = std::any_of(clusters.begin(), clusters.end(), [&](int x) { return x > before && x < after; });
+    return {unit && after - start < start - before ? after : before, 0};
+  }
   if (!isBoundary(start)) {
     start = previousBoundary(start);
-  }
-  if (range.length <= 0) {
-    return {start, 0};  // a caret stays a caret, at the start of its cluster
   }
   if (!isBoundary(end)) {
     end = nextBoundary(end);

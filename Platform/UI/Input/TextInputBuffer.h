@@ -2,17 +2,24 @@
 
 #include "Platform/Foundation/Range.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace ui {
 
 // The text being edited and where the caret, selection and marked (IME) text are, with the editing steps a
 // keyboard produces. Every range it hands out or keeps is widened to whole grapheme clusters, so no edit
-// ever splits a cluster (a surrogate pair, a combining sequence, an emoji with modifiers or joiners).
+// ever splits a cluster (a surrogate pair, a combining sequence, an emoji with modifiers or joiners). Pieces of
+// text matching a whole-unit pattern (a code that stands for a picture) are kept whole the same way.
 class TextInputBuffer final {
  public:
+  // Text matching `pattern` counts as one cluster: caret and selection never fall inside it and one backspace
+  // takes it. An empty pattern keeps nothing whole.
+  void setWholeUnitPattern(const QRegularExpression& pattern) { wholeUnits_ = pattern; }
+
   [[nodiscard]] const QString& text() const { return text_; }
   // Replaces everything; the caret goes to the end and marked text is dropped.
   void setText(const QString& text);
@@ -37,6 +44,8 @@ class TextInputBuffer final {
   void moveRight();
 
   [[nodiscard]] fnd::Range snapped(const fnd::Range& range) const;
+  // The positions a caret may take, in order, from 0 to the text's length.
+  [[nodiscard]] std::vector<int> boundaries() const;
 
  private:
   [[nodiscard]] qsizetype previousBoundary(qsizetype index) const;
@@ -45,6 +54,7 @@ class TextInputBuffer final {
   QString text_;
   fnd::Range selected_{0, 0};
   std::optional<fnd::Range> marked_;
+  QRegularExpression wholeUnits_;
 };
 
 }  // namespace ui

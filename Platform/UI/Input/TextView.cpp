@@ -1,11 +1,12 @@
 #include "Platform/UI/Input/TextView.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Drawing/PixelBlit.h"
-#include "Platform/UI/Text/GraphemeClusters.h"
+#include "Platform/UI/Input/EditMenu.h"
 #include "Platform/UI/Text/TextMetrics.h"
 
 #include <QTextBoundaryFinder>
@@ -32,6 +33,7 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
 }
 
 void TextView::setText(const QString& text) {
+  EditMenu::sharedMenuController().closeFor(this);
   attributed_.reset();
   styleChanged();
   buffer_.setText(text);
@@ -39,6 +41,7 @@ void TextView::setText(const QString& text) {
 }
 
 void TextView::setAttributedText(const AttributedString& text) {
+  EditMenu::sharedMenuController().closeFor(this);
   attributed_ = text;
   styleChanged();
   buffer_.setText(text.string());
@@ -430,6 +433,7 @@ bool TextView::resignFirstResponder() {
   editing_ = false;
   caret_.stop();
   buffer_.unmarkText();
+  EditMenu::sharedMenuController().closeFor(this);
   setNeedsDisplay();
   if (d) {
     d->textViewDidEndEditing(*this);
@@ -454,6 +458,7 @@ bool TextView::isCaretVisible() const {
 }
 
 void TextView::textChanged() {
+  EditMenu::sharedMenuController().closeFor(this);
   caret_.restart();
   relayout();
   if (isScrollEnabled()) {
@@ -531,6 +536,8 @@ void TextView::returnKeyPressed() {
   if (!isReturnKeyEnabled()) {
     return;
   }
+  // Return sends the text where the delegate takes it so, and then the menu has nothing left to act on.
+  EditMenu::sharedMenuController().closeFor(this);
   if (buffer_.markedRange()) {
     // Return commits a composition first, as the input method does.
     buffer_.unmarkText();
@@ -652,11 +659,12 @@ qsizetype TextView::closestPositionToPoint(const Point& point) const {
       span = &candidate;
     }
   }
-  const QStringView line = QStringView(text).mid(span->start, span->end - span->start);
   qsizetype best = span->start;
   double bestDistance = std::abs(point.x - xInLine(layout, *span, span->start));
-  for (const int b : GraphemeClusters::boundaries(line)) {
-    const int index = span->start + b;
+  for (const int index : buffer_.boundaries()) {
+    if (index < span->start || index > span->end) {
+      continue;
+    }
     const double distance = std::abs(point.x - xInLine(layout, *span, index));
     if (distance < bestDistance) {
       best = index;
@@ -676,7 +684,7 @@ void TextView::touchesBegan(const TouchSet& touches, const Event* event) {
   // edit menu comes up there.
   const std::weak_ptr<View> weak = sharedView();
   const Point at = touches.front()->locationInView(this);
-  press_.began(sharedView(), at, [this, weak, at] {
+  press_.began(sharedView(), at, touches.front()->timestamp(), [this, weak, at] {
     const auto keep = weak.lock();
     if (!isFirstResponder()) becomeFirstResponder();
     if (selectedRange().length == 0) setSelectedRange({closestPositionToPoint(at), 0});
@@ -689,7 +697,7 @@ void TextView::touchesMoved(const TouchSet& touches, const Event* event) {
     ScrollView::touchesMoved(touches, event);
     return;
   }
-  if (!touches.empty()) press_.moved(touches.front()->locationInView(this));
+  if (!touches.empty()) press_.moved(touches.front()->locationInView(this), touches.front()->timestamp());
 }
 
 void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
@@ -697,7 +705,7 @@ void TextView::touchesEnded(const TouchSet& touches, const Event* event) {
     ScrollView::touchesEnded(touches, event);
     return;
   }
-  if (press_.ended()) return;
+  if (press_.ended(touches.empty() ? fnd::Clock::now() : touches.front()->timestamp())) return;
   if (touches.empty() || (!isFirstResponder() && !becomeFirstResponder())) {
     return;
   }

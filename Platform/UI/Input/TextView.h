@@ -86,6 +86,9 @@ class TextView : public ScrollView, public TextInput, public StandardEditActions
   void setAutocorrectionType(TextAutocorrectionType type) { autocorrection_ = type; }
   [[nodiscard]] bool enablesReturnKeyAutomatically() const { return returnAuto_; }
   void setEnablesReturnKeyAutomatically(bool on);
+  // Pieces of the text matching the pattern (codes that stand for pictures) are kept whole: a tap, a hold or the
+  // arrow keys never put the caret inside one, a selection takes it whole and one backspace removes it.
+  void setWholeUnitPattern(const QRegularExpression& pattern) { buffer_.setWholeUnitPattern(pattern); }
   [[nodiscard]] const View::Ptr& inputView() const { return inputView_; }
   void setInputView(View::Ptr view) { inputView_ = std::move(view); }
   [[nodiscard]] const View::Ptr& inputAccessoryView() const { return accessoryView_; }

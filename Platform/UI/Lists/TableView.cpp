@@ -1025,7 +1025,7 @@ bool TableView::swipeLeftAtPoint(const Point& point) {
   swiped_ = p;
   if (auto it = visible_.find(*p); it != visible_.end()) {
     const QString title =
-        d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *p) : QStringLiteral("Delete");
+        d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *p) : TableViewCell::deleteConfirmationTitle();
     it->second->showDeleteConfirmation(title);
   }
   return true;
@@ -1117,7 +1117,7 @@ void TableView::tapAtPoint(const Point& point) {
       }
       auto d = tableDelegate();
       cell->showDeleteConfirmation(d ? d->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *p)
-                                     : QStringLiteral("Delete"));
+                                     : TableViewCell::deleteConfirmationTitle());
     } else if (style == TableViewCellEditingStyle::Insert) {
       if (auto ds = dataSource()) {
         ds->commitEditingStyle(*this, TableViewCellEditingStyle::Insert, *p);

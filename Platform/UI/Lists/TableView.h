@@ -74,7 +74,7 @@ class TableViewDelegate : public ScrollViewDelegate {
   }
   [[nodiscard]] virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(TableView& tableView,
                                                                                   const IndexPath& indexPath) {
-    return QStringLiteral("Delete");
+    return TableViewCell::deleteConfirmationTitle();
   }
   virtual void willBeginEditingRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {}
   virtual void didEndEditingRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {}

@@ -1,5 +1,6 @@
 #include "Platform/UI/Lists/TableViewCell.h"
 
+#include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Views/Screen.h"
 
@@ -45,7 +46,43 @@ class AccessoryMark final : public View {
   TableViewCellAccessoryType type_;
 };
 
+// The round mark in the gap that editing opens at the left: red with a bar for delete, green with a cross for
+// insert. Drawn, like the accessory marks.
+class EditingControl final : public View {
+ public:
+  explicit EditingControl(TableViewCellEditingStyle style) : style_(style) {
+    setBackgroundColor(std::nullopt);
+    setOpaque(false);
+    setUserInteractionEnabled(false);  // the table takes the tap on the gap
+  }
+  [[nodiscard]] TableViewCellEditingStyle style() const { return style_; }
+  void drawRect(const Rect&) override {
+    auto* ctx = DrawingContext::current();
+    if (!ctx) {
+      return;
+    }
+    const Rect b = bounds();
+    constexpr double kDiameter = 22;
+    const Rect circle{b.midX() - kDiameter / 2, b.midY() - kDiameter / 2, kDiameter, kDiameter};
+    ctx->setFillColor(style_ == TableViewCellEditingStyle::Insert ? Color::fromHex(0x4CD964) : Color::fromHex(0xFF3B30));
+    ctx->fillEllipseInRect(circle);
+    ctx->setFillColor(Color::white());
+    ctx->fillRect({circle.minX() + 5, circle.midY() - 1, kDiameter - 10, 2});
+    if (style_ == TableViewCellEditingStyle::Insert) {
+      ctx->fillRect({circle.midX() - 1, circle.minY() + 5, 2, kDiameter - 10});
+    }
+  }
+
+ private:
+  TableViewCellEditingStyle style_;
+};
+
 }  // namespace
+
+QString TableViewCell::deleteConfirmationTitle() {
+  return fnd::Locale::current().identifier().startsWith(QLatin1String("zh")) ? QStringLiteral("删除")
+                                                                             : QStringLiteral("Delete");
+}
 
 TableViewCell::TableViewCell(TableViewCellStyle style, QString reuseIdentifier)
     : View(Rect(0, 0, 320, 44)),
@@ -266,9 +303,26 @@ void TableViewCell::layoutSubviews() {
   const bool editingShift = editing_ && editingStyle_ != TableViewCellEditingStyle::None;
   double left = editingShift ? EditingIndent : 0;
   double right = w;
+  if (editingShift) {
+    const auto* control = dynamic_cast<const EditingControl*>(editingControl_.get());
+    if (!control || control->style() != editingStyle_) {
+      if (editingControl_) {
+        editingControl_->removeFromSuperview();
+      }
+      editingControl_ = std::make_shared<EditingControl>(editingStyle_);
+      addSubview(editingControl_);
+    }
+    editingControl_->setFrame({0, 0, EditingIndent, h});
+  } else if (editingControl_) {
+    editingControl_->removeFromSuperview();
+    editingControl_.reset();
+  }
   if (deleteConfirmation_) {
-    // The content slides left to make room for the button.
-    left -= DeleteConfirmationWidth;
+    // A swipe slides the content left to make room for the button; in editing, where the gap and its mark
+    // stay, the content gives up its right end instead.
+    if (!editingShift) {
+      left -= DeleteConfirmationWidth;
+    }
     right -= DeleteConfirmationWidth;
     deleteConfirmation_->setFrame({w - DeleteConfirmationWidth, 0, DeleteConfirmationWidth, h});
   }

@@ -32,6 +32,10 @@ class TableViewCell : public View {
 
   explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, QString reuseIdentifier = {});
 
+  // The delete button's own title, in the phone's language (the current locale): "删除" in Chinese, else
+  // "Delete".
+  [[nodiscard]] static QString deleteConfirmationTitle();
+
   [[nodiscard]] TableViewCellStyle style() const { return style_; }
   [[nodiscard]] const QString& reuseIdentifier() const { return reuseIdentifier_; }
   [[nodiscard]] const View::Ptr& contentView() {
@@ -114,6 +118,7 @@ class TableViewCell : public View {
   View::Ptr backgroundView_;
   View::Ptr selectedBackgroundView_;
   View::Ptr separatorView_;
+  View::Ptr editingControl_;  // in the editing gap while editing
   std::shared_ptr<Label> deleteConfirmation_;
   int indentationLevel_ = 0;
   double indentationWidth_ = 10;

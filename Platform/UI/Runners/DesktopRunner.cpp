@@ -1,6 +1,7 @@
 #include "Platform/UI/Runners/DesktopRunner.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -10,6 +11,7 @@
 #include "Platform/UI/Gestures/WheelTarget.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -34,6 +36,35 @@ const ViewController* cover(const std::shared_ptr<Window>& window) {
   return top.get();
 }
 
+// The desktop stamps its input events in milliseconds on its own clock. A stamp maps onto fnd::Clock by the
+// smallest lag seen between an event's stamp and its arrival, so an event that waited in the queue keeps the
+// time it was made. A stamp that runs backwards or far ahead (another clock, a wrap) starts the count again.
+// Set while a window paints: Qt's loop must not turn inside a paint.
+bool painting = false;
+
+class EventClock final {
+ public:
+  double map(quint64 stampMs) {
+    const double now = fnd::Clock::now();
+    if (stampMs == 0) {
+      return now;
+    }
+    const double stamp = double(stampMs) / 1000.0;
+    const double lag = now - stamp;
+    if (!known_ || lag < offset_ || lag - offset_ > kLongestWait) {
+      offset_ = lag;
+      known_ = true;
+    }
+    return stamp + offset_;
+  }
+
+ private:
+  // Longer than any stall a program lives through with a finger down.
+  static constexpr double kLongestWait = 30;
+  double offset_ = 0;
+  bool known_ = false;
+};
+
 }  // namespace
 
 class DesktopRunner::Surface final : public QWidget {
@@ -52,6 +83,11 @@ class DesktopRunner::Surface final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const bool outer = !std::exchange(painting, true);
+    paint();
+    if (outer) painting = false;
+  }
+  void paint() {
     QPainter p(this);
     auto w = window_.lock();
     if (!w) {
@@ -150,16 +186,17 @@ class DesktopRunner::Surface final : public QWidget {
       return;
     }
     const Point p{e->position().x() / zoom_, e->position().y() / zoom_};
+    const double time = clock_.map(e->timestamp());
     auto& delivery = TouchDelivery::forWindow(w);
     switch (phase) {
       case 0:
-        delivery.touchBegan(0, p);
+        delivery.touchBegan(0, p, time);
         break;
       case 1:
-        delivery.touchMoved(0, p);
+        delivery.touchMoved(0, p, time);
         break;
       default:
-        delivery.touchEnded(0, p);
+        delivery.touchEnded(0, p, time);
         break;
     }
     update();
@@ -167,6 +204,7 @@ class DesktopRunner::Surface final : public QWidget {
 
   std::weak_ptr<Window> window_;
   double zoom_;
+  EventClock clock_;
   QTimer repaint_;
   // Between the press that brought the window back over a new cover and its release.
   bool swallowing_ = false;
@@ -187,9 +225,19 @@ DesktopRunner::DesktopRunner(std::shared_ptr<Window> window, double zoom)
                                        QGuiApplication::clipboard()->setText(text);
                                      }
                                    }}));
+  // A wait on a finger that runs out while the desktop still holds its lift must see the lift first: Qt hands
+  // over what the window system has queued when its loop turns.
+  TouchDelivery::setPendingInputSource([] {
+    if (fnd::Thread::isMainThread() && QCoreApplication::instance() != nullptr && !painting) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+  });
 }
 
-DesktopRunner::~DesktopRunner() { fnd::Pasteboard::generalPasteboard()->setSystemBoard(nullptr); }
+DesktopRunner::~DesktopRunner() {
+  TouchDelivery::setPendingInputSource(nullptr);
+  fnd::Pasteboard::generalPasteboard()->setSystemBoard(nullptr);
+}
 
 bool DesktopRunner::sendKey(const std::shared_ptr<Window>& window, int key, const QString& text,
                             Qt::KeyboardModifiers modifiers) {

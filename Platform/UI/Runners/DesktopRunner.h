@@ -16,7 +16,7 @@ namespace ui {
 
 // Shows a window's tree in a desktop window at the phone's size (points times a zoom), repainting about
 // sixty times a second while it is open, and turns the mouse into a finger: press, drag and release become
-// touches at the matching window points, the wheel goes to the views under the pointer, and key presses go to
+// touches at the matching window points, at the times the desktop stamped on them, the wheel goes to the views under the pointer, and key presses go to
 // the first responder's text input. Used when a display exists. The window's life is the application's, as a
 // phone's screen is: coming back to the window (its activation, or a click into it) after another window had the
 // focus resigns and activates the application again, minimising or hiding it sends it to the background and

@@ -6,10 +6,12 @@
 #include "Libraries/input-bar/UIExpandingTextView.h"
 #include "Libraries/input-bar/UIInputToolbar.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Input/Keyboard.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,7 +114,9 @@ TEST_F(UIInputToolbarTest, OneDeleteTakesAWholeEmoticonTokenEndingAtTheCaret) {
   };
   const Case cases[] = {
       {QString::fromUtf8("hi[/微笑]"), 7, QStringLiteral("hi")},
-      {QString::fromUtf8("hi[/微笑]"), 6, QString::fromUtf8("hi[/微]")},
+      // A caret put inside a code lands at its nearer edge, so the code still goes whole.
+      {QString::fromUtf8("hi[/微笑]"), 6, QStringLiteral("hi")},
+      {QString::fromUtf8("hi[/微笑]x"), 6, QStringLiteral("hix")},
       {QString::fromUtf8("[/一二三四]"), 8, QString::fromUtf8("[/一二三四")},
       {QStringLiteral("[/smile]"), 8, QStringLiteral("[/smile")},
       {QString::fromUtf8("[/哈][/哈]"), 4, QString::fromUtf8("[/哈]")},
@@ -368,6 +372,39 @@ TEST_F(UIInputToolbarTest, EmoticonKeyboardInsertsTokensDeletesThemWholeAndSends
   ASSERT_NE(otherKeyboard, nullptr);
   EXPECT_FALSE(otherKeyboard->showSendButton());
   EXPECT_TRUE(otherKeyboard->showEmotionMenu());
+}
+
+// The codes show as text and stay whole: a tap anywhere on one puts the caret at its nearer edge, the arrow keys
+// step over it, a selection takes it whole, and what is typed never lands inside it.
+TEST_F(UIInputToolbarTest, TapsArrowsAndSelectionsNeverSplitAnEmoticonCode) {
+  auto bar = makeBar();
+  const auto& inner = bar->textView()->internalTextView();
+  const QString text = QString::fromUtf8("a[/微笑]b");  // the code runs from 1 to 6
+  bar->textView()->setText(text);
+  bar->layoutIfNeeded();
+  ASSERT_TRUE(bar->becomeFirstResponder());
+  // Taps along the line, through the window: every caret is outside the code.
+  const ui::Rect box = inner->convertRectToView(inner->bounds(), nullptr);
+  std::set<qsizetype> carets;
+  for (double x = box.minX() + 2; x < box.minX() + 120; x += 3) {
+    fnd::RunLoop::main().advance(1);
+    driver().tapAt({x, box.midY()});
+    const qsizetype caret = inner->selectedRange().location;
+    EXPECT_TRUE(caret <= 1 || caret >= 6) << "caret " << caret << " at x " << x;
+    carets.insert(caret);
+  }
+  EXPECT_TRUE(carets.count(1) && carets.count(6)) << "both edges of the code are reachable";
+  // The arrows step over it.
+  inner->setSelectedRange({1, 0});
+  inner->moveCaret(1);
+  EXPECT_EQ(inner->selectedRange(), (fnd::Range{6, 0}));
+  inner->moveCaret(-1);
+  EXPECT_EQ(inner->selectedRange(), (fnd::Range{1, 0}));
+  // A selection reaching into it takes it whole; typing over it replaces it whole.
+  inner->setSelectedRange({3, 4});
+  EXPECT_EQ(inner->selectedRange(), (fnd::Range{1, 6}));
+  inner->insertText(QStringLiteral("z"));
+  EXPECT_EQ(bar->textView()->text(), QStringLiteral("az"));
 }
 
 TEST_F(UIInputToolbarTest, ReturnSendsTheTextAndKeepsTheNewlineOut) {

@@ -206,8 +206,9 @@ TEST_F(TextSelectionTest, TheEditMenuOffersAndRunsWhatTheTextViewCanDoNow) {
   // Caret at the end, empty pasteboard: select or select all, then the custom item as it stands.
   EXPECT_EQ(showMenu(notes), QStringList({"选择", "全选", "收藏"}));
   menu.performItemAtIndex(0);
-  EXPECT_FALSE(menu.isMenuVisible());
   EXPECT_EQ(notes->selectedRange(), (fnd::Range{6, 5}));
+  // The menu comes back at once with what the new selection allows.
+  EXPECT_EQ(menu.visibleTitles(), QStringList({"剪切", "拷贝", "收藏"}));
 
   // A selection can be copied (and cut); pasting needs something on the pasteboard.
   EXPECT_EQ(showMenu(notes), QStringList({"剪切", "拷贝", "收藏"}));
@@ -237,6 +238,7 @@ TEST_F(TextSelectionTest, TheEditMenuOffersAndRunsWhatTheTextViewCanDoNow) {
   EXPECT_EQ(showMenu(notes)[1], "全选");
   menu.performItemAtIndex(1);
   EXPECT_EQ(notes->selectedRange(), (fnd::Range{0, 11}));
+  EXPECT_EQ(menu.visibleTitles(), QStringList({"剪切", "拷贝", "粘贴", "收藏"}));
   // The custom item runs its own action.
   EXPECT_EQ(showMenu(notes).last(), "收藏");
   menu.performItemAtIndex(3);
@@ -413,12 +415,49 @@ TEST_F(TextSelectionTest, AHeldFingerOffersPasteAndTheMenusCommandsTakeTaps) {
     EXPECT_EQ(menu.visibleTitles(), box.offeredWithText);
     tapCommand("全选");
     EXPECT_EQ(box.selection(), (fnd::Range{0, 5}));
-    driver().longPressAt(middle);
+    // Back at once, without a second hold, with what the selection allows.
     EXPECT_EQ(menu.visibleTitles(), QStringList({"剪切", "拷贝", "粘贴"}));
     QGuiApplication::clipboard()->clear();
     tapCommand("拷贝");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("从别处拷贝"));
     box.view->resignFirstResponder();
+  }
+}
+
+// The menu a held finger brought up leaves as soon as it has nothing left to act on: when its box loses the
+// focus, when the box's text changes (a key, a change by code such as the clearing after a send), or when the
+// text is sent with Return.
+TEST_F(TextSelectionTest, AHeldFingersMenuLeavesWhenItsBoxLosesFocusChangesOrSends) {
+  auto& menu = EditMenu::sharedMenuController();
+  fnd::Pasteboard::generalPasteboard()->setString(QStringLiteral("贴"));
+  struct Way {
+    const char* what;
+    std::function<void(const Box&)> act;
+  };
+  const auto key = [this](int code, const QString& text) { DesktopRunner::sendKey(window(), code, text); };
+  const auto setText = [](const Box& b, const QString& text) {
+    if (auto f = std::dynamic_pointer_cast<TextField>(b.view)) f->setText(text);
+    if (auto v = std::dynamic_pointer_cast<TextView>(b.view)) v->setText(text);
+  };
+  const std::vector<Way> ways = {
+      {"a key typed", [&](const Box&) { key(Qt::Key_A, QStringLiteral("a")); }},
+      {"a backspace", [&](const Box&) { key(Qt::Key_Backspace, QString()); }},
+      {"Return", [&](const Box&) { key(Qt::Key_Return, QStringLiteral("\r")); }},
+      {"the text set by code", [&](const Box& b) { setText(b, QString()); }},
+      {"the focus lost", [](const Box& b) { b.view->resignFirstResponder(); }},
+  };
+  for (const Box& box : boxes(window())) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(box.what) + ", " + way.what);
+      const Point middle = box.view->convertRectToView(box.view->bounds(), nullptr).center();
+      setText(box, QStringLiteral("ab"));
+      advance(1);
+      driver().longPressAt(middle);
+      ASSERT_TRUE(menu.isMenuVisible());
+      way.act(box);
+      EXPECT_FALSE(menu.isMenuVisible());
+      box.view->resignFirstResponder();
+    }
   }
 }
 
