@@ -941,15 +941,10 @@ struct IMClient::Impl {
     if (messageId.isEmpty() || !owner->store_) {
       return;
     }
-    // Only for our own message to that partner: a receipt names nothing else.
-    const bool known = read ? owner->store_->setReadAcked(messageId, user, partner)
-                            : owner->store_->setDeliveredAcked(messageId, user, partner);
-    if (!known) {
+    // Only for our own message to that partner: a receipt names nothing else. The partner has it: a message left
+    // sending or failed (the program ended on its way) is settled, unless its send is still being answered.
+    if (!owner->store_->receiptArrived(messageId, user, partner, read, !pending.count(messageId))) {
       return;
-    }
-    // The partner has it: a message left sending or failed (the program ended on its way) is settled.
-    if (!pending.count(messageId)) {
-      owner->store_->settleDelivered(messageId);
     }
     IMReceipt receipt{messageId, partner, user, partner, nowMs()};
     if (read) {
