@@ -1,5 +1,6 @@
 # The chat paged back with ordinary drags: each page of earlier messages lands above what is read, and the message
-# the reader was on stays where it stood instead of the list jumping towards the newest.
+# the reader was on stays where it stood instead of the list jumping towards the newest. Then a clip filmed in the
+# chat, which shows its first frame on both phones.
 # Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
 
 # The list's part of the chat screen, in points: under the navigation bar, above the input bar.
@@ -7,8 +8,9 @@ PAGING_TOP=64
 PAGING_BOTTOM=621
 
 # How far (points) the list's content moved up from screenshot $1 to screenshot $2, judged on a band of $1 just
-# under the top of the list; prints "shift error", the error being the mean difference of grey levels (0-255) at
-# the best shift. A shift towards older messages is negative.
+# under the top of the list; prints "shift error pulled": the error is the mean difference of grey levels (0-255)
+# at the best shift, and pulled how far $1 shows the list drawn down past its top. A shift towards older messages
+# is negative.
 paging_shift() {
   local a="$shots/.paging-a.pgm" b="$shots/.paging-b.pgm"
   convert "$1" -colorspace Gray -resize '375x667!' -depth 8 "$a" || return 1
@@ -48,7 +50,14 @@ for s in range(-100, 520):
     err /= n
     if best is None or err < best[1]:
         best = (s, err)
-print(best[0], round(best[1], 2))
+# How far the list is pulled down past its top in the first: its first row (anything wider than the spinner on
+# the list's grey, F2F2F2) stands lower than the top row's place under the spinner's 60 points.
+first = top
+for y in range(top + 2, bottom):
+    if sum(1 for p in a[y] if abs(p - 242) > 12) >= 3:
+        first = y
+        break
+print(best[0], round(best[1], 2), max(0, first - (top + 60)))
 EOF
 }
 
@@ -67,7 +76,7 @@ paging_seed() {
 }
 
 step_chatpaging() {
-  local drag_n i moves before="$shots/.paging-held.png" after="$shots/.paging-after.png" result shift err welcome=0
+  local drag_n i moves before="$shots/.paging-held.png" after="$shots/.paging-after.png" result shift err pulled welcome=0
   paging_seed
   tap_changes "$P" $TAB_CHAT "the chat tab" 3
   keep "$P" paging-open
@@ -85,12 +94,11 @@ step_chatpaging() {
     sleep 1.5
     shot "$P" "$after"
     result=$(paging_shift "$before" "$after") || fail "could not compare the chat's screenshots"
-    shift=${result% *}
-    err=${result#* }
-    echo "window-check: chatpaging drag $drag_n: the list moved $shift points (difference $err)"
-    # Springing back from past the top moves it up by at most the half of the drag that went past the edge; a lift
-    # that the phone read as a slow fling carries it on a little towards the older messages.
-    if [ "$shift" -lt -80 ] || [ "$shift" -gt 130 ] || awk -v e="$err" 'BEGIN { exit !(e > 12) }'; then
+    read -r shift err pulled <<<"$result"
+    echo "window-check: chatpaging drag $drag_n: the list moved $shift points (difference $err, pulled $pulled past its top)"
+    # Springing back moves it up by at most what was pulled past the top (a row's own margin above its content
+    # counted); a lift that the phone read as a slow fling carries it on a little towards the older messages.
+    if [ "$shift" -lt -80 ] || [ "$shift" -gt $((pulled + 14)) ] || awk -v e="$err" 'BEGIN { exit !(e > 12) }'; then
       cp "$before" "$shots/failed-chatpaging-held.png"
       cp "$after" "$shots/failed-chatpaging-after.png"
       fail "drag $drag_n: the list jumped $shift points (difference $err) when earlier messages loaded"
@@ -115,3 +123,53 @@ sys.exit(0 if grey > 0.4 * (30 * s) * (255 * s) else 1)'; then
 }
 
 window_steps+=(chatpaging)
+
+# How many points of the list between x $2 and $3 show the camera's test pattern red: a clip's first frame, not
+# the grey placeholder.
+clip_red_points() {
+  probe_window "$1" rgb '
+x0, x1 = int(sys.argv[1]), int(sys.argv[2])
+red = 0
+for y in range(int(70 * s), int(615 * s), 2):
+    for x in range(int(x0 * s), int(x1 * s), 2):
+        i = (y * width + x) * 3
+        r, g, b = pixels[i], pixels[i + 1], pixels[i + 2]
+        red += 1 if r > 190 and g < 70 and b < 70 else 0
+print(int(red * 4 / (s * s)))' "$2" "$3"
+}
+
+# A clip filmed in the chat shows its first frame in its bubble on both phones, and again when the chat is opened
+# anew (the camera's test pattern: a red quarter at the top left).
+step_chatclip() {
+  local n
+  tap_changes "$P" $TAB_CHAT "the chat tab" 3
+  # The input bar's "+" and, on its panel (four keys, rows of three from x 40), the third: the video.
+  tap "$P" 353 644 1.5
+  tap_changes "$P" 305 507 "the panel's video key" 3
+  keep "$P" chat-recorder
+  # The first opening shows the import guide over everything; a touch takes it away.
+  tap "$P" 187 300 1
+  hold_at "$P" 187 597 4.5
+  hold_at "$P" 187 597 3
+  tap_changes "$P" 353 22 "the recorder's done" 3
+  tap_changes "$P" 187 597 "the player's confirm" 4
+  sleep 3
+  keep "$P" chat-clip-sent
+  n=$(clip_red_points "$P" 60 330)
+  [ "${n:-0}" -gt 2000 ] || fail "phone: the clip sent in the chat shows no first frame ($n red points)"
+  tap "$P" $NAV_LEFT 1.5
+  tap_changes "$P" $TAB_CHAT "the chat tab" 3
+  keep "$P" chat-clip-reopened
+  n=$(clip_red_points "$P" 60 330)
+  [ "${n:-0}" -gt 2000 ] || fail "phone: the clip shows no first frame when the chat is opened again ($n red points)"
+  tap "$P" $NAV_LEFT 1.5
+  tap_changes "$Q" $TAB_CHAT "the chat tab" 3
+  sleep 3
+  keep "$Q" chat-clip-received
+  n=$(clip_red_points "$Q" 50 320)
+  [ "${n:-0}" -gt 2000 ] || fail "partner-phone: the clip received shows no first frame ($n red points)"
+  tap "$Q" $NAV_LEFT 1.5
+  return 0
+}
+
+window_steps+=(chatclip)

@@ -927,6 +927,12 @@ struct IMClient::Impl {
     if (!fresh) {
       return;
     }
+    // A picture's or video's still comes at once, as the one who sent it sees it; the status report that follows
+    // redraws its row.
+    if (const auto visual = std::dynamic_pointer_cast<IMVisualMessageBody>(m->firstBody());
+        !command && visual && !visual->thumbnailRemotePath().isEmpty() && visual->thumbnailLocalPath().isEmpty()) {
+      owner->asyncFetchMessageThumbnail(m);
+    }
     const bool delayed = xmpp_stanza_get_child_by_name_and_ns(stanza, "delay", kDelayNs) != nullptr;
     if (collectingOffline && delayed) {
       (command ? offlineCommands : offlineMessages).push_back(m);
@@ -941,15 +947,10 @@ struct IMClient::Impl {
     if (messageId.isEmpty() || !owner->store_) {
       return;
     }
-    // Only for our own message to that partner: a receipt names nothing else.
-    const bool known = read ? owner->store_->setReadAcked(messageId, user, partner)
-                            : owner->store_->setDeliveredAcked(messageId, user, partner);
-    if (!known) {
+    // Only for our own message to that partner: a receipt names nothing else. The partner has it: a message left
+    // sending or failed (the program ended on its way) is settled, unless its send is still being answered.
+    if (!owner->store_->receiptArrived(messageId, user, partner, read, !pending.count(messageId))) {
       return;
-    }
-    // The partner has it: a message left sending or failed (the program ended on its way) is settled.
-    if (!pending.count(messageId)) {
-      owner->store_->settleDelivered(messageId);
     }
     IMReceipt receipt{messageId, partner, user, partner, nowMs()};
     if (read) {
@@ -1165,13 +1166,22 @@ std::shared_ptr<IMMessage> IMClient::send(const std::shared_ptr<IMMessage>& mess
 }
 
 void IMClient::asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion) {
+  fetchAttachments(message, std::move(completion), false);
+}
+
+void IMClient::asyncFetchMessageThumbnail(const std::shared_ptr<IMMessage>& message, SendCompletion completion) {
+  fetchAttachments(message, std::move(completion), true);
+}
+
+void IMClient::fetchAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion,
+                                bool thumbnailOnly) {
   auto& d = *impl_;
   if (!message) {
     return;
   }
   const auto body = Impl::fileBody(*message);
   // A file already on this phone (fetched before, or made here) is there to use: nothing to fetch.
-  if (body && body->attachmentDownloadStatus() == IMAttachmentDownloadStatus::Succeed && !body->localPath().isEmpty() &&
+  if (!thumbnailOnly && body && body->attachmentDownloadStatus() == IMAttachmentDownloadStatus::Succeed && !body->localPath().isEmpty() &&
       QFileInfo(body->localPath()).isFile()) {
     if (completion) {
       d.post([completion, message] { completion(message, std::nullopt); });
@@ -1192,7 +1202,7 @@ void IMClient::asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& me
     bool thumbnail;
   };
   std::vector<Fetch> fetches;
-  if (body && !body->remotePath().isEmpty()) {
+  if (!thumbnailOnly && body && !body->remotePath().isEmpty()) {
     fetches.push_back({body->remotePath(), false});
   }
   if (visual && !visual->thumbnailRemotePath().isEmpty()) {

@@ -133,6 +133,9 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   // records the local paths and download states in the store and reports the new status to the receivers. An
   // attachment whose file is already here completes at once, with nothing fetched.
   void asyncFetchMessageAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion = {});
+  // Only the thumbnail of a picture or video: fetched by itself as each one arrives, so its bubble shows it without
+  // the whole file.
+  void asyncFetchMessageThumbnail(const std::shared_ptr<IMMessage>& message, SendCompletion completion = {});
   // The same fetch, waited for: the main loop keeps turning meanwhile (so the screen stays drawn), for at most
   // kSynchronousFetchTimeout real seconds. False with the error when it did not end well.
   static constexpr double kSynchronousFetchTimeout = 60;
@@ -153,6 +156,7 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   struct Impl;
 
  private:
+  void fetchAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion, bool thumbnailOnly);
   explicit IMClient(Server server);
   std::shared_ptr<IMMessage> send(const std::shared_ptr<IMMessage>& message, SendCompletion completion, bool again);
 

@@ -165,16 +165,17 @@ int IMMessageStore::failUnsent(const QString& from) {
   return changed;
 }
 
-bool IMMessageStore::settleDelivered(const QString& messageId) {
-  return setColumn(*queue_, QStringLiteral("UPDATE Message SET deliveryState = ? WHERE messageId = ? AND deliveryState <> ?"),
-                   {static_cast<int>(IMDeliveryState::Delivered), messageId, static_cast<int>(IMDeliveryState::Delivered)});
-}
-
-bool IMMessageStore::setDeliveredAcked(const QString& messageId, const QString& from, const QString& chatter) {
-  return setColumn(*queue_,
-                   QStringLiteral("UPDATE Message SET isDeliveredAcked = 1 WHERE messageId = ? AND mfrom = ? AND "
-                                  "conversationChatter = ?"),
-                   {messageId, from, chatter});
+bool IMMessageStore::receiptArrived(const QString& messageId, const QString& from, const QString& chatter, bool read,
+                                    bool settle) {
+  // Each round trip of a message ends here: one statement, not one per column.
+  static const QString readSql = QStringLiteral(
+      "UPDATE Message SET isReadAcked = 1, deliveryState = CASE WHEN ? THEN ? ELSE deliveryState END "
+      "WHERE messageId = ? AND mfrom = ? AND conversationChatter = ?");
+  static const QString deliveredSql = QStringLiteral(
+      "UPDATE Message SET isDeliveredAcked = 1, deliveryState = CASE WHEN ? THEN ? ELSE deliveryState END "
+      "WHERE messageId = ? AND mfrom = ? AND conversationChatter = ?");
+  return setColumn(*queue_, read ? readSql : deliveredSql,
+                   {settle ? 1 : 0, static_cast<int>(IMDeliveryState::Delivered), messageId, from, chatter});
 }
 
 bool IMMessageStore::setReadAcked(const QString& messageId, const QString& from, const QString& chatter) {

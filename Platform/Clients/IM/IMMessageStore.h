@@ -41,11 +41,11 @@ class IMMessageStore final {
   // The user's messages still marked sending become failed: nothing carries them any more (the program ended
   // while they were on their way). Returns how many changed.
   int failUnsent(const QString& from);
-  // A message the partner has got counts as delivered, whatever this phone last knew of its sending.
-  // False when it already was, or there is no such message.
-  bool settleDelivered(const QString& messageId);
+  // The partner's delivery or read receipt for the message of that id from that sender in that conversation, in
+  // one statement; with `settle`, the message counts as delivered too, whatever this phone last knew of its
+  // sending. False when there is no such message.
+  bool receiptArrived(const QString& messageId, const QString& from, const QString& chatter, bool read, bool settle);
   // Only the message of that id from that sender in that conversation; false when there is none.
-  bool setDeliveredAcked(const QString& messageId, const QString& from, const QString& chatter);
   bool setReadAcked(const QString& messageId, const QString& from, const QString& chatter);
   bool setExt(const QString& messageId, const std::optional<QJsonObject>& ext);
   // Attachment addresses, local paths and download states change here; nothing else of the row does, so the

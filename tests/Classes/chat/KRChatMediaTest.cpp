@@ -204,16 +204,29 @@ TEST_F(KRChatMediaTest, AClipRecordedInTheChatShowsItsFirstFrameOnBothPhonesAndA
   };
   EXPECT_TRUE(mineShows());
 
-  // Her phone gets the message with its still, which it fetches as it fetches a picture's.
+  // Her phone gets the message and fetches its still by itself, not the clip.
   ASSERT_TRUE(runUntil([&] { return !partner_->received.empty(); }, 15));
   const auto hers = partner_->received.back();
   const auto video = std::dynamic_pointer_cast<clients::IMVideoMessageBody>(hers->firstBody());
   ASSERT_NE(video, nullptr);
-  EXPECT_FALSE(video->thumbnailRemotePath().isEmpty());
-  bool fetched = false;
-  partnerClient_->asyncFetchMessageAttachments(hers, [&](const auto&, const auto& error) { fetched = !error; });
-  ASSERT_TRUE(runUntil([&] { return fetched; }, 15));
+  ASSERT_TRUE(runUntil([&] { return video->thumbnailDownloadStatus() == clients::IMAttachmentDownloadStatus::Succeed; }, 15));
   EXPECT_TRUE(isRedThenGreen(MessageModelManager::modelWithMessage(hers)->thumbnailImage()));
+  EXPECT_TRUE(video->localPath().isEmpty());
+
+  // Her clip comes to his open chat the same way: its row is redrawn with the still once that is here.
+  auto herClip = std::make_shared<clients::IMVideoMessageBody>();
+  herClip->setLocalPath(clip);
+  herClip->setDisplayName(QStringLiteral("hers.mp4"));
+  const auto sentByHer = partnerSends(herClip);
+  ASSERT_TRUE(waitForRows([&] {
+    for (const auto& m : models()) {
+      if (m->messageId() == sentByHer->messageId()) return isRedThenGreen(m->thumbnailImage());
+    }
+    return false;
+  }, 15));
+  const auto herBubble = std::dynamic_pointer_cast<KRChatVideoBubbleView>(bubbleOfRow(sentByHer->messageId()));
+  ASSERT_NE(herBubble, nullptr);
+  EXPECT_TRUE(isRedThenGreen(herBubble->imageView()->image()));
 
   // The chat opened again reads the message from the store.
   home_->dismissViewControllerAnimated(false);
