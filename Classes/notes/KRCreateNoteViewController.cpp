@@ -42,6 +42,8 @@
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace {
@@ -114,6 +116,9 @@ void KRCreateNoteViewController::viewDidLoad() {
   textView_->setTextColor(ui::Color::darkGray());
   textView_->setBackgroundColor(ui::Color::clear());
   textView_->setAutocorrectionType(ui::TextAutocorrectionType::No);
+  // An emoticon code is one unit: no caret, tap or selection splits it into a broken code.
+  textView_->setWholeUnitPattern(QRegularExpression(QStringLiteral("\\[/[\\x{4e00}-\\x{9fa5}]{1,3}\\]"),
+                                                    QRegularExpression::CaseInsensitiveOption));
   textView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(me));
   textView_->setPlaceholder(fnd::UserDefaults::standardUserDefaults()->stringForKey(kCreateNoteTips).value_or(QString()));
   view()->addSubview(textView_);

@@ -33,9 +33,9 @@ bool ongoing(GestureRecognizerState s) {
 }
 }  // namespace
 
-void PanGestureRecognizer::addSample() {
+void PanGestureRecognizer::addSample(double time) {
   lastCentroid_ = locationInView(nullptr);
-  samples_.push_back({now(), lastCentroid_});
+  samples_.push_back({time, lastCentroid_});
   const double cutoff = samples_.back().time - kSpeedWindow;
   while (samples_.size() > 2 && samples_.front().time < cutoff) {
     samples_.erase(samples_.begin());
@@ -48,7 +48,7 @@ void PanGestureRecognizer::addSample() {
   }
 }
 
-void PanGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
+void PanGestureRecognizer::touchesBegan(const TouchSet&, const Event& event) {
   if (numberOfTouches() > maxTouches_) {
     if (ongoing(state())) {
       setState(GestureRecognizerState::Ended);
@@ -64,7 +64,7 @@ void PanGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
   } else {
     fingersChanged();
   }
-  addSample();
+  addSample(event.timestamp());
 }
 
 void PanGestureRecognizer::fingersChanged() {
@@ -72,8 +72,8 @@ void PanGestureRecognizer::fingersChanged() {
   samples_.clear();
 }
 
-void PanGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
-  addSample();
+void PanGestureRecognizer::touchesMoved(const TouchSet&, const Event& event) {
+  addSample(event.timestamp());
   if (state() == GestureRecognizerState::Possible) {
     const Point p = locationInView(nullptr);
     if (numberOfTouches() >= minTouches_ && std::hypot(p.x - origin_.x, p.y - origin_.y) >= kHysteresis) {
@@ -84,7 +84,7 @@ void PanGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
   }
 }
 
-void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
+void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event& event) {
   std::size_t down = 0;
   for (const auto& t : trackedTouches()) {
     if (t->phase() != TouchPhase::Ended && t->phase() != TouchPhase::Cancelled) {
@@ -94,7 +94,7 @@ void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
   if (down >= minTouches_ && down > 0) {
     if (ongoing(state())) {
       fingersChanged();
-      addSample();
+      addSample(event.timestamp());
     }
     return;
   }
@@ -106,8 +106,8 @@ void PanGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
     const std::size_t n = samples_.size();
     const double cadence = n >= 2 ? samples_[n - 1].time - samples_[n - 2].time : 0;
     if (n == 0 || at != samples_.back().location ||
-        now() - samples_.back().time >= std::max(kSpeedWindow, 2 * cadence)) {
-      addSample();
+        event.timestamp() - samples_.back().time >= std::max(kSpeedWindow, 2 * cadence)) {
+      addSample(event.timestamp());
     }
     setState(GestureRecognizerState::Ended);
   } else if (state() == GestureRecognizerState::Possible) {

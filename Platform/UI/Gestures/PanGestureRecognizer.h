@@ -36,7 +36,8 @@ class PanGestureRecognizer : public GestureRecognizer {
     double time;
     Point location;
   };
-  void addSample();
+  // Samples are timed by their events: moves a busy loop reaches in bursts keep the finger's own speed.
+  void addSample(double time);
   // The set of fingers changed while panning: the translation carries on from where it was.
   void fingersChanged();
 

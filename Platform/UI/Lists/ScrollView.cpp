@@ -76,6 +76,8 @@ void ScrollView::setContentOffset(const Point& offset) {
     motion_.reset();
     decelerating_ = false;
   }
+  // Moved under a finger (a list that grew above it keeps its row in place): the finger goes on from here.
+  if (tracking_) dragStart_ = dragStart_ + (offset - contentOffset());
   applyOffset(offset);
 }
 

@@ -223,6 +223,25 @@ TEST_F(ComposerTest, BackspaceRemovesAWholeEmoticonTokenOnlyRightBeforeTheCaret)
   EXPECT_EQ(composer->textView()->text(), QStringLiteral("ab"));
 }
 
+TEST_F(ComposerTest, ACaretOrSelectionNeverSplitsAnEmoticonCode) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  const auto text = composer->textView();
+  text->setText(QStringLiteral("a[/微笑]b"));  // the code runs from 1 to 6
+  // Taps along the line: every caret is outside the code.
+  const ui::Rect box = text->convertRectToView(text->bounds(), nullptr);
+  for (double x = box.minX() + 2; x < box.minX() + 100; x += 4) {
+    fnd::RunLoop::main().advance(1);
+    driver().tapAt({x, box.minY() + 12});
+    const qsizetype caret = text->selectedRange().location;
+    EXPECT_TRUE(caret <= 1 || caret >= 6) << "caret " << caret << " at x " << x;
+  }
+  // A selection reaching into it takes it whole, so typing replaces the whole code.
+  text->setSelectedRange({3, 4});
+  EXPECT_EQ(text->selectedRange(), (fnd::Range{1, 6}));
+  text->insertText(QStringLiteral("z"));
+  EXPECT_EQ(text->text(), QStringLiteral("az"));
+}
+
 TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesIt) {
   auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
   // An empty text note is never saved.

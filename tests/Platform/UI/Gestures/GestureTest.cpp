@@ -1,5 +1,6 @@
 #include "tests/support/UIDriver.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Controls/Control.h"
 #include "Platform/UI/Gestures/Event.h"
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
@@ -7,6 +8,7 @@
 #include "Platform/UI/Gestures/PinchGestureRecognizer.h"
 #include "Platform/UI/Gestures/SwipeGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+#include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 
 #include <QStringList>
@@ -169,6 +171,19 @@ TEST_F(GestureTest, PanReportsTranslationVelocityAndStates) {
   advance(1);
   driver().pan({150, 200}, {150, 300}, 0.2, 4);
   EXPECT_NEAR(translations.back().y, 50, 1e-9);
+}
+
+TEST_F(GestureTest, APansSpeedIsTheFingersByItsEventTimesHoweverLateTheLoopReachesThem) {
+  auto pan = attach<PanGestureRecognizer>("pan");
+  auto& delivery = TouchDelivery::forWindow(window());
+  // 100 points in 0.1 s, every move reached in one burst 0.5 s later.
+  const double start = fnd::Clock::now();
+  delivery.touchBegan(0, {60, 110}, start);
+  advance(0.5);
+  for (int step = 1; step <= 10; ++step) delivery.touchMoved(0, {60.0 + 10 * step, 110}, start + 0.01 * step);
+  EXPECT_NEAR(pan->velocityInView(nullptr).x, 1000, 1) << "the finger's own 1000 pt/s";
+  delivery.touchEnded(0, {160, 110}, start + 0.1);
+  EXPECT_NEAR(pan->velocityInView(nullptr).x, 1000, 1) << "a lift where the last move left keeps the speed";
 }
 
 TEST_F(GestureTest, SwipesRecogniseOnlyTheirDirection) {

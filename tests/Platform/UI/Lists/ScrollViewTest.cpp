@@ -70,6 +70,18 @@ TEST_F(ScrollViewTest, DragAndFlingComeInAFingersOrderAndDecelerateDeterministic
   EXPECT_EQ(recorder->calls.last(), "didEndDecelerating");
 }
 
+TEST_F(ScrollViewTest, AnOffsetSetUnderAFingerIsWhereTheFingerGoesOnFrom) {
+  scroll->setContentOffset({0, 300});
+  scroll->beginDragging();
+  scroll->dragBy({0, 50});
+  EXPECT_EQ(scroll->contentOffset(), Point(0, 250));
+  // Rows put in above: the list keeps what was read in place, and the next move goes on from there.
+  scroll->setContentOffset({0, 1250});
+  scroll->dragBy({0, 20});
+  EXPECT_EQ(scroll->contentOffset(), Point(0, 1230));
+  scroll->endDragging({0, 0});
+}
+
 TEST_F(ScrollViewTest, RubberBandPastAnEdgeAndBounceBack) {
   scroll->setContentInset({-64, 0, 0, 0});
   EXPECT_EQ(scroll->minimumContentOffset(), Point(0, 64));
