@@ -55,7 +55,8 @@ for i in range(count):
 EOF
 }
 
-# Brings a phone back to its tabs after the random input, as a person would: back, 完成 or a tap beside a sheet,
+# Brings a phone back to its tabs after the random input, as a person would: back, 完成, the camera's × (bottom
+# left) or a tap beside a sheet,
 # until a tap on a tab switches it. Fails when nothing does.
 random_recover() {
   local w=$1 before="$shots/.recover.png" after="$shots/.recover2.png" round n
@@ -73,7 +74,7 @@ random_recover() {
       1) tap "$w" $NAV_LEFT 1.2 ;;
       2) tap "$w" 40 26 1.2 ;;
       3) press "$w" Escape; tap "$w" 187 120 1.2 ;;
-      0) tap "$w" 187 560 1 ; tap "$w" $NAV_LEFT 1.2 ;;
+      0) tap "$w" 22 631 1.2; tap "$w" 187 560 1; tap "$w" $NAV_LEFT 1.2 ;;
     esac
   done
   fail "${name[$w]}: after the random input no tap on a tab switches it (seed $random_seed)"
