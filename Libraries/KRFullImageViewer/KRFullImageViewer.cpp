@@ -130,6 +130,9 @@ void KRFullImageViewer::presentFromViewController(const std::shared_ptr<ui::View
   const auto windows = ui::Window::windows();
   const auto window = windows.empty() ? ui::Window::keyWindow() : windows.front();
   if (!controller || !window) return;
+  // A series that has no page for the tapped picture (emptied or changed under the tap) opens nothing: the viewer
+  // would lie over the window with no page to close it by.
+  if (initialIndex_ < 0 || pageCount() <= initialIndex_) return;
   const auto self = sharedController();
   controller->addChildViewController(self);
   window->addSubview(view());
@@ -162,7 +165,11 @@ void KRFullImageViewer::removeFromScreen() {
 
 void KRFullImageViewer::reloadData() {
   if (!table_) return;
-  static_cast<void>(pageCount());
+  if (pageCount() == 0) {
+    // Every picture went away: nothing is left to show or to close by.
+    dismissViewControllerWithCompletion({});
+    return;
+  }
   table_->reloadData();
   relocateCell();
 }

@@ -317,9 +317,22 @@ void KRFullImageViewerCell::dismissViewControllerWithCompletion(std::function<vo
   ui::StatusBar::shared().setHidden(false);
   animating_ = true;
   const std::weak_ptr<KRFullImageViewerCell> weakSelf = self();
-  fnd::DispatchQueue::mainQueue()->async([weakSelf, completion] {
+  // The viewer is held to the end: it leaves the window even when its table lets this page go meanwhile.
+  const auto viewer = viewController.lock();
+  const auto leave = [viewer, sender = senderView, completion] {
+    if (viewer) viewer->removeFromScreen();
+    if (const auto s = sender.lock()) {
+      s->setHidden(false);
+      s->setAlpha(1);
+    }
+    if (completion) completion();
+  };
+  fnd::DispatchQueue::mainQueue()->async([weakSelf, leave] {
     const auto c = weakSelf.lock();
-    if (!c) return;
+    if (!c) {
+      leave();
+      return;
+    }
     if (const auto panel = c->controlView.lock()) panel->hideControlView();
     const auto view = c->imageView_;
     const auto mask = c->blackMask.lock();
@@ -342,17 +355,9 @@ void KRFullImageViewerCell::dismissViewControllerWithCompletion(std::function<vo
           if (view) view->setFrame(target);
           if (mask) mask->setAlpha(0);
         },
-        [weakSelf, completion](bool) {
-          const auto cell = weakSelf.lock();
-          if (cell) {
-            if (const auto viewer = cell->viewController.lock()) viewer->removeFromScreen();
-            if (const auto sender = cell->senderView.lock()) {
-              sender->setHidden(false);
-              sender->setAlpha(1);
-            }
-            cell->animating_ = false;
-          }
-          if (completion) completion();
+        [weakSelf, leave](bool) {
+          if (const auto cell = weakSelf.lock()) cell->animating_ = false;
+          leave();
         });
   });
 }

@@ -6,7 +6,12 @@
 
 void KRBlockView::touchesBegan(const ui::TouchSet& touches, const ui::Event* /*event*/) {
   const auto menu = toShow_.lock();
-  if (!menu || touches.empty() || !touches.front()) {
+  if (!menu) {
+    // Its menu is gone: nothing is left for it to guard.
+    removeFromSuperview();
+    return;
+  }
+  if (touches.empty() || !touches.front()) {
     return;
   }
   const ui::Point location = touches.front()->locationInView(nullptr);

@@ -30,6 +30,11 @@ void KRDropDown::showPosition(int position, CompletionHandler completionHandler)
     return;
   }
   const auto& window = windows.front();
+  // Shown again while up: the earlier catcher goes, or it would hold the window's touches with no menu.
+  if (blockView_) {
+    blockView_->removeFromSuperview();
+    blockView_.reset();
+  }
   const double screenWidth = ui::Screen::mainScreen().bounds().width();
   setAlpha(0);
 

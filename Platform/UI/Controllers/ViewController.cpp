@@ -12,6 +12,7 @@
 #include "Platform/UI/Views/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -461,6 +462,18 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
     if (completion) {
       completion();
     }
+    if (auto pending = std::exchange(source->pendingDismissal_, std::nullopt)) {
+      Completion all = [completions = std::move(pending->completions)] {
+        for (const auto& c : completions) {
+          c();
+        }
+      };
+      if (source->presented_ == controller) {
+        source->dismissViewControllerAnimated(pending->animated, std::move(all));
+      } else {
+        all();
+      }
+    }
   };
   if (!run) {
     finish(true);
@@ -481,9 +494,28 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
 void ViewController::dismissViewControllerAnimated(bool animated, Completion completion) {
   auto root = rootAncestor();
   Ptr presenter = root->presented_ ? root : root->presenting_.lock();
-  if (!presenter || presenter->transitioning_) {
-    if (completion && presenter == nullptr) {
+  if (!presenter) {
+    if (completion) {
       completion();
+    }
+    return;
+  }
+  if (presenter->transitioning_) {
+    // A screen told to leave while it still slides in leaves once it is on screen; one told again while it
+    // leaves reports when it is gone. Either way the caller hears back.
+    if (presenter->presented_ && presenter->presented_->beingDismissed_) {
+      if (completion) {
+        presenter->dismissalWaiters_.push_back(std::move(completion));
+      }
+      return;
+    }
+    auto& pending = presenter->pendingDismissal_;
+    if (!pending) {
+      pending = PendingDismissal{animated, {}};
+    }
+    pending->animated = animated;
+    if (completion) {
+      pending->completions.push_back(std::move(completion));
     }
     return;
   }
@@ -532,6 +564,9 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     presenter->transitioning_ = false;
     if (completion) {
       completion();
+    }
+    for (const auto& waiter : std::exchange(presenter->dismissalWaiters_, {})) {
+      waiter();
     }
   };
   if (!run) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -219,6 +220,14 @@ class ViewController : public Responder, public ViewLayoutObserver {
   bool movingToParent_ = false;
   bool movingFromParent_ = false;
   bool transitioning_ = false;
+  // On a presenter: a dismissal asked while what it presents still slides in, carried out once it is on screen.
+  struct PendingDismissal {
+    bool animated;
+    std::vector<Completion> completions;
+  };
+  std::optional<PendingDismissal> pendingDismissal_;
+  // On a presenter: completions of dismissals asked again while the dismissal runs; they run when it ends.
+  std::vector<Completion> dismissalWaiters_;
   bool hidesBottomBarWhenPushed_ = false;
   bool adjustsInsets_ = true;
   unsigned extendedEdges_ = RectEdgeAll;

@@ -5,6 +5,7 @@
 #include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/media/widgets/KRVideoPlayerView.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -200,6 +201,56 @@ TEST_F(InlineTileTest, TapPlaysFullScreenAndANewAddressPlaysTheNewVideo) {
   // At the end of the movie the player leaves full screen by itself.
   advance(3.0);
   EXPECT_EQ(host->presentedViewController(), nullptr);
+}
+
+// A movie that cannot play while the player still slides in: the player leaves once it is on screen, and nothing of
+// it stays over the window; the screen below and the tile answer taps again. So too after a tap on the tile while
+// the player leaves.
+TEST_F(InlineTileTest, PlayerThatFailsWhileSlidingInLeavesAndTakesItsShield) {
+  const QString damaged = QDir(fnd::Sandbox::temporaryPath()).filePath(QStringLiteral("damaged.mp4"));
+  QFile bad(damaged);
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(QByteArray(4096, 'x'));
+  bad.close();
+  int below = 0;
+  auto button = std::make_shared<ui::Button>(ui::Rect(250, 400, 100, 60));
+  button->addTarget(host, [&below](ui::Control&) { ++below; }, ui::ControlEventTouchUpInside);
+  host->view()->addSubview(button);
+  auto tile = inlineTile();
+  const auto windowViews = window()->subviews().size();
+  const auto answers = [&] {
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_EQ(window()->subviews().size(), windowViews);
+    const int taps = below;
+    driver().tap(button);
+    EXPECT_EQ(below, taps + 1);
+  };
+  const QUrl missing = QUrl::fromLocalFile(QDir(fnd::Sandbox::temporaryPath()).filePath(QStringLiteral("gone.mp4")));
+  for (const QUrl& url : {missing, QUrl::fromLocalFile(damaged), QUrl(QStringLiteral("ftp://example.invalid/v.mp4"))}) {
+    SCOPED_TRACE(url.toString().toStdString());
+    tile->setUrl(url);
+    driver().tap(tile);
+    ASSERT_NE(tile->player(), nullptr);
+    advance(2.0);
+    answers();
+  }
+
+  // Done, and the tile tapped again while the player slides away: the tap is held, the player leaves.
+  tile->setUrl(QUrl::fromLocalFile(clip(QStringLiteral("good.mp4"))));
+  driver().tap(tile);
+  advance(1.0);
+  ASSERT_EQ(host->presentedViewController(), tile->player());
+  driver().tap(tile->player()->doneButton());
+  advance(0.1);
+  driver().tap(tile);
+  advance(2.0);
+  answers();
+  driver().tap(tile);
+  advance(1.0);
+  EXPECT_EQ(host->presentedViewController(), tile->player());
+  driver().tap(tile->player()->doneButton());
+  advance(1.0);
+  answers();
 }
 
 TEST_F(InlineTileTest, StoredVideoShowsTheStoreFirstFrameAndPlaysAfterDownload) {

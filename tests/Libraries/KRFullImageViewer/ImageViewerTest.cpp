@@ -301,6 +301,74 @@ TEST_F(ImageViewerTest, AViewerClosedFromOutsideTakesItsGuideAlong) {
   }
 }
 
+// A series with no page for the tapped picture opens nothing, and one emptied while the viewer is up closes it:
+// no viewer lies over the window without a page to close it by, and the thumbnail answers its next tap.
+TEST_F(ImageViewerTest, AViewerWithoutItsPageNeverStaysOverTheWindow) {
+  const auto windowViews = window()->subviews().size();
+  struct Case {
+    const char* name;
+    int pages;
+    int initialIndex;
+  };
+  for (const Case& c : std::vector<Case>{{"no pictures", 0, 0}, {"index past the end", 2, 3}}) {
+    SCOPED_TRACE(c.name);
+    series->images.clear();
+    addPages(c.pages);
+    UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series, c.initialIndex);
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_EQ(window()->subviews().size(), windowViews);
+    EXPECT_DOUBLE_EQ(thumb->alpha(), 1);
+  }
+
+  series->images.clear();
+  addPages(2);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series, 1);
+  ASSERT_NE(open(), nullptr);
+  series->images.clear();
+  fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
+      KRFullImageViewer::kRefreshNotification, KRRefreshOperationReload, std::nullopt));
+  advance(1);
+  EXPECT_TRUE(host->childViewControllers().empty());
+  EXPECT_EQ(window()->subviews().size(), windowViews);
+  EXPECT_DOUBLE_EQ(thumb->alpha(), 1);
+  addPages(1);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series, 0);
+  const auto again = open();
+  ASSERT_NE(again, nullptr);
+  driver().tap(again->currentCell());
+  advance(1);
+  EXPECT_EQ(window()->subviews().size(), windowViews);
+}
+
+// Quick opens and closes, by tap and by drag, each started before the one before had finished: every viewer
+// answers and leaves the window.
+TEST_F(ImageViewerTest, QuickOpensAndClosesLeaveNothingBehind) {
+  addPages(3);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series, 1);
+  const auto windowViews = window()->subviews().size();
+  const ui::Point centre = screenCentre();
+  for (const double wait : {0.0, 0.1, 0.25, 0.45}) {
+    SCOPED_TRACE(wait);
+    driver().tap(thumb);
+    advance(wait);
+    driver().tapAt(centre);
+    advance(wait);
+    driver().swipe(centre, {centre.x, centre.y + 300});
+    advance(wait);
+    driver().swipe(centre, {centre.x, centre.y - 300});
+    advance(1.5);
+    // A viewer still up (its gestures came while it was busy) closes on the next tap.
+    if (!host->childViewControllers().empty()) {
+      driver().tapAt(centre);
+      advance(1.5);
+    }
+    EXPECT_TRUE(host->childViewControllers().empty());
+    EXPECT_EQ(window()->subviews().size(), windowViews);
+    EXPECT_DOUBLE_EQ(thumb->alpha(), 1);
+    EXPECT_FALSE(thumb->isHidden());
+  }
+}
+
 TEST_F(ImageViewerTest, NoteButtonShowsOnlyWhenAskedAndReportsThePage) {
   addPages(2);
   series->noteButton = true;

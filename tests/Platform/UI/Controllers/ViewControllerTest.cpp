@@ -172,6 +172,33 @@ TEST_F(ViewControllerTest, PresentAndDismissWithCompletionsAndChains) {
   StatusBar::shared().reset();
 }
 
+// A screen told to leave while it still slides in leaves once it is on screen, and a second word while it leaves
+// is answered when it is gone: every completion runs once and the presenter is back on the window.
+TEST_F(ViewControllerTest, DismissalsAskedDuringATransitionAreCarriedOut) {
+  auto a = screen("A");
+  window()->setRootViewController(a);
+  take();
+  for (const bool fromPresented : {true, false}) {
+    SCOPED_TRACE(fromPresented);
+    auto b = screen("B");
+    a->presentViewController(b, true);
+    advance(ViewController::kPresentationDuration / 4);
+    ASSERT_TRUE(b->isBeingPresented());
+    int done = 0;
+    (fromPresented ? b : a)->dismissViewControllerAnimated(true, [&] { ++done; });
+    advance(ViewController::kPresentationDuration);
+    EXPECT_EQ(take(), list(QStringList{"B load", "A willDisappear", "B willAppear", "A didDisappear", "B didAppear",
+                                       "B willDisappear", "A willAppear"}));
+    EXPECT_TRUE(b->isBeingDismissed());
+    b->dismissViewControllerAnimated(true, [&] { done += 10; });
+    advance(ViewController::kPresentationDuration);
+    EXPECT_EQ(done, 11);
+    EXPECT_EQ(take(), list(QStringList{"B didDisappear", "A didAppear"}));
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(a->view()->window(), window());
+  }
+}
+
 TEST_F(ViewControllerTest, OverFullScreenLeavesThePresenterVisible) {
   auto a = screen("A");
   window()->setRootViewController(a);
