@@ -33,6 +33,7 @@
 #include <strophe.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -1231,8 +1232,10 @@ void IMClient::fetchAttachments(const std::shared_ptr<IMMessage>& message, SendC
     const QString name = body->displayName().isEmpty() ? QStringLiteral("file") : body->displayName();
     const QString path = folder + u'/' + safeFileName(message->messageId()) + u'-' +
                          (fetch.thumbnail ? QStringLiteral("thumb-") : QString()) + safeFileName(name);
-    // Into a side file first: only a whole file ever carries the final name.
-    const QString partial = path + QStringLiteral(".part");
+    // Into a side file first: only a whole file ever carries the final name. Each fetch has its own, since a
+    // still fetched as it arrives and a fetch asked for meanwhile may write the same file at once.
+    static std::atomic<quint64> fetchNumber{0};
+    const QString partial = path + QStringLiteral(".part") + QString::number(++fetchNumber);
     if (fetch.thumbnail) {
       visual->setThumbnailDownloadStatus(IMAttachmentDownloadStatus::Downloading);
     } else {
