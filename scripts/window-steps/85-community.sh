@@ -72,14 +72,7 @@ new_tree_row() {
     fi
   done
 }
-# The colour of a point as "R G B" in decimal.
-rgb_at() {
-  local c
-  c=$(pixel "$1" "$2" "$3")
-  c=${c#\#}
-  [ ${#c} -ge 6 ] || { echo "0 0 0"; return; }
-  echo "$((16#${c:0:2})) $((16#${c:2:2})) $((16#${c:4:2}))"
-}
+# rgb_at is 55-evening.sh's (every step file is sourced before the steps run).
 # A grove's screen from the groves page; the plant guide it shows once is touched away.
 open_grove() {
   local w=$1 y=$2 what=$3

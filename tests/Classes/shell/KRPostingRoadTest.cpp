@@ -90,14 +90,7 @@ class KRPostingRoadTest : public MainInterface {
   void startAgain() {
     window_->setRootViewController(nullptr);
     drawer_->reset();
-    feed_ = std::make_shared<KRFeedViewController>();
-    community_ = std::make_shared<OMMainViewController>();
-    discover_ = std::make_shared<KRDiscoverViewController>();
-    settings_ = std::make_shared<KRSettingViewController>();
-    drawer_->setRealViewControllers({feed_, community_, discover_, settings_});
-    menu_ = drawer_->menuViewController();
-    window_->setRootViewController(menu_);
-    settle();
+    buildInterface();
   }
 
   void expectOneDraft() {

@@ -47,6 +47,18 @@ class MainInterface : public AccountScreens {
     QVariantMap userInfo;
   };
 
+  // The main interface as a launch builds it, on the drawer's tabs.
+  void buildInterface() {
+    feed_ = std::make_shared<KRFeedViewController>();
+    community_ = std::make_shared<OMMainViewController>();
+    discover_ = std::make_shared<KRDiscoverViewController>();
+    settings_ = std::make_shared<KRSettingViewController>();
+    drawer_->setRealViewControllers({feed_, community_, discover_, settings_});
+    menu_ = drawer_->menuViewController();
+    window_->setRootViewController(menu_);
+    settle();
+  }
+
   void SetUp() override {
     AccountScreens::SetUp();
     store_ = &media_test::cloudStore();
@@ -67,14 +79,7 @@ class MainInterface : public AccountScreens {
       }));
     }
     drawer_ = KRDrawerManager::shareManager();
-    feed_ = std::make_shared<KRFeedViewController>();
-    community_ = std::make_shared<OMMainViewController>();
-    discover_ = std::make_shared<KRDiscoverViewController>();
-    settings_ = std::make_shared<KRSettingViewController>();
-    drawer_->setRealViewControllers({feed_, community_, discover_, settings_});
-    menu_ = drawer_->menuViewController();
-    window_->setRootViewController(menu_);
-    settle();
+    buildInterface();
     // The feed, the first tab, loads on its own (remote data, messages, its first page); tests start after it.
     EXPECT_TRUE(waitUntil([this] {
       return feed_->firstLoadEnded() && !drawer_->isLoadingRemoteData();
