@@ -1,6 +1,6 @@
 # Notes on a bad day and with a place: a note sent while the services are stalled, the phone's program killed
-# (SIGKILL) and started again with the same command line, the note then in 草稿箱; a note with a place, the place
-# on both phones' cards.
+# (SIGKILL) and started again with the same command line, the note then in 草稿箱 or (when its request reached the
+# stalled service) on the service, never both; a note with a place, the place on both phones' cards.
 # Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
 
 # The darkest grey (0 black .. 1 white) inside a rectangle of the window, in points.
@@ -50,14 +50,27 @@ step_note_kept() {
   xdotool windowmove "$P" 0 0
   sleep 8
   keep "$P" restarted
-  # 草稿箱 lists the note: its first row has text where the empty box had none.
+  # The request may have reached the stalled service before the kill: then the service has the note and the row
+  # left on its way goes once the restarted phone has looked it up. Either way it is in one place, never both.
+  local on offered marked
+  for i in $(seq 1 30); do
+    read -r offered marked < <(kills_in_drafts "$text")
+    [ "$marked" = 0 ] && break
+    sleep 1
+  done
+  on=$(kills_on_service "$text")
+  [ "$marked" = 0 ] || fail "phone: the note's row is still waiting for its look-up after the restart"
+  [ $((on + offered)) = 1 ] || fail "phone: the note is $on times on the service and $offered times in 草稿箱"
   tap "$P" $TAB_SETTINGS 1.5
   tap_changes "$P" 187 238 "草稿箱" 2
   keep "$P" drafts-after-restart
-  [ "$(differ "$empty" "$shots/$(printf %02d "$count")-phone-drafts-after-restart.png")" -gt 50 ] ||
-    fail "phone: 草稿箱 after the restart looks as it did before the note was sent"
-  awk -v d="$(darkest_in "$P" 20 70 250 40)" 'BEGIN { exit !(d < 0.5) }' ||
-    fail "phone: 草稿箱 after the restart has no row with text"
+  if [ "$offered" = 1 ]; then
+    # 草稿箱 lists the note: its first row has text where the empty box had none.
+    [ "$(differ "$empty" "$shots/$(printf %02d "$count")-phone-drafts-after-restart.png")" -gt 50 ] ||
+      fail "phone: 草稿箱 after the restart looks as it did before the note was sent"
+    awk -v d="$(darkest_in "$P" 20 70 250 40)" 'BEGIN { exit !(d < 0.5) }' ||
+      fail "phone: 草稿箱 after the restart has no row with text"
+  fi
   tap "$P" $NAV_LEFT 1.5
   tap "$P" $TAB_FEED 1.5
 }
