@@ -2,7 +2,8 @@
 # after the text is sent with Return, and after a key is typed.
 # Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
 
-# Whether the edit menu's dark bubble shows anywhere on the window: a dark row at least 45 points long.
+# Whether the edit menu's dark bubble shows anywhere on the window: a row at least 45 points long of its
+# near-black grey (90 % of a 10 % white over the page), not the pure black of a picture (a clip's band).
 edit_menu_shown() {
   probe_window "$1" rgb '
 run = 0
@@ -12,7 +13,7 @@ for y in range(0, height, 2):
     run = 0
     row = pixels[3 * width * y: 3 * width * (y + 1)]
     for x in range(width):
-        if row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 180:
+        if 90 < row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 180:
             run += 1
             if run >= limit:
                 found = True
