@@ -197,28 +197,28 @@ bool isMarkedSending(const KRDraft& row) {
   return (mark.isDouble() && mark.toDouble() != 0) || (mark.isBool() && mark.toBool());
 }
 
-std::vector<std::shared_ptr<KRDraft>> boxDrafts() {
+namespace {
+// The draft rows, newest first, that the test keeps.
+template <typename Keep>
+std::vector<std::shared_ptr<KRDraft>> draftsWhere(Keep keep) {
   std::vector<std::shared_ptr<KRDraft>> out;
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) return out;
   if (const auto rows = engine->selectModel<KRDraft>(KRStoreCatalogue::draftsNewestFirst())) {
     for (const auto& row : *rows) {
-      if (!isSending(row->id()) && !isMarkedSending(*row)) out.push_back(row);
+      if (keep(*row)) out.push_back(row);
     }
   }
   return out;
 }
+}  // namespace
+
+std::vector<std::shared_ptr<KRDraft>> boxDrafts() {
+  return draftsWhere([](const KRDraft& row) { return !isSending(row.id()) && !isMarkedSending(row); });
+}
 
 std::vector<std::shared_ptr<KRDraft>> leftOnTheirWay() {
-  std::vector<std::shared_ptr<KRDraft>> out;
-  const auto engine = KRStoreEngine::shareInstance();
-  if (!engine) return out;
-  if (const auto rows = engine->selectModel<KRDraft>(KRStoreCatalogue::draftsNewestFirst())) {
-    for (const auto& row : *rows) {
-      if (isMarkedSending(*row) && !isSending(row->id())) out.push_back(row);
-    }
-  }
-  return out;
+  return draftsWhere([](const KRDraft& row) { return isMarkedSending(row) && !isSending(row.id()); });
 }
 
 }  // namespace KRDraftMedia
