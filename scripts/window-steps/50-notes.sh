@@ -53,12 +53,7 @@ step_note_kept() {
   # The request may have reached the stalled service before the kill: then the service has the note and the row
   # left on its way goes once the restarted phone has looked it up. Either way it is in one place, never both.
   local on offered marked
-  for i in $(seq 1 30); do
-    read -r offered marked < <(kills_in_drafts "$text")
-    [ "$marked" = 0 ] && break
-    sleep 1
-  done
-  on=$(kills_on_service "$text")
+  kills_settle "$text" 30 1
   [ "$marked" = 0 ] || fail "phone: the note's row is still waiting for its look-up after the restart"
   [ $((on + offered)) = 1 ] || fail "phone: the note is $on times on the service and $offered times in 草稿箱"
   tap "$P" $TAB_SETTINGS 1.5

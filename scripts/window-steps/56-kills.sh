@@ -38,6 +38,18 @@ print(offered, marked)
 PY
 }
 
+# Where the note with the text stands once the restarted phone has looked up what it left on its way (at most
+# TRIES checks PAUSE seconds apart): sets the caller's on, offered and marked.
+kills_settle() {
+  local text=$1 tries=$2 pause=$3 i
+  for i in $(seq 1 "$tries"); do
+    read -r offered marked < <(kills_in_drafts "$text")
+    [ "$marked" = 0 ] && break
+    sleep "$pause"
+  done
+  on=$(kills_on_service "$text")
+}
+
 # The phone's program killed now, and started again as it was; $P is its new window.
 kills_restart() {
   local phone=$1 i
@@ -88,12 +100,7 @@ step_kills() {
     # 草稿箱 is where the user looks; opening it also asks the service about rows left on their way.
     tap "$P" $TAB_SETTINGS 1.5
     tap_changes "$P" 187 238 "草稿箱" 2
-    for i in $(seq 1 20); do
-      read -r offered marked < <(kills_in_drafts "$text")
-      [ "$marked" = 0 ] && break
-      sleep 0.5
-    done
-    on=$(kills_on_service "$text")
+    kills_settle "$text" 20 0.5
     keep "$P" "killed-after-$delay"
     echo "window-check: kills: killed ${delay}s after 发送: on the service $on, in 草稿箱 $offered, still unsettled $marked"
     [ "$marked" = 0 ] || fail "phone: a row killed ${delay}s after 发送 is still waiting for its look-up"
