@@ -83,6 +83,10 @@ void SearchOverlay::present(const View::Ptr& host, const View::Ptr& results, boo
     if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v)) {
       followed_ = scroll;
       followId_ = scroll->addObserver(QStringLiteral("contentOffset"), [this](ScrollView&) { placeOverlays(); });
+      // A drag on the bar would scroll the list under the overlays and take the bar, its Cancel with it, out of
+      // sight, leaving a search nothing can end. The list holds still until the search ends.
+      restoreScrolling_ = scroll->isScrollEnabled();
+      scroll->setScrollEnabled(false);
       break;
     }
   }
@@ -185,6 +189,7 @@ void SearchOverlay::placeOverlays() {
 void SearchOverlay::stopFollowing() {
   if (auto scroll = followed_.lock()) {
     scroll->removeObserver(followId_);
+    scroll->setScrollEnabled(restoreScrolling_);
   }
   followed_.reset();
   followId_ = 0;

@@ -15,7 +15,8 @@ class ScrollView;
 // What a running search lays over a screen, for the search display and the search controller alike. The bar
 // shows Cancel; the part of the host view below the bar is dimmed (a tap there ends the search) and a results
 // view, hidden until the owner shows it, covers the dimming. Both hang below the bar, wherever a list under it
-// scrolls it. Ending takes Cancel and the keyboard away, empties the bar and fades the overlays out.
+// scrolls it; the user cannot scroll that list meanwhile. Ending takes Cancel and the keyboard away, empties the
+// bar, fades the overlays out and lets the list scroll again.
 class SearchOverlay final {
  public:
   static constexpr double kDimmingAlpha = 0.4;
@@ -61,6 +62,7 @@ class SearchOverlay final {
   View::Ptr dimming_;
   std::weak_ptr<ScrollView> followed_;
   std::uint64_t followId_ = 0;
+  bool restoreScrolling_ = true;
   std::uint64_t presentation_ = 0;
   bool presented_ = false;
 };

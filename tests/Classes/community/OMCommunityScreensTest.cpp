@@ -501,3 +501,40 @@ TEST_F(CommunityFront, MyScoreListsEachGroveShowsTheCacheNextTimeAndOpensTheGrov
 }
 
 }  // namespace
+// Random touches once left a search with no way out: a drag that began on the bar scrolled the list under the
+// overlays, the bar and its Cancel went out of sight and the results covered the screen.
+TEST_F(CommunityFront, ARunningTreeSearchKeepsItsBarInSightThroughDragsAndCancelEndsIt) {
+  const auto root = show(std::make_shared<OMMainViewController>());
+  ASSERT_TRUE(settleUntil([&] { return rows(root->tableView()) == groveRows() + 1; }));
+  const auto& list = root->tableView();
+  const auto& bar = root->search()->searchController()->searchBar();
+  const auto barInWindow = [&] { return bar->convertRectToView(bar->bounds(), nullptr); };
+  // A slow pull uncovers the bar tucked under the navigation bar.
+  driver_->pan({187, 300}, {187, 344}, 1.0, 20);
+  advance(0.6);
+  ASSERT_GE(barInWindow().minY(), 60.0);
+  driver_->tapAt({120, barInWindow().midY()});
+  advance(0.6);
+  ASSERT_TRUE(root->search()->searchController()->isActive());
+  const ui::Rect searching = barInWindow();
+  EXPECT_GE(searching.minY(), 0.0);
+
+  // A fling up and a drag down, both begun on the bar.
+  driver_->swipe({60, searching.midY()}, {60, searching.midY() + 400}, 0.1);
+  advance(1.0);
+  driver_->pan({60, searching.midY()}, {60, searching.midY() - 300}, 0.3, 10);
+  advance(1.0);
+  EXPECT_EQ(barInWindow(), searching);
+  EXPECT_TRUE(bar->showsCancelButton());
+
+  window_->layoutIfNeeded();
+  driver_->tap(bar->cancelButton());
+  advance(1.0);
+  EXPECT_FALSE(root->search()->searchController()->isActive());
+  EXPECT_FALSE(nav_->isNavigationBarHidden());
+  // The list scrolls again.
+  const double before = list->contentOffset().y;
+  driver_->pan({187, 500}, {187, 300}, 0.5, 10);
+  advance(1.0);
+  EXPECT_NE(list->contentOffset().y, before);
+}
