@@ -4,7 +4,7 @@
 # Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
 #
 #   RANDOM_SEED=N     the seed (default: the time); printed, so that a failing run can be replayed
-#   RANDOM_ACTIONS=N  actions per phone (default 1000; about four minutes in all)
+#   RANDOM_ACTIONS=N  actions per phone (default 1500: three thousand in all, about ten minutes)
 
 # Writes the actions for one phone as xdotool command chains, one chain of up to 25 actions a line. Window pixels
 # come from the geometry given ($2..$5: x, y, width, height).
@@ -56,18 +56,23 @@ EOF
 }
 
 # Brings a phone back to its tabs after the random input, as a person would: back, 完成, the camera's × (bottom
-# left) or a tap beside a sheet,
-# until a tap on a tab switches it. Fails when nothing does.
+# left) or a tap beside a sheet, until a tap on the community tab and one back on the first tab each switch it.
 random_recover() {
-  local w=$1 before="$shots/.recover.png" after="$shots/.recover2.png" round n
+  local w=$1 feed="$shots/.recover-feed.png" community="$shots/.recover-community.png" back="$shots/.recover-back.png"
+  local round n m
   for round in $(seq 1 14); do
-    shot "$w" "$before"
-    tap "$w" $TAB_FEED 1
+    keep "$w" "recover-$round"
+    # Both switches must show: a screen that changes on its own (a push still sliding, a page loading) can pass
+    # for one of them.
+    tap "$w" $TAB_FEED 1.5
+    shot "$w" "$feed"
     tap "$w" $TAB_COMMUNITY 1.5
-    shot "$w" "$after"
-    n=$(differ "$before" "$after")
-    if [ "${n:-0}" -gt 50 ]; then
-      tap "$w" $TAB_FEED 1
+    shot "$w" "$community"
+    tap "$w" $TAB_FEED 1.5
+    shot "$w" "$back"
+    n=$(differ "$feed" "$community")
+    m=$(differ "$community" "$back")
+    if [ "${n:-0}" -gt 50 ] && [ "${m:-0}" -gt 50 ]; then
       return 0
     fi
     case $((round % 4)) in
@@ -81,7 +86,7 @@ random_recover() {
 }
 
 step_random() {
-  local seed=${RANDOM_SEED:-$(date +%s)} actions=${RANDOM_ACTIONS:-1000} w started line
+  local seed=${RANDOM_SEED:-$(date +%s)} actions=${RANDOM_ACTIONS:-1500} w started line
   random_seed=$seed
   echo "window-check: random input, seed $seed, $actions actions on each phone (RANDOM_SEED=$seed to replay)"
   local -A chains
