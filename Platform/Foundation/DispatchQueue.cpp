@@ -322,12 +322,13 @@ void DispatchQueue::sync(const Task& task) {
       break;
     }
     case Kind::Serial: {
-      if (worker_->enterIfIdle()) {
+      // Held here too: the work may drop the queue's last reference.
+      if (const auto worker = worker_; worker->enterIfIdle()) {
         struct Leave {
           Worker& worker;
           ~Leave() { worker.leave(); }
-        } leave{*worker_};
-        HoldScope hold(worker_.get());
+        } leave{*worker};
+        HoldScope hold(worker.get());
         task();
         break;
       }
