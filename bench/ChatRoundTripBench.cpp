@@ -1,7 +1,10 @@
 // A chat message and its delivery receipt on one real server (prosody, loopback): one client sends a text, the
 // other stores it and answers with a receipt, the first hears the receipt. The floor is the same exchange between
 // two bare libstrophe connections run in a tight loop, with no store, no JSON and no event loop. Goal: the
-// client's round trip within 3x its floor and under 5 ms (measured here: 1.4-1.6 ms against 0.5-0.75 ms).
+// client's round trip within 2x its floor and under 5 ms (measured here, on a shared and loaded machine: 0.84-1.43 ms
+// against 0.39-0.73 ms, 1.8-2.3x, most runs 2.0-2.15x). What is left of the gap: four store commits (the
+// receiver's before its receipt leaves), the ping whose answer says the server took the message, and a turn of the
+// event loop per hop.
 
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"

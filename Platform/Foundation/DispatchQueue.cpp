@@ -157,6 +157,8 @@ struct DispatchQueue::Worker {
   std::condition_variable wake;
   std::deque<Item> items;
   bool closing = false;
+  // An item is running, or a sync() caller runs its work in the queue's place.
+  bool busy = false;
   std::thread thread;
 
   void run() {
@@ -164,12 +166,13 @@ struct DispatchQueue::Worker {
       Item item;
       {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return closing || !items.empty(); });
+        wake.wait(lock, [this] { return (closing && items.empty()) || (!busy && !items.empty()); });
         if (items.empty()) {
           return;
         }
         item = std::move(items.front());
         items.pop_front();
+        busy = true;
       }
       if (item.ticket) {
         // Hand the queue to the waiting caller and stay out of the way until it is done.
@@ -181,6 +184,9 @@ struct DispatchQueue::Worker {
         HoldScope hold(this);
         item.task();
       }
+      item = Item{};  // its captures go before the queue counts as free
+      std::lock_guard lock(mutex);
+      busy = false;
     }
   }
 
@@ -190,6 +196,29 @@ struct DispatchQueue::Worker {
       items.push_back(std::move(item));
     }
     wake.notify_one();
+  }
+
+  // A queue with nothing running and nothing waiting is the caller's at once: no hand-off to the queue's
+  // thread and back, which would cost two wake-ups per call.
+  bool enterIfIdle() {
+    std::lock_guard lock(mutex);
+    if (busy || !items.empty()) {
+      return false;
+    }
+    busy = true;
+    return true;
+  }
+
+  void leave() {
+    bool waiting = false;
+    {
+      std::lock_guard lock(mutex);
+      busy = false;
+      waiting = !items.empty();
+    }
+    if (waiting) {
+      wake.notify_one();
+    }
   }
 };
 
@@ -293,6 +322,16 @@ void DispatchQueue::sync(const Task& task) {
       break;
     }
     case Kind::Serial: {
+      // Held here too: the work may drop the queue's last reference.
+      if (const auto worker = worker_; worker->enterIfIdle()) {
+        struct Leave {
+          Worker& worker;
+          ~Leave() { worker.leave(); }
+        } leave{*worker};
+        HoldScope hold(worker.get());
+        task();
+        break;
+      }
       auto ticket = std::make_shared<SyncTicket>();
       worker_->push(Worker::Item{nullptr, ticket});
       {

@@ -16,9 +16,11 @@ namespace fnd {
 // Delayed work ("after") is timed by the main run loop, so it follows fnd::Clock like everything else.
 //
 // sync() runs the work on the caller's thread, after everything queued before it and exclusive of the queue's
-// other work (on a concurrent queue it simply runs). Calling sync() on a queue that the calling thread is
-// already running (from inside its own work) would wait for itself forever: debug builds stop with a fatal
-// error naming the queue; release builds run the work at once, since the caller already holds the queue.
+// other work (on a concurrent queue it simply runs). A serial queue with nothing running or waiting is taken at
+// once, without waking its thread; otherwise the caller waits for its turn. Calling sync() on a queue that the
+// calling thread is already running (from inside its own work) would wait for itself forever: debug builds stop
+// with a fatal error naming the queue; release builds run the work at once, since the caller already holds the
+// queue.
 //
 // Dropping the last reference to a serial queue lets its queued work finish first and waits for it, unless the
 // queue's own work drops it; so the owner's members outlive the work. Work queued there must therefore not

@@ -78,7 +78,12 @@ qint64 nowMs() { return static_cast<qint64>(std::llround(fnd::Clock::now() * 100
 // write as an error and reports the disconnect. The process's own handling of the signal is left as it is.
 class BrokenPipeGuard final {
  public:
-  BrokenPipeGuard() {
+  // Only the outermost guard of a thread touches the signal mask: each change is a system call, and a pump
+  // sends and reads many times inside one guard.
+  BrokenPipeGuard() : outermost_(depth++ == 0) {
+    if (!outermost_) {
+      return;
+    }
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
@@ -87,6 +92,10 @@ class BrokenPipeGuard final {
     pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
   }
   ~BrokenPipeGuard() {
+    --depth;
+    if (!outermost_) {
+      return;
+    }
     sigset_t pending;
     sigpending(&pending);
     if (!pendingBefore_ && sigismember(&pending, SIGPIPE) == 1) {
@@ -100,10 +109,14 @@ class BrokenPipeGuard final {
   BrokenPipeGuard& operator=(const BrokenPipeGuard&) = delete;
 
  private:
+  static thread_local int depth;
+  bool outermost_;
   sigset_t pipe_{};
   sigset_t previous_{};
   bool pendingBefore_ = false;
 };
+
+thread_local int BrokenPipeGuard::depth = 0;
 
 QString utf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
@@ -317,9 +330,9 @@ struct IMClient::Impl {
     // A run writes what is queued, then reads. What the library answers to a read (each step of a login) it
     // only queues, and its queue length counts our stanzas alone; but it logs every step it takes. So run
     // again while the last run did anything.
+    const BrokenPipeGuard guard;
     for (int i = 0; i < 32; ++i) {
       active = false;
-      const BrokenPipeGuard guard;
       xmpp_run_once(ctx, 0);
       if (!active) {
         break;
@@ -332,8 +345,10 @@ struct IMClient::Impl {
 
   // Bytes leave only when the library runs; doing that after the caller's call returns keeps a fast answer
   // from arriving before the caller has its message back.
+  // Inside a pump there is no need: what the library handed us was logged, so it runs again and that run writes
+  // what we queued meanwhile.
   void scheduleFlush() {
-    if (flushPosted) {
+    if (flushPosted || pumping) {
       return;
     }
     flushPosted = true;
@@ -799,6 +814,7 @@ struct IMClient::Impl {
   }
 
   void transmit(const std::shared_ptr<IMMessage>& m, SendCompletion completion) {
+    const BrokenPipeGuard guard;  // one for both stanzas
     sendMessageStanza(*m);
     sendPing(kAckPrefix + m->messageId());
     pending[m->messageId()] = {m, std::move(completion)};

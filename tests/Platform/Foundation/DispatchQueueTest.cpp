@@ -94,6 +94,33 @@ TEST_F(DispatchQueueTest, SyncWaitsForWorkQueuedBeforeIt) {
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// A sync on an idle queue runs at once on the caller, without the queue's thread; work queued and syncs asked
+// meanwhile, from the queue's own work or another thread, still wait until it has ended.
+TEST_F(DispatchQueueTest, ASyncOnAnIdleQueueHoldsItUntilItEnds) {
+  auto queue = DispatchQueue::createSerial("test.idle");
+  std::atomic<bool> holding{false};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> ran{0};
+  const auto later = [&] {
+    overlaps += holding ? 1 : 0;
+    ++ran;
+  };
+  std::thread other;
+  const auto caller = std::this_thread::get_id();
+  queue->sync([&] {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    holding = true;
+    queue->async(later);
+    other = std::thread([&] { queue->sync(later); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // room for either to run too early
+    holding = false;
+  });
+  other.join();
+  queue->sync([] {});
+  EXPECT_EQ(ran.load(), 2);
+  EXPECT_EQ(overlaps.load(), 0);
+}
+
 #ifndef NDEBUG
 TEST_F(DispatchQueueTest, ReenteringSyncFailsLoudlyInDebugBuilds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
