@@ -207,6 +207,7 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
       to->beginAppearanceTransition(true, animated);
     }
   }
+  showing_ = to;
   if (to) {
     place(*to);
     if (to->view()->superview() != container) {
@@ -215,7 +216,9 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
   }
   navigationBar()->setItems(itemsStaying(childViewControllers(), leaving));
   auto finish = [self, from, to, finishLeaving, inWindow, animated, push](bool) {
-    if (from && from != to && from->isViewLoaded() && from->view()->superview() == self->view()) {
+    // A transition started meanwhile (a pop during a push) may be bringing this one's leaving screen back.
+    if (from && from != to && from != self->showing_.lock() && from->isViewLoaded() &&
+        from->view()->superview() == self->view()) {
       from->view()->removeFromSuperview();
     }
     if (inWindow) {
@@ -244,7 +247,9 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
   const Rect fromFrame = from->view()->frame();
   const double w = container->bounds().width();
   ViewAnimation::performWithoutAnimation([&] { to->view()->setFrame(toFrame.offsetBy(push ? w : -w * 0.3, 0)); });
-  if (!push) {
+  // Below the leaving screen only while that one is still in the container: otherwise the sibling is missing
+  // and the screen would land above the bar, which then takes no tap.
+  if (!push && from->view()->superview() == container) {
     container->insertSubviewBelow(to->view(), from->view());
   }
   ViewAnimation::animateWithDuration(

@@ -70,6 +70,8 @@ class NavigationController : public ViewController {
   std::shared_ptr<NavigationBar> bar_;
   std::weak_ptr<NavigationControllerDelegate> delegate_;
   bool barHidden_ = false;
+  // The screen the latest transition brings in: an earlier transition that ends after it leaves its view alone.
+  std::weak_ptr<ViewController> showing_;
 };
 
 }  // namespace ui

@@ -118,6 +118,71 @@ TEST_F(ViewControllerTest, PushAndPopFollowThePlatformOrderAndReleaseWhatLeaves)
   EXPECT_TRUE(weakD.expired());
 }
 
+// Quick taps start a push and a pop, or two pops, before the one before has ended. Whatever the order, the screen
+// on top is the one in view, its view lies below the bar (a tap on the back button reaches it) and the back
+// button takes it away.
+TEST_F(ViewControllerTest, OverlappingPushesAndPopsLeaveTheTopScreenInViewBelowTheBar) {
+  struct Case {
+    const char* name;
+    std::function<void(NavigationController&, const std::shared_ptr<ViewController>&)> run;
+  };
+  const double quarter = NavigationController::kTransitionDuration / 4;
+  const std::vector<Case> cases{
+      {"push then pop", [&](NavigationController& nav, const std::shared_ptr<ViewController>& c) {
+         nav.pushViewController(c, true);
+         advance(quarter);
+         (void)nav.popViewControllerAnimated(true);
+       }},
+      {"push then two pops", [&](NavigationController& nav, const std::shared_ptr<ViewController>& c) {
+         nav.pushViewController(c, true);
+         advance(quarter);
+         (void)nav.popViewControllerAnimated(true);
+         advance(quarter);
+         (void)nav.popViewControllerAnimated(true);
+       }},
+      {"pop then push", [&](NavigationController& nav, const std::shared_ptr<ViewController>& c) {
+         nav.pushViewController(c, false);
+         (void)nav.popViewControllerAnimated(true);
+         advance(quarter);
+         nav.pushViewController(screen("D"), true);
+       }},
+      {"push, pop, push", [&](NavigationController& nav, const std::shared_ptr<ViewController>& c) {
+         nav.pushViewController(c, true);
+         advance(quarter);
+         (void)nav.popViewControllerAnimated(true);
+         advance(quarter);
+         nav.pushViewController(screen("D"), true);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = screen("A");
+    auto nav = NavigationController::withRootViewController(root);
+    window()->setRootViewController(nav);
+    auto b = screen("B");
+    nav->pushViewController(b, false);
+    c.run(*nav, screen("C"));
+    advance(1);
+    const auto top = nav->topViewController();
+    ASSERT_TRUE(top);
+    const auto& subviews = nav->view()->subviews();
+    const auto at = [&](const View::Ptr& v) { return std::find(subviews.begin(), subviews.end(), v) - subviews.begin(); };
+    EXPECT_EQ(top->view()->superview(), nav->view());
+    EXPECT_LT(at(top->view()), at(nav->navigationBar()));
+    // Back, as many times as there are screens above the root.
+    while (nav->childViewControllers().size() > 1) {
+      const auto before = nav->childViewControllers().size();
+      ASSERT_TRUE(nav->navigationBar()->backButtonView());
+      driver().tap(nav->navigationBar()->backButtonView());
+      advance(1);
+      ASSERT_LT(nav->childViewControllers().size(), before);
+      EXPECT_EQ(nav->topViewController()->view()->superview(), nav->view());
+    }
+    EXPECT_EQ(root->view()->superview(), nav->view());
+    take();
+  }
+}
+
 TEST_F(ViewControllerTest, PresentAndDismissWithCompletionsAndChains) {
   auto root = screen("A");
   auto nav = NavigationController::withRootViewController(root);
