@@ -23,7 +23,8 @@ class NavigationControllerDelegate {
 // A stack of screens under a navigation bar. The stack is its children; only the top one's view is shown.
 // Push and pop slide the screens over kTransitionDuration seconds (or swap them at once), telling the
 // delegate before and after, with the appearance calls in the platform's order: the leaving screen's will
-// disappear, the coming one's will appear, then did disappear and did appear.
+// disappear, the coming one's will appear, then did disappear and did appear. A push or pop asked while another
+// still slides runs at once; when the transitions end, the top screen is the one in view, below the bar.
 class NavigationController : public ViewController {
  public:
   static constexpr double kTransitionDuration = 0.35;
