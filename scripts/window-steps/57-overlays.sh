@@ -18,18 +18,21 @@ overlay_gone() {
 }
 
 # Back to the phone's tabs as a person would: a tap where the back arrow is (it closes a viewer, leaves a pushed
-# screen or an empty composer) until a tap on the community tab changes the screen, then the first tab. A screen
-# under an overlay that takes every touch never gets there.
+# screen or an empty composer) until the tab bar shows and a tap on the community tab changes the screen, then the
+# first tab. Where the tab bar is not in sight (相册 hides it) a tap at the tab's place would open a picture, so
+# only the back arrow is tapped there. A screen under an overlay that takes every touch never gets there.
 overlay_answers() {
   local w=$1 what=$2 before="$shots/.overlays.png" after="$shots/.overlays2.png" n
-  for _ in 1 2 3 4 5; do
-    shot "$w" "$before"
-    tap "$w" $TAB_COMMUNITY 1.5
-    shot "$w" "$after"
-    n=$(differ "$before" "$after")
-    if [ "${n:-0}" -gt 50 ] && overlay_gone "$w"; then
-      tap_changes "$w" $TAB_FEED "the first tab after $what"
-      return 0
+  for _ in 1 2 3 4 5 6; do
+    if tabs_showing "$w"; then
+      shot "$w" "$before"
+      tap "$w" $TAB_COMMUNITY 1.5
+      shot "$w" "$after"
+      n=$(differ "$before" "$after")
+      if [ "${n:-0}" -gt 50 ] && overlay_gone "$w"; then
+        tap_changes "$w" $TAB_FEED "the first tab after $what"
+        return 0
+      fi
     fi
     tap "$w" $NAV_LEFT 1.5
   done

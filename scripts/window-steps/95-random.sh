@@ -62,18 +62,22 @@ random_recover() {
   local round n m
   for round in $(seq 1 14); do
     keep "$w" "recover-$round"
-    # Both switches must show: a screen that changes on its own (a push still sliding, a page loading) can pass
-    # for one of them.
-    tap "$w" $TAB_FEED 1.5
-    shot "$w" "$feed"
-    tap "$w" $TAB_COMMUNITY 1.5
-    shot "$w" "$community"
-    tap "$w" $TAB_FEED 1.5
-    shot "$w" "$back"
-    n=$(differ "$feed" "$community")
-    m=$(differ "$community" "$back")
-    if [ "${n:-0}" -gt 50 ] && [ "${m:-0}" -gt 50 ]; then
-      return 0
+    # A screen pushed over the tabs has its own rows where they were: tapping there opens a note, which the back
+    # tap below only closes again, round after round. Out of it first.
+    if tabs_showing "$w"; then
+      # Both switches must show: a screen that changes on its own (a push still sliding, a page loading) can pass
+      # for one of them.
+      tap "$w" $TAB_FEED 1.5
+      shot "$w" "$feed"
+      tap "$w" $TAB_COMMUNITY 1.5
+      shot "$w" "$community"
+      tap "$w" $TAB_FEED 1.5
+      shot "$w" "$back"
+      n=$(differ "$feed" "$community")
+      m=$(differ "$community" "$back")
+      if [ "${n:-0}" -gt 50 ] && [ "${m:-0}" -gt 50 ]; then
+        return 0
+      fi
     fi
     case $((round % 4)) in
       1) tap "$w" $NAV_LEFT 1.2 ;;
