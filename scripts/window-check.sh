@@ -226,22 +226,22 @@ changes_within() {
   return 1
 }
 
-# The tab bar's strip (the bottom 50 points) of screenshot $2 of window $1, into $3.
+# The tab bar's strip of window $1 as it shows now (the bottom 50 points of a screenshot), into $2.
 tab_strip() {
   local WINDOW X Y WIDTH HEIGHT SCREEN top
+  shot "$1" "$shots/.tabs-shot.png"
   eval "$(xdotool getwindowgeometry --shell "$1")"
   top=$((HEIGHT * 617 / 667))
-  convert "$2" -crop "${WIDTH}x$((HEIGHT - top))+0+$top" +repage "$3"
+  convert "$shots/.tabs-shot.png" -crop "${WIDTH}x$((HEIGHT - top))+0+$top" +repage "$2"
 }
 # Whether the window shows its tab bar, as both_answer last saw it: a screen pushed over the tabs (相册, 回忆, a
 # note) has its own content there, where a tap meant for a tab opens a picture or a note instead. Another tab
 # selected or a badge changes a few per cent of the strip; a page's content nearly all of it.
 tabs_showing() {
-  local w=$1 now="$shots/.tabs-now.png" strip="$shots/.tabs-now-strip.png" ref="$shots/.tabs-${name[$1]}.png" n
+  local strip="$shots/.tabs-now.png" ref="$shots/.tabs-${name[$1]}.png" n
   [ -f "$ref" ] || return 0
-  shot "$w" "$now"
-  tab_strip "$w" "$now" "$strip"
-  n=$(compare -metric AE "$ref" "$strip" null: 2>&1 | awk '{ print int($1) }')
+  tab_strip "$1" "$strip"
+  n=$(differ "$ref" "$strip")
   [ "${n:-0}" -lt "$(identify -format '%[fx:int(w*h/4)]' "$ref")" ]
 }
 
@@ -253,9 +253,7 @@ both_answer() {
     xdotool getwindowname "$w" >/dev/null 2>&1 || fail "the ${name[$w]} window is gone"
     tap_changes "$w" $TAB_SETTINGS "the settings tab"
     tap_changes "$w" $TAB_FEED "the first tab"
-    sleep 0.5
-    shot "$w" "$shots/.tabs-shot.png"
-    tab_strip "$w" "$shots/.tabs-shot.png" "$shots/.tabs-${name[$w]}.png"
+    tab_strip "$w" "$shots/.tabs-${name[$w]}.png"
   done
 }
 
