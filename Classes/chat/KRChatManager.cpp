@@ -129,13 +129,14 @@ void KRChatManager::loginUser() {
 
 void KRChatManager::loginFinished(const OptionalError& error) {
   isLogging_ = false;
+  // The conversation is there whether or not the server was: the user is signed in on this phone.
+  if (const auto partner = partnerId()) {
+    conversation_ = client()->conversationForChatter(*partner);
+  }
   if (!error) {
     nextRegisterTime_ = 0;
     registerGap_ = kFirstRegisterGap;
     client()->setIsAutoLoginEnabled(true);
-    if (const auto partner = partnerId()) {
-      conversation_ = client()->conversationForChatter(*partner);
-    }
     post(kKRChatConnectedNotification);
     if (heartTimer_ && heartTimer_->isValid()) {
       heartTimer_->setFireDate(fnd::Date(fnd::Clock::now()));

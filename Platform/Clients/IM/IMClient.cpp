@@ -506,7 +506,9 @@ struct IMClient::Impl {
       case Phase::LoggingIn: {
         const auto error = authFailed ? makeError(IMErrorCode::AuthenticationFailure, QStringLiteral("Wrong user name or password"))
                                       : makeError(IMErrorCode::ServerNotReachable, QStringLiteral("The chat server cannot be reached"));
-        endSession();
+        // The user is still signed in on this phone: the history stays readable and what is sent meanwhile is
+        // kept, failed, until a later login.
+        endSession(Keep::User);
         if (auto done = std::exchange(loginCompletion, nullptr)) {
           post([done, error] { done(error); });
         }
@@ -528,7 +530,7 @@ struct IMClient::Impl {
       case Phase::Reconnecting:
         if (authFailed) {
           // The password changed meanwhile: only a new login can help.
-          endSession();
+          endSession(Keep::User);
           const auto error = makeError(IMErrorCode::AuthenticationFailure, QStringLiteral("Wrong user name or password"));
           notify([error](IMClientDelegate& d) { d.didAutoReconnectFinished(error); });
         } else {
@@ -559,13 +561,19 @@ struct IMClient::Impl {
     connect();
   }
 
-  void endSession() {
+  // Only a sign-off lets the user go; a session that could not be had keeps the user's store and conversations.
+  enum class Keep { Nothing, User };
+
+  void endSession(Keep keep = Keep::Nothing) {
     phase = Phase::Idle;
     if (reconnectTask != 0) {
       fnd::RunLoop::main().cancel(reconnectTask);
       reconnectTask = 0;
     }
     password.clear();
+    if (keep == Keep::User) {
+      return;
+    }
     user.clear();
     conversations.clear();
     const std::lock_guard lock(owner->storeMutex_);
@@ -1026,8 +1034,10 @@ void IMClient::login(const QString& username, const QString& password, Completio
     }
     return;
   }
-  auto store = IMMessageStore::open(username);
-  {
+  // The same user again (a login after one that failed) keeps the store and conversations the screens hold.
+  auto store = username == d.user && store_ ? store_ : IMMessageStore::open(username);
+  if (store != store_) {
+    d.conversations.clear();
     const std::lock_guard lock(storeMutex_);
     store_ = store;
   }
@@ -1036,6 +1046,7 @@ void IMClient::login(const QString& username, const QString& password, Completio
     store->failUnsent(username);
   }
   if (!store) {
+    d.user.clear();
     if (completion) {
       d.post([completion] {
         completion(fnd::Error{kErrorDomain, 0, {{fnd::kLocalizedDescriptionKey, QStringLiteral("No message store")}}});
@@ -1155,7 +1166,8 @@ std::shared_ptr<IMMessage> IMClient::send(const std::shared_ptr<IMMessage>& mess
   }
   m.setDeliveryState(IMDeliveryState::Sending);
   m.setIsRead(true);
-  if (!isLoggedIn()) {
+  // Signed in but not connected, the message is kept and fails below; signed off, nothing is kept.
+  if (!store_ || d.user.isEmpty()) {
     d.reportSend(message, completion, makeError(IMErrorCode::NotLoggedIn, QStringLiteral("Not signed in")));
     return message;
   }

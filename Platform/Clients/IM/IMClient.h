@@ -100,7 +100,8 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   void bindDeviceToken(const QString& token) { deviceToken_ = token; }
   [[nodiscard]] const QString& deviceToken() const { return deviceToken_; }
 
-  // Session.
+  // Session. A login names the signed-in user: from then until the log-off the user's store and conversations
+  // stay open, whether or not a session with the server could be had; a login that fails is tried again later.
   void login(const QString& username, const QString& password, Completion completion);
   [[nodiscard]] bool isLoggedIn() const;
   [[nodiscard]] bool isConnected() const;
@@ -123,7 +124,7 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   [[nodiscard]] std::shared_ptr<IMMessageStore> messageStore() const;
 
   // Fills in the id (when empty), sender, chatter and time, stores the message (commands are not stored)
-  // and sends it; an attachment with a local file and no address goes up to the file-sharing service first. The returned message is the one the completion and the send report carry.
+  // and sends it; without a connection it is stored and reported failed, for its resend later; an attachment with a local file and no address goes up to the file-sharing service first. The returned message is the one the completion and the send report carry.
   std::shared_ptr<IMMessage> asyncSendMessage(const std::shared_ptr<IMMessage>& message,
                                               SendCompletion completion = {});
   // Sends a message again under its own id and time (after a failure); the other phone keeps only one copy.

@@ -706,6 +706,78 @@ TEST_F(IMClientTest, ExtWritesFromAnotherThreadMeetASignOffSafely) {
   EXPECT_TRUE(kept->ext()->value(QStringLiteral("isPlayed")).isBool());
 }
 
+// The phone starts while its server cannot be reached: the login fails, yet the user stays signed in on the phone.
+// The history reads, a message sent meanwhile is the user's own and is kept, failed, through a restart of the
+// program, and its resend once the server is back reaches the partner once.
+TEST_F(IMClientTest, SignedInWithoutAServerTheStoreStaysAndAMessageSentIsKeptForItsResend) {
+  standin_test::ChatServer own;
+  own.start();
+  const QString me = QStringLiteral("30011");
+  const QString her = QStringLiteral("30012");
+  ASSERT_TRUE(own->registerAccount(me, kPassword));
+  ASSERT_TRUE(own->registerAccount(her, kPassword));
+  const auto party = [&](const QString& user) {
+    Party p;
+    p.client = IMClient::create(own.address(standin_test::ChatServer::Files::None));
+    p.user = user;
+    p.client->addDelegate(p.recorder);
+    return p;
+  };
+  Party a = party(me);
+  ASSERT_FALSE(login(a).has_value());
+  ASSERT_FALSE(sendAndWait(a, textMessage(her, QStringLiteral("earlier"))).has_value());
+  logoff(a);
+  own->stop();
+
+  // The first run without the server.
+  a = party(me);
+  auto error = login(a);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, static_cast<long long>(IMErrorCode::ServerNotReachable));
+  EXPECT_FALSE(a.client->isLoggedIn());
+  ASSERT_TRUE(a.client->messageStore());
+  const auto conversation = a.client->conversationForChatter(her);
+  ASSERT_TRUE(conversation);
+  ASSERT_EQ(conversation->loadNumbersOfMessages(20, 0).size(), 1u);
+  auto offline = textMessage(her, QStringLiteral("typed while away"));
+  error = sendAndWait(a, offline);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, static_cast<long long>(IMErrorCode::ServerNotReachable));
+  EXPECT_EQ(offline->from(), me);
+  EXPECT_EQ(offline->deliveryState(), IMDeliveryState::Failed);
+  // A second failed login is the same user: what the screens hold still reads.
+  ASSERT_TRUE(login(a).has_value());
+  EXPECT_EQ(a.client->conversationForChatter(her), conversation);
+  EXPECT_EQ(conversation->loadNumbersOfMessages(20, 0).size(), 2u);
+  a.client.reset();
+
+  // The program starts again, still without the server, then the server comes back.
+  a = party(me);
+  ASSERT_TRUE(login(a).has_value());
+  auto kept = a.client->messageStore()->message(offline->messageId());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->from(), me);
+  EXPECT_EQ(kept->deliveryState(), IMDeliveryState::Failed);
+  ASSERT_TRUE(own->start());
+  ASSERT_FALSE(login(a).has_value());
+  EXPECT_FALSE(sendAndWait(a, kept, true).has_value());
+  EXPECT_EQ(a.client->messageStore()->message(offline->messageId())->deliveryState(), IMDeliveryState::Delivered);
+
+  Party b = party(her);
+  ASSERT_FALSE(login(b).has_value());
+  ASSERT_TRUE(runUntil([&] { return !b.recorder->offline.empty(); }));
+  (void)runUntil([] { return false; }, 0.5);
+  int copies = 0;
+  for (const auto& batch : b.recorder->offline) {
+    for (const auto& m : batch) copies += m->messageId() == offline->messageId() ? 1 : 0;
+  }
+  for (const auto& m : b.recorder->received) copies += m->messageId() == offline->messageId() ? 1 : 0;
+  EXPECT_EQ(copies, 1);
+  logoff(a);
+  logoff(b);
+  EXPECT_FALSE(a.client->messageStore());
+}
+
 // The protocol library writes without MSG_NOSIGNAL; a server that vanishes while the client writes must end the
 // session, not the program, even in a process where nothing else ignores SIGPIPE.
 TEST_F(IMClientTest, AServerGoneMidWriteEndsTheSessionNotTheProgram) {

@@ -1,0 +1,113 @@
+// The chat opened on a phone that started while its chat server could not be reached: the history shows, a
+// message typed meanwhile is the user's own, kept and marked failed, and its retry delivers it once the server is
+// back.
+
+#include "tests/Classes/chat/ChatScreenFixture.h"
+#include "tests/support/KeyboardDriver.h"
+
+#include "Classes/chat/rows/KRChatViewCell.h"
+#include "Platform/Foundation/Clock.h"
+
+namespace {
+
+using namespace chat_screen_test;
+
+class KRChatOfflineTest : public ChatScreenFixture {
+ protected:
+  void TearDown() override {
+    if (!server_->isRunning()) EXPECT_TRUE(server_->start());
+    KRUserInfo::shareInfo()->setIm_pwd(QString());
+    ChatScreenFixture::TearDown();
+  }
+
+  // The program starts again with the server stopped: the shell logs the signed-in user in and runs the session.
+  void restartWithoutTheServer() {
+    KRChatManager::resetSharedInstanceForTests();
+    bool off = false;
+    IMClient::sharedClient()->logoff(false, [&](const auto&) { off = true; });
+    ASSERT_TRUE(runUntil([&] { return off; }));
+    server_->stop();
+    KRUserInfo::shareInfo()->setIm_pwd(imPwd(couple_.maleId));
+    const auto session = KRChatManager::shareInstance();
+    session->loginUser();
+    session->run();
+    ASSERT_TRUE(runUntil([&] { return !session->isLogging(); }, 10));
+    ASSERT_FALSE(IMClient::sharedClient()->isLoggedIn());
+  }
+
+  [[nodiscard]] KRChatViewCell::Ptr cellOfRow(const QString& messageId) {
+    const auto bubble = bubbleOfRow(messageId);
+    for (auto v = bubble ? bubble->superview() : nullptr; v; v = v->superview()) {
+      if (auto cell = std::dynamic_pointer_cast<KRChatViewCell>(v)) return cell;
+    }
+    return nullptr;
+  }
+  [[nodiscard]] std::shared_ptr<MessageModel> rowOf(const QString& messageId) const {
+    for (const auto& m : models()) {
+      if (m->messageId() == messageId) return m;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(KRChatOfflineTest, HistoryShowsAndAMessageTypedMeanwhileIsKeptFailedAndSentOnceLater) {
+  const qint64 start = static_cast<qint64>(fnd::Clock::now() * 1000) - 3'600'000;
+  for (int i = 0; i < 20; ++i) stored(QStringLiteral("旧%1").arg(i), start + i * 30'000, i % 2 == 0);
+  restartWithoutTheServer();
+
+  ASSERT_NE(openChat(), nullptr);
+  advance(KRChatManager::kHeartInterval);
+  settleList();
+  EXPECT_EQ(chat_->titleView()->title(), KRChatViewController::kDisconnectedTitle);
+  ASSERT_EQ(models().size(), 10u);
+  EXPECT_EQ(texts().back(), QStringLiteral("旧19"));
+  EXPECT_FALSE(hasStringRow(KRChatViewController::kWelcome));
+
+  const auto& bar = chat_->inputToolbar();
+  driver().tap(bar->textView());
+  korrintest::KeyboardDriver keys(window());
+  ASSERT_TRUE(keys.type(QStringLiteral("路上没信号")));
+  ASSERT_TRUE(keys.pressReturn());
+  ASSERT_TRUE(waitForRows([&] { return models().size() == 11u && models().back()->status() == 3; }));
+  const auto typed = models().back();
+  EXPECT_EQ(typed->content(), QStringLiteral("路上没信号"));
+  EXPECT_TRUE(typed->isSender());
+  const QString id = typed->messageId();
+  const auto kept = IMClient::sharedClient()->messageStore()->message(id);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->from(), me_);
+  EXPECT_EQ(kept->deliveryState(), clients::IMDeliveryState::Failed);
+
+  // Shown again from the store, still his and failed.
+  home_->dismissViewControllerAnimated(false);
+  chat_.reset();
+  advance(0.5);
+  ASSERT_NE(openChat(), nullptr);
+  ASSERT_NE(rowOf(id), nullptr);
+  EXPECT_TRUE(rowOf(id)->isSender());
+  EXPECT_EQ(rowOf(id)->status(), 3);
+
+  // The server comes back: the next tick logs in, and the retry sends the message, once.
+  ASSERT_TRUE(server_->start());
+  const auto partner = partnerPhone();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        if (!IMClient::sharedClient()->isConnected()) advance(KRChatManager::kHeartInterval);
+        return IMClient::sharedClient()->isConnected();
+      },
+      60));
+  settleList();
+  EXPECT_EQ(chat_->titleView()->title(), KRChatViewController::kTitle);
+  const auto cell = cellOfRow(id);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_FALSE(cell->retryButton()->isHidden());
+  driver().tap(cell->retryButton());
+  ASSERT_TRUE(waitForRows([&] { return rowOf(id) && rowOf(id)->status() == 2; }, 10));
+  ASSERT_TRUE(runUntil([&] { return !partner->received.empty(); }, 10));
+  (void)runUntil([] { return false; }, 1);
+  ASSERT_EQ(partner->received.size(), 1u);
+  EXPECT_EQ(partner->received[0]->messageId(), id);
+  EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(id)->deliveryState(), clients::IMDeliveryState::Delivered);
+}
+
+}  // namespace
