@@ -284,7 +284,7 @@ void KRChatViewController::scrollViewToMessage(const IMMessagePtr& message) {
       auto page = chat->newestMessages(n + 1);
       if (page.empty()) return;
       chat->messages_ = page;
-      auto rows = chat->formatMessages(page);
+      auto rows = chat->formatLoadedMessages(page);
       fnd::DispatchQueue::mainQueue()->async([weak, rows = std::move(rows)]() mutable {
         const auto screen = weak.lock();
         if (!screen) return;

@@ -211,16 +211,25 @@ std::vector<KRChatViewController::Row> KRChatViewController::formatMessage(const
   return formatMessages({message});
 }
 
+bool KRChatViewController::timeRowBefore(const fnd::Date& date) {
+  if (std::abs(date.timeIntervalSinceDate(chatTagDate_)) <= kTimeRowGap) return false;
+  chatTagDate_ = date;
+  continuousMessageCount_ = 0;
+  return true;
+}
+
+bool KRChatViewController::timeRowAfterOneMore() {
+  if (continuousMessageCount_++ <= kRowsPerTimeRow - 2) return false;
+  continuousMessageCount_ = 0;
+  return true;
+}
+
 std::vector<KRChatViewController::Row> KRChatViewController::formatMessages(const std::vector<IMMessagePtr>& messages) {
   std::vector<Row> rows;
   for (const auto& message : messages) {
     if (!message) continue;
     const fnd::Date date = NSDate_Extension::dateWithTimeIntervalInMilliSecondSince1970(double(message->timestamp()));
-    if (std::abs(date.timeIntervalSinceDate(chatTagDate_)) > kTimeRowGap) {
-      rows.emplace_back(kTimePrefix + NSDate_Extension::formattedTime(date));
-      chatTagDate_ = date;
-      continuousMessageCount_ = 0;
-    }
+    if (timeRowBefore(date)) rows.emplace_back(kTimePrefix + NSDate_Extension::formattedTime(date));
     const auto model = MessageModelManager::modelWithMessage(message);
     if (!model) continue;
     if (model->customType() == 3 && !model->systemMessage().isNull()) {
@@ -228,14 +237,47 @@ std::vector<KRChatViewController::Row> KRChatViewController::formatMessages(cons
     } else {
       rows.emplace_back(model);
     }
-    const int count = continuousMessageCount_++;
-    if (count > kRowsPerTimeRow - 2) {
-      // The message's own time: a row labelled with the moment of building would call old messages new.
-      rows.emplace_back(kTimePrefix + NSDate_Extension::formattedTime(date));
-      continuousMessageCount_ = 0;
-    }
+    // The message's own time: a row labelled with the moment of building would call old messages new.
+    if (timeRowAfterOneMore()) rows.emplace_back(kTimePrefix + NSDate_Extension::formattedTime(date));
   }
   return rows;
+}
+
+std::vector<KRChatViewController::Row> KRChatViewController::formatLoadedMessages(const std::vector<IMMessagePtr>& messages) {
+  primeTimeRows(messages.empty() ? nullptr : messages.front());
+  return formatMessages(messages);
+}
+
+void KRChatViewController::primeTimeRows(const IMMessagePtr& first) {
+  chatTagDate_ = fnd::Date(0);
+  continuousMessageCount_ = 0;
+  if (!first || !store_) return;
+  constexpr qint64 kGapMs = static_cast<qint64>(kTimeRowGap * 1000);
+  for (int want = kPrimeStep;; want *= 2) {
+    // Those stored before the first, oldest first (one of the same millisecond counts when stored before it).
+    auto before = store_->messagesBefore(chatter_, want, first->timestamp() + 1);
+    const bool whole = static_cast<int>(before.size()) < want;
+    const auto at = std::find_if(before.begin(), before.end(),
+                                 [&](const auto& m) { return m->messageId() == first->messageId(); });
+    if (at != before.end()) {
+      before.erase(at, before.end());
+    } else {
+      std::erase_if(before, [&](const auto& m) { return m->timestamp() >= first->timestamp(); });
+    }
+    // The chain starts anew at a message more than a minute after the one before it: it gets a time row whatever
+    // came earlier. From the last such start on, the rows are what the whole conversation would give.
+    std::size_t start = before.size();
+    qint64 next = first->timestamp();
+    while (start > 0 && next - before[start - 1]->timestamp() <= kGapMs) {
+      next = before[--start]->timestamp();
+    }
+    if (start == 0 && !whole && want < kMaxPrime) continue;
+    for (std::size_t i = start; i < before.size(); ++i) {
+      timeRowBefore(NSDate_Extension::dateWithTimeIntervalInMilliSecondSince1970(double(before[i]->timestamp())));
+      timeRowAfterOneMore();
+    }
+    return;
+  }
 }
 
 std::optional<int> KRChatViewController::rowOfMessageId(const QString& messageId) const {
@@ -277,7 +319,7 @@ void KRChatViewController::loadMoreMessages() {
     std::vector<Row> rows;
     if (!page.empty()) {
       chat->messages_ = page;
-      rows = chat->formatMessages(page);
+      rows = chat->formatLoadedMessages(page);
       if (!more) rows.insert(rows.begin(), Row(kWelcome));
     } else {
       rows.emplace_back(kWelcome);
@@ -460,7 +502,7 @@ void KRChatViewController::didFinishedReceiveOfflineMessages(const Messages& mes
       }
     }
     if (!added) return;
-    auto rows = chat->formatMessages(chat->messages_);
+    auto rows = chat->formatLoadedMessages(chat->messages_);
     fnd::DispatchQueue::mainQueue()->async([weak, rows = std::move(rows)]() mutable {
       const auto screen = weak.lock();
       if (!screen) return;

@@ -61,6 +61,9 @@ class KRChatViewController : public KRTableViewController,
   // A time row when a message is more than this far from the last one, and after every 20 rows.
   static constexpr double kTimeRowGap = 60;
   static constexpr int kRowsPerTimeRow = 20;
+  // How far back the time rows of a list look for the start of their chain: first, and at most.
+  static constexpr int kPrimeStep = 40;
+  static constexpr int kMaxPrime = 1280;
   static constexpr int kMaxTextLength = 500;
   static constexpr int kMaxAlbumPictures = 9;
   static constexpr int kMaxRecords = 50;
@@ -97,6 +100,9 @@ class KRChatViewController : public KRTableViewController,
   // Rows of the messages, with time rows; change the time-row state. Called on the queue (or with it idle).
   [[nodiscard]] std::vector<Row> formatMessages(const std::vector<IMMessagePtr>& messages);
   [[nodiscard]] std::vector<Row> formatMessage(const IMMessagePtr& message);
+  // Rows of a whole list, as formatMessages gives them after the conversation before the list: the same messages
+  // get the same time rows whether loaded at once, paged or received one by one, on either phone.
+  [[nodiscard]] std::vector<Row> formatLoadedMessages(const std::vector<IMMessagePtr>& messages);
   void addMessage(const IMMessagePtr& message);
   void addMessages(const std::vector<IMMessagePtr>& messages);
   void reloadTableViewDataWithMessage(const IMMessagePtr& message);
@@ -228,6 +234,12 @@ class KRChatViewController : public KRTableViewController,
   };
   [[nodiscard]] std::optional<ReadingAnchor> readingAnchor();
   [[nodiscard]] std::shared_ptr<clients::IMClient> client() const;
+  // The time-row rule, one message at a time: a time row before a message more than a minute from the last one,
+  // and after every twentieth row since the last time row.
+  bool timeRowBefore(const fnd::Date& date);
+  bool timeRowAfterOneMore();
+  // The time-row state after the messages stored before the first (read back to where its chain starts).
+  void primeTimeRows(const IMMessagePtr& first);
 
   QString chatter_;
   bool isChatGroup_ = false;
