@@ -35,7 +35,9 @@ void KRChatTextCell::setText(const QString& text) {
   text_ = text;
   const QString shown = text.startsWith(kTimePrefix) ? text.mid(kTimePrefix.size()) : text;
   contentLabel_->setText(shown);
-  const ui::Size size = ui::StringDrawing::sizeWithFont(shown, labelFont(), ui::Size{frame().width() - kSideRoom, 1e6});
+  // The width the row's height was measured at: a cell's own frame is not the row's yet when it is new, so a new
+  // cell and a reused one would wrap the same line differently.
+  const ui::Size size = ui::StringDrawing::sizeWithFont(shown, labelFont(), ui::Size{textWidth(), 1e6});
   contentLabel_->setFrame({0, 0, size.width, size.height});
   labelBGView_->setFrame({0, 0, size.width + 14, size.height + 6});
   labelBGView_->layer()->setCornerRadius(10.5);
@@ -51,7 +53,8 @@ void KRChatTextCell::layoutSubviews() {
   labelBGView_->setCenter(contentLabel_->center());
 }
 
+double KRChatTextCell::textWidth() { return ui::Screen::mainScreen().bounds().width() - kSideRoom; }
+
 double KRChatTextCell::heightForText(const QString& text) {
-  const double width = ui::Screen::mainScreen().bounds().width() - kSideRoom;
-  return ui::StringDrawing::sizeWithFont(text, labelFont(), ui::Size{width, 1e6}).height + 22;
+  return ui::StringDrawing::sizeWithFont(text, labelFont(), ui::Size{textWidth(), 1e6}).height + 22;
 }

@@ -21,6 +21,8 @@ class KRChatTextCell : public ui::TableViewCell {
 
   // The whole text's height (prefix included) in the system font 13 at the screen width less 60, plus 22.
   [[nodiscard]] static double heightForText(const QString& text);
+  // The width text is measured and wrapped at: the screen's less 60.
+  [[nodiscard]] static double textWidth();
 
  private:
   explicit KRChatTextCell(const QString& reuseIdentifier)
