@@ -38,12 +38,12 @@ class KRChatTimeRowsTest : public ChatScreenFixture {
     const auto at = rows.indexOf(firstMessage);
     return at < 0 ? QStringList() : rows.mid(at);
   }
+  // One row a line, so a difference reads as a list.
+  static std::string lines(const QStringList& rows) { return rows.join(u'\n').toStdString(); }
   // Pulls at the top until the welcome line shows; the list after each page.
   std::vector<QStringList> pageToTheStart() {
     std::vector<QStringList> pages{shown()};
-    for (int i = 0; i < 20 && !chat_->dataSource().empty() &&
-                    std::get_if<QString>(&chat_->dataSource().front()) == nullptr;
-         ++i) {
+    for (int i = 0; i < 20 && pages.back().value(0) != KRChatViewController::kWelcome; ++i) {
       chat_->loadMoreMessages();
       settleList();
       pages.push_back(shown());
@@ -80,12 +80,12 @@ TEST_F(KRChatTimeRowsTest, TheSameMessagesGetTheSameTimeRowsLoadedAtOncePagedOrL
     SCOPED_TRACE(i);
     const QStringList page = fromFirstMessage(pages[i]);
     ASSERT_FALSE(page.isEmpty());
-    EXPECT_EQ(page, tailFrom(whole, page.front()));
+    EXPECT_EQ(lines(page), lines(tailFrom(whole, page.front())));
   }
 
   // A second visit's first load agrees with the whole list as well.
   reopenChat();
-  EXPECT_EQ(fromFirstMessage(shown()), tailFrom(whole, fromFirstMessage(shown()).front()));
+  EXPECT_EQ(lines(fromFirstMessage(shown())), lines(tailFrom(whole, fromFirstMessage(shown()).front())));
 
   // Live: his texts and hers, one by one, continue the run.
   for (int i = 0; i < 14; ++i) {
@@ -99,7 +99,7 @@ TEST_F(KRChatTimeRowsTest, TheSameMessagesGetTheSameTimeRowsLoadedAtOncePagedOrL
   const QStringList live = fromFirstMessage(shown());
   reopenChat();
   const QStringList reloaded = pageToTheStart().back();
-  EXPECT_EQ(live, tailFrom(reloaded, live.front()));
+  EXPECT_EQ(lines(live), lines(tailFrom(reloaded, live.front())));
   (void)partner;
 }
 
