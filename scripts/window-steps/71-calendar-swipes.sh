@@ -49,7 +49,7 @@ step_calendar_swipes() {
   keep "$P" swipes-month
 
   # Each kind of stroke as: what it is, its length, its seconds, its moves, whether it must complete.
-  for kind in "flick 100 0.1 5 yes" "drag 170 0.8 20 yes" "slow 150 1.5 30 no"; do
+  for kind in "flick 100 0.06 3 yes" "drag 170 0.8 20 yes" "slow 150 1.5 30 no"; do
     set -- $kind
     local what=$1 length=$2 seconds=$3 steps=$4 completes=$5
     # Up the day list below the month: fold.
