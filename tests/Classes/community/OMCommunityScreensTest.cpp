@@ -542,7 +542,8 @@ TEST_F(CommunityFront, ARunningTreeSearchKeepsItsBarInSightThroughDragsAndCancel
 // A tree opened from the search results once came up without a navigation bar (the search had set it aside), so
 // nothing led back. The tree brings its bar; its back button returns to the results, still searching.
 TEST_F(CommunityFront, ATreeOpenedFromTheSearchHasItsBarAndBackReturnsToTheSearch) {
-  for (int i = 0; i < 2; ++i) plant(QStringLiteral("林中树%1号").arg(i), 1700000000 + i);
+  // A word no other case plants: the service keeps what earlier cases planted.
+  for (int i = 0; i < 2; ++i) plant(QStringLiteral("星河栈道%1号").arg(i), 1700000000 + i);
   for (const bool inGrove : {false, true}) {
     SCOPED_TRACE(inGrove ? "a grove" : "the groves page");
     std::shared_ptr<ui::ViewController> screen;
@@ -568,7 +569,7 @@ TEST_F(CommunityFront, ATreeOpenedFromTheSearchHasItsBarAndBackReturnsToTheSearc
     advance(0.6);
     ASSERT_TRUE(search->searchController()->isActive());
     korrintest::KeyboardDriver keys(window_);
-    ASSERT_TRUE(keys.type(QStringLiteral("林中树")));
+    ASSERT_TRUE(keys.type(QStringLiteral("星河栈道")));
     ASSERT_TRUE(keys.pressReturn());
     ASSERT_TRUE(settleUntil([&] { return search->groveSearchDataSource()->treeModels().size() == 2; }));
     EXPECT_TRUE(nav_->isNavigationBarHidden());
