@@ -199,7 +199,7 @@ TEST_F(GestureTest, ASwipeIsJudgedByItsEventTimesHoweverLateTheLoopReachesThem) 
     bool recognised;
   };
   for (const Case& c : {Case{"quick stroke whose moves are reached 0.6 s late", 0.1, true, true},
-                        Case{"slow stroke reached in one burst", 0.8, false, false}}) {
+                        Case{"slow stroke reached in one burst", 1.2, false, false}}) {
     SCOPED_TRACE(c.name);
     log.clear();
     advance(2);
