@@ -207,7 +207,9 @@ TEST_F(GestureTest, ASwipeIsJudgedByItsEventTimesHoweverLateTheLoopReachesThem) 
     const double start = c.reachedLate ? fnd::Clock::now() : fnd::Clock::now() - c.strokeSeconds;
     delivery.touchBegan(0, {150, 120}, start);
     if (c.reachedLate) advance(0.6);
-    for (int step = 1; step <= 4; ++step) delivery.touchMoved(0, {150, 120.0 + 30 * step}, start + c.strokeSeconds * step / 4);
+    for (int step = 1; step <= 4; ++step) {
+      delivery.touchMoved(0, {150, 120.0 + 30 * step}, start + c.strokeSeconds * step / 4);
+    }
     delivery.touchEnded(0, {150, 240}, start + c.strokeSeconds);
     EXPECT_EQ(log.filter("swipe"), c.recognised ? QStringList{"swipe 3"} : QStringList{});
   }
