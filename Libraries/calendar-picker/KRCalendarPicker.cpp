@@ -800,7 +800,9 @@ void KRCalendarPicker::handlePanGesture(ui::PanGestureRecognizer& pan) {
   switch (pan.state()) {
     case ui::GestureRecognizerState::Began: {
       setUserInteractionEnabled(false);
-      originalPoint_ = p;
+      // The finger's travel counts from where it went down: the pan begins only once the finger has moved a few
+      // points, as far as one move of a coarse pointer, and that part of the pull counts too.
+      originalPoint_ = p - pan.translationInView(nullptr);
       originMainTileFrame_ = mainTileView_->frame();
       int a = 0;
       if (other > current) {

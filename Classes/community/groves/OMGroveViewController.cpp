@@ -108,6 +108,16 @@ void OMGroveViewController::viewDidLoad() {
   tableView2()->setContentOffset({0, -kTopInset});
 }
 
+void OMGroveViewController::viewWillAppear(bool animated) {
+  KRSliderViewController::viewWillAppear(animated);
+  if (search_) search_->searchController()->barControllerWillAppear(animated);
+}
+
+void OMGroveViewController::viewWillDisappear(bool animated) {
+  KRSliderViewController::viewWillDisappear(animated);
+  if (search_) search_->searchController()->barControllerWillDisappear(animated);
+}
+
 void OMGroveViewController::viewDidAppear(bool animated) {
   KRSliderViewController::viewDidAppear(animated);
   if (!guidePending_) return;

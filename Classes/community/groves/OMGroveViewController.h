@@ -49,7 +49,9 @@ class OMGroveViewController final : public KRSliderViewController, public KRMode
   [[nodiscard]] int groveRequests() const { return groveRequests_; }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
   // Reads both lists' caches off the main thread and swaps them in on it.
   void fetchFromCache();

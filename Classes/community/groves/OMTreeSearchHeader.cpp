@@ -31,6 +31,7 @@ std::shared_ptr<OMTreeSearchHeader> OMTreeSearchHeader::make(const std::shared_p
   bar->setFrame({0, 0, list->bounds().size.width, kBarHeight});
   bar->setBackgroundImage(ui::Image::imageWithColor(background));
   bar->setBackgroundColor(background);
+  bar->setPlaceholder(QStringLiteral("搜索"));
   bar->setDelegate(header);
   header->searchController_->setDelegate(header);
   header->searchController_->setSearchResultsUpdater(header);

@@ -121,6 +121,7 @@ void OMMainViewController::viewDidLoad() {
 
 void OMMainViewController::viewWillAppear(bool animated) {
   KRSliderViewController::viewWillAppear(animated);
+  if (search_) search_->searchController()->barControllerWillAppear(animated);
   if (const auto cover = groves_->coverCell()) cover->scorllBegin(true);
   refreshLeftItem();
   KRMessageCenter::shareCenter()->fetchOMMessages();
@@ -128,6 +129,7 @@ void OMMainViewController::viewWillAppear(bool animated) {
 
 void OMMainViewController::viewWillDisappear(bool animated) {
   KRSliderViewController::viewWillDisappear(animated);
+  if (search_) search_->searchController()->barControllerWillDisappear(animated);
   if (const auto cover = groves_->coverCell()) cover->scorllBegin(false);
 }
 

@@ -6,16 +6,17 @@
 
 namespace ui {
 
-void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
+void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const Event& event) {
   if (numberOfTouches() > std::size_t(touchesRequired_)) {
     setState(GestureRecognizerState::Failed);
     return;
   }
   start_ = locationInView(nullptr);
-  startTime_ = now();
+  // The events' own times: the loop may reach a quick stroke's moves late and all at once.
+  startTime_ = event.timestamp();
 }
 
-void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
+void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event& event) {
   if (state() != GestureRecognizerState::Possible || numberOfTouches() != std::size_t(touchesRequired_)) {
     return;
   }
@@ -25,7 +26,7 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
   if (std::max(ax, ay) < kMinimumDistance) {
     return;
   }
-  if (now() - startTime_ > kMaximumDuration) {
+  if (event.timestamp() - startTime_ > kMaximumDuration) {
     setState(GestureRecognizerState::Failed);
     return;
   }

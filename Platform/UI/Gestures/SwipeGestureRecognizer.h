@@ -13,7 +13,7 @@ enum SwipeGestureRecognizerDirection : unsigned {
 };
 
 // Recognises a quick stroke in one of the allowed directions: at least kMinimumDistance points within
-// kMaximumDuration seconds, mostly along one axis.
+// kMaximumDuration seconds by the touches' own times, mostly along one axis.
 class SwipeGestureRecognizer : public GestureRecognizer {
  public:
   using GestureRecognizer::GestureRecognizer;

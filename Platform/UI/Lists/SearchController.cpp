@@ -14,7 +14,7 @@ SearchController::SearchController(std::shared_ptr<ViewController> searchResults
 
 SearchController::~SearchController() {
   // A screen that goes mid-search must not leave its stack without a bar.
-  if (auto nav = hidNavigationBar_.lock()) {
+  if (auto nav = hidNavigationBar_.lock(); nav && !barLent_) {
     nav->setNavigationBarHidden(false, false);
   }
 }
@@ -84,15 +84,34 @@ void SearchController::setActive(bool active, bool animated) {
     d->willDismissSearchController(*this);
   }
   active_ = false;
-  if (auto nav = hidNavigationBar_.lock()) {
+  if (auto nav = hidNavigationBar_.lock(); nav && !barLent_) {
     nav->setNavigationBarHidden(false, animated);
   }
   hidNavigationBar_.reset();
+  barLent_ = false;
   overlay_.dismiss(animated, [this] {
     if (auto d = delegate()) {
       d->didDismissSearchController(*this);
     }
   });
+}
+
+void SearchController::barControllerWillDisappear(bool animated) {
+  const auto nav = hidNavigationBar_.lock();
+  if (!active_ || barLent_ || !nav) {
+    return;
+  }
+  barLent_ = true;
+  nav->setNavigationBarHidden(false, animated);
+}
+
+void SearchController::barControllerWillAppear(bool animated) {
+  const auto nav = hidNavigationBar_.lock();
+  if (!active_ || !barLent_ || !nav) {
+    return;
+  }
+  barLent_ = false;
+  nav->setNavigationBarHidden(true, animated);
 }
 
 void SearchController::textDidChange(const QString& text) {

@@ -57,6 +57,12 @@ class SearchController final {
   void setActive(bool active) { setActive(active, false); }
   void setActive(bool active, bool animated);
 
+  // The screen that holds the bar passes on its appearance. A screen pushed over it mid-search gets back the
+  // navigation bar the search set aside (its way back); the search sets the bar aside again when the bar's
+  // screen returns, still searching.
+  void barControllerWillDisappear(bool animated);
+  void barControllerWillAppear(bool animated);
+
   // Test and layout hooks: the dimming while active, null otherwise; whether the results view is up.
   [[nodiscard]] View::Ptr dimmingView() const { return overlay_.dimmingView(); }
   [[nodiscard]] bool isShowingResults() const { return overlay_.isShowingResults(); }
@@ -75,6 +81,8 @@ class SearchController final {
   std::weak_ptr<SearchResultsUpdating> updater_;
   // Set only when this search hid the bar, so that a bar hidden before stays hidden.
   std::weak_ptr<NavigationController> hidNavigationBar_;
+  // The bar hidden by this search is back for a screen pushed over the bar's.
+  bool barLent_ = false;
   bool active_ = false;
 };
 

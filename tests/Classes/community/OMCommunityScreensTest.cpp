@@ -22,6 +22,7 @@
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 #include "Platform/UI/Widgets/SpotlightOverlay.h"
 #include "tests/Classes/community/CommunityListFixture.h"
+#include "tests/support/KeyboardDriver.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -500,7 +501,6 @@ TEST_F(CommunityFront, MyScoreListsEachGroveShowsTheCacheNextTimeAndOpensTheGrov
   runUntil([] { return false; }, 2.5);
 }
 
-}  // namespace
 // Random touches once left a search with no way out: a drag that began on the bar scrolled the list under the
 // overlays, the bar and its Cancel went out of sight and the results covered the screen.
 TEST_F(CommunityFront, ARunningTreeSearchKeepsItsBarInSightThroughDragsAndCancelEndsIt) {
@@ -538,3 +538,71 @@ TEST_F(CommunityFront, ARunningTreeSearchKeepsItsBarInSightThroughDragsAndCancel
   advance(1.0);
   EXPECT_NE(list->contentOffset().y, before);
 }
+
+// A tree opened from the search results once came up without a navigation bar (the search had set it aside), so
+// nothing led back. The tree brings its bar; its back button returns to the results, still searching.
+TEST_F(CommunityFront, ATreeOpenedFromTheSearchHasItsBarAndBackReturnsToTheSearch) {
+  // A word no other case plants: the service keeps what earlier cases planted.
+  for (int i = 0; i < 2; ++i) plant(QStringLiteral("星河栈道%1号").arg(i), 1700000000 + i);
+  for (const bool inGrove : {false, true}) {
+    SCOPED_TRACE(inGrove ? "a grove" : "the groves page");
+    std::shared_ptr<ui::ViewController> screen;
+    std::shared_ptr<OMTreeSearchHeader> search;
+    if (inGrove) {
+      auto g = std::make_shared<OMGroveViewController>();
+      g->setGrove(grove());
+      show(g);
+      ASSERT_TRUE(settleUntil([&] { return rows(g->tableView1()) >= 3; }));
+      screen = g, search = g->search();
+    } else {
+      auto root = std::make_shared<OMMainViewController>();
+      show(root);
+      ASSERT_TRUE(settleUntil([&] { return rows(root->tableView()) == groveRows() + 1; }));
+      screen = root, search = root->search();
+    }
+    const auto& bar = search->searchController()->searchBar();
+    EXPECT_EQ(bar->placeholder(), QStringLiteral("搜索"));
+    const auto inWindow = [](const ui::View::Ptr& v) { return v->convertRectToView(v->bounds(), nullptr); };
+    driver_->pan({187, 300}, {187, 344}, 1.0, 20);
+    advance(0.6);
+    driver_->tapAt({120, inWindow(bar).midY()});
+    advance(0.6);
+    ASSERT_TRUE(search->searchController()->isActive());
+    korrintest::KeyboardDriver keys(window_);
+    ASSERT_TRUE(keys.type(QStringLiteral("星河栈道")));
+    ASSERT_TRUE(keys.pressReturn());
+    ASSERT_TRUE(settleUntil([&] { return search->groveSearchDataSource()->treeModels().size() == 2; }));
+    EXPECT_TRUE(nav_->isNavigationBarHidden());
+
+    const auto& results = search->searchResultTableView();
+    window_->layoutIfNeeded();
+    const ui::Rect row = results->convertRectToView(results->rectForRowAtIndexPath({0, 0}), nullptr);
+    driver_->tapAt({row.midX(), row.midY()});
+    const auto tree = top<OMTreeViewController>();
+    ASSERT_TRUE(tree);
+    EXPECT_FALSE(nav_->isNavigationBarHidden());
+    const auto& navBar = nav_->navigationBar();
+    window_->layoutIfNeeded();
+    ASSERT_FALSE(navBar->isHidden());
+    const ui::View::Ptr back = navBar->leftViews().empty() ? navBar->backButtonView() : navBar->leftViews().front();
+    ASSERT_TRUE(back);
+    const ui::Rect backRect = inWindow(back);
+    EXPECT_GE(backRect.minY(), 0.0);
+    EXPECT_FALSE(navBar->rightViews().empty()) << "the share and more buttons";
+    driver_->tapAt({backRect.midX(), backRect.midY()});
+    advance(0.6);
+
+    EXPECT_EQ(nav_->topViewController(), screen);
+    EXPECT_TRUE(search->searchController()->isActive());
+    EXPECT_TRUE(search->searchController()->isShowingResults());
+    EXPECT_TRUE(nav_->isNavigationBarHidden());
+    EXPECT_EQ(rows(results), 2);
+    window_->layoutIfNeeded();
+    driver_->tap(bar->cancelButton());
+    advance(1.0);
+    EXPECT_FALSE(search->searchController()->isActive());
+    EXPECT_FALSE(nav_->isNavigationBarHidden());
+  }
+}
+
+}  // namespace

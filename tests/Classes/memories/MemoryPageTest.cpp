@@ -382,8 +382,9 @@ class MemoryCalendarPanTest : public MemoryPageTest {
   }
 };
 
-// The pull's travel counts against 80 % of the 667-point screen and completes past 30 % of it (160 points after
-// the pan began) when released still moving, or sooner as a flick faster than 700 points a second.
+// The finger's travel, from where it went down, counts against 80 % of the 667-point screen and completes past 30 %
+// of it (160 points) when released still moving, or sooner as a flick faster than 700 points a second. The pan
+// itself begins a move or two into the pull: those points count too.
 TEST_F(MemoryCalendarPanTest, AFoldOrUnfoldCompletesPastThirtyPercentOfTheTravelOrAsAFlick) {
   ASSERT_EQ(ui::Screen::mainScreen().bounds().height(), 667);
   open();
@@ -398,6 +399,7 @@ TEST_F(MemoryCalendarPanTest, AFoldOrUnfoldCompletesPastThirtyPercentOfTheTravel
       {"100 points flicked in 0.1 s", 100, 0.1, 0, true},
       {"100 points in 0.25 s, slower than a flick", 100, 0.25, 0, false},
       {"150 points slowly: short of 30 %", 150, 0.6, 0, false},
+      {"170 points slowly, still moving at the lift", 170, 0.8, 0, true},
       {"190 points slowly, still moving at the lift", 190, 0.8, 0, true},
       {"190 points, held still before the lift", 190, 0.8, 0.3, false},
   };

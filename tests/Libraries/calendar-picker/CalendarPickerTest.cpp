@@ -605,7 +605,7 @@ TEST_F(CalendarPickerTest, ScreenshotsOfMonthAndWeek) {
   }
 
   // Part-way through an unfold the month grid lies under the week row, which moves down with it by the
-  // share of the pull (here 120 points after the pan began, of 0.8 × 667) times the row above it.
+  // share of the pull (here the finger's whole 130 points, of 0.8 × 667) times the row above it.
   make(1, at(cal, 2014, 6, 10, 10), at(cal, 2014, 6, 11, 8));
   picker->setDataSource(source);
   advance(1);
@@ -615,7 +615,7 @@ TEST_F(CalendarPickerTest, ScreenshotsOfMonthAndWeek) {
   const double scale = shot.width() / window()->bounds().width();
   const auto pixelAt = [&](const ui::Point& p) { return QColor(shot.pixel(int(p.x * scale), int(p.y * scale))); };
   const ui::Point barNow = picker->highlightedMarkView()->convertPointToView({5, 2.5}, nullptr);
-  EXPECT_NEAR(barNow.y, bar.y + 120 / (0.8 * 667) * 53, 0.5);
+  EXPECT_NEAR(barNow.y, bar.y + 130 / (0.8 * 667) * 53, 0.5);
   EXPECT_EQ(pixelAt(barNow), kMainText.toQColor());
   const auto cover = picker->mainTileView()->viewWithTag(KRCalendarPicker::kCoverViewTag);
   ASSERT_TRUE(cover);

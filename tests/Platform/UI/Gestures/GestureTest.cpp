@@ -186,6 +186,35 @@ TEST_F(GestureTest, APansSpeedIsTheFingersByItsEventTimesHoweverLateTheLoopReach
   EXPECT_NEAR(pan->velocityInView(nullptr).x, 1000, 1) << "a lift where the last move left keeps the speed";
 }
 
+// A loop busy drawing reaches a quick stroke's moves late and in one burst; the stroke is judged by the times the
+// touches carry, both ways.
+TEST_F(GestureTest, ASwipeIsJudgedByItsEventTimesHoweverLateTheLoopReachesThem) {
+  auto swipe = attach<SwipeGestureRecognizer>("swipe");
+  swipe->setDirection(SwipeGestureRecognizerDirectionDown);
+  auto& delivery = TouchDelivery::forWindow(window());
+  struct Case {
+    const char* name;
+    double strokeSeconds;  // by the touches' times
+    bool reachedLate;      // the loop reaches the moves only after the stroke, else all of it at once afterwards
+    bool recognised;
+  };
+  for (const Case& c : {Case{"quick stroke whose moves are reached 0.6 s late", 0.1, true, true},
+                        Case{"slow stroke reached in one burst", 1.2, false, false}}) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    advance(2);
+    // Touches carry times no later than the loop's clock: a stroke delivered in one burst began in the past.
+    const double start = c.reachedLate ? fnd::Clock::now() : fnd::Clock::now() - c.strokeSeconds;
+    delivery.touchBegan(0, {150, 120}, start);
+    if (c.reachedLate) advance(0.6);
+    for (int step = 1; step <= 4; ++step) {
+      delivery.touchMoved(0, {150, 120.0 + 30 * step}, start + c.strokeSeconds * step / 4);
+    }
+    delivery.touchEnded(0, {150, 240}, start + c.strokeSeconds);
+    EXPECT_EQ(log.filter("swipe"), c.recognised ? QStringList{"swipe 3"} : QStringList{});
+  }
+}
+
 TEST_F(GestureTest, SwipesRecogniseOnlyTheirDirection) {
   struct Case {
     Point to;
