@@ -43,12 +43,17 @@ cut_bar_shot() {
   convert "$shots/.cut-shot.png" -crop "${WIDTH}x$((HEIGHT - top))+0+$top" +repage "$2"
 }
 
+# The bar's emoticon button while the keyboard is up, and the first key (微笑) of the emoticon page under it: eight
+# 45-point keys a row, centred, from 10 or 20 points under the page's top.
+CUT_EMOTICON_BUTTON="318 428"
+CUT_FIRST_EMOTICON="30 488"
+
 # Whether two bands show the same text (a few pixels of slack for the rendering).
 cut_same() { [ "$(differ "$1" "$2")" -lt 30 ]; }
 
 step_cut() {
   local full="$shots/.cut-full.png" after="$shots/.cut-after.png" pasted="$shots/.cut-pasted.png"
-  local short="$shots/.cut-short.png" away="280 374"
+  local short="$shots/.cut-short.png" letter="$shots/.cut-letter.png" away="280 374"
   tap_changes "$P" $TAB_CHAT "the chat tab" 3
   # An older copy on the clipboard.
   tap "$P" $INPUT_BAR
@@ -56,10 +61,18 @@ step_cut() {
   press "$P" ctrl+a
   press "$P" ctrl+c
   press "$P" BackSpace
-  # What "A[/微笑]" alone looks like in the bar.
-  type_text "$P" "A[/微笑]"
+  # "A", then 微笑 from the emoticon page (the first key; the bar stands on the keyboard meanwhile): what
+  # "A[/微笑]" looks like in the bar.
+  type_text "$P" "A"
+  tap "$P" $away 1.5
+  cut_bar_shot "$P" "$letter"
+  tap "$P" $INPUT_BAR
+  tap "$P" $CUT_EMOTICON_BUTTON 1.5
+  keep "$P" cut-emoticons
+  tap "$P" $CUT_FIRST_EMOTICON 1
   tap "$P" $away 1.5
   cut_bar_shot "$P" "$short"
+  cut_same "$short" "$letter" && fail "the emoticon page's first key added nothing to the bar"
   tap "$P" $INPUT_BAR
   type_text "$P" "BC"
   tap "$P" $away 1.5
