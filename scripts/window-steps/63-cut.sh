@@ -34,21 +34,13 @@ print("%d %d" % (x / s, y / s))' "$2" "$3") || fail "no edit menu on ${name[$1]}
   tap "$1" $where 1
 }
 
-# The input bar's band at the bottom of window $1 (keyboard away), into $2.
-cut_bar_shot() {
-  local WINDOW X Y WIDTH HEIGHT SCREEN top
-  shot "$1" "$shots/.cut-shot.png"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  top=$((HEIGHT * 620 / 667))
-  convert "$shots/.cut-shot.png" -crop "${WIDTH}x$((HEIGHT - top))+0+$top" +repage "$2"
-}
-
 # The bar's emoticon button while the keyboard is up, and the first key (微笑) of the emoticon page under it: eight
 # 45-point keys a row, centred, from 10 or 20 points under the page's top.
 CUT_EMOTICON_BUTTON="318 428"
 CUT_FIRST_EMOTICON="30 488"
 
-# Whether two bands show the same text (a few pixels of slack for the rendering).
+# The input bar's band (keyboard away) is the window's bottom strip, where other screens have their tab bar:
+# tab_strip cuts it out. Whether two bands show the same text (a few pixels of slack for the rendering).
 cut_same() { [ "$(differ "$1" "$2")" -lt 30 ]; }
 
 step_cut() {
@@ -65,18 +57,18 @@ step_cut() {
   # "A[/微笑]" looks like in the bar.
   type_text "$P" "A"
   tap "$P" $away 1.5
-  cut_bar_shot "$P" "$letter"
+  tab_strip "$P" "$letter"
   tap "$P" $INPUT_BAR
   tap "$P" $CUT_EMOTICON_BUTTON 1.5
   keep "$P" cut-emoticons
   tap "$P" $CUT_FIRST_EMOTICON 1
   tap "$P" $away 1.5
-  cut_bar_shot "$P" "$short"
+  tab_strip "$P" "$short"
   cut_same "$short" "$letter" && fail "the emoticon page's first key added nothing to the bar"
   tap "$P" $INPUT_BAR
   type_text "$P" "BC"
   tap "$P" $away 1.5
-  cut_bar_shot "$P" "$full"
+  tab_strip "$P" "$full"
   cut_same "$full" "$short" && fail "typing BC after the emoticon changed nothing in the bar"
 
   # Held at the end of the text: 选择 全选 粘贴; 选择 takes "BC", then 剪切 拷贝 粘贴.
@@ -87,7 +79,7 @@ step_cut() {
   cut_menu_tap "$P" 0 3
   keep "$P" cut-done
   tap "$P" $away 1.5
-  cut_bar_shot "$P" "$after"
+  tab_strip "$P" "$after"
   cut_same "$after" "$short" || fail "剪切 of BC after the emoticon did not leave A[/微笑] (see $after and $short)"
 
   # 粘贴 brings back what was cut, not the older copy.
@@ -95,7 +87,7 @@ step_cut() {
   keep "$P" paste-menu
   cut_menu_tap "$P" 2 3
   tap "$P" $away 1.5
-  cut_bar_shot "$P" "$pasted"
+  tab_strip "$P" "$pasted"
   keep "$P" pasted
   cut_same "$pasted" "$full" || fail "粘贴 after 剪切 did not bring back BC (see $pasted and $full)"
 
