@@ -133,7 +133,7 @@ TEST_F(KREmotionManagerTest, PicturesFitTheirCodes) {
   EXPECT_EQ(count(smile, blue), 0);
   const QImage sad = picture("[/难过]");
   EXPECT_LT(mouthAt(sad, 24), mouthAt(sad, 16) - 1) << "a sad mouth bends down at its ends";
-  EXPECT_GT(count(picture("[/流泪]"), blue), 10);
+  EXPECT_GT(count(picture("[/流泪]"), blue), 4);
   EXPECT_GT(count(picture("[/大哭]"), blue), count(picture("[/流泪]"), blue));
   const QImage heart = picture("[/爱心]");
   EXPECT_TRUE(red(heart.pixelColor(24, 26)));

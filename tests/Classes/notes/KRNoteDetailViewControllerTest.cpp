@@ -236,6 +236,8 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentKeptThroughAStallShowsOnceAndLeav
   EXPECT_GE(requests(path, "GET"), 2);
   EXPECT_TRUE(KRToast::history().isEmpty());
   // Settled: what is typed next is a new comment.
+  driver().tap(bar->textView());
+  settle(0.5);
   ASSERT_TRUE(keys.type(QStringLiteral("好梦")));
   ASSERT_TRUE(keys.pressReturn());
   ASSERT_TRUE(waitForComments(3));
