@@ -466,9 +466,7 @@ void KRNoteDetailViewController::lookForUnsettled(const Unsettled& earlier, int 
             }
             answered(kept);
           },
-          [weak, failed](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
-            if (weak.lock()) failed(error, handled);
-          });
+          [failed](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) { failed(error, handled); });
 }
 
 void KRNoteDetailViewController::settleThenPost(const QString& text) {
