@@ -286,6 +286,546 @@ def hairline(width, height, color):
     return png(width, height, lambda x, y: rgb(color))
 
 
+# ---- the emoticons: each picture says its name
+
+# Shapes in unit coordinates: x right and y down, -1..1 across the picture. Each is a test of a point.
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 < r * r
+
+
+def oval(cx, cy, rx, ry, turn=0.0):
+    c, s = math.cos(turn), math.sin(turn)
+
+    def inside(x, y):
+        u, v = (x - cx) * c + (y - cy) * s, -(x - cx) * s + (y - cy) * c
+        return (u / rx) ** 2 + (v / ry) ** 2 < 1
+    return inside
+
+
+def ring(cx, cy, r, w):
+    return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) < w / 2
+
+
+def box_(x0, y0, x1, y1, r=0.0):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        if r <= 0:
+            return True
+        qx = min(max(x, x0 + r), x1 - r)
+        qy = min(max(y, y0 + r), y1 - r)
+        return (x - qx) ** 2 + (y - qy) ** 2 <= r * r
+    return inside
+
+
+def line(ax, ay, bx, by, w):
+    return lambda x, y: segment_distance(x, y, ax, ay, bx, by) < w / 2
+
+
+def lines(points, w):
+    parts = [line(*points[i], *points[i + 1], w) for i in range(len(points) - 1)]
+    return lambda x, y: any(p(x, y) for p in parts)
+
+
+def polygon(points):
+    def inside(x, y):
+        hit = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            (xi, yi), (xj, yj) = points[i], points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                hit = not hit
+            j = i
+        return hit
+    return inside
+
+
+def curve(cx, cy, half, rise, w):
+    """A stroke along y = cy + rise * (1 - ((x - cx) / half)^2): rise > 0 bends down in the middle (a smile)."""
+    return lambda x, y: abs(x - cx) < half and abs(y - cy - rise * (1 - ((x - cx) / half) ** 2)) < w / 2
+
+
+def heart(cx, cy, s):
+    def inside(x, y):
+        u, v = (x - cx) / s, -(y - cy) / s + 0.25
+        return (u * u + v * v - 1) ** 3 - u * u * v ** 3 < 0
+    return inside
+
+
+def star(cx, cy, outer, inner, points=5, turn=-math.pi / 2):
+    pts = []
+    for i in range(points * 2):
+        r = outer if i % 2 == 0 else inner
+        a = turn + i * math.pi / points
+        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return polygon(pts)
+
+
+def sector(cx, cy, r, a0, a1):
+    """The part of a disc between two angles (radians, clockwise from the right, since y is down)."""
+    def inside(x, y):
+        if (x - cx) ** 2 + (y - cy) ** 2 >= r * r:
+            return False
+        a = math.atan2(y - cy, x - cx) % (2 * math.pi)
+        return (a - a0) % (2 * math.pi) <= (a1 - a0) % (2 * math.pi)
+    return inside
+
+
+def minus(a, b):
+    return lambda x, y: a(x, y) and not b(x, y)
+
+
+def both(a, b):
+    return lambda x, y: a(x, y) and b(x, y)
+
+
+def anyof(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def paint(size, layers, samples=3):
+    """PNG bytes of the layers (shape, colour), later over earlier, each pixel averaged over samples^2 points."""
+    def pixel(px, py):
+        r = g = b = a = 0.0
+        for sy in range(samples):
+            for sx in range(samples):
+                x = (px + (sx + 0.5) / samples) / size * 2 - 1
+                y = (py + (sy + 0.5) / samples) / size * 2 - 1
+                for shape, colour in reversed(layers):
+                    if shape(x, y):
+                        alpha = colour[3] if len(colour) > 3 else 1.0
+                        r += colour[0] * alpha
+                        g += colour[1] * alpha
+                        b += colour[2] * alpha
+                        a += alpha
+                        break
+        n = samples * samples
+        if a <= 0:
+            return (0, 0, 0, 0)
+        return (int(r / a * 255 + 0.5), int(g / a * 255 + 0.5), int(b / a * 255 + 0.5), int(a / n * 255 + 0.5))
+    return png(size, size, pixel)
+
+
+INK = (0.33, 0.2, 0.1)
+YELLOW = (1.0, 0.82, 0.24)
+RIM = (0.93, 0.62, 0.12)
+RED = (0.92, 0.2, 0.25)
+PINK = (1.0, 0.55, 0.62)
+BLUSH = (1.0, 0.5, 0.5)
+TEAR = (0.3, 0.62, 1.0)
+WHITE = (1.0, 1.0, 1.0)
+GREEN = (0.3, 0.72, 0.3)
+GOLD = (1.0, 0.75, 0.15)
+BROWN = (0.58, 0.36, 0.18)
+GREY = (0.55, 0.57, 0.6)
+HAND = (1.0, 0.76, 0.3)
+HAND_RIM = (0.85, 0.55, 0.15)
+
+
+def face_layers(eyes="open", mouth=0.8, brows=None, skin=YELLOW, rim=RIM, blush=False, tears=None, extra=()):
+    """A round face. mouth: a number bends a line (1 a broad smile, 0.5 flat, 0 a frown), or "open" (a laugh),
+    "o" and "O" (surprise), "kiss", "tongue", "teeth", "wavy", "smirk", "mask"; eyes: "open", "big", "closed",
+    "happy", "heart", "wink", "x", "dots", "flat", "sleepy", "shades", "up"; brows: "angry", "sad", "raised",
+    "firm"; tears: "drop" or "streams"."""
+    layers = [(disc(0, 0, 0.94), rim), (disc(0, 0, 0.86), skin)]
+    ex, ey = 0.34, -0.2
+    w = 0.09
+    for side in (-1, 1):
+        x = side * ex
+        kind = eyes
+        if eyes == "wink":
+            kind = "open" if side < 0 else "happy"
+        if kind == "open":
+            layers.append((oval(x, ey, 0.1, 0.14), INK))
+        elif kind == "up":
+            layers.append((oval(x, ey, 0.12, 0.15), WHITE))
+            layers.append((disc(x + 0.03, ey - 0.06, 0.07), INK))
+        elif kind == "big":
+            layers.append((disc(x, ey, 0.17), WHITE))
+            layers.append((ring(x, ey, 0.17, 0.05), INK))
+            layers.append((disc(x, ey, 0.07), INK))
+        elif kind == "closed":
+            layers.append((curve(x, ey, 0.16, 0.07, w), INK))
+        elif kind == "happy":
+            layers.append((curve(x, ey + 0.02, 0.16, -0.1, w), INK))
+        elif kind == "heart":
+            layers.append((heart(x, ey, 0.15), RED))
+        elif kind == "x":
+            layers.append((anyof(line(x - 0.1, ey - 0.1, x + 0.1, ey + 0.1, w), line(x - 0.1, ey + 0.1, x + 0.1, ey - 0.1, w)), INK))
+        elif kind == "dots":
+            layers.append((disc(x, ey, 0.05), INK))
+        elif kind == "flat":
+            layers.append((line(x - 0.13, ey, x + 0.13, ey, w), INK))
+        elif kind == "sleepy":
+            layers.append((both(oval(x, ey, 0.12, 0.12), lambda px, py: py > ey), INK))
+            layers.append((line(x - 0.15, ey, x + 0.15, ey, 0.06), INK))
+        elif kind == "shades":
+            pass
+        if brows:
+            # How far the inner end (by the nose) sits below the outer one: angry brows fall inwards, sad ones rise.
+            drop = {"angry": 0.13, "sad": -0.13, "raised": 0.0, "firm": 0.0}[brows]
+            y = ey + (-0.33 if brows == "raised" else -0.26)
+            inner, outer = x - side * 0.13, x + side * 0.15
+            layers.append((line(inner, y + drop / 2, outer, y - drop / 2, 0.07), INK))
+        if blush:
+            layers.append((oval(side * 0.56, 0.12, 0.14, 0.08), BLUSH))
+        if tears == "drop" and side < 0:
+            layers.append((anyof(disc(x, ey + 0.32, 0.07), polygon([(x - 0.065, ey + 0.3), (x + 0.065, ey + 0.3), (x, ey + 0.16)])), TEAR))
+        if tears == "streams":
+            layers.append((box_(x - 0.06, ey + 0.08, x + 0.06, 0.8, 0.04), TEAR))
+    if eyes == "shades":
+        layers.append((anyof(box_(-0.6, -0.32, -0.08, -0.06, 0.1), box_(0.08, -0.32, 0.6, -0.06, 0.1),
+                             line(-0.1, -0.25, 0.1, -0.25, 0.06), line(-0.6, -0.25, -0.82, -0.32, 0.06),
+                             line(0.6, -0.25, 0.82, -0.32, 0.06)), (0.12, 0.12, 0.15)))
+        layers.append((line(0.2, -0.26, 0.32, -0.14, 0.05), (0.6, 0.6, 0.7)))
+    my = 0.34
+    if isinstance(mouth, (int, float)):
+        layers.append((curve(0, my, 0.36, (mouth - 0.5) * 0.5, w), INK))
+    elif mouth == "open":
+        layers.append((both(disc(0, my - 0.08, 0.4), lambda x, y: y > my - 0.06), INK))
+        layers.append((both(disc(0, my + 0.22, 0.2), disc(0, my - 0.08, 0.34)), (0.95, 0.4, 0.45)))
+    elif mouth == "wail":
+        layers.append((oval(0, my + 0.06, 0.3, 0.2), INK))
+        layers.append((both(oval(0, my + 0.2, 0.2, 0.1), oval(0, my + 0.06, 0.24, 0.15)), (0.95, 0.4, 0.45)))
+    elif mouth == "o":
+        layers.append((oval(0, my + 0.02, 0.1, 0.12), INK))
+    elif mouth == "O":
+        layers.append((oval(0, my + 0.04, 0.17, 0.22), INK))
+    elif mouth == "kiss":
+        layers.append((anyof(curve(0.02, my - 0.06, 0.1, -0.06, 0.07), curve(0.02, my + 0.06, 0.1, -0.06, 0.07)), INK))
+        layers.append((line(-0.07, my - 0.08, -0.07, my + 0.08, 0.07), INK))
+    elif mouth == "tongue":
+        layers.append((curve(0, my, 0.36, 0.12, w), INK))
+        layers.append((both(oval(0.08, my + 0.16, 0.14, 0.2), lambda x, y: y > my + 0.06), (0.95, 0.4, 0.45)))
+    elif mouth == "teeth":
+        layers.append((box_(-0.36, my - 0.1, 0.36, my + 0.12, 0.08), INK))
+        layers.append((box_(-0.3, my - 0.05, 0.3, my + 0.07, 0.03), WHITE))
+        layers.append((anyof(line(-0.3, my + 0.01, 0.3, my + 0.01, 0.03), line(-0.1, my - 0.05, -0.1, my + 0.07, 0.03),
+                             line(0.1, my - 0.05, 0.1, my + 0.07, 0.03)), INK))
+    elif mouth == "wavy":
+        layers.append((lambda x, y: abs(x) < 0.36 and abs(y - my - 0.06 * math.sin(x * 17)) < w / 2, INK))
+    elif mouth == "smirk":
+        layers.append((curve(0.12, my, 0.26, 0.12, w), INK))
+    elif mouth == "flat":
+        layers.append((line(-0.22, my + 0.04, 0.22, my + 0.04, w), INK))
+    elif mouth == "mask":
+        layers.append((anyof(line(-0.5, 0.12, -0.86, -0.08, 0.05), line(0.5, 0.12, 0.86, -0.08, 0.05)), WHITE))
+        layers.append((box_(-0.52, 0.06, 0.52, 0.62, 0.16), WHITE))
+        layers.append((anyof(line(-0.38, 0.24, 0.38, 0.24, 0.04), line(-0.38, 0.42, 0.38, 0.42, 0.04)), (0.78, 0.82, 0.88)))
+    return layers + list(extra)
+
+
+def palm(cx, cy, s, turn=0.0, fingers=4, thumb=True):
+    """An open hand, fingers up (turned by `turn` radians), filled; with a rim a shade darker."""
+    c, si = math.cos(turn), math.sin(turn)
+
+    def at(u, v):
+        return cx + (u * c - v * si) * s, cy + (u * si + v * c) * s
+
+    def shape(inset):
+        parts = [oval(*at(0, 0.1), 0.42 * s - inset, 0.4 * s - inset, turn)]
+        for i in range(fingers):
+            u = -0.3 + 0.6 * i / max(1, fingers - 1)
+            parts.append(line(*at(u, 0.0), *at(u * 1.15, -0.62 + abs(u) * 0.3), 0.22 * s - 2 * inset))
+        if thumb:
+            parts.append(line(*at(-0.3, 0.2), *at(-0.68, -0.05), 0.22 * s - 2 * inset))
+        return anyof(*parts)
+    return [(shape(0), HAND_RIM), (shape(0.05 * s), HAND)]
+
+
+def fist_thumb_up(cx, cy, s):
+    def shape(inset):
+        return anyof(box_(cx - 0.45 * s + inset, cy - 0.15 * s + inset, cx + 0.45 * s - inset, cy + 0.6 * s - inset, 0.2 * s),
+                     line(cx - 0.22 * s, cy - 0.1 * s, cx - 0.12 * s, cy - 0.62 * s, 0.36 * s - 2 * inset))
+    layers = [(shape(0), HAND_RIM), (shape(0.05 * s), HAND)]
+    for i in range(3):
+        y = cy + (0.12 + i * 0.16) * s
+        layers.append((line(cx + 0.05 * s, y, cx + 0.38 * s, y, 0.04 * s), HAND_RIM))
+    return layers
+
+
+def cuff(x0, y0, x1, y1, colour):
+    return (box_(x0, y0, x1, y1, 0.04), colour)
+
+
+def drawing(name):
+    """The layers of the emoticon with this name."""
+    F = face_layers
+    pictures = {
+        "微笑": lambda: F(mouth=0.85),
+        "大笑": lambda: F(eyes="happy", mouth="open"),
+        "开心": lambda: F(eyes="open", mouth="open", blush=True),
+        "害羞": lambda: F(eyes="closed", mouth=0.7, blush=True),
+        "亲亲": lambda: F(eyes="closed", mouth="kiss", blush=True),
+        "爱你": lambda: F(eyes="heart", mouth="open"),
+        "拥抱": lambda: F(eyes="happy", mouth=0.9, blush=True) + palm(-0.62, 0.62, 0.5, -0.5) + palm(0.62, 0.62, 0.5, 0.5),
+        "眨眼": lambda: F(eyes="wink", mouth=0.9),
+        "调皮": lambda: F(eyes="wink", mouth="tongue"),
+        "得意": lambda: F(eyes="flat", mouth="smirk", brows="raised"),
+        "酷": lambda: F(eyes="shades", mouth="smirk"),
+        "发呆": lambda: F(eyes="dots", mouth="flat"),
+        "思考": lambda: F(eyes="up", mouth="smirk", brows="raised") + [(disc(0.62, -0.72, 0.08), INK), (disc(0.82, -0.86, 0.06), INK)],
+        "疑问": lambda: F(eyes="open", mouth="o", brows="raised") + [
+            (lines([(0.5, -0.7), (0.55, -0.9), (0.75, -0.95), (0.88, -0.8), (0.8, -0.62), (0.7, -0.5), (0.7, -0.38)], 0.1), (0.2, 0.45, 0.95)),
+            (disc(0.7, -0.2, 0.07), (0.2, 0.45, 0.95))],
+        "惊讶": lambda: F(eyes="big", mouth="o", brows="raised"),
+        "吃惊": lambda: F(eyes="big", mouth="O", brows="raised"),
+        "难过": lambda: F(eyes="open", mouth=0.1, brows="sad"),
+        "流泪": lambda: F(eyes="closed", mouth=0.1, brows="sad", tears="drop"),
+        "大哭": lambda: F(eyes="closed", mouth="wail", brows="sad", tears="streams"),
+        "委屈": lambda: F(eyes="open", mouth="wavy", brows="sad", tears="drop"),
+        "生气": lambda: F(eyes="open", mouth=0.1, brows="angry", skin=(1.0, 0.62, 0.3), rim=(0.9, 0.42, 0.15)),
+        "发怒": lambda: F(eyes="open", mouth="teeth", brows="angry", skin=(0.98, 0.36, 0.3), rim=(0.8, 0.18, 0.15)) + [
+            (anyof(curve(0.62, -0.72, 0.1, 0.05, 0.06), curve(0.62, -0.58, 0.1, -0.05, 0.06)), (0.7, 0.05, 0.1))],
+        "无语": lambda: F(eyes="flat", mouth="flat"),
+        "汗": lambda: F(eyes="open", mouth=0.35, brows="sad") + [
+            (anyof(disc(0.62, -0.42, 0.14), polygon([(0.49, -0.47), (0.75, -0.47), (0.62, -0.78)])), TEAR)],
+        "尴尬": lambda: F(eyes="open", mouth="teeth", brows="sad", blush=True),
+        "困": lambda: F(eyes="sleepy", mouth="o"),
+        "睡觉": lambda: F(eyes="closed", mouth="flat") + [
+            (lines([(0.45, -0.9), (0.7, -0.9), (0.45, -0.62), (0.7, -0.62)], 0.08), (0.35, 0.45, 0.9)),
+            (lines([(0.72, -0.55), (0.88, -0.55), (0.72, -0.36), (0.88, -0.36)], 0.06), (0.35, 0.45, 0.9))],
+        "晕": lambda: F(eyes="x", mouth="wavy"),
+        "生病": lambda: F(eyes="dots", mouth="wavy", brows="sad", skin=(0.7, 0.88, 0.4), rim=(0.45, 0.68, 0.25)),
+        "口罩": lambda: F(eyes="open", mouth="mask"),
+        "再见": lambda: F(eyes="happy", mouth=0.85) + palm(0.58, 0.42, 0.62, 0.35) + [
+            (anyof(curve(0.95, -0.05, 0.08, 0.0, 0.05), line(0.9, -0.2, 0.98, -0.12, 0.05)), INK)],
+        "鼓掌": lambda: palm(-0.3, 0.08, 1.0, 0.35, thumb=False) + palm(0.3, 0.08, 1.0, -0.35, thumb=False) + [
+            (anyof(line(-0.15, -0.9, -0.08, -0.72, 0.07), line(0.15, -0.9, 0.08, -0.72, 0.07), line(0.0, -0.95, 0.0, -0.76, 0.07)), INK)],
+        "点赞": lambda: fist_thumb_up(0.05, 0.0, 1.1) + [cuff(-0.52, 0.58, 0.5, 0.9, (0.2, 0.5, 0.9))],
+        "加油": lambda: F(eyes="open", mouth="open", brows="firm"),
+        "握手": lambda: [
+            (line(-0.98, 0.75, -0.45, 0.3, 0.42), (0.2, 0.5, 0.9)), (line(0.98, 0.75, 0.45, 0.3, 0.42), (0.95, 0.45, 0.55)),
+            (oval(0, 0.05, 0.62, 0.42), HAND_RIM), (oval(0, 0.05, 0.56, 0.36), HAND),
+            (line(-0.15, -0.28, 0.3, -0.38, 0.2), HAND_RIM), (line(-0.15, -0.28, 0.3, -0.38, 0.12), HAND),
+            (anyof(line(-0.25, 0.0, 0.05, 0.3, 0.05), line(-0.05, -0.05, 0.25, 0.25, 0.05), line(0.15, -0.1, 0.42, 0.18, 0.05)), HAND_RIM)],
+        "胜利": lambda: [
+            (anyof(line(-0.08, 0.1, -0.42, -0.78, 0.3), line(0.12, 0.1, 0.42, -0.78, 0.3), box_(-0.42, -0.05, 0.42, 0.78, 0.2)), HAND_RIM),
+            (anyof(line(-0.08, 0.1, -0.42, -0.78, 0.2), line(0.12, 0.1, 0.42, -0.78, 0.2), box_(-0.36, 0.01, 0.36, 0.72, 0.15)), HAND),
+            (anyof(line(-0.32, 0.3, 0.15, 0.18, 0.05), line(-0.3, 0.48, 0.3, 0.48, 0.05)), HAND_RIM),
+            (box_(-0.38, 0.78, 0.38, 0.98, 0.04), (0.2, 0.5, 0.9))],
+        "拜托": lambda: [
+            (anyof(oval(-0.17, -0.05, 0.24, 0.72, 0.22), oval(0.17, -0.05, 0.24, 0.72, -0.22)), HAND_RIM),
+            (anyof(oval(-0.17, -0.05, 0.19, 0.67, 0.22), oval(0.17, -0.05, 0.19, 0.67, -0.22)), HAND),
+            (line(0, -0.6, 0, 0.6, 0.05), HAND_RIM),
+            (anyof(box_(-0.55, 0.62, -0.05, 0.95, 0.06), box_(0.05, 0.62, 0.55, 0.95, 0.06)), (0.2, 0.5, 0.9))],
+        "抱抱": lambda: F(eyes="closed", mouth=0.9, blush=True) + palm(-0.5, 0.55, 0.45, 0.9, thumb=False) + palm(0.5, 0.55, 0.45, -0.9, thumb=False),
+        "飞吻": lambda: F(eyes="wink", mouth="kiss") + [(heart(0.68, 0.5, 0.2), RED)],
+        "爱心": lambda: [(heart(0, 0.05, 0.62), (0.75, 0.08, 0.15)), (heart(0, 0.02, 0.55), RED),
+                       (oval(-0.3, -0.3, 0.12, 0.07, -0.6), (1.0, 0.6, 0.6))],
+        "心碎": lambda: [(minus(heart(0, 0.05, 0.6), lines([(0.02, -0.55), (-0.12, -0.25), (0.1, 0.0), (-0.08, 0.3), (0.04, 0.7)], 0.12)), RED)],
+        "玫瑰": lambda: [
+            (line(0, 0.1, 0.05, 0.98, 0.1), GREEN), (oval(0.25, 0.55, 0.22, 0.1, -0.6), GREEN),
+            (oval(-0.2, 0.7, 0.2, 0.09, 0.5), GREEN),
+            (disc(0, -0.3, 0.48), (0.85, 0.1, 0.2)),
+            (ring(0, -0.3, 0.3, 0.06), (0.6, 0.02, 0.1)), (curve(-0.05, -0.38, 0.16, 0.1, 0.06), (0.6, 0.02, 0.1))],
+        "花": lambda: [(line(0, 0.2, 0, 0.98, 0.1), GREEN), (oval(0.25, 0.72, 0.22, 0.1, -0.5), GREEN)] + [
+            (disc(0.34 * math.cos(a), -0.25 + 0.34 * math.sin(a), 0.26), (1.0, 0.55, 0.75))
+            for a in (i * 2 * math.pi / 5 - math.pi / 2 for i in range(5))] + [(disc(0, -0.25, 0.2), GOLD)],
+        "礼物": lambda: [
+            (box_(-0.75, -0.25, 0.75, 0.9, 0.06), (0.9, 0.25, 0.35)), (box_(-0.85, -0.45, 0.85, -0.15, 0.06), (0.98, 0.35, 0.45)),
+            (anyof(box_(-0.12, -0.45, 0.12, 0.9), ), GOLD),
+            (anyof(oval(-0.3, -0.62, 0.28, 0.15, 0.5), oval(0.3, -0.62, 0.28, 0.15, -0.5)), GOLD),
+            (disc(0, -0.5, 0.12), (0.95, 0.62, 0.1))],
+        "蛋糕": lambda: [
+            (box_(-0.8, 0.0, 0.8, 0.85, 0.12), (0.72, 0.47, 0.28)), (box_(-0.8, 0.3, 0.8, 0.42), (1.0, 0.92, 0.85)),
+            (anyof(box_(-0.8, -0.12, 0.8, 0.1, 0.12), *[disc(x, 0.1, 0.1) for x in (-0.6, -0.2, 0.2, 0.6)]), (1.0, 0.7, 0.8)),
+            (box_(-0.06, -0.6, 0.06, -0.12), (0.4, 0.7, 1.0)), (oval(0, -0.72, 0.07, 0.12), (1.0, 0.6, 0.1))],
+        "咖啡": lambda: [
+            (ring(0.55, 0.25, 0.2, 0.1), WHITE), (ring(0.55, 0.25, 0.2, 0.14), (0.8, 0.8, 0.82)),
+            (box_(-0.65, -0.2, 0.5, 0.75, 0.2), (0.95, 0.95, 0.95)), (box_(-0.55, -0.12, 0.4, 0.05), BROWN),
+            (oval(-0.08, 0.9, 0.8, 0.08), (0.8, 0.8, 0.82)),
+            (anyof(lambda x, y: -0.9 < y < -0.35 and abs(x + 0.25 - 0.07 * math.sin(y * 12)) < 0.05,
+                   lambda x, y: -0.9 < y < -0.35 and abs(x - 0.1 - 0.07 * math.sin(y * 12)) < 0.05), (0.7, 0.7, 0.72))],
+        "啤酒": lambda: [
+            (ring(0.55, 0.2, 0.25, 0.14), (0.85, 0.85, 0.88)),
+            (box_(-0.6, -0.4, 0.45, 0.9, 0.1), GOLD), (box_(-0.45, -0.3, -0.35, 0.8, 0.05), (1.0, 0.88, 0.5)),
+            (anyof(disc(-0.45, -0.5, 0.22), disc(-0.1, -0.58, 0.25), disc(0.28, -0.5, 0.22), box_(-0.6, -0.52, 0.45, -0.3)), WHITE)],
+        "西瓜": lambda: [
+            (both(disc(0, -0.2, 0.95), lambda x, y: y > -0.2), (0.2, 0.6, 0.2)),
+            (both(disc(0, -0.2, 0.85), lambda x, y: y > -0.2), (0.85, 1.0, 0.7)),
+            (both(disc(0, -0.2, 0.76), lambda x, y: y > -0.2), (0.95, 0.25, 0.3))] + [
+            (oval(x, y, 0.04, 0.07), (0.15, 0.1, 0.1)) for x, y in ((-0.4, 0.05), (0.0, 0.12), (0.4, 0.05), (-0.2, 0.3), (0.2, 0.3))],
+        "米饭": lambda: [
+            (anyof(disc(-0.35, -0.1, 0.35), disc(0.05, -0.25, 0.4), disc(0.4, -0.08, 0.33)), WHITE),
+            (both(disc(0, -0.05, 0.85), lambda x, y: y > 0.0), (0.3, 0.55, 0.9)),
+            (box_(-0.3, 0.72, 0.3, 0.85, 0.04), (0.2, 0.42, 0.75)),
+            (curve(0, 0.3, 0.6, 0.0, 0.06), WHITE)] + [
+            (oval(x, y, 0.07, 0.04, 0.5), (0.85, 0.85, 0.85)) for x, y in ((-0.4, -0.2), (0.0, -0.4), (0.35, -0.15), (-0.1, -0.1))],
+        "面条": lambda: [
+            (anyof(line(0.2, -0.95, -0.1, 0.1, 0.07), line(0.45, -0.9, 0.05, 0.1, 0.07)), BROWN),
+            (both(disc(0, -0.05, 0.85), lambda x, y: y > 0.0), (0.95, 0.45, 0.2)),
+            (box_(-0.3, 0.72, 0.3, 0.85, 0.04), (0.8, 0.35, 0.12)),
+            (lambda x, y: abs(x) < 0.75 and -0.05 < y < 0.05, (1.0, 0.9, 0.55)),
+            (lambda x, y: -0.1 < x < 0.2 and -0.55 < y < 0.0 and abs(math.sin((x + y) * 20)) < 0.5, (1.0, 0.88, 0.5))],
+        "太阳": lambda: [(star(0, 0, 0.98, 0.6, 12), (1.0, 0.6, 0.1)),
+                       (disc(0, 0, 0.55), (1.0, 0.8, 0.15))],
+        "月亮": lambda: [(minus(disc(-0.05, 0, 0.8), disc(0.35, -0.2, 0.68)), (1.0, 0.85, 0.3))],
+        "星星": lambda: [(star(0, 0.08, 0.98, 0.42), (0.95, 0.65, 0.05)), (star(0, 0.08, 0.86, 0.36), (1.0, 0.85, 0.2))],
+        "下雨": lambda: [
+            (anyof(disc(-0.4, -0.2, 0.32), disc(0.05, -0.4, 0.42), disc(0.45, -0.15, 0.32), box_(-0.4, -0.2, 0.45, 0.12)), (0.62, 0.66, 0.72))] + [
+            (anyof(disc(x, y, 0.08), polygon([(x - 0.075, y - 0.02), (x + 0.075, y - 0.02), (x, y - 0.22)])), TEAR)
+            for x, y in ((-0.45, 0.45), (0.0, 0.62), (0.45, 0.45), (-0.2, 0.88), (0.25, 0.88))],
+        "雪花": lambda: [(anyof(*[line(-0.85 * math.cos(a), -0.85 * math.sin(a), 0.85 * math.cos(a), 0.85 * math.sin(a), 0.1)
+                                for a in (0, math.pi / 3, 2 * math.pi / 3)],
+                              *[line(0.55 * math.cos(a + k * math.pi / 3), 0.55 * math.sin(a + k * math.pi / 3),
+                                     0.55 * math.cos(a + k * math.pi / 3) + 0.25 * math.cos(a + k * math.pi / 3 + d),
+                                     0.55 * math.sin(a + k * math.pi / 3) + 0.25 * math.sin(a + k * math.pi / 3 + d), 0.08)
+                                for k in range(6) for a in (0,) for d in (0.8, -0.8)]), (0.35, 0.7, 1.0))],
+        "彩虹": lambda: [(both(ring(0, 0.45, 0.9 - i * 0.14, 0.15), lambda x, y: y < 0.45), c)
+                       for i, c in enumerate([(0.95, 0.25, 0.25), (1.0, 0.6, 0.15), (1.0, 0.88, 0.2), (0.35, 0.8, 0.35),
+                                              (0.3, 0.6, 1.0), (0.55, 0.35, 0.85)])],
+        "闪电": lambda: [(polygon([(0.25, -0.98), (-0.5, 0.12), (-0.02, 0.12), (-0.25, 0.98), (0.55, -0.2), (0.05, -0.2), (0.35, -0.98)]),
+                        (1.0, 0.78, 0.05))],
+        "猪": lambda: [
+            (anyof(polygon([(-0.75, -0.4), (-0.65, -0.95), (-0.25, -0.62)]), polygon([(0.75, -0.4), (0.65, -0.95), (0.25, -0.62)])), (0.95, 0.5, 0.6)),
+            (disc(0, 0.05, 0.85), (1.0, 0.7, 0.76)), (oval(0, 0.28, 0.32, 0.22), (0.95, 0.5, 0.6)),
+            (anyof(oval(-0.12, 0.28, 0.06, 0.09), oval(0.12, 0.28, 0.06, 0.09)), (0.55, 0.2, 0.3)),
+            (anyof(disc(-0.35, -0.2, 0.08), disc(0.35, -0.2, 0.08)), INK)],
+        "猫": lambda: [
+            (anyof(polygon([(-0.85, -0.1), (-0.7, -0.95), (-0.2, -0.6)]), polygon([(0.85, -0.1), (0.7, -0.95), (0.2, -0.6)])), (0.95, 0.6, 0.25)),
+            (anyof(polygon([(-0.7, -0.35), (-0.65, -0.78), (-0.38, -0.58)]), polygon([(0.7, -0.35), (0.65, -0.78), (0.38, -0.58)])), (1.0, 0.75, 0.78)),
+            (oval(0, 0.12, 0.88, 0.78), (0.98, 0.68, 0.3)),
+            (anyof(oval(-0.35, -0.05, 0.09, 0.14), oval(0.35, -0.05, 0.09, 0.14)), INK),
+            (polygon([(-0.09, 0.18), (0.09, 0.18), (0, 0.28)]), (0.9, 0.4, 0.5)),
+            (anyof(curve(-0.09, 0.3, 0.09, 0.06, 0.05), curve(0.09, 0.3, 0.09, 0.06, 0.05),
+                   line(-0.35, 0.25, -0.95, 0.18, 0.04), line(-0.35, 0.35, -0.95, 0.42, 0.04),
+                   line(0.35, 0.25, 0.95, 0.18, 0.04), line(0.35, 0.35, 0.95, 0.42, 0.04)), INK)],
+        "狗": lambda: [
+            (disc(0, 0.05, 0.75), (0.85, 0.62, 0.38)),
+            (anyof(oval(-0.72, 0.0, 0.24, 0.5, 0.3), oval(0.72, 0.0, 0.24, 0.5, -0.3)), (0.5, 0.3, 0.15)),
+            (oval(0, 0.35, 0.35, 0.26), (1.0, 0.9, 0.78)),
+            (oval(0, 0.22, 0.13, 0.09), INK),
+            (anyof(disc(-0.3, -0.15, 0.08), disc(0.3, -0.15, 0.08), curve(0, 0.42, 0.16, 0.06, 0.05)), INK)],
+        "兔子": lambda: [
+            (anyof(oval(-0.3, -0.55, 0.17, 0.45), oval(0.3, -0.55, 0.17, 0.45)), (0.85, 0.85, 0.88)),
+            (anyof(oval(-0.3, -0.55, 0.08, 0.33), oval(0.3, -0.55, 0.08, 0.33)), (1.0, 0.68, 0.75)),
+            (oval(0, 0.35, 0.7, 0.58), (0.85, 0.85, 0.88)), (oval(0, 0.35, 0.65, 0.53), WHITE),
+            (anyof(disc(-0.28, 0.25, 0.08), disc(0.28, 0.25, 0.08)), INK),
+            (oval(0, 0.45, 0.07, 0.05), (0.95, 0.5, 0.6)),
+            (anyof(oval(-0.45, 0.55, 0.1, 0.06), oval(0.45, 0.55, 0.1, 0.06)), BLUSH)],
+        "熊猫": lambda: [
+            (anyof(disc(-0.62, -0.62, 0.26), disc(0.62, -0.62, 0.26)), (0.15, 0.15, 0.17)),
+            (disc(0, 0.05, 0.88), (0.82, 0.82, 0.85)), (disc(0, 0.05, 0.84), WHITE),
+            (anyof(oval(-0.33, -0.02, 0.17, 0.24, 0.5), oval(0.33, -0.02, 0.17, 0.24, -0.5)), (0.15, 0.15, 0.17)),
+            (anyof(disc(-0.3, -0.05, 0.06), disc(0.3, -0.05, 0.06)), WHITE),
+            (oval(0, 0.3, 0.11, 0.07), (0.15, 0.15, 0.17)), (curve(0, 0.45, 0.14, 0.06, 0.05), (0.15, 0.15, 0.17))],
+        "小鸡": lambda: [
+            (anyof(line(-0.2, 0.7, -0.25, 0.98, 0.07), line(0.2, 0.7, 0.25, 0.98, 0.07)), (0.95, 0.5, 0.1)),
+            (anyof(disc(0, 0.05, 0.8), oval(0.05, -0.8, 0.1, 0.18, 0.4)), (1.0, 0.85, 0.2)),
+            (oval(-0.5, 0.25, 0.25, 0.35, 0.5), (1.0, 0.75, 0.1)),
+            (polygon([(0.3, -0.05), (0.3, 0.18), (0.62, 0.06)]), (0.95, 0.5, 0.1)),
+            (disc(0.2, -0.22, 0.09), INK)],
+        "鱼": lambda: [
+            (polygon([(0.45, 0.0), (0.98, -0.5), (0.88, 0.0), (0.98, 0.5)]), (0.2, 0.5, 0.9)),
+            (oval(-0.12, 0.0, 0.72, 0.45), (0.35, 0.65, 1.0)),
+            (polygon([(-0.3, -0.4), (0.1, -0.72), (0.25, -0.35)]), (0.2, 0.5, 0.9)),
+            (disc(-0.5, -0.1, 0.1), WHITE), (disc(-0.52, -0.1, 0.05), INK),
+            (curve(-0.1, -0.05, 0.1, 0.0, 0.05), (0.2, 0.5, 0.9))],
+        "蝴蝶": lambda: [
+            (anyof(oval(-0.45, -0.35, 0.42, 0.38, -0.4), oval(0.45, -0.35, 0.42, 0.38, 0.4)), (0.6, 0.35, 0.9)),
+            (anyof(oval(-0.38, 0.38, 0.3, 0.28, 0.4), oval(0.38, 0.38, 0.3, 0.28, -0.4)), (1.0, 0.5, 0.7)),
+            (anyof(disc(-0.45, -0.35, 0.14), disc(0.45, -0.35, 0.14)), (1.0, 0.85, 0.3)),
+            (anyof(oval(0, 0.05, 0.08, 0.6), line(0, -0.5, -0.2, -0.9, 0.04), line(0, -0.5, 0.2, -0.9, 0.04)), (0.2, 0.15, 0.2))],
+        "树叶": lambda: [
+            (both(disc(-0.45, 0.45, 1.05), disc(0.45, -0.45, 1.05)), (0.35, 0.72, 0.3)),
+            (anyof(line(-0.75, 0.75, 0.55, -0.55, 0.06), line(-0.2, 0.2, -0.45, -0.1, 0.05), line(0.1, -0.1, -0.05, -0.45, 0.05),
+                   line(-0.2, 0.2, 0.1, 0.45, 0.05), line(0.1, -0.1, 0.42, 0.1, 0.05)), (0.2, 0.5, 0.2))],
+        "音乐": lambda: [
+            (anyof(oval(-0.4, 0.6, 0.28, 0.2, -0.4), oval(0.45, 0.45, 0.28, 0.2, -0.4),
+                   box_(-0.2, -0.7, -0.08, 0.6), box_(0.65, -0.85, 0.77, 0.45),
+                   polygon([(-0.2, -0.7), (0.77, -0.85), (0.77, -0.6), (-0.2, -0.45)])), (0.45, 0.3, 0.85))],
+        "电话": lambda: [
+            (box_(-0.48, -0.92, 0.48, 0.92, 0.16), (0.22, 0.24, 0.3)), (box_(-0.38, -0.68, 0.38, 0.58, 0.04), (0.55, 0.8, 1.0)),
+            (disc(0, 0.75, 0.08), (0.6, 0.6, 0.65)), (box_(-0.12, -0.82, 0.12, -0.76, 0.02), (0.6, 0.6, 0.65))],
+        "信封": lambda: [
+            (box_(-0.92, -0.6, 0.92, 0.62, 0.08), (0.85, 0.85, 0.88)), (box_(-0.86, -0.54, 0.86, 0.56, 0.05), WHITE),
+            (lines([(-0.86, -0.5), (0, 0.12), (0.86, -0.5)], 0.07), (0.85, 0.3, 0.35)),
+            (anyof(line(-0.86, 0.54, -0.25, -0.05, 0.05), line(0.86, 0.54, 0.25, -0.05, 0.05)), (0.8, 0.8, 0.84))],
+        "钱": lambda: [
+            (disc(0, 0, 0.92), (0.92, 0.62, 0.08)), (disc(0, 0, 0.78), GOLD),
+            (anyof(lines([(-0.32, -0.5), (0, -0.05), (0.32, -0.5)], 0.11), line(0, -0.05, 0, 0.52, 0.11),
+                   line(-0.28, 0.02, 0.28, 0.02, 0.09), line(-0.28, 0.24, 0.28, 0.24, 0.09)), (0.75, 0.45, 0.05))],
+        "时钟": lambda: [
+            (disc(0, 0, 0.94), (0.25, 0.5, 0.9)), (disc(0, 0, 0.8), WHITE)] + [
+            (disc(0.66 * math.cos(i * math.pi / 6), 0.66 * math.sin(i * math.pi / 6), 0.05), INK) for i in range(12)] + [
+            (anyof(line(0, 0, 0, -0.5, 0.09), line(0, 0, 0.38, 0.12, 0.09)), INK), (disc(0, 0, 0.08), RED)],
+        "房子": lambda: [
+            (box_(-0.65, -0.1, 0.65, 0.9), (0.98, 0.92, 0.78)),
+            (polygon([(-0.95, 0.0), (0, -0.9), (0.95, 0.0), (0.8, 0.08), (0, -0.7), (-0.8, 0.08)]), (0.88, 0.28, 0.25)),
+            (box_(-0.2, 0.35, 0.2, 0.9, 0.04), BROWN), (box_(0.3, 0.1, 0.55, 0.35), (0.55, 0.8, 1.0)),
+            (box_(0.45, -0.75, 0.62, -0.35), (0.88, 0.28, 0.25))],
+        "汽车": lambda: [
+            (polygon([(-0.5, -0.1), (-0.3, -0.5), (0.35, -0.5), (0.55, -0.1)]), (0.88, 0.25, 0.28)),
+            (anyof(polygon([(-0.38, -0.12), (-0.24, -0.42), (-0.03, -0.42), (-0.03, -0.12)]),
+                   polygon([(0.05, -0.12), (0.05, -0.42), (0.3, -0.42), (0.44, -0.12)])), (0.6, 0.85, 1.0)),
+            (box_(-0.95, -0.15, 0.95, 0.42, 0.15), (0.88, 0.25, 0.28)),
+            (anyof(disc(-0.5, 0.42, 0.24), disc(0.5, 0.42, 0.24)), (0.2, 0.2, 0.22)),
+            (anyof(disc(-0.5, 0.42, 0.1), disc(0.5, 0.42, 0.1)), (0.75, 0.75, 0.78)),
+            (box_(0.78, -0.05, 0.95, 0.08, 0.03), (1.0, 0.9, 0.4))],
+        "飞机": lambda: [
+            (polygon([(-0.08, -0.2), (-0.95, 0.15), (-0.95, 0.3), (-0.08, 0.15), (0.08, 0.15), (0.95, 0.3), (0.95, 0.15), (0.08, -0.2)]), (0.3, 0.5, 0.85)),
+            (polygon([(-0.06, 0.6), (-0.42, 0.82), (-0.42, 0.92), (0.42, 0.92), (0.42, 0.82), (0.06, 0.6)]), (0.3, 0.5, 0.85)),
+            (oval(0, 0.0, 0.14, 0.92), (0.78, 0.84, 0.92)), (oval(0, -0.65, 0.07, 0.12), (0.3, 0.5, 0.85))],
+        "气球": lambda: [
+            (lambda x, y: 0.45 < y < 0.98 and abs(x - 0.06 * math.sin(y * 14)) < 0.03, (0.4, 0.4, 0.42)),
+            (polygon([(-0.1, 0.52), (0.1, 0.52), (0, 0.38)]), (0.8, 0.12, 0.2)),
+            (oval(0, -0.25, 0.6, 0.7), (0.92, 0.2, 0.28)), (oval(-0.25, -0.55, 0.1, 0.18, 0.5), (1.0, 0.6, 0.62))],
+        "烟花": lambda: [(line(0, 0, 0.88 * math.cos(i * math.pi / 6), 0.88 * math.sin(i * math.pi / 6), 0.09),
+                        [(1.0, 0.3, 0.35), (1.0, 0.78, 0.15), (0.35, 0.65, 1.0), (0.55, 0.85, 0.3)][i % 4]) for i in range(12)] + [
+            (disc(0, 0, 0.14), (1.0, 0.85, 0.3))],
+        "戒指": lambda: [
+            (ring(0, 0.3, 0.55, 0.16), (0.95, 0.7, 0.15)), (ring(0, 0.3, 0.55, 0.06), (1.0, 0.88, 0.45)),
+            (polygon([(-0.32, -0.55), (0.32, -0.55), (0.42, -0.42), (0, -0.05), (-0.42, -0.42)]), (0.45, 0.8, 1.0)),
+            (polygon([(-0.32, -0.55), (0.32, -0.55), (0.42, -0.42), (-0.42, -0.42)]), (0.75, 0.92, 1.0))],
+        "红包": lambda: [
+            (box_(-0.62, -0.92, 0.62, 0.92, 0.1), (0.88, 0.15, 0.18)),
+            (polygon([(-0.62, -0.5), (0, -0.2), (0.62, -0.5), (0.62, -0.82), (-0.62, -0.82)]), (0.75, 0.08, 0.12)),
+            (disc(0, -0.2, 0.2), GOLD), (disc(0, -0.2, 0.1), (0.9, 0.55, 0.08))],
+        "奖杯": lambda: [
+            (anyof(ring(-0.55, -0.4, 0.25, 0.1), ring(0.55, -0.4, 0.25, 0.1)), (0.92, 0.62, 0.08)),
+            (both(disc(0, -0.72, 0.62), lambda x, y: y > -0.72), GOLD),
+            (box_(-0.1, -0.15, 0.1, 0.5), (0.92, 0.62, 0.08)),
+            (box_(-0.45, 0.5, 0.45, 0.9, 0.06), (0.55, 0.35, 0.2)), (box_(-0.3, 0.6, 0.3, 0.78, 0.03), GOLD),
+            (star(0, -0.45, 0.2, 0.09), (1.0, 0.95, 0.7))],
+        "足球": lambda: [
+            (disc(0, 0, 0.94), (0.2, 0.2, 0.22)), (disc(0, 0, 0.88), WHITE),
+            (star(0, 0, 0.3, 0.3, 5), (0.2, 0.2, 0.22))] + [
+            (both(disc(0, 0, 0.88), star(0.9 * math.cos(a), 0.9 * math.sin(a), 0.3, 0.3, 5, a + math.pi)), (0.2, 0.2, 0.22))
+            for a in (-math.pi / 2 + i * 2 * math.pi / 5 for i in range(5))] + [
+            (anyof(*[line(0.28 * math.cos(a), 0.28 * math.sin(a), 0.62 * math.cos(a), 0.62 * math.sin(a), 0.05)
+                     for a in (-math.pi / 2 + i * 2 * math.pi / 5 for i in range(5))]), (0.2, 0.2, 0.22))],
+        "篮球": lambda: [
+            (disc(0, 0, 0.94), (0.6, 0.28, 0.08)), (disc(0, 0, 0.88), (0.95, 0.5, 0.12)),
+            (both(disc(0, 0, 0.88), anyof(line(-1, 0, 1, 0, 0.06), line(0, -1, 0, 1, 0.06), ring(-1.05, 0, 0.75, 0.06),
+                                          ring(1.05, 0, 0.75, 0.06))), (0.35, 0.15, 0.05))],
+        "游戏": lambda: [
+            (anyof(box_(-0.85, -0.4, 0.85, 0.25, 0.3), disc(-0.55, 0.25, 0.32), disc(0.55, 0.25, 0.32)), (0.35, 0.38, 0.45)),
+            (anyof(box_(-0.65, -0.12, -0.3, -0.02), box_(-0.52, -0.25, -0.42, 0.12)), WHITE),
+            (disc(0.4, -0.18, 0.09), (1.0, 0.4, 0.4)), (disc(0.6, 0.0, 0.09), (0.4, 0.8, 0.4)),
+            (disc(0.2, 0.0, 0.09), (0.4, 0.6, 1.0)), (disc(0.4, 0.18, 0.09), (1.0, 0.85, 0.3))],
+        "书": lambda: [
+            (box_(-0.7, -0.85, 0.72, 0.9, 0.06), (0.9, 0.9, 0.85)), (box_(-0.72, -0.9, 0.6, 0.8, 0.06), (0.25, 0.5, 0.88)),
+            (box_(-0.72, -0.9, -0.5, 0.8, 0.04), (0.18, 0.38, 0.7)),
+            (anyof(line(-0.25, -0.45, 0.38, -0.45, 0.08), line(-0.25, -0.25, 0.25, -0.25, 0.06)), WHITE)],
+        "晚安": lambda: [
+            (minus(disc(-0.15, 0.1, 0.78), disc(0.25, -0.12, 0.64)), (1.0, 0.85, 0.3)),
+            (curve(-0.5, 0.15, 0.14, 0.07, 0.07), INK), (oval(-0.45, 0.42, 0.1, 0.06), BLUSH),
+            (star(0.6, 0.55, 0.22, 0.09), (1.0, 0.85, 0.3)),
+            (lines([(0.42, -0.9), (0.72, -0.9), (0.42, -0.6), (0.72, -0.6)], 0.08), (0.35, 0.45, 0.9))],
+        "ok": lambda: [
+            (box_(-0.95, -0.7, 0.95, 0.7, 0.3), (0.3, 0.72, 0.35)),
+            (ring(-0.38, 0, 0.3, 0.14), WHITE),
+            (anyof(line(0.18, -0.38, 0.18, 0.38, 0.14), line(0.22, 0.02, 0.6, -0.38, 0.14), line(0.3, -0.06, 0.62, 0.38, 0.14)), WHITE)],
+    }
+    return pictures[name]()
+
+
+def emoticon(size, name):
+    return paint(size, drawing(name))
+
+
 def plist(entries):
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
            '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">',
@@ -310,8 +850,8 @@ def main():
     # The chat's text bubbles find emoticon tokens by pattern and draw them from this token-to-image table.
     write(os.path.join(ROOT, "expressionImage_custom.plist"),
           plist(("[/%s]" % n, "face_%02d" % (i + 1)) for i, n in enumerate(NAMES)))
-    for i in range(85):
-        write(os.path.join(ROOT, "emoticons", "face_%02d@2x.png" % (i + 1)), face(48, i / 85.0, (i % 7) / 6.0))
+    for i, name in enumerate(NAMES):
+        write(os.path.join(ROOT, "emoticons", "face_%02d@2x.png" % (i + 1)), emoticon(48, name))
     write(os.path.join(ROOT, "emoticons", "face_delete@2x.png"), delete_key(48, 32, (0.6, 0.6, 0.6)))
     write(os.path.join(ROOT, "emoticons", "community_post_host_boy@2x.png"), badge(64, 32, (0.36, 0.82, 1.0)))
     write(os.path.join(ROOT, "emoticons", "community_post_host_girl@2x.png"), badge(64, 32, (1.0, 0.68, 0.77)))

@@ -30,7 +30,6 @@
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
-#include "Platform/Foundation/Regex.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
@@ -709,36 +708,15 @@ void KRCreateNoteViewController::textViewDidChange(ui::TextView& textView) {
   textView_->textChanged();
 }
 
-bool KRCreateNoteViewController::shouldChangeTextInRange(ui::TextView& textView, const fnd::Range& range,
+bool KRCreateNoteViewController::shouldChangeTextInRange(ui::TextView&, const fnd::Range& range,
                                                          const QString& replacement) {
-  (void)textView;
-  (void)range;
-  if (!replacement.isEmpty() || deleting_) return true;
-  expandDeleteBackward();
-  return false;
+  // A removal (backspace, cut) takes the range it names, which the text view has widened to whole codes.
+  return !replacement.isEmpty() || range.length > 0;
 }
 
 void KRCreateNoteViewController::expandDeleteBackward() {
-  if (!textView_) return;
-  const QString& current = textView_->text();
-  const fnd::Range selection = textView_->selectedRange();
-  const qsizetype loc = std::min<qsizetype>(selection.location, current.size());
-  if (selection.length == 0) {
-    static const auto token = fnd::Regex::compile(QStringLiteral("\\[\\/[\\u4e00-\\u9fa5]{1,3}\\]"),
-                                                  fnd::Regex::kCaseInsensitive);
-    // A token is at most six units long, so only the text right before the caret can end in one.
-    constexpr qsizetype kLongestToken = 6;
-    const qsizetype from = std::max<qsizetype>(0, loc - kLongestToken);
-    const QString before = current.mid(from, loc - from);
-    const auto matches = token ? token->matches(before) : std::vector<fnd::Regex::Match>{};
-    if (!matches.empty() && matches.back().range.location + matches.back().range.length == before.size()) {
-      textView_->setSelectedRange({from + matches.back().range.location, matches.back().range.length});
-    }
-  }
-  deleting_ = true;
-  textView_->deleteBackward();
-  deleting_ = false;
-  textView_->textChanged();
+  // The text view keeps the codes whole: its backspace takes the selection, else a whole code before the caret.
+  if (textView_) textView_->deleteBackward();
 }
 
 void KRCreateNoteViewController::emotionWithString(const QString& text) {

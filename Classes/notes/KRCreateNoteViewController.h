@@ -110,7 +110,7 @@ class KRCreateNoteViewController : public KRSecondViewController,
   void getTextViewPlaceholdText();
   void getUserLocation();
   void chooseMood();
-  // One backward deletion: a whole emoticon token right before the caret, else the selection or one character.
+  // One backward deletion: the selection, else a whole emoticon token right before the caret, else one character.
   void expandDeleteBackward();
   void insertEmoticon(const QString& token);
 
@@ -192,7 +192,6 @@ class KRCreateNoteViewController : public KRSecondViewController,
   bool located_ = false;
   bool draftSupported_ = true;
   bool hdImage_ = false;
-  bool deleting_ = false;
   // Made on a note: its media, mood and place are restored when the view loads.
   bool restoreOnLoad_ = false;
   std::optional<double> keyboardTop_;

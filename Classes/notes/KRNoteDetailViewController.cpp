@@ -55,6 +55,8 @@ constexpr int kPageSize = 10;
 constexpr int kRecordResource = 6;
 constexpr double kMoveSeconds = 0.25;
 constexpr double kLoadMorePause = 2;
+// Between two looks for an unanswered comment while the service is unreachable.
+constexpr double kUnansweredRetryPause = 5;
 
 const QString kCopied = QStringLiteral("文字已复制");
 
@@ -414,52 +416,108 @@ void KRNoteDetailViewController::postComment(const QString& text) {
             KRHttpHooks::event(QStringLiteral("4_note_click_reply_failed"), QString());
             const auto me = weak.lock();
             if (!me) return;
-            // No answer is no refusal: the service may store it once the network is back.
-            if (error.domain == fnd::kURLErrorDomain &&
-                (error.code == net::kURLErrorTimedOut || error.code == net::kURLErrorNetworkConnectionLost)) {
-              me->unsettled_ = Unsettled{text, after};
-            }
             me->inputToolbar()->textView()->setText(me->sendText_);
+            // No answer is no refusal: the service may store it once it answers again, so it is looked for then.
+            if (isUnanswered(error)) {
+              me->unsettled_ = Unsettled{text, after, ++me->unsettledSerial_};
+              me->settleWhenAnswered(me->unsettledSerial_);
+            }
           });
 }
 
-// Every comment since the unanswered one is read, a page at a time, before anything is posted again.
-void KRNoteDetailViewController::settleThenPost(const QString& text, int page) {
-  const Unsettled earlier = *unsettled_;
+bool KRNoteDetailViewController::isUnanswered(const fnd::Error& error) {
+  if (error.domain != fnd::kURLErrorDomain) return false;
+  switch (error.code) {
+    case net::kURLErrorTimedOut:
+    case net::kURLErrorNetworkConnectionLost:
+    case net::kURLErrorCannotConnectToHost:
+    case net::kURLErrorNotConnectedToInternet:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Every comment since the unanswered one is read, a page at a time, until one page shows it or the pages end.
+void KRNoteDetailViewController::lookForUnsettled(const Unsettled& earlier, int page,
+                                                  const std::function<void(bool kept)>& answered,
+                                                  const std::function<void(const fnd::Error&, bool*)>& failed) {
   QJsonObject params{{QStringLiteral("page"), QString::number(page)},
                      {QStringLiteral("limit"), QString::number(kPageSize)}};
   if (earlier.after) params.insert(QStringLiteral("create_timestamp_gt"), *earlier.after - 1);
   const std::weak_ptr<KRNoteDetailViewController> weak = self();
   KRHttpApi::apiCommentCollectionWithData(params, noteId_)
       ->requestWithSuccess(
-          [weak, text, earlier, page](const QJsonValue& data) {
+          [weak, earlier, page, answered, failed](const QJsonValue& data) {
             const auto me = weak.lock();
             if (!me) return;
             const auto mine = KRUserInfo::shareInfo()->me();
             const qint64 myId = mine ? integerOf(mine->id()) : 0;
-            bool stored = false;
+            bool kept = false;
             const QJsonArray comments = data.toObject().value(QStringLiteral("comments")).toArray();
             for (const auto& item : comments) {
               const QJsonObject comment = item.toObject();
-              stored = stored || (integerOf(comment.value(QStringLiteral("owner_user_id"))) == myId &&
-                                  comment.value(QStringLiteral("content")).toString() == earlier.text);
+              kept = kept || (integerOf(comment.value(QStringLiteral("owner_user_id"))) == myId &&
+                              comment.value(QStringLiteral("content")).toString() == earlier.text);
             }
-            if (!stored && comments.size() >= kPageSize) {
-              me->settleThenPost(text, page + 1);
+            if (!kept && comments.size() >= kPageSize) {
+              me->lookForUnsettled(earlier, page + 1, answered, failed);
               return;
             }
-            me->unsettled_.reset();
-            if (stored && text == earlier.text) {
-              // It arrived after all: shown now, not posted twice.
-              me->fetchNewComment();
-              return;
-            }
-            me->postComment(text);
+            answered(kept);
           },
-          [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-            // Still no answer: nothing is posted that could land twice; the text waits in the bar.
-            if (const auto me = weak.lock()) me->inputToolbar()->textView()->setText(me->sendText_);
-          });
+          [failed](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) { failed(error, handled); });
+}
+
+void KRNoteDetailViewController::settleThenPost(const QString& text) {
+  const Unsettled earlier = *unsettled_;
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  lookForUnsettled(
+      earlier, 1,
+      [weak, text, earlier](bool kept) {
+        const auto me = weak.lock();
+        if (!me) return;
+        me->unsettled_.reset();
+        if (kept && text == earlier.text) {
+          // It arrived after all: shown now, not posted twice.
+          me->fetchNewComment();
+          return;
+        }
+        me->postComment(text);
+      },
+      [weak](const fnd::Error&, bool*) {
+        // Still no answer: nothing is posted that could land twice; the text waits in the bar.
+        if (const auto me = weak.lock()) me->inputToolbar()->textView()->setText(me->sendText_);
+      });
+}
+
+// Asked again and again while the service gives no answer; its first answer tells whether it kept the comment.
+// Quiet throughout: the time-out already put the text back into the bar.
+void KRNoteDetailViewController::settleWhenAnswered(unsigned serial) {
+  if (!unsettled_ || unsettled_->serial != serial) return;
+  const Unsettled earlier = *unsettled_;
+  const std::weak_ptr<KRNoteDetailViewController> weak = self();
+  lookForUnsettled(
+      earlier, 1,
+      [weak, earlier](bool kept) {
+        const auto me = weak.lock();
+        // A send since then has looked for it itself.
+        if (!me || !kept || !me->unsettled_ || me->unsettled_->serial != earlier.serial) return;
+        me->unsettled_.reset();
+        me->fetchNewComment();
+        const auto& bar = me->inputToolbar()->textView();
+        if (bar->text() == earlier.text) bar->clearText();
+      },
+      [weak, serial](const fnd::Error& error, bool* handled) {
+        *handled = true;
+        const auto me = weak.lock();
+        if (!me || !isUnanswered(error)) return;
+        // A refusal at once (nobody listening) would be asked again in a tight loop; a time-out has waited.
+        const double pause = error.code == net::kURLErrorTimedOut ? 0 : kUnansweredRetryPause;
+        fnd::DispatchQueue::mainQueue()->after(pause, weak, [weak, serial] {
+          if (const auto again = weak.lock()) again->settleWhenAnswered(serial);
+        });
+      });
 }
 
 void KRNoteDetailViewController::operation() {

@@ -5,6 +5,7 @@
 #include "Classes/shell/widgets/KRTableViewController.h"
 #include "Libraries/input-bar/UIInputToolbar.h"
 #include "Platform/Clients/IM/IMDeviceManager.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QJsonValue>
@@ -77,7 +78,14 @@ class KRNoteDetailViewController : public KRSecondTableViewController,
   void requestComments(const std::optional<qint64>& after, bool inclusive, int page);
   void postComment(const QString& text);
   // After a comment whose answer never came: asks the service whether it stored it before `text` is posted.
-  void settleThenPost(const QString& text, int page = 1);
+  void settleThenPost(const QString& text);
+  // The same look-up, on its own as soon as the service answers again: a comment it kept shows and leaves the bar.
+  void settleWhenAnswered(unsigned serial);
+  struct Unsettled;
+  void lookForUnsettled(const Unsettled& earlier, int page, const std::function<void(bool kept)>& answered,
+                        const std::function<void(const fnd::Error&, bool*)>& failed);
+  // A failure that says nothing about what the service did: timed out, connection lost or not made.
+  [[nodiscard]] static bool isUnanswered(const fnd::Error& error);
   // The create time of the last comment shown.
   [[nodiscard]] std::optional<qint64> lastCommentTime() const;
   void appendComments(const QJsonArray& comments);
@@ -103,8 +111,10 @@ class KRNoteDetailViewController : public KRSecondTableViewController,
   struct Unsettled {
     QString text;
     std::optional<qint64> after;
+    unsigned serial = 0;
   };
   std::optional<Unsettled> unsettled_;
+  unsigned unsettledSerial_ = 0;
   std::shared_ptr<KRDropDown> dropDown_;
   std::shared_ptr<void> alertDelegate_;
   fnd::NotificationCenter::ObserverId observer_ = 0;

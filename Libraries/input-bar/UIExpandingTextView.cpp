@@ -193,21 +193,9 @@ void UIExpandingTextView::growDidStop() {
 }
 
 void UIExpandingTextView::expandDeleteBackwardWithTextView(ui::TextView& textView) {
-  const QRegularExpression& token = emoticonToken();
-  const qsizetype caret = textView.selectedRange().location;
-  const QString before = textView.text().left(caret);
-  qsizetype start = -1;
-  qsizetype end = -1;
-  for (auto it = token.globalMatch(before); it.hasNext();) {
-    const auto match = it.next();
-    start = match.capturedStart();
-    end = match.capturedEnd();
-  }
-  const bool wasDeleting = deleting_;
-  deleting_ = true;
-  if (end == caret && start >= 0) textView.setSelectedRange({start, end - start});
+  // The text view keeps the codes whole (its whole-unit pattern), so its own backspace takes a code at once, and
+  // a selection, when there is one, rather than what lies before it.
   textView.deleteBackward();
-  deleting_ = wasDeleting;
 }
 
 bool UIExpandingTextView::textViewShouldBeginEditing(ui::TextView&) {
@@ -228,13 +216,10 @@ void UIExpandingTextView::textViewDidEndEditing(ui::TextView&) {
   if (auto delegate = delegate_.lock()) delegate->expandingTextViewDidEndEditing(*this);
 }
 
-bool UIExpandingTextView::shouldChangeTextInRange(ui::TextView& textView, const fnd::Range& range, const QString& text) {
-  if (deleting_) return true;
-  if (text.isEmpty() && !hasText()) return false;
-  if (text.isEmpty()) {
-    expandDeleteBackwardWithTextView(textView);
-    return false;
-  }
+bool UIExpandingTextView::shouldChangeTextInRange(ui::TextView&, const fnd::Range& range, const QString& text) {
+  // A removal (backspace, cut) takes exactly the range it names: the text view has already widened it to whole
+  // codes.
+  if (text.isEmpty()) return range.length > 0;
   const auto delegate = delegate_.lock();
   if (enableTextReplace_) return !delegate || delegate->expandingTextViewShouldChangeTextInRange(*this, range, text);
   if (text == u"\n" && delegate) {

@@ -77,7 +77,8 @@ class UIExpandingTextView : public ui::View, public ui::TextViewDelegate {
   // The text's height at the inner width less 10, plus 16; a trailing newline counts as a line.
   [[nodiscard]] double measureHeight() const;
   void sizeToFit();
-  // Deletes the emoticon token that ends at the caret, or one character.
+  // The emoticon page's delete key: the selection, else the emoticon token that ends at the caret, else one
+  // character.
   void expandDeleteBackwardWithTextView(ui::TextView& textView);
 
   [[nodiscard]] bool isFirstResponder() const { return internalTextView_->isFirstResponder(); }
@@ -110,7 +111,6 @@ class UIExpandingTextView : public ui::View, public ui::TextViewDelegate {
   bool autoResignFirstResponder_ = true;
   bool animateHeightChange_ = true;
   bool forceSizeUpdate_ = false;
-  bool deleting_ = false;
   int maximumNumberOfLines_ = 5;
   int minimumNumberOfLines_ = 1;
   double maximumHeight_ = 0;

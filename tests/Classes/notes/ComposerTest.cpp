@@ -24,6 +24,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "tests/Platform/Media/VideoFixtures.h"
 #include "tests/support/KeyboardDriver.h"
+#include "tests/support/EditMenuSteps.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -240,6 +241,16 @@ TEST_F(ComposerTest, ACaretOrSelectionNeverSplitsAnEmoticonCode) {
   EXPECT_EQ(text->selectedRange(), (fnd::Range{1, 6}));
   text->insertText(QStringLiteral("z"));
   EXPECT_EQ(text->text(), QStringLiteral("az"));
+}
+
+// Cut takes the selection, never the code before it, and puts it on the clipboard; the emoticon page's delete key
+// takes a selection too.
+TEST_F(ComposerTest, CutAfterAnEmoticonTakesTheSelectionToTheClipboardAndPastesBack) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  korrintest::expectCutAfterAnEmoticonAndPasteBack(driver(), *composer->textView());
+  composer->textView()->setSelectedRange({6, 2});
+  composer->expandDeleteBackward();
+  EXPECT_EQ(composer->textView()->text(), QStringLiteral("A[/微笑]"));
 }
 
 TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesIt) {

@@ -5,12 +5,15 @@
 #include "tests/support/TestCase.h"
 
 #include <QDir>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -92,6 +95,51 @@ TEST_F(KREmotionManagerTest, TokensResolveThroughTheMaps) {
   EXPECT_TRUE(manager->getFaceImageFromEmotionID(999));
   EXPECT_TRUE(manager->getFaceImageFromEmotionName(QStringLiteral("community_post_host_girl")));
   EXPECT_FALSE(manager->getFaceImageFromEmotionID(86));
+}
+
+// Each code's picture fits its name: a smile curves up, a sad mouth down, tears are blue, the heart is red, an
+// angry face is flushed. Read from the 48-pixel pictures the keyboard and the bubbles draw.
+TEST_F(KREmotionManagerTest, PicturesFitTheirCodes) {
+  const auto manager = KREmotionManager::shareManager();
+  const auto picture = [&](const char* token) {
+    const auto name = manager->getEmotionNameWithNode(QString::fromUtf8(token));
+    const auto image = name ? manager->getFaceImageFromEmotionName(*name) : nullptr;
+    return image ? image->cgImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+  };
+  // The lowest dark pixel of a column in the lower half: the mouth's line there.
+  const auto mouthAt = [](const QImage& face, int x) {
+    for (int y = face.height() - 3; y > face.height() / 2; --y) {
+      const QColor c = face.pixelColor(x, y);
+      if (c.alpha() > 200 && c.lightness() < 90) return y;
+    }
+    return -1;
+  };
+  const auto count = [](const QImage& face, const std::function<bool(const QColor&)>& test) {
+    int n = 0;
+    for (int y = 0; y < face.height(); ++y) {
+      for (int x = 0; x < face.width(); ++x) n += face.pixelColor(x, y).alpha() > 200 && test(face.pixelColor(x, y));
+    }
+    return n;
+  };
+  const auto yellow = [](const QColor& c) { return c.red() > 220 && c.green() > 170 && c.blue() < 110; };
+  const auto blue = [](const QColor& c) { return c.blue() > c.red() + 80; };
+  const auto red = [](const QColor& c) { return c.red() > 190 && c.green() < 90 && c.blue() < 100; };
+
+  const QImage smile = picture("[/微笑]");
+  ASSERT_EQ(smile.size(), QSize(48, 48));
+  EXPECT_TRUE(yellow(smile.pixelColor(24, 8)));
+  EXPECT_GT(mouthAt(smile, 24), mouthAt(smile, 16) + 1) << "the middle of a smile lies lowest";
+  EXPECT_GT(mouthAt(smile, 24), mouthAt(smile, 32) + 1);
+  EXPECT_EQ(count(smile, blue), 0);
+  const QImage sad = picture("[/难过]");
+  EXPECT_LT(mouthAt(sad, 24), mouthAt(sad, 16) - 1) << "a sad mouth bends down at its ends";
+  EXPECT_GT(count(picture("[/流泪]"), blue), 4);
+  EXPECT_GT(count(picture("[/大哭]"), blue), count(picture("[/流泪]"), blue));
+  const QImage heart = picture("[/爱心]");
+  EXPECT_TRUE(red(heart.pixelColor(24, 26)));
+  EXPECT_EQ(count(heart, yellow), 0);
+  EXPECT_FALSE(yellow(picture("[/生气]").pixelColor(24, 8))) << "flushed";
+  EXPECT_GT(count(picture("[/爱你]"), red), 20) << "heart eyes";
 }
 
 // Tokens read without the pattern must give what the pattern gives: any text, also texts that are not one token.

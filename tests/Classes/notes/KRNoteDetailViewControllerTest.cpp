@@ -14,6 +14,7 @@
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/helpers/KRRefreshOperation.h"
 #include "Classes/shell/helpers/KRRefreshType.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/services/Tools.h"
 #include "Classes/shell/widgets/KRDropDown.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
@@ -22,6 +23,7 @@
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "tests/Platform/Media/VideoFixtures.h"
 #include "tests/support/KeyboardDriver.h"
+#include "tests/support/EditMenuSteps.h"
 
 namespace {
 
@@ -145,6 +147,10 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeI
     auto stall = standin::Fault::delay(path, 1.0);
     stall.method = QStringLiteral("POST");
     standin_->service().injectFault(stall);
+    // The look-up that follows the time-out at once is refused, so the text waits in the bar for the next send.
+    auto refused = standin::Fault::httpStatus(path, 500, 500);
+    refused.method = QStringLiteral("GET");
+    standin_->service().injectFault(refused);
     standin_->service().clearCalls();
     const int before = commentCount();
     const auto failures = pageEvents().count("4_note_click_reply_failed|");
@@ -152,6 +158,7 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeI
     settle(KRHttpApi::kTimeoutInterval + 1);
     ASSERT_TRUE(waitUntil([&] { return pageEvents().count("4_note_click_reply_failed|") == failures + 1; }));
     EXPECT_EQ(bar->textView()->text(), QStringLiteral("晚安"));
+    ASSERT_TRUE(waitUntil([&] { return standin_->service().pendingFaults() == 0; }));
     // The network comes back and the service stores what it was sent.
     ASSERT_TRUE(waitUntil([&] { return stored(QStringLiteral("晚安")) == 1; }));
     if (c.between > 0) {
@@ -178,6 +185,77 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeI
                                 "(SELECT MIN(id) FROM records WHERE kind = 'comment' AND parent_id = ?)",
                                 {note, note});
   }
+}
+
+// The service stalls past the time-out and keeps the comment; the look-ups that follow get no answer either,
+// until it answers again: then the comment shows once and leaves the bar, and nothing was said meanwhile.
+TEST_F(KRNoteDetailViewControllerTest, ACommentKeptThroughAStallShowsOnceAndLeavesTheBarWhenTheServiceAnswers) {
+  const qint64 when = 1500000000;
+  const qint64 note = serviceNote(when, QStringLiteral("夜跑"));
+  serviceComment(note, when + 10, QStringLiteral("加油"));
+  refresh();
+  openFirstNote();
+  ASSERT_TRUE(waitForComments(1));
+  const auto bar = detail()->inputToolbar();
+  const QString path = QStringLiteral("/api/v2/note/%1/comment/").arg(note);
+  // The post is held a second, the first look-up three: both outlast the phone's wait.
+  auto post = standin::Fault::delay(path, 1.0);
+  post.method = QStringLiteral("POST");
+  auto lookUp = standin::Fault::delay(path, 3.0);
+  lookUp.method = QStringLiteral("GET");
+  standin_->service().injectFault(post);
+  standin_->service().injectFault(lookUp);
+  standin_->service().clearCalls();
+  KRToast::clearHistory();
+
+  driver().tap(bar->textView());
+  settle(0.5);
+  korrintest::KeyboardDriver keys(window_);
+  ASSERT_TRUE(keys.type(QStringLiteral("晚安")));
+  ASSERT_TRUE(keys.pressReturn());
+  EXPECT_EQ(bar->textView()->text(), QString());
+  ASSERT_TRUE(runUntil([&] { return standin_->service().pendingFaults() == 1; }));
+  settle(KRHttpApi::kTimeoutInterval + 1);
+  // Timed out: the text is back in the bar, and the look-up has gone out.
+  EXPECT_EQ(bar->textView()->text(), QStringLiteral("晚安"));
+  ASSERT_TRUE(runUntil([&] { return standin_->service().pendingFaults() == 0; }));
+  // Meanwhile the service stores the comment.
+  ASSERT_TRUE(waitUntil([&] {
+    return standin_->database()
+               .query("SELECT id FROM records WHERE kind = 'comment' AND parent_id = ? AND deleted = 0", {note})
+               .size() == 2;
+  }));
+  // The first look-up times out in turn; the next one finds the comment the service kept.
+  settle(KRHttpApi::kTimeoutInterval + 1);
+  ASSERT_TRUE(waitUntil([&] { return commentCount() == 2 && !detail()->isBusying(); }));
+  EXPECT_EQ(bar->textView()->text(), QString());
+  const auto last =
+      std::dynamic_pointer_cast<KRRestComment>(detail()->dataSourceAndDelegate()->comments().back()->model());
+  EXPECT_EQ(last->content().toString(), "晚安");
+  EXPECT_EQ(requests(path, "POST"), 1);
+  EXPECT_GE(requests(path, "GET"), 2);
+  EXPECT_TRUE(KRToast::history().isEmpty());
+  // Settled: what is typed next is a new comment.
+  driver().tap(bar->textView());
+  settle(0.5);
+  ASSERT_TRUE(keys.type(QStringLiteral("好梦")));
+  ASSERT_TRUE(keys.pressReturn());
+  ASSERT_TRUE(waitForComments(3));
+  EXPECT_EQ(requests(path, "POST"), 2);
+}
+
+// The reply bar's edit menu: cut after an emoticon takes the selection to the clipboard, and paste puts it back.
+TEST_F(KRNoteDetailViewControllerTest, CutAfterAnEmoticonTakesTheSelectionToTheClipboardAndPastesBack) {
+  serviceNote(1500000000, QStringLiteral("晚霞"));
+  refresh();
+  openFirstNote();
+  const auto bar = detail()->inputToolbar();
+  driver().tap(bar->textView());
+  settle(0.5);
+  ASSERT_TRUE(bar->isFirstResponder());
+  korrintest::expectCutAfterAnEmoticonAndPasteBack(driver(), *bar->textView()->internalTextView());
+  (void)bar->resignFirstResponder();
+  settle(0.5);
 }
 
 TEST_F(KRNoteDetailViewControllerTest, DeletingTheNoteTellsTheListsAndCloses) {

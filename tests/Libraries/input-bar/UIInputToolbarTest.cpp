@@ -128,6 +128,17 @@ TEST_F(UIInputToolbarTest, OneDeleteTakesAWholeEmoticonTokenEndingAtTheCaret) {
     view->internalTextView()->deleteBackward();
     EXPECT_EQ(view->text(), c.left);
   }
+  // With a selection, the selection goes and the code before it stays, by the key and by the emoticon page's.
+  for (const bool page : {false, true}) {
+    view->setText(QString::fromUtf8("A[/微笑]BC"));
+    view->setSelectedRange({6, 2});
+    if (page) {
+      view->expandDeleteBackwardWithTextView(*view->internalTextView());
+    } else {
+      view->internalTextView()->deleteBackward();
+    }
+    EXPECT_EQ(view->text(), QString::fromUtf8("A[/微笑]")) << page;
+  }
   view->clearText();
   const int before = growth->changes;
   view->internalTextView()->deleteBackward();
