@@ -8,9 +8,9 @@
 // child on the same sandbox): loading, Qt's start-up and the first fonts included, one launch per process; goals a
 // median under 200 ms and under 100 MB at the frame, and shown beside the same run's floor (a bare Qt GUI program
 // to its first offscreen frame) as "x_floor", since absolute times move with the machine. Most of a process's
-// start is the dynamic loader binding the libraries it links, so a program links the web engine only when it shows
-// pages, and the media codecs (FFmpeg and the AMR encoder, over a hundred libraries) are a module opened on first
-// use. "libs" and "floor_libs" count the shared objects each child has mapped at its frame.
+// start is the dynamic loader binding the libraries it links, so the web engine (Chromium with Qt Quick) and the
+// media codecs (FFmpeg and the AMR encoder, over a hundred libraries) are modules opened on first use. "libs" and
+// "floor_libs" count the shared objects each child has mapped at its frame.
 
 #include "bench/BenchEnvironment.h"
 #include "bench/floor/ProcessFacts.h"

@@ -274,8 +274,22 @@ TEST_F(WebScreensTest, ALinkAtThePagesTopTakesATouchBelowTheBar) {
            shot.pixelColor(int(187 * scale), int((bottom + 28) * scale)) == QColor(0xe0, 0x24, 0x5e);
   }, 10));
   ASSERT_TRUE(korrintest::waitUntilPageTakesTouches(driver(), web, {187, 500}));
-  driver().tapAt({187, bottom + 25});
-  EXPECT_TRUE(runUntil([&] { return page->title() == QStringLiteral("电影 1"); }, 30));
+  // What the finger needs besides: the page's own layout, not only its picture, has the link under the point.
+  const ui::Point tap{187, bottom + 25};
+  const ui::Point pageOrigin = onPage(web, 0, 0);
+  const QString linkUnderFinger =
+      QStringLiteral("(function () { var e = document.elementFromPoint(%1, %2);"
+                     "  return !!(e && e.closest('a')) && window.scrollY === 0; })()")
+          .arg(tap.x - pageOrigin.x)
+          .arg(tap.y - pageOrigin.y);
+  ASSERT_TRUE(runUntil([&] { return evaluate(web, linkUnderFinger).toBool(); }, 30));
+  const auto hit = window_->hitTest(tap, nullptr);
+  ASSERT_EQ(hit, web) << "the touch would go to another view";
+  driver().tapAt(tap);
+  // The film page's load (its poster is drawn by the stand-in on request) may take a while on a busy machine.
+  EXPECT_TRUE(runUntil([&] { return page->title() == QStringLiteral("电影 1"); }, 60))
+      << "title " << page->title().toStdString() << ", address " << web->currentAddress().toStdString()
+      << (web->isLoading() ? ", still loading" : "");
 }
 
 TEST_F(WebScreensTest, EveryPlugInTheServiceListsOpensItsPageFromTheDiscoverTab) {

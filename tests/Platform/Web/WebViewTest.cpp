@@ -486,4 +486,39 @@ TEST(WebViewWithoutEngine, StaysBlankAndAnswersNothing) {
   if (factoryWas) ui::QtWebEngine::install();
 }
 
+// The engine is a module opened at the first web view. One that cannot be opened is said on the console once,
+// whichever web views asked, and their pages stay blank; the usual module still serves the views made after.
+class WebEngineModule : public TestCase {};
+
+TEST_F(WebEngineModule, OneThatCannotBeOpenedIsSaidOnceAndItsPagesStayBlank) {
+  const QString missing = QStringLiteral("/nonexistent/libkorrin_web_engine.so");
+  const QString notALibrary = QStringLiteral(KORRIN_TESTS_DIR "/lsan-web.supp");
+  captureConsole();
+  for (const QString& module : {missing, notALibrary}) {
+    SCOPED_TRACE(module.toStdString());
+    const auto linesBefore = consoleLines().size();
+    ui::QtWebEngine::setModule(module);
+    std::vector<ui::WebView::Ptr> views;
+    for (int i = 0; i < 2; ++i) {
+      auto view = std::make_shared<ui::WebView>(ui::Rect(0, 0, 100, 100));
+      view->loadHTMLString(QStringLiteral("<title>blank</title>"), QStringLiteral("http://127.0.0.1:9/"));
+      views.push_back(view);
+    }
+    (void)runUntil([] { return false; }, 0.3);
+    ui::QtWebEngine::setModule({});
+    for (const auto& view : views) {
+      EXPECT_FALSE(view->isLoading());
+      EXPECT_TRUE(view->pageTitle().isEmpty());
+      EXPECT_TRUE(view->lastFrame().isNull());
+    }
+    const QStringList lines = consoleLines().mid(linesBefore);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("web: the web engine is not available"))) << lines.front().toStdString();
+    EXPECT_TRUE(lines.front().contains(module)) << lines.front().toStdString();
+  }
+  auto view = std::make_shared<ui::WebView>(ui::Rect(0, 0, 100, 100));
+  view->loadHTMLString(QStringLiteral("<title>served</title>"), QStringLiteral("http://127.0.0.1:9/"));
+  EXPECT_TRUE(runUntil([&] { return view->pageTitle() == QStringLiteral("served"); }, 30));
+}
+
 }  // namespace
