@@ -20,6 +20,10 @@ namespace {
 class PlainCrop : public KRCameraBaseCropViewController {
  public:
   PlainCrop() = default;
+  ~PlainCrop() override {
+    if (destroyed) *destroyed = true;
+  }
+  std::shared_ptr<bool> destroyed;
 };
 
 const QColor kTL(220, 30, 30);
@@ -250,11 +254,12 @@ TEST_F(CropScreenTest, TheCropScreenGoesInTheMiddleOfAPanAPinchOrADoubleTap) {
     SCOPED_TRACE(g.name);
     show(ui::Image::make(bitmap));
     g.before(driver());
-    std::weak_ptr<PlainCrop> gone = crop;
+    const auto destroyed = std::make_shared<bool>(false);
+    crop->destroyed = destroyed;
     window()->setRootViewController(nullptr);
     window()->addSubview(overlay);
     crop.reset();
-    ASSERT_TRUE(gone.expired());
+    ASSERT_TRUE(*destroyed);
     g.after(driver());
     advance(1);
     overlay->removeFromSuperview();
