@@ -1,5 +1,6 @@
 #include "tests/support/UIDriver.h"
 
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Gestures/LongPressGestureRecognizer.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
@@ -60,8 +61,11 @@ struct Case {
   bool begun;
 };
 
+// Virtual time, as the driver's own gestures take it.
+void wait(double seconds) { fnd::RunLoop::main().advance(seconds); }
+
 void step(korrintest::UIDriver& d, const Point& p, int finger = 0) {
-  UITestCase::advance(0.02);
+  wait(0.02);
   d.touchMove(p, finger);
 }
 
@@ -70,7 +74,7 @@ std::vector<Case> cases() {
       {"tap", [] { return std::make_shared<TapGestureRecognizer>(); },
        [](auto& d) { d.touchDown({100, 200}); },
        [](auto& d) {
-         UITestCase::advance(0.05);
+         wait(0.05);
          d.touchUp({100, 200});
        },
        false},
@@ -81,11 +85,11 @@ std::vector<Case> cases() {
        },
        [](auto& d) {
          d.tapAt({100, 200});
-         UITestCase::advance(0.1);
+         wait(0.1);
          d.touchDown({100, 200});
        },
        [](auto& d) {
-         UITestCase::advance(0.05);
+         wait(0.05);
          d.touchUp({100, 200});
        },
        false},
@@ -93,14 +97,14 @@ std::vector<Case> cases() {
        [](auto& d) { d.touchDown({100, 200}); },
        // The hold runs out on the clock, with no touch change to carry it.
        [](auto& d) {
-         UITestCase::advance(1.5);
+         wait(1.5);
          d.touchUp({100, 200});
        },
        false},
       {"long press under way", [] { return std::make_shared<LongPressGestureRecognizer>(); },
        [](auto& d) {
          d.touchDown({100, 200});
-         UITestCase::advance(1.0);
+         wait(1.0);
        },
        [](auto& d) {
          step(d, {102, 201});
