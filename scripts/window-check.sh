@@ -5,15 +5,19 @@
 # scripts/window-steps/ in order (the chat, notes and drafts, anniversaries, an invitation, web pages, the lock,
 # paste, a video, the calendar, the feedback service). It ends as a person ends a run: the partner's window closed, then Ctrl-C, and both phones must end with status
 # 0. Screenshots of every step land in the shots folder. It stops at the first failure with a message naming the
-# step and exits non-zero. Not part of CI: it needs a display server and a few minutes.
+# step and exits non-zero; a sanitizer report or a crash in a phone's log fails the step it showed in, and a
+# phone whose window is gone ends the check at once with that phone's exit status. Not part of CI: it needs a
+# display server and a few minutes.
 #
-#   bash scripts/window-check.sh [--build DIR] [--shots DIR] [--only STEP ...]
+#   bash scripts/window-check.sh [--build DIR] [--shots DIR] [--only STEP ...] [--soak MINUTES]
 #
-#   --build DIR   run the programs of an already configured build folder (run.sh --build), e.g. build/asan-ubsan
-#   --shots DIR   where the screenshots and logs go (default: a new folder under /tmp)
-#   --only STEP   run only these steps after the sign-in (repeatable); the steps are the files of
-#                 scripts/window-steps/ (chat note droplets anniversary invitation web, ...)
-#   --hold        leave both phones running on the display after the steps (or the failure) until Ctrl-C
+#   --build DIR      run the programs of an already configured build folder (run.sh --build), e.g. build/asan-ubsan
+#   --shots DIR      where the screenshots and logs go (default: a new folder under /tmp)
+#   --only STEP      run only these steps after the sign-in (repeatable); the steps are the files of
+#                    scripts/window-steps/ (chat note droplets anniversary invitation web, ...)
+#   --soak MINUTES   only the random step, seed after seed until MINUTES have passed, on the sanitizer build
+#                    (build/asan-ubsan unless --build says otherwise): the hunt for faults that need a timing
+#   --hold           leave both phones running on the display after the steps (or the failure) until Ctrl-C
 #
 # Points are the phone's: the window shows its 375 x 667-point screen (ui::Screen::defaultSize) at the desktop
 # runner's zoom, so every place below is a point of the phone's fixed layout scaled by the window's geometry.
@@ -29,25 +33,60 @@ while [ $# -gt 0 ]; do
     --build) [ $# -ge 2 ] || { echo "window-check: --build needs a build folder" >&2; exit 2; }; build=$2; shift ;;
     --shots) [ $# -ge 2 ] || { echo "window-check: --shots needs a folder" >&2; exit 2; }; shots=$2; shift ;;
     --only) [ $# -ge 2 ] || { echo "window-check: --only needs a step" >&2; exit 2; }; only+=("$2"); shift ;;
+    --soak) [ $# -ge 2 ] || { echo "window-check: --soak needs minutes" >&2; exit 2; }; export RANDOM_SOAK_MINUTES=$2; shift ;;
     --hold) hold=1 ;;
-    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "window-check: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
+if [ -n "${RANDOM_SOAK_MINUTES:-}" ]; then
+  [ -n "$build" ] || build=build/asan-ubsan
+  only=(random)
+fi
 
 # ---------------------------------------------------------------------------------------------------- set-up
 
 fail() {
   echo "window-check: FAILED in ${step:-set-up}: $*" >&2
-  # What each phone showed when it failed.
+  # What each phone showed when it failed (a window that is gone has nothing to show: import would wait for a
+  # click on another).
   local w
   for w in ${P:-} ${Q:-}; do
-    import -window "$w" "$shots/failed-${step:-set-up}-${name[$w]:-$w}.png" 2>/dev/null || true
+    xdotool getwindowname "$w" >/dev/null 2>&1 &&
+      timeout 30 import -window "$w" "$shots/failed-${step:-set-up}-${name[$w]:-$w}.png" 2>/dev/null
   done
   echo "window-check: screenshots and logs in $shots" >&2
   hold_on
   exit 1
+}
+
+# A phone's window went away under the check: the phone crashed or quit. The run is stopped, which makes run.sh
+# say how each phone ended, and the check ends with that phone's exit status.
+window_gone() {
+  local who=${name[$1]:-$1} status
+  echo "window-check: FAILED in ${step:-set-up}: the $who window is gone${2:+ $2}" >&2
+  if [ -n "$run_pid" ]; then
+    kill -TERM -- "-$run_pid" 2>/dev/null || kill -TERM "$run_pid" 2>/dev/null
+    for _ in $(seq 1 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  status=$(sed -n "s/^$who ended with status \([0-9]*\)\$/\1/p" "$shots/run.log" | tail -n 1)
+  grep -m 3 -E "$crash_pattern" "$folder/$who.log" 2>/dev/null | sed 's/^/window-check:   /' >&2
+  echo "window-check: $who ended with status ${status:-unknown}; its log: $folder/$who.log" >&2
+  [ -n "$status" ] && [ "$status" != 0 ] && exit "$status"
+  exit 1
+}
+
+# What a phone's log shows of a fault: a sanitizer report, undefined behaviour, a crash.
+crash_pattern='AddressSanitizer|LeakSanitizer|runtime error|Segmentation'
+# Fails the step when a phone's log reports one.
+no_crash_reports() {
+  local log found
+  for log in "$folder"/*phone*.log; do
+    [ -f "$log" ] || continue
+    found=$(grep -m 1 -E "$crash_pattern" "$log") || continue
+    fail "$(basename "$log" .log) reported: $found (see $log)"
+  done
 }
 
 source scripts/x-display.sh
@@ -130,7 +169,10 @@ at() {
   awk -v x="$2" -v y="$3" -v ox="$X" -v oy="$Y" -v w="$WIDTH" -v h="$HEIGHT" \
     'BEGIN { printf "%d %d\n", ox + x * w / 375, oy + y * h / 667 }'
 }
-shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of ${name[$1]}"; }
+shot() {
+  xdotool getwindowname "$1" >/dev/null 2>&1 || window_gone "$1"
+  timeout 30 import -window "$1" "$2" 2>/dev/null || fail "no screenshot of ${name[$1]}"
+}
 count=0
 keep() { count=$((count + 1)); shot "$1" "$shots/$(printf %02d "$count")-${name[$1]}-$2.png"; }
 # The colour of one point of the window ("#RRGGBB").
@@ -249,8 +291,9 @@ tabs_showing() {
 # tab each change the screen. The tab bar seen then is what tabs_showing compares with.
 both_answer() {
   local w checking="after the step, on the main interface: "
+  no_crash_reports
   for w in "$P" "$Q"; do
-    xdotool getwindowname "$w" >/dev/null 2>&1 || fail "the ${name[$w]} window is gone"
+    xdotool getwindowname "$w" >/dev/null 2>&1 || window_gone "$w"
     tap_changes "$w" $TAB_SETTINGS "the settings tab"
     tap_changes "$w" $TAB_FEED "the first tab"
     tab_strip "$w" "$shots/.tabs-${name[$w]}.png"

@@ -49,9 +49,10 @@ void KRFeedbackCell::buildParts() {
   picture_->setUserInteractionEnabled(true);
   picture_->setContentMode(ui::ContentMode::ScaleAspectFill);
   picture_->setClipsToBounds(true);
-  // The picture lives inside this cell, so the cell outlives every tap on it.
-  picture_->addGestureRecognizer(
-      std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { pictureTouched(); }));
+  // The photo browser keeps the picture as the view it opens from, which can outlive this cell.
+  auto tap = std::make_shared<ui::TapGestureRecognizer>();
+  tap->addTarget(std::static_pointer_cast<KRFeedbackCell>(sharedView()), &KRFeedbackCell::pictureTouched);
+  picture_->addGestureRecognizer(tap);
   contentView()->addSubview(picture_);
 
   contentLabel_ = std::make_shared<ui::Label>(ui::Rect());

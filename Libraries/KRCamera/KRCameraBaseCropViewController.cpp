@@ -30,18 +30,19 @@ void KRCameraBaseCropViewController::viewDidLoad() {
   }
   imageView_ = image;
 
-  const auto self = std::dynamic_pointer_cast<ui::GestureRecognizerDelegate>(shared_from_this());
-  pan_ = std::make_shared<ui::PanGestureRecognizer>(
-      [this](ui::GestureRecognizer& r) { handlePan(static_cast<ui::PanGestureRecognizer&>(r)); });
+  const auto self = std::static_pointer_cast<KRCameraBaseCropViewController>(shared_from_this());
+  pan_ = std::make_shared<ui::PanGestureRecognizer>();
+  pan_->addTarget(self, &KRCameraBaseCropViewController::handlePan);
   pan_->setCancelsTouchesInView(false);
-  pan_->setDelegate(self);
+  pan_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
   pan_->setEnabled(panEnabled_);
-  pinch_ = std::make_shared<ui::PinchGestureRecognizer>(
-      [this](ui::GestureRecognizer& r) { handlePinch(static_cast<ui::PinchGestureRecognizer&>(r)); });
+  pinch_ = std::make_shared<ui::PinchGestureRecognizer>();
+  pinch_->addTarget(self, &KRCameraBaseCropViewController::handlePinch);
   pinch_->setCancelsTouchesInView(false);
-  pinch_->setDelegate(self);
+  pinch_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
   pinch_->setEnabled(scaleEnabled_);
-  tap_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& r) { handleTap(r); });
+  tap_ = std::make_shared<ui::TapGestureRecognizer>();
+  tap_->addTarget(self, &KRCameraBaseCropViewController::handleTap);
   tap_->setNumberOfTapsRequired(2);
   tap_->setEnabled(tapToResetEnabled_);
   if (overlay != nullptr) {

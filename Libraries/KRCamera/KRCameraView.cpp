@@ -214,16 +214,20 @@ void KRCameraView::draw(const ui::Layer::Ptr& box, const ui::Point& point, bool 
 }
 
 void KRCameraView::createGesture() {
-  singleTap_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& r) { tapToFocus(r); });
+  const auto me = std::static_pointer_cast<KRCameraView>(sharedView());
+  singleTap_ = std::make_shared<ui::TapGestureRecognizer>();
+  singleTap_->addTarget(me, &KRCameraView::tapToFocus);
   singleTap_->setNumberOfTapsRequired(1);
   singleTap_->setNumberOfTouchesRequired(1);
-  doubleTap_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer& r) { tapToExpose(r); });
+  doubleTap_ = std::make_shared<ui::TapGestureRecognizer>();
+  doubleTap_->addTarget(me, &KRCameraView::tapToExpose);
   doubleTap_->setNumberOfTapsRequired(2);
   doubleTap_->setNumberOfTouchesRequired(1);
   singleTap_->requireGestureRecognizerToFail(doubleTap_);
-  pinch_ = std::make_shared<ui::PinchGestureRecognizer>(
-      [this](ui::GestureRecognizer& r) { handlePinch(static_cast<ui::PinchGestureRecognizer&>(r)); });
-  pan_ = std::make_shared<ui::PanGestureRecognizer>([this](ui::GestureRecognizer& r) { hanldePanGestureRecognizer(r); });
+  pinch_ = std::make_shared<ui::PinchGestureRecognizer>();
+  pinch_->addTarget(me, &KRCameraView::handlePinch);
+  pan_ = std::make_shared<ui::PanGestureRecognizer>();
+  pan_->addTarget(me, &KRCameraView::hanldePanGestureRecognizer);
   pan_->setMinimumNumberOfTouches(1);
   pan_->setMaximumNumberOfTouches(1);
   const auto self = std::dynamic_pointer_cast<ui::GestureRecognizerDelegate>(sharedView());

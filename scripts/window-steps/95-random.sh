@@ -4,7 +4,11 @@
 # Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
 #
 #   RANDOM_SEED=N     the seed (default: the time); printed, so that a failing run can be replayed
-#   RANDOM_ACTIONS=N  actions per phone (default 1500: three thousand in all, about ten minutes)
+#   RANDOM_ACTIONS=N  actions per phone (default 1500: three thousand in all, about ten minutes; 400 a round in
+#                     a soak)
+#   RANDOM_SOAK_MINUTES=N  (window-check.sh --soak) rounds from seed after seed until N minutes have passed
+#
+# A phone's window that goes, or a sanitizer report or crash in a phone's log, fails the step.
 
 # Writes the actions for one phone as xdotool command chains, one chain of up to 25 actions a line. Window pixels
 # come from the geometry given ($2..$5: x, y, width, height).
@@ -89,8 +93,10 @@ random_recover() {
   fail "${name[$w]}: after the random input no tap on a tab switches it (seed $random_seed)"
 }
 
-step_random() {
-  local seed=${RANDOM_SEED:-$(date +%s)} actions=${RANDOM_ACTIONS:-1500} w started line
+# One round: the actions drawn from a seed (the partner's from the next one), the phones taking turns a chain
+# each, then both back on their tabs.
+random_round() {
+  local seed=$1 actions=$2 w started line i total
   random_seed=$seed
   echo "window-check: random input, seed $seed, $actions actions on each phone (RANDOM_SEED=$seed to replay)"
   local -A chains
@@ -101,12 +107,10 @@ step_random() {
     random_chains "$((seed + (w == Q)))" "$X" "$Y" "$WIDTH" "$HEIGHT" "$actions" "$w" >"${chains[$w]}"
   done
   started=$SECONDS
-  # The phones take turns, a chain each.
-  local i total
   total=$(wc -l <"${chains[$P]}")
   for i in $(seq 1 "$total"); do
     for w in "$P" "$Q"; do
-      xdotool getwindowname "$w" >/dev/null 2>&1 || fail "the ${name[$w]} window is gone during the random input (seed $seed)"
+      xdotool getwindowname "$w" >/dev/null 2>&1 || window_gone "$w" "during the random input (seed $seed)"
       line=$(sed -n "${i}p" "${chains[$w]}")
       # shellcheck disable=SC2086
       xdotool $line 2>/dev/null
@@ -114,10 +118,27 @@ step_random() {
   done
   echo "window-check: random input done in $((SECONDS - started)) s"
   sleep 2
+  no_crash_reports
   for w in "$P" "$Q"; do
     keep "$w" random-end
     random_recover "$w"
   done
+}
+
+step_random() {
+  local seed=${RANDOM_SEED:-$(date +%s)} minutes=${RANDOM_SOAK_MINUTES:-} end seeds=()
+  if [ -z "$minutes" ]; then
+    random_round "$seed" "${RANDOM_ACTIONS:-1500}"
+    return
+  fi
+  # The soak: shorter rounds, each from new seeds, until the time is up; the sign-in is not repeated.
+  end=$((SECONDS + minutes * 60))
+  while [ "$SECONDS" -lt "$end" ]; do
+    random_round "$seed" "${RANDOM_ACTIONS:-400}"
+    seeds+=("$seed")
+    seed=$((seed + 2))
+  done
+  echo "window-check: soaked $minutes minutes, seeds ${seeds[*]} (each with the next for the partner)"
 }
 
 window_steps+=(random)

@@ -178,9 +178,16 @@ void GestureRecognizer::enter(GestureRecognizerState state) {
 }
 
 void GestureRecognizer::sendActions() {
+  // The touch delivery holds a recogniser until its touches end, which may be after its view and the screen
+  // that owned both went: from then on its actions would reach a destroyed target. A recogniser speaks only
+  // while it is on a view; an action that takes the view away stops the rest.
   const auto actions = actions_;
   for (const auto& t : actions) {
-    if (t.weak && t.target.expired()) {
+    if (view_.expired()) {
+      return;
+    }
+    std::shared_ptr<const void> target;
+    if (t.weak && !(target = t.target.lock())) {
       continue;
     }
     if (t.action) {

@@ -3,6 +3,7 @@
 #include "Platform/UI/Geometry/Point.h"
 #include "Platform/UI/Gestures/Touch.h"
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,7 +34,8 @@ class GestureRecognizerDelegate {
 // view below it; the kinds of recognisers turn them into states. Actions run on Began, Changed, Ended and
 // Cancelled. One recogniser that begins keeps others on the same touches from beginning, unless a delegate
 // lets them recognise together; one that must wait for another to fail holds its recognition until then. A
-// recogniser that begins cancels the touches in its view (unless told not to).
+// recogniser that begins cancels the touches in its view (unless told not to). Actions go out only while the
+// recogniser is on a view: once it left its view, or the view is gone, a gesture still in flight ends silently.
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
  public:
   using Action = std::function<void(GestureRecognizer& recognizer)>;
@@ -49,9 +51,28 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
   void setEnabled(bool enabled);
 
   void addTarget(Action action) { actions_.push_back({{}, false, std::move(action)}); }
-  // The action runs only while the target lives.
+  // The action runs only while the target lives, and keeps it alive while it runs.
   void addTarget(const std::weak_ptr<const void>& target, Action action) {
     actions_.push_back({target, true, std::move(action)});
+  }
+  // owner->method(recognizer as R) while the owner lives: the form for an owner that holds the recogniser.
+  template <class T, class C, class R>
+    requires std::derived_from<T, C> && std::derived_from<R, GestureRecognizer>
+  void addTarget(const std::shared_ptr<T>& owner, void (C::*method)(R&)) {
+    addTarget(std::weak_ptr<const void>(owner), [weak = std::weak_ptr<T>(owner), method](GestureRecognizer& r) {
+      if (const auto self = weak.lock()) {
+        (self.get()->*method)(static_cast<R&>(r));
+      }
+    });
+  }
+  template <class T, class C>
+    requires std::derived_from<T, C>
+  void addTarget(const std::shared_ptr<T>& owner, void (C::*method)()) {
+    addTarget(std::weak_ptr<const void>(owner), [weak = std::weak_ptr<T>(owner), method](GestureRecognizer&) {
+      if (const auto self = weak.lock()) {
+        (self.get()->*method)();
+      }
+    });
   }
   void removeAllTargets() { actions_.clear(); }
 

@@ -6,6 +6,7 @@
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRFeedbackCell.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
+#include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
 
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
@@ -207,6 +208,12 @@ TEST_F(FeedbackPageTest, AScreenshotIsUploadedAndSentAsAPictureMessage) {
   EXPECT_FALSE(cell->picture()->isHidden());
   EXPECT_TRUE(cell->contentLabel()->isHidden());
   EXPECT_EQ(cell->picture()->frame(), ui::Rect(375 - 180, 50, 160, 160));
+  // A tap on the picture opens it large.
+  driver().tap(cell->picture());
+  ASSERT_TRUE(runUntil([&] { return page->presentedViewController() != nullptr; }));
+  EXPECT_NE(std::dynamic_pointer_cast<KRPhotoBrowser>(page->presentedViewController()), nullptr);
+  page->dismissViewControllerAnimated(false);
+  settle(1);
 
   // A refused upload sends nothing.
   store_->uploadService().injectFault(standin::Fault::httpStatus(QString(), 500, 500));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ namespace {
 class PlainCrop : public KRCameraBaseCropViewController {
  public:
   PlainCrop() = default;
+  ~PlainCrop() override {
+    if (destroyed) *destroyed = true;
+  }
+  std::shared_ptr<bool> destroyed;
 };
 
 const QColor kTL(220, 30, 30);
@@ -191,6 +196,74 @@ TEST_F(CropScreenTest, ReleasedDragsSettleWhereTheWindowIsCoveredAndADoubleTapRe
   driver().doubleTapAt(middle);
   advance(0.5);
   EXPECT_EQ(shown(), ui::AffineTransform::identity());
+}
+
+// A screen switch can drop the crop screen while its overlay still shows (held by the switch's animation) and a
+// finger is still on it: the rest of the gesture must not reach the destroyed screen (the sanitizer build reports
+// the read otherwise).
+TEST_F(CropScreenTest, TheCropScreenGoesInTheMiddleOfAPanAPinchOrADoubleTap) {
+  QImage bitmap(600, 800, QImage::Format_RGB32);
+  bitmap.fill(Qt::darkGreen);
+  const ui::Point middle(160, 296);
+  struct Gesture {
+    const char* name;
+    std::function<void(korrintest::UIDriver&)> before;
+    std::function<void(korrintest::UIDriver&)> after;
+  };
+  const auto move = [](korrintest::UIDriver& d, double x, int finger = 0) {
+    advance(0.02);
+    d.touchMove({x, 296}, finger);
+  };
+  const std::vector<Gesture> gestures{
+      {"pan",
+       [&](auto& d) {
+         d.touchDown(middle);
+         for (int i = 1; i <= 4; ++i) move(d, 160 + 10 * i);
+       },
+       [&](auto& d) {
+         for (int i = 5; i <= 8; ++i) move(d, 160 + 10 * i);
+         d.touchUp({240, 296});
+       }},
+      {"pinch",
+       [&](auto& d) {
+         d.touchDown({130, 296}, 0);
+         d.touchDown({190, 296}, 1);
+         for (int i = 1; i <= 4; ++i) {
+           move(d, 130 - 8 * i, 0);
+           move(d, 190 + 8 * i, 1);
+         }
+       },
+       [&](auto& d) {
+         move(d, 60, 0);
+         move(d, 260, 1);
+         d.touchUp({60, 296}, 0);
+         d.touchUp({260, 296}, 1);
+       }},
+      {"double tap",
+       [&](auto& d) {
+         d.tapAt(middle);
+         advance(0.1);
+         d.touchDown(middle);
+       },
+       [&](auto& d) {
+         advance(0.05);
+         d.touchUp(middle);
+       }},
+  };
+  for (const auto& g : gestures) {
+    SCOPED_TRACE(g.name);
+    show(ui::Image::make(bitmap));
+    g.before(driver());
+    const auto destroyed = std::make_shared<bool>(false);
+    crop->destroyed = destroyed;
+    window()->setRootViewController(nullptr);
+    window()->addSubview(overlay);
+    crop.reset();
+    ASSERT_TRUE(*destroyed);
+    g.after(driver());
+    advance(1);
+    overlay->removeFromSuperview();
+  }
 }
 
 TEST_F(CropScreenTest, TheOverlayCentresItsWindowAndDrawsTheVeilOnce) {
