@@ -58,7 +58,8 @@ void KRMemoryHeaderView::build() {
   favoriteButton_->setImage(skin->loadImageWithName(QStringLiteral("memory_icon_favorite_selected")), ui::ControlStateSelected);
   favoriteButton_->setTitle(QStringLiteral("纪念"), ui::ControlStateNormal);
   favoriteButton_->setTitleColor(text, ui::ControlStateNormal);
-  favoriteButton_->addTarget([this](ui::Control&) { favorite(); }, ui::ControlEventTouchUpInside);
+  // A tap in flight can keep the button past its header.
+  favoriteButton_->addTarget(sharedView(), [this](ui::Control&) { favorite(); }, ui::ControlEventTouchUpInside);
   content->addSubview(favoriteButton_);
   auto bottom = std::make_shared<ui::View>(ui::Rect(0, kHeight - 0.5, width, 0.5));
   bottom->setBackgroundColor(skinColor("kSepLineColor", ui::Color::lightGray()));

@@ -61,8 +61,8 @@ void OMGroveProfileCell::setUp() {
   rankButton_->layer()->setCornerRadius(4);
   rankButton_->layer()->setBorderWidth(1);
   rankButton_->layer()->setBorderColor(skinColor(QStringLiteral("kSkinOmelaMainColor"), ui::Color::fromHex(0x8fc31f)));
-  rankButton_->addTarget(
-      [this](ui::Control&) { rankBtnClicked(); }, ui::ControlEventTouchUpInside);
+  // A tap in flight can keep the button past its cell.
+  rankButton_->addTarget(sharedView(), [this](ui::Control&) { rankBtnClicked(); }, ui::ControlEventTouchUpInside);
   for (const auto& view : std::initializer_list<ui::View::Ptr>{icon_, titleLabel_, subTitleLabel_, rankButton_}) {
     contentView()->addSubview(view);
   }
