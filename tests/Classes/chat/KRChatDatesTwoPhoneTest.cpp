@@ -108,7 +108,10 @@ TEST_F(KRChatDatesTwoPhoneTest, HerChangeOfHisInvitationTakesItsPlaceOnHisPhone)
   QJsonObject ext{{"type", 2}, {"content", content(QStringLiteral("公园"))}};
   ext.insert("replacedId", IMMessage_Extension::briefMessageid(*his).value_or(QString()));
   const auto hers = partnerSendsText(QString(), ext);
-  ASSERT_TRUE(waitForRows([&] { return rowOf(hers->messageId()) != nullptr && rowOf(his->messageId()) == nullptr; }, 10));
+  // His row fades out first, then hers comes.
+  ASSERT_TRUE(waitForRows([&] { return rowOf(his->messageId()) == nullptr; }, 10));
+  advance(1.0);
+  ASSERT_TRUE(waitForRows([&] { return rowOf(hers->messageId()) != nullptr; }, 10));
   EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(his->messageId()), nullptr);
 
   press(hers->messageId(), QStringLiteral("accept"));
