@@ -34,16 +34,6 @@ class KRChatDatesTwoPhoneTest : public ChatScreenFixture {
             {"content", "亲爱的，约吧!"},
             {"status", 1}};
   }
-  std::shared_ptr<MessageModel> rowOf(const QString& messageId) const {
-    for (const auto& m : models()) {
-      if (m->messageId() == messageId) return m;
-    }
-    return nullptr;
-  }
-  int statusOfRow(const QString& messageId) const {
-    const auto m = rowOf(messageId);
-    return m && m->dating() ? m->dating()->status() : 0;
-  }
   int storedStatus(const QString& messageId) const {
     const auto m = IMClient::sharedClient()->messageStore()->message(messageId);
     return m ? IMMessage_Extension::datingStatus(*m).value_or(0) : 0;
