@@ -72,7 +72,7 @@ void AppEnvironment::switchToStart() { KRAppDelegate::switchToStart(); }
 std::vector<std::shared_ptr<KRSkinProtocol>> AppEnvironment::skinTargets() { return KRDrawerManager::skinTargets(); }
 
 void AppEnvironment::installImageViewer(const std::shared_ptr<ui::ImageView>& view, const QUrl& url) {
-  UIImageView_KRFullImageViewer::setupImageViewerWithImageURL(view, url);
+  UIImageView_KRFullImageViewer::setupImageViewerWithImageURL(view, url.isEmpty() ? std::nullopt : std::optional(url));
 }
 
 ui::View::Ptr AppEnvironment::makeEmotionView(UIInputToolbar& bar) {

@@ -177,6 +177,27 @@ void handleTimeoutDatingMessages(const clients::IMConversation& conversation) {
   }
 }
 
+bool removeAllMessagesButOpenInvitations(clients::IMConversation& conversation) {
+  QStringList others;
+  bool keeps = false;
+  if (const auto db = openStore()) {
+    auto rows = db->executeQuery(QStringLiteral("SELECT * FROM Message WHERE conversationChatter = ?"),
+                                 {conversation.chatter()});
+    while (rows && rows->next()) {
+      const auto m = messageOf(*rows);
+      if (isPendingInvitation(*rows, *m)) {
+        keeps = true;
+      } else {
+        others << m->messageId();
+      }
+    }
+  }
+  if (!keeps) return conversation.removeAllMessages();
+  bool ok = true;
+  for (const QString& id : others) ok = conversation.removeMessage(id) && ok;
+  return ok;
+}
+
 std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversation& conversation,
                                                        const clients::IMMessage& command,
                                                        const std::shared_ptr<clients::IMClient>& client) {
@@ -204,8 +225,7 @@ std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConver
   if (!replaced.isString()) return nullptr;
   auto earlier = loadMessageWithFuzzyId(conversation, replaced.toString());
   // The new invitation is already stored: naming itself must not remove it.
-  if (!earlier || earlier->messageId() == message.messageId() || earlier->from() != conversation.chatter() ||
-      IMMessage_Extension::messageCustomType(*earlier) != 2) {
+  if (!earlier || earlier->messageId() == message.messageId() || IMMessage_Extension::messageCustomType(*earlier) != 2) {
     return nullptr;
   }
   return earlier;

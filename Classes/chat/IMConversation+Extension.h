@@ -29,6 +29,9 @@ bool insertMessageToDB(const clients::IMConversation& conversation, const client
 bool markAllMessagesAsRead_ByDB(const clients::IMConversation& conversation, bool read);
 // Pending invitations whose date time has passed become expired (4).
 void handleTimeoutDatingMessages(const clients::IMConversation& conversation);
+// Removes the conversation's messages (through the client) but its pending invitations: the partner's answer
+// to one still finds it, and the date key still offers it before a new one.
+bool removeAllMessagesButOpenInvitations(clients::IMConversation& conversation);
 
 // Applies a "datingCommand" that arrived in this conversation: only from the partner the conversation is with,
 // only to one of its own invitations found by exact short id, only by a transition the partner's role allows
@@ -38,8 +41,9 @@ std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversa
                                                        const clients::IMMessage& command,
                                                        const std::shared_ptr<clients::IMClient>& client = nullptr);
 
-// The earlier invitation a changed one replaces ("replacedId"), for the caller to remove: only when both come
-// from the partner in this conversation and the earlier one is another invitation; nil otherwise.
+// The earlier invitation a changed one replaces ("replacedId"), for the caller to remove: the changed one comes
+// from the partner in this conversation and the earlier one is another invitation of it, whoever sent it (the
+// invitee's change answers the inviter's invitation and takes its place on both phones); nil otherwise.
 std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,
                                                          const clients::IMMessage& message);
 

@@ -456,7 +456,7 @@ void KRChatManager::reportSend(const Message& message) {
 KRChatManager::Message KRChatManager::preHandle(const Message& message) {
   Message replaced;
   const auto conversation = client()->conversationForChatter(message->conversationChatter());
-  // Only the partner's own earlier invitation goes: a "replacedId" naming anything else removes nothing.
+  // Only an earlier invitation goes, hers or the user's: a "replacedId" naming anything else removes nothing.
   replaced = conversation ? IMConversation_Extension::replacedInvitationOf(*conversation, *message) : nullptr;
   if (replaced) {
     conversation->removeMessage(replaced->messageId());

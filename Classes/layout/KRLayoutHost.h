@@ -14,7 +14,8 @@ class KRLayoutHost {
  public:
   virtual ~KRLayoutHost() = default;
 
-  // Makes a chat picture open the full-screen viewer on the address when tapped.
+  // Makes a chat picture open the full-screen viewer on the address when tapped; without an address (a picture
+  // that is only on this phone) the viewer shows what the view shows.
   virtual void installImageViewer(const std::shared_ptr<ui::ImageView>& view, const QUrl& url) = 0;
 
   // Null uninstalls.

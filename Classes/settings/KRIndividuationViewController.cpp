@@ -7,6 +7,7 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
+#include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/community/services/OMCacheManager.h"
 #include "Classes/settings/KRCacheSweeper.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
@@ -261,7 +262,9 @@ void KRIndividuationViewController::clearAllChatRecords() {
     if (partnerId > 0) {
       const QString partner = QString::number(partnerId);
       if (const auto client = clients::IMClient::sharedClient()) {
-        if (const auto conversation = client->conversationForChatter(partner)) conversation->removeAllMessages();
+        if (const auto conversation = client->conversationForChatter(partner)) {
+          IMConversation_Extension::removeAllMessagesButOpenInvitations(*conversation);
+        }
       }
     }
     KRToast::showSuccessWithString(QStringLiteral("清理成功"));

@@ -396,8 +396,11 @@ void KRChatDatingTimePlaceCell::layoutSubviews() {
   background_->setFrame({kCellInset, kCellInset, width, kTimeBackgroundHeight});
   const double valueLeft = kRowLeft + 70;
   const double valueWidth = width - valueLeft - kRowLeft;
+  // A label is as tall as a line of its font, centred on its row: a 15-point one cut its glyphs' feet, and the
+  // remark view under "对 Ta 说" drew over them.
+  const double labelHeight = std::max(kLabelHeight, std::ceil(timeLabel_->font().lineHeight()));
   const auto row = [&](const std::shared_ptr<ui::Label>& label, const ui::View::Ptr& value, double y) {
-    label->setFrame({kRowLeft, y, 70, kLabelHeight});
+    label->setFrame({kRowLeft, y + kLabelHeight / 2 - labelHeight / 2, 70, labelHeight});
     if (value) value->setFrame({valueLeft, y + kLabelHeight / 2 - kValueHeight / 2, valueWidth, kValueHeight});
     return y + kLabelHeight;
   };
@@ -405,8 +408,8 @@ void KRChatDatingTimePlaceCell::layoutSubviews() {
   line1_->setFrame({kRowLeft, y + kRowGap, width - 2 * kRowLeft, 1});
   y = row(placeLabel_, addressTextField_, line1_->frame().maxY() + kRowGap);
   line2_->setFrame({kRowLeft, y + kRowGap, width - 2 * kRowLeft, 1});
-  y = row(remarkLabel_, nullptr, line2_->frame().maxY() + kRowGap);
-  remarkTextView_->setFrame({kRowLeft, y + 2, width - 2 * kRowLeft, kRemarkHeight});
+  row(remarkLabel_, nullptr, line2_->frame().maxY() + kRowGap);
+  remarkTextView_->setFrame({kRowLeft, remarkLabel_->frame().maxY() + 2, width - 2 * kRowLeft, kRemarkHeight});
 
   // The default is kept as the number shown, so sending it needs no reading back of the text.
   shownTime_ = datingTime_ ? *datingTime_ : std::floor((fnd::Clock::now() + 3600) / 60) * 60;

@@ -62,7 +62,8 @@ void KRChatImageBubbleView::setModel(const std::shared_ptr<MessageModel>& model)
         model->image() ? model->image() : ui::Image::named(QStringLiteral("chat_icon_photo_default"));
     UIImageView_Progress::setImageWithURL(imageView_, thumbnailURLForModel(*model), placeholder);
   }
-  if (model->type() == 2 && !model->isShowInFeed() && !model->remotePath().isEmpty()) {
+  // Every picture of the chat opens, also one not on the store (sent from here, or kept from before).
+  if (model->type() == 2 && !model->isShowInFeed()) {
     KRLayoutHost::installed().installImageViewer(imageView_, QUrl(model->remotePath()));
   }
   setNeedsLayout();

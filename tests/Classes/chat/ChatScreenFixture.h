@@ -226,6 +226,17 @@ class ChatScreenFixture : public korrintest::UITestCase {
     }
     return out;
   }
+  [[nodiscard]] std::shared_ptr<MessageModel> rowOf(const QString& messageId) const {
+    for (const auto& m : models()) {
+      if (m->messageId() == messageId) return m;
+    }
+    return nullptr;
+  }
+  // The status of the invitation in that row; 0 without one.
+  [[nodiscard]] int statusOfRow(const QString& messageId) const {
+    const auto m = rowOf(messageId);
+    return m && m->dating() ? m->dating()->status() : 0;
+  }
   // The bubble of the row holding this message, the row scrolled into view first; null when no row holds it.
   [[nodiscard]] ui::View::Ptr bubbleOfRow(const QString& messageId) {
     const auto& rows = chat_->dataSource();

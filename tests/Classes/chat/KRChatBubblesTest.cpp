@@ -221,14 +221,16 @@ TEST_F(KRChatBubblesTest, TapsRaiseTheirKindsEventsWithTheModel) {
   driver().tap(placeCell->bubbleView());
   driver().tap(failedCell->retryButton());
   driver().tap(voiceCell->headImageView());
+  // The picture's tap is its viewer's (even without an address on the store); the video's picture raises the
+  // picture event.
   EXPECT_EQ(host->names(),
-            (std::vector<std::string>{"ImageBubbleTapEventName", "ImageBubbleTapEventName", "ChatCellVideoTapEventName",
-                                      "AudioBubbleTapEventName", "LocationBubbleTapEventName",
-                                      "ResendButtonTapEventName", "ChatHeadImageTapEventName"}));
-  const std::shared_ptr<MessageModel> expected[] = {picture, video, video, voice, place};
+            (std::vector<std::string>{"ImageBubbleTapEventName", "ChatCellVideoTapEventName", "AudioBubbleTapEventName",
+                                      "LocationBubbleTapEventName", "ResendButtonTapEventName",
+                                      "ChatHeadImageTapEventName"}));
+  const std::shared_ptr<MessageModel> expected[] = {video, video, voice, place};
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(routerMessageOf(host->events[i].second), expected[i]);
-  EXPECT_EQ(host->events[5].second.value(kShouldResendCell).value<KRChatViewCell::Ptr>(), failedCell);
-  EXPECT_EQ(routerMessageOf(host->events[6].second), voice);
+  EXPECT_EQ(host->events[4].second.value(kShouldResendCell).value<KRChatViewCell::Ptr>(), failedCell);
+  EXPECT_EQ(routerMessageOf(host->events[5].second), voice);
 }
 
 TEST_F(KRChatBubblesTest, InvitationButtonsFollowSideAndStatus) {

@@ -518,7 +518,7 @@ TEST_F(KRChatWireTest, ChangesToAReceivedMessageAreSavedInTheClientsStore) {
   EXPECT_EQ(store->message(late->messageId())->ext(), (QJsonObject{{"marker", 1}}));
 }
 
-TEST_F(KRChatWireTest, AChangedInvitationReplacesOnlyThePartnersEarlierOne) {
+TEST_F(KRChatWireTest, AChangedInvitationFromThePartnerReplacesOnlyAnEarlierInvitation) {
   auto partner = online();
   auto me = online();
   auto stranger = online();
@@ -553,7 +553,8 @@ TEST_F(KRChatWireTest, AChangedInvitationReplacesOnlyThePartnersEarlierOne) {
   const Case cases[] = {
       {"the partner changes their invitation", partner.get(), replacing(firstId), {}, first->messageId()},
       {"a stranger names it", stranger.get(), replacing(firstId), {}, {}},
-      {"it names my own invitation", partner.get(), replacing(*ext::briefMessageid(*mine)), {}, {}},
+      // Her change of the user's invitation answers it and takes its place.
+      {"it names my own invitation", partner.get(), replacing(*ext::briefMessageid(*mine)), {}, mine->messageId()},
       {"it names a tip", partner.get(), replacing(*ext::briefMessageid(*tip)), {}, {}},
       {"it names itself", partner.get(), replacing("987654321"), "1700000000000_987654321", {}},
       {"wildcard", partner.get(), replacing("%"), {}, {}},

@@ -66,16 +66,6 @@ class KRChatTwoPhoneTest : public ChatScreenFixture {
                                     {"content", "带上相机"},
                                     {"status", 1}}}};
   }
-  std::shared_ptr<MessageModel> rowOf(const QString& messageId) const {
-    for (const auto& m : models()) {
-      if (m->messageId() == messageId) return m;
-    }
-    return nullptr;
-  }
-  int statusOfRow(const QString& messageId) const {
-    const auto m = rowOf(messageId);
-    return m && m->dating() ? m->dating()->status() : 0;
-  }
   void press(const QString& messageId, const QString& action) {
     chat_->routerEventWithName(kRouterEventDatingBubbleTapEventName,
                                {{kRouterEventMessageKey, routerValueOfMessage(rowOf(messageId))},
