@@ -432,8 +432,7 @@ TEST_F(AccountPageTest, TheInviteButtonSendsTheMessageOrOffersBinding) {
   ui::MessageComposeViewController::queueAnswer(ui::MessageComposeResult::Sent);
   driver().tap(invite);
   settle(0.5);
-  auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
-      driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+  auto sheet = shownShareSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->title(), QStringLiteral("邀请另一半和你共同使用"));
   driver().tap(sheet->itemButtons()[0]);
@@ -457,8 +456,7 @@ TEST_F(AccountPageTest, TheTextMessageGoesToTheTypedNumberOnly) {
   ui::MessageComposeViewController::setCanSendText(true);
   driver().tap(inviteButton());
   settle(0.5);
-  auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
-      driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+  auto sheet = shownShareSheet();
   ASSERT_NE(sheet, nullptr);
   driver().tap(sheet->itemButtons()[0]);
   settle(1.0);

@@ -194,8 +194,7 @@ class InviteOverlayTest : public AccountScreens {
   KRShareActionSheet::Ptr openSheet() {
     driver().tap(overlay->inviteButton());
     settle(0.5);
-    auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
-        driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+    auto sheet = shownShareSheet();
     return sheet;
   }
   void choose(const QString& key) {
@@ -494,8 +493,7 @@ TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
   ui::MessageComposeViewController::queueAnswer(ui::MessageComposeResult::Sent);
   driver().tap(overlay->inviteButton());
   settle(0.5);
-  auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
-      driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+  auto sheet = shownShareSheet();
   ASSERT_NE(sheet, nullptr);
   driver().tap(sheet->itemButtons()[0]);
   settle(2.0);
