@@ -107,7 +107,9 @@ void KRAccountActivateViewController::viewDidLoad() {
     b->setCenter({width / 2, centerY});
     b->layer()->setCornerRadius(3);
     b->setClipsToBounds(true);
-    b->setBackgroundImage(skin.imageWithKey(imageKey), ui::ControlStateNormal);
+    // The picture is a short rounded bar: its ends keep their shape and only its middle stretches.
+    const auto image = skin.imageWithKey(imageKey);
+    b->setBackgroundImage(image ? image->stretchableImageWithLeftCapWidth(5, 0) : nullptr, ui::ControlStateNormal);
     b->setTitle(title, ui::ControlStateNormal);
     b->addTarget(
         weak,

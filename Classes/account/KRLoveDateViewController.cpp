@@ -1,5 +1,7 @@
 #include "Classes/account/KRLoveDateViewController.h"
 
+#include "Classes/account/KRAccountFormStyle.h"
+
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -71,9 +73,8 @@ void KRLoveDateViewController::viewDidLoad() {
   box->addSubview(lovedateField_);
 
   doneButton_ = std::make_shared<ui::Button>(ui::Rect(10, 80, w - 20, 39));
-  if (auto red = skin->imageWithKey(QStringLiteral("kCommonGirlButtonImage"))) {
-    doneButton_->setBackgroundImage(red->resizableImageWithCapInsets(ui::EdgeInsets(0, 5, 0, 5)),
-                                    ui::ControlStateNormal);
+  if (auto red = KRAccountFormStyle::redButtonImage()) {
+    doneButton_->setBackgroundImage(red, ui::ControlStateNormal);
   } else {
     doneButton_->setBackgroundColor(skin->colorWithKey(QStringLiteral("kRedButtonColor")));
   }

@@ -38,6 +38,7 @@ void KRWeatherManager::dropCacheOfAnotherAccount() {
   if (account == cacheAccount_) return;
   cacheAccount_ = account;
   lastUpdateTime_ = 0;
+  cacheCities_.clear();
   lastMeWeather_.reset();
   lastOtherWeather_.reset();
 }
@@ -45,16 +46,18 @@ void KRWeatherManager::dropCacheOfAnotherAccount() {
 void KRWeatherManager::currentWeatherWithComplete(Complete complete) {
   if (!complete) return;
   dropCacheOfAnotherAccount();
-  if (static_cast<double>(lastUpdateTime_) + kCacheSeconds > fnd::Clock::now() && !refreshForced_) {
-    complete(KRWeatherStatusCached, lastMeWeather_, lastOtherWeather_);
-    return;
-  }
   const auto places = KRLocationManager::shareManager();
   const bool mineSet = !places->province().isEmpty() && !places->city().isEmpty();
   const bool otherSet = !places->otherProvince().isEmpty() && !places->otherCity().isEmpty();
   QStringList cities;
   if (mineSet) cities << QStringLiteral("%1:%2").arg(places->province(), places->city());
   if (otherSet) cities << QStringLiteral("%1:%2").arg(places->otherProvince(), places->otherCity());
+  const QString asked = cities.join(QLatin1Char(','));
+  if (static_cast<double>(lastUpdateTime_) + kCacheSeconds > fnd::Clock::now() && !refreshForced_ &&
+      (cities.isEmpty() || asked == cacheCities_)) {
+    complete(KRWeatherStatusCached, lastMeWeather_, lastOtherWeather_);
+    return;
+  }
   if (cities.isEmpty()) {
     complete(KRWeatherStatusNoPlace, nullptr, nullptr);
     return;
@@ -63,10 +66,10 @@ void KRWeatherManager::currentWeatherWithComplete(Complete complete) {
   const QString account = cacheAccount_;
   std::weak_ptr<KRWeatherManager> weak = weak_from_this();
   auto done = std::make_shared<Complete>(std::move(complete));
-  const auto request = KRHttpApi::apiMojiWeatherCollectionWithData({{QStringLiteral("cities"), cities.join(QLatin1Char(','))}});
+  const auto request = KRHttpApi::apiMojiWeatherCollectionWithData({{QStringLiteral("cities"), asked}});
   // A call that cannot be made is answered through the failure block too.
   (void)request->requestWithSuccess(
-      [weak, done, mineSet, account](const QJsonValue& data) {
+      [weak, done, mineSet, account, asked](const QJsonValue& data) {
         auto self = weak.lock();
         if (!self) return (*done)(KRWeatherStatusFailed, nullptr, nullptr);
         self->refreshForced_ = false;
@@ -79,10 +82,12 @@ void KRWeatherManager::currentWeatherWithComplete(Complete complete) {
           self->lastMeWeather_ = std::make_shared<KRRestWeather>(list.at(0));
           self->lastOtherWeather_ = std::make_shared<KRRestWeather>(list.at(1));
           self->lastUpdateTime_ = now;
+          self->cacheCities_ = asked;
           return (*done)(KRWeatherStatusFresh, self->lastMeWeather_, self->lastOtherWeather_);
         }
         auto weather = std::make_shared<KRRestWeather>(list.at(0));
         self->lastUpdateTime_ = now;
+        self->cacheCities_ = asked;
         if (mineSet) {
           self->lastMeWeather_ = weather;
           return (*done)(KRWeatherStatusFresh, weather, nullptr);

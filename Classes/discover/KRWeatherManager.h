@@ -15,8 +15,10 @@ enum KRWeatherStatus : int {
 };
 
 // The current weather of both partners' cities for the feed's cover, asked of the couple service at most once
-// per two minutes. A one-entry answer belongs to the side that was asked for; the cache belongs to the account
-// that filled it, so a sign-out or another account never sees it.
+// per two minutes for the same places. A one-entry answer belongs to the side that was asked for; the cache
+// belongs to the account that filled it, so a sign-out or another account never sees it, and to the places it
+// was asked for: once another place is known (mine, found after the partner's came with the profile) the next
+// ask goes to the service.
 class KRWeatherManager final : public std::enable_shared_from_this<KRWeatherManager> {
  public:
   using Complete = std::function<void(KRWeatherStatus status, std::shared_ptr<KRRestWeather> mine,
@@ -41,4 +43,6 @@ class KRWeatherManager final : public std::enable_shared_from_this<KRWeatherMana
   std::shared_ptr<KRRestWeather> lastOtherWeather_;
   bool refreshForced_ = false;
   QString cacheAccount_;
+  // The "cities" of the answer the cache holds.
+  QString cacheCities_;
 };

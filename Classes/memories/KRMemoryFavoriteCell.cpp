@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int kCardCap = 10;
+
 ui::Color skinColor(const QString& key, const ui::Color& fallback) {
   return KRSkinManager::shareInstance()->colorWithKey(key).value_or(fallback);
 }
@@ -61,8 +63,11 @@ void KRMemoryFavoriteCell::setFavorite(KRRestFavorite& favorite) {
   const auto colour = skinColor(boy ? QStringLiteral("kBoyColor") : QStringLiteral("kGirlColor"),
                                 boy ? ui::Color::blue() : ui::Color::red());
   for (const auto& l : {descLabel_, tipsLabel_, countLabel_, dayTextLabel_}) l->setTextColor(colour);
-  bgImageView_->setImage(KRSkinManager::shareInstance()->loadImageWithName(
-      boy ? QStringLiteral("memory_day_bg_blue") : QStringLiteral("memory_day_bg_red")));
+  // The picture is a small rounded square: its corners keep their shape on the wide card, only its middle
+  // stretches.
+  const auto card = KRSkinManager::shareInstance()->loadImageWithName(
+      boy ? QStringLiteral("memory_day_bg_blue") : QStringLiteral("memory_day_bg_red"));
+  bgImageView_->setImage(card ? card->stretchableImageWithLeftCapWidth(kCardCap, kCardCap) : nullptr);
 }
 
 // The card and its highlight cover the picture's frame only, leaving the gap between cards clear.

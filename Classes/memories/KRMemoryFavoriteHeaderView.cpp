@@ -57,6 +57,9 @@ void KRMemoryFavoriteHeaderView::refresh() {
   const auto info = KRUserInfo::shareInfo();
   const QString start = info && info->lover() ? info->lover()->fell_in_love_date().toString() : QString();
   fellInLoveDateLabel_->setText(QStringLiteral("相恋于%1").arg(start));
-  dateLabel_->setAttributedText(styledDayCount(dayCountText(
-      NSDate_Extension::dateToDateNumber(fnd::Date(fnd::Clock::now())), NSDate_Extension::dateNumberFromDateString(start))));
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date(fnd::Clock::now()));
+  // A couple that has not set its day (or a date that does not read) counts from today, as the cover does.
+  const int startDay =
+      NSDate_Extension::dateFromDateString(start) ? NSDate_Extension::dateNumberFromDateString(start) : today;
+  dateLabel_->setAttributedText(styledDayCount(dayCountText(today, startDay)));
 }

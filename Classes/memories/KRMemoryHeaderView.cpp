@@ -80,7 +80,8 @@ void KRMemoryHeaderView::setDate(const fnd::Date& date) {
   const auto info = KRUserInfo::shareInfo();
   const auto lover = info ? info->lover() : nullptr;
   const QString start = lover ? lover->fell_in_love_date().toString() : QString();
-  countLabel_->setText(start.isEmpty() ? QString()
+  // No count while the couple's day is unset or does not read.
+  countLabel_->setText(!NSDate_Extension::dateFromDateString(start) ? QString()
                                        : countText(NSDate_Extension::dateToDateNumber(date),
                                                    NSDate_Extension::dateNumberFromDateString(start)));
 }

@@ -54,6 +54,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <utility>
 
 using KRLayoutSupport::integerOf;
 using KRLayoutSupport::textOf;
@@ -177,6 +178,7 @@ void KRFeedViewController::startLoad() {
   KRMessageCenter::shareCenter()->checkBirthday();
   if (readFeedCache()) {
     firstLoadEnded_ = true;
+    syncAfterCachedList_ = true;
     const auto manager = KRDataSyncManager::shareManager();
     manager->setDelegate(self());
     manager->setNeedTips(true);
@@ -678,7 +680,16 @@ void KRFeedViewController::dataSyncWithPercent(float percent) {
 }
 
 void KRFeedViewController::dataSyncDidEndWithError(const std::optional<fnd::Error>& error) {
-  if (!showSyncProcess_) return;
+  const bool afterCachedList = std::exchange(syncAfterCachedList_, false);
+  if (!showSyncProcess_) {
+    // The cached list is as old as the last time this account was here: what the partner wrote meanwhile (while
+    // this phone was signed out or off, with no push to say so) comes with the synchronisation, and the list
+    // follows it.
+    if (afterCachedList && !error && KRDataSyncManager::shareManager()->lastSyncDelta() > 0) {
+      fetchNewDataWithOutAnimation();
+    }
+    return;
+  }
   showSyncProcess_ = false;
   if (error) {
     if (KRUserInfo::shareInfo()->sessionStatus() == KRSessionStatus::SignedIn) {

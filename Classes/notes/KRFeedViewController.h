@@ -102,6 +102,8 @@ class KRFeedViewController final : public KRFirstTableViewController,
   std::vector<std::shared_ptr<KRLayoutInfo>> models_;
   std::set<int> indexSet_;
   bool showSyncProcess_ = true;
+  // The first load showed the cached list and started a synchronisation that has not ended yet.
+  bool syncAfterCachedList_ = false;
   bool progressShown_ = false;
   KRSkinNavigationTitleView::Ptr titleProgressLabel_;
   std::shared_ptr<KRCoverView> coverView_;

@@ -138,7 +138,9 @@ void KRShareActionSheet::commonInit() {
   cancelButton_ = ui::Button::buttonWithType(ui::ButtonType::Custom);
   cancelButton_->setFrame(ui::Rect(kCancelSide, cancelTop, screenWidth - 2 * kCancelSide, kCancelHeight));
   if (const auto red = KRSkinManager::shareInstance()->loadImageWithName(QStringLiteral("common_btn_red_normal"))) {
-    cancelButton_->setBackgroundImage(red->resizableImageWithCapInsets({0, 5, 0, 5}), ui::ControlStateNormal);
+    // Stretched, not tiled: a tiled picture repeats its rounded top under the button's bottom corners.
+    cancelButton_->setBackgroundImage(red->resizableImageWithCapInsets({0, 5, 0, 5}, ui::ImageResizingMode::Stretch),
+                                      ui::ControlStateNormal);
   }
   cancelButton_->setTitle(QStringLiteral("取消"), ui::ControlStateNormal);
   cancelButton_->setTitleColor(ui::Color::white(), ui::ControlStateNormal);

@@ -3,8 +3,11 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/WeakGuard.h"
 #include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Views/Screen.h"
+
+#include <QRegularExpression>
 
 #include <deque>
 
@@ -27,6 +30,12 @@ Script& script() {
 
 constexpr double kBarHeight = 64;
 constexpr double kMargin = 10;
+constexpr double kRecipientsCaptionWidth = 60;
+
+QStringList splitRecipients(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[,;，；\\s]+"));
+  return text.split(separators, Qt::SkipEmptyParts);
+}
 
 }  // namespace
 
@@ -42,6 +51,10 @@ const std::vector<MessageComposeViewController::Record>& MessageComposeViewContr
 void MessageComposeViewController::setBody(const QString& body) {
   body_ = body;
   refreshLabels();
+}
+
+QStringList MessageComposeViewController::recipients() const {
+  return recipientsField_ ? splitRecipients(recipientsField_->text()) : recipients_;
 }
 
 void MessageComposeViewController::setRecipients(const QStringList& recipients) {
@@ -61,6 +74,7 @@ void MessageComposeViewController::loadView() {
   sendButton_ = std::make_shared<Button>(Rect(w - 80, 20, 80, 44));
   sendButton_->setTitle(QStringLiteral("发送"), ControlStateNormal);
   sendButton_->setTitleColor(Color::blue(), ControlStateNormal);
+  sendButton_->setTitleColor(Color::lightGray(), ControlStateDisabled);
   std::weak_ptr<MessageComposeViewController> weak =
       std::static_pointer_cast<MessageComposeViewController>(sharedController());
   cancelButton_->addTarget(
@@ -74,16 +88,26 @@ void MessageComposeViewController::loadView() {
       },
       ControlEventTouchUpInside);
 
-  recipientsLabel_ = std::make_shared<Label>(Rect(kMargin, kBarHeight, w - 2 * kMargin, 30));
+  recipientsLabel_ = std::make_shared<Label>(Rect(kMargin, kBarHeight, kRecipientsCaptionWidth, 30));
   recipientsLabel_->setFont(Font::systemFontOfSize(14));
   recipientsLabel_->setTextColor(Color::gray());
+  recipientsLabel_->setText(QStringLiteral("收件人："));
+  recipientsField_ = std::make_shared<TextField>(
+      Rect(kMargin + kRecipientsCaptionWidth, kBarHeight, w - 2 * kMargin - kRecipientsCaptionWidth, 30));
+  recipientsField_->setFont(Font::systemFontOfSize(14));
+  recipientsField_->setKeyboardType(KeyboardType::PhonePad);
+  recipientsField_->addTarget(
+      [weak](Control&) {
+        if (auto self = weak.lock()) self->refreshSendButton();
+      },
+      ControlEventEditingChanged);
   bodyLabel_ = std::make_shared<Label>(Rect(kMargin, kBarHeight + 40, w - 2 * kMargin, bounds.height() / 2));
   bodyLabel_->setFont(Font::systemFontOfSize(15));
   bodyLabel_->setNumberOfLines(0);
   bodyLabel_->setLineBreakMode(LineBreakMode::CharWrap);
 
   for (const View::Ptr& v : {View::Ptr(cancelButton_), View::Ptr(sendButton_), View::Ptr(recipientsLabel_),
-                             View::Ptr(bodyLabel_)}) {
+                             View::Ptr(recipientsField_), View::Ptr(bodyLabel_)}) {
     root->addSubview(v);
   }
   setView(root);
@@ -91,11 +115,19 @@ void MessageComposeViewController::loadView() {
 }
 
 void MessageComposeViewController::refreshLabels() {
-  if (recipientsLabel_) {
-    recipientsLabel_->setText(QStringLiteral("收件人：") + recipients_.join(QStringLiteral(", ")));
+  if (recipientsField_) {
+    recipientsField_->setText(recipients_.join(QStringLiteral(", ")));
   }
   if (bodyLabel_) {
     bodyLabel_->setText(body_);
+  }
+  refreshSendButton();
+}
+
+// A message goes to somebody: without a recipient send does nothing, as on a phone.
+void MessageComposeViewController::refreshSendButton() {
+  if (sendButton_) {
+    sendButton_->setEnabled(!recipients().isEmpty());
   }
 }
 
@@ -119,7 +151,7 @@ void MessageComposeViewController::finishWithResult(MessageComposeResult result)
     return;
   }
   finished_ = true;
-  script().records.push_back({recipients_, body_, result});
+  script().records.push_back({recipients(), body_, result});
   if (auto d = delegate_.lock()) {
     d->didFinishWithResult(*this, result);
   }

@@ -13,6 +13,7 @@ namespace ui {
 
 class Button;
 class Label;
+class TextField;
 class MessageComposeViewController;
 
 // The platform's values.
@@ -27,10 +28,11 @@ class MessageComposeViewControllerDelegate {
 
 // The system's text-message composer. This machine sends no text messages: whether the device can send them
 // (it can, unless scripted otherwise), and what the user does once the composer is on screen, are scripted;
-// every finished message is recorded. The composer shows its recipients and body with a cancel and a send
-// button, titled as a Chinese phone titles them. Cancel finishes with
-// Cancelled; send finishes with the scripted send outcome (Sent unless told otherwise). A queued answer
-// finishes the next composer that appears, on the main loop, as if the user had tapped. Main thread only.
+// every finished message is recorded. The composer shows its recipients, which the user types (numbers
+// separated by commas, semicolons or blanks), and its body, with a cancel and a send button titled as a
+// Chinese phone titles them. Send is enabled only while there is a recipient. Cancel finishes with Cancelled;
+// send finishes with the scripted send outcome (Sent unless told otherwise). A queued answer finishes the next
+// composer that appears, on the main loop, as if the user had typed and tapped. Main thread only.
 class MessageComposeViewController final : public ViewController {
  public:
   using Ptr = std::shared_ptr<MessageComposeViewController>;
@@ -47,7 +49,8 @@ class MessageComposeViewController final : public ViewController {
 
   [[nodiscard]] const QString& body() const { return body_; }
   void setBody(const QString& body);
-  [[nodiscard]] const QStringList& recipients() const { return recipients_; }
+  // What the recipients line holds now.
+  [[nodiscard]] QStringList recipients() const;
   void setRecipients(const QStringList& recipients);
   [[nodiscard]] std::shared_ptr<MessageComposeViewControllerDelegate> messageComposeDelegate() const {
     return delegate_.lock();
@@ -62,6 +65,7 @@ class MessageComposeViewController final : public ViewController {
   [[nodiscard]] const std::shared_ptr<Button>& cancelButton() const { return cancelButton_; }
   [[nodiscard]] const std::shared_ptr<Button>& sendButton() const { return sendButton_; }
   [[nodiscard]] const std::shared_ptr<Label>& bodyLabel() const { return bodyLabel_; }
+  [[nodiscard]] const std::shared_ptr<TextField>& recipientsField() const { return recipientsField_; }
   // The user's choice; a composer answers once.
   void finishWithResult(MessageComposeResult result);
   [[nodiscard]] bool isFinished() const { return finished_; }
@@ -77,6 +81,7 @@ class MessageComposeViewController final : public ViewController {
 
  private:
   void refreshLabels();
+  void refreshSendButton();
 
   QString body_;
   QStringList recipients_;
@@ -84,6 +89,7 @@ class MessageComposeViewController final : public ViewController {
   std::shared_ptr<Button> cancelButton_;
   std::shared_ptr<Button> sendButton_;
   std::shared_ptr<Label> recipientsLabel_;
+  std::shared_ptr<TextField> recipientsField_;
   std::shared_ptr<Label> bodyLabel_;
   bool finished_ = false;
   bool answeredQueue_ = false;

@@ -7,6 +7,7 @@
 
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/widgets/KRNavManager.h"
+#include "Classes/shell/widgets/KRShareActionSheet.h"
 #include "Platform/Clients/Social/SocialClient.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"
@@ -53,6 +54,11 @@ class AccountScreens : public ServiceRoad {
   [[nodiscard]] static std::shared_ptr<ui::AlertView> topAlert() {
     const auto alerts = ui::AlertView::visibleAlerts();
     return alerts.empty() ? nullptr : alerts.back();
+  }
+  // The share sheet on screen, or null.
+  [[nodiscard]] std::shared_ptr<KRShareActionSheet> shownShareSheet() const {
+    return std::dynamic_pointer_cast<KRShareActionSheet>(
+        driver_->findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
   }
   [[nodiscard]] static std::shared_ptr<ui::ActionSheet> topSheet() {
     const auto sheets = ui::ActionSheet::visibleSheets();

@@ -394,6 +394,16 @@ TEST_F(MaintenanceScreens, ActivationAndChangePagesDrawTheirDotsAndPanel) {
   EXPECT_EQ(pixel(shot, change.x, change.y).rgb() & 0xFFFFFF, 0x66BEFEu);
   EXPECT_GT(change.y, resend.y);
   EXPECT_EQ(pixel(shot, 5, 600).rgb() & 0xFFFFFF, 0xF2F2F2u);
+  // The buttons are bars with small round ends: 20 points in from an end, the top edge is already the bar's
+  // colour, as in the middle (a picture stretched whole would curve away there).
+  for (const auto& button : {page->sendButton(), page->changeButton()}) {
+    const ui::Rect r = button->convertRectToView(button->bounds(), nullptr);
+    const QColor middle = pixel(shot, r.midX(), r.minY() + 1);
+    for (const double x : {r.minX() + 20, r.maxX() - 20}) {
+      EXPECT_EQ(pixel(shot, x, r.minY() + 1), middle) << x;
+      EXPECT_EQ(pixel(shot, x, r.maxY() - 1), pixel(shot, r.midX(), r.maxY() - 1)) << x;
+    }
+  }
 
   auto changePage = std::make_shared<KRChangeEmailViewController>();
   push(changePage);

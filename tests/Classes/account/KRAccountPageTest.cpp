@@ -1,4 +1,5 @@
 #include "tests/Classes/account/AccountScreenFixture.h"
+#include "tests/support/KeyboardDriver.h"
 
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRStoreEngine.h"
@@ -22,6 +23,8 @@
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controls/BarButtonItem.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
@@ -429,8 +432,7 @@ TEST_F(AccountPageTest, TheInviteButtonSendsTheMessageOrOffersBinding) {
   ui::MessageComposeViewController::queueAnswer(ui::MessageComposeResult::Sent);
   driver().tap(invite);
   settle(0.5);
-  auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
-      driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+  auto sheet = shownShareSheet();
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->title(), QStringLiteral("邀请另一半和你共同使用"));
   driver().tap(sheet->itemButtons()[0]);
@@ -445,6 +447,42 @@ TEST_F(AccountPageTest, TheInviteButtonSendsTheMessageOrOffersBinding) {
   settle(0.5);
   ASSERT_NE(topSheet(), nullptr);
   EXPECT_EQ(topSheet()->title(), QStringLiteral("绑定邮箱后才可以和另一半共同使用哦～"));
+}
+
+// The text-message composer takes the number the user types and sends only to somebody: 发送 without a recipient
+// does nothing, and the invitation is not reported as sent.
+TEST_F(AccountPageTest, TheTextMessageGoesToTheTypedNumberOnly) {
+  auto page = open();
+  ui::MessageComposeViewController::setCanSendText(true);
+  driver().tap(inviteButton());
+  settle(0.5);
+  auto sheet = shownShareSheet();
+  ASSERT_NE(sheet, nullptr);
+  driver().tap(sheet->itemButtons()[0]);
+  settle(1.0);
+  auto composer = std::dynamic_pointer_cast<ui::MessageComposeViewController>(page->presentedViewController());
+  ASSERT_NE(composer, nullptr);
+
+  driver().tap(composer->sendButton());
+  settle(0.5);
+  EXPECT_EQ(page->presentedViewController(), composer);
+  EXPECT_TRUE(ui::MessageComposeViewController::records().empty());
+  EXPECT_FALSE(pageEvents().contains(QStringLiteral("4_start_register_invate_ok|短信")));
+
+  driver().tap(composer->recipientsField());
+  settle(0.2);
+  korrintest::KeyboardDriver keys(window_);
+  ASSERT_TRUE(keys.type(QStringLiteral("13800138000")));
+  settle(0.2);
+  EXPECT_EQ(composer->recipientsField()->text(), QStringLiteral("13800138000"));
+  EXPECT_FALSE(composer->recipientsField()->textInkBounds().isEmpty());
+  driver().tap(composer->sendButton());
+  settle(1.0);
+  EXPECT_EQ(page->presentedViewController(), nullptr);
+  ASSERT_EQ(ui::MessageComposeViewController::records().size(), 1u);
+  EXPECT_EQ(ui::MessageComposeViewController::records()[0].recipients, QStringList{QStringLiteral("13800138000")});
+  EXPECT_EQ(ui::MessageComposeViewController::records()[0].result, ui::MessageComposeResult::Sent);
+  EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_start_register_invate_ok|短信")));
 }
 
 // Re-sync: the store is made afresh with its drafts kept, a running synchronisation is replaced, and the

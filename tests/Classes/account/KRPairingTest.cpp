@@ -168,6 +168,11 @@ TEST_F(LoveDateTest, Screenshot) {
   const auto box = page->lovedateField()->superview();
   EXPECT_EQ(at(box, box->bounds().width() - 4, 20), QColor(Qt::white));
   EXPECT_EQ(at(page->view(), 5, 140), QColor(0xF2, 0xF2, 0xF2));
+  // The button's rounded ends are drawn once: near the bottom of its left end it is red as in the middle (a
+  // tiled picture would start its rounded top again there).
+  const auto& button = page->doneButton();
+  const double low = button->bounds().height() - 2.75;
+  EXPECT_EQ(at(button, 2.5, low), at(button, button->bounds().width() / 2, low));
   // The field's text darkens its left part.
   bool dark = false;
   for (int x = 2; x < 80 && !dark; ++x) dark = at(page->lovedateField(), x, 18).lightness() < 140;
@@ -189,8 +194,7 @@ class InviteOverlayTest : public AccountScreens {
   KRShareActionSheet::Ptr openSheet() {
     driver().tap(overlay->inviteButton());
     settle(0.5);
-    auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
-        driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+    auto sheet = shownShareSheet();
     return sheet;
   }
   void choose(const QString& key) {
@@ -489,8 +493,7 @@ TEST_F(PairingTest, TwoPhonesBecomeOneCoupleEachWithItsOwnGender) {
   ui::MessageComposeViewController::queueAnswer(ui::MessageComposeResult::Sent);
   driver().tap(overlay->inviteButton());
   settle(0.5);
-  auto sheet = std::dynamic_pointer_cast<KRShareActionSheet>(
-      driver().findView([](const ui::View& v) { return dynamic_cast<const KRShareActionSheet*>(&v) != nullptr; }));
+  auto sheet = shownShareSheet();
   ASSERT_NE(sheet, nullptr);
   driver().tap(sheet->itemButtons()[0]);
   settle(2.0);

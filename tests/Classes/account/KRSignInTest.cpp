@@ -1,3 +1,4 @@
+#include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/Http/KRApiError.h"
 #include "Classes/Http/KRHttpApi.h"
@@ -13,9 +14,13 @@
 #include "Classes/account/KRSocialPlatform.h"
 #include "Classes/account/KRStartViewController.h"
 #include "Classes/discover/KRWebViewController.h"
+#include "Classes/Model/KRRestFeed.h"
+#include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/media/KRImagePickerViewController.h"
+#include "Classes/notes/KRFeedViewController.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRSettingViewController.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/KRStartManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRToast.h"
@@ -372,6 +377,41 @@ TEST_F(StartPages, SignInAsTheWomanStoresTheCoupleAndRemembersTheLowerCasedEmail
   // The next start pre-fills the lower-cased address.
   auto next = show<KRLoginViewController>();
   EXPECT_EQ(next->usernameField()->text(), email_);
+}
+
+// The feed after a sign-in is the couple's feed as it is now: a note the partner wrote while this phone was
+// signed out is listed, although the phone still holds the list it showed before and no push told of the note.
+TEST_F(StartPages, SigningInAgainListsWhatThePartnerWroteMeanwhile) {
+  const QString password = QStringLiteral("s3cret-pass");
+  const auto c = couple_->seedCouple(email_, standin_test::md5(password));
+  const qint64 before = standin_test::insertTextNote(*couple_, c, 1, QStringLiteral("before"));
+  const auto listed = [](qint64 noteId) {
+    const auto& roots = KRDrawerManager::shareManager()->realViewControllers();
+    const auto feed = roots.empty() ? nullptr : std::dynamic_pointer_cast<KRFeedViewController>(roots.front());
+    if (!feed) return false;
+    for (const auto& row : feed->models()) {
+      const auto item = std::dynamic_pointer_cast<KRRestFeed>(row->model());
+      if (item && item->content_id().toVariant().toLongLong() == noteId) return true;
+    }
+    return false;
+  };
+  const auto signInAsTheWoman = [&](const std::shared_ptr<KRLoginViewController>& page) {
+    ASSERT_NE(page, nullptr);
+    page->usernameField()->setText(QString());
+    type(page->usernameField(), email_);
+    type(page->passwordField(), password);
+    driver().tap(page->girlButton());
+    ASSERT_TRUE(reachesMain());
+  };
+  signInAsTheWoman(openLogin());
+  ASSERT_TRUE(waitUntil([&] { return listed(before) && KRDataSyncManager::shareManager()->state() == 0; }));
+  advance(2);
+
+  signOut();
+  const qint64 meanwhile = standin_test::insertTextNote(*couple_, c, 2, QStringLiteral("while signed out"));
+  signInAsTheWoman(std::dynamic_pointer_cast<KRLoginViewController>(shownPage()));
+  EXPECT_TRUE(waitUntil([&] { return listed(meanwhile); }));
+  EXPECT_TRUE(listed(before));
 }
 
 TEST_F(StartPages, TheProposedDomainJoinsTheAddressBeforeItIsSent) {

@@ -119,6 +119,18 @@ TEST_F(KRWeatherManagerTest, OneEntryBelongsToTheSideAskedForAndKeepsTheOther) {
   EXPECT_EQ(ask(), (Answer{1, true, true}));
 }
 
+// The cache answers for the places it was asked for: my place, found after an answer that had only the partner's
+// (the profile brought hers first), is asked for at once, not two minutes later.
+TEST_F(KRWeatherManagerTest, APlaceLearntAfterTheAnswerIsAskedForAtOnce) {
+  setPlaces(false, true);
+  EXPECT_EQ(ask(), (Answer{-1, false, true}));
+  setPlaces(true, true);
+  EXPECT_EQ(ask(), (Answer{0, true, true}));
+  EXPECT_EQ(requestedCities(), (QStringList{QStringLiteral("广东:深圳"), QStringLiteral("北京:北京,广东:深圳")}));
+  EXPECT_EQ(ask(), (Answer{1, true, true}));
+  EXPECT_EQ(requestedCities().size(), 2);
+}
+
 TEST_F(KRWeatherManagerTest, AnotherAccountNeverSeesTheCache) {
   setPlaces(true, true);
   EXPECT_EQ(ask(), (Answer{0, true, true}));

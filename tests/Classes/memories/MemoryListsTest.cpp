@@ -361,6 +361,21 @@ TEST_F(MemoryListsTest, AnniversaryCardsSitUnderTheStyledDayCountAndOpenTheirDay
   EXPECT_FALSE(styled->attributesAtIndex(styled->length() - 1).font.has_value());
   EXPECT_EQ(header->fellInLoveDateLabel()->text(), QStringLiteral("相恋于2015-03-01"));
 
+  // Each card is a wide bar with small round corners: 20 points in from either end its top and bottom rows are
+  // the card's own tint, as in its middle (a picture stretched whole would curve away there).
+  {
+    const QImage shot = driver().screenshot();
+    for (int row = 0; row < 2; ++row) {
+      const auto& picture = card(row)->bgImageView();
+      const ui::Rect r = picture->bounds();
+      for (const double y : {1.0, r.height() - 1}) {
+        const QColor middle = pixel(shot, picture, {r.width() / 2, y});
+        EXPECT_EQ(pixel(shot, picture, {20, y}), middle) << row << " " << y;
+        EXPECT_EQ(pixel(shot, picture, {r.width() - 20, y}), middle) << row << " " << y;
+      }
+    }
+  }
+
   // A card opens its day.
   driver().tap(card(0));
   advance(1);
@@ -368,6 +383,29 @@ TEST_F(MemoryListsTest, AnniversaryCardsSitUnderTheStyledDayCountAndOpenTheirDay
   driver().tap(nav->navigationBar()->backButtonView());
   advance(1);
   ASSERT_EQ(nav->topViewController(), memories);
+}
+
+// A couple that has not set its first day reads day 1 on the anniversary list, as on the cover, never the days
+// since 1970; so does a stored date that does not read.
+TEST_F(MemoryListsTest, AnUnsetStartDayCountsAsDayOneOnTheAnniversaryList) {
+  const QJsonValue starts[] = {QJsonValue(QJsonValue::Undefined), QJsonValue(QString()), QJsonValue(QStringLiteral("soon"))};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.toString().toStdString());
+    QJsonObject lover{{"id", 1}};
+    if (!start.isUndefined()) lover.insert(QStringLiteral("fell_in_love_date"), start);
+    KRUserInfo::shareInfo()->setLover(std::make_shared<KRRestLover>(QJsonValue(lover)));
+    auto memories = std::make_shared<KRAllMemoryViewController>();
+    mount(memories);
+    const auto list = openAnniversaries(driver(), *memories);
+    ASSERT_NE(list, nullptr);
+    advance(1);
+    const auto& styled = list->headerView()->dateLabel()->attributedText();
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(styled->string(), QStringLiteral("我们相恋第1天"));
+    EXPECT_EQ(styled->string(), QStringLiteral("我们相恋第%1天").arg(KRUserInfo::shareInfo()->loveDay()));
+    window()->setRootViewController(nullptr);
+    advance(1);
+  }
 }
 
 // The header with the start date and the day count shows whole under the navigation bar when the list first

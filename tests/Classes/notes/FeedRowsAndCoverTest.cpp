@@ -17,6 +17,9 @@
 #include "Classes/notes/KRNoteCell.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/shell/services/KRSkinManager.h"
+#include "Platform/Clients/Map/MapSearch.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/LocationManager.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Media/AudioFile.h"
 #include "Platform/Media/AudioOutput.h"
@@ -237,6 +240,32 @@ TEST_F(FeedRowsAndCoverTest, TheCoverShowsEachPartnersWeatherOrOneForTheirOneCit
       EXPECT_EQ(cover->meWeatherView()->frame().origin.y - cover->otherWeatherView()->frame().origin.y, 65);
     }
   }
+}
+
+// The partner's place can be known before mine (the profile came while the lock was up): the cover's first ask
+// brings only her weather, it finds where we are, and its second ask shows both.
+TEST_F(FeedRowsAndCoverTest, TheCoverShowsBothWeathersWhenThePartnersPlaceCameFirst) {
+  advance(KRLocationManager::kRequestTimeout + 1);
+  fnd::LocationManager::resetScript();
+  clients::MapSearch::resetScript();
+  fnd::LocationManager::setAuthorizationStatus(fnd::AuthorizationStatus::AuthorizedWhenInUse);
+  clients::MapSearch::setPlaces({{QStringLiteral("北京市"), QStringLiteral("北京市"), QStringLiteral("东城区"),
+                                  QStringLiteral("东华门街道"), 39.91, 116.40, {}}});
+  KRWeatherManager::resetSharedForTests();
+  setPlaces({}, QStringLiteral("深圳"));
+  const auto cover = feed_->coverView();
+  cover->loadWeather();
+  ASSERT_TRUE(waitUntil([] { return KRWeatherManager::shareInstance()->lastUpdateTime() != 0; }));
+  fnd::Location fix;
+  fix.latitude = 39.91;
+  fix.longitude = 116.40;
+  fix.timestamp = fnd::Clock::now();
+  fnd::LocationManager::deliverFix(fix);
+  EXPECT_TRUE(waitUntil([&] { return !cover->meWeatherView()->isHidden() && !cover->otherWeatherView()->isHidden(); }));
+  EXPECT_EQ(cover->meWeatherView()->placeLabel()->text(), QStringLiteral("北京"));
+  EXPECT_EQ(cover->otherWeatherView()->placeLabel()->text(), QStringLiteral("深圳"));
+  fnd::LocationManager::resetScript();
+  clients::MapSearch::resetScript();
 }
 
 TEST_F(FeedRowsAndCoverTest, ARefreshPlaysTheBundledSoundOnlyWithSoundEffectsOn) {

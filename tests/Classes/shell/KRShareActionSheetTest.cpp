@@ -149,6 +149,18 @@ TEST_F(KRShareActionSheetTest, TargetsAndCancelCarryTheirTitlesAndPictures) {
   EXPECT_EQ(cancel->titleColorForState(ui::ControlStateNormal), ui::Color::white());
   if (const auto background = cancel->backgroundImageForState(ui::ControlStateNormal)) {
     EXPECT_EQ(background->capInsets(), ui::EdgeInsets(0, 5, 0, 5));
+    // The bar's rounded ends are drawn once: near the bottom of its left end it is red as in the middle (a tiled
+    // picture would start its rounded top again there).
+    sheet->show();
+    advance(KRShareActionSheet::kShowDuration + 0.1);
+    const QImage shot = driver().screenshot();
+    const double s = shot.width() / 375.0;
+    const auto at = [&](double x, double y) {
+      const auto p = cancel->convertPointToView(ui::Point(x, y), nullptr);
+      return QColor(shot.pixel(int(p.x * s), int(p.y * s)));
+    };
+    const double low = KRShareActionSheet::kCancelHeight - 2.75;
+    EXPECT_EQ(at(2.5, low), at(cancel->bounds().width() / 2, low));
   } else {
     EXPECT_FALSE(ui::Image::named(QStringLiteral("common_btn_red_normal")));
   }
