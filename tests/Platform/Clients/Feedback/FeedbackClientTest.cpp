@@ -113,13 +113,38 @@ TEST_F(FeedbackClientTest, NewRepliesAreReportedOnceAcrossRuns) {
 
   // A new run of the same installation: the topic is the same and "first" is not new again.
   f.resetForTests();
-  f.setAppKey(settings(), recorder_);
+  f.setAppKey(settings());
   service_.addDeveloperReply(uid, QStringLiteral("second"));
-  fetch();
-  ASSERT_EQ(checks_.size(), 3u);
+  f.fetch();
+  ASSERT_TRUE(runUntil([&] { return checks_.size() == 3; }));
   ASSERT_EQ(checks_[2].size(), 1);
   EXPECT_EQ(checks_[2][0].toMap().value("content"), "second");
   EXPECT_EQ(f.topicAndReplies().size(), 3);
+}
+
+// What a fetch hands to a live receiver is on the user's screen: read there, it is no news, now or later.
+TEST_F(FeedbackClientTest, RepliesAReceiverIsShownAreNeverNews) {
+  auto& f = FeedbackClient::shared();
+  f.setAppKey(settings(), recorder_);
+  f.post(message(QStringLiteral("hello")));
+  ASSERT_TRUE(runUntil([&] { return recorder_->posted.size() == 1; }));
+  const QString uid = service_.service().calls().back().path.section(u'/', 4, 4);
+  service_.addDeveloperReply(uid, QStringLiteral("first"));
+  service_.addDeveloperReply(uid, QStringLiteral("second"));
+  fetch();
+  ASSERT_EQ(checks_.size(), 1u);
+  EXPECT_TRUE(checks_[0].isEmpty());
+  EXPECT_EQ(f.topicAndReplies().size(), 3);
+
+  f.checkNewReplies();
+  ASSERT_TRUE(runUntil([&] { return checks_.size() == 2; }));
+  EXPECT_TRUE(checks_[1].isEmpty());
+  // The next run remembers them as seen.
+  f.resetForTests();
+  f.setAppKey(settings());
+  f.checkNewReplies();
+  ASSERT_TRUE(runUntil([&] { return checks_.size() == 3; }));
+  EXPECT_TRUE(checks_[2].isEmpty());
 }
 
 TEST_F(FeedbackClientTest, AWrongKeyOrABadPostIsAnErrorAndChangesNothing) {
