@@ -92,7 +92,7 @@ offscreen=0
 # earlier tours made do not pile up. A windowed run keeps what was done in it.
 if [ "$offscreen" = 1 ]; then
   for data in couple.db community.db; do rm -f "$folder/$data" "$folder/$data-wal" "$folder/$data-shm" "$folder/$data-journal"; done
-  rm -rf "$folder/chat" "$folder/push"
+  rm -rf "$folder/chat" "$folder/push" "$folder/cloudstore"
 fi
 "$build/standin/korrin-standin" --all "$folder" --quiet >"$folder/standin.out" 2>"$folder/standin.log" &
 standin_pid=$!

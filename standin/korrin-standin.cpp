@@ -5,12 +5,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -42,7 +45,9 @@ void usage() {
       "--chat runs the chat server (prosody) from FOLDER on a free loopback port, before the seed, and makes\n"
       "every user's chat account there; a line \"chat 127.0.0.1:PORT\" then follows.\n"
       "--all FOLDER runs every service: the two above with their data in FOLDER, the chat server (FOLDER/chat),\n"
-      "the push broker (FOLDER/push), the cloud store, the map and the feedback services; it seeds the demo\n"
+      "the push broker (FOLDER/push), the cloud store (uploads kept in FOLDER/cloudstore), the map and the\n"
+      "feedback services, each on the port it had at the last start in FOLDER when that is free\n"
+      "(FOLDER/ports.json); it seeds the demo\n"
       "couple (--seed names another), writes FOLDER/korrin.json (the man's phone) and FOLDER/partner.json\n"
       "(the woman's), and prints one \"name host:port\" line per service, the two configuration paths, the\n"
       "partners' user ids (\"demo-ids MAN WOMAN\") and \"ready\". Everything stops on SIGINT or SIGTERM;\n"
@@ -56,6 +61,27 @@ bool makeFolder(const QString& path) {
   if (!QDir().mkpath(path)) return false;
   // The run's data and its demo sign-in are the owner's alone.
   return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The ports of the last start in the run's folder: services started again listen where the phones of the run
+// still look for them.
+std::map<std::string, int> readPorts(const QString& path) {
+  QFile file(path);
+  std::map<std::string, int> ports;
+  if (!file.open(QIODevice::ReadOnly)) return ports;
+  const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+  for (auto it = saved.begin(); it != saved.end(); ++it) {
+    const int port = it.value().toInt();
+    if (port > 0 && port < 65536) ports[it.key().toStdString()] = port;
+  }
+  return ports;
+}
+
+bool writePorts(const QString& path, const std::map<std::string, int>& ports) {
+  QJsonObject saved;
+  for (const auto& [name, port] : ports) saved.insert(QString::fromStdString(name), port);
+  QSaveFile out(path);
+  return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(saved).toJson()) >= 0 && out.commit();
 }
 
 }  // namespace
@@ -125,6 +151,8 @@ int main(int argc, char** argv) {
     options.chatFolder = allFolder + QStringLiteral("/chat");
     options.pushFolder = allFolder + QStringLiteral("/push");
     options.cloudStore = options.map = options.feedback = true;
+    options.cloudFolder = allFolder + QStringLiteral("/cloudstore");
+    options.ports = readPorts(allFolder + QStringLiteral("/ports.json"));
     if (seed.isEmpty()) seed = QString::fromLatin1(kDemoEmail) + u':' + QString::fromLatin1(kDemoPassword);
   }
   if (!quiet) options.trace = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
@@ -145,6 +173,9 @@ int main(int argc, char** argv) {
   QStringList configs;
   standin::StandinSet::DemoCouple seeded;
   if (!allFolder.isEmpty()) {
+    if (!writePorts(allFolder + QStringLiteral("/ports.json"), set.ports())) {
+      std::fprintf(stderr, "korrin-standin: cannot write %s/ports.json\n", allFolder.toLocal8Bit().constData());
+    }
     seeded = set.seedDemo(email, password);
     // One configuration per phone: the same services, each signing in as its own partner.
     for (const auto& [name, gender] : {std::pair{QStringLiteral("korrin.json"), 1}, std::pair{QStringLiteral("partner.json"), 2}}) {

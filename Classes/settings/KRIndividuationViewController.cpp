@@ -1,9 +1,6 @@
 #include "Classes/settings/KRIndividuationViewController.h"
 
 #include "Classes/DB/KRCacheManager.h"
-#include "Classes/DB/KRStoreEngine.h"
-#include "Classes/DB/rows/KRMessage.h"
-#include "Classes/DB/rows/OMBird.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRUserInfo+Refresh.h"
@@ -233,10 +230,8 @@ void KRIndividuationViewController::clearCache() {
       me->clearTempDirectory();
       me->clearResources();
     }
-    if (const auto engine = KRStoreEngine::shareInstance()) {
-      engine->deleteModel<KRMessage>();
-      engine->deleteModel<OMBird>();
-    }
+    // The notice tables stay: the services hand each notice over once, so a cleared notice, with its read and
+    // appeal marks, would never come back.
     KRToast::showSuccessWithString(QStringLiteral("清理成功"));
   });
 }

@@ -98,8 +98,8 @@ bool ProsodyServer::prepare() {
   if (port_ != 0) {
     return true;
   }
-  const quint16 chat = ChildProcess::pickLoopbackPort();
-  quint16 http = ChildProcess::pickLoopbackPort();
+  const quint16 chat = ChildProcess::pickLoopbackPort(preferredPort_);
+  quint16 http = ChildProcess::pickLoopbackPort(preferredHttpPort_ == chat ? 0 : preferredHttpPort_);
   for (int i = 0; i < 8 && http == chat; ++i) {
     http = ChildProcess::pickLoopbackPort();
   }

@@ -41,6 +41,12 @@ class ProsodyServer final {
   [[nodiscard]] const QString& domain() const { return domain_; }
   [[nodiscard]] static QString host() { return QStringLiteral("127.0.0.1"); }
   [[nodiscard]] quint16 port() const { return port_; }
+  [[nodiscard]] quint16 httpPort() const { return httpPort_; }
+  // The ports to listen on when they are free at the first start (else free ones): where an earlier run was.
+  void preferPorts(quint16 chat, quint16 http) {
+    preferredPort_ = chat;
+    preferredHttpPort_ = http;
+  }
   // The file-sharing service (XEP-0363) and the address its files are under.
   [[nodiscard]] QString uploadDomain() const;
   [[nodiscard]] QString uploadUrlPrefix() const;
@@ -58,6 +64,8 @@ class ProsodyServer final {
   QString domain_;
   quint16 port_ = 0;
   quint16 httpPort_ = 0;
+  quint16 preferredPort_ = 0;
+  quint16 preferredHttpPort_ = 0;
   pid_t pid_ = -1;
 };
 

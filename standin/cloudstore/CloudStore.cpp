@@ -6,11 +6,14 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <cmath>
@@ -174,8 +177,54 @@ CloudStore::CloudStore(Options options) : options_(std::move(options)) {
 
 CloudStore::~CloudStore() { stop(); }
 
-bool CloudStore::start() {
-  return upload_.start() && noteDownload_.start() && communityDownload_.start() && feedbackDownload_.start();
+bool CloudStore::start(const std::map<std::string, int>& preferredPorts) {
+  readKept();
+  for (Service* service : {&upload_, &noteDownload_, &communityDownload_, &feedbackDownload_}) {
+    const auto preferred = preferredPorts.find(service->name());
+    if (!service->startPreferring(preferred == preferredPorts.end() ? 0 : preferred->second)) return false;
+  }
+  return true;
+}
+
+std::map<std::string, int> CloudStore::ports() const {
+  std::map<std::string, int> out;
+  for (const Service* service : {&upload_, &noteDownload_, &communityDownload_, &feedbackDownload_}) {
+    out[service->name()] = service->port();
+  }
+  return out;
+}
+
+// One file per object, named by its key's bytes in hex (so no key can name another place), holding its content
+// type on the first line and then its bytes.
+QString CloudStore::keptPath(const QString& bucket, const QString& key) const {
+  return QStringLiteral("%1/%2/%3").arg(options_.folder, bucket, QString::fromLatin1(key.toUtf8().toHex()));
+}
+
+bool CloudStore::keep(const QString& bucket, const QString& key, const Object& object) const {
+  if (options_.folder.isEmpty()) return true;
+  if (!QDir().mkpath(QStringLiteral("%1/%2").arg(options_.folder, bucket))) return false;
+  QSaveFile file(keptPath(bucket, key));
+  return file.open(QIODevice::WriteOnly) && file.write(object.contentType.toUtf8() + '\n') >= 0 &&
+         file.write(object.data) == object.data.size() && file.commit();
+}
+
+void CloudStore::readKept() {
+  if (options_.folder.isEmpty()) return;
+  std::lock_guard lock(mutex_);
+  for (const QString& bucket : {kNoteBucket, kCommunityBucket, kFeedbackBucket}) {
+    const QDir dir(QStringLiteral("%1/%2").arg(options_.folder, bucket));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+      const QByteArray keyBytes = QByteArray::fromHex(name.toLatin1());
+      QFile file(dir.filePath(name));
+      // Left-overs of a write that never finished are not objects.
+      if (keyBytes.isEmpty() || keyBytes.toHex() != name.toLatin1() || !file.open(QIODevice::ReadOnly)) continue;
+      const QByteArray all = file.readAll();
+      const qsizetype line = all.indexOf('\n');
+      if (line < 0) continue;
+      objects_.try_emplace({bucket, QString::fromUtf8(keyBytes)},
+                           Object{all.mid(line + 1), QString::fromUtf8(all.left(line))});
+    }
+  }
 }
 
 void CloudStore::stop() {
@@ -215,6 +264,11 @@ CloudStore::Object CloudStore::object(const QString& bucket, const QString& key)
 void CloudStore::clear() {
   std::lock_guard lock(mutex_);
   objects_.clear();
+  if (!options_.folder.isEmpty()) {
+    for (const QString& bucket : {kNoteBucket, kCommunityBucket, kFeedbackBucket}) {
+      QDir(QStringLiteral("%1/%2").arg(options_.folder, bucket)).removeRecursively();
+    }
+  }
 }
 
 QString CloudStore::checkToken(const QString& token, QString* bucket) const {
@@ -274,7 +328,12 @@ Reply CloudStore::handleUpload(const Call& call) {
   if (key.isEmpty() || key.contains(QLatin1Char('/'))) {
     return refusal(400, QStringLiteral("bad key"));
   }
-  putObject(bucket, key, file->content, file->contentType);
+  // On disk before the answer: an upload the phone was told of survives a restart of the store.
+  const Object object{file->content, file->contentType};
+  if (!keep(bucket, key, object)) {
+    return refusal(500, QStringLiteral("cannot store the file"));
+  }
+  putObject(bucket, key, object.data, object.contentType);
   // The store's content hash stands in as a plain fingerprint: nothing checks it, and a cryptographic digest of
   // a large body cost more than receiving it.
   QJsonObject reply{{QStringLiteral("hash"), QString::number(qHash(file->content, 0), 16)}};

@@ -16,7 +16,8 @@ namespace standin {
 
 // The cloud object store on loopback: one upload service that takes multipart forms with a signed upload
 // token, and one download service per bucket that answers objects by key (GET and HEAD), with the store's
-// image suffixes for thumbnails.
+// image suffixes for thumbnails. With a folder, every upload is kept there, written whole before it is answered,
+// and a later store on the same folder serves it again.
 class CloudStore final {
  public:
   struct Options {
@@ -26,6 +27,8 @@ class CloudStore final {
     std::function<double()> now;
     // Largest upload body the store takes (the whole multipart form).
     std::size_t maxUploadBytes = 64 * 1024 * 1024;
+    // Where uploads are kept, one file each; empty: in memory only.
+    QString folder{};
   };
   struct Object {
     QByteArray data;
@@ -42,17 +45,23 @@ class CloudStore final {
   CloudStore(const CloudStore&) = delete;
   CloudStore& operator=(const CloudStore&) = delete;
 
-  bool start();
+  // Reads what the folder keeps and starts the services, each on its port in `preferredPorts` (by service name)
+  // when that is free.
+  bool start(const std::map<std::string, int>& preferredPorts = {});
   void stop();
+  // Every service of the store by name, with its port.
+  [[nodiscard]] std::map<std::string, int> ports() const;
 
   [[nodiscard]] Service& uploadService() { return upload_; }
   [[nodiscard]] Service& downloadService(const QString& bucket);
   [[nodiscard]] QString uploadHost() const { return upload_.hostAndPort(); }
   [[nodiscard]] QString downloadHost(const QString& bucket) const;
 
+  // In memory only, as the demo's own media, which are made again at each start.
   void putObject(const QString& bucket, const QString& key, const QByteArray& data, const QString& contentType);
   [[nodiscard]] bool hasObject(const QString& bucket, const QString& key) const;
   [[nodiscard]] Object object(const QString& bucket, const QString& key) const;
+  // Forgets every object, those kept in the folder too.
   void clear();
 
   // Answers uploads without the stored key (a store in trouble).
@@ -64,6 +73,9 @@ class CloudStore final {
  private:
   Reply handleUpload(const Call& call);
   Reply handleDownload(const QString& bucket, const Call& call) const;
+  [[nodiscard]] QString keptPath(const QString& bucket, const QString& key) const;
+  bool keep(const QString& bucket, const QString& key, const Object& object) const;
+  void readKept();
 
   Options options_;
   Service upload_{"cloudstore-upload"};

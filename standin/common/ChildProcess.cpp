@@ -27,10 +27,22 @@ sockaddr_in loopback(quint16 port) {
 
 }  // namespace
 
-quint16 pickLoopbackPort() {
+quint16 pickLoopbackPort(quint16 preferred) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     return 0;
+  }
+  if (preferred != 0) {
+    // As the servers bind: the connections an earlier listener left closing do not hold the port.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in wanted = loopback(preferred);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&wanted), sizeof wanted) == 0) {
+      ::close(fd);
+      return preferred;
+    }
+    ::close(fd);
+    return pickLoopbackPort(0);
   }
   sockaddr_in addr = loopback(0);
   socklen_t len = sizeof addr;

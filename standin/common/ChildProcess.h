@@ -12,8 +12,9 @@ namespace standin {
 // Running a real server as a child of a test or the demo run.
 namespace ChildProcess {
 
-// A port on 127.0.0.1 free at the moment of asking (the kernel's choice for port 0); 0 when none.
-[[nodiscard]] quint16 pickLoopbackPort();
+// A port on 127.0.0.1 free at the moment of asking: `preferred` when it is (a server coming back where it was),
+// else the kernel's choice for port 0; 0 when none.
+[[nodiscard]] quint16 pickLoopbackPort(quint16 preferred = 0);
 
 // Forks and executes argv with stdout and stderr appended to `logPath`. With `dieWithParent` the child gets
 // SIGTERM when the thread that started it ends, so a killed test never leaves it behind. -1 on failure.

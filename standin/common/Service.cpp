@@ -586,6 +586,12 @@ bool Service::start(int port) {
   // The library takes ownership of the queue it is given.
   server_->new_task_queue = [workers] { return new WorkerPool(workers); };
 
+  // Not the library's SO_REUSEPORT: with it a service started again on its old port would share that port with
+  // whatever listens there meanwhile instead of finding it taken.
+  server_->set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   if (port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
   } else {

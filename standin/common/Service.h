@@ -103,6 +103,9 @@ class Service final {
 
   // Listens on 127.0.0.1 (port 0: a free one); answers false when it cannot bind.
   bool start(int port = 0);
+  // Listens on `preferred` when it is free (a service coming back where an earlier run had it), else on a free
+  // port; false when neither binds.
+  bool startPreferring(int preferred) { return (preferred > 0 && start(preferred)) || start(0); }
   void stop();
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] QString hostAndPort() const;

@@ -217,7 +217,8 @@ QJsonObject reply(CommunityService& c, int type, qint64 from, qint64 to, QJsonOb
                      {"post", messagePost(tree, c)}};
 }
 
-// Credit in one grove: 5 a tree, 2 a bud, 1 a sub-bud, counted since `since`.
+// Credit in one grove: 5 a tree, 2 a bud, 1 a sub-bud, counted since `since`. A reply under a tree or bud that
+// was pulled up went with it, so it no longer counts.
 struct Credit {
   qint64 trees = 0;
   qint64 buds = 0;
@@ -235,10 +236,11 @@ Credit creditOf(CommunityService& c, qint64 userId, qint64 groveId, qint64 since
       "SELECT count(*) AS n FROM trees WHERE user_id = ? AND block_id = ? AND deleted = 0 AND create_timestamp >= ?");
   credit.buds = count(
       "SELECT count(*) AS n FROM buds b JOIN trees t ON t.id = b.post_id WHERE b.user_id = ? AND t.block_id = ? "
-      "AND b.deleted = 0 AND b.create_timestamp >= ?");
+      "AND b.deleted = 0 AND t.deleted = 0 AND b.create_timestamp >= ?");
   credit.subs = count(
       "SELECT count(*) AS n FROM subbuds s JOIN buds b ON b.id = s.comment_id JOIN trees t ON t.id = b.post_id "
-      "WHERE s.user_id = ? AND t.block_id = ? AND s.deleted = 0 AND s.create_timestamp >= ?");
+      "WHERE s.user_id = ? AND t.block_id = ? AND s.deleted = 0 AND b.deleted = 0 AND t.deleted = 0 "
+      "AND s.create_timestamp >= ?");
   return credit;
 }
 

@@ -92,35 +92,45 @@ void registerMiscRoutes(CoupleService& couple) {
   s.addRoute("POST", "/api/v2/device/", withClient(couple, withUser(couple, device)));
   s.addRoute("PUT", "/api/v2/device/", withClient(couple, withUser(couple, device)));
 
-  // A QR note is a note someone left behind a code; saving it copies it into the couple's notes as a note of
-  // the one who saved it, kept as every note is, at the time it was written.
+  // A QR note is a note someone left behind a code; saving it copies it into the couple's notes once, kept as every
+  // note is. A note one of the couple wrote stays the writer's, at the time it was written; one a stranger or the
+  // service wrote becomes the saver's, as nobody else of the couple could own it.
   s.addRoute(
       "POST", "/api/v2/qrcode/qrnote/([^/]+)/save/", withUser(couple, [&couple, &db](const Call& call, qint64 me) {
         const QString code = call.captures.value(0);
         const auto row = db.queryOne(
             "SELECT n.body AS body, c.created AS created, COALESCE(c.level, 0) AS level, "
-            "COALESCE(c.lovers_id, 0) AS lovers_id FROM qrnotes n LEFT JOIN qrnote_codes c ON c.code = n.code "
-            "WHERE n.code = ?",
+            "COALESCE(c.lovers_id, 0) AS lovers_id, COALESCE(c.user_id, 0) AS writer FROM qrnotes n "
+            "LEFT JOIN qrnote_codes c ON c.code = n.code WHERE n.code = ?",
             {code});
         if (!row) {
           return notFound();
         }
+        const qint64 lovers = couple.loversOf(me);
+        const bool ours = row->value(QStringLiteral("lovers_id")).toInteger() == lovers;
         // Another couple's private note is no more saved than it is read.
-        if (row->value(QStringLiteral("level")).toInteger() != 0 &&
-            row->value(QStringLiteral("lovers_id")).toInteger() != couple.loversOf(me)) {
+        if (row->value(QStringLiteral("level")).toInteger() != 0 && !ours) {
           return Reply::error(200, 20110, QStringLiteral("这是别人的私密双鲤签"));
+        }
+        if (db.queryOne("SELECT id FROM records WHERE kind = 'note' AND lovers_id = ? AND deleted = 0 "
+                        "AND json_extract(body, '$.code') = ?",
+                        {lovers, code})) {
+          return Reply::error(400, CoupleService::kRetBadParameter, QStringLiteral("这个双鲤签已经保存过了"));
         }
         const qint64 now = CoupleService::nowSeconds();
         const qint64 written = row->value(QStringLiteral("created")).toInteger();
+        const qint64 writer = row->value(QStringLiteral("writer")).toInteger();
+        const qint64 owner = ours && writer > 0 ? writer : me;
         QJsonObject body = QJsonDocument::fromJson(row->value(QStringLiteral("body")).toString().toUtf8()).object();
         body.remove(QStringLiteral("user_id"));
-        body = keptNote(body, me, written > 0 ? written : now);
+        body = keptNote(body, owner, written > 0 ? written : now);
         body.insert(QStringLiteral("code"), code);
+        // Made when it was written, changed now: the feed shows it on top.
         const qint64 id = db.insert(
             "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp) "
             "VALUES('note', ?, ?, ?, ?, ?)",
-            {couple.loversOf(me), me, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)), now,
-             now});
+            {lovers, owner, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
+             written > 0 ? written : now, now});
         // A saved note is a note posted: the partner hears of it as of any other.
         couple.pushToPartnerOf(me, {{QStringLiteral("t"), 1}, {QStringLiteral("id"), QString::number(id)}});
         // The phone puts the answer at the top of its feed: the note as the feed reads it.

@@ -12,8 +12,8 @@ class Database;
 
 // The demo couple's life of a few weeks, counted back from the day it is seeded: notes of every kind with
 // their pictures, voice and video, comments, anniversaries, date plans in each state, a QR note, and their
-// community trees and buds with pictures. Media live on the cloud store, which keeps nothing across runs, so
-// they are put there again on every start and the stored addresses follow the store's new hosts.
+// community trees and buds with pictures. Their media live in the cloud store's memory (only uploads are kept in a
+// folder), so they are put there again on every start and the stored addresses follow the store's hosts.
 namespace demo_content {
 
 struct Ids {

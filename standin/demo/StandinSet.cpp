@@ -51,6 +51,11 @@ QString StandinSet::configured(const QString& section, const QString& key) const
   return appConfig_.value(section).toObject().value(key).toString();
 }
 
+int StandinSet::preferredPort(const std::string& name) const {
+  const auto found = options_.ports.find(name);
+  return found == options_.ports.end() ? 0 : found->second;
+}
+
 bool StandinSet::start(QString* error) {
   const auto fail = [this, error](const QString& why) {
     if (error) *error = why;
@@ -64,12 +69,14 @@ bool StandinSet::start(QString* error) {
   // The chat server first: the couple service makes chat accounts as users come.
   if (!options_.chatFolder.isEmpty()) {
     chat_ = std::make_unique<ProsodyServer>(options_.chatFolder);
+    chat_->preferPorts(static_cast<quint16>(preferredPort("chat")), static_cast<quint16>(preferredPort("chat-http")));
     if (!chat_->start()) return fail(QStringLiteral("the chat server did not start (see %1)").arg(chat_->logPath()));
     couple_->setChatAccountMaker(
         [server = chat_.get()](const QString& user, const QString& password) { return server->registerAccount(user, password); });
   }
   if (!options_.pushFolder.isEmpty()) {
     push_ = std::make_unique<MosquittoBroker>(options_.pushFolder);
+    push_->preferPort(static_cast<quint16>(preferredPort("push")));
     if (!push_->start()) return fail(QStringLiteral("the push broker did not start (see %1)").arg(push_->logPath()));
     publisher_ = std::make_shared<PushPublisher>(MosquittoBroker::host(), push_->port(), configured("push", "app_id"));
     couple_->setPushPublisher(publisher_);
@@ -84,26 +91,34 @@ bool StandinSet::start(QString* error) {
     couple_->service().enableControlRoutes();
     community_->service().enableControlRoutes();
   }
-  if (!couple_->start(options_.couplePort)) {
+  if (!(options_.couplePort != 0 ? couple_->start(options_.couplePort)
+                                  : couple_->service().startPreferring(preferredPort(couple_->service().name())))) {
     return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options_.couplePort));
   }
-  if (!community_->start(options_.communityPort)) {
+  if (!(options_.communityPort != 0
+            ? community_->start(options_.communityPort)
+            : community_->service().startPreferring(preferredPort(community_->service().name())))) {
     return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options_.communityPort));
   }
   if (options_.cloudStore) {
     CloudStore::Options cloud;
     cloud.accessKey = configured("cloud_store", "access_key");
     cloud.secretKey = configured("cloud_store", "secret_key");
+    cloud.folder = options_.cloudFolder;
     cloud_ = std::make_unique<CloudStore>(cloud);
-    if (!cloud_->start()) return fail(QStringLiteral("the cloud store did not start"));
+    if (!cloud_->start(options_.ports)) return fail(QStringLiteral("the cloud store did not start"));
   }
   if (options_.map) {
     map_ = std::make_unique<MapWebService>(configured("map", "web_service_key"));
-    if (!map_->start()) return fail(QStringLiteral("the map service did not start"));
+    if (!map_->service().startPreferring(preferredPort(map_->service().name()))) {
+      return fail(QStringLiteral("the map service did not start"));
+    }
   }
   if (options_.feedback) {
     feedback_ = std::make_unique<FeedbackService>(configured("analytics", "app_key"));
-    if (!feedback_->start()) return fail(QStringLiteral("the feedback service did not start"));
+    if (!feedback_->service().startPreferring(preferredPort(feedback_->service().name()))) {
+      return fail(QStringLiteral("the feedback service did not start"));
+    }
     // So a person trying the run sees the conversation answered.
     feedback_->setScriptedReply(QStringLiteral("收到你的反馈啦，谢谢！我们会尽快处理，有进展再告诉你。"),
                                 std::chrono::seconds(5));
@@ -193,7 +208,7 @@ StandinSet::DemoCouple StandinSet::seedDemo(const QString& email, const QString&
     community_->redeliverMessages(ids.loversId);
   }
   if (cloud_) {
-    // The store keeps nothing across runs: the media go up again each time.
+    // The demo's own media are made afresh at each start (only uploads are kept in the run's folder).
     QString why;
     if (!demo_content::putMedia(*cloud_, &why)) {
       qWarning("korrin-standin: the demo media were not made: %s", qPrintable(why));
@@ -277,6 +292,22 @@ bool StandinSet::writeConfiguration(const QString& path, const QJsonObject& extr
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(all).toJson()) < 0 || !out.commit()) return false;
   return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+std::map<std::string, int> StandinSet::ports() const {
+  std::map<std::string, int> out;
+  const auto add = [&out](const Service& service) { out[service.name()] = service.port(); };
+  add(couple_->service());
+  add(community_->service());
+  if (chat_) {
+    out["chat"] = chat_->port();
+    out["chat-http"] = chat_->httpPort();
+  }
+  if (push_) out["push"] = push_->port();
+  if (cloud_) out.merge(cloud_->ports());
+  if (map_) add(map_->service());
+  if (feedback_) add(feedback_->service());
+  return out;
 }
 
 QStringList StandinSet::addresses() const {

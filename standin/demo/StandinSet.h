@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,8 +42,13 @@ class StandinSet final {
     QString chatFolder;
     QString pushFolder;
     bool cloudStore = false;
+    // Where the cloud store keeps what is uploaded; empty: in memory only.
+    QString cloudFolder;
     bool map = false;
     bool feedback = false;
+    // Ports by service name (as `ports` gives them) to listen on again when they are free, so a set started
+    // anew comes back where the phones look for it; a port given above wins.
+    std::map<std::string, int> ports;
     // Fault orders on /__standin/faults of the couple and community services.
     bool control = false;
     // Each request as one line, per service; none when empty.
@@ -86,9 +92,12 @@ class StandinSet final {
   bool writeConfiguration(const QString& path, const QJsonObject& extraSections = {}) const;
   // "name host:port" lines, one per running service: couple and community first.
   [[nodiscard]] QStringList addresses() const;
+  // The port of every running service by name.
+  [[nodiscard]] std::map<std::string, int> ports() const;
 
  private:
   [[nodiscard]] QString configured(const QString& section, const QString& key) const;
+  [[nodiscard]] int preferredPort(const std::string& name) const;
   void runReminders();
 
   Options options_;

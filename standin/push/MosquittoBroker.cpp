@@ -23,7 +23,7 @@ bool MosquittoBroker::prepare() {
   if (port_ != 0) {
     return true;
   }
-  port_ = ChildProcess::pickLoopbackPort();
+  port_ = ChildProcess::pickLoopbackPort(preferredPort_);
   if (port_ == 0 || !QDir(folder_).mkpath(QStringLiteral("store"))) {
     port_ = 0;
     return false;

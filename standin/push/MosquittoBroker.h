@@ -28,6 +28,8 @@ class MosquittoBroker final {
 
   [[nodiscard]] static QString host() { return QStringLiteral("127.0.0.1"); }
   [[nodiscard]] quint16 port() const { return port_; }
+  // The port to listen on when it is free at the first start (else a free one): where an earlier run was.
+  void preferPort(quint16 port) { preferredPort_ = port; }
   [[nodiscard]] QString configPath() const;
   [[nodiscard]] QString logPath() const;
   // Wall time of the last start, from fork to accepting, in milliseconds.
@@ -38,6 +40,7 @@ class MosquittoBroker final {
 
   QString folder_;
   quint16 port_ = 0;
+  quint16 preferredPort_ = 0;
   pid_t pid_ = -1;
   double lastStartMs_ = 0;
 };

@@ -88,7 +88,7 @@ void FeedbackClient::load(bool tellDelegate) {
   const int generation = generation_;
   http_->getPath(
       topicPath(), std::nullopt,
-      [this, generation, answer](const auto&, const auto&, const QJsonValue& json) {
+      [this, generation, answer, tellDelegate](const auto&, const auto&, const QJsonValue& json) {
         if (generation != generation_) {
           return;
         }
@@ -98,6 +98,8 @@ void FeedbackClient::load(bool tellDelegate) {
           answer(makeError(2, QStringLiteral("The feedback service answered something else")));
           return;
         }
+        // Replies a live receiver gets are on the user's screen now: read, so no news.
+        const bool shown = tellDelegate && delegate_.lock() != nullptr;
         QJsonArray items;
         QVariantList fresh;
         qint64 newest = lastReported_;
@@ -109,7 +111,7 @@ void FeedbackClient::load(bool tellDelegate) {
           items.append(*one);
           const qint64 id = one->value(QStringLiteral("id")).toInteger();
           if (one->value(QStringLiteral("type")).toString() == QStringLiteral("dev_reply") && id > lastReported_) {
-            fresh.append(one->toVariantMap());
+            if (!shown) fresh.append(one->toVariantMap());
             newest = std::max(newest, id);
           }
         }

@@ -35,8 +35,9 @@ class FeedbackClientDelegate {
 // The feedback client: the installation's topic with the support (its own posts and the support's replies) on
 // the feedback service (standin/feedback describes the routes). Every fetch replaces the list with the service's
 // and then posts kCheckFinishedNotification with {"newReplies": [the support replies not reported before]}
-// (an empty list when there are none; what was reported is remembered across runs). Answers and notifications
-// come on the main run loop. Main thread only.
+// (an empty list when there are none; what was reported is remembered across runs). Replies that a fetch hands
+// to a live receiver are shown, so they count as reported and are never news. Answers and notifications come on
+// the main run loop. Main thread only.
 class FeedbackClient final {
  public:
   static inline const QString kErrorDomain = QStringLiteral("clients.feedback");

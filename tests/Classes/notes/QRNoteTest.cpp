@@ -308,6 +308,20 @@ TEST_F(QRNoteTest, AWrittenVoiceNoteReadsBackWholeAndIsSavedAsTheSaversNote) {
   ASSERT_TRUE(row);
   EXPECT_EQ(fnd::integerValueOf(row->id()), fnd::integerValueOf(card->id()));
 
+  // Saved again from the preview that stays open: the service's words, and still one such card.
+  menu(scanned, 1);
+  ASSERT_TRUE(waitUntil([&] { return KRToast::history().back().text == QStringLiteral("这个双鲤签已经保存过了"); }));
+  settle();
+  const auto cardsOfTheCode = [&] {
+    int n = 0;
+    for (int i = 0; const auto feed = feed_->feedAt(i); ++i) {
+      const auto note = std::dynamic_pointer_cast<KRRestNote>(feed->content());
+      n += note && note->qrCode().toString() == QStringLiteral("VOICE9") ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(cardsOfTheCode(), 1);
+
   // A pull brings the same note back whole.
   (void)feedNav()->popToRootViewControllerAnimated(false);
   settle();
@@ -318,6 +332,7 @@ TEST_F(QRNoteTest, AWrittenVoiceNoteReadsBackWholeAndIsSavedAsTheSaversNote) {
   EXPECT_EQ(fnd::integerValueOf(pulled->id()), fnd::integerValueOf(card->id()));
   EXPECT_EQ(pulled->text().toString(), QStringLiteral("听我说"));
   EXPECT_EQ(pulled->gender(), 1);
+  EXPECT_EQ(cardsOfTheCode(), 1);
 }
 
 }  // namespace

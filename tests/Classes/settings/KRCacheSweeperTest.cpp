@@ -1,6 +1,13 @@
 #include "tests/Classes/settings/SettingsPagesFixture.h"
 
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/DB/rows/OMBird.h"
+#include "Classes/community/messages/OMMessageDataSource.h"
+#include "Classes/community/messages/OMNotificationCenterViewController.h"
+#include "Classes/Model/community/OMRestSystemMessage.h"
+#include "Classes/community/services/OMBird+Message.h"
+#include "Classes/discover/KRSystemNoticeViewController.h"
 #include "Classes/notes/KRDraftMedia.h"
 #include "Classes/settings/KRCacheSweeper.h"
 #include "Classes/settings/KRIndividuationViewController.h"
@@ -10,12 +17,17 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/SqliteDatabase.h"
+#include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Widgets/PullToRefreshView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -97,6 +109,113 @@ TEST_F(CacheSweeperTest, AnUnreadableStoreKeepsTheWholeMediaFolder) {
   EXPECT_TRUE(QFile::exists(kept));
   KRDraftMedia::removeUnreferenced({kept});
   EXPECT_TRUE(QFile::exists(kept));
+}
+
+// The services hand each notice over once: the clear leaves both notice tables as they were, and the notice
+// centres list every notice with its read and appeal marks.
+TEST_F(CacheSweeperTest, TheNoticesOfBothCentresWithTheirMarksOutliveTheClear) {
+  constexpr qint64 t = 1700000000;
+  const auto reply = [](int type, qint64 id) {
+    return QJsonObject{{"msg_to_type", type},
+                       {"create_timestamp", t + id},
+                       {"is_read", 0},
+                       {"owner_user_id", 5},
+                       {"msg_to_user_id", 7},
+                       {"msg_to_content", QJsonObject{{"id", id}, {"content", "我的芽"}, {"post_title", "树的标题"}}},
+                       {"msg_content_detail", QJsonObject{{"id", id + 100}, {"content", "回复了你"}}},
+                       {"post", QJsonObject{{"id", 31}, {"title", "树的标题"}}}};
+  };
+  const auto notice = [](qint64 id, const QString& title) {
+    return QJsonObject{{"msg_to_type", 100},
+                       {"create_timestamp", t + id},
+                       {"is_read", 0},
+                       {"msg_detail", QJsonObject{{"title", title}, {"content", "你发布的内容被举报：广告信息"}, {"url", ""}}}};
+  };
+  struct Bird {
+    QJsonObject message;
+    int read;
+    bool appealed;
+  };
+  for (const Bird& b : {Bird{reply(1, 1), 0, false}, Bird{reply(1, 2), 1, false}, Bird{reply(2, 3), 0, false},
+                        Bird{reply(3, 4), 1, false}, Bird{notice(5, QStringLiteral("举报通知")), 0, false},
+                        Bird{notice(6, QStringLiteral("举报通知")), 1, true}}) {
+    auto row = OMBird_Message::initWithDictionary(b.message);
+    ASSERT_TRUE(row);
+    row->setIs_read(b.read);
+    if (b.appealed) row->setMsg_content_id(1);
+    ASSERT_TRUE(engine()->insertModel(row));
+  }
+  for (const auto& [type, id, read] : {std::tuple{0, 11, 1}, std::tuple{0, 12, 0}, std::tuple{2, 13, 0}}) {
+    auto row = std::make_shared<KRMessage>();
+    row->setMessage_type(type);
+    row->setMessage_id(id);
+    row->setIs_read(read);
+    row->setCreate_timestamp(t + id);
+    row->setExpires(t * 2);
+    row->setContent(QStringLiteral("message %1").arg(id));
+    ASSERT_TRUE(engine()->insertModel(row));
+  }
+  // Every row with its marks, as the store holds it.
+  const auto rows = [] {
+    QStringList out;
+    for (const auto& b : engine()->selectModel<OMBird>().value_or(std::vector<std::shared_ptr<OMBird>>{})) {
+      out << QStringLiteral("bird %1 %2 %3 %4")
+                 .arg(fnd::integerValueOf(b->type()))
+                 .arg(fnd::integerValueOf(b->create_timestamp()))
+                 .arg(fnd::integerValueOf(b->is_read()))
+                 .arg(fnd::integerValueOf(b->msg_content_id()));
+    }
+    for (const auto& m : engine()->selectModel<KRMessage>().value_or(std::vector<std::shared_ptr<KRMessage>>{})) {
+      out << QStringLiteral("message %1 %2 %3")
+                 .arg(fnd::integerValueOf(m->message_type()))
+                 .arg(fnd::integerValueOf(m->message_id()))
+                 .arg(fnd::integerValueOf(m->is_read()));
+    }
+    out.sort();
+    return out;
+  };
+  const QStringList before = rows();
+  ASSERT_EQ(before.size(), 9);
+
+  clearCache();
+  EXPECT_EQ(rows(), before);
+
+  // The community's centre: 种的树, 发的芽 and 系统, each its unread rows and then its read ones.
+  const auto centre = pushed(std::make_shared<OMNotificationCenterViewController>());
+  settle();
+  const auto listed = [](OMMessageDataSource& segment) {
+    segment.loadUnreadFromDB();
+    segment.loadMoreFromDB();
+    QList<int> marks;
+    for (const auto* part : {&segment.unreadMessages(), &segment.moreMessages()}) {
+      for (const auto& card : *part) {
+        const auto message = std::dynamic_pointer_cast<OMRestMessage>(card->model());
+        marks << (message ? int(fnd::integerValueOf(message->is_read())) : -1);
+      }
+    }
+    return marks;
+  };
+  EXPECT_EQ(listed(*centre->treeMessageDataSource()), (QList<int>{0, 1}));
+  EXPECT_EQ(listed(*centre->budMessageDataSource()), (QList<int>{0, 1}));
+  EXPECT_EQ(listed(*centre->systemMessageDataSource()), (QList<int>{0, 1}));
+  // The appealed notice still says so: its appeal is not offered again.
+  const auto appealed = engine()->selectModel<OMBird>().value_or(std::vector<std::shared_ptr<OMBird>>{});
+  const auto done = std::count_if(appealed.begin(), appealed.end(), [](const auto& b) {
+    const auto model = std::dynamic_pointer_cast<OMRestSystemMessage>(OMBird_Message::toMessageModel(*b));
+    return model && model->is_handled();
+  });
+  EXPECT_EQ(done, 1);
+
+  // The couple's system notices, read and unread.
+  nav_->popViewControllerAnimated(false);
+  const auto notices = pushed(std::make_shared<KRSystemNoticeViewController>());
+  EXPECT_TRUE(waitUntil([&] { return !ui::PullToRefreshView::pullToRefreshViewOf(*notices->tableView())->isRefreshing(); }));
+  QStringList shown;
+  for (const auto& m : notices->messages()) {
+    shown << QStringLiteral("%1 %2").arg(fnd::integerValueOf(m->message_id())).arg(fnd::integerValueOf(m->is_read()));
+  }
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"11 1", "12 0"}));
 }
 
 }  // namespace

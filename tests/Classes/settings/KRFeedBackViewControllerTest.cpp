@@ -2,9 +2,11 @@
 
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/account/KRAccountSignIn.h"
+#include "Classes/discover/KRMessageCenter.h"
 #include "Classes/notes/KREmotionView.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRFeedbackCell.h"
+#include "Classes/shell/KRDrawerManager.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 #include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
 
@@ -15,6 +17,7 @@
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
+#include "Platform/UI/Widgets/PullToRefreshView.h"
 
 #include <atomic>
 
@@ -188,6 +191,34 @@ TEST_F(FeedbackPageTest, PostsShowAfterTheNextFetchWithRepliesOnTheLeft) {
   const QColor inside = shot.at(bubble, 4, bubble->bounds().height() / 2);
   EXPECT_TRUE(near(inside, QColor(Qt::white), 6)) << inside.name().toStdString();
   EXPECT_FALSE(near(shot.at(mine, 30, 21), shot.at(mine, 30, 26), 0));
+}
+
+// Replies read on the page, those there when it opens and one that comes while it is open, leave no dot behind:
+// neither on the 意见反馈 row nor on the settings tab's item.
+TEST_F(FeedbackPageTest, RepliesReadOnThePageLeaveNoDotBehind) {
+  const auto tabDot = [this] {
+    const auto item = menu_->tabBar()->items()[3];
+    return item->badgeValue() == QStringLiteral("-1");
+  };
+  feedbackStandin().addDeveloperReply(topic_, QStringLiteral("收到"));
+  feedbackStandin().addDeveloperReply(topic_, QStringLiteral("已修复"));
+  // The dot of replies reported before.
+  KRMessageCenter::shareCenter()->setHasNewFeedBack(true);
+  KRDrawerManager::shareManager()->refreshBadge();
+  ASSERT_TRUE(tabDot());
+  const auto page = openPage();
+  ASSERT_TRUE(waitForRows(page, 3));
+  feedbackStandin().addDeveloperReply(topic_, QStringLiteral("还有问题吗"));
+  ui::PullToRefreshView::pullToRefreshViewOf(*page->tableView())->triggerRefreshing(false);
+  ASSERT_TRUE(waitForRows(page, 4));
+  settle();
+  EXPECT_FALSE(KRMessageCenter::shareCenter()->hasNewFeedBack());
+
+  nav_->popViewControllerAnimated(false);
+  settle();
+  settings_->tableView()->layoutIfNeeded();
+  EXPECT_EQ(rowOf(*settings_->tableView(), 1, 1)->accessoryView(), nullptr);
+  EXPECT_FALSE(tabDot());
 }
 
 TEST_F(FeedbackPageTest, AScreenshotIsUploadedAndSentAsAPictureMessage) {

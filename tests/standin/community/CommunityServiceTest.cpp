@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -327,6 +328,32 @@ TEST_F(CommunityStandin, PlantingAndReplyingReachTheListsAndTheAuthorsMessagesOn
   const QJsonArray credits = him("GET", "/api/v2/credit/").data()["block_credit"].toArray();
   ASSERT_EQ(credits.size(), 3);
   EXPECT_EQ(credits[2]["month_credit"].toInt(), 6);
+}
+
+TEST_F(CommunityStandin, RepliesUnderAPulledUpTreeOrBudNoLongerCount) {
+  named();
+  ASSERT_EQ(her("POST", "/api/v3/post/", {{"title", "今天去看了海边日落"}, {"content", "好看"}, {"owner_block_id", 2}}).ret(), 0);
+  const qint64 tree =
+      community_->database().queryOne("SELECT max(id) AS id FROM trees")->value(QStringLiteral("id")).toInteger();
+  const qint64 herBud =
+      her("POST", "/api/v3/comment/", {{"to_post_id", tree}, {"content", "补一张"}}).data()["comment"]["id"].toInteger();
+  ASSERT_EQ(him("POST", "/api/v3/comment/", {{"to_post_id", tree}, {"content", "真美"}}).ret(), 0);
+  ASSERT_EQ(him("POST", "/api/v3/subcomment/", {{"to_comment_id", herBud}, {"content", "下次一起"}}).ret(), 0);
+  // His score in grove 2, as 我的积分, the rank and the profile read it.
+  const auto his = [this] {
+    const QJsonArray credits = him("GET", "/api/v2/credit/").data()["block_credit"].toArray();
+    return std::array<int, 4>{credits[1]["all_credit"].toInt(), credits[1]["month_comment_credit"].toInt(),
+                              him("GET", "/api/v2/rank/credit/block/", {{"block_id", 2}})
+                                  .data()["user_rank"]["total_credit"]
+                                  .toInt(),
+                              him("GET", "/api/v3/user/profile/").data()["stats"]["credit"].toInt()};
+  };
+  EXPECT_EQ(his(), (std::array<int, 4>{3, 3, 3, 3}));
+  // Her bud pulled up takes his sub-bud with it; her tree pulled up takes his bud.
+  ASSERT_EQ(her("DELETE", QStringLiteral("/api/v3/comment/%1/").arg(herBud), {{"id", herBud}}).ret(), 0);
+  EXPECT_EQ(his(), (std::array<int, 4>{2, 2, 2, 2}));
+  ASSERT_EQ(her("DELETE", QStringLiteral("/api/v3/post/%1/").arg(tree), {{"id", tree}}).ret(), 0);
+  EXPECT_EQ(his(), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
 TEST_F(CommunityStandin, TheHotGroupAnswersTheOwnerOnlyFilterAsTheListDoes) {

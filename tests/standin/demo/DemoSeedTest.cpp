@@ -17,15 +17,20 @@
 
 #include <httplib.h>
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +314,90 @@ TEST_F(DemoSeed, ARestartSeedsNothingTwiceAndMovesTheAddressesToTheNewStore) {
   const auto video = second->couple().database().queryOne("SELECT href FROM qrcode_targets WHERE code = 'demovideo'");
   EXPECT_EQ(video->value(QStringLiteral("href")).toString(),
             QStringLiteral("http://%1/%2").arg(secondHost, standin::demo_content::kVideoKey));
+}
+
+// A run's services stopped and started again on the run's folder: every service is back on its port, and what a
+// phone uploaded is served again, byte for byte, as the store kept it whole before it answered the upload.
+TEST_F(DemoSeed, ServicesStartedAgainOnTheFolderComeBackWhereTheyWereWithEveryUpload) {
+  const auto optionsFor = [this](const std::map<std::string, int>& ports) {
+    standin::StandinSet::Options options;
+    options.appConfigPath = QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json");
+    options.couple.databasePath = folder_.filePath(QStringLiteral("couple.db")).toStdString();
+    options.community.databasePath = folder_.filePath(QStringLiteral("community.db")).toStdString();
+    options.cloudStore = options.map = options.feedback = true;
+    options.cloudFolder = folder_.filePath(QStringLiteral("cloudstore"));
+    options.ports = ports;
+    return options;
+  };
+  QFile config(QStringLiteral(KORRIN_DEFAULT_RESOURCES_DIR "/config/korrin.json"));
+  ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+  const QJsonObject keys = QJsonDocument::fromJson(config.readAll()).object().value("cloud_store").toObject();
+  // An upload token as the couple service signs them, for the notes' bucket.
+  const QByteArray policy = QJsonDocument(QJsonObject{{"scope", CloudStore::kNoteBucket},
+                                                      {"deadline", QDateTime::currentSecsSinceEpoch() + 3600}})
+                                .toJson(QJsonDocument::Compact)
+                                .toBase64(QByteArray::Base64UrlEncoding);
+  const QByteArray signature = QMessageAuthenticationCode::hash(policy, keys.value("secret_key").toString().toUtf8(),
+                                                                QCryptographicHash::Sha1)
+                                   .toBase64(QByteArray::Base64UrlEncoding);
+  const std::string token = (keys.value("access_key").toString().toUtf8() + ':' + signature + ':' + policy).toStdString();
+  QByteArray picture;
+  {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(30, 140, 200));
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+  }
+
+  std::map<std::string, int> ports;
+  QString noteHost;
+  {
+    standin::StandinSet first(optionsFor({}));
+    QString error;
+    ASSERT_TRUE(first.start(&error)) << error.toStdString();
+    demo_ = first.seedDemo(QStringLiteral("demo@korrin.test"), QStringLiteral("korrin520"));
+    noteHost = downloadHosts(first).value(CloudStore::kNoteBucket).toString();
+    ports = first.ports();
+    httplib::Client upload("127.0.0.1", ports.at("cloudstore-upload"));
+    const auto answer = upload.Post("/", httplib::MultipartFormDataItems{
+                                             {"token", token, "", ""},
+                                             {"key", "head_new.jpg", "", ""},
+                                             {"file", picture.toStdString(), "head.jpg", "image/jpeg"}});
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    // On disk whole by the time the phone hears of it.
+    const QDir kept(folder_.filePath(QStringLiteral("cloudstore/") + CloudStore::kNoteBucket));
+    ASSERT_EQ(kept.entryList(QDir::Files).size(), 1);
+    QFile file(kept.filePath(kept.entryList(QDir::Files).front()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith(picture));
+    first.couple().database().change("UPDATE users SET avatar_host = ?, avatar_path = 'head_new.jpg' WHERE id = ?",
+                                     {noteHost, demo_.ids.maleId});
+  }
+  ASSERT_GE(ports.size(), 7u);
+
+  standin::StandinSet second(optionsFor(ports));
+  QString error;
+  ASSERT_TRUE(second.start(&error)) << error.toStdString();
+  demo_ = second.seedDemo(QStringLiteral("demo@korrin.test"), QStringLiteral("korrin520"));
+  EXPECT_EQ(second.ports(), ports);
+  EXPECT_EQ(second.couple().userRow(demo_.ids.maleId)->value(QStringLiteral("avatar_host")).toString(), noteHost);
+  httplib::Client download("127.0.0.1", ports.at("cloudstore-yunjianji"));
+  const auto served = download.Get("/head_new.jpg");
+  ASSERT_TRUE(served);
+  ASSERT_EQ(served->status, 200);
+  EXPECT_EQ(QByteArray::fromStdString(served->body), picture);
+  EXPECT_EQ(served->get_header_value("Content-Type"), "image/jpeg");
+  // Thumbnails of it too, and every medium of the demo's records, made again at the start.
+  EXPECT_EQ(download.Get("/head_new.jpg?imageView2/1/w/40/h/40")->status, 200);
+  QList<QPair<QString, QString>> media;
+  for (const QJsonObject& row : records(second, "note")) collectMedia(bodyOf(row), &media);
+  ASSERT_FALSE(media.isEmpty());
+  for (const auto& [host, path] : media) {
+    if (host != noteHost) continue;
+    EXPECT_EQ(download.Head(("/" + path).toStdString())->status, 200) << path.toStdString();
+  }
 }
 
 class DemoPhone : public korrintest::TestCase {};

@@ -49,6 +49,14 @@ class FeedbackClientTest : public korrintest::TestCase {
     ASSERT_TRUE(runUntil([&] { return recorder_->fetched.size() > before; }));
   }
 
+  // The client keyed with the recorder as receiver and one message posted: the topic it went to.
+  QString postedTopic() {
+    FeedbackClient::shared().setAppKey(settings(), recorder_);
+    FeedbackClient::shared().post(message(QStringLiteral("hello")));
+    EXPECT_TRUE(runUntil([&] { return recorder_->posted.size() == 1; }));
+    return service_.service().calls().back().path.section(u'/', 4, 4);
+  }
+
   static QJsonObject message(const QString& content) {
     return QJsonObject{{"content", content},
                        {"contact", QJsonObject{{"email", "a@b.cn"}, {"gender", 2}}},
@@ -96,10 +104,7 @@ TEST_F(FeedbackClientTest, PostsAndFetchesTheTopicWithTheSupportsReplies) {
 
 TEST_F(FeedbackClientTest, NewRepliesAreReportedOnceAcrossRuns) {
   auto& f = FeedbackClient::shared();
-  f.setAppKey(settings(), recorder_);
-  f.post(message(QStringLiteral("hello")));
-  ASSERT_TRUE(runUntil([&] { return recorder_->posted.size() == 1; }));
-  const QString uid = service_.service().calls().back().path.section(u'/', 4, 4);
+  const QString uid = postedTopic();
   service_.addDeveloperReply(uid, QStringLiteral("first"));
 
   f.checkNewReplies();
@@ -113,13 +118,35 @@ TEST_F(FeedbackClientTest, NewRepliesAreReportedOnceAcrossRuns) {
 
   // A new run of the same installation: the topic is the same and "first" is not new again.
   f.resetForTests();
-  f.setAppKey(settings(), recorder_);
+  f.setAppKey(settings());
   service_.addDeveloperReply(uid, QStringLiteral("second"));
-  fetch();
-  ASSERT_EQ(checks_.size(), 3u);
+  f.fetch();
+  ASSERT_TRUE(runUntil([&] { return checks_.size() == 3; }));
   ASSERT_EQ(checks_[2].size(), 1);
   EXPECT_EQ(checks_[2][0].toMap().value("content"), "second");
   EXPECT_EQ(f.topicAndReplies().size(), 3);
+}
+
+// What a fetch hands to a live receiver is on the user's screen: read there, it is no news, now or later.
+TEST_F(FeedbackClientTest, RepliesAReceiverIsShownAreNeverNews) {
+  auto& f = FeedbackClient::shared();
+  const QString uid = postedTopic();
+  service_.addDeveloperReply(uid, QStringLiteral("first"));
+  service_.addDeveloperReply(uid, QStringLiteral("second"));
+  fetch();
+  ASSERT_EQ(checks_.size(), 1u);
+  EXPECT_TRUE(checks_[0].isEmpty());
+  EXPECT_EQ(f.topicAndReplies().size(), 3);
+
+  f.checkNewReplies();
+  ASSERT_TRUE(runUntil([&] { return checks_.size() == 2; }));
+  EXPECT_TRUE(checks_[1].isEmpty());
+  // The next run remembers them as seen.
+  f.resetForTests();
+  f.setAppKey(settings());
+  f.checkNewReplies();
+  ASSERT_TRUE(runUntil([&] { return checks_.size() == 3; }));
+  EXPECT_TRUE(checks_[2].isEmpty());
 }
 
 TEST_F(FeedbackClientTest, AWrongKeyOrABadPostIsAnErrorAndChangesNothing) {
