@@ -219,7 +219,8 @@ TEST_F(PersonalisationTest, ClearingTheCacheSparesWhatDraftsNameAndEmptiesTheRes
   EXPECT_FALSE(QFile::exists(gone));
   EXPECT_EQ(KRCacheSweeper::sizeOfFolders(KRCacheSweeper::sweptFolders()), 3000 + 500);
   EXPECT_FALSE(net::ImageCache::sharedImageCache()->diskImageExistsWithKey(QStringLiteral("http://pics.test/a.jpg")));
-  EXPECT_EQ(engine()->selectCountModel<KRMessage>(), 0);
+  // The service hands each notice over once: the clear keeps them.
+  EXPECT_EQ(engine()->selectCountModel<KRMessage>(), 1);
   EXPECT_EQ(draftCount(), 1);
   EXPECT_TRUE(pageEvents().contains(QStringLiteral("4_settings_individuation_clear_cache|")));
   // What left the folders is deleted in the background.
