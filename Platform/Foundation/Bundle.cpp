@@ -106,4 +106,16 @@ void Bundle::setBundleIdentifier(const QString& identifier) {
   info().identifier = identifier;
 }
 
+QStringList Bundle::modulePlaces(const QString& fileName, const QString& builtPath) {
+  QStringList places;
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  if (!program.isEmpty()) {
+    places << QFileInfo(program).absolutePath() + QLatin1Char('/') + fileName;
+  }
+  if (!builtPath.isEmpty() && !places.contains(builtPath)) {
+    places << builtPath;
+  }
+  return places;
+}
+
 }  // namespace fnd

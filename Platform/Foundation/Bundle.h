@@ -33,6 +33,10 @@ class Bundle final {
   [[nodiscard]] static QString bundleIdentifier();
   static void setBundleIdentifier(const QString& identifier);
 
+  // Where a module of ours that is opened on first use is looked for: beside the program first, so an installed
+  // copy carries its own, then where the build put it (`builtPath`, empty when unknown).
+  [[nodiscard]] static QStringList modulePlaces(const QString& fileName, const QString& builtPath);
+
  private:
   QString path_;
 };

@@ -1,5 +1,7 @@
 #include "Platform/Media/MediaCodecs.h"
 
+#include "Platform/Foundation/Bundle.h"
+
 #include "Platform/Foundation/Console.h"
 
 #include <QFile>
@@ -59,19 +61,12 @@ QStringList searchPath(const Loader& l) {
   if (!l.chosen.isEmpty()) {
     return {l.chosen};
   }
-  QStringList places;
-  // Beside the program first, so an installed copy carries its own; then where the build put it.
-  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-  if (!program.isEmpty()) {
-    places << QFileInfo(program).absolutePath() + QLatin1Char('/') + QString::fromLatin1(kMediaCodecsFileName);
-  }
 #ifdef KORRIN_MEDIA_CODECS_MODULE
   const QString built = QStringLiteral(KORRIN_MEDIA_CODECS_MODULE);
-  if (!places.contains(built)) {
-    places << built;
-  }
+#else
+  const QString built;
 #endif
-  return places;
+  return fnd::Bundle::modulePlaces(QString::fromLatin1(kMediaCodecsFileName), built);
 }
 
 }  // namespace

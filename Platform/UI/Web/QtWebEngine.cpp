@@ -1,5 +1,6 @@
 #include "Platform/UI/Web/QtWebEngine.h"
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Console.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Web/WebEngineModule.h"
@@ -63,17 +64,12 @@ WebEngineModule* openModule(const QString& path, QString* failure) {
 
 QStringList searchPath(const Loader& l) {
   if (!l.chosen.isEmpty()) return {l.chosen};
-  QStringList places;
-  // Beside the program first, so an installed copy carries its own; then where the build put it.
-  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-  if (!program.isEmpty()) {
-    places << QFileInfo(program).absolutePath() + QLatin1Char('/') + QString::fromLatin1(kWebEngineFileName);
-  }
 #ifdef KORRIN_WEB_ENGINE_MODULE
   const QString built = QStringLiteral(KORRIN_WEB_ENGINE_MODULE);
-  if (!places.contains(built)) places << built;
+#else
+  const QString built;
 #endif
-  return places;
+  return fnd::Bundle::modulePlaces(QString::fromLatin1(kWebEngineFileName), built);
 }
 
 // A page's alert as our alert over the phone's window. While one shows, further ones are dropped: the page does

@@ -57,6 +57,13 @@ class KRNoteDetailViewControllerTest : public FeedScreens {
   bool waitForComments(int n) {
     return waitUntil([&] { return commentCount() == n && !detail()->isBusying(); });
   }
+  // The note on the service with one comment of the partner's, opened from the feed.
+  void openNoteWithOneComment(qint64 note, qint64 when) {
+    serviceComment(note, when + 10, QStringLiteral("加油"));
+    refresh();
+    openFirstNote();
+    ASSERT_TRUE(waitForComments(1));
+  }
 };
 
 TEST_F(KRNoteDetailViewControllerTest, CommentsLoadPageOnAcrossASharedSecondAndASentOneArrives) {
@@ -121,10 +128,7 @@ TEST_F(KRNoteDetailViewControllerTest, CommentsLoadPageOnAcrossASharedSecondAndA
 TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeItIsSentAgain) {
   const qint64 when = 1500000000;
   const qint64 note = serviceNote(when, QStringLiteral("夜跑"));
-  serviceComment(note, when + 10, QStringLiteral("加油"));
-  refresh();
-  openFirstNote();
-  ASSERT_TRUE(waitForComments(1));
+  ASSERT_NO_FATAL_FAILURE(openNoteWithOneComment(note, when));
   const auto bar = detail()->inputToolbar();
   const QString path = QStringLiteral("/api/v2/note/%1/comment/").arg(note);
   const auto stored = [&](const QString& text) {
@@ -192,10 +196,7 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeI
 TEST_F(KRNoteDetailViewControllerTest, ACommentKeptThroughAStallShowsOnceAndLeavesTheBarWhenTheServiceAnswers) {
   const qint64 when = 1500000000;
   const qint64 note = serviceNote(when, QStringLiteral("夜跑"));
-  serviceComment(note, when + 10, QStringLiteral("加油"));
-  refresh();
-  openFirstNote();
-  ASSERT_TRUE(waitForComments(1));
+  ASSERT_NO_FATAL_FAILURE(openNoteWithOneComment(note, when));
   const auto bar = detail()->inputToolbar();
   const QString path = QStringLiteral("/api/v2/note/%1/comment/").arg(note);
   // The post is held a second, the first look-up three: both outlast the phone's wait.
