@@ -60,6 +60,8 @@ void KRChatViewController::didReceiveMessage(const Message& message, const Messa
   } else {
     appendMessages({message}, true);
   }
+  // Shown is read, here as in the partner's receipt: a phone that ends with the chat open counts none of it later.
+  if (conversation_) IMConversation_Extension::markAllMessagesAsRead_ByDB(*conversation_, true);
   client()->sendReadAckForMessage(message);
 }
 

@@ -487,6 +487,8 @@ void KRChatViewController::forgetMessage(const QString& messageId) {
 void KRChatViewController::willReceiveOfflineMessages() { setTitleText(kReceivingTitle, true); }
 
 void KRChatViewController::didFinishedReceiveOfflineMessages(const Messages& messages) {
+  // What the server kept comes into the open chat: read, as what arrives while it is open.
+  if (conversation_ && !messages.empty()) IMConversation_Extension::markAllMessagesAsRead_ByDB(*conversation_, true);
   const auto weak = weakSelf();
   messageQueue_->async([weak, messages] {
     const auto chat = weak.lock();

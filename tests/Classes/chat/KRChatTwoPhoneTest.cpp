@@ -211,6 +211,28 @@ TEST_F(KRChatTwoPhoneTest, UnreadUntilOpenedDeliveredAfterBeingAwayAndPushedOnly
   ASSERT_TRUE(runUntil([&] { return textOf(partner->received.back()) == QStringLiteral("断线时"); }, 10));
 }
 
+// What reaches the open chat is read: the store says so at once, not only when the chat is left, so a phone that
+// ends with the chat open counts none of it unread when it starts again. So are the messages the server kept for
+// a phone that was away, handed over while the chat is open.
+TEST_F(KRChatTwoPhoneTest, WhatArrivesWhileTheChatIsOpenIsStoredRead) {
+  auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  partnerSendsText(QStringLiteral("一"));
+  partnerSendsText(QStringLiteral("二"));
+  ASSERT_TRUE(waitForRows([&] { return models().size() == 2u; }, 10));
+  EXPECT_EQ(IMClient::sharedClient()->messageStore()->unreadCount(partnerId_), 0);
+  EXPECT_EQ(KRChatManager::shareInstance()->unreadMessageCount(), 0);
+
+  bool off = false;
+  IMClient::sharedClient()->logoff(false, [&](const auto&) { off = true; });
+  ASSERT_TRUE(runUntil([&] { return off; }));
+  partnerSendsText(QStringLiteral("三"));
+  ASSERT_TRUE(login(IMClient::sharedClient(), me_, standin::CoupleService::chatLoginPassword(imPwd(couple_.maleId))));
+  ASSERT_TRUE(waitForRows([&] { return models().size() == 3u; }, 10));
+  EXPECT_EQ(texts().back(), QStringLiteral("三"));
+  EXPECT_EQ(IMClient::sharedClient()->messageStore()->unreadCount(partnerId_), 0);
+}
+
 // Typed and sent with the keyboard's return: white space alone is no message, and stays in the bar.
 TEST_F(KRChatTwoPhoneTest, TextOfWhiteSpaceAloneIsNotSent) {
   const auto partner = partnerPhone();
