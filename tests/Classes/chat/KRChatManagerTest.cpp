@@ -441,18 +441,19 @@ TEST_F(KRChatManagerTest, AWrongChatPasswordIsNotReRegisteredOnEveryTick) {
   // What the service makes again cannot help a password it never issued: logins keep failing, and the
   // service hears about it after 10, 30, 70 and 150 s, not every 10 s.
   signIn(QStringLiteral("not-what-the-service-issued"));
-  int seen = 0;
   QList<int> at;
   for (int tick = 1; tick <= 16; ++tick) {
+    const double before = manager_->nextRegisterTime();
+    const int seen = retryCalls();
     ticks(1);
-    runUntil([&] { return retryCalls() > seen; }, 0.3);
-    const int now = retryCalls();
-    if (now != seen) {
-      at.append(tick * 10);
-      seen = now;
-    }
+    if (manager_->nextRegisterTime() == before) continue;
+    // The tick that asked: its call reaches the service, however long a loaded machine takes to carry it.
+    EXPECT_TRUE(runUntil([&] { return retryCalls() > seen; }, 10)) << "at " << tick * 10 << " s";
+    at.append(tick * 10);
   }
   EXPECT_EQ(at, (QList<int>{10, 30, 70, 150}));
+  // And no tick asked besides.
+  EXPECT_FALSE(runUntil([&] { return retryCalls() > 4; }, 1));
   EXPECT_FALSE(IMClient::sharedClient()->isLoggedIn());
   // The last call ends here (a slow answer meets its time-out on the virtual clock): a call still open when
   // the test ends would be dropped with the loop's work.
