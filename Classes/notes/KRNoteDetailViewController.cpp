@@ -57,6 +57,8 @@ constexpr double kMoveSeconds = 0.25;
 constexpr double kLoadMorePause = 2;
 // Between two looks for an unanswered comment while the service is unreachable.
 constexpr double kUnansweredRetryPause = 5;
+// Looks for it once the service answers again without it: the post it held may be stored just after.
+constexpr int kLateStoreLooks = 3;
 
 const QString kCopied = QStringLiteral("文字已复制");
 
@@ -420,7 +422,7 @@ void KRNoteDetailViewController::postComment(const QString& text) {
             // No answer is no refusal: the service may store it once it answers again, so it is looked for then.
             if (isUnanswered(error)) {
               me->unsettled_ = Unsettled{text, after, ++me->unsettledSerial_};
-              me->settleWhenAnswered(me->unsettledSerial_);
+              me->settleWhenAnswered(me->unsettledSerial_, kLateStoreLooks);
             }
           });
 }
@@ -491,31 +493,39 @@ void KRNoteDetailViewController::settleThenPost(const QString& text) {
       });
 }
 
-// Asked again and again while the service gives no answer; its first answer tells whether it kept the comment.
-// Quiet throughout: the time-out already put the text back into the bar.
-void KRNoteDetailViewController::settleWhenAnswered(unsigned serial) {
+// Asked again and again while the service gives no answer, and a few times more while it answers without the
+// comment. Quiet throughout: the time-out already put the text back into the bar.
+void KRNoteDetailViewController::settleWhenAnswered(unsigned serial, int late) {
   if (!unsettled_ || unsettled_->serial != serial) return;
   const Unsettled earlier = *unsettled_;
   const std::weak_ptr<KRNoteDetailViewController> weak = self();
   lookForUnsettled(
       earlier, 1,
-      [weak, earlier](bool kept) {
+      [weak, earlier, late](bool kept) {
         const auto me = weak.lock();
         // A send since then has looked for it itself.
-        if (!me || !kept || !me->unsettled_ || me->unsettled_->serial != earlier.serial) return;
+        if (!me || !me->unsettled_ || me->unsettled_->serial != earlier.serial) return;
+        if (!kept) {
+          if (late > 0) {
+            fnd::DispatchQueue::mainQueue()->after(kUnansweredRetryPause, weak, [weak, serial = earlier.serial, late] {
+              if (const auto again = weak.lock()) again->settleWhenAnswered(serial, late - 1);
+            });
+          }
+          return;
+        }
         me->unsettled_.reset();
         me->fetchNewComment();
         const auto& bar = me->inputToolbar()->textView();
         if (bar->text() == earlier.text) bar->clearText();
       },
-      [weak, serial](const fnd::Error& error, bool* handled) {
+      [weak, serial, late](const fnd::Error& error, bool* handled) {
         *handled = true;
         const auto me = weak.lock();
         if (!me || !isUnanswered(error)) return;
         // A refusal at once (nobody listening) would be asked again in a tight loop; a time-out has waited.
         const double pause = error.code == net::kURLErrorTimedOut ? 0 : kUnansweredRetryPause;
-        fnd::DispatchQueue::mainQueue()->after(pause, weak, [weak, serial] {
-          if (const auto again = weak.lock()) again->settleWhenAnswered(serial);
+        fnd::DispatchQueue::mainQueue()->after(pause, weak, [weak, serial, late] {
+          if (const auto again = weak.lock()) again->settleWhenAnswered(serial, late);
         });
       });
 }

@@ -80,7 +80,8 @@ class KRNoteDetailViewController : public KRSecondTableViewController,
   // After a comment whose answer never came: asks the service whether it stored it before `text` is posted.
   void settleThenPost(const QString& text);
   // The same look-up, on its own as soon as the service answers again: a comment it kept shows and leaves the bar.
-  void settleWhenAnswered(unsigned serial);
+  // A service that answers again may answer the look-up before it stores the post it held: `late` more looks.
+  void settleWhenAnswered(unsigned serial, int late);
   struct Unsettled;
   void lookForUnsettled(const Unsettled& earlier, int page, const std::function<void(bool kept)>& answered,
                         const std::function<void(const fnd::Error&, bool*)>& failed);

@@ -64,6 +64,30 @@ class KRNoteDetailViewControllerTest : public FeedScreens {
     openFirstNote();
     ASSERT_TRUE(waitForComments(1));
   }
+  // A finger on the reply bar, then the keys.
+  void typeAndReturn(const QString& text) {
+    driver().tap(detail()->inputToolbar()->textView());
+    settle(0.5);
+    korrintest::KeyboardDriver keys(window_);
+    ASSERT_TRUE(keys.type(text));
+    ASSERT_TRUE(keys.pressReturn());
+  }
+  [[nodiscard]] std::size_t storedComments(qint64 note) {
+    return standin_->database()
+        .query("SELECT id FROM records WHERE kind = 'comment' AND parent_id = ? AND deleted = 0", {note})
+        .size();
+  }
+  // The comment the service kept after a stall shows once as the second, the bar is empty, it was posted once and
+  // nothing was said.
+  void expectKeptCommentShownOnce(const QString& path, const QString& text) {
+    ASSERT_TRUE(waitUntil([&] { return commentCount() == 2 && !detail()->isBusying(); }));
+    EXPECT_EQ(detail()->inputToolbar()->textView()->text(), QString());
+    const auto last =
+        std::dynamic_pointer_cast<KRRestComment>(detail()->dataSourceAndDelegate()->comments().back()->model());
+    EXPECT_EQ(last->content().toString(), text);
+    EXPECT_EQ(requests(path, "POST"), 1);
+    EXPECT_TRUE(KRToast::history().isEmpty());
+  }
 };
 
 TEST_F(KRNoteDetailViewControllerTest, CommentsLoadPageOnAcrossASharedSecondAndASentOneArrives) {
@@ -209,11 +233,7 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentKeptThroughAStallShowsOnceAndLeav
   standin_->service().clearCalls();
   KRToast::clearHistory();
 
-  driver().tap(bar->textView());
-  settle(0.5);
-  korrintest::KeyboardDriver keys(window_);
-  ASSERT_TRUE(keys.type(QStringLiteral("晚安")));
-  ASSERT_TRUE(keys.pressReturn());
+  ASSERT_NO_FATAL_FAILURE(typeAndReturn(QStringLiteral("晚安")));
   EXPECT_EQ(bar->textView()->text(), QString());
   ASSERT_TRUE(runUntil([&] { return standin_->service().pendingFaults() == 1; }));
   settle(KRHttpApi::kTimeoutInterval + 1);
@@ -221,28 +241,42 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentKeptThroughAStallShowsOnceAndLeav
   EXPECT_EQ(bar->textView()->text(), QStringLiteral("晚安"));
   ASSERT_TRUE(runUntil([&] { return standin_->service().pendingFaults() == 0; }));
   // Meanwhile the service stores the comment.
-  ASSERT_TRUE(waitUntil([&] {
-    return standin_->database()
-               .query("SELECT id FROM records WHERE kind = 'comment' AND parent_id = ? AND deleted = 0", {note})
-               .size() == 2;
-  }));
+  ASSERT_TRUE(waitUntil([&] { return storedComments(note) == 2u; }));
   // The first look-up times out in turn; the next one finds the comment the service kept.
   settle(KRHttpApi::kTimeoutInterval + 1);
-  ASSERT_TRUE(waitUntil([&] { return commentCount() == 2 && !detail()->isBusying(); }));
-  EXPECT_EQ(bar->textView()->text(), QString());
-  const auto last =
-      std::dynamic_pointer_cast<KRRestComment>(detail()->dataSourceAndDelegate()->comments().back()->model());
-  EXPECT_EQ(last->content().toString(), "晚安");
-  EXPECT_EQ(requests(path, "POST"), 1);
+  ASSERT_NO_FATAL_FAILURE(expectKeptCommentShownOnce(path, QStringLiteral("晚安")));
   EXPECT_GE(requests(path, "GET"), 2);
-  EXPECT_TRUE(KRToast::history().isEmpty());
   // Settled: what is typed next is a new comment.
-  driver().tap(bar->textView());
-  settle(0.5);
-  ASSERT_TRUE(keys.type(QStringLiteral("好梦")));
-  ASSERT_TRUE(keys.pressReturn());
+  ASSERT_NO_FATAL_FAILURE(typeAndReturn(QStringLiteral("好梦")));
   ASSERT_TRUE(waitForComments(3));
   EXPECT_EQ(requests(path, "POST"), 2);
+}
+
+// The service answers again first to the look-up and only then stores the post it held (its queue's order): the
+// look-up does not find the comment, a later one does, and the comment shows once and leaves the bar.
+TEST_F(KRNoteDetailViewControllerTest, ACommentStoredAfterTheServiceAnswersTheLookUpStillShowsOnce) {
+  const qint64 when = 1500000000;
+  const qint64 note = serviceNote(when, QStringLiteral("夜跑"));
+  ASSERT_NO_FATAL_FAILURE(openNoteWithOneComment(note, when));
+  const auto bar = detail()->inputToolbar();
+  const QString path = QStringLiteral("/api/v2/note/%1/comment/").arg(note);
+  // The post is held three seconds; the look-ups are answered at once.
+  auto post = standin::Fault::delay(path, 3.0);
+  post.method = QStringLiteral("POST");
+  standin_->service().injectFault(post);
+  standin_->service().clearCalls();
+  KRToast::clearHistory();
+
+  ASSERT_NO_FATAL_FAILURE(typeAndReturn(QStringLiteral("晚安")));
+  ASSERT_TRUE(runUntil([&] { return standin_->service().pendingFaults() == 0; }));
+  settle(KRHttpApi::kTimeoutInterval + 1);
+  EXPECT_EQ(bar->textView()->text(), QStringLiteral("晚安"));
+  // The first look-up is answered without it; then the service stores it.
+  ASSERT_TRUE(runUntil([&] { return storedComments(note) == 2u; }, 10));
+  EXPECT_GE(requests(path, "GET"), 1);
+  EXPECT_EQ(commentCount(), 1);
+  EXPECT_EQ(bar->textView()->text(), QStringLiteral("晚安"));
+  ASSERT_NO_FATAL_FAILURE(expectKeptCommentShownOnce(path, QStringLiteral("晚安")));
 }
 
 // The reply bar's edit menu: cut after an emoticon takes the selection to the clipboard, and paste puts it back.
