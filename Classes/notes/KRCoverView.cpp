@@ -24,6 +24,11 @@
 #include "Platform/UI/Text/AttributedString.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <utility>
+
 namespace {
 
 constexpr double kBarHeight = 44;
@@ -33,6 +38,36 @@ constexpr double kWeatherWidth = KRWeatherView::kWidth;
 constexpr double kWeatherHeight = KRWeatherView::kHeight;
 
 const QString kUs = QStringLiteral("我们");
+const QString kDefaultPhoto = QStringLiteral("default_group_photo");
+
+// One decode of the default picture on its way: whoever claims it first (the worker, or the cover that cannot
+// wait for a worker that has not begun) decodes it.
+struct PhotoPrefetch {
+  std::atomic<bool> claimed{false};
+  std::promise<ui::Image::Ptr> promise;
+  std::shared_future<ui::Image::Ptr> result = promise.get_future().share();
+};
+
+struct PendingPrefetch {
+  std::mutex mutex;
+  std::shared_ptr<PhotoPrefetch> prefetch;
+};
+
+PendingPrefetch& pendingPrefetch() {
+  static PendingPrefetch pending;
+  return pending;
+}
+
+ui::Image::Ptr defaultPhoto() {
+  std::shared_ptr<PhotoPrefetch> pending;
+  {
+    const std::lock_guard<std::mutex> lock(pendingPrefetch().mutex);
+    pending = std::exchange(pendingPrefetch().prefetch, nullptr);
+  }
+  if (pending && pending->claimed.exchange(true)) return pending->result.get();
+  // Image::named keeps it from now on.
+  return ui::Image::named(kDefaultPhoto);
+}
 
 void playBundledSound() {
   const QString path = fnd::Sandbox::resourcesPath() + QStringLiteral("/pullrefresh.aif");
@@ -74,6 +109,18 @@ std::shared_ptr<KRCoverView> KRCoverView::create() {
   auto cover = std::make_shared<KRCoverView>();
   cover->setUp();
   return cover;
+}
+
+void KRCoverView::prefetchDefaultPhoto() {
+  auto prefetch = std::make_shared<PhotoPrefetch>();
+  {
+    const std::lock_guard<std::mutex> lock(pendingPrefetch().mutex);
+    if (pendingPrefetch().prefetch) return;
+    pendingPrefetch().prefetch = prefetch;
+  }
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)->async([prefetch] {
+    if (!prefetch->claimed.exchange(true)) prefetch->promise.set_value(ui::Image::named(kDefaultPhoto));
+  });
 }
 
 KRCoverView::KRCoverView() = default;
@@ -158,7 +205,7 @@ void KRCoverView::refreshView() {
     KRMediaThumbView::loadImage(imageView_, QUrl(*path), imageView_->image(), nullptr);
   } else {
     // The couple's photo loads over this at the next refresh.
-    imageView_->setImage(ui::Image::named(QStringLiteral("default_group_photo")));
+    imageView_->setImage(defaultPhoto());
   }
   const auto head = [](const std::shared_ptr<ui::ImageView>& view, const std::shared_ptr<KRRestUser>& user, bool boy) {
     const auto url = user && user->avatar() ? user->avatar()->getURL() : std::nullopt;

@@ -83,7 +83,10 @@ QJsonValue jsonOf(const QVariant& value) { return QJsonValue::fromVariant(value)
 
 }  // namespace
 
-KRFeedViewController::KRFeedViewController() : KRFirstTableViewController(ui::TableViewStyle::Plain) {}
+KRFeedViewController::KRFeedViewController() : KRFirstTableViewController(ui::TableViewStyle::Plain) {
+  // The cover is made when the view loads; its default picture decodes meanwhile.
+  if (!KRUserInfo::shareInfo()->group_photo_path()) KRCoverView::prefetchDefaultPhoto();
+}
 
 KRFeedViewController::~KRFeedViewController() {
   if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);

@@ -13,6 +13,7 @@
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/memories/KRFavoriteCell.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
+#include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRMoodManager.h"
 #include "Classes/notes/KRNoteCell.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
@@ -266,6 +267,29 @@ TEST_F(FeedRowsAndCoverTest, TheCoverShowsBothWeathersWhenThePartnersPlaceCameFi
   EXPECT_EQ(cover->otherWeatherView()->placeLabel()->text(), QStringLiteral("深圳"));
   fnd::LocationManager::resetScript();
   clients::MapSearch::resetScript();
+}
+
+// The default picture decodes on a worker from the feed's making; the cover takes the worker's picture, or
+// decodes it itself when the worker has not begun. Either way it is the bundled picture, every time.
+TEST_F(FeedRowsAndCoverTest, ACoverMadeWhileItsDefaultPictureDecodesShowsThatPicture) {
+  ASSERT_FALSE(KRUserInfo::shareInfo()->group_photo_path());
+  ui::Image::clearNamedCache();
+  const auto bundled = ui::Image::named(QStringLiteral("default_group_photo"));
+  ASSERT_TRUE(bundled);
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    ui::Image::clearNamedCache();
+    KRCoverView::prefetchDefaultPhoto();
+    // A second start while one is on its way adds none.
+    KRCoverView::prefetchDefaultPhoto();
+    const auto cover = KRCoverView::create();
+    const auto shown = cover->imageView()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size(), bundled->size());
+    EXPECT_EQ(shown->cgImage(), bundled->cgImage());
+    // Made again, the cover finds it kept.
+    EXPECT_EQ(KRCoverView::create()->imageView()->image(), shown);
+  }
 }
 
 TEST_F(FeedRowsAndCoverTest, ARefreshPlaysTheBundledSoundOnlyWithSoundEffectsOn) {
