@@ -156,7 +156,8 @@ void KRFeedViewController::viewWillAppear(bool animated) {
   KRFirstTableViewController::viewWillAppear(animated);
   if (coverView_) coverView_->refreshView();
   fetchNewQuote();
-  KRMessageCenter::shareCenter()->fetchKRMessages();
+  // The badge follows the answer whenever it comes: the request waits for the screen's frame.
+  fnd::DispatchQueue::mainQueue()->async([] { KRMessageCenter::shareCenter()->fetchKRMessages(); });
 }
 
 void KRFeedViewController::viewDidAppear(bool animated) {
