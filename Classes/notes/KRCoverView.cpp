@@ -40,9 +40,24 @@ constexpr double kWeatherHeight = KRWeatherView::kHeight;
 const QString kUs = QStringLiteral("我们");
 const QString kDefaultPhoto = QStringLiteral("default_group_photo");
 
-// One decode of the default picture on its way: whoever claims it first (the worker, or the cover that cannot
-// wait for a worker that has not begun) decodes it.
+// The picture a cover shows first: the couple's photo when the image cache holds it, else the bundled picture
+// (the empty key).
+QString firstPhotoKey() {
+  const auto path = KRUserInfo::shareInfo()->group_photo_path();
+  return path && net::ImageCache::sharedImageCache()->diskImageExistsWithKey(*path) ? *path : QString();
+}
+
+ui::Image::Ptr decodePhoto(const QString& key) {
+  // Image::named and the image cache keep what they decode.
+  return key.isEmpty() ? ui::Image::named(kDefaultPhoto)
+                       : net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(key);
+}
+
+// One decode of a cover's picture on its way: whoever claims it first (the worker, or the cover that cannot wait
+// for a worker that has not begun) decodes it.
 struct PhotoPrefetch {
+  explicit PhotoPrefetch(QString k) : key(std::move(k)) {}
+  const QString key;
   std::atomic<bool> claimed{false};
   std::promise<ui::Image::Ptr> promise;
   std::shared_future<ui::Image::Ptr> result = promise.get_future().share();
@@ -58,15 +73,18 @@ PendingPrefetch& pendingPrefetch() {
   return pending;
 }
 
-ui::Image::Ptr defaultPhoto() {
+// The picture for the key, from the worker when it has begun on that one.
+ui::Image::Ptr takePhoto(const QString& key) {
   std::shared_ptr<PhotoPrefetch> pending;
   {
     const std::lock_guard<std::mutex> lock(pendingPrefetch().mutex);
-    pending = std::exchange(pendingPrefetch().prefetch, nullptr);
+    if (pendingPrefetch().prefetch && pendingPrefetch().prefetch->key == key) {
+      pending = std::exchange(pendingPrefetch().prefetch, nullptr);
+    }
   }
+  // Claimed here, the worker leaves it.
   if (pending && pending->claimed.exchange(true)) return pending->result.get();
-  // Image::named keeps it from now on.
-  return ui::Image::named(kDefaultPhoto);
+  return decodePhoto(key);
 }
 
 void playBundledSound() {
@@ -111,15 +129,18 @@ std::shared_ptr<KRCoverView> KRCoverView::create() {
   return cover;
 }
 
-void KRCoverView::prefetchDefaultPhoto() {
-  auto prefetch = std::make_shared<PhotoPrefetch>();
+void KRCoverView::prefetchPhoto() {
+  auto prefetch = std::make_shared<PhotoPrefetch>(firstPhotoKey());
+  std::shared_ptr<PhotoPrefetch> replaced;
   {
     const std::lock_guard<std::mutex> lock(pendingPrefetch().mutex);
-    if (pendingPrefetch().prefetch) return;
-    pendingPrefetch().prefetch = prefetch;
+    if (pendingPrefetch().prefetch && pendingPrefetch().prefetch->key == prefetch->key) return;
+    replaced = std::exchange(pendingPrefetch().prefetch, prefetch);
   }
+  // A picture no cover took (the couple's photo changed meanwhile) is not decoded if its worker has not begun.
+  if (replaced) replaced->claimed.store(true);
   fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)->async([prefetch] {
-    if (!prefetch->claimed.exchange(true)) prefetch->promise.set_value(ui::Image::named(kDefaultPhoto));
+    if (!prefetch->claimed.exchange(true)) prefetch->promise.set_value(decodePhoto(prefetch->key));
   });
 }
 
@@ -197,15 +218,14 @@ void KRCoverView::refreshView() {
   refreshLoveDayLabel();
   const auto account = KRUserInfo::shareInfo();
   const auto path = account->group_photo_path();
-  const auto& cache = net::ImageCache::sharedImageCache();
-  const auto cached = path ? cache->imageFromDiskCacheForKey(*path) : nullptr;
+  const auto cached = path ? takePhoto(*path) : nullptr;
   if (cached) {
     imageView_->setImage(cached);
   } else if (path && imageView_->image()) {
     KRMediaThumbView::loadImage(imageView_, QUrl(*path), imageView_->image(), nullptr);
   } else {
     // The couple's photo loads over this at the next refresh.
-    imageView_->setImage(defaultPhoto());
+    imageView_->setImage(takePhoto(QString()));
   }
   const auto head = [](const std::shared_ptr<ui::ImageView>& view, const std::shared_ptr<KRRestUser>& user, bool boy) {
     const auto url = user && user->avatar() ? user->avatar()->getURL() : std::nullopt;

@@ -84,8 +84,8 @@ QJsonValue jsonOf(const QVariant& value) { return QJsonValue::fromVariant(value)
 }  // namespace
 
 KRFeedViewController::KRFeedViewController() : KRFirstTableViewController(ui::TableViewStyle::Plain) {
-  // The cover is made when the view loads; its default picture decodes meanwhile.
-  if (!KRUserInfo::shareInfo()->group_photo_path()) KRCoverView::prefetchDefaultPhoto();
+  // The cover is made when the view loads; its picture decodes meanwhile.
+  KRCoverView::prefetchPhoto();
 }
 
 KRFeedViewController::~KRFeedViewController() {
