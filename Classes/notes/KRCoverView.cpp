@@ -24,6 +24,11 @@
 #include "Platform/UI/Text/AttributedString.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <utility>
+
 namespace {
 
 constexpr double kBarHeight = 44;
@@ -33,6 +38,54 @@ constexpr double kWeatherWidth = KRWeatherView::kWidth;
 constexpr double kWeatherHeight = KRWeatherView::kHeight;
 
 const QString kUs = QStringLiteral("我们");
+const QString kDefaultPhoto = QStringLiteral("default_group_photo");
+
+// The picture a cover shows first: the couple's photo when the image cache holds it, else the bundled picture
+// (the empty key).
+QString firstPhotoKey() {
+  const auto path = KRUserInfo::shareInfo()->group_photo_path();
+  return path && net::ImageCache::sharedImageCache()->diskImageExistsWithKey(*path) ? *path : QString();
+}
+
+ui::Image::Ptr decodePhoto(const QString& key) {
+  // Image::named and the image cache keep what they decode.
+  return key.isEmpty() ? ui::Image::named(kDefaultPhoto)
+                       : net::ImageCache::sharedImageCache()->imageFromDiskCacheForKey(key);
+}
+
+// One decode of a cover's picture on its way: whoever claims it first (the worker, or the cover that cannot wait
+// for a worker that has not begun) decodes it.
+struct PhotoPrefetch {
+  explicit PhotoPrefetch(QString k) : key(std::move(k)) {}
+  const QString key;
+  std::atomic<bool> claimed{false};
+  std::promise<ui::Image::Ptr> promise;
+  std::shared_future<ui::Image::Ptr> result = promise.get_future().share();
+};
+
+struct PendingPrefetch {
+  std::mutex mutex;
+  std::shared_ptr<PhotoPrefetch> prefetch;
+};
+
+PendingPrefetch& pendingPrefetch() {
+  static PendingPrefetch pending;
+  return pending;
+}
+
+// The picture for the key, from the worker when it has begun on that one.
+ui::Image::Ptr takePhoto(const QString& key) {
+  std::shared_ptr<PhotoPrefetch> pending;
+  {
+    const std::lock_guard<std::mutex> lock(pendingPrefetch().mutex);
+    if (pendingPrefetch().prefetch && pendingPrefetch().prefetch->key == key) {
+      pending = std::exchange(pendingPrefetch().prefetch, nullptr);
+    }
+  }
+  // Claimed here, the worker leaves it.
+  if (pending && pending->claimed.exchange(true)) return pending->result.get();
+  return decodePhoto(key);
+}
 
 void playBundledSound() {
   const QString path = fnd::Sandbox::resourcesPath() + QStringLiteral("/pullrefresh.aif");
@@ -74,6 +127,21 @@ std::shared_ptr<KRCoverView> KRCoverView::create() {
   auto cover = std::make_shared<KRCoverView>();
   cover->setUp();
   return cover;
+}
+
+void KRCoverView::prefetchPhoto() {
+  auto prefetch = std::make_shared<PhotoPrefetch>(firstPhotoKey());
+  std::shared_ptr<PhotoPrefetch> replaced;
+  {
+    const std::lock_guard<std::mutex> lock(pendingPrefetch().mutex);
+    if (pendingPrefetch().prefetch && pendingPrefetch().prefetch->key == prefetch->key) return;
+    replaced = std::exchange(pendingPrefetch().prefetch, prefetch);
+  }
+  // A picture no cover took (the couple's photo changed meanwhile) is not decoded if its worker has not begun.
+  if (replaced) replaced->claimed.store(true);
+  fnd::DispatchQueue::globalQueue(fnd::DispatchQueue::Priority::High)->async([prefetch] {
+    if (!prefetch->claimed.exchange(true)) prefetch->promise.set_value(decodePhoto(prefetch->key));
+  });
 }
 
 KRCoverView::KRCoverView() = default;
@@ -150,15 +218,14 @@ void KRCoverView::refreshView() {
   refreshLoveDayLabel();
   const auto account = KRUserInfo::shareInfo();
   const auto path = account->group_photo_path();
-  const auto& cache = net::ImageCache::sharedImageCache();
-  const auto cached = path ? cache->imageFromDiskCacheForKey(*path) : nullptr;
+  const auto cached = path ? takePhoto(*path) : nullptr;
   if (cached) {
     imageView_->setImage(cached);
   } else if (path && imageView_->image()) {
     KRMediaThumbView::loadImage(imageView_, QUrl(*path), imageView_->image(), nullptr);
   } else {
     // The couple's photo loads over this at the next refresh.
-    imageView_->setImage(ui::Image::named(QStringLiteral("default_group_photo")));
+    imageView_->setImage(takePhoto(QString()));
   }
   const auto head = [](const std::shared_ptr<ui::ImageView>& view, const std::shared_ptr<KRRestUser>& user, bool boy) {
     const auto url = user && user->avatar() ? user->avatar()->getURL() : std::nullopt;

@@ -21,6 +21,10 @@ class KRCoverView final : public ui::View, public KRSkinProtocol {
   using Handler = std::function<void()>;
 
   [[nodiscard]] static std::shared_ptr<KRCoverView> create();
+  // Starts decoding the picture the next cover shows first (the couple's photo from the image cache, or the
+  // bundled one) on a worker, so that the cover finds it ready: it is the largest picture of the feed's first
+  // frame. The cover takes it from the worker, or decodes it itself if the worker has not begun.
+  static void prefetchPhoto();
   KRCoverView();
   ~KRCoverView() override;
 

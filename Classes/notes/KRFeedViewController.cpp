@@ -83,7 +83,10 @@ QJsonValue jsonOf(const QVariant& value) { return QJsonValue::fromVariant(value)
 
 }  // namespace
 
-KRFeedViewController::KRFeedViewController() : KRFirstTableViewController(ui::TableViewStyle::Plain) {}
+KRFeedViewController::KRFeedViewController() : KRFirstTableViewController(ui::TableViewStyle::Plain) {
+  // The cover is made when the view loads; its picture decodes meanwhile.
+  KRCoverView::prefetchPhoto();
+}
 
 KRFeedViewController::~KRFeedViewController() {
   if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);
@@ -153,7 +156,8 @@ void KRFeedViewController::viewWillAppear(bool animated) {
   KRFirstTableViewController::viewWillAppear(animated);
   if (coverView_) coverView_->refreshView();
   fetchNewQuote();
-  KRMessageCenter::shareCenter()->fetchKRMessages();
+  // The badge follows the answer whenever it comes: the request waits for the screen's frame.
+  fnd::DispatchQueue::mainQueue()->async([] { KRMessageCenter::shareCenter()->fetchKRMessages(); });
 }
 
 void KRFeedViewController::viewDidAppear(bool animated) {

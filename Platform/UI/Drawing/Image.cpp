@@ -72,6 +72,10 @@ ImageOrientation fromQtTransformation(QImageIOHandler::Transformations t) {
 }
 
 QImage premultiplied(QImage img) {
+  // Opaque pixels (0xffRRGGBB) are premultiplied already: only the label changes, and no copy of the bitmap is made.
+  if (img.format() == QImage::Format_RGB32 && img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied)) {
+    return img;
+  }
   if (img.format() != QImage::Format_ARGB32_Premultiplied) {
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }

@@ -13,6 +13,7 @@
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/memories/KRFavoriteCell.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
+#include "Classes/notes/KRCoverView.h"
 #include "Classes/notes/KRMoodManager.h"
 #include "Classes/notes/KRNoteCell.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
@@ -23,6 +24,7 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Media/AudioFile.h"
 #include "Platform/Media/AudioOutput.h"
+#include "Platform/Net/ImageCache.h"
 
 namespace {
 
@@ -266,6 +268,46 @@ TEST_F(FeedRowsAndCoverTest, TheCoverShowsBothWeathersWhenThePartnersPlaceCameFi
   EXPECT_EQ(cover->otherWeatherView()->placeLabel()->text(), QStringLiteral("深圳"));
   fnd::LocationManager::resetScript();
   clients::MapSearch::resetScript();
+}
+
+// The cover's first picture decodes on a worker from the feed's making; the cover takes the worker's picture, or
+// decodes it itself when the worker has not begun. Either way it is the picture it shows without one: the
+// bundled picture, or the couple's photo the image cache holds.
+TEST_F(FeedRowsAndCoverTest, ACoverMadeWhileItsPictureDecodesShowsThatPicture) {
+  const auto info = KRUserInfo::shareInfo();
+  ASSERT_FALSE(info->group_photo_path());
+  const auto& cache = net::ImageCache::sharedImageCache();
+  const QString photo = QStringLiteral("http://img.test/couple/cover.jpg");
+  QImage bitmap(60, 40, QImage::Format_RGB32);
+  bitmap.fill(QColor(0x20, 0x60, 0xC0));
+  cache->storeImage(ui::Image::make(bitmap), std::nullopt, photo, true);
+  const auto fresh = [&](bool couplesPhoto) {
+    ui::Image::clearNamedCache();
+    cache->clearMemory();
+    return couplesPhoto ? cache->imageFromDiskCacheForKey(photo) : ui::Image::named(QStringLiteral("default_group_photo"));
+  };
+  for (const bool couplesPhoto : {false, true}) {
+    SCOPED_TRACE(couplesPhoto ? "the couple's photo" : "the bundled picture");
+    info->setGroup_photo(couplesPhoto ? QStringLiteral(R"({"host":"img.test","path":"couple/cover.jpg"})") : QString());
+    const auto expected = fresh(couplesPhoto);
+    ASSERT_TRUE(expected);
+    for (int i = 0; i < 20; ++i) {
+      SCOPED_TRACE(i);
+      ui::Image::clearNamedCache();
+      cache->clearMemory();
+      KRCoverView::prefetchPhoto();
+      // A second start for the same picture while one is on its way adds none.
+      KRCoverView::prefetchPhoto();
+      const auto cover = KRCoverView::create();
+      const auto shown = cover->imageView()->image();
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->cgImage(), expected->cgImage());
+      // Made again, the cover finds it kept.
+      EXPECT_EQ(KRCoverView::create()->imageView()->image(), shown);
+    }
+  }
+  info->setGroup_photo(QString());
+  cache->removeImageForKey(photo);
 }
 
 TEST_F(FeedRowsAndCoverTest, ARefreshPlaysTheBundledSoundOnlyWithSoundEffectsOn) {
