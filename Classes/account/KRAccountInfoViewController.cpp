@@ -2,6 +2,7 @@
 
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRStoreEngine.h"
+#include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRRestUser.h"
@@ -522,12 +523,18 @@ void KRAccountInfoViewController::askReSync() {
 }
 
 // A running synchronisation is ended before the store is replaced, so none of its pages lands in the new store;
-// the rebuilt store keeps the unsent drafts and starts from position 0.
+// the rebuilt store keeps the unsent drafts and starts from position 0. The plug-ins come back too: no
+// synchronisation brings them, and the tab bar asks the service for them only when it starts (without them 发现
+// would stay without its plug-in rows, and the seen marks would be lost for good).
 void KRAccountInfoViewController::reSync() {
   auto manager = KRDataSyncManager::shareManager();
   manager->endSync();
   if (auto engine = KRStoreEngine::shareInstance()) {
+    const auto plugins = engine->selectModel<KRPlugin>();
     engine->rebuild();
+    if (const auto rebuilt = KRStoreEngine::shareInstance(); rebuilt && plugins) {
+      rebuilt->insertModels(KRStoreRows(plugins->begin(), plugins->end()));
+    }
   }
   reSyncing_ = true;
   manager->syncData();

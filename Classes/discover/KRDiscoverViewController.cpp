@@ -66,10 +66,7 @@ void KRDiscoverViewController::viewDidLoad() {
       {entry("让爱成书", "kSettingsBookIcon"), entry("zove", "kSettingsSunboyIcon")},
       {entry("扫一扫", "kSettingsQRIcon"), entry("换主题", "kSettingsThemeIcon")},
   };
-  pluginArray_.clear();
-  if (const auto s = KRStoreEngine::shareInstance()) {
-    if (const auto rows = s->selectModel<KRPlugin>(KRStoreCatalogue::pluginsWithoutBook())) pluginArray_ = *rows;
-  }
+  readPlugins();
   ui::EdgeInsets inset = table->contentInset();
   inset.bottom += KRDrawerManager::kTabBarHeight;
   table->setContentInset(inset);
@@ -77,8 +74,18 @@ void KRDiscoverViewController::viewDidLoad() {
 
 void KRDiscoverViewController::viewWillAppear(bool animated) {
   KRFirstTableViewController::viewWillAppear(animated);
+  // The tab bar's plug-in refresh may land after the view loaded (a new account's first list, a slow service):
+  // the rows follow the store at every appearance, as the badge does.
+  readPlugins();
   tableView()->reloadData();
   refreshBadge();
+}
+
+void KRDiscoverViewController::readPlugins() {
+  pluginArray_.clear();
+  if (const auto s = KRStoreEngine::shareInstance()) {
+    if (const auto rows = s->selectModel<KRPlugin>(KRStoreCatalogue::pluginsWithoutBook())) pluginArray_ = *rows;
+  }
 }
 
 void KRDiscoverViewController::refreshBadge() {

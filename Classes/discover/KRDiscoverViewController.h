@@ -17,8 +17,8 @@ class KRActivityCell final : public ui::TableViewCell {
 };
 
 // The discover page, root of the third main tab: the mall and the daily companion page (the latter for men
-// only), the QR scanner and the themes, then one row per plug-in the service offers. The plug-ins are read from
-// the store once when the view loads; the red dots and the tab's dot follow the store on every appearance.
+// only), the QR scanner and the themes, then one row per plug-in the service offers. The plug-in rows, their red
+// dots and the tab's dot follow the store on every appearance.
 class KRDiscoverViewController final : public KRFirstTableViewController {
  public:
   static constexpr double kRowHeight = 44;
@@ -49,6 +49,7 @@ class KRDiscoverViewController final : public KRFirstTableViewController {
 
  private:
   void push(const ui::ViewController::Ptr& screen);
+  void readPlugins();
 
   QList<QList<QVariantMap>> dataArray_;
   std::vector<std::shared_ptr<KRPlugin>> pluginArray_;

@@ -141,6 +141,12 @@ int KRMessageCenter::getOMMessageCount() {
 
 void KRMessageCenter::refreshBadge() { KRDrawerManager::shareManager()->refreshBadge(); }
 
+void KRMessageCenter::setHasNewFeedBack(bool v) {
+  if (hasNewFeedBack_ == v) return;
+  hasNewFeedBack_ = v;
+  refreshBadge();
+}
+
 // Fetches
 
 void KRMessageCenter::fetchMessages() {
@@ -423,7 +429,7 @@ void KRMessageCenter::umCheck(const fnd::Notification& notification) {
   if (replies.toList().isEmpty()) {
     return;
   }
-  hasNewFeedBack_ = true;
+  setHasNewFeedBack(true);
   fnd::NotificationCenter::defaultCenter().postNotificationName(kKRRefreshSettingsNotification);
 }
 

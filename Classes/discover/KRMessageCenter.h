@@ -103,7 +103,8 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   [[nodiscard]] bool hasNewNote() const { return hasNewNote_; }
   void setHasNewNote(bool v) { hasNewNote_ = v; }
   [[nodiscard]] bool hasNewFeedBack() const { return hasNewFeedBack_; }
-  void setHasNewFeedBack(bool v) { hasNewFeedBack_ = v; }
+  // The settings tab's item shows the same dot: a change redraws the tab badges at once.
+  void setHasNewFeedBack(bool v);
 
   // Routing (KRMessageCenter+Routing.cpp). The entry point routes only for a valid account and with no passcode
   // screen on top; the passcode screen's dismissal brings the held payload back through recevicedNotification.

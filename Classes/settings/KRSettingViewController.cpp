@@ -14,7 +14,6 @@
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRIndividuationViewController.h"
 #include "Classes/settings/KRProfileViewController.h"
-#include "Classes/shell/KRDrawerManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
@@ -283,8 +282,6 @@ void KRSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, cons
         KRHttpHooks::event(QStringLiteral("4_settings_click_problem"), QString());
       } else if (indexPath.row == 1) {
         KRMessageCenter::shareCenter()->setHasNewFeedBack(false);
-        // The settings tab's item shows the same dot.
-        KRDrawerManager::shareManager()->refreshBadge();
         KRHttpHooks::event(QStringLiteral("4_settings_click_feedback"), QString());
         push(std::make_shared<KRFeedBackViewController>());
       }

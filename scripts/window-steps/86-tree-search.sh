@@ -15,8 +15,15 @@ tree_search_round() {
   local w=$1 where=$2
   tap "$w" 187 86 1
   nav_bar_shows "$w" && fail "${name[$w]}: the search $where left the navigation bar in place"
-  # Any part of the key finds the tree (typing may drop a character under load).
-  type_text "$w" "惊喜"
+  # Any part of the key finds the tree. One character at a time: under a sanitizer's load xdotool's remapped key
+  # for one Chinese character can still be bound to the one before (惊喜 arrived as 喜喜), or come before the field
+  # has the focus.
+  xdotool windowfocus --sync "$w" 2>/dev/null || true
+  local ch
+  for ch in 惊 喜; do
+    xdotool type --delay 120 "$ch"
+    sleep 0.5
+  done
   press "$w" Return
   sleep 2
   keep "$w" "tree-search-results-$where"

@@ -5,6 +5,7 @@
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRDraft.h"
 #include "Classes/DB/rows/KRNote.h"
+#include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/account/KRAccountActivateViewController.h"
 #include "Classes/account/KRAccountInfoCompletionViewController.h"
 #include "Classes/account/KRAccountInfoViewController.h"
@@ -18,6 +19,7 @@
 #include "Classes/shell/widgets/KRSkinViewController.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/ModelObject.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
@@ -31,6 +33,7 @@
 
 #include <atomic>
 #include <QColor>
+#include <tuple>
 
 namespace {
 
@@ -522,7 +525,7 @@ TEST_F(AccountReSyncTest, TheQuestionFollowsTheNetwork) {
   EXPECT_TRUE(KRToast::history().isEmpty());
 }
 
-TEST_F(AccountReSyncTest, ReplacesARunningSyncKeepsDraftsAndTellsTheOtherScreens) {
+TEST_F(AccountReSyncTest, ReplacesARunningSyncKeepsDraftsAndPluginsAndTellsTheOtherScreens) {
   standin_test::insertTextNote(*standin_, couple_, 1, QStringLiteral("from the service"));
   auto engine = KRStoreEngine::shareInstance();
   auto draft = std::make_shared<KRDraft>();
@@ -530,6 +533,14 @@ TEST_F(AccountReSyncTest, ReplacesARunningSyncKeepsDraftsAndTellsTheOtherScreens
   draft->setType(10);
   draft->setResource(QStringLiteral("{\"content\":\"unsent\"}"));
   ASSERT_TRUE(engine->insertModel(draft));
+  // Plug-ins, one seen and one new: no synchronisation brings them back.
+  for (const auto& [id, title, isNew] : {std::tuple{1, "天气", 0}, std::tuple{2, "晨间问候", 1}}) {
+    auto plugin = std::make_shared<KRPlugin>();
+    plugin->setId(id);
+    plugin->setTitle(QString::fromUtf8(title));
+    plugin->setIs_new(isNew);
+    ASSERT_TRUE(engine->insertModel(plugin));
+  }
   auto page = open();
 
   // A synchronisation is already on its way (its first answer is slow).
@@ -569,6 +580,11 @@ TEST_F(AccountReSyncTest, ReplacesARunningSyncKeepsDraftsAndTellsTheOtherScreens
   const auto notes = engine->selectModel<KRNote>();
   ASSERT_TRUE(notes.has_value());
   EXPECT_EQ(notes->size(), 1u);
+  const auto plugins = engine->selectModel<KRPlugin>();
+  ASSERT_TRUE(plugins && plugins->size() == 2);
+  EXPECT_EQ((*plugins)[0]->title().toString(), QStringLiteral("天气"));
+  EXPECT_EQ(fnd::integerValueOf((*plugins)[0]->is_new()), 0);
+  EXPECT_EQ(fnd::integerValueOf((*plugins)[1]->is_new()), 1);
   EXPECT_FALSE(KRDataSyncManager::shareManager()->needTips());
   // The replaced synchronisation's slow answer still comes in; it changes nothing.
   standin_test::spin(1700);

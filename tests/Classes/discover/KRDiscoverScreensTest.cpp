@@ -483,6 +483,31 @@ TEST_F(DiscoverScreens, DiscoverRowsOpenTheirScreensAndAPluginClearsOnlyItsMark)
   EXPECT_EQ(UIViewController_KRTabBarControllerItem::rdv_tabBarItem(*discover_)->badgeValue(), QStringLiteral("0"));
 }
 
+// The tab bar's plug-in list lands after the page loaded without one (a new account's first refresh on a slow
+// service, a store made afresh): the next appearance shows every plug-in the service offers, with its dot.
+TEST_F(DiscoverScreens, PluginsFetchedAfterThePageLoadedShowAtItsNextAppearance) {
+  ASSERT_TRUE(engine()->deleteModel<KRPlugin>());
+  openTab(2);
+  auto& table = *discover_->tableView();
+  ASSERT_EQ(discover_->numberOfRowsInSection(table, 2), 0);
+
+  drawer_->refreshRemoteData();
+  ASSERT_TRUE(waitUntil([&] { return !drawer_->isLoadingRemoteData(); }));
+  ASSERT_EQ(engine()->selectCountModel<KRPlugin>(), 3);
+  openTab(0);
+  openTab(2);
+  window_->layoutIfNeeded();
+  ASSERT_EQ(discover_->numberOfRowsInSection(table, 2), 3);
+  const QStringList titles{QStringLiteral("天气"), QStringLiteral("晨间问候"), QStringLiteral("礼物小店")};
+  for (int r = 0; r < 3; ++r) {
+    const auto cell = table.cellForRowAtIndexPath({r, 2});
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->textLabel()->text(), titles[r]);
+    EXPECT_NE(cell->accessoryView(), nullptr) << r;  // new to this phone
+  }
+  EXPECT_EQ(UIViewController_KRTabBarControllerItem::rdv_tabBarItem(*discover_)->badgeValue(), QStringLiteral("-1"));
+}
+
 // ---- daily companion page
 
 TEST_F(DiscoverScreens, TheCompanionPageShowsTheServicesWeatherFestivalAndFilms) {

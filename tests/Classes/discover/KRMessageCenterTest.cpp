@@ -389,10 +389,15 @@ TEST_F(KRMessageCenterTest, TheFeedbackCheckRaisesTheSettingsDotForNewSupportRep
   EXPECT_FALSE(center_->hasNewFeedBack());
   const QString uid = service.service().calls().back().path.section(u'/', 4, 4);
   ASSERT_FALSE(uid.isEmpty());
+  // The settings tab's item shows the dot as soon as the check reports the reply, and loses it with the flag.
+  markTabBadge(3, QStringLiteral("-"));
   service.addDeveloperReply(uid, QStringLiteral("已经修好了"));
   center_->checkFeedBack();
   ASSERT_TRUE(runUntil([&] { return center_->hasNewFeedBack(); }));
   EXPECT_EQ(center_->menuMessageCount(3), -1);
+  EXPECT_EQ(tabBadge(3), QStringLiteral("-1"));
+  center_->setHasNewFeedBack(false);
+  EXPECT_EQ(tabBadge(3), QStringLiteral("0"));
 
   KRAppConfiguration::overrideSection(QStringLiteral("feedback"), QJsonObject{{"url", ""}});
   clients::FeedbackClient::shared().resetForTests();

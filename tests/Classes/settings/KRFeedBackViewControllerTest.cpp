@@ -6,7 +6,6 @@
 #include "Classes/notes/KREmotionView.h"
 #include "Classes/settings/KRFeedBackViewController.h"
 #include "Classes/settings/KRFeedbackCell.h"
-#include "Classes/shell/KRDrawerManager.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 #include "Libraries/KRPhotoBrowser/KRPhotoBrowser.h"
 
@@ -202,9 +201,8 @@ TEST_F(FeedbackPageTest, RepliesReadOnThePageLeaveNoDotBehind) {
   };
   feedbackStandin().addDeveloperReply(topic_, QStringLiteral("收到"));
   feedbackStandin().addDeveloperReply(topic_, QStringLiteral("已修复"));
-  // The dot of replies reported before.
+  // The dot of replies reported before: the tab's item shows it at once.
   KRMessageCenter::shareCenter()->setHasNewFeedBack(true);
-  KRDrawerManager::shareManager()->refreshBadge();
   ASSERT_TRUE(tabDot());
   const auto page = openPage();
   ASSERT_TRUE(waitForRows(page, 3));
