@@ -7,9 +7,13 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace fnd {
 
 namespace {
+const QString kFirstFrameWaitTag = QStringLiteral("firstFrameWait");
+
 // The run loop keeps the timer; this only lets it be replaced.
 std::weak_ptr<Timer>& midnightTimer() {
   static std::weak_ptr<Timer> timer;
@@ -53,6 +57,11 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const QV
     launchOptions_ = launchOptions;
     state_ = ApplicationState::Inactive;
   }
+  forgetFirstFrame();
+  {
+    std::lock_guard lock(mutex_);
+    awaitingFirstFrame_ = true;
+  }
   bool ok = true;
   if (delegate) {
     ok = delegate->didFinishLaunchingWithOptions(*this, launchOptions);
@@ -60,7 +69,62 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const QV
   NotificationCenter::defaultCenter().post(Notification(kDidFinishLaunchingNotification, {}, launchOptions));
   armMidnight();
   becomeActive();
+  RunLoop::main().postAfter(kFirstFrameWaitSeconds, [] { sharedApplication()->frameShown(); }, this,
+                            kFirstFrameWaitTag);
   return ok;
+}
+
+void Application::afterFirstFrame(std::function<void()> work) {
+  if (!work) {
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    // Behind the work that waited for the frame and has not run yet.
+    if (awaitingFirstFrame_ || !afterFirstFrame_.empty()) {
+      afterFirstFrame_.push_back(std::move(work));
+      return;
+    }
+  }
+  work();
+}
+
+void Application::frameShown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!std::exchange(awaitingFirstFrame_, false)) {
+      return;
+    }
+  }
+  RunLoop::main().cancelAll(this, kFirstFrameWaitTag);
+  // Not inside the drawing: the frame reaches the screen first.
+  RunLoop::main().post([] { sharedApplication()->runAfterFirstFrameWork(); });
+}
+
+bool Application::awaitsFirstFrame() const {
+  std::lock_guard lock(mutex_);
+  return awaitingFirstFrame_;
+}
+
+void Application::forgetFirstFrame() {
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    awaitingFirstFrame_ = false;
+    dropped.swap(afterFirstFrame_);
+  }
+  RunLoop::main().cancelAll(this, kFirstFrameWaitTag);
+}
+
+void Application::runAfterFirstFrameWork() {
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard lock(mutex_);
+    due.swap(afterFirstFrame_);
+  }
+  for (auto& work : due) {
+    work();
+  }
 }
 
 std::shared_ptr<ApplicationDelegate> Application::delegate() const {
@@ -283,6 +347,7 @@ QList<bool> Application::idleTimerChanges() const {
 }
 
 void Application::resetForTests() {
+  forgetFirstFrame();
   std::shared_ptr<ApplicationDelegate> dropped;
   std::lock_guard lock(mutex_);
   dropped = std::move(delegate_);
