@@ -6,14 +6,13 @@
 #include "Platform/Foundation/Timer.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <utility>
 
 namespace fnd {
 
 namespace {
-const QString kFirstFrameWaitTag = QStringLiteral("firstFrameWait");
-
 // The run loop keeps the timer; this only lets it be replaced.
 std::weak_ptr<Timer>& midnightTimer() {
   static std::weak_ptr<Timer> timer;
@@ -58,9 +57,11 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const QV
     state_ = ApplicationState::Inactive;
   }
   forgetFirstFrame();
+  std::uint64_t launchNumber = 0;
   {
     std::lock_guard lock(mutex_);
     awaitingFirstFrame_ = true;
+    launchNumber = ++launches_;
   }
   bool ok = true;
   if (delegate) {
@@ -69,8 +70,15 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const QV
   NotificationCenter::defaultCenter().post(Notification(kDidFinishLaunchingNotification, {}, launchOptions));
   armMidnight();
   becomeActive();
-  RunLoop::main().postAfter(kFirstFrameWaitSeconds, [] { sharedApplication()->frameShown(); }, this,
-                            kFirstFrameWaitTag);
+  // The screen's wait, in real time whatever clock the program runs on.
+  if (auto* qtApp = QCoreApplication::instance()) {
+    QTimer::singleShot(static_cast<int>(kFirstFrameWaitSeconds * 1000), qtApp, [launchNumber] {
+      const auto app = sharedApplication();
+      if (app->launchNumber() == launchNumber) app->frameShown();
+    });
+  } else {
+    frameShown();
+  }
   return ok;
 }
 
@@ -96,7 +104,6 @@ void Application::frameShown() {
       return;
     }
   }
-  RunLoop::main().cancelAll(this, kFirstFrameWaitTag);
   // Not inside the drawing: the frame reaches the screen first.
   RunLoop::main().post([] { sharedApplication()->runAfterFirstFrameWork(); });
 }
@@ -111,9 +118,14 @@ void Application::forgetFirstFrame() {
   {
     std::lock_guard lock(mutex_);
     awaitingFirstFrame_ = false;
+    ++launches_;
     dropped.swap(afterFirstFrame_);
   }
-  RunLoop::main().cancelAll(this, kFirstFrameWaitTag);
+}
+
+std::uint64_t Application::launchNumber() const {
+  std::lock_guard lock(mutex_);
+  return launches_;
 }
 
 void Application::runAfterFirstFrameWork() {

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,7 +67,8 @@ class Application final {
 
   // Start-up work the first frame does not need (network calls, files written through): from the start of a launch
   // until its first frame is shown, kept, then run on the main loop's next turn in the order given; at any other
-  // time run at once. A program that shows no frame (headless) runs it kFirstFrameWaitSeconds after its launch.
+  // time run at once. A program that shows no frame (headless) runs it kFirstFrameWaitSeconds (real time) after its
+  // launch.
   // Main thread only.
   static constexpr double kFirstFrameWaitSeconds = 0.5;
   void afterFirstFrame(std::function<void()> work);
@@ -135,6 +137,7 @@ class Application final {
   void transition(ApplicationState to, void (ApplicationDelegate::*call)(Application&), const QString& notification);
   void runAfterFirstFrameWork();
   void forgetFirstFrame();
+  [[nodiscard]] std::uint64_t launchNumber() const;
 
   mutable std::mutex mutex_;
   std::shared_ptr<ApplicationDelegate> delegate_;
@@ -149,6 +152,8 @@ class Application final {
   bool idleTimerDisabled_ = false;
   QList<bool> idleTimerChanges_;
   bool awaitingFirstFrame_ = false;
+  // Tells a launch's wait for its frame from an earlier launch's.
+  std::uint64_t launches_ = 0;
   std::vector<std::function<void()>> afterFirstFrame_;
 };
 

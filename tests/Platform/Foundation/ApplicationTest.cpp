@@ -125,17 +125,19 @@ TEST_F(ApplicationTest, WorkKeptForTheFirstFrameRunsOnTheTurnAfterItInOrder) {
 TEST_F(ApplicationTest, WithoutAFrameTheKeptWorkRunsAfterTheWaitAndAResetDropsIt) {
   const auto delegate = std::make_shared<DeferringDelegate>(log);
   app->launch(delegate);
-  advance(Application::kFirstFrameWaitSeconds - 0.1);
+  // The screen's wait is in real time: the program's clock moving does not end it.
+  advance(Application::kFirstFrameWaitSeconds + 1);
   EXPECT_FALSE(log.contains("services"));
-  advance(0.2);
+  EXPECT_TRUE(runUntil([this] { return log.contains("refresh"); }, Application::kFirstFrameWaitSeconds + 5));
   EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), (QStringList{"active", "services", "refresh"}));
 
-  // A new launch waits for its own first frame; what a reset dropped never runs.
+  // A new launch waits for its own first frame; what a reset dropped never runs, and the earlier launch's wait
+  // does not end the later one's.
   log.clear();
   app->launch(delegate);
   EXPECT_TRUE(app->awaitsFirstFrame());
   app->resetForTests();
-  advance(Application::kFirstFrameWaitSeconds + 1);
+  runUntil([] { return false; }, Application::kFirstFrameWaitSeconds + 0.3);
   EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), QStringList{"active"});
 }
 
