@@ -213,6 +213,8 @@ void Application::becomeActive() {
 void Application::terminate() {
   // The state stays what it was; terminating is the last thing the program does.
   transition(applicationState(), &ApplicationDelegate::applicationWillTerminate, kWillTerminateNotification);
+  // A program that ends before its first frame still runs what waited for it (its requests end as any do then).
+  frameShown();
 }
 
 void Application::significantTimeChange() {

@@ -68,7 +68,7 @@ class Application final {
   // Start-up work the first frame does not need (network calls, files written through): from the start of a launch
   // until its first frame is shown, kept, then run on the main loop's next turn in the order given; at any other
   // time run at once. A program that shows no frame (headless) runs it kFirstFrameWaitSeconds (real time) after its
-  // launch.
+  // launch, or as it terminates if that comes first.
   // Main thread only.
   static constexpr double kFirstFrameWaitSeconds = 0.5;
   void afterFirstFrame(std::function<void()> work);

@@ -139,6 +139,13 @@ TEST_F(ApplicationTest, WithoutAFrameTheKeptWorkRunsAfterTheWaitAndAResetDropsIt
   app->resetForTests();
   runUntil([] { return false; }, Application::kFirstFrameWaitSeconds + 0.3);
   EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), QStringList{"active"});
+
+  // A program that ends before its first frame still runs it.
+  log.clear();
+  app->launch(delegate);
+  app->terminate();
+  drainMainQueue();
+  EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), (QStringList{"active", "services", "refresh"}));
 }
 
 TEST_F(ApplicationTest, UrlsAreAnsweredFromInstalledSchemesAndRecorded) {
