@@ -195,7 +195,10 @@ void KRAppDelegate::launchEnv(fnd::Application& application, const QVariantMap& 
   launchNetwork();
   launchPush(application);
   launchDataAnalyze();
-  launchExpression();
+  // Stickers are first needed in a composer, never in the first frame.
+  application.afterFirstFrame([weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->launchExpression();
+  });
 
   const auto defaults = fnd::UserDefaults::standardUserDefaults();
   defaults->registerDefaults(registeredDefaults());
@@ -262,7 +265,7 @@ void KRAppDelegate::launchDataAnalyze() {
 
   analytics.setAppVersion(Tools::appVersion());
   analytics.updateOnlineConfig();
-  sendInstallTracking(settings.appKey);
+  fnd::Application::sharedApplication()->afterFirstFrame([appKey = settings.appKey] { sendInstallTracking(appKey); });
 }
 
 void KRAppDelegate::sendInstallTracking(const QString& appKey) {
@@ -434,7 +437,7 @@ void KRAppDelegate::showStartup() {
           });
     });
   }
-  refreshStartupRecord();
+  fnd::Application::sharedApplication()->afterFirstFrame(refreshStartupRecord);
 }
 
 void KRAppDelegate::showIntro() {
@@ -509,10 +512,14 @@ void KRAppDelegate::applicationWillEnterForeground(fnd::Application& application
 
 void KRAppDelegate::applicationDidBecomeActive(fnd::Application& application) {
   clients::IMClient::sharedClient()->applicationEvent(clients::IMApplicationEvent::DidBecomeActive);
-  (void)application;
   clients::SocialClient::shared().applicationDidBecomeActive();
-  KRUserInfo_Refresh::refreshInfoFromNetWork();
-  refreshPushAlias();
+  // At launch the profile and the push alias wait for the first frame (their requests and the push state's write).
+  application.afterFirstFrame([weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (!self) return;
+    KRUserInfo_Refresh::refreshInfoFromNetWork();
+    self->refreshPushAlias();
+  });
   analyticsEvent(QStringLiteral("4_app_enter_foreground"));
 }
 

@@ -6,6 +6,9 @@
 #include "Platform/Foundation/Timer.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <utility>
 
 namespace fnd {
 
@@ -53,6 +56,13 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const QV
     launchOptions_ = launchOptions;
     state_ = ApplicationState::Inactive;
   }
+  forgetFirstFrame();
+  std::uint64_t launchNumber = 0;
+  {
+    std::lock_guard lock(mutex_);
+    awaitingFirstFrame_ = true;
+    launchNumber = ++launches_;
+  }
   bool ok = true;
   if (delegate) {
     ok = delegate->didFinishLaunchingWithOptions(*this, launchOptions);
@@ -60,7 +70,73 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const QV
   NotificationCenter::defaultCenter().post(Notification(kDidFinishLaunchingNotification, {}, launchOptions));
   armMidnight();
   becomeActive();
+  // The screen's wait, in real time whatever clock the program runs on.
+  if (auto* qtApp = QCoreApplication::instance()) {
+    QTimer::singleShot(static_cast<int>(kFirstFrameWaitSeconds * 1000), qtApp, [launchNumber] {
+      const auto app = sharedApplication();
+      if (app->launchNumber() == launchNumber) app->frameShown();
+    });
+  } else {
+    frameShown();
+  }
   return ok;
+}
+
+void Application::afterFirstFrame(std::function<void()> work) {
+  if (!work) {
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    // Behind the work that waited for the frame and has not run yet.
+    if (awaitingFirstFrame_ || !afterFirstFrame_.empty()) {
+      afterFirstFrame_.push_back(std::move(work));
+      return;
+    }
+  }
+  work();
+}
+
+void Application::frameShown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!std::exchange(awaitingFirstFrame_, false)) {
+      return;
+    }
+  }
+  // Not inside the drawing: the frame reaches the screen first.
+  RunLoop::main().post([] { sharedApplication()->runAfterFirstFrameWork(); });
+}
+
+bool Application::awaitsFirstFrame() const {
+  std::lock_guard lock(mutex_);
+  return awaitingFirstFrame_;
+}
+
+void Application::forgetFirstFrame() {
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    awaitingFirstFrame_ = false;
+    ++launches_;
+    dropped.swap(afterFirstFrame_);
+  }
+}
+
+std::uint64_t Application::launchNumber() const {
+  std::lock_guard lock(mutex_);
+  return launches_;
+}
+
+void Application::runAfterFirstFrameWork() {
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard lock(mutex_);
+    due.swap(afterFirstFrame_);
+  }
+  for (auto& work : due) {
+    work();
+  }
 }
 
 std::shared_ptr<ApplicationDelegate> Application::delegate() const {
@@ -137,6 +213,8 @@ void Application::becomeActive() {
 void Application::terminate() {
   // The state stays what it was; terminating is the last thing the program does.
   transition(applicationState(), &ApplicationDelegate::applicationWillTerminate, kWillTerminateNotification);
+  // A program that ends before its first frame still runs what waited for it (its requests end as any do then).
+  frameShown();
 }
 
 void Application::significantTimeChange() {
@@ -283,6 +361,7 @@ QList<bool> Application::idleTimerChanges() const {
 }
 
 void Application::resetForTests() {
+  forgetFirstFrame();
   std::shared_ptr<ApplicationDelegate> dropped;
   std::lock_guard lock(mutex_);
   dropped = std::move(delegate_);

@@ -11,8 +11,11 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace fnd {
 
@@ -61,6 +64,17 @@ class Application final {
   // Start-up without the loop: the delegate's launch call, then activation.
   bool launch(std::shared_ptr<ApplicationDelegate> delegate, const QVariantMap& launchOptions = {});
   [[nodiscard]] std::shared_ptr<ApplicationDelegate> delegate() const;
+
+  // Start-up work the first frame does not need (network calls, files written through): from the start of a launch
+  // until its first frame is shown, kept, then run on the main loop's next turn in the order given; at any other
+  // time run at once. A program that shows no frame (headless) runs it kFirstFrameWaitSeconds (real time) after its
+  // launch, or as it terminates if that comes first.
+  // Main thread only.
+  static constexpr double kFirstFrameWaitSeconds = 0.5;
+  void afterFirstFrame(std::function<void()> work);
+  // A window reports each frame it has drawn; only the first after a launch counts.
+  void frameShown();
+  [[nodiscard]] bool awaitsFirstFrame() const;
   // The program's end, after terminate(): the delegate and the screens it holds go now, while the toolkit under
   // them still stands, not with this object among the statics after main() returns.
   void releaseDelegate();
@@ -121,6 +135,9 @@ class Application final {
 
  private:
   void transition(ApplicationState to, void (ApplicationDelegate::*call)(Application&), const QString& notification);
+  void runAfterFirstFrameWork();
+  void forgetFirstFrame();
+  [[nodiscard]] std::uint64_t launchNumber() const;
 
   mutable std::mutex mutex_;
   std::shared_ptr<ApplicationDelegate> delegate_;
@@ -134,6 +151,10 @@ class Application final {
   QSet<QString> installedSchemes_ = defaultInstalledSchemes();
   bool idleTimerDisabled_ = false;
   QList<bool> idleTimerChanges_;
+  bool awaitingFirstFrame_ = false;
+  // Tells a launch's wait for its frame from an earlier launch's.
+  std::uint64_t launches_ = 0;
+  std::vector<std::function<void()>> afterFirstFrame_;
 };
 
 }  // namespace fnd

@@ -1,5 +1,6 @@
 #include "Platform/Net/HttpOperation.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Net/Reachability.h"
@@ -88,7 +89,11 @@ void HttpOperation::start() {
   pendingTicket_ = fnd::PendingWork::begin();
   state_ = State::Executing;
   keepAlive_ = shared_from_this();
-  performOnMainThread([self = keepAlive_] { self->startOnMain(); });
+  // Nothing goes out while a launch waits for its first frame: the first request's proxy look-up and
+  // connection set-up would hold the main thread.
+  performOnMainThread([self = keepAlive_] {
+    fnd::Application::sharedApplication()->afterFirstFrame([self] { self->startOnMain(); });
+  });
 }
 
 void HttpOperation::cancel() {

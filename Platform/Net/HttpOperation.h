@@ -22,7 +22,8 @@ class SocketExchange;
 
 // One HTTP exchange. It runs on the main thread's network manager whatever thread starts it, and every
 // callback (progress, success, failure) arrives on the main thread. A running operation keeps itself alive
-// until its callbacks have run.
+// until its callbacks have run. One started while a launch waits for its first frame goes out right after that
+// frame (fnd::Application::afterFirstFrame).
 class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
  public:
   using SuccessBlock = std::function<void(const std::shared_ptr<HttpOperation>& operation, const QByteArray& body)>;

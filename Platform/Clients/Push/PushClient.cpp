@@ -349,6 +349,10 @@ struct PushClient::Impl {
   // What changed goes to the broker now when connected, else on the next connection.
   void changeTopics(const QStringList& before) {
     const QStringList after = wantedTopics();
+    // The same alias bound again (each activation does): nothing to write through to disk or send.
+    if (after == before) {
+      return;
+    }
     QStringList added;
     for (const auto& t : before) {
       if (!after.contains(t) && !stale.contains(t)) {
@@ -498,8 +502,11 @@ std::shared_ptr<PushClient> PushClient::create(const PushSettings& settings, std
   fnd::NotificationCenter::defaultCenter().addObserver(
       client, fnd::Application::kDidEnterBackgroundNotification,
       [raw = client.get()](const fnd::Notification&) { raw->destroy(); });
-  // Connecting is a run-loop entry, so the creator has the client before anything is reported.
-  d.reconnectTask = fnd::RunLoop::main().post(fnd::weakGuard(d.weakOwner, [&d] { d.connect(); }));
+  // Connecting is a run-loop entry, so the creator has the client before anything is reported. The connection
+  // (a blocking look-up and connect) made at a launch waits for its first frame.
+  d.reconnectTask = fnd::RunLoop::main().post(fnd::weakGuard(d.weakOwner, [&d] {
+    fnd::Application::sharedApplication()->afterFirstFrame(fnd::weakGuard(d.weakOwner, [&d] { d.connect(); }));
+  }));
   return client;
 }
 

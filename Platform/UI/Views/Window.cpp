@@ -1,5 +1,6 @@
 #include "Platform/UI/Views/Window.h"
 
+#include "Platform/Foundation/Application.h"
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Views/Screen.h"
@@ -121,6 +122,10 @@ QImage Window::renderImage(double scale) {
   p.translate(-b.origin.x, -b.origin.y);
   ViewRenderer::drawViewBody(p, *this, scale);
   p.end();
+  // What the launch left until the screen showed something can start now.
+  if (isKeyWindow()) {
+    fnd::Application::sharedApplication()->frameShown();
+  }
   return frameBuffer_;
 }
 

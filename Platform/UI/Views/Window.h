@@ -39,7 +39,8 @@ class Window : public View {
   [[nodiscard]] std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
   void setFirstResponder(std::weak_ptr<Responder> responder) { firstResponder_ = std::move(responder); }
 
-  // Runs any pending layout, then paints the tree at the screen's scale over black, as the screen shows it.
+  // Runs any pending layout, then paints the tree at the screen's scale over black, as the screen shows it. The key
+  // window's first frame after a launch lets the work the launch kept for it start (Application::afterFirstFrame).
   [[nodiscard]] QImage renderImage();
   [[nodiscard]] QImage renderImage(double scale);
   // A layout pass on the next turn of the main loop, once however many views asked.

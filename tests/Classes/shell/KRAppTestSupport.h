@@ -97,6 +97,8 @@ class AppLaunchTestCase : public UITestCase {
     delegate_ = std::make_shared<KRAppDelegate>();
     delegate_->setWindow(window());
     EXPECT_TRUE(fnd::Application::sharedApplication()->launch(delegate_, options));
+    // The screen shows the first frame: what the launch kept for it starts.
+    (void)window()->renderImage();
     advance(0.1);
     const auto push = KRPushManager::shareInstance();
     push->setDeviceToken(QStringLiteral("launch"));

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/SystemSound.h"
 #include "tests/support/TestCase.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -77,6 +78,74 @@ TEST_F(ApplicationTest, LifeCycleCallsTheDelegateThenPostsAndTracksTheState) {
   app->receiveRemoteNotification({{"id", "9"}});
   app->terminate();
   EXPECT_EQ(log, (QStringList{"time", "N:SignificantTimeChange", "push:9", "terminate", "N:WillTerminate"}));
+}
+
+// Keeps one piece of work for the first frame at launch and one at each activation.
+class DeferringDelegate final : public fnd::ApplicationDelegate {
+ public:
+  explicit DeferringDelegate(QStringList& log) : log_(log) {}
+  bool didFinishLaunchingWithOptions(Application& app, const QVariantMap&) override {
+    app.afterFirstFrame([this] { log_ << "services"; });
+    return true;
+  }
+  void applicationDidBecomeActive(Application& app) override {
+    log_ << "active";
+    app.afterFirstFrame([this] { log_ << "refresh"; });
+  }
+
+ private:
+  QStringList& log_;
+};
+
+TEST_F(ApplicationTest, WorkKeptForTheFirstFrameRunsOnTheTurnAfterItInOrder) {
+  // No launch waits for a frame: at once.
+  app->afterFirstFrame([this] { log << "now"; });
+  EXPECT_EQ(log, QStringList{"now"});
+  log.clear();
+  const auto delegate = std::make_shared<DeferringDelegate>(log);
+  app->launch(delegate);
+  drainMainQueue();
+  EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), QStringList{"active"});
+  app->frameShown();
+  // Not inside the drawing of the frame.
+  EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), QStringList{"active"});
+  drainMainQueue();
+  EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), (QStringList{"active", "services", "refresh"}));
+  EXPECT_FALSE(app->awaitsFirstFrame());
+
+  // Once the frame was shown, an activation's work runs at once; later frames release nothing.
+  log.clear();
+  app->resignActive();
+  app->becomeActive();
+  app->frameShown();
+  EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), (QStringList{"active", "refresh"}));
+  EXPECT_EQ(drainMainQueue(), 0);
+}
+
+TEST_F(ApplicationTest, WithoutAFrameTheKeptWorkRunsAfterTheWaitAndAResetDropsIt) {
+  const auto delegate = std::make_shared<DeferringDelegate>(log);
+  app->launch(delegate);
+  // The screen's wait is in real time: the program's clock moving does not end it.
+  advance(Application::kFirstFrameWaitSeconds + 1);
+  EXPECT_FALSE(log.contains("services"));
+  EXPECT_TRUE(runUntil([this] { return log.contains("refresh"); }, Application::kFirstFrameWaitSeconds + 5));
+  EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), (QStringList{"active", "services", "refresh"}));
+
+  // A new launch waits for its own first frame; what a reset dropped never runs, and the earlier launch's wait
+  // does not end the later one's.
+  log.clear();
+  app->launch(delegate);
+  EXPECT_TRUE(app->awaitsFirstFrame());
+  app->resetForTests();
+  runUntil([] { return false; }, Application::kFirstFrameWaitSeconds + 0.3);
+  EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), QStringList{"active"});
+
+  // A program that ends before its first frame still runs it.
+  log.clear();
+  app->launch(delegate);
+  app->terminate();
+  drainMainQueue();
+  EXPECT_EQ(log.filter(QRegularExpression("^[a-z]")), (QStringList{"active", "services", "refresh"}));
 }
 
 TEST_F(ApplicationTest, UrlsAreAnsweredFromInstalledSchemesAndRecorded) {

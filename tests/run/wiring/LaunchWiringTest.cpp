@@ -6,10 +6,13 @@
 #include "app/AppSetup.h"
 
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
+#include "Classes/shell/services/Tools.h"
 #include "Libraries/KRPasscode/KRPasscodeViewController.h"
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/FileManager.h"
 
 namespace {
 
@@ -29,11 +32,32 @@ class LaunchWiringTest : public korrintest::AppLaunchTestCase {
   }
 
   void launchWired(const QVariantMap& options = {}) {
+    startWired(options);
+    (void)window()->renderImage();
+    advance(1);
+  }
+
+  // The launch alone, before the window has drawn anything.
+  void startWired(const QVariantMap& options = {}) {
     delegate_ = std::make_shared<KRAppDelegate>();
     delegate_->setWindow(window());
     AppSetup::wire(delegate_);
     ASSERT_TRUE(fnd::Application::sharedApplication()->launch(delegate_, options));
-    advance(1);
+  }
+
+  [[nodiscard]] int profileRequests() const {
+    int count = 0;
+    for (const auto& call : standin_->service().calls()) count += call.path == QLatin1String("/api/v2/user/1/profile/");
+    return count;
+  }
+
+  [[nodiscard]] static bool stickersUnpacked() {
+    for (const QString& package : KREmotionManager::shareManager()->getExpressionPackage()) {
+      if (!fnd::FileManager::fileExists(Tools::expressionPath() + u'/' + package + QStringLiteral("/conf.json"))) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // Types the code on the number pad of the lock on top.
@@ -80,6 +104,27 @@ TEST_F(LaunchWiringTest, AChatPushSeenWhileOpenDoesNotOpenTheChatAtALaterUnlock)
   unlock();
   EXPECT_EQ(window()->rootViewController()->presentedViewController(), nullptr);
   EXPECT_EQ(chatsShown(), 0);
+}
+
+// The main interface is on the screen before the profile refresh, the push alias and the stickers; those follow
+// right after the first frame.
+TEST_F(LaunchWiringTest, TheLaunchsNetworkAndFileWorkFollowsTheFirstFrame) {
+  archiveAccount();
+  startWired();
+  drainMainQueue();
+  EXPECT_NE(std::dynamic_pointer_cast<KRTabBarController>(window()->rootViewController()), nullptr);
+  const auto push = KRPushManager::shareInstance();
+  ASSERT_NE(push->pushClient(), nullptr);
+  EXPECT_TRUE(push->pushClient()->alias().isEmpty());
+  EXPECT_FALSE(stickersUnpacked());
+  EXPECT_EQ(profileRequests(), 0);
+
+  (void)window()->renderImage();
+  EXPECT_TRUE(push->pushClient()->alias().isEmpty());
+  drainMainQueue();
+  EXPECT_EQ(push->pushClient()->alias(), QStringLiteral("1"));
+  EXPECT_TRUE(stickersUnpacked());
+  EXPECT_TRUE(waitUntil([this] { return profileRequests() == 1; }));
 }
 
 }  // namespace
