@@ -237,6 +237,10 @@ void KRDrawerManager::reset() {
   menuArray_.clear();
   // The next interface starts on its first tab, so its first touch there is a selection, not a second touch.
   selectedIndex_ = 0;
+  // A refresh still under way belongs to the interface that went: it must neither block the next account's
+  // refresh nor write its plug-ins into the next account's store.
+  loadingRemoteData_ = false;
+  ++remoteDataRound_;
 }
 
 void KRDrawerManager::setSelectedIndex(int index) {
@@ -304,11 +308,12 @@ void KRDrawerManager::refreshRemoteData() {
   QStringList ids = wasNew.keys();
   ids.sort();
   std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  const std::uint64_t round = remoteDataRound_;
   KRHttpApi::apiAppPluginWithData({{QStringLiteral("ids"), ids.join(u',')}})
       ->requestWithSuccess(
-          [weak, wasNew](const QJsonValue& data) {
+          [weak, wasNew, round](const QJsonValue& data) {
             const auto me = weak.lock();
-            if (!me) return;
+            if (!me || me->remoteDataRound_ != round) return;
             if (const auto engine = KRStoreEngine::shareInstance()) {
               engine->deleteModel<KRPlugin>();
               for (const auto& record : data.toObject().value(QStringLiteral("plugins")).toArray()) {
@@ -322,9 +327,9 @@ void KRDrawerManager::refreshRemoteData() {
             me->refreshBadge();
           },
           // Not claimed: the central handler reports it.
-          [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+          [weak, round](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
             const auto me = weak.lock();
-            if (!me) return;
+            if (!me || me->remoteDataRound_ != round) return;
             me->loadingRemoteData_ = false;
             me->refreshBadge();
           });

@@ -12,6 +12,8 @@
 
 #include <QJsonValue>
 #include <QString>
+
+#include <cstdint>
 #include <QVariantMap>
 
 #include <functional>
@@ -154,6 +156,8 @@ class KRDrawerManager final : public KRSkinProtocol,
   std::vector<QVariantMap> menuArray_;
   int selectedIndex_ = 0;
   bool loadingRemoteData_ = false;
+  // Which interface a plug-in refresh was started for; a reset starts the next.
+  std::uint64_t remoteDataRound_ = 0;
   // The picker holds its delegate weakly.
   std::shared_ptr<KRAssetsPickerControllerDelegate> pickerDelegate_;
 };

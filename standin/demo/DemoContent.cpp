@@ -126,7 +126,8 @@ bool putMedia(CloudStore& store, QString* error) {
   return true;
 }
 
-void seedCouple(Database& db, const Ids& ids, const QString& host, const QDate& today) {
+void seedCouple(Database& db, const Ids& ids, const QString& host, const QDateTime& now) {
+  const QDate today = now.date();
   const qint64 him = ids.maleId;
   const qint64 her = ids.femaleId;
   const auto text = [](const char* content) {
@@ -224,10 +225,17 @@ void seedCouple(Database& db, const Ids& ids, const QString& host, const QDate& 
             {kQRNoteCode, ids.loversId, him, at(today, -7, 9)});
   insertRecord(db, "note", ids, her, 0, note(her, at(today, -3, 23), 1, text("吵架了，不想说话。"), 5),
                at(today, -3, 23));
+  // Today's breakfast and its comment stay behind the run's start however early it is: a comment from the future
+  // hides every later one, since a note's comments are asked for by what is newer than the last one shown.
+  const auto beforeNow = [&](int hour, qint64 lead) {
+    return std::max(at(today, 0, 0), std::min(at(today, 0, hour), now.toSecsSinceEpoch() - lead));
+  };
+  const qint64 breakfast = beforeNow(8, 120);
+  const qint64 breakfastComment = beforeNow(9, 60);
   const qint64 todayNote =
       insertRecord(db, "note", ids, her, 0,
-                   note(her, at(today, 0, 8), 2, described(picture(host, kPictureKeys[11]), "今天的早餐，和你一起"), 1),
-                   at(today, 0, 8));
+                   note(her, breakfast, 2, described(picture(host, kPictureKeys[11]), "今天的早餐，和你一起"), 1),
+                   breakfast);
 
   // Each comment also tells the note's owner in the notification centre, as the service does.
   const auto replied = [&](qint64 owner, qint64 noteId, const QString& words, qint64 when) {
@@ -243,8 +251,8 @@ void seedCouple(Database& db, const Ids& ids, const QString& host, const QDate& 
       db.queryOne("SELECT MAX(id) AS id FROM records WHERE kind = 'comment'")->value(QStringLiteral("id")).toInteger();
   comment(db, ids, her, trip, QStringLiteral("那张我闭眼了！"), at(today, -24, 21), question);
   replied(him, trip, QStringLiteral("那张我闭眼了！"), at(today, -24, 21));
-  comment(db, ids, him, todayNote, QStringLiteral("明天我来做"), at(today, 0, 9));
-  replied(her, todayNote, QStringLiteral("明天我来做"), at(today, 0, 9));
+  comment(db, ids, him, todayNote, QStringLiteral("明天我来做"), breakfastComment);
+  replied(her, todayNote, QStringLiteral("明天我来做"), breakfastComment);
 
   // Anniversaries: the first day, yearly, and the first date, every hundred days.
   const auto anniversary = [&](qint64 owner, int days, int type, const char* description) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -58,8 +59,9 @@ inline const QString kQRNoteCode = QStringLiteral("demo520");
 
 // Puts every demo medium on the store; false with the reason when one could not be made.
 bool putMedia(CloudStore& store, QString* error);
-// The couple's records, counted back from `today`; once, on the run that makes the couple.
-void seedCouple(Database& couple, const Ids& ids, const QString& noteHost, const QDate& today);
+// The couple's records, counted back from the day of `now` and none later than `now`; once, on the run that
+// makes the couple.
+void seedCouple(Database& couple, const Ids& ids, const QString& noteHost, const QDateTime& now);
 void seedCommunity(Database& community, const Ids& ids, const QString& communityHost, qint64 nowSeconds);
 // The hosts the records were seeded with become this run's: the rows keep their addresses in their bodies.
 void moveHosts(Database& couple, Database& community, qint64 loversId, const QString& noteHost,

@@ -195,7 +195,7 @@ StandinSet::DemoCouple StandinSet::seedDemo(const QString& email, const QString&
     content.communityMan = community_->seedUser(ids.maleId, ids.loversId, 1, prefix, QStringLiteral("阿树"));
     content.communityWoman = community_->seedUser(ids.femaleId, ids.loversId, 2, prefix, QStringLiteral("小暖"));
     db.transaction([&] {
-      demo_content::seedCouple(db, content, noteHost, QDate::currentDate());
+      demo_content::seedCouple(db, content, noteHost, QDateTime::currentDateTime());
       return true;
     });
     community_->database().transaction([&] {

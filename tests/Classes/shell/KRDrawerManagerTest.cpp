@@ -206,4 +206,21 @@ TEST_F(KRDrawerManagerTest, RemoteDataReplacesThePluginsAndKeepsWhatWasNew) {
   EXPECT_EQ(pluginCalls(), before);
 }
 
+TEST_F(KRDrawerManagerTest, ARefreshUnderWayAtSignOutNeitherBlocksTheNextInterfaceNorWritesIntoItsStore) {
+  standin_->service().injectFault(standin::Fault::delay(QStringLiteral("/api/v2/plugin/"), 1.0));
+  drawer_->refreshRemoteData();
+  ASSERT_TRUE(drawer_->isLoadingRemoteData());
+  // Signed out while it travels; the next account's store starts without plug-ins.
+  drawer_->reset();
+  EXPECT_FALSE(drawer_->isLoadingRemoteData());
+  ASSERT_TRUE(engine()->deleteModel<KRPlugin>());
+  runUntil([] { return false; }, 1.8);
+  EXPECT_TRUE(plugins().isEmpty()) << "the late reply wrote into the next store";
+
+  drawer_->refreshRemoteData();
+  EXPECT_TRUE(drawer_->isLoadingRemoteData());
+  ASSERT_TRUE(waitUntil([this] { return !drawer_->isLoadingRemoteData(); }));
+  EXPECT_EQ(plugins().size(), 3);
+}
+
 }  // namespace

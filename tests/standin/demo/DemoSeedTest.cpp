@@ -187,6 +187,29 @@ TEST_F(DemoSeed, TheCoupleHasEveryKindOfRecordDatedFromTheRunsDay) {
                          {demo_.ids.loversId}));
 }
 
+TEST_F(DemoSeed, ARunStartedJustAfterMidnightHasNoNoteOrCommentFromTheFuture) {
+  const auto set = startSet();
+  auto& db = set->couple().database();
+  // A second couple seeded as a run at 00:30 would seed it.
+  const QDateTime early(QDate::currentDate(), QTime(0, 30));
+  const standin::demo_content::Ids other{demo_.ids.loversId + 1000, demo_.ids.maleId + 1000, demo_.ids.femaleId + 1000, 0, 0};
+  db.transaction([&] {
+    standin::demo_content::seedCouple(db, other, QStringLiteral("127.0.0.1:1"), early);
+    return true;
+  });
+  const auto rows = db.query("SELECT kind, create_timestamp FROM records WHERE lovers_id = ? AND kind IN ('note', 'comment', 'message')",
+                             {other.loversId});
+  ASSERT_FALSE(rows.empty());
+  bool today = false;
+  for (const QJsonObject& row : rows) {
+    const qint64 when = row.value(QStringLiteral("create_timestamp")).toInteger();
+    EXPECT_LE(when, early.toSecsSinceEpoch()) << row.value(QStringLiteral("kind")).toString().toStdString();
+    today |= row.value(QStringLiteral("kind")).toString() == QLatin1String("note") &&
+             QDateTime::fromSecsSinceEpoch(when).date() == early.date();
+  }
+  EXPECT_TRUE(today) << "the day's own note is still the day's";
+}
+
 TEST_F(DemoSeed, EveryMediumTheRecordsNameIsOnTheStoreAndDecodes) {
   const auto set = startSet();
   QList<QPair<QString, QString>> media;
