@@ -11,8 +11,8 @@
 #include <memory>
 
 // A list holds its data source weakly: the screen that feeds it can go while the list still moves, a flick
-// still carrying it (random input found a grid aborting the program when its fling went on after its screen
-// had gone). The list then asks nobody for cells and keeps what it shows.
+// still carrying it (random input found the camera's filter strip aborting the program when its fling went on
+// after its screen had gone). The list then asks nobody for cells and keeps what it shows.
 
 namespace {
 
