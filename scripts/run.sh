@@ -48,8 +48,9 @@ else
   [ -f "$build/CMakeCache.txt" ] || { echo "run.sh: $build is not a configured build folder" >&2; exit 2; }
   build=$(cd "$build" && pwd)
   cmake --build "$build" --parallel "${KORRIN_JOBS:-$(nproc)}" --target "${targets[@]}"
-  # A sanitizer build reports neither leaks at exit nor the web engine's own mismatched delete at page teardown.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}"
+  # A sanitizer build reports neither leaks at exit nor the web engine's own mismatched delete at page teardown;
+  # an abort (a failed check's qFatal) is reported with its stack, as a crash is.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0:handle_abort=1}"
 fi
 
 mkdir -p "$folder"

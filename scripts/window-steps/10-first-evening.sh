@@ -146,6 +146,11 @@ step_invitation() {
   shot "$P" "$before"
   wheel "$P" 337 $band -1
   shot "$P" "$shots/.after-wheel.png"
+  # The minutes end at 59 without wrapping: a form opened at a minute's 59 turns back instead.
+  if [ "$(differ "$before" "$shots/.after-wheel.png")" -le 50 ]; then
+    wheel "$P" 337 $band 1
+    shot "$P" "$shots/.after-wheel.png"
+  fi
   [ "$(differ "$before" "$shots/.after-wheel.png")" -gt 50 ] || fail "phone: the mouse wheel did not turn the invitation's minutes"
   keep "$P" invitation-time-turned
   tap_changes "$P" 250 $((667 - 236 + 15)) "the sheet's 确认" 1.5

@@ -112,14 +112,16 @@ step_note_place() {
   place_shown "$P" || fail "phone: the new note's card shows no place"
   # The partner's feed, pulled down to refresh. The demo's notes of this morning may stand above the new one:
   # the list is moved up a card at a time (held before the lift, so it does not fly on) until one shows a place.
+  # Each drag is one xdotool call (quick_drag): on a loaded machine a process started between the press and the
+  # first move made a long press of it, and the list never moved.
   tap "$Q" $TAB_FEED 1.5
-  drag "$Q" 187 330 187 560 20 0.5
+  quick_drag "$Q" 187 330 187 560 0.5
   sleep 5
   keep "$Q" place-received
   for i in 1 2 3 4; do
     place_shown "$Q" && break
     [ "$i" = 4 ] && fail "partner-phone: no card of the feed's first screens shows a place"
-    drag "$Q" 187 560 187 340 20 0.6
+    quick_drag "$Q" 187 560 187 340 0.6
     keep "$Q" place-looked-for
   done
 }

@@ -13,10 +13,10 @@ print(db.execute("SELECT COUNT(*) FROM records WHERE kind = 'note' AND deleted =
 PY
 }
 
-# The phone's draft rows with the text in its account stores: "offered marked" (rows the box lists, rows still
-# marked as on their way).
+# The draft rows with the text in the account stores of a phone (the first unless $2 names one): "offered
+# marked" (rows the box lists, rows still marked as on their way).
 kills_in_drafts() {
-  python3 - "$folder/phone" "$1" <<'PY'
+  python3 - "$folder/${2:-phone}" "$1" <<'PY'
 import os, re, sqlite3, sys
 offered = marked = 0
 for top, _, files in os.walk(sys.argv[1]):

@@ -60,7 +60,8 @@ EOF
 }
 
 # Brings a phone back to its tabs after the random input, as a person would: back, 完成, the camera's × (bottom
-# left) or a tap beside a sheet, until a tap on the community tab and one back on the first tab each switch it.
+# left, 30 points wide from x 25) or a tap beside a sheet, until a tap on the community tab and one back on the
+# first tab each switch it.
 random_recover() {
   local w=$1 feed="$shots/.recover-feed.png" community="$shots/.recover-community.png" back="$shots/.recover-back.png"
   local round n m
@@ -87,7 +88,7 @@ random_recover() {
       1) tap "$w" $NAV_LEFT 1.2 ;;
       2) tap "$w" 40 26 1.2 ;;
       3) press "$w" Escape; tap "$w" 187 120 1.2 ;;
-      0) tap "$w" 22 631 1.2; tap "$w" 187 560 1; tap "$w" $NAV_LEFT 1.2 ;;
+      0) tap "$w" 40 631 1.2; tap "$w" 187 560 1; tap "$w" $NAV_LEFT 1.2 ;;
     esac
   done
   fail "${name[$w]}: after the random input no tap on a tab switches it (seed $random_seed)"

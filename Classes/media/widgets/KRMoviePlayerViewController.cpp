@@ -2,6 +2,7 @@
 
 #include "Classes/Http/Download/KRDownloader.h"
 
+#include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -145,6 +146,9 @@ void KRMoviePlayerViewController::exitFullscreen(Exit why) {
   const double linger = why == Exit::ByItself ? kTouchesHeldAfterLeaving : 0;
   dismissViewControllerAnimated(true, [shield, linger] {
     if (!shield) return;
+    // A tap made while the player slid away may still wait in the window system when a busy program gets to
+    // the slide's end: it meets the shield first.
+    ui::TouchDelivery::deliverPendingInput();
     if (linger <= 0) {
       shield->removeFromSuperview();
       return;

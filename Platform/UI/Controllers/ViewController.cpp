@@ -425,6 +425,14 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
     fnd::Console::log(QStringLiteral("Warning: attempt to present a controller on one that is already presenting"));
     return;
   }
+  // A screen on its way out presents nothing: the dismissal under way takes the chain it saw at its start, so a
+  // screen presented from it meanwhile would lose its controller and leave its view in the window, dead to taps.
+  for (Ptr p = source; p; p = p->presenting_.lock()) {
+    if (p->beingDismissed_) {
+      fnd::Console::log(QStringLiteral("Warning: attempt to present a controller on one that is being dismissed"));
+      return;
+    }
+  }
   source->presented_ = controller;
   controller->presenting_ = source;
   const View::Ptr presentedView = controller->view();

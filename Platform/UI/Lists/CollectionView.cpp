@@ -242,7 +242,12 @@ void CollectionView::layoutItems() {
     auto it = visible_.find(p);
     CollectionViewCell::Ptr cell;
     if (it == visible_.end()) {
-      cell = ds ? ds->cellForItemAtIndexPath(*this, p) : nullptr;
+      // The data source is held weakly: a screen that went while its list still moves (a fling ending after the
+      // screen was closed) leaves nothing more to show.
+      if (!ds) {
+        continue;
+      }
+      cell = ds->cellForItemAtIndexPath(*this, p);
       if (!cell) {
         if (TableView::invalidUpdatesAreFatal()) {
           qFatal("CollectionView: the data source gave no cell for %s", qPrintable(p.toString()));

@@ -520,7 +520,11 @@ void TableView::layoutRows() {
     auto it = visible_.find(p);
     TableViewCell::Ptr cell;
     if (it == visible_.end()) {
-      cell = ds ? ds->cellForRowAtIndexPath(*this, p) : nullptr;
+      // A data source gone with its screen while the list still moves leaves nothing more to show.
+      if (!ds) {
+        continue;
+      }
+      cell = ds->cellForRowAtIndexPath(*this, p);
       if (!cell) {
         if (fatalInvalidUpdates) {
           qFatal("TableView: the data source gave no cell for %s", qPrintable(p.toString()));

@@ -5,11 +5,15 @@
 #include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/media/widgets/KRVideoPlayerView.h"
 
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Gestures/TouchDelivery.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUrl>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -251,6 +255,40 @@ TEST_F(InlineTileTest, PlayerThatFailsWhileSlidingInLeavesAndTakesItsShield) {
   driver().tap(tile->player()->doneButton());
   advance(1.0);
   answers();
+}
+
+// A program too busy to read its input while the player slides away after 完成: a second tap on 完成, made during
+// the slide, still waits in the window system when the slide ends. It was meant for the player and does not
+// reach the button the player uncovers there.
+TEST_F(InlineTileTest, ATapQueuedWhileThePlayerSlidesAwayDoesNotReachTheScreenBelow) {
+  auto tile = inlineTile();
+  tile->setUrl(QUrl::fromLocalFile(clip(QStringLiteral("busy.mp4"))));
+  driver().tap(tile);
+  advance(1.0);
+  const auto player = tile->player();
+  ASSERT_EQ(host->presentedViewController(), player);
+  const auto& done = player->doneButton();
+  const ui::Point spot = done->convertPointToView(done->bounds().center(), nullptr);
+  int below = 0;
+  auto back = std::make_shared<ui::Button>(ui::Rect(spot.x - 30, spot.y - 20, 60, 40));
+  back->addTarget(host, [&below](ui::Control&) { ++below; }, ui::ControlEventTouchUpInside);
+  host->view()->addSubview(back);
+
+  bool queued = true;
+  const auto handOver = [&] {
+    if (std::exchange(queued, false)) driver().tapAt(spot);
+  };
+  ui::TouchDelivery::setPendingInputSource(handOver);
+  driver().tapAt(spot);
+  // Busy past the slide's end; the window system hands the tap over when asked, or at the next turn after.
+  advance(1.0);
+  ui::TouchDelivery::setPendingInputSource(nullptr);
+  handOver();
+  advance(1.0);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_EQ(below, 0);
+  driver().tapAt(spot);
+  EXPECT_EQ(below, 1);
 }
 
 TEST_F(InlineTileTest, StoredVideoShowsTheStoreFirstFrameAndPlaysAfterDownload) {

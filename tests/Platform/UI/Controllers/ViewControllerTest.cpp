@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Views/StatusBar.h"
 #include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Text/DrawnText.h"
@@ -262,6 +263,41 @@ TEST_F(ViewControllerTest, DismissalsAskedDuringATransitionAreCarriedOut) {
     EXPECT_EQ(a->presentedViewController(), nullptr);
     EXPECT_EQ(a->view()->window(), window());
   }
+}
+
+// A leaving screen that presents another on its own (a load finishing, a long press running out) presents
+// nothing: the dismissal under way would take its controller and leave its view in the window, dead to taps (a
+// photo's crop screen stayed so after random input). The presenter alone is left, and it answers taps.
+TEST_F(ViewControllerTest, AScreenOnItsWayOutPresentsNothing) {
+  auto a = screen("A");
+  window()->setRootViewController(a);
+  int tapsOnA = 0;
+  auto onA = std::make_shared<Button>(Rect(20, 300, 200, 60));
+  onA->addTarget(a, [&tapsOnA](Control&) { ++tapsOnA; }, ControlEventTouchUpInside);
+  a->view()->addSubview(onA);
+  const auto windowViews = window()->subviews().size();
+  std::weak_ptr<ViewController> leftB, leftC;
+  {
+    auto b = screen("B");
+    auto modal = NavigationController::withRootViewController(b);
+    leftB = modal;
+    a->presentViewController(modal, true);
+    advance(1);
+    modal->dismissViewControllerAnimated(true);
+    advance(ViewController::kPresentationDuration / 5);
+    ASSERT_TRUE(modal->isBeingDismissed());
+    auto c = NavigationController::withRootViewController(screen("C"));
+    leftC = c;
+    b->presentViewController(c, true);
+  }
+  advance(2);
+  take();
+  EXPECT_TRUE(leftB.expired());
+  EXPECT_TRUE(leftC.expired());
+  EXPECT_EQ(a->presentedViewController(), nullptr);
+  EXPECT_EQ(window()->subviews().size(), windowViews);
+  driver().tapAt({120, 330});
+  EXPECT_EQ(tapsOnA, 1);
 }
 
 TEST_F(ViewControllerTest, OverFullScreenLeavesThePresenterVisible) {
