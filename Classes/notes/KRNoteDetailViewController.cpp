@@ -8,6 +8,7 @@
 #include "Classes/Http/Download/KRDownloader.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Http/KRUnanswered.h"
 #include "Classes/Model/KRMediaType.h"
 #include "Classes/Model/KRRestComment.h"
 #include "Classes/Model/KRRestNote.h"
@@ -33,7 +34,6 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Pasteboard.h"
-#include "Platform/Net/URLError.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"
@@ -55,10 +55,6 @@ constexpr int kPageSize = 10;
 constexpr int kRecordResource = 6;
 constexpr double kMoveSeconds = 0.25;
 constexpr double kLoadMorePause = 2;
-// Between two looks for an unanswered comment while the service is unreachable.
-constexpr double kUnansweredRetryPause = 5;
-// Looks for it once the service answers again without it: the post it held may be stored just after.
-constexpr int kLateStoreLooks = 3;
 
 const QString kCopied = QStringLiteral("文字已复制");
 
@@ -420,24 +416,11 @@ void KRNoteDetailViewController::postComment(const QString& text) {
             if (!me) return;
             me->inputToolbar()->textView()->setText(me->sendText_);
             // No answer is no refusal: the service may store it once it answers again, so it is looked for then.
-            if (isUnanswered(error)) {
+            if (KRUnanswered::isUnanswered(error)) {
               me->unsettled_ = Unsettled{text, after, ++me->unsettledSerial_};
-              me->settleWhenAnswered(me->unsettledSerial_, kLateStoreLooks);
+              me->settleWhenAnswered(me->unsettledSerial_);
             }
           });
-}
-
-bool KRNoteDetailViewController::isUnanswered(const fnd::Error& error) {
-  if (error.domain != fnd::kURLErrorDomain) return false;
-  switch (error.code) {
-    case net::kURLErrorTimedOut:
-    case net::kURLErrorNetworkConnectionLost:
-    case net::kURLErrorCannotConnectToHost:
-    case net::kURLErrorNotConnectedToInternet:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Every comment since the unanswered one is read, a page at a time, until one page shows it or the pages end.
@@ -493,40 +476,32 @@ void KRNoteDetailViewController::settleThenPost(const QString& text) {
       });
 }
 
-// Asked again and again while the service gives no answer, and a few times more while it answers without the
-// comment. Quiet throughout: the time-out already put the text back into the bar.
-void KRNoteDetailViewController::settleWhenAnswered(unsigned serial, int late) {
-  if (!unsettled_ || unsettled_->serial != serial) return;
-  const Unsettled earlier = *unsettled_;
+// Quiet throughout: the time-out already put the text back into the bar.
+void KRNoteDetailViewController::settleWhenAnswered(unsigned serial) {
   const std::weak_ptr<KRNoteDetailViewController> weak = self();
-  lookForUnsettled(
-      earlier, 1,
-      [weak, earlier, late](bool kept) {
+  // Until a send since then has looked for it itself.
+  const auto waiting = [weak, serial] {
+    const auto me = weak.lock();
+    return me && me->unsettled_ && me->unsettled_->serial == serial;
+  };
+  KRUnanswered::settleWhenAnswered(
+      [weak, waiting](const KRUnanswered::Answered& answered, const KRUnanswered::Failed& failed) {
         const auto me = weak.lock();
-        // A send since then has looked for it itself.
-        if (!me || !me->unsettled_ || me->unsettled_->serial != earlier.serial) return;
-        if (!kept) {
-          if (late > 0) {
-            fnd::DispatchQueue::mainQueue()->after(kUnansweredRetryPause, weak, [weak, serial = earlier.serial, late] {
-              if (const auto again = weak.lock()) again->settleWhenAnswered(serial, late - 1);
-            });
-          }
-          return;
-        }
+        if (!me || !waiting()) return;
+        me->lookForUnsettled(*me->unsettled_, 1, answered, [failed](const fnd::Error& error, bool* handled) {
+          *handled = true;
+          failed(error);
+        });
+      },
+      waiting,
+      [weak] {
+        const auto me = weak.lock();
+        if (!me || !me->unsettled_) return;
+        const QString text = me->unsettled_->text;
         me->unsettled_.reset();
         me->fetchNewComment();
         const auto& bar = me->inputToolbar()->textView();
-        if (bar->text() == earlier.text) bar->clearText();
-      },
-      [weak, serial, late](const fnd::Error& error, bool* handled) {
-        *handled = true;
-        const auto me = weak.lock();
-        if (!me || !isUnanswered(error)) return;
-        // A refusal at once (nobody listening) would be asked again in a tight loop; a time-out has waited.
-        const double pause = error.code == net::kURLErrorTimedOut ? 0 : kUnansweredRetryPause;
-        fnd::DispatchQueue::mainQueue()->after(pause, weak, [weak, serial, late] {
-          if (const auto again = weak.lock()) again->settleWhenAnswered(serial, late);
-        });
+        if (bar->text() == text) bar->clearText();
       });
 }
 

@@ -80,13 +80,10 @@ class KRNoteDetailViewController : public KRSecondTableViewController,
   // After a comment whose answer never came: asks the service whether it stored it before `text` is posted.
   void settleThenPost(const QString& text);
   // The same look-up, on its own as soon as the service answers again: a comment it kept shows and leaves the bar.
-  // A service that answers again may answer the look-up before it stores the post it held: `late` more looks.
-  void settleWhenAnswered(unsigned serial, int late);
+  void settleWhenAnswered(unsigned serial);
   struct Unsettled;
   void lookForUnsettled(const Unsettled& earlier, int page, const std::function<void(bool kept)>& answered,
                         const std::function<void(const fnd::Error&, bool*)>& failed);
-  // A failure that says nothing about what the service did: timed out, connection lost or not made.
-  [[nodiscard]] static bool isUnanswered(const fnd::Error& error);
   // The create time of the last comment shown.
   [[nodiscard]] std::optional<qint64> lastCommentTime() const;
   void appendComments(const QJsonArray& comments);

@@ -6,6 +6,7 @@
 #include "Classes/DB/rows/KRPlugin.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Http/KRUnanswered.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/Model/KRRestFeed.h"
@@ -30,6 +31,7 @@
 
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -46,6 +48,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <typeinfo>
 #include <utility>
@@ -117,6 +120,17 @@ QString signedInAccount() {
   return me ? KRAddressPart(me->id()).value_or(QString()) : QString();
 }
 
+qint64 seconds(const QJsonValue& value) {
+  return value.isString() ? value.toString().toLongLong() : static_cast<qint64>(value.toDouble());
+}
+
+// Drafts whose last post got no answer, by account and row id, with the earliest time the service may have
+// stored them at: it may still store them.
+std::map<std::pair<QString, qint64>, qint64>& unsettledRows() {
+  static std::map<std::pair<QString, qint64>, qint64> rows;
+  return rows;
+}
+
 // The uploader's media kind for an object name's file kind.
 int mediaTypeOfFileKind(KRResourceFileKind kind) {
   switch (kind) {
@@ -156,6 +170,17 @@ struct KRDrawerManager::Post {
     post->done = std::move(done);
     return post;
   }
+};
+
+// A look-up of a note on the service among the writer's notes since a time, of the same kind and text.
+struct KRDrawerManager::LookUp {
+  QString account;
+  qint64 rowId = 0;
+  std::shared_ptr<KRRestNote> note;
+  qint64 since = 0;
+  // The service's answer: the note it has, or none; or no answer.
+  std::function<void(const std::optional<QJsonObject>& found)> answered;
+  std::function<void(const fnd::Error& error)> unanswered;
 };
 
 std::shared_ptr<KRDrawerManager> KRDrawerManager::shareManager() {
@@ -653,15 +678,20 @@ void KRDrawerManager::warmCaches(const std::shared_ptr<KRRestNote>& note,
 
 void KRDrawerManager::sendNote(const KRRestNote& note, std::function<void(const QJsonValue& data)> posted,
                                std::function<void()> failed) {
+  send(note, std::move(posted), [failed = std::move(failed)](bool) { failed(); });
+}
+
+void KRDrawerManager::send(const KRRestNote& note, std::function<void(const QJsonValue& data)> posted,
+                           std::function<void(bool unanswered)> failed) {
   const auto params = note.toApiParam();
   if (!params) {
-    failed();
+    failed(false);
     return;
   }
   KRHttpApi::apiNoteSingleWithData(*params, QStringLiteral("POST"))
-      ->requestWithSuccess(
-          std::move(posted),
-          [failed = std::move(failed)](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { failed(); });
+      ->requestWithSuccess(std::move(posted),
+                           [failed = std::move(failed)](const fnd::Error& error, const std::optional<QJsonValue>&,
+                                                        bool*) { failed(KRUnanswered::isUnanswered(error)); });
 }
 
 void KRDrawerManager::announcePosted(const KRRestNote& note, const QJsonValue& data) {
@@ -678,30 +708,72 @@ void KRDrawerManager::announcePosted(const KRRestNote& note, const QJsonValue& d
 void KRDrawerManager::commitNote(const std::shared_ptr<Post>& post) {
   if (post->ended) return;
   std::weak_ptr<KRDrawerManager> weak = shared_from_this();
-  sendNote(
-      *post->note,
-      [post](const QJsonValue& data) {
-        if (post->ended) return;
-        post->ended = true;
-        const auto& note = post->note;
-        KRHttpHooks::event(QStringLiteral("4_create_note_success"), note->typeName());
-        if (note->isDraft() && post->account == signedInAccount()) {
-          if (const auto engine = KRStoreEngine::shareInstance()) {
-            engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(note->draft_id()));
-          }
-          draftsChanged();
+  const auto& note = post->note;
+  const std::pair<QString, qint64> key{post->account, seconds(note->draft_id())};
+  if (note->isDraft() && unsettledRows().contains(key)) {
+    // Its last post got no answer and the service may have stored it since: asked first, so it is not posted
+    // twice.
+    const auto lookUp = lookUpOf(post->account, key.second, note);
+    lookUp->answered = [weak, post, key](const std::optional<QJsonObject>& found) {
+      const auto me = weak.lock();
+      if (!me) return;
+      unsettledRows().erase(key);
+      if (found) {
+        endPosted(post, *found);
+      } else {
+        me->sendPost(post);
+      }
+    };
+    lookUp->unanswered = [weak, post](const fnd::Error&) {
+      if (const auto me = weak.lock()) me->endUnanswered(post);
+    };
+    lookUpPage(lookUp, 1);
+    return;
+  }
+  sendPost(post);
+}
+
+void KRDrawerManager::sendPost(const std::shared_ptr<Post>& post) {
+  if (post->ended) return;
+  std::weak_ptr<KRDrawerManager> weak = shared_from_this();
+  send(
+      *post->note, [post](const QJsonValue& data) { endPosted(post, data); },
+      [weak, post](bool unanswered) {
+        const auto me = weak.lock();
+        if (!me) return;
+        if (unanswered) {
+          me->endUnanswered(post);
+        } else {
+          me->saveToDraft(post);
         }
-        // Its files go once the cache copies have read them, unless a draft still names them.
-        if (post->sending) post->sending->end(true);
-        post->sending.reset();
-        stripMessage(kSent);
-        stripHide();
-        announcePosted(*note, data);
-        if (post->done) post->done(true);
-      },
-      [weak, post] {
-        if (const auto me = weak.lock()) me->saveToDraft(post);
       });
+}
+
+void KRDrawerManager::endPosted(const std::shared_ptr<Post>& post, const QJsonValue& data) {
+  if (post->ended) return;
+  post->ended = true;
+  const auto& note = post->note;
+  KRHttpHooks::event(QStringLiteral("4_create_note_success"), note->typeName());
+  if (note->isDraft() && post->account == signedInAccount()) {
+    if (const auto engine = KRStoreEngine::shareInstance()) {
+      engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(note->draft_id()));
+    }
+    draftsChanged();
+  }
+  // Its files go once the cache copies have read them, unless a draft still names them.
+  if (post->sending) post->sending->end(true);
+  post->sending.reset();
+  stripMessage(kSent);
+  stripHide();
+  announcePosted(*note, data);
+  if (post->done) post->done(true);
+}
+
+// No answer is no refusal: a draft now, as any failed post, and looked up once the service answers again.
+void KRDrawerManager::endUnanswered(const std::shared_ptr<Post>& post) {
+  if (post->ended) return;
+  saveToDraft(post);
+  settleWhenAnswered(post->note, post->account);
 }
 
 void KRDrawerManager::draftsChanged() {
@@ -753,36 +825,77 @@ std::set<std::pair<QString, qint64>>& lookingUp() {
   return rows;
 }
 
-qint64 seconds(const QJsonValue& value) {
-  return value.isString() ? value.toString().toLongLong() : static_cast<qint64>(value.toDouble());
-}
-
 }  // namespace
 
-struct KRDrawerManager::LookUp {
-  QString account;
-  qint64 rowId = 0;
-  std::shared_ptr<KRRestNote> note;
-  qint64 since = 0;
-};
+std::shared_ptr<KRDrawerManager::LookUp> KRDrawerManager::lookUpOf(const QString& account, qint64 rowId,
+                                                                   const std::shared_ptr<KRRestNote>& note) {
+  auto lookUp = std::make_shared<LookUp>();
+  lookUp->account = account;
+  lookUp->rowId = rowId;
+  lookUp->note = note;
+  const auto since = unsettledRows().find({account, rowId});
+  lookUp->since = since != unsettledRows().end() ? since->second : 0;
+  return lookUp;
+}
 
 void KRDrawerManager::settleDraftsLeftOnTheirWay() {
   const QString account = signedInAccount();
   if (account.isEmpty()) return;
   for (const auto& row : KRDraftMedia::leftOnTheirWay()) {
-    const auto lookUp = std::make_shared<LookUp>();
-    lookUp->account = account;
-    lookUp->rowId = seconds(row->id());
-    lookUp->note = KRRestNote::initWithDraft(*row);
+    const qint64 rowId = seconds(row->id());
+    if (!lookingUp().insert({account, rowId}).second) continue;
+    const auto lookUp = lookUpOf(account, rowId, KRRestNote::initWithDraft(*row));
     lookUp->since = seconds(row->create_timestamp()) - kLookUpSlack;
-    if (!lookingUp().insert({account, lookUp->rowId}).second) continue;
     if (!lookUp->note) {
       // A row no note can be read from was never sent as one.
-      endLookUp(lookUp, false);
+      endLookUp(account, rowId, false);
       continue;
     }
+    lookUp->answered = [account, rowId](const std::optional<QJsonObject>& found) {
+      endLookUp(account, rowId, found.has_value());
+    };
+    // Asked in the background: no word of it; the next look-up tries again.
+    lookUp->unanswered = [account, rowId](const fnd::Error&) { endLookUp(account, rowId, std::nullopt); };
     lookUpPage(lookUp, 1);
   }
+}
+
+void KRDrawerManager::settleWhenAnswered(const std::shared_ptr<KRRestNote>& note, const QString& account) {
+  if (account.isEmpty() || account != signedInAccount() || !note->isDraft()) return;
+  const qint64 rowId = seconds(note->draft_id());
+  const std::pair<QString, qint64> key{account, rowId};
+  // The first post's time counts: a draft sent again without an answer was maybe stored the first time.
+  unsettledRows().emplace(key, static_cast<qint64>(std::floor(fnd::Clock::now())) - kLookUpSlack);
+  // Until its couple signs out, the service is found to have it, or it is sent again.
+  const auto waiting = [key] {
+    if (!unsettledRows().contains(key) || key.first != signedInAccount()) return false;
+    const auto engine = KRStoreEngine::shareInstance();
+    const auto row = engine ? engine->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(key.second)) : nullptr;
+    return row && !KRDraftMedia::isMarkedSending(*row) && !KRDraftMedia::isSending(row->id());
+  };
+  const auto kept = std::make_shared<QJsonObject>();
+  KRUnanswered::settleWhenAnswered(
+      [key, note, kept](const KRUnanswered::Answered& answered, const KRUnanswered::Failed& failed) {
+        const auto lookUp = lookUpOf(key.first, key.second, note);
+        lookUp->answered = [answered, kept](const std::optional<QJsonObject>& found) {
+          if (found) *kept = *found;
+          answered(found.has_value());
+        };
+        lookUp->unanswered = failed;
+        lookUpPage(lookUp, 1);
+      },
+      waiting,
+      [key, note, kept] {
+        unsettledRows().erase(key);
+        const auto engine = KRStoreEngine::shareInstance();
+        if (!engine) return;
+        const auto row = engine->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(key.second));
+        if (!row || !engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(key.second))) return;
+        // The service has it: the draft goes with the files no other draft names, and the feed hears of it.
+        KRDraftMedia::removeUnreferenced(KRDraftMedia::pathsOfResources(row->resource()));
+        draftsChanged();
+        announcePosted(*note, *kept);
+      });
 }
 
 void KRDrawerManager::lookUpPage(const std::shared_ptr<LookUp>& lookUp, int page) {
@@ -806,37 +919,36 @@ void KRDrawerManager::lookUpPage(const std::shared_ptr<LookUp>& lookUp, int page
           if (fnd::integerValueOf(theirs.resource_type()) != kind || theirs.text().toString() != text) continue;
           const QJsonValue created = content.value(QStringLiteral("create_timestamp"));
           if (!created.isUndefined() && !created.isNull() && seconds(created) < lookUp->since) continue;
-          endLookUp(lookUp, true);
+          lookUp->answered(content);
           return;
         }
         if (passed || page >= kLookUpPages) {
-          endLookUp(lookUp, false);
+          lookUp->answered(std::nullopt);
         } else {
           lookUpPage(lookUp, page + 1);
         }
       },
-      // Asked in the background: no word of it; the next look-up tries again.
-      [lookUp](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+      [lookUp](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
         if (handled) *handled = true;
-        endLookUp(lookUp, std::nullopt);
+        lookUp->unanswered(error);
       });
 }
 
-void KRDrawerManager::endLookUp(const std::shared_ptr<LookUp>& lookUp, std::optional<bool> found) {
-  lookingUp().erase({lookUp->account, lookUp->rowId});
+void KRDrawerManager::endLookUp(const QString& account, qint64 rowId, std::optional<bool> found) {
+  lookingUp().erase({account, rowId});
   // Another couple's store is not this row's.
-  if (!found || lookUp->account != signedInAccount()) return;
+  if (!found || account != signedInAccount()) return;
   const auto engine = KRStoreEngine::shareInstance();
   if (!engine) return;
-  const auto row = engine->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(lookUp->rowId));
+  const auto row = engine->selectOneModel<KRDraft>(KRStoreCatalogue::draftById(rowId));
   if (!row || !KRDraftMedia::isMarkedSending(*row)) return;
   if (*found) {
     // The service has it: the row goes, and the files no other draft names.
-    if (!engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(lookUp->rowId))) return;
+    if (!engine->deleteModel<KRDraft>(KRStoreCatalogue::draftById(rowId))) return;
     KRDraftMedia::removeUnreferenced(KRDraftMedia::pathsOfResources(row->resource()));
   } else {
     auto unmarked = std::make_shared<KRDraft>();
-    unmarked->setId(lookUp->rowId);
+    unmarked->setId(rowId);
     unmarked->setSending(0);
     if (!engine->updateModel(unmarked)) return;
   }

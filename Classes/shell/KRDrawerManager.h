@@ -140,10 +140,21 @@ class KRDrawerManager final : public KRSkinProtocol,
   static std::shared_ptr<Post> preparePost(const std::shared_ptr<KRRestNote>& note);
   void startPost(const std::shared_ptr<Post>& post);
   struct LookUp;
+  [[nodiscard]] static std::shared_ptr<LookUp> lookUpOf(const QString& account, qint64 rowId,
+                                                        const std::shared_ptr<KRRestNote>& note);
   static void lookUpPage(const std::shared_ptr<LookUp>& lookUp, int page);
-  static void endLookUp(const std::shared_ptr<LookUp>& lookUp, std::optional<bool> found);
+  static void endLookUp(const QString& account, qint64 rowId, std::optional<bool> found);
+  // A draft whose post got no answer is looked up on the service as soon as it answers again: found, the draft
+  // goes and the feed hears of the note as after a post.
+  static void settleWhenAnswered(const std::shared_ptr<KRRestNote>& note, const QString& account);
+  static void send(const KRRestNote& note, std::function<void(const QJsonValue& data)> posted,
+                   std::function<void(bool unanswered)> failed);
   void uploadResources(const std::shared_ptr<Post>& post, KRResourceFileKind kind);
+  // The post of the note itself; a draft whose last post got no answer is looked up first.
   void commitNote(const std::shared_ptr<Post>& post);
+  void sendPost(const std::shared_ptr<Post>& post);
+  static void endPosted(const std::shared_ptr<Post>& post, const QJsonValue& data);
+  void endUnanswered(const std::shared_ptr<Post>& post);
   void saveToDraft(const std::shared_ptr<Post>& post);
   // A draft row was written or deleted.
   static void draftsChanged();
