@@ -29,18 +29,25 @@ bool TextInput::handleKey(int key, const QString& text, Qt::KeyboardModifiers mo
       return actions->performAction(*action, nullptr);
     }
   }
+  // A key that edits or moves the caret leaves the selection the edit menu was shown for: the menu goes with it,
+  // as it does when typing on the phone, so none of its commands acts on a selection that is gone.
+  const auto hideMenu = [] { EditMenu::sharedMenuController().setMenuVisible(false); };
   switch (key) {
     case Qt::Key_Backspace:
+      hideMenu();
       deleteBackward();
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      hideMenu();
       returnKeyPressed();
       return true;
     case Qt::Key_Left:
+      hideMenu();
       moveCaret(-1);
       return true;
     case Qt::Key_Right:
+      hideMenu();
       moveCaret(1);
       return true;
     default:
@@ -54,6 +61,7 @@ bool TextInput::handleKey(int key, const QString& text, Qt::KeyboardModifiers mo
       return false;
     }
   }
+  hideMenu();
   insertText(text);
   return true;
 }

@@ -3,6 +3,9 @@
 #include "tests/Classes/chat/ChatScreenFixture.h"
 #include "tests/support/EditMenuSteps.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace chat_screen_test;
@@ -16,6 +19,28 @@ TEST_F(KRChatInputBarTest, CutAfterAnEmoticonTakesTheSelectionToTheClipboardAndP
   advance(0.5);
   ASSERT_TRUE(text->isFirstResponder());
   korrintest::expectCutAfterAnEmoticonAndPasteBack(driver(), *text->internalTextView());
+  chat_->inputToolbar()->resignFirstResponder();
+  advance(0.5);
+}
+
+TEST_F(KRChatInputBarTest, AKeyThatMovesTheCaretOrTypesTakesTheEditMenuAway) {
+  ASSERT_NE(openChat(), nullptr);
+  const auto& text = chat_->inputToolbar()->textView();
+  driver().tap(text);
+  advance(0.5);
+  ASSERT_TRUE(text->isFirstResponder());
+  auto& box = *text->internalTextView();
+  box.setText(QStringLiteral("AB"));
+  box.layoutIfNeeded();
+  auto& menu = ui::EditMenu::sharedMenuController();
+  const std::vector<std::pair<int, QString>> keys{
+      {Qt::Key_Left, {}}, {Qt::Key_Right, {}}, {Qt::Key_X, QStringLiteral("x")}, {Qt::Key_Backspace, {}}};
+  for (const auto& [key, typed] : keys) {
+    ASSERT_NO_FATAL_FAILURE(korrintest::holdAtTextEnd(driver(), box));
+    ASSERT_TRUE(menu.isMenuVisible()) << key;
+    EXPECT_TRUE(box.handleKey(key, typed, Qt::NoModifier));
+    EXPECT_FALSE(menu.isMenuVisible()) << key << ": its commands would act on a selection that is gone";
+  }
   chat_->inputToolbar()->resignFirstResponder();
   advance(0.5);
 }
