@@ -38,8 +38,9 @@ stalls_write_through() {
     for i in $(seq 1 60); do
       read -r offered marked < <(kills_in_drafts "$text" "$who")
       on=$(kills_on_service "$text")
-      # Settled: nothing left on its way, and the note somewhere (a note in both places stays so).
-      [ "$marked" = 0 ] && [ $((on + offered)) -ge 1 ] && break
+      # Settled: nothing left on its way and the note in one place. A note that timed out into 草稿箱 is looked
+      # up once the service answers again, so for a moment it may be in both.
+      [ "$marked" = 0 ] && [ $((on + offered)) = 1 ] && break
       sleep 1
     done
     echo "window-check: stalls: $who's \"$text\": on the service $on, in 草稿箱 $offered, still on its way $marked"
