@@ -64,6 +64,12 @@ class KRNoteDetailViewControllerTest : public FeedScreens {
     openFirstNote();
     ASSERT_TRUE(waitForComments(1));
   }
+  // The service holds this method's requests to the path for `seconds` before it handles them.
+  void holdRequests(const QString& path, const char* method, double seconds) {
+    auto fault = standin::Fault::delay(path, seconds);
+    fault.method = QString::fromLatin1(method);
+    standin_->service().injectFault(fault);
+  }
   // A finger on the reply bar, then the keys.
   void typeAndReturn(const QString& text) {
     driver().tap(detail()->inputToolbar()->textView());
@@ -172,9 +178,7 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentThatGotNoAnswerIsLookedForBeforeI
   };
   for (const Case c : {Case{"晚安", 1, 1}, Case{"晚安啦", 2, 2}, Case{"晚安", 1, 10, 12}}) {
     SCOPED_TRACE(c.resent);
-    auto stall = standin::Fault::delay(path, 1.0);
-    stall.method = QStringLiteral("POST");
-    standin_->service().injectFault(stall);
+    holdRequests(path, "POST", 1.0);
     // The look-up that follows the time-out at once is refused, so the text waits in the bar for the next send.
     auto refused = standin::Fault::httpStatus(path, 500, 500);
     refused.method = QStringLiteral("GET");
@@ -224,12 +228,8 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentKeptThroughAStallShowsOnceAndLeav
   const auto bar = detail()->inputToolbar();
   const QString path = QStringLiteral("/api/v2/note/%1/comment/").arg(note);
   // The post is held a second, the first look-up three: both outlast the phone's wait.
-  auto post = standin::Fault::delay(path, 1.0);
-  post.method = QStringLiteral("POST");
-  auto lookUp = standin::Fault::delay(path, 3.0);
-  lookUp.method = QStringLiteral("GET");
-  standin_->service().injectFault(post);
-  standin_->service().injectFault(lookUp);
+  holdRequests(path, "POST", 1.0);
+  holdRequests(path, "GET", 3.0);
   standin_->service().clearCalls();
   KRToast::clearHistory();
 
@@ -261,9 +261,7 @@ TEST_F(KRNoteDetailViewControllerTest, ACommentStoredAfterTheServiceAnswersTheLo
   const auto bar = detail()->inputToolbar();
   const QString path = QStringLiteral("/api/v2/note/%1/comment/").arg(note);
   // The post is held three seconds; the look-ups are answered at once.
-  auto post = standin::Fault::delay(path, 3.0);
-  post.method = QStringLiteral("POST");
-  standin_->service().injectFault(post);
+  holdRequests(path, "POST", 3.0);
   standin_->service().clearCalls();
   KRToast::clearHistory();
 
