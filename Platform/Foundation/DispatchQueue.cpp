@@ -4,12 +4,14 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,16 +64,49 @@ class WorkPool final {
     if (stopping_) {
       return;  // the program is exiting
     }
+    if (!retireRegistered_ && QCoreApplication::instance() != nullptr) {
+      retireRegistered_ = true;
+      qAddPostRoutine([] { WorkPool::shared().retireIdle(); });
+    }
     queues_[std::clamp(level, 0, kLevels - 1)].push_back(std::move(task));
     // Every waiting task needs a thread of its own: an idle one that is woken, or a new one.
     std::size_t waiting = 0;
     for (const auto& queue : queues_) {
       waiting += queue.size();
     }
-    if (waiting > idle_ && threads_.size() < kMaxThreads) {
-      threads_.emplace_back([this] { work(); });
+    if (waiting > idle_ && serving_ < kMaxThreads) {
+      auto& worker = workers_.emplace_back();
+      ++serving_;
+      worker.thread = std::thread([this, self = &worker] { work(*self); });
     } else {
       wake_.notify_one();
+    }
+  }
+
+  // Ends the threads that wait for work while the application object still stands. A thread keeps caches of
+  // Qt's (text layout's font engines) that only its own exit frees, and only while Qt's per-thread storage
+  // exists: a thread ended at static destruction leaks them. Busy threads end after their work and are joined
+  // at exit, since waiting for them here could wait on the main thread. Later work gets new threads.
+  void retireIdle() {
+    std::vector<std::thread> leaving;
+    {
+      std::unique_lock lock(mutex_);
+      retiring_ = true;
+      wake_.notify_all();
+      left_.wait(lock, [this] { return idle_ == 0; });
+      for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->left) {
+          leaving.push_back(std::move(it->thread));
+          it = workers_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      retiring_ = false;
+      retireRegistered_ = false;  // an application made after this one registers again
+    }
+    for (auto& thread : leaving) {
+      thread.join();
     }
   }
 
@@ -81,15 +116,20 @@ class WorkPool final {
       stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& thread : threads_) {
-      thread.join();
+    for (auto& worker : workers_) {
+      worker.thread.join();
     }
   }
 
  private:
+  struct Worker {
+    std::thread thread;
+    bool left = false;  // its loop has ended, so joining it does not wait
+  };
+
   WorkPool() = default;
 
-  void work() {
+  void work(Worker& self) {
     std::unique_lock lock(mutex_);
     while (true) {
       DispatchQueue::Task task;
@@ -109,21 +149,29 @@ class WorkPool final {
         lock.lock();
         continue;
       }
-      if (stopping_) {
+      if (stopping_ || retiring_) {
+        self.left = true;
+        --serving_;
         return;
       }
       ++idle_;
       wake_.wait(lock);
-      --idle_;
+      if (--idle_ == 0) {
+        left_.notify_all();
+      }
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable left_;
   std::deque<DispatchQueue::Task> queues_[kLevels];
-  std::vector<std::thread> threads_;
+  std::list<Worker> workers_;  // stable addresses: each thread holds its own entry
+  std::size_t serving_ = 0;    // threads whose loop still runs
   std::size_t idle_ = 0;
   bool stopping_ = false;
+  bool retiring_ = false;
+  bool retireRegistered_ = false;
 };
 
 bool holds(const void* queue) { return HoldScope::holds(queue); }

@@ -43,6 +43,9 @@ class AppLaunchTestCase : public UITestCase {
   void SetUp() override {
     UITestCase::SetUp();
     fnd::Application::sharedApplication()->resetForTests();
+    // A launch starts from a fresh process: no account in memory, whatever fixture ran before.
+    KRUserInfo::shareInfo()->clear();
+    KRUserInfo::shareInfo()->setSessionStatus(KRSessionStatus::Undecided);
     standin_ = &standin_test::coupleStandin();
     KRMessageCenter::resetSharedCenterForTests();
     KRPushManager::resetSharedInstanceForTests();
