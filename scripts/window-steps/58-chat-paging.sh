@@ -33,8 +33,18 @@ def load(path):
 
 a, b = load(sys.argv[1]), load(sys.argv[2])
 top, bottom = int(sys.argv[3]), int(sys.argv[4])
-# The band read: the rows under the spinner's place, where the reader's message stands.
-band = range(top + 70, top + 330, 2)
+# How far the list is pulled down past its top in the first: its first row (anything wider than the spinner on
+# the list's grey, F2F2F2) stands lower than the top row's place under the spinner's 60 points.
+first = top
+for y in range(top + 2, bottom):
+    if sum(1 for p in a[y] if abs(p - 242) > 12) >= 3:
+        first = y
+        break
+pulled = max(0, first - (top + 60))
+# The band read: the rows under the spinner and whatever is pulled past the top, where the reader's message
+# stands. Rows of a burst look alike, so a band that took in the spinner's empty place would match the list
+# two rows on better than the list itself.
+band = range(top + pulled + 70, min(bottom, top + pulled + 330), 2)
 best = None
 for s in range(-100, 520):
     err, n = 0.0, 0
@@ -50,14 +60,7 @@ for s in range(-100, 520):
     err /= n
     if best is None or err < best[1]:
         best = (s, err)
-# How far the list is pulled down past its top in the first: its first row (anything wider than the spinner on
-# the list's grey, F2F2F2) stands lower than the top row's place under the spinner's 60 points.
-first = top
-for y in range(top + 2, bottom):
-    if sum(1 for p in a[y] if abs(p - 242) > 12) >= 3:
-        first = y
-        break
-print(best[0], round(best[1], 2), max(0, first - (top + 60)))
+print(best[0], round(best[1], 2), pulled)
 EOF
 }
 
