@@ -4,10 +4,11 @@
 // sticker packages, defaults, window, the tab interface) and renders the window offscreen; the interface is
 // torn down again between iterations as a sign-out would. Reported: the launch-to-frame time per iteration
 // (median over the repetitions) and the resident set size at the frame ("rss_MB", the largest seen).
-// BM_ProcessStartToMainTabFrame measures the same from the start of a new process (this program run again as a
-// child on the same sandbox): loading, Qt's start-up and the first fonts included, one launch per process; goals a
-// median under 200 ms and under 100 MB at the frame, and shown beside the same run's floor (a bare Qt GUI program
-// to its first offscreen frame) as "x_floor", since absolute times move with the machine. Most of a process's
+// BM_ProcessStartToMainTabFrame measures the same from the start of a new process (a child program of the same
+// launch, linked as the application is, on the same sandbox): loading, Qt's start-up and the first fonts
+// included, one launch per process; goals a median under 200 ms and under 100 MB at the frame, and shown beside
+// the same run's floor (a bare Qt GUI program to its first offscreen frame) as "x_floor", since absolute times
+// move with the machine. Most of a process's
 // start is the dynamic loader binding the libraries it links, so the web engine (Chromium with Qt Quick) and the
 // media codecs (FFmpeg and the AMR encoder, over a hundred libraries) are modules opened on first use. "libs" and
 // "floor_libs" count the shared objects each child has mapped at its frame.
@@ -47,7 +48,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -66,7 +66,6 @@ QGuiApplication& app() {
 constexpr char kChildSandbox[] = "KORRIN_BENCH_CHILD_SANDBOX";
 constexpr char kChildSpawned[] = "KORRIN_BENCH_CHILD_SPAWNED_NS";
 
-using bench_process::mappedLibraries;
 using bench_process::residentMegabytes;
 using bench_process::steadyNanoseconds;
 
@@ -104,25 +103,6 @@ struct Couple {
     fnd::UserDefaults::standardUserDefaults()->synchronize();
   }
 };
-
-// The child: launch once on the parent's sandbox, print the time since the parent spawned it and the resident
-// size at the first frame, and leave without tearing down (the end of a process is not part of its start).
-[[noreturn]] void runChild(const QString& sandbox, qint64 spawnedNs) {
-  (void)app();
-  fnd::Sandbox::setRoot(sandbox);
-  const auto application = fnd::Application::sharedApplication();
-  auto delegate = std::make_shared<KRAppDelegate>();
-  auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
-  delegate->setWindow(window);
-  application->launch(delegate);
-  window->layoutIfNeeded();
-  const QImage frame = window->renderImage();
-  const double ms = static_cast<double>(steadyNanoseconds() - spawnedNs) / 1e6;
-  const bool tabBar = std::dynamic_pointer_cast<KRTabBarController>(window->rootViewController()) && !frame.isNull();
-  std::printf("%s %.3f %.3f %d\n", tabBar ? "frame" : "no-tab-bar", ms, residentMegabytes(), mappedLibraries());
-  std::fflush(stdout);
-  ::_exit(0);
-}
 
 void BM_LaunchToMainTabFrame(benchmark::State& state) {
   (void)app();
@@ -193,7 +173,7 @@ double median(std::vector<double> values) {
 void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
   (void)app();
   static Couple couple;
-  const QString self = QCoreApplication::applicationFilePath();
+  const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/korrin_bench_child_maintabfirstframe");
   const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/korrin_bench_floor_qtfirstframe");
   double rss = 0;
   double floorRss = 0;
@@ -207,7 +187,7 @@ void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
       state.SkipWithError("the floor program did not draw its frame");
       break;
     }
-    const ChildFrame launch = runFrameChild(self, couple.dir.path());
+    const ChildFrame launch = runFrameChild(child, couple.dir.path());
     if (!launch.ok) {
       state.SkipWithError("the main tab bar is not the child's first frame");
       break;
@@ -245,10 +225,6 @@ BENCHMARK(BM_LaunchToMainTabFrame)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* sandbox = std::getenv(kChildSandbox)) {
-    const char* spawned = std::getenv(kChildSpawned);
-    runChild(QString::fromLocal8Bit(sandbox), spawned ? std::atoll(spawned) : steadyNanoseconds());
-  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,0 +1,51 @@
+// The child of the process-start benchmark: the program's own launch, linked as the application is and nothing
+// more (no benchmark harness, no stand-ins), so the figure is the application's start and not the bench's.
+// On the sandbox in KORRIN_BENCH_CHILD_SANDBOX it launches the delegate once, draws the window's first frame
+// offscreen and prints whether that frame is the main tab bar, the time since its parent spawned it (nanoseconds
+// of the steady clock in KORRIN_BENCH_CHILD_SPAWNED_NS), its resident size and the shared objects it has mapped;
+// then it leaves without tearing down (the end of a process is not part of its start).
+
+#include "bench/BenchEnvironment.h"
+#include "bench/floor/ProcessFacts.h"
+
+#include "Classes/shell/KRAppDelegate.h"
+#include "Libraries/KRTabBarController/KRTabBarController.h"
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/Window.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  const char* sandbox = std::getenv("KORRIN_BENCH_CHILD_SANDBOX");
+  const char* spawned = std::getenv("KORRIN_BENCH_CHILD_SPAWNED_NS");
+  const qint64 spawnedNs = spawned ? std::atoll(spawned) : bench_process::steadyNanoseconds();
+  if (sandbox == nullptr) {
+    std::fprintf(stderr, "KORRIN_BENCH_CHILD_SANDBOX names no sandbox\n");
+    return 2;
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  fnd::Sandbox::setRoot(QString::fromLocal8Bit(sandbox));
+  const auto application = fnd::Application::sharedApplication();
+  auto delegate = std::make_shared<KRAppDelegate>();
+  auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen().bounds());
+  delegate->setWindow(window);
+  application->launch(delegate);
+  window->layoutIfNeeded();
+  const QImage frame = window->renderImage();
+  const double ms = static_cast<double>(bench_process::steadyNanoseconds() - spawnedNs) / 1e6;
+  const bool tabBar = std::dynamic_pointer_cast<KRTabBarController>(window->rootViewController()) && !frame.isNull();
+  std::printf("%s %.3f %.3f %d\n", tabBar ? "frame" : "no-tab-bar", ms, bench_process::residentMegabytes(),
+              bench_process::mappedLibraries());
+  std::fflush(stdout);
+  ::_exit(0);
+}
