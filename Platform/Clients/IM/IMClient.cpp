@@ -8,6 +8,7 @@
 #include "Platform/Clients/IM/IMMessageStore.h"
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/Clients/IM/IMVideoMessageBody.h"
+#include "Platform/Clients/WireLibraries.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Json.h"
 #include "Platform/Foundation/Random.h"
@@ -167,7 +168,7 @@ class Stanza final {
   explicit Stanza(xmpp_stanza_t* s) : s_(s) {}
   ~Stanza() {
     if (s_) {
-      xmpp_stanza_release(s_);
+      STROPHE(xmpp_stanza_release)(s_);
     }
   }
   Stanza(const Stanza&) = delete;
@@ -180,19 +181,19 @@ class Stanza final {
   }
   static xmpp_stanza_t* addChildTo(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name, const char* ns,
                                    const QString& text = {}) {
-    xmpp_stanza_t* child = xmpp_stanza_new(ctx);
-    xmpp_stanza_set_name(child, name);
+    xmpp_stanza_t* child = STROPHE(xmpp_stanza_new)(ctx);
+    STROPHE(xmpp_stanza_set_name)(child, name);
     if (ns) {
-      xmpp_stanza_set_ns(child, ns);
+      STROPHE(xmpp_stanza_set_ns)(child, ns);
     }
     if (!text.isEmpty()) {
-      xmpp_stanza_t* t = xmpp_stanza_new(ctx);
-      xmpp_stanza_set_text(t, text.toUtf8().constData());
-      xmpp_stanza_add_child(child, t);
-      xmpp_stanza_release(t);
+      xmpp_stanza_t* t = STROPHE(xmpp_stanza_new)(ctx);
+      STROPHE(xmpp_stanza_set_text)(t, text.toUtf8().constData());
+      STROPHE(xmpp_stanza_add_child)(child, t);
+      STROPHE(xmpp_stanza_release)(t);
     }
-    xmpp_stanza_add_child(parent, child);
-    xmpp_stanza_release(child);
+    STROPHE(xmpp_stanza_add_child)(parent, child);
+    STROPHE(xmpp_stanza_release)(child);
     return child;
   }
 
@@ -201,16 +202,16 @@ class Stanza final {
 };
 
 QByteArray childText(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name) {
-  xmpp_stanza_t* child = xmpp_stanza_get_child_by_name(parent, name);
+  xmpp_stanza_t* child = STROPHE(xmpp_stanza_get_child_by_name)(parent, name);
   if (!child) {
     return {};
   }
-  char* text = xmpp_stanza_get_text(child);
+  char* text = STROPHE(xmpp_stanza_get_text)(child);
   if (!text) {
     return {};
   }
   QByteArray out(text);
-  xmpp_free(ctx, text);
+  STROPHE(xmpp_free)(ctx, text);
   return out;
 }
 
@@ -282,11 +283,8 @@ struct IMClient::Impl {
   }
 
   Impl() {
-    static std::once_flag once;
-    std::call_once(once, [] { xmpp_initialize(); });
     log.handler = &Impl::onLog;
     log.userdata = this;
-    ctx = xmpp_ctx_new(nullptr, &log);
     pulse.setInterval(kLibraryPulseMs);
     QObject::connect(&pulse, &QTimer::timeout, [this] { pump(); });
   }
@@ -299,9 +297,21 @@ struct IMClient::Impl {
       // Released while connected, the library reports a disconnect: with conn cleared nothing answers it.
       registry().erase(last);
       const BrokenPipeGuard guard;
-      xmpp_conn_release(last);
+      STROPHE(xmpp_conn_release)(last);
     }
-    xmpp_ctx_free(ctx);
+    if (ctx != nullptr) {
+      STROPHE(xmpp_ctx_free)(ctx);
+    }
+  }
+
+  // The library's context, made when the client first talks XMPP: the library is opened then, after the start.
+  xmpp_ctx_t* context() {
+    if (ctx == nullptr) {
+      static std::once_flag once;
+      std::call_once(once, [] { STROPHE(xmpp_initialize)(); });
+      ctx = STROPHE(xmpp_ctx_new)(nullptr, &log);
+    }
+    return ctx;
   }
 
   // ---- driving the library
@@ -323,8 +333,8 @@ struct IMClient::Impl {
   }
 
   void pump() {
-    if (pumping) {
-      return;
+    if (pumping || ctx == nullptr) {
+      return;  // without a context the library has nothing to run
     }
     pumping = true;
     // A run writes what is queued, then reads. What the library answers to a read (each step of a login) it
@@ -333,7 +343,7 @@ struct IMClient::Impl {
     const BrokenPipeGuard guard;
     for (int i = 0; i < 32; ++i) {
       active = false;
-      xmpp_run_once(ctx, 0);
+      STROPHE(xmpp_run_once)(ctx, 0);
       if (!active) {
         break;
       }
@@ -369,7 +379,7 @@ struct IMClient::Impl {
       QObject::connect(writeNotifier.get(), &QSocketNotifier::activated, [this] { pump(); });
     }
     readNotifier->setEnabled(true);
-    writeNotifier->setEnabled(xmpp_conn_is_connecting(conn) || xmpp_conn_send_queue_len(conn) > 0);
+    writeNotifier->setEnabled(STROPHE(xmpp_conn_is_connecting)(conn) || STROPHE(xmpp_conn_send_queue_len)(conn) > 0);
   }
 
   // The library closes the socket before it reports the disconnect; the notifiers may be the caller.
@@ -389,7 +399,7 @@ struct IMClient::Impl {
     }
     const BrokenPipeGuard guard;
     for (auto* c : finished) {
-      xmpp_conn_release(c);
+      STROPHE(xmpp_conn_release)(c);
     }
     finished.clear();
   }
@@ -400,7 +410,7 @@ struct IMClient::Impl {
     // Without no-delay on both ends a short stanza waits ~40 ms for the peer's delayed ack.
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A phone's link can die without a word; keepalives let the socket find out and the reconnect start.
-    xmpp_sockopt_cb_keepalive(c, sock);
+    STROPHE(xmpp_sockopt_cb_keepalive)(c, sock);
     const auto it = registry().find(c);
     if (it != registry().end()) {
       it->second->dropNotifiers();
@@ -435,19 +445,19 @@ struct IMClient::Impl {
       releaseFinished();
     }
     dropNotifiers();
-    conn = xmpp_conn_new(ctx);
+    conn = STROPHE(xmpp_conn_new)(context());
     registry()[conn] = this;
     long flags = XMPP_CONN_FLAG_DISABLE_SM;
     flags |= owner->server_.requireTls ? XMPP_CONN_FLAG_MANDATORY_TLS : XMPP_CONN_FLAG_DISABLE_TLS;
-    xmpp_conn_set_flags(conn, flags);
+    STROPHE(xmpp_conn_set_flags)(conn, flags);
     const QByteArray jid = (user + u'@' + owner->server_.domain + u'/' + resource).toUtf8();
-    xmpp_conn_set_jid(conn, jid.constData());
-    xmpp_conn_set_pass(conn, password.toUtf8().constData());
-    xmpp_conn_set_sockopt_callback(conn, &Impl::onSocket);
-    xmpp_handler_add(conn, &Impl::onMessageStanza, nullptr, "message", nullptr, this);
-    xmpp_handler_add(conn, &Impl::onIqStanza, nullptr, "iq", nullptr, this);
+    STROPHE(xmpp_conn_set_jid)(conn, jid.constData());
+    STROPHE(xmpp_conn_set_pass)(conn, password.toUtf8().constData());
+    STROPHE(xmpp_conn_set_sockopt_callback)(conn, &Impl::onSocket);
+    STROPHE(xmpp_handler_add)(conn, &Impl::onMessageStanza, nullptr, "message", nullptr, this);
+    STROPHE(xmpp_handler_add)(conn, &Impl::onIqStanza, nullptr, "iq", nullptr, this);
     const QByteArray host = owner->server_.host.toUtf8();
-    if (xmpp_connect_client(conn, host.constData(), owner->server_.port, &Impl::onConnection, this) != XMPP_EOK) {
+    if (STROPHE(xmpp_connect_client)(conn, host.constData(), owner->server_.port, &Impl::onConnection, this) != XMPP_EOK) {
       post([this, c = conn] { connectionEnded(c); });
       return;
     }
@@ -484,7 +494,7 @@ struct IMClient::Impl {
     offlineMessages.clear();
     offlineCommands.clear();
     notify([](IMClientDelegate& d) { d.willReceiveOfflineMessages(); });
-    Stanza presence(xmpp_presence_new(ctx));
+    Stanza presence(STROPHE(xmpp_presence_new)(context()));
     send(presence.get());
     offlineMark = kOfflineMarkPrefix + QString::number(++nextStanza);
     sendPing(offlineMark);
@@ -585,32 +595,32 @@ struct IMClient::Impl {
   // Stanzas are queued; the bytes leave in a later pump. Guarded all the same, should the library write at once.
   void send(xmpp_stanza_t* stanza) const {
     const BrokenPipeGuard guard;
-    xmpp_send(conn, stanza);
+    STROPHE(xmpp_send)(conn, stanza);
   }
 
   void sendPing(const QString& id) {
-    Stanza iq(xmpp_iq_new(ctx, "get", id.toUtf8().constData()));
-    xmpp_stanza_set_to(iq.get(), owner->server_.domain.toUtf8().constData());
-    iq.addChild(ctx, "ping", kPingNs);
+    Stanza iq(STROPHE(xmpp_iq_new)(context(), "get", id.toUtf8().constData()));
+    STROPHE(xmpp_stanza_set_to)(iq.get(), owner->server_.domain.toUtf8().constData());
+    iq.addChild(context(), "ping", kPingNs);
     send(iq.get());
   }
 
   QString jidOf(const QString& node) const { return node + u'@' + owner->server_.domain; }
 
   void sendMessageStanza(const IMMessage& m) {
-    Stanza stanza(xmpp_message_new(ctx, "chat", jidOf(m.to()).toUtf8().constData(), m.messageId().toUtf8().constData()));
+    Stanza stanza(STROPHE(xmpp_message_new)(context(), "chat", jidOf(m.to()).toUtf8().constData(), m.messageId().toUtf8().constData()));
     if (const auto text = std::dynamic_pointer_cast<IMTextMessageBody>(m.firstBody())) {
-      xmpp_message_set_body(stanza.get(), xmlSafe(text->text()).toUtf8().constData());
+      STROPHE(xmpp_message_set_body)(stanza.get(), xmlSafe(text->text()).toUtf8().constData());
     }
-    xmpp_stanza_t* payload = stanza.addChild(ctx, "payload", kPayloadNs);
-    xmpp_stanza_set_attribute(payload, "ts", QByteArray::number(m.timestamp()).constData());
-    Stanza::addChildTo(ctx, payload, "bodies", nullptr,
+    xmpp_stanza_t* payload = stanza.addChild(context(), "payload", kPayloadNs);
+    STROPHE(xmpp_stanza_set_attribute)(payload, "ts", QByteArray::number(m.timestamp()).constData());
+    Stanza::addChildTo(context(), payload, "bodies", nullptr,
                        QString::fromUtf8(fnd::Json::write(IMMessageCodec::bodiesToJson(m.messageBodies(), IMMessageCodec::Paths::Remote))));
     if (m.ext()) {
-      Stanza::addChildTo(ctx, payload, "ext", nullptr, QString::fromUtf8(IMMessageCodec::extToText(m.ext())));
+      Stanza::addChildTo(context(), payload, "ext", nullptr, QString::fromUtf8(IMMessageCodec::extToText(m.ext())));
     }
-    stanza.addChild(ctx, "request", kReceiptsNs);
-    stanza.addChild(ctx, "store", kHintsNs);
+    stanza.addChild(context(), "request", kReceiptsNs);
+    stanza.addChild(context(), "store", kHintsNs);
     send(stanza.get());
   }
 
@@ -620,10 +630,10 @@ struct IMClient::Impl {
       return;
     }
     const QString id = IMClient::makeMessageId();
-    Stanza stanza(xmpp_message_new(ctx, "chat", jidOf(to).toUtf8().constData(), id.toUtf8().constData()));
-    xmpp_stanza_t* marker = stanza.addChild(ctx, name, ns);
-    xmpp_stanza_set_attribute(marker, "id", messageId.toUtf8().constData());
-    stanza.addChild(ctx, "store", kHintsNs);
+    Stanza stanza(STROPHE(xmpp_message_new)(context(), "chat", jidOf(to).toUtf8().constData(), id.toUtf8().constData()));
+    xmpp_stanza_t* marker = stanza.addChild(context(), name, ns);
+    STROPHE(xmpp_stanza_set_attribute)(marker, "id", messageId.toUtf8().constData());
+    stanza.addChild(context(), "store", kHintsNs);
     send(stanza.get());
     scheduleFlush();
   }
@@ -736,13 +746,13 @@ struct IMClient::Impl {
       }
       const QByteArray bytes = file.readAll();
       const QString id = kSlotPrefix + QString::number(++nextStanza);
-      Stanza iq(xmpp_iq_new(ctx, "get", id.toUtf8().constData()));
-      xmpp_stanza_set_to(iq.get(), owner->server_.uploadService.toUtf8().constData());
-      xmpp_stanza_t* request = iq.addChild(ctx, "request", kUploadNs);
+      Stanza iq(STROPHE(xmpp_iq_new)(context(), "get", id.toUtf8().constData()));
+      STROPHE(xmpp_stanza_set_to)(iq.get(), owner->server_.uploadService.toUtf8().constData());
+      xmpp_stanza_t* request = iq.addChild(context(), "request", kUploadNs);
       const QString name = body->displayName().isEmpty() ? QFileInfo(path).fileName() : body->displayName();
-      xmpp_stanza_set_attribute(request, "filename", safeFileName((thumbnail ? QStringLiteral("thumb-") : QString()) + name).toUtf8().constData());
-      xmpp_stanza_set_attribute(request, "size", QByteArray::number(bytes.size()).constData());
-      xmpp_stanza_set_attribute(request, "content-type", "application/octet-stream");
+      STROPHE(xmpp_stanza_set_attribute)(request, "filename", safeFileName((thumbnail ? QStringLiteral("thumb-") : QString()) + name).toUtf8().constData());
+      STROPHE(xmpp_stanza_set_attribute)(request, "size", QByteArray::number(bytes.size()).constData());
+      STROPHE(xmpp_stanza_set_attribute)(request, "content-type", "application/octet-stream");
       send(iq.get());
       slots[id] = Slot{upload, thumbnail, bytes};
     }
@@ -760,12 +770,12 @@ struct IMClient::Impl {
       return;
     }
     const auto uploadError = makeError(IMErrorCode::AttachmentUploadFailed, QStringLiteral("The attachment could not be sent"));
-    xmpp_stanza_t* answer = xmpp_stanza_get_child_by_name_and_ns(stanza, "slot", kUploadNs);
-    xmpp_stanza_t* put = answer ? xmpp_stanza_get_child_by_name(answer, "put") : nullptr;
-    xmpp_stanza_t* get = answer ? xmpp_stanza_get_child_by_name(answer, "get") : nullptr;
-    const QUrl putUrl(utf8(put ? xmpp_stanza_get_attribute(put, "url") : nullptr));
-    const QString getUrl = utf8(get ? xmpp_stanza_get_attribute(get, "url") : nullptr);
-    if (utf8(xmpp_stanza_get_type(stanza)) != QStringLiteral("result") || !putUrl.isValid() || getUrl.isEmpty()) {
+    xmpp_stanza_t* answer = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "slot", kUploadNs);
+    xmpp_stanza_t* put = answer ? STROPHE(xmpp_stanza_get_child_by_name)(answer, "put") : nullptr;
+    xmpp_stanza_t* get = answer ? STROPHE(xmpp_stanza_get_child_by_name)(answer, "get") : nullptr;
+    const QUrl putUrl(utf8(put ? STROPHE(xmpp_stanza_get_attribute)(put, "url") : nullptr));
+    const QString getUrl = utf8(get ? STROPHE(xmpp_stanza_get_attribute)(get, "url") : nullptr);
+    if (utf8(STROPHE(xmpp_stanza_get_type)(stanza)) != QStringLiteral("result") || !putUrl.isValid() || getUrl.isEmpty()) {
       failUpload(*slot.upload, uploadError);
       return;
     }
@@ -774,14 +784,14 @@ struct IMClient::Impl {
     request.setHTTPBody(slot.bytes);
     request.setValueForHTTPHeaderField(QStringLiteral("application/octet-stream"), QStringLiteral("Content-Type"));
     // Only the headers the protocol lets a slot carry.
-    for (xmpp_stanza_t* h = xmpp_stanza_get_children(put); h; h = xmpp_stanza_get_next(h)) {
-      const QString name = utf8(xmpp_stanza_get_name(h));
-      const QString field = utf8(xmpp_stanza_get_attribute(h, "name"));
+    for (xmpp_stanza_t* h = STROPHE(xmpp_stanza_get_children)(put); h; h = STROPHE(xmpp_stanza_get_next)(h)) {
+      const QString name = utf8(STROPHE(xmpp_stanza_get_name)(h));
+      const QString field = utf8(STROPHE(xmpp_stanza_get_attribute)(h, "name"));
       if (name == QStringLiteral("header") &&
           (field == QStringLiteral("Authorization") || field == QStringLiteral("Cookie") || field == QStringLiteral("Expires"))) {
-        char* value = xmpp_stanza_get_text(h);
+        char* value = STROPHE(xmpp_stanza_get_text)(h);
         request.setValueForHTTPHeaderField(utf8(value), field);
-        xmpp_free(ctx, value);
+        STROPHE(xmpp_free)(context(), value);
       }
     }
     auto operation = net::HttpOperation::make(request);
@@ -847,12 +857,12 @@ struct IMClient::Impl {
   }
 
   void receivedIq(xmpp_stanza_t* stanza) {
-    const QString type = utf8(xmpp_stanza_get_type(stanza));
-    const QString id = utf8(xmpp_stanza_get_id(stanza));
-    if (type == QStringLiteral("get") && xmpp_stanza_get_child_by_name_and_ns(stanza, "ping", kPingNs)) {
-      Stanza reply(xmpp_iq_new(ctx, "result", id.toUtf8().constData()));
-      if (const char* from = xmpp_stanza_get_from(stanza)) {
-        xmpp_stanza_set_to(reply.get(), from);
+    const QString type = utf8(STROPHE(xmpp_stanza_get_type)(stanza));
+    const QString id = utf8(STROPHE(xmpp_stanza_get_id)(stanza));
+    if (type == QStringLiteral("get") && STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "ping", kPingNs)) {
+      Stanza reply(STROPHE(xmpp_iq_new)(context(), "result", id.toUtf8().constData()));
+      if (const char* from = STROPHE(xmpp_stanza_get_from)(stanza)) {
+        STROPHE(xmpp_stanza_set_to)(reply.get(), from);
       }
       send(reply.get());
       scheduleFlush();
@@ -887,14 +897,14 @@ struct IMClient::Impl {
   }
 
   void receivedMessage(xmpp_stanza_t* stanza) {
-    const auto from = parseJid(xmpp_stanza_get_from(stanza));
+    const auto from = parseJid(STROPHE(xmpp_stanza_get_from)(stanza));
     // Only the users of our own server, under names we could have sent to.
     if (!from || from->domain != owner->server_.domain || !IMMessageStore::isValidUser(from->node) ||
         from->node == user) {
       return;
     }
-    const QString type = utf8(xmpp_stanza_get_type(stanza));
-    const QString id = utf8(xmpp_stanza_get_id(stanza));
+    const QString type = utf8(STROPHE(xmpp_stanza_get_type)(stanza));
+    const QString id = utf8(STROPHE(xmpp_stanza_get_id)(stanza));
     if (type == QStringLiteral("error")) {
       // The server refused one of ours (no such user); its ping answer follows and finds nothing.
       const auto it = pending.find(id);
@@ -906,19 +916,19 @@ struct IMClient::Impl {
       }
       return;
     }
-    if (xmpp_stanza_t* r = xmpp_stanza_get_child_by_name_and_ns(stanza, "received", kReceiptsNs)) {
-      receivedReceipt(from->node, utf8(xmpp_stanza_get_attribute(r, "id")), false);
+    if (xmpp_stanza_t* r = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "received", kReceiptsNs)) {
+      receivedReceipt(from->node, utf8(STROPHE(xmpp_stanza_get_attribute)(r, "id")), false);
       return;
     }
-    if (xmpp_stanza_t* r = xmpp_stanza_get_child_by_name_and_ns(stanza, "displayed", kMarkersNs)) {
-      receivedReceipt(from->node, utf8(xmpp_stanza_get_attribute(r, "id")), true);
+    if (xmpp_stanza_t* r = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "displayed", kMarkersNs)) {
+      receivedReceipt(from->node, utf8(STROPHE(xmpp_stanza_get_attribute)(r, "id")), true);
       return;
     }
-    xmpp_stanza_t* payload = xmpp_stanza_get_child_by_name_and_ns(stanza, "payload", kPayloadNs);
+    xmpp_stanza_t* payload = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "payload", kPayloadNs);
     if (!payload) {
       return;
     }
-    auto bodies = IMMessageCodec::bodiesFromText(childText(ctx, payload, "bodies"));
+    auto bodies = IMMessageCodec::bodiesFromText(childText(context(), payload, "bodies"));
     if (bodies.empty()) {
       qCWarning(lcIM, "a message without a body we know was dropped");
       return;
@@ -928,14 +938,14 @@ struct IMClient::Impl {
     m->setFrom(from->node);
     m->setMessageId(!id.isEmpty() && id.size() <= kMaxIdLength ? id : IMClient::makeMessageId());
     bool ok = false;
-    const qint64 ts = QByteArray(xmpp_stanza_get_attribute(payload, "ts")).toLongLong(&ok);
+    const qint64 ts = QByteArray(STROPHE(xmpp_stanza_get_attribute)(payload, "ts")).toLongLong(&ok);
     m->setTimestamp(ok && ts > 0 ? ts : nowMs());
     // A text that is not an object (a string, an array, broken JSON) gives no ext at all.
-    if (xmpp_stanza_get_child_by_name(payload, "ext")) {
-      m->setExt(IMMessageCodec::extFromText(childText(ctx, payload, "ext")));
+    if (STROPHE(xmpp_stanza_get_child_by_name)(payload, "ext")) {
+      m->setExt(IMMessageCodec::extFromText(childText(context(), payload, "ext")));
     }
     m->setDeliveryState(IMDeliveryState::Delivered);
-    const bool wantsReceipt = xmpp_stanza_get_child_by_name_and_ns(stanza, "request", kReceiptsNs) != nullptr;
+    const bool wantsReceipt = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "request", kReceiptsNs) != nullptr;
     m->setIsDeliveredAcked(wantsReceipt && owner->deliveryReceipts_);
     const bool command = isCommand(*m);
     bool fresh = true;
@@ -958,7 +968,7 @@ struct IMClient::Impl {
         !command && visual && !visual->thumbnailRemotePath().isEmpty() && visual->thumbnailLocalPath().isEmpty()) {
       owner->asyncFetchMessageThumbnail(m);
     }
-    const bool delayed = xmpp_stanza_get_child_by_name_and_ns(stanza, "delay", kDelayNs) != nullptr;
+    const bool delayed = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "delay", kDelayNs) != nullptr;
     if (collectingOffline && delayed) {
       (command ? offlineCommands : offlineMessages).push_back(m);
     } else if (command) {
@@ -1085,7 +1095,7 @@ void IMClient::logoff(bool, Completion completion) {
     d.logoffCompletion = std::move(completion);
     {
       const BrokenPipeGuard guard;
-      xmpp_disconnect(d.conn);
+      STROPHE(xmpp_disconnect)(d.conn);
     }
     d.scheduleFlush();
     return;

@@ -1,6 +1,7 @@
 #include "Platform/Clients/Push/PushClient.h"
 
 #include "Platform/Clients/Push/PushFrame.h"
+#include "Platform/Clients/WireLibraries.h"
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/Json.h"
@@ -192,20 +193,46 @@ struct PushClient::Impl {
 
   // ---- driving the library
 
+  // The library's client, made at the first connection: the library is opened then, after the start.
+  bool makeLibraryClient() {
+    static std::once_flag once;
+    std::call_once(once, [] { MOSQUITTO(mosquitto_lib_init)(); });
+    const QByteArray id = clientId.toUtf8();
+    mosq = MOSQUITTO(mosquitto_new)(id.constData(), /*clean_session=*/false, this);
+    if (!mosq) {
+      return false;
+    }
+    MOSQUITTO(mosquitto_int_option)(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Without no-delay on both ends a QoS 1 exchange waits for delayed acks (~90 ms instead of ~0.1 ms).
+    MOSQUITTO(mosquitto_int_option)(mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    MOSQUITTO(mosquitto_username_pw_set)(mosq, settings.appKey.toUtf8().constData(),
+                                         settings.appSecret.toUtf8().constData());
+    MOSQUITTO(mosquitto_connect_callback_set)(mosq, &Impl::onConnect);
+    MOSQUITTO(mosquitto_disconnect_callback_set)(mosq, &Impl::onDisconnect);
+    MOSQUITTO(mosquitto_subscribe_callback_set)(mosq, &Impl::onSubscribe);
+    MOSQUITTO(mosquitto_unsubscribe_callback_set)(mosq, &Impl::onUnsubscribe);
+    MOSQUITTO(mosquitto_message_callback_set)(mosq, &Impl::onMessage);
+    return true;
+  }
+
   void connect() {
     reconnectTask = 0;
     if (stopped || connected) {
       return;
     }
+    if (!mosq && !makeLibraryClient()) {
+      scheduleReconnect();
+      return;
+    }
     const QByteArray host = settings.host.toUtf8();
-    const int rc = everConnected ? mosquitto_reconnect(mosq)
-                                 : mosquitto_connect(mosq, host.constData(), settings.port, settings.keepAliveSeconds);
+    const int rc = everConnected ? MOSQUITTO(mosquitto_reconnect)(mosq)
+                                 : MOSQUITTO(mosquitto_connect)(mosq, host.constData(), settings.port, settings.keepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
       scheduleReconnect();
       return;
     }
     everConnected = true;
-    fd = mosquitto_socket(mosq);
+    fd = MOSQUITTO(mosquitto_socket)(mosq);
     if (fd < 0) {
       scheduleReconnect();
       return;
@@ -232,7 +259,7 @@ struct PushClient::Impl {
     if (!mosq || fd < 0) {
       return;
     }
-    const int rc = mosquitto_loop_read(mosq, 1);
+    const int rc = MOSQUITTO(mosquitto_loop_read)(mosq, 1);
     if (rc != MOSQ_ERR_SUCCESS) {
       connectionEnded();
       return;
@@ -244,12 +271,12 @@ struct PushClient::Impl {
     if (!mosq || fd < 0) {
       return;
     }
-    if (mosquitto_want_write(mosq) && mosquitto_loop_write(mosq, 1) != MOSQ_ERR_SUCCESS) {
+    if (MOSQUITTO(mosquitto_want_write)(mosq) && MOSQUITTO(mosquitto_loop_write)(mosq, 1) != MOSQ_ERR_SUCCESS) {
       connectionEnded();
       return;
     }
     if (writeNotifier) {
-      writeNotifier->setEnabled(mosquitto_want_write(mosq));
+      writeNotifier->setEnabled(MOSQUITTO(mosquitto_want_write)(mosq));
     }
   }
 
@@ -257,9 +284,9 @@ struct PushClient::Impl {
     if (!mosq || fd < 0) {
       return;
     }
-    mosquitto_loop_misc(mosq);
+    MOSQUITTO(mosquitto_loop_misc)(mosq);
     // A keepalive that went unanswered closes the socket inside the library.
-    if (mosquitto_socket(mosq) < 0) {
+    if (MOSQUITTO(mosquitto_socket)(mosq) < 0) {
       connectionEnded();
       return;
     }
@@ -306,13 +333,13 @@ struct PushClient::Impl {
     if (mosq) {
       if (fd >= 0 && connected) {
         // A clean goodbye: the broker keeps the session and queues what comes meanwhile.
-        mosquitto_disconnect(mosq);
-        if (mosquitto_want_write(mosq)) {
-          mosquitto_loop_write(mosq, 1);
+        MOSQUITTO(mosquitto_disconnect)(mosq);
+        if (MOSQUITTO(mosquitto_want_write)(mosq)) {
+          MOSQUITTO(mosquitto_loop_write)(mosq, 1);
         }
       }
       dropNotifiers();
-      mosquitto_destroy(std::exchange(mosq, nullptr));
+      MOSQUITTO(mosquitto_destroy)(std::exchange(mosq, nullptr));
     }
     connected = false;
   }
@@ -333,7 +360,7 @@ struct PushClient::Impl {
   void subscribe(const QString& topic) {
     int mid = 0;
     const QByteArray t = topic.toUtf8();
-    if (mosquitto_subscribe(mosq, &mid, t.constData(), kQos) == MOSQ_ERR_SUCCESS) {
+    if (MOSQUITTO(mosquitto_subscribe)(mosq, &mid, t.constData(), kQos) == MOSQ_ERR_SUCCESS) {
       pendingSubscribes.insert(mid);
     }
   }
@@ -341,7 +368,7 @@ struct PushClient::Impl {
   void unsubscribe(const QString& topic) {
     int mid = 0;
     const QByteArray t = topic.toUtf8();
-    if (mosquitto_unsubscribe(mosq, &mid, t.constData()) == MOSQ_ERR_SUCCESS) {
+    if (MOSQUITTO(mosquitto_unsubscribe)(mosq, &mid, t.constData()) == MOSQ_ERR_SUCCESS) {
       pendingUnsubscribes[mid] = topic;
     }
   }
@@ -461,9 +488,6 @@ std::shared_ptr<PushClient> PushClient::create(const PushSettings& settings, std
   if (fnd::Application::sharedApplication()->applicationState() == fnd::ApplicationState::Background) {
     return fail(PushErrorCode::NotActive, QStringLiteral("The push client runs only while the application is active"));
   }
-  static std::once_flag once;
-  std::call_once(once, [] { mosquitto_lib_init(); });
-
   std::shared_ptr<PushClient> client(new PushClient());
   Impl& d = *client->impl_;
   d.settings = settings;
@@ -482,20 +506,6 @@ std::shared_ptr<PushClient> PushClient::create(const PushSettings& settings, std
       return fail(PushErrorCode::LibraryFailure, QStringLiteral("The push client cannot keep its state"));
     }
   }
-  const QByteArray id = d.clientId.toUtf8();
-  d.mosq = mosquitto_new(id.constData(), /*clean_session=*/false, &d);
-  if (!d.mosq) {
-    return fail(PushErrorCode::LibraryFailure, QStringLiteral("The push library could not start"));
-  }
-  mosquitto_int_option(d.mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-  // Without no-delay on both ends a QoS 1 exchange waits for delayed acks (~90 ms instead of ~0.1 ms).
-  mosquitto_int_option(d.mosq, MOSQ_OPT_TCP_NODELAY, 1);
-  mosquitto_username_pw_set(d.mosq, settings.appKey.toUtf8().constData(), settings.appSecret.toUtf8().constData());
-  mosquitto_connect_callback_set(d.mosq, &Impl::onConnect);
-  mosquitto_disconnect_callback_set(d.mosq, &Impl::onDisconnect);
-  mosquitto_subscribe_callback_set(d.mosq, &Impl::onSubscribe);
-  mosquitto_unsubscribe_callback_set(d.mosq, &Impl::onUnsubscribe);
-  mosquitto_message_callback_set(d.mosq, &Impl::onMessage);
   d.misc.setInterval(kMiscPulseMs);
   QObject::connect(&d.misc, &QTimer::timeout, [&d] { d.onMisc(); });
 
