@@ -24,10 +24,12 @@ sys.exit(1)
 
 # Brings a seeded picture on the left (50 to 190) or the right (190 to 330) of the chat of $1 into its middle,
 # moved in short drags along the right edge (down, to older messages, until one shows); echoes its heart's "x y".
+# The earlier steps of a whole check (the paging step's thirty lines among them) put a few pages of messages
+# after the seeded ones, so the search may page back that far.
 find_seeded_picture() {
   local w=$1 x0=50 x1=190 at y
   [ "$2" = right ] && { x0=190; x1=330; }
-  for _ in $(seq 1 16); do
+  for _ in $(seq 1 48); do
     at=$(picture_heart "$w" "$x0" "$x1" 80 600)
     y=${at#* }
     if [ -n "$at" ] && [ "$y" -gt 130 ] && [ "$y" -lt 520 ]; then
