@@ -44,7 +44,18 @@ bool onMainThread() {
 
 }  // namespace
 
-void HttpOperation::shutDown() { shutDownFlag = true; }
+void HttpOperation::shutDown() {
+  shutDownFlag = true;
+  // Replies still on their way are answered now, as cancelled: deleting their manager, as the end of the run
+  // does next, drops a reply without a word, and its operation would hold itself for ever.
+  if (auto* app = QCoreApplication::instance(); app != nullptr && onMainThread()) {
+    for (auto* reply : app->findChildren<QNetworkReply*>()) {
+      if (reply->isRunning()) {
+        reply->abort();
+      }
+    }
+  }
+}
 
 void HttpOperation::performOnMainThread(std::function<void()> work) {
   if (onMainThread()) {
@@ -63,6 +74,10 @@ std::shared_ptr<HttpOperation> HttpOperation::make(URLRequest request) {
 HttpOperation::HttpOperation(URLRequest request) : request_(std::move(request)) {}
 
 HttpOperation::~HttpOperation() {
+  // Let go before it went out (its queued start dropped): the wait it counted is over.
+  if (state_ == State::Executing) {
+    fnd::PendingWork::end(pendingTicket_);
+  }
   if (!reply_.isNull()) {
     reply_->disconnect();
     reply_->abort();
@@ -88,11 +103,14 @@ void HttpOperation::start() {
   }
   pendingTicket_ = fnd::PendingWork::begin();
   state_ = State::Executing;
-  keepAlive_ = shared_from_this();
   // Nothing goes out while a launch waits for its first frame: the first request's proxy look-up and
-  // connection set-up would hold the main thread.
-  performOnMainThread([self = keepAlive_] {
-    fnd::Application::sharedApplication()->afterFirstFrame([self] { self->startOnMain(); });
+  // connection set-up would hold the main thread. Until it goes out, only the queued start holds the operation,
+  // so a start dropped with the run's last queued work (at exit) lets it go instead of leaving it holding itself.
+  performOnMainThread([self = shared_from_this()] {
+    fnd::Application::sharedApplication()->afterFirstFrame([self] {
+      self->keepAlive_ = self;
+      self->startOnMain();
+    });
   });
 }
 

@@ -57,7 +57,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   [[nodiscard]] bool isCancelled() const { return cancelled_; }
 
   // Called as the program ends, after its run loop: nothing is left to answer an exchange, so those started
-  // from then on are dropped with their callbacks instead of keeping themselves alive past the end.
+  // from then on are dropped with their callbacks instead of keeping themselves alive past the end. Replies still
+  // on their way are aborted, so their operations are answered (cancelled) and let go.
   static void shutDown();
 
   // Runs work on the main thread: at once when already there, otherwise queued to it.

@@ -10,13 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+
+#include <optional>
 
 using standin_test::waitUntil;
 
@@ -611,6 +616,37 @@ TEST_F(NetFixture, SynchronousRequestAnswersOrTimesOutWithoutTurningTheMainLoop)
 
   net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
   EXPECT_EQ(net::SynchronousRequest::send(request, 2.0).error->code, net::kURLErrorNotConnectedToInternet);
+}
+
+// A request still on its way when the program ends, as the end of a run takes it (the end, then its managers
+// deleted): it is answered as cancelled and lets itself go, where a deleted reply would leave it holding itself.
+TEST(HttpOperationShutDown, ARequestOnItsWayAtTheEndIsAnsweredAndLetGo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        QTcpServer silent;  // takes the request and never answers
+        silent.listen(QHostAddress::LocalHost);
+        auto op = net::HttpOperation::make(
+            net::URLRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/held").arg(silent.serverPort()))));
+        const std::weak_ptr<net::HttpOperation> weakOp = op;
+        std::optional<long long> failure;
+        op->setCompletionBlock([](const auto&, const auto&) {},
+                               [&failure](const auto&, const fnd::Error& error) { failure = error.code; });
+        op->start();
+        op.reset();
+        const QDeadlineTimer deadline(10000);
+        while (!silent.hasPendingConnections() && !deadline.hasExpired()) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+          fnd::RunLoop::main().drain();
+        }
+        net::HttpOperation::shutDown();
+        for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) delete manager;
+        fnd::RunLoop::main().drain();
+        QCoreApplication::sendPostedEvents();
+        fnd::RunLoop::main().drain();
+        std::exit(silent.hasPendingConnections() && weakOp.expired() && failure == net::kURLErrorCancelled ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The end of the program is one-way, so it is shown in a child process.

@@ -1,3 +1,5 @@
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/ApplicationDelegate.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/PendingWork.h"
 #include "Platform/Net/HttpOperation.h"
@@ -70,6 +72,39 @@ TEST_F(HttpWaitTest, AnExchangeHoldsVirtualTimeUntilItsAnswerComes) {
   advance(1.0);
   ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
   EXPECT_EQ(failure, net::kURLErrorTimedOut);
+}
+
+// A launch that waits for its first frame, as the program's does.
+class FrameWaitingDelegate final : public fnd::ApplicationDelegate {
+ public:
+  bool didFinishLaunchingWithOptions(fnd::Application&, const QVariantMap&) override { return true; }
+};
+
+// A request started while the launch waits for its first frame has not gone out yet. If that wait is dropped (a
+// reset, or the run's last queued work at exit), the request lets itself go: it neither stays holding itself,
+// which a leak check reports at exit, nor keeps counting as work under way.
+TEST_F(HttpWaitTest, ARequestWhoseHeldStartIsDroppedLetsItselfGo) {
+  const auto app = fnd::Application::sharedApplication();
+  app->launch(std::make_shared<FrameWaitingDelegate>());
+  ASSERT_TRUE(app->awaitsFirstFrame());
+  HeldServer peer;
+  std::weak_ptr<net::HttpOperation> weak;
+  bool answered = false;
+  {
+    auto operation = net::HttpOperation::make(net::URLRequest(peer.url()));
+    operation->setCompletionBlock([&](const auto&, const QByteArray&) { answered = true; },
+                                  [&](const auto&, const fnd::Error&) { answered = true; });
+    operation->start();
+    weak = operation;
+  }
+  EXPECT_FALSE(weak.expired());  // the held start keeps it
+  EXPECT_EQ(fnd::PendingWork::count(), 1);
+  app->resetForTests();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(fnd::PendingWork::count(), 0);
+  runUntil([] { return false; }, 0.2);
+  EXPECT_FALSE(peer.hasRequest());
+  EXPECT_FALSE(answered);
 }
 
 }  // namespace
