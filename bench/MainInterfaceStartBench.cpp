@@ -63,8 +63,6 @@ QGuiApplication& app() {
   return instance;
 }
 
-constexpr char kChildSandbox[] = "KORRIN_BENCH_CHILD_SANDBOX";
-constexpr char kChildSpawned[] = "KORRIN_BENCH_CHILD_SPAWNED_NS";
 
 using bench_process::residentMegabytes;
 using bench_process::steadyNanoseconds;
@@ -150,8 +148,8 @@ struct ChildFrame {
 ChildFrame runFrameChild(const QString& program, const QString& sandbox) {
   QProcess child;
   auto env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(kChildSandbox), sandbox);
-  env.insert(QString::fromLatin1(kChildSpawned), QString::number(steadyNanoseconds()));
+  env.insert(QString::fromLatin1(bench_process::kSandboxVariable), sandbox);
+  env.insert(QString::fromLatin1(bench_process::kSpawnedVariable), QString::number(steadyNanoseconds()));
   child.setProcessEnvironment(env);
   child.start(program, {});
   if (!child.waitForFinished(60000) || child.exitCode() != 0) return {};

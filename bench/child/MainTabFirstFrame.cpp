@@ -25,11 +25,10 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  const char* sandbox = std::getenv("KORRIN_BENCH_CHILD_SANDBOX");
-  const char* spawned = std::getenv("KORRIN_BENCH_CHILD_SPAWNED_NS");
-  const qint64 spawnedNs = spawned ? std::atoll(spawned) : bench_process::steadyNanoseconds();
+  const qint64 spawnedNs = bench_process::spawnedNanoseconds();
+  const char* sandbox = std::getenv(bench_process::kSandboxVariable);
   if (sandbox == nullptr) {
-    std::fprintf(stderr, "KORRIN_BENCH_CHILD_SANDBOX names no sandbox\n");
+    std::fprintf(stderr, "%s names no sandbox\n", bench_process::kSandboxVariable);
     return 2;
   }
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -42,10 +41,7 @@ int main(int argc, char** argv) {
   application->launch(delegate);
   window->layoutIfNeeded();
   const QImage frame = window->renderImage();
-  const double ms = static_cast<double>(bench_process::steadyNanoseconds() - spawnedNs) / 1e6;
   const bool tabBar = std::dynamic_pointer_cast<KRTabBarController>(window->rootViewController()) && !frame.isNull();
-  std::printf("%s %.3f %.3f %d\n", tabBar ? "frame" : "no-tab-bar", ms, bench_process::residentMegabytes(),
-              bench_process::mappedLibraries());
-  std::fflush(stdout);
+  bench_process::reportFrame(tabBar ? "frame" : "no-tab-bar", spawnedNs);
   ::_exit(0);
 }

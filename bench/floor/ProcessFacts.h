@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace bench_process {
 
@@ -34,6 +36,24 @@ inline int mappedLibraries() {
     if (slash >= 0 && line.indexOf(".so", slash) >= 0) files.insert(line.mid(slash));
   }
   return static_cast<int>(files.size());
+}
+
+// What the parent hands each child: the sandbox to launch on, and when it spawned the child.
+inline constexpr char kSandboxVariable[] = "KORRIN_BENCH_CHILD_SANDBOX";
+inline constexpr char kSpawnedVariable[] = "KORRIN_BENCH_CHILD_SPAWNED_NS";
+
+// The steady-clock time the parent spawned this process, or now when run by hand.
+inline qint64 spawnedNanoseconds() {
+  const char* spawned = std::getenv(kSpawnedVariable);
+  return spawned ? std::atoll(spawned) : steadyNanoseconds();
+}
+
+// The one line the parent reads: whether the frame is the one wanted, the time since spawning, the resident size
+// and the shared objects mapped.
+inline void reportFrame(const char* word, qint64 spawnedNs) {
+  const double ms = static_cast<double>(steadyNanoseconds() - spawnedNs) / 1e6;
+  std::printf("%s %.3f %.3f %d\n", word, ms, residentMegabytes(), mappedLibraries());
+  std::fflush(stdout);
 }
 
 }  // namespace bench_process

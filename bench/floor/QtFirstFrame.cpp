@@ -17,17 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-using bench_process::mappedLibraries;
-using bench_process::residentMegabytes;
-using bench_process::steadyNanoseconds;
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  const char* spawned = std::getenv("KORRIN_BENCH_CHILD_SPAWNED_NS");
-  const qint64 spawnedNs = spawned ? std::atoll(spawned) : steadyNanoseconds();
+  const qint64 spawnedNs = bench_process::spawnedNanoseconds();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   QImage frame(750, 1334, QImage::Format_ARGB32_Premultiplied);
@@ -43,8 +34,6 @@ int main(int argc, char** argv) {
     p.setPen(Qt::black);
     p.drawText(QPointF(20, 640), QStringLiteral("Korrin 首页 聊天 我们 我的 12:30"));
   }
-  const double ms = static_cast<double>(steadyNanoseconds() - spawnedNs) / 1e6;
-  std::printf("%s %.3f %.3f %d\n", frame.isNull() ? "no-frame" : "frame", ms, residentMegabytes(), mappedLibraries());
-  std::fflush(stdout);
+  bench_process::reportFrame(frame.isNull() ? "no-frame" : "frame", spawnedNs);
   return 0;
 }

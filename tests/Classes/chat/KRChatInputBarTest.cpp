@@ -10,25 +10,30 @@ namespace {
 
 using namespace chat_screen_test;
 
-class KRChatInputBarTest : public ChatScreenFixture {};
+class KRChatInputBarTest : public ChatScreenFixture {
+ protected:
+  // The chat open with its input tapped into, ready for keys.
+  UIExpandingTextView::Ptr focusedInput() {
+    EXPECT_NE(openChat(), nullptr);
+    const auto& text = chat_->inputToolbar()->textView();
+    driver().tap(text);
+    advance(0.5);
+    EXPECT_TRUE(text->isFirstResponder());
+    return text;
+  }
+};
 
 TEST_F(KRChatInputBarTest, CutAfterAnEmoticonTakesTheSelectionToTheClipboardAndPastesBack) {
-  ASSERT_NE(openChat(), nullptr);
-  const auto& text = chat_->inputToolbar()->textView();
-  driver().tap(text);
-  advance(0.5);
-  ASSERT_TRUE(text->isFirstResponder());
+  const auto text = focusedInput();
+  ASSERT_TRUE(text && text->isFirstResponder());
   korrintest::expectCutAfterAnEmoticonAndPasteBack(driver(), *text->internalTextView());
   chat_->inputToolbar()->resignFirstResponder();
   advance(0.5);
 }
 
 TEST_F(KRChatInputBarTest, AKeyThatMovesTheCaretOrTypesTakesTheEditMenuAway) {
-  ASSERT_NE(openChat(), nullptr);
-  const auto& text = chat_->inputToolbar()->textView();
-  driver().tap(text);
-  advance(0.5);
-  ASSERT_TRUE(text->isFirstResponder());
+  const auto text = focusedInput();
+  ASSERT_TRUE(text && text->isFirstResponder());
   auto& box = *text->internalTextView();
   box.setText(QStringLiteral("AB"));
   box.layoutIfNeeded();

@@ -69,6 +69,14 @@ class Rows final : public ViewController, public TableViewDataSource, public Tab
   Log log_;
 };
 
+// A screen of either kind, built in the window: itself and its list.
+template <class Screen>
+std::pair<ViewController::Ptr, std::shared_ptr<ScrollView>> built(const Log& log, const Rect& frame) {
+  auto screen = std::make_shared<Screen>(log);
+  screen->build(frame);
+  return {screen, screen->list};
+}
+
 class GoneDataSourceTest : public korrintest::UITestCase {};
 
 TEST_F(GoneDataSourceTest, AListFlungAfterItsScreenWentAsksNobodyAndKeepsItsCells) {
@@ -79,19 +87,9 @@ TEST_F(GoneDataSourceTest, AListFlungAfterItsScreenWentAsksNobodyAndKeepsItsCell
     std::function<std::size_t(ScrollView&)> shown;
   };
   const std::vector<Case> cases = {
-      {"collection view",
-       [](const Log& log, const Rect& frame) {
-         auto screen = std::make_shared<Grid>(log);
-         screen->build(frame);
-         return std::make_pair(ViewController::Ptr(screen), std::shared_ptr<ScrollView>(screen->list));
-       },
+      {"collection view", built<Grid>,
        [](ScrollView& list) { return static_cast<CollectionView&>(list).visibleCells().size(); }},
-      {"table view",
-       [](const Log& log, const Rect& frame) {
-         auto screen = std::make_shared<Rows>(log);
-         screen->build(frame);
-         return std::make_pair(ViewController::Ptr(screen), std::shared_ptr<ScrollView>(screen->list));
-       },
+      {"table view", built<Rows>,
        [](ScrollView& list) { return static_cast<TableView&>(list).visibleCells().size(); }},
   };
   for (const auto& c : cases) {
