@@ -206,10 +206,11 @@ void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
   if (median(floors) > 0) state.counters["x_floor"] = median(launches) / median(floors);
 }
 
+// Fifteen pairs a figure: one start on a virtual machine moves by a fifth from the next, and the floor with it.
 BENCHMARK(BM_ProcessStartToMainTabFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(15)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

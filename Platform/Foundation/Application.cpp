@@ -1,13 +1,18 @@
 #include "Platform/Foundation/Application.h"
 
 #include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/IcuCache.h"
+#include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
+#include "Platform/Foundation/TimeZone.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <utility>
 
 namespace fnd {
@@ -33,6 +38,18 @@ void armMidnight() {
     armMidnight();
   });
 }
+// The first screens read and write dates; ICU's data for the device's zone and locale loads meanwhile on a work
+// thread, once a process.
+void loadDateData() {
+  static std::atomic<bool> loaded{false};
+  if (loaded.exchange(true)) {
+    return;
+  }
+  DispatchQueue::globalQueue()->async(
+      [zone = TimeZone::current().identifier(), locale = Locale::current().identifier()] {
+        icucache::loadData(zone, locale);
+      });
+}
 }  // namespace
 
 std::shared_ptr<Application> Application::sharedApplication() {
@@ -50,6 +67,7 @@ int Application::run(std::shared_ptr<ApplicationDelegate> delegate, const QVaria
 }
 
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const QVariantMap& launchOptions) {
+  loadDateData();
   {
     std::lock_guard lock(mutex_);
     delegate_ = delegate;

@@ -106,6 +106,18 @@ std::unique_ptr<icu::SimpleDateFormat> dateFormat(const QString& pattern, const 
   return std::unique_ptr<icu::SimpleDateFormat>(made->clone());
 }
 
+void loadData(const QString& zoneIdentifier, const QString& localeIdentifier) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = icu::Locale::createFromName(localeIdentifier.toUtf8().constData());
+  icu::GregorianCalendar calendar(icu::TimeZone::createTimeZone(icutext::copy(zoneIdentifier)), locale, status);
+  icu::SimpleDateFormat format(icutext::copy(QStringLiteral("yyyy-MM-dd HH:mm:ss")), locale, status);
+  if (U_FAILURE(status)) {
+    return;
+  }
+  icu::UnicodeString text;
+  format.format(calendar.getTime(status), text);
+}
+
 std::unique_ptr<icu::Calendar> chinese(const QString& zoneIdentifier) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Calendar> calendar(

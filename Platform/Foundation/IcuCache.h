@@ -21,6 +21,10 @@ namespace fnd::icucache {
 // pattern.
 [[nodiscard]] std::unique_ptr<icu::SimpleDateFormat> dateFormat(const QString& pattern, const QString& localeIdentifier,
                                                                 const QString& zoneIdentifier);
+// Loads ICU's own data for the zone and locale (zone rules, calendar, date symbols, digits), so the first
+// calendar and format made for them are quick. Keeps nothing here, so it may run on any thread while the process
+// ends.
+void loadData(const QString& zoneIdentifier, const QString& localeIdentifier);
 // A new Chinese calendar in the zone (GMT when unknown).
 [[nodiscard]] std::unique_ptr<icu::Calendar> chinese(const QString& zoneIdentifier);
 

@@ -39,6 +39,10 @@ class Font final {
 
   friend bool operator==(const Font& l, const Font& r) { return l.d_ == r.d_ || l.d_->key == r.d_->key; }
 
+  // Loads the font database on a work thread, once a process, so the first frame's text finds it ready instead of
+  // loading it itself. The GUI application object's end waits for it. Does nothing without that object.
+  static void prepareDatabase();
+
   [[nodiscard]] static QString systemFontName() { return QStringLiteral(".SystemFont"); }
   [[nodiscard]] static QString boldSystemFontName() { return QStringLiteral(".SystemFont-Bold"); }
 

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Views/ViewRenderer.h"
@@ -31,7 +32,11 @@ std::weak_ptr<Window>& keyWindowRef() {
 
 Window::Window() : Window(Screen::mainScreen().bounds()) {}
 
-Window::Window(const Rect& frame) : View(frame) { markAsWindow(); }
+Window::Window(const Rect& frame) : View(frame) {
+  markAsWindow();
+  // A window's first frame is mostly text.
+  Font::prepareDatabase();
+}
 
 Window::~Window() = default;
 
