@@ -12,6 +12,7 @@
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Heap.h"
 #include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
@@ -146,6 +147,7 @@ void finishBackgroundWork() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fnd::heap::reserveOnLargePages();
   if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -45,10 +45,9 @@ void loadDateData() {
   if (loaded.exchange(true)) {
     return;
   }
+  // The device's zone is itself found through ICU's data, so it is asked for there too.
   DispatchQueue::globalQueue()->async(
-      [zone = TimeZone::current().identifier(), locale = Locale::current().identifier()] {
-        icucache::loadData(zone, locale);
-      });
+      [] { icucache::loadData(TimeZone::current().identifier(), Locale::current().identifier()); });
 }
 }  // namespace
 

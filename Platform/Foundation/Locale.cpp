@@ -13,9 +13,10 @@ struct Current {
   QString identifier = QString::fromLatin1(icu::Locale::getDefault().getName());
 };
 
+// Never destroyed: a launch asks for it on a work thread that may still run while the process ends.
 Current& current() {
-  static Current instance;
-  return instance;
+  static Current* const instance = new Current;
+  return *instance;
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ struct Current {
   QString identifier = hostIdentifier();
 };
 
+// Never destroyed: a launch asks for it on a work thread that may still run while the process ends.
 Current& current() {
-  static Current instance;
-  return instance;
+  static Current* const instance = new Current;
+  return *instance;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Classes/shell/KRAppDelegate.h"
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Heap.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
@@ -26,6 +27,8 @@
 
 int main(int argc, char** argv) {
   const qint64 spawnedNs = bench_process::spawnedNanoseconds();
+  // As the application's main() begins.
+  fnd::heap::reserveOnLargePages();
   const char* sandbox = std::getenv(bench_process::kSandboxVariable);
   if (sandbox == nullptr) {
     std::fprintf(stderr, "%s names no sandbox\n", bench_process::kSandboxVariable);

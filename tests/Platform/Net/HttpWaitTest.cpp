@@ -6,6 +6,8 @@
 #include "Platform/Net/URLError.h"
 #include "tests/support/TestCase.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -87,6 +89,11 @@ TEST_F(HttpWaitTest, ARequestWhoseHeldStartIsDroppedLetsItselfGo) {
   const auto app = fnd::Application::sharedApplication();
   app->launch(std::make_shared<FrameWaitingDelegate>());
   ASSERT_TRUE(app->awaitsFirstFrame());
+  // A launch loads date data on a work thread; what is counted below is the request alone. The loop is not
+  // turned meanwhile, so the frame's wait stands.
+  const QDeadlineTimer loaded(10000);
+  while (fnd::PendingWork::count() > 0 && !loaded.hasExpired()) QThread::msleep(1);
+  ASSERT_EQ(fnd::PendingWork::count(), 0);
   HeldServer peer;
   std::weak_ptr<net::HttpOperation> weak;
   bool answered = false;
