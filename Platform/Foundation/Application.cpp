@@ -5,6 +5,7 @@
 #include "Platform/Foundation/IcuCache.h"
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Once.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Timer.h"
 #include "Platform/Foundation/TimeZone.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <atomic>
 #include <utility>
 
 namespace fnd {
@@ -41,13 +41,12 @@ void armMidnight() {
 // The first screens read and write dates; ICU's data for the device's zone and locale loads meanwhile on a work
 // thread, once a process.
 void loadDateData() {
-  static std::atomic<bool> loaded{false};
-  if (loaded.exchange(true)) {
-    return;
-  }
-  // The device's zone is itself found through ICU's data, so it is asked for there too.
-  DispatchQueue::globalQueue()->async(
-      [] { icucache::loadData(TimeZone::current().identifier(), Locale::current().identifier()); });
+  static Once once;
+  once.call([] {
+    // The device's zone is itself found through ICU's data, so it is asked for there too.
+    DispatchQueue::globalQueue()->async(
+        [] { icucache::loadData(TimeZone::current().identifier(), Locale::current().identifier()); });
+  });
 }
 }  // namespace
 

@@ -8,15 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KORRIN_SANITIZED_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORRIN_SANITIZED_ALLOCATOR 1
-#endif
-
 namespace fnd::heap {
 
 namespace {
@@ -30,7 +21,9 @@ constexpr int kDefaultTopPad = 128 << 10;
 }  // namespace
 
 void reserveOnLargePages() {
-#ifndef KORRIN_SANITIZED_ALLOCATOR
+  if constexpr (!kSystemAllocator) {
+    return;
+  }
   mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kStretch));
   mallopt(M_TOP_PAD, static_cast<int>(kStretch));
@@ -52,7 +45,6 @@ void reserveOnLargePages() {
   if (end > from) {
     (void)::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
   }
-#endif
 }
 
 }  // namespace fnd::heap

@@ -3,6 +3,7 @@
 #include "Platform/UI/Text/TextMetrics.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/Once.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -105,47 +106,43 @@ std::shared_ptr<const Font::Data> Font::data(const QString& name, double size) {
 void Font::prepareDatabase() {
   // Kept past the statics' end: the application object may itself be a static that ends after them.
   struct Preparation {
+    fnd::Once once;
     std::mutex mutex;
     std::condition_variable done;
-    bool asked = false;
     bool started = false;
     bool finished = false;
-    bool called = false;
+    bool ending = false;
   };
   static auto* const preparation = new Preparation;
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
     return;
   }
-  {
-    std::lock_guard lock(preparation->mutex);
-    if (std::exchange(preparation->asked, true)) {
-      return;
-    }
-  }
-  // The database must not be loading while the application object takes the platform under it down; work not
-  // begun by then is dropped, since its thread might be one the main thread waits for.
-  qAddPostRoutine([] {
-    std::unique_lock lock(preparation->mutex);
-    preparation->called = true;
-    preparation->done.wait(lock, [] { return !preparation->started || preparation->finished; });
-  });
-  fnd::DispatchQueue::globalQueue()->async([] {
-    {
-      std::lock_guard lock(preparation->mutex);
-      if (preparation->called) {
-        return;
+  preparation->once.call([] {
+    // The database must not be loading while the application object takes the platform under it down; work not
+    // begun by then is dropped, since its thread might be one the main thread waits for.
+    qAddPostRoutine([] {
+      std::unique_lock lock(preparation->mutex);
+      preparation->ending = true;
+      preparation->done.wait(lock, [] { return !preparation->started || preparation->finished; });
+    });
+    fnd::DispatchQueue::globalQueue()->async([] {
+      {
+        std::lock_guard lock(preparation->mutex);
+        if (preparation->ending) {
+          return;
+        }
+        preparation->started = true;
       }
-      preparation->started = true;
-    }
-    // Reading the families loads the system's configuration and font list; the styles of the faces every label
-    // falls back through are read on first use of each family.
-    (void)QFontDatabase::families();
-    for (const QString& family : {kCjkFamily, kLatinFamily, kEmojiFamily}) {
-      (void)QFontDatabase::styles(family);
-    }
-    std::lock_guard lock(preparation->mutex);
-    preparation->finished = true;
-    preparation->done.notify_all();
+      // Reading the families loads the system's configuration and font list; the styles of the faces every label
+      // falls back through are read on first use of each family.
+      (void)QFontDatabase::families();
+      for (const QString& family : {kCjkFamily, kLatinFamily, kEmojiFamily}) {
+        (void)QFontDatabase::styles(family);
+      }
+      std::lock_guard lock(preparation->mutex);
+      preparation->finished = true;
+      preparation->done.notify_all();
+    });
   });
 }
 

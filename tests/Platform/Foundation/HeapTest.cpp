@@ -13,18 +13,6 @@
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizedAllocator = true;
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
-#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizedAllocator = true;
-#else
-constexpr bool kSanitizedAllocator = false;
-#endif
-
 // The kernel's flags of the mapping that holds the address ("hg": advised for huge pages).
 QByteArray flagsOfMappingAt(std::uintptr_t address) {
   QFile smaps(QStringLiteral("/proc/self/smaps"));
@@ -49,7 +37,7 @@ QByteArray flagsOfMappingAt(std::uintptr_t address) {
 
 // The allocator's settings are the whole process's, so each case runs in a process of its own.
 TEST(HeapTest, TheHeapGrowsOnceByAStretchAdvisedForHugePagesAndKeepsIt) {
-  if (kSanitizedAllocator) GTEST_SKIP() << "a sanitizer's allocator has no program-break heap";
+  if (!fnd::heap::kSystemAllocator) GTEST_SKIP() << "a sanitizer's allocator has no program-break heap";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
