@@ -76,8 +76,8 @@ PY
   grep -h -m 1 -E "$crash_pattern|terminate called|reminders failed" "$folder"/standin*.log 2>/dev/null |
     sed 's/^/window-check:   /' | grep . && fail "the stand-in services reported a failure (see $folder/standin*.log)"
   echo "window-check: records_read: three notes kept, the services still process $pid"
+  # Both feeds, pulled: the three notes on top.
   for w in "$P" "$Q"; do
-    tap "$w" $TAB_SETTINGS
     tap "$w" $TAB_FEED 1.5
     drag "$w" 187 380 187 620 15 0.3
     sleep 3
