@@ -79,6 +79,15 @@ Database::Database(const std::string& path) {
     db_ = nullptr;
     throw std::runtime_error("sqlite open: " + message);
   }
+  setBusyWait(kBusyWait);
+  // A file that cannot take the log (an in-memory database, a folder it cannot write into) keeps its rollback
+  // journal; readers then hold up a commit, within the busy wait.
+  sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+}
+
+void Database::setBusyWait(std::chrono::milliseconds wait) {
+  std::lock_guard lock(mutex_);
+  sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
 }
 
 Database::~Database() {
@@ -104,29 +113,41 @@ void Database::transaction(const std::function<bool()>& body) {
   // IMMEDIATE: the write lock is taken up front, so a read-then-write request never meets a busy upgrade.
   exec(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
   ++depth_;
-  const auto finish = [&](bool keep) {
-    --depth_;
-    if (outer) {
-      exec(keep ? "COMMIT" : "ROLLBACK");
-    } else {
-      exec(keep ? "RELEASE nested" : "ROLLBACK TO nested; RELEASE nested");
-    }
-  };
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
   bool keep = false;
   try {
     keep = body();
+    if (keep) {
+      exec(outer ? "COMMIT" : "RELEASE nested");
+    }
   } catch (...) {
-    finish(false);
+    undo(outer);
     throw;
   }
-  finish(keep);
+  if (!keep) {
+    undo(outer);
+  }
+}
+
+void Database::undo(bool outer) noexcept {
+  // After some failures SQLite has already rolled the whole transaction back; then these fail, and there is
+  // nothing left to undo.
+  if (outer) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    sqlite3_exec(db_, "ROLLBACK TO nested; RELEASE nested", nullptr, nullptr, nullptr);
+  }
 }
 
 std::vector<QJsonObject> Database::query(const std::string& sql, const QJsonArray& binds) {
   std::lock_guard lock(mutex_);
   Statement stmt = prepare(sql, binds);
   std::vector<QJsonObject> rows;
-  while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     QJsonObject row;
     const int columns = sqlite3_column_count(stmt.get());
     for (int c = 0; c < columns; ++c) {
@@ -148,6 +169,10 @@ std::vector<QJsonObject> Database::query(const std::string& sql, const QJsonArra
       }
     }
     rows.push_back(std::move(row));
+  }
+  // A read cut short is an error, not a shorter answer.
+  if (step != SQLITE_DONE) {
+    throw std::runtime_error(std::string("sqlite query: ") + sqlite3_errmsg(db_));
   }
   return rows;
 }

@@ -22,7 +22,17 @@ constexpr int kChunkNote = 1;
 constexpr int kCreate = 1;
 constexpr int kDelete = 4;
 
+// Dates are numbered as notes and anniversaries are (a phone whose count moved fetches its feed again, where
+// dates show) but never sent as chunks: the phones keep no dates of their own to bring level.
+constexpr int kChunkDate = 3;
+
 void createLog(Database& db) {
+  // Logs kept by an earlier run numbered notes and anniversaries only.
+  db.exec(R"sql(
+    DROP TRIGGER IF EXISTS sync_record_created;
+    DROP TRIGGER IF EXISTS sync_record_changed;
+    DROP TRIGGER IF EXISTS sync_record_deleted;
+  )sql");
   db.exec(R"sql(
     CREATE TABLE IF NOT EXISTS sync_changes(update_count INTEGER PRIMARY KEY AUTOINCREMENT, lovers_id INTEGER,
       chunk_type INTEGER, operation INTEGER, record_id INTEGER);
@@ -30,20 +40,20 @@ void createLog(Database& db) {
     CREATE INDEX IF NOT EXISTS sync_changes_records ON sync_changes(lovers_id, record_id, update_count);
     CREATE TABLE IF NOT EXISTS sync_settings(lovers_id INTEGER PRIMARY KEY, full_sync_before INTEGER DEFAULT 0,
       sync_state INTEGER);
-    CREATE TRIGGER IF NOT EXISTS sync_record_created AFTER INSERT ON records
-      WHEN NEW.kind IN ('note', 'favorite') BEGIN
+    CREATE TRIGGER sync_record_created AFTER INSERT ON records
+      WHEN NEW.kind IN ('note', 'favorite', 'dating') BEGIN
         INSERT INTO sync_changes(lovers_id, chunk_type, operation, record_id)
-          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 ELSE 2 END, 1, NEW.id);
+          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 WHEN 'favorite' THEN 2 ELSE 3 END, 1, NEW.id);
       END;
-    CREATE TRIGGER IF NOT EXISTS sync_record_changed AFTER UPDATE ON records
-      WHEN NEW.kind IN ('note', 'favorite') AND NEW.deleted = 0 BEGIN
+    CREATE TRIGGER sync_record_changed AFTER UPDATE ON records
+      WHEN NEW.kind IN ('note', 'favorite', 'dating') AND NEW.deleted = 0 BEGIN
         INSERT INTO sync_changes(lovers_id, chunk_type, operation, record_id)
-          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 ELSE 2 END, 3, NEW.id);
+          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 WHEN 'favorite' THEN 2 ELSE 3 END, 3, NEW.id);
       END;
-    CREATE TRIGGER IF NOT EXISTS sync_record_deleted AFTER UPDATE ON records
-      WHEN NEW.kind IN ('note', 'favorite') AND NEW.deleted = 1 AND OLD.deleted = 0 BEGIN
+    CREATE TRIGGER sync_record_deleted AFTER UPDATE ON records
+      WHEN NEW.kind IN ('note', 'favorite', 'dating') AND NEW.deleted = 1 AND OLD.deleted = 0 BEGIN
         INSERT INTO sync_changes(lovers_id, chunk_type, operation, record_id)
-          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 ELSE 2 END, 4, NEW.id);
+          VALUES(NEW.lovers_id, CASE NEW.kind WHEN 'note' THEN 1 WHEN 'favorite' THEN 2 ELSE 3 END, 4, NEW.id);
       END;
   )sql");
 }
@@ -128,8 +138,8 @@ Reply state(Database& db, const Call& call) {
                                {"full_sync_before", fullBefore}});
 }
 
-// Pages as sent, by couple, range and kind. Every change of a note or an anniversary adds to the log, so a
-// page stays right for as long as the log's last update count stays the same.
+// Pages as sent, by couple, range and kind. Every change of a note, an anniversary or a date adds to the log,
+// so a page stays right for as long as the log's last update count stays the same.
 struct PageCache {
   static constexpr std::size_t kMaxPages = 512;
   qint64 stamp = -1;
@@ -145,17 +155,18 @@ QByteArray buildPage(Database& db, qint64 lovers, qint64 start, qint64 end, bool
     // that one lookup per change, so a page costs its own rows, not the whole log.
     for (const QJsonObject& row :
          db.query("SELECT r.*, c.chunk_type FROM sync_changes c JOIN records r ON r.id = c.record_id WHERE "
-                  "c.lovers_id = ? AND c.update_count BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM sync_changes l "
-                  "WHERE l.lovers_id = c.lovers_id AND l.record_id = c.record_id AND l.update_count > "
-                  "c.update_count) ORDER BY c.update_count",
-                  {lovers, start, end})) {
+                  "c.lovers_id = ? AND c.update_count BETWEEN ? AND ? AND c.chunk_type != ? AND NOT EXISTS "
+                  "(SELECT 1 FROM sync_changes l WHERE l.lovers_id = c.lovers_id AND l.record_id = c.record_id AND "
+                  "l.update_count > c.update_count) ORDER BY c.update_count",
+                  {lovers, start, end, kChunkDate})) {
       chunks.append(chunk(row, row.value(QStringLiteral("deleted")).toInteger() != 0 ? kDelete : kCreate));
     }
   } else {
     for (const QJsonObject& row :
          db.query("SELECT r.*, c.chunk_type, c.operation FROM sync_changes c JOIN records r ON r.id = c.record_id "
-                  "WHERE c.lovers_id = ? AND c.update_count BETWEEN ? AND ? ORDER BY c.update_count",
-                  {lovers, start, end})) {
+                  "WHERE c.lovers_id = ? AND c.update_count BETWEEN ? AND ? AND c.chunk_type != ? ORDER BY "
+                  "c.update_count",
+                  {lovers, start, end, kChunkDate})) {
       chunks.append(chunk(row, static_cast<int>(row.value(QStringLiteral("operation")).toInteger())));
     }
   }

@@ -9,7 +9,7 @@ class Database;
 }
 
 // The couple service's change log that the synchronisation endpoints page through. Every create, change and
-// delete of a couple's note or anniversary gets the next update count (triggers on the records table keep
+// delete of a couple's note, anniversary or date gets the next update count (triggers on the records table keep
 // the log, so the content routes need not know about it).
 namespace standin::SyncRoutes {
 

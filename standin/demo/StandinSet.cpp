@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <chrono>
+#include <exception>
 
 namespace standin {
 namespace {
@@ -155,7 +156,12 @@ void StandinSet::runReminders() {
   std::unique_lock lock(remindersMutex_);
   while (!remindersStop_) {
     lock.unlock();
-    couple_->runDailyReminders(QDate::currentDate());
+    try {
+      couple_->runDailyReminders(QDate::currentDate());
+    } catch (const std::exception& failure) {
+      // Nothing was sent (a failed run keeps nothing); the next look tries the day again.
+      qWarning("korrin-standin: the day's reminders failed: %s", failure.what());
+    }
     lock.lock();
     remindersWake_.wait_for(lock, std::chrono::seconds(30), [this] { return remindersStop_; });
   }

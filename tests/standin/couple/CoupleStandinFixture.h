@@ -46,6 +46,7 @@ class CoupleStandin : public ::testing::Test {
     standin::CoupleService::Options options;
     options.clientId = kClientId;
     options.clientSecret = kClientSecret;
+    options.databasePath = databasePath_;
     service_ = std::make_unique<standin::CoupleService>(options);
     ASSERT_TRUE(service_->start());
     client_ = std::make_unique<httplib::Client>("127.0.0.1", service_->service().port());
@@ -91,6 +92,8 @@ class CoupleStandin : public ::testing::Test {
                    false);
   }
 
+  // Where the service keeps its records; a test that looks at the file sets one before SetUp.
+  std::string databasePath_ = ":memory:";
   std::unique_ptr<standin::CoupleService> service_;
   std::unique_ptr<httplib::Client> client_;
   standin::CoupleService::Couple couple_;

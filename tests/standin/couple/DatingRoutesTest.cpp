@@ -150,4 +150,43 @@ TEST_F(DatingRoutes, PlansAreCheckedDeletedOnceAndCountTheirComments) {
   EXPECT_TRUE(month("2026-03-01")["datings"].toArray().isEmpty());
 }
 
+// A date made, its memory saved and its deletion each move the couple's update count, so a phone that was away
+// learns that something changed (and fetches its feed); the pages carry no chunk for them, and a note's chunk
+// between them comes as ever.
+TEST_F(DatingRoutes, EveryChangeOfADateIsNumberedButSentAsNoChunk) {
+  const auto count = [this] {
+    const auto state = request("GET", "/api/v2/sync/state/", {{"update_count", "1"}});
+    EXPECT_EQ(state.ret(), 0);
+    return state.data()["update_count"].toInteger();
+  };
+  const auto chunks = [this](const char* kind, qint64 from, qint64 to) {
+    const auto page = request("GET", QStringLiteral("/api/v3/sync/%1/").arg(QLatin1String(kind)),
+                              {{"start_update_count", QString::number(from)}, {"end_update_count", QString::number(to)}});
+    EXPECT_EQ(page.ret(), 0);
+    return page.data()["chunks"].toArray();
+  };
+  const qint64 before = count();
+  const qint64 id = plan(at(2026, 3, 20))["id"].toInteger();
+  const qint64 made = count();
+  EXPECT_GT(made, before);
+  const auto note = request("POST", "/api/v2/user/" + me_ + "/note/", {{"content", "晚安"}, {"resource_type", 1}});
+  ASSERT_EQ(note.ret(), 0);
+  const qint64 noted = count();
+  EXPECT_GT(noted, made);
+  ASSERT_EQ(put(id, {{"content", "看了海"}}).ret(), 0);
+  const qint64 remembered = count();
+  EXPECT_GT(remembered, noted);
+  ASSERT_EQ(request("DELETE", QStringLiteral("/api/v2/dating/%1/").arg(id), {{"dating_id", id}}).ret(), 0);
+  const qint64 deleted = count();
+  EXPECT_GT(deleted, remembered);
+
+  for (const char* kind : {"full", "delta"}) {
+    SCOPED_TRACE(kind);
+    const QJsonArray sent = chunks(kind, before + 1, deleted);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0]["chunk_type"].toInt(), 1);
+    EXPECT_EQ(sent[0]["chunk_content"]["id"].toInteger(), note.data()["id"].toInteger());
+  }
+}
+
 }  // namespace

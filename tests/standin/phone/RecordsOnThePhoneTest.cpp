@@ -6,6 +6,7 @@
 
 #include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRInfo.h"
 #include "Classes/DB/rows/KRMessage.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
@@ -15,6 +16,7 @@
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/Model/KRRestText.h"
 #include "Classes/Model/KRRestVideo.h"
+#include "standin/couple/SyncRoutes.h"
 
 #include <httplib.h>
 
@@ -224,6 +226,43 @@ TEST_F(RecordsOnThePhone, ACommentNoticeOnAPostedNoteNamesTheNotesText) {
     return notice && fnd::integerValueOf(notice->msg_to_content_id()) == id;
   }));
   EXPECT_EQ(notice->subContent().toString(), QStringLiteral("今天的晚霞"));
+}
+
+// A date the partner makes while this phone is away, with no push to tell of it, is in the feed the next time the
+// feed starts from its cached list (a launch, a sign-in): the date moved the couple's update count, so the
+// synchronisation behind that start finds a change and the list is fetched again.
+TEST_F(RecordsOnThePhone, ADateMadeWhileThePhoneWasAwayIsListedWhenItsFeedStartsAgain) {
+  // The feed has a list to keep: a note of this morning.
+  (void)serviceNote(now() - 3600, QStringLiteral("早安"));
+  refresh();
+  const auto level = [this] {
+    const auto info = engine()->selectOneModel<KRInfo>(KRStoreCatalogue::infoRow());
+    return KRDataSyncManager::shareManager()->state() == 0 && info &&
+           info->last_update_count().toInteger() ==
+               standin::SyncRoutes::currentUpdateCount(standin_->database(), couple_.loversId);
+  };
+  if (!level()) KRDataSyncManager::shareManager()->syncData();
+  ASSERT_TRUE(waitUntil(level));
+  ASSERT_TRUE(cached().has_value());
+
+  const QJsonObject made = partner("POST", QStringLiteral("/api/v2/user/%1/dating/").arg(couple_.femaleId),
+                                   {{"theme", "1"}, {"dating_time", now() + 86400}, {"address", QStringLiteral("湖边")},
+                                    {"remark", QStringLiteral("约吧")}});
+  ASSERT_EQ(made.value("ret").toInt(-1), 0);
+  const qint64 date = made.value("data").toObject().value("id").toInteger();
+
+  // The interface goes and comes again, as a sign-out and a sign-in (or a new launch) make it.
+  window_->setRootViewController(nullptr);
+  drawer_->reset();
+  buildInterface();
+  EXPECT_TRUE(waitUntil([&] {
+    for (int i = 0; i < static_cast<int>(feed_->models().size()); ++i) {
+      const auto item = feed_->feedAt(i);
+      if (item && item->content_type().toInt() == 4 && item->content_id().toVariant().toLongLong() == date) return true;
+    }
+    return false;
+  })) << "the synchronisation's change count " << KRDataSyncManager::shareManager()->lastSyncDelta()
+      << ", the feed's rows " << kinds();
 }
 
 }  // namespace
