@@ -1,6 +1,7 @@
 # A date's memory edited on one phone while the other has it open: both phones on 所有约会, she adds to the memory
 # of this month's past date and saves; he opens the same memory from his list (which still shows it as it was),
-# changes nothing and presses 完成. Her words stay: her editor, opened again, shows them as she typed them.
+# changes nothing and presses 完成. Her words stay: her editor, opened again from a list read afresh, shows them as
+# she typed them.
 # Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q; feed_to_top and
 # is_white come from the steps before.
 
@@ -51,7 +52,9 @@ step_date_memory() {
   tap "$P" $NAV_RIGHT 4
   keep "$P" date-memory-his-done
 
-  # Hers again: the editor shows her words as she typed them.
+  # Hers again, from 所有约会 opened afresh (what the service holds): the editor shows her words as she typed them.
+  tap "$Q" $NAV_LEFT 1.5
+  tap_changes "$Q" 187 314 "约会 again" 4
   open_memory "$Q" || fail "partner-phone: the date's memory area did not open 约会回忆 again"
   sleep 2
   memory_card "$Q" "$again"
