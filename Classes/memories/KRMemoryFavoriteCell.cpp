@@ -4,9 +4,13 @@
 
 #include "Platform/UI/Views/Screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kCardCap = 10;
+constexpr double kCountWidth = 50;
 
 ui::Color skinColor(const QString& key, const ui::Color& fallback) {
   return KRSkinManager::shareInstance()->colorWithKey(key).value_or(fallback);
@@ -39,7 +43,7 @@ void KRMemoryFavoriteCell::build() {
   bgImageView_ = std::make_shared<ui::ImageView>(ui::Rect(10, 5, width - 20, 46));
   descLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 5, width - 150, 46));
   tipsLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 130, 5, 36, 46));
-  countLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 94, 5, 50, 46));
+  countLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 44 - kCountWidth, 5, kCountWidth, 46));
   countLabel_->setFont(ui::Font::boldSystemFontOfSize(22));
   countLabel_->setTextAlignment(ui::TextAlignment::Right);
   dayTextLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 42, 5, 24, 46));
@@ -59,6 +63,16 @@ void KRMemoryFavoriteCell::setFavorite(KRRestFavorite& favorite) {
   const auto [tip, count] = countDownTexts(favorite.fireDateCountDown());
   tipsLabel_->setText(tip);
   countLabel_->setText(count);
+  // A count wider than its place (four digits and more) takes room from the description, leaving the word
+  // "天" where it is, so every digit shows.
+  const ui::Rect place = countLabel_->frame();
+  const double right = place.maxX();
+  const double needed = std::max(kCountWidth, std::ceil(countLabel_->sizeThatFits({1000, place.height()}).width));
+  countLabel_->setFrame({right - needed, place.minY(), needed, place.height()});
+  const ui::Rect tips = tipsLabel_->frame();
+  tipsLabel_->setFrame({right - needed - tips.width(), tips.minY(), tips.width(), tips.height()});
+  const ui::Rect desc = descLabel_->frame();
+  descLabel_->setFrame({desc.minX(), desc.minY(), std::max(0.0, tipsLabel_->frame().minX() - desc.minX()), desc.height()});
   const bool boy = favorite.gender() == 1;
   const auto colour = skinColor(boy ? QStringLiteral("kBoyColor") : QStringLiteral("kGirlColor"),
                                 boy ? ui::Color::blue() : ui::Color::red());

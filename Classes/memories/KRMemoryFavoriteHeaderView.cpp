@@ -56,7 +56,8 @@ ui::AttributedString KRMemoryFavoriteHeaderView::styledDayCount(const QString& t
 void KRMemoryFavoriteHeaderView::refresh() {
   const auto info = KRUserInfo::shareInfo();
   const QString start = info && info->lover() ? info->lover()->fell_in_love_date().toString() : QString();
-  fellInLoveDateLabel_->setText(QStringLiteral("相恋于%1").arg(start));
+  // An unset day reads as the profile's unset rows do.
+  fellInLoveDateLabel_->setText(QStringLiteral("相恋于%1").arg(start.isEmpty() ? QStringLiteral("未填写") : start));
   const int today = NSDate_Extension::dateToDateNumber(fnd::Date(fnd::Clock::now()));
   // A couple that has not set its day (or a date that does not read) counts from today, as the cover does.
   const int startDay =

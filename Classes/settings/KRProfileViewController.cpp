@@ -158,7 +158,8 @@ ui::TableViewCell::Ptr KRProfileViewController::cellForRowAtIndexPath(ui::TableV
   const auto info = KRUserInfo::shareInfo();
   const int section = indexPath.section;
   if (section == 0) {
-    cell->detailTextLabel()->setText(info->lover() ? text(info->lover()->fell_in_love_date()) : QString());
+    const QString start = info->lover() ? text(info->lover()->fell_in_love_date()) : QString();
+    cell->detailTextLabel()->setText(start.isEmpty() ? kUnset : start);
   } else if (section == 1 || section == 2) {
     const bool isMe = section == 1;
     const auto user = person(isMe);

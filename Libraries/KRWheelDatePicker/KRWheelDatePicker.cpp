@@ -297,6 +297,45 @@ void KRWheelDatePicker::scrollToRow(DatePickerTableView& table, int row, bool an
   table.selectRowAtIndexPath(ui::IndexPath(row, 0), animated, ui::TableViewScrollPosition::None);
 }
 
+int KRWheelDatePicker::selectedRow(int tag) const {
+  switch (tag) {
+    case Year:
+      return selectedYear_ - startYear_;
+    case Month:
+      return selectedMonth_ - 1;
+    case Day:
+      return selectedDay_ - 1;
+    case Hour:
+      return selectedHour_;
+    case Minute:
+      return selectedMinute_;
+    case Second:
+      return selectedSecond_;
+    default:
+      return 0;
+  }
+}
+
+bool KRWheelDatePicker::scrollWheel(const ui::Point& location, const ui::Point& delta) {
+  for (auto& [tag, table] : componentTables_) {
+    if (!table->frame().contains(location)) {
+      continue;
+    }
+    double& rest = wheelRest_[tag];
+    rest += delta.y;
+    const int steps = static_cast<int>(rest / ui::WheelTarget::kNotch);
+    rest -= steps * ui::WheelTarget::kNotch;
+    const int last = numberOfRows(tag) - 1;
+    if (steps != 0 && last >= 0) {
+      const int row = std::clamp(selectedRow(tag) + steps, 0, last);
+      scrollToRow(*table, row, true);
+      updateSelectedDateAtIndex(row, *table);
+    }
+    return true;
+  }
+  return false;
+}
+
 void KRWheelDatePicker::columnDidStop(DatePickerTableView& table) {
   if (heightForCell_ <= 0) {
     return;

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Range.h"
 #include "Platform/UI/Controls/Control.h"
+#include "Platform/UI/Gestures/WheelTarget.h"
 #include "Platform/UI/Text/Font.h"
 
 #include <map>
@@ -30,8 +31,8 @@ class KRWheelDatePickerDelegate {
 
 // Up to six snapping wheel columns (year, month, day, hour, minute, second), each a table whose chosen row rests
 // between the two lines in the middle band. Every change the user makes is reported to the delegate; `date`
-// holds only what was set from outside.
-class KRWheelDatePicker final : public ui::Control {
+// holds only what was set from outside. The mouse wheel turns the column under the pointer a row a notch.
+class KRWheelDatePicker final : public ui::Control, public ui::WheelTarget {
  public:
   using Ptr = std::shared_ptr<KRWheelDatePicker>;
   enum Column : int { Year = 0, Month = 1, Day = 2, Hour = 3, Minute = 4, Second = 5 };
@@ -87,6 +88,7 @@ class KRWheelDatePicker final : public ui::Control {
 
   void layoutViews();
   void refreshTable(DatePickerTableView& table);
+  bool scrollWheel(const ui::Point& location, const ui::Point& delta) override;
 
  private:
   class Columns;
@@ -98,6 +100,7 @@ class KRWheelDatePicker final : public ui::Control {
   void callBackToUpdateDate();
   void renewDaysOfMonth();
   void reloadColumn(int tag);
+  [[nodiscard]] int selectedRow(int tag) const;
 
   std::shared_ptr<Columns> columns_;
   std::map<int, DatePickerTableView::Ptr> componentTables_;
@@ -124,4 +127,6 @@ class KRWheelDatePicker final : public ui::Control {
   ui::Color bgColor_ = ui::Color::fromRGBA255(168, 183, 185);
   ui::Color selectedTextColor_ = ui::Color::fromHex(0xFFAEC5);
   double heightForCell_ = 0;
+  // Wheel movement short of a notch, per column.
+  std::map<int, double> wheelRest_;
 };

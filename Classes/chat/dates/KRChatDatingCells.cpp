@@ -1,5 +1,6 @@
 #include "Classes/chat/dates/KRChatDatingCells.h"
 
+#include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
 #include "Classes/shell/services/KRSkinManager.h"
@@ -22,6 +23,8 @@ constexpr double kRowGap = 12;
 constexpr double kLabelHeight = 15;
 constexpr double kValueHeight = 30;
 constexpr double kRemarkHeight = 60;
+// What the system says of a text over its length, here of the place.
+const QString kOverLimit = QStringLiteral("超过字数限制!");
 
 // Theme codes by button position: 1 to 11, then "其他" (0) last.
 constexpr int kCodes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0};
@@ -346,12 +349,16 @@ bool KRChatDatingTimePlaceCell::shouldChangeCharactersInRange(ui::TextField& tex
                                                               const QString& string) {
   // A Chinese input method composes past the limit; the text is cut once it is committed.
   if (ui::Keyboard::shared().inputLanguage() == QStringLiteral("zh-Hans")) return true;
-  return textField.text().size() - qsizetype(range.length) + string.size() < kAddressLimit + 1;
+  if (textField.text().size() - qsizetype(range.length) + string.size() < kAddressLimit + 1) return true;
+  // The placeholder that named the limit is gone once there is text: a refused character says why.
+  KRToast::showErrorWithString(kOverLimit);
+  return false;
 }
 
 void KRChatDatingTimePlaceCell::addressTextChanged() {
   if (!isComposing(addressTextField_->markedTextRange()) && addressTextField_->text().size() > kAddressLimit) {
     addressTextField_->setText(cut(addressTextField_->text(), kAddressLimit));
+    KRToast::showErrorWithString(kOverLimit);
   }
   address_ = addressTextField_->text();
 }

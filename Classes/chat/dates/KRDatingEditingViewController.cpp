@@ -5,6 +5,7 @@
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/Http/Upload/KRUploader.h"
 #include "Classes/Model/KRMediaType.h"
+#include "Classes/Model/KRRestLover.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/layout/KRDrawItemIcon.h"
 #include "Classes/layout/KRDrawItemImage.h"
@@ -13,6 +14,7 @@
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/NSArray+JSON.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/helpers/UIImage+Extension.h"
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/services/Tools.h"
@@ -56,6 +58,34 @@ QString copyPathFor(const ui::Asset& asset, bool hd) {
       .filePath((hd ? QStringLiteral("HD") : QString()) + QStringLiteral("dating_") + QString::fromLatin1(digest) +
                 QStringLiteral(".jpg"));
 }
+
+// A picture of the strip with its corner badge. The badge stands out over the corner, mostly outside the
+// picture; a tap anywhere on it is a tap on the picture, which removes it.
+class PictureCell final : public ui::View {
+ public:
+  using ui::View::View;
+  void setParts(const std::shared_ptr<ui::View>& picture, const std::shared_ptr<ui::View>& badge) {
+    picture_ = picture;
+    badge_ = badge;
+  }
+  [[nodiscard]] bool pointInside(const ui::Point& p, const ui::Event* event) const override {
+    return ui::View::pointInside(p, event) || onBadge(p);
+  }
+  [[nodiscard]] ui::View::Ptr hitTest(const ui::Point& p, const ui::Event* event) override {
+    if (!isHidden() && isUserInteractionEnabled() && onBadge(p)) {
+      if (const auto picture = picture_.lock(); picture && picture->isUserInteractionEnabled()) return picture;
+    }
+    return ui::View::hitTest(p, event);
+  }
+
+ private:
+  [[nodiscard]] bool onBadge(const ui::Point& p) const {
+    const auto badge = badge_.lock();
+    return badge && !badge->isHidden() && badge->frame().contains(p);
+  }
+  std::weak_ptr<ui::View> picture_;
+  std::weak_ptr<ui::View> badge_;
+};
 
 }  // namespace
 
@@ -131,7 +161,7 @@ void KRDatingImageView::makeCells() {
   const int stored = int(images_.size());
   for (const auto& item : info_->items()) {
     if (const auto slot = std::dynamic_pointer_cast<KRDrawItemImage>(item)) {
-      auto container = std::make_shared<ui::View>(slot->rect());
+      auto container = std::make_shared<PictureCell>(slot->rect());
       auto picture = std::make_shared<ui::ImageView>(ui::Rect{0, 0, slot->rect().width(), slot->rect().height()});
       picture->setContentMode(ui::ContentMode::ScaleAspectFill);
       picture->setClipsToBounds(true);
@@ -148,6 +178,7 @@ void KRDatingImageView::makeCells() {
       badge->setImage(ui::Image::named(QStringLiteral("date_btn_deletepic_normal")));
       badge->setUserInteractionEnabled(false);
       container->addSubview(badge);
+      container->setParts(picture, badge);
       addSubview(container);
       imageViewArray_.push_back(container);
     } else if (const auto icon = std::dynamic_pointer_cast<KRDrawItemIcon>(item)) {
@@ -208,6 +239,67 @@ void KRDatingEditingViewController::viewDidLoad() {
   KRSecondViewController::viewDidLoad();
   setTitle(QStringLiteral("约会回忆"));
   buildInterfaceAndConstraints();
+  if (!model_) return;
+  // The service keeps plans by its own calendar months, which may begin a day apart from the phone's: the
+  // plan's day is asked first, then the month of the day before or after when that is another month.
+  const fnd::Date when = fnd::Date::dateWithTimeIntervalSince1970(double(integerOf(model_->dating_time())));
+  QStringList days{NSDate_Extension::getDateString(when)};
+  for (const fnd::Date& side : {NSDate_Extension::previousDay(when), NSDate_Extension::nextDay(when)}) {
+    if (!NSDate_Extension::dateIsSameMonthInYear(side, when)) days.append(NSDate_Extension::getDateString(side));
+  }
+  loadCurrentRecord(days);
+}
+
+void KRDatingEditingViewController::loadCurrentRecord(QStringList days) {
+  const auto& lover = KRUserInfo::shareInfo()->lover();
+  if (days.isEmpty() || !lover) return;
+  const QJsonObject params{{QStringLiteral("lover_id"), lover->id()}, {QStringLiteral("date"), days.takeFirst()}};
+  const std::weak_ptr<KRDatingEditingViewController> weak =
+      std::static_pointer_cast<KRDatingEditingViewController>(sharedController());
+  KRHttpApi::apiDatingWithData(params, QStringLiteral("GET"))
+      ->requestWithSuccess(
+          [weak, days](const QJsonValue& data) {
+            const auto self = weak.lock();
+            if (!self || !self->model_) return;
+            const qint64 wanted = integerOf(self->model_->id());
+            for (const auto& entry : data.toObject().value(QStringLiteral("datings")).toArray()) {
+              const KRRestDating current(entry);
+              if (entry.isObject() && integerOf(current.id()) == wanted) {
+                self->takeCurrentRecord(current);
+                return;
+              }
+            }
+            self->loadCurrentRecord(days);
+          },
+          // Without an answer the opener's copy stays; an unchanged text is still never sent.
+          {});
+}
+
+void KRDatingEditingViewController::takeCurrentRecord(const KRRestDating& current) {
+  if (committing_) return;
+  const QString text = textOf(current.content());
+  // What the user typed meanwhile stays; an untouched text becomes the service's.
+  if (contentTextView_->text() == startText_) {
+    contentTextView_->setText(text);
+    contentTextView_->textChanged();
+    refreshCount();
+  }
+  startText_ = text;
+  // The stored pictures are the service's, less those removed here already.
+  std::vector<std::shared_ptr<KRRestImage>> kept;
+  for (const auto& image : current.images()) {
+    if (!image || !delPaths_.contains(textOf(image->path()))) kept.push_back(image);
+  }
+  model_->setContent(current.content());
+  model_->setImages(kept);
+  model_->setImage_count(QJsonValue(qint64(kept.size())));
+  images_ = kept;
+  imagesMade_ = true;
+  layoutStrip();
+}
+
+bool KRDatingEditingViewController::hasChanges() const {
+  return contentTextView_->text() != startText_ || !assets_.empty() || !delPaths_.isEmpty();
 }
 
 void KRDatingEditingViewController::viewWillAppear(bool animated) {
@@ -262,7 +354,8 @@ void KRDatingEditingViewController::buildInterfaceAndConstraints() {
   contentTextView_ = std::make_shared<KRTextView>(ui::Rect{20, separator->frame().maxY() + 10, w - 40, kTextHeight});
   contentTextView_->setFont(skinFont("kFeedTextContentFont", 14));
   contentTextView_->setPlaceholder(QStringLiteral("补充你的约会回忆吧"));
-  contentTextView_->setText(model_ ? textOf(model_->content()) : QString());
+  startText_ = model_ ? textOf(model_->content()) : QString();
+  contentTextView_->setText(startText_);
   contentTextView_->setDelegate(std::weak_ptr<ui::TextViewDelegate>(
       std::static_pointer_cast<KRDatingEditingViewController>(sharedController())));
   textCard_->addSubview(contentTextView_);
@@ -395,6 +488,10 @@ std::shared_ptr<KRRestImage> KRDatingEditingViewController::prepare(const std::s
 
 void KRDatingEditingViewController::commit() {
   if (!model_ || committing_) return;
+  if (!hasChanges()) {
+    KRDatingGoBack(*this);
+    return;
+  }
   committing_ = true;
   failedThisCommit_ = false;
   const quint64 commit = ++commit_;

@@ -71,6 +71,9 @@ class KRDatingImageView final : public ui::View {
 // pictures, all at once, then saves the text with the added and removed pictures; the saved date goes back to
 // the delegate. A failed upload or save keeps the text and the pictures on screen, and a picture already
 // uploaded is never sent again.
+// The opener's copy may be older than the service's record (the partner saved meanwhile): the editor shows it
+// only until the service's record arrives, and "完成" with nothing changed sends nothing, so an old text is
+// never written over a newer one.
 class KRDatingEditingViewController final : public KRSecondViewController,
                                             public KRAssetsPickerControllerDelegate,
                                             public KRDatingImageDelegate,
@@ -118,6 +121,9 @@ class KRDatingEditingViewController final : public KRSecondViewController,
   void buildInterfaceAndConstraints();
   void layoutStrip();
   void refreshCount();
+  void loadCurrentRecord(QStringList days);
+  void takeCurrentRecord(const KRRestDating& current);
+  [[nodiscard]] bool hasChanges() const;
   void uploadFailed(quint64 commit);
   void uploaded(quint64 commit);
   [[nodiscard]] std::shared_ptr<KRRestImage> prepare(const std::shared_ptr<ui::Asset>& asset);
@@ -133,6 +139,8 @@ class KRDatingEditingViewController final : public KRSecondViewController,
   std::vector<std::shared_ptr<KRRestImage>> images_;
   std::vector<std::shared_ptr<ui::Asset>> assets_;
   QStringList delPaths_;
+  // The text the page started from (the opener's copy, then the service's record): an unchanged text is no edit.
+  QString startText_;
   // Picks already prepared or uploaded, by asset, so a second "完成" sends only what is not stored yet.
   std::vector<Upload> uploads_;
   bool HDImage_ = false;

@@ -130,7 +130,12 @@ void KRDatingViewController::viewDidLayoutSubviews() {
 
 void KRDatingViewController::viewWillAppear(bool animated) {
   KRSecondTableViewController::viewWillAppear(animated);
-  if (jumped_) return;
+  if (jumped_) {
+    // Back from a screen it opened (a detail, a memory, the chat where a plan may have been made): what was
+    // done there is on the service, not here.
+    fetchDataWithDate(date_);
+    return;
+  }
   ui::EdgeInsets inset = tableView()->contentInset();
   inset.top = -64;
   tableView()->setContentInset(inset);

@@ -274,14 +274,21 @@ TEST_F(KRChatDatingFormTest, PlaceAndRemarkLimits) {
   const auto& cell = form->timePlaceCell();
   korrintest::KeyboardDriver keys(window());
   tapView(cell->addressTextField());
-  keys.type(QStringLiteral("0123456789abcdefg"));
+  keys.type(QStringLiteral("0123456789abcde"));
+  EXPECT_TRUE(KRToast::history().isEmpty());
+  // The sixteenth character is refused, and the field's placeholder that named the limit no longer shows:
+  // the refusal says why.
+  keys.type(QStringLiteral("fg"));
   EXPECT_EQ(cell->addressTextField()->text(), QStringLiteral("0123456789abcde"));
   EXPECT_EQ(cell->address(), QStringLiteral("0123456789abcde"));
-  // A Chinese input method may compose past the limit; the committed text is cut.
+  EXPECT_EQ(lastToast(), QStringLiteral("超过字数限制!"));
+  // A Chinese input method may compose past the limit; the committed text is cut, and says so.
   keys.backspace(5);
+  KRToast::clearHistory();
   ui::Keyboard::shared().setInputLanguage(QStringLiteral("zh-Hans"));
   keys.typeWithInputMethod(QStringLiteral("xihupangbian"), QStringLiteral("西湖旁边的小路口"));
   EXPECT_EQ(cell->addressTextField()->text(), QStringLiteral("0123456789西湖旁边的"));
+  EXPECT_EQ(lastToast(), QStringLiteral("超过字数限制!"));
   ui::Keyboard::shared().setInputLanguage(QStringLiteral("en-US"));
   keys.pressReturn();
   EXPECT_FALSE(cell->isAddressEditing());

@@ -207,6 +207,24 @@ class KRDatingPagesTest : public korrintest::UITestCase {
     list->editWithModelId(id);
     return pushedEditor();
   }
+  // The partner's save of the memory, as the service then holds it.
+  void partnerWrites(qint64 id, const QString& content) {
+    standin_->database().change("UPDATE records SET body = json_set(body, '$.content', ?) WHERE id = ?", {content, id});
+  }
+  [[nodiscard]] int saves() const {
+    int n = 0;
+    for (const auto& call : standin_->service().calls()) {
+      if (call.method == QLatin1String("PUT") && call.path.startsWith(QStringLiteral("/api/v2/dating/"))) ++n;
+    }
+    return n;
+  }
+  // The bar's right item of the stack's top screen (the memory editor's 完成).
+  void tapDone(const std::shared_ptr<ui::NavigationController>& stack) {
+    const auto& views = stack->navigationBar()->rightViews();
+    ASSERT_FALSE(views.empty());
+    driver().tap(views.front());
+    settle();
+  }
   [[nodiscard]] std::vector<QString> gets() const {
     std::vector<QString> out;
     for (const auto& call : standin_->service().calls()) {
@@ -539,7 +557,7 @@ TEST_F(KRDatingPagesTest, AnUploadFailureKeepsTextAndPicksAndTheRetrySendsEachPi
   ASSERT_EQ(paths.size(), 3);
   EXPECT_EQ(paths[0], QStringLiteral("p1.jpg"));
   EXPECT_NE(paths[1], paths[2]);
-  // The list took the edited date over without asking the service.
+  // The list shows the edited date.
   EXPECT_EQ(list->datings()[0]->images().size(), 3u);
   EXPECT_EQ(list->datings()[0]->image_count().toInteger(), 3);
   EXPECT_TRUE(toastTexts().contains(QStringLiteral("成功")));
@@ -673,3 +691,88 @@ TEST_F(KRDatingPagesTest, ScreenshotOfTheMemoryEditorWithoutPictures) {
 }
 
 }  // namespace
+
+// His list still shows the memory as it was when she saves a longer one. The editor he opens from his card shows
+// the service's memory once it answers, and "完成" with nothing changed sends nothing: her words stay. Without an
+// answer the old copy shows, and an unchanged "完成" still sends nothing.
+TEST_F(KRDatingPagesTest, AMemoryEditorOpenedOnAnOldCopyNeverWritesTheOldTextBack) {
+  const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("看海"));
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
+  partnerWrites(id, QStringLiteral("看海，还吃了冰淇淋"));
+  ASSERT_EQ(list->datings()[0]->content().toString(), QStringLiteral("看海"));
+  const int savesBefore = saves();
+
+  driver().tap(memoryArea(cardAt(list->tableView(), 0)));
+  auto editor = pushedEditor();
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(waitFor([&] { return editor->contentTextView()->text() == QStringLiteral("看海，还吃了冰淇淋"); }));
+  EXPECT_EQ(editor->leftCount()->text(), QStringLiteral("141"));
+  tapDone(nav_);
+  ASSERT_TRUE(waitFor([&] { return nav_->topViewController() == list; }));
+  EXPECT_EQ(saves(), savesBefore);
+  EXPECT_EQ(storedPlan(id)["content"].toString(), QStringLiteral("看海，还吃了冰淇淋"));
+  // Come back to, the list shows what the service holds.
+  ASSERT_TRUE(waitFor([&] { return list->datings()[0]->content().toString() == QStringLiteral("看海，还吃了冰淇淋"); }));
+
+  // She changes it again and his editor gets no answer: the copy shows and nothing is sent.
+  partnerWrites(id, QStringLiteral("她又改了"));
+  settle();
+  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/lover/"), 500, 0));
+  driver().tap(memoryArea(cardAt(list->tableView(), 0)));
+  editor = pushedEditor();
+  ASSERT_TRUE(editor);
+  settle();
+  EXPECT_EQ(editor->contentTextView()->text(), QStringLiteral("看海，还吃了冰淇淋"));
+  tapDone(nav_);
+  ASSERT_TRUE(waitFor([&] { return nav_->topViewController() == list; }));
+  EXPECT_EQ(saves(), savesBefore);
+  EXPECT_EQ(storedPlan(id)["content"].toString(), QStringLiteral("她又改了"));
+  EXPECT_FALSE(toastTexts().contains(QStringLiteral("成功")));
+}
+
+// A list left for the chat's invitation and a date made there, with a memory written in the chat's own list, shows
+// on its return what the service holds: the new plan, the count and the memory.
+TEST_F(KRDatingPagesTest, AListComeBackToShowsWhatTheServiceHolds) {
+  const qint64 first = plan(2023, 11, 2);
+  auto list = std::make_shared<KRDatingViewController>();
+  open(list);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 1; }));
+  const auto chat = KRNavManager::shareInstance()->createNavControllerWithRootController(std::make_shared<ui::ViewController>());
+  nav_->presentViewController(chat, true);
+  settle();
+  plan(2023, 11, 20);
+  partnerWrites(first, QStringLiteral("湖边散步"));
+  chat->dismissViewControllerAnimated(true);
+  ASSERT_TRUE(waitFor([&] { return list->datings().size() == 2; }));
+  settle();
+  EXPECT_EQ(list->datingCountLabel()->text(), QStringLiteral("2个约会"));
+  EXPECT_EQ(list->datings()[1]->content().toString(), QStringLiteral("湖边散步"));
+  EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+}
+
+// The red corner badge of a picture answers all over, its drawn centre first: a tap there removes the picture.
+TEST_F(KRDatingPagesTest, APicturesCornerBadgeRemovesItWhereverItIsTapped) {
+  const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("看海"), 3);
+  auto list = std::make_shared<KRDatingViewController>();
+  const auto editor = openMemoryEditor(list, QJsonValue(id));
+  ASSERT_TRUE(editor);
+  const auto strip = editor->imageCollection();
+  const std::vector<ui::Point> onBadge{{0, 0}, {8, -8}, {-8, 8}};  // from the badge's centre, the picture's corner
+  for (std::size_t i = 0; i < onBadge.size(); ++i) {
+    const auto picture = strip->cellAt(0);
+    ASSERT_TRUE(picture);
+    const ui::Point corner{picture->bounds().width() + onBadge[i].x, onBadge[i].y};
+    driver().tapAt(picture->convertPointToView(corner, nullptr));
+    settle();
+    EXPECT_EQ(editor->delPaths().size(), i + 1) << "tap " << i;
+  }
+  EXPECT_EQ(editor->delPaths(), QStringList({"p0.jpg", "p1.jpg", "p2.jpg"}));
+  // Beside the badge the strip takes no tap.
+  ASSERT_TRUE(strip->cellAt(0));
+  const auto add = strip->cellAt(0);
+  driver().tapAt(add->convertPointToView({add->bounds().width() + 15, -12}, nullptr));
+  settle();
+  EXPECT_FALSE(editor->presentedViewController());
+}

@@ -385,8 +385,39 @@ TEST_F(MemoryListsTest, AnniversaryCardsSitUnderTheStyledDayCountAndOpenTheirDay
   ASSERT_EQ(nav->topViewController(), memories);
 }
 
+// Day counts of four and five digits show whole, the description giving way.
+TEST_F(MemoryListsTest, AnniversaryDayCountsOfFourAndFiveDigitsShowWhole) {
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
+  store(favorite(1, dateText(today + 3650), 20, "十年之后一起去看极光"));
+  store(favorite(2, dateText(today - 10957), 20, "她出生的那一天"));
+  store(favorite(3, dateText(today + 12), 20, "小长假"));
+  auto memories = std::make_shared<KRAllMemoryViewController>();
+  const auto nav = mount(memories);
+  const auto list = openAnniversaries(driver(), *memories);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(runUntil([&] { return list->favoriteDataSource()->favoriteModels().size() == 3u; }));
+  window()->layoutIfNeeded();
+
+  struct Row {
+    int row;
+    QString tip;
+    QString count;
+  };
+  for (const Row& want : {Row{0, "还有", "12"}, Row{1, "还有", "3650"}, Row{2, "已经", "10957"}}) {
+    const auto card = std::dynamic_pointer_cast<KRMemoryFavoriteCell>(list->tableView()->cellForRowAtIndexPath({want.row, 0}));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->tipsLabel()->text() + card->countLabel()->text(), want.tip + want.count);
+    const auto& count = card->countLabel();
+    EXPECT_LE(count->sizeThatFits({1000, 46}).width, count->frame().width()) << want.count.toStdString();
+    EXPECT_LE(card->tipsLabel()->frame().maxX(), count->frame().minX());
+    EXPECT_LE(card->descLabel()->frame().maxX(), card->tipsLabel()->frame().minX());
+    // "天" stays where it was, right of the number.
+    EXPECT_DOUBLE_EQ(count->frame().maxX(), card->dayTextLabel()->frame().minX() - 2);
+  }
+}
+
 // A couple that has not set its first day reads day 1 on the anniversary list, as on the cover, never the days
-// since 1970; so does a stored date that does not read.
+// since 1970; so does a stored date that does not read. The date line says it is not set, as the profile does.
 TEST_F(MemoryListsTest, AnUnsetStartDayCountsAsDayOneOnTheAnniversaryList) {
   const QJsonValue starts[] = {QJsonValue(QJsonValue::Undefined), QJsonValue(QString()), QJsonValue(QStringLiteral("soon"))};
   for (const auto& start : starts) {
@@ -403,6 +434,8 @@ TEST_F(MemoryListsTest, AnUnsetStartDayCountsAsDayOneOnTheAnniversaryList) {
     ASSERT_TRUE(styled);
     EXPECT_EQ(styled->string(), QStringLiteral("我们相恋第1天"));
     EXPECT_EQ(styled->string(), QStringLiteral("我们相恋第%1天").arg(KRUserInfo::shareInfo()->loveDay()));
+    EXPECT_EQ(list->headerView()->fellInLoveDateLabel()->text(),
+              start.toString().isEmpty() ? QStringLiteral("相恋于未填写") : QStringLiteral("相恋于soon"));
     window()->setRootViewController(nullptr);
     advance(1);
   }

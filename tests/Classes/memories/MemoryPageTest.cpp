@@ -17,6 +17,8 @@
 #include "Platform/Foundation/ModelObject.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Gestures/TouchDelivery.h"
+#include "Platform/UI/Gestures/WheelTarget.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QColor>
@@ -262,6 +264,32 @@ TEST_F(MemoryPageTest, TheCalendarsTitleOpensTheDatePanelWhoseDayTheCalendarThen
   EXPECT_EQ(panelShown(), nullptr);
   EXPECT_TRUE(calendar->dateSelectLabel()->isUserInteractionEnabled());
   EXPECT_EQ(NSDate_Extension::dateToDateNumber(calendar->highlightedDate()), today_);
+
+  // The mouse wheel turns the column under the pointer a row a notch, as a finger's turn does.
+  driver().tap(calendar->dateSelectLabel());
+  settle();
+  panel = panelShown();
+  ASSERT_NE(panel, nullptr);
+  const auto& wheels = panel->datePicker();
+  const auto months = wheels->columnTable(KRWheelDatePicker::Month);
+  ASSERT_NE(months, nullptr);
+  const int month = wheels->selectedMonth();
+  ASSERT_GE(month, 3);
+  const ui::Point onMonths = wheels->convertPointToView(months->frame().center(), nullptr);
+  auto& input = ui::TouchDelivery::forWindow(window());
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(input.scrollWheel(onMonths, {0, -ui::WheelTarget::kNotch}));
+    advance(0.1);
+  }
+  settle();
+  EXPECT_EQ(wheels->selectedMonth(), month - 2);
+  const double middle = months->contentOffset().y + months->contentInset().top;
+  EXPECT_NEAR(middle, (month - 3) * wheels->heightForCell(), 0.5);
+  driver().tap(panel->doneButton());
+  settle();
+  EXPECT_EQ(NSDate_Extension::getMonth(calendar->highlightedDate()), month - 2);
+  calendar->setDate(dateOf(today_), calendar->currentState(), false, false);
+  settle();
 
   // A day rolled on the wheel and confirmed becomes the calendar's day.
   driver().tap(calendar->dateSelectLabel());

@@ -60,8 +60,13 @@ TEST_F(OurInformationTest, RowsShowTheCoupleAndAnUnsetNicknameOpensAnEmptyEditor
   const std::vector<int> rows{1, 3, 3, 1};
   for (int s = 0; s < 4; ++s) EXPECT_EQ(page_->numberOfRowsInSection(table, s), rows[s]);
   KRUserInfo::shareInfo()->me()->setNickname(QJsonValue::Undefined);
+  const QJsonValue start = KRUserInfo::shareInfo()->lover()->fell_in_love_date();
+  KRUserInfo::shareInfo()->lover()->setFell_in_love_date(QJsonValue::Undefined);
   page_->refreshView();
   EXPECT_EQ(at(1, 1)->detailTextLabel()->text(), QStringLiteral("未填写"));
+  EXPECT_EQ(at(0, 0)->detailTextLabel()->text(), QStringLiteral("未填写"));
+  KRUserInfo::shareInfo()->lover()->setFell_in_love_date(start);
+  page_->refreshView();
   EXPECT_EQ(at(1, 0)->accessoryView(), page_->headView());
   EXPECT_EQ(at(2, 0)->accessoryView(), page_->headViewOther());
   EXPECT_EQ(page_->headView()->frame().size, ui::Size(40, 40));
