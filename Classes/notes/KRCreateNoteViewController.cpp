@@ -17,6 +17,7 @@
 #include "Classes/notes/KRMoodChoosingView.h"
 #include "Classes/notes/KRMoodManager.h"
 #include "Classes/notes/KRPoiViewController.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
@@ -40,8 +41,6 @@
 #include "Platform/UI/Photos/AssetRepresentation.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -116,8 +115,7 @@ void KRCreateNoteViewController::viewDidLoad() {
   textView_->setBackgroundColor(ui::Color::clear());
   textView_->setAutocorrectionType(ui::TextAutocorrectionType::No);
   // An emoticon code is one unit: no caret, tap or selection splits it into a broken code.
-  textView_->setWholeUnitPattern(QRegularExpression(QStringLiteral("\\[/[\\x{4e00}-\\x{9fa5}]{1,3}\\]"),
-                                                    QRegularExpression::CaseInsensitiveOption));
+  textView_->setWholeUnitPattern(KREmotionManager::wholeCodePattern());
   textView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(me));
   textView_->setPlaceholder(fnd::UserDefaults::standardUserDefaults()->stringForKey(kCreateNoteTips).value_or(QString()));
   view()->addSubview(textView_);

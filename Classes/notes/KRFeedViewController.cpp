@@ -47,6 +47,7 @@
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 
@@ -69,6 +70,13 @@ const QString kFavoriteCell = QStringLiteral("FavoriteFeedCell");
 const QString kDatingCell = QStringLiteral("DatingCellIdentifier");
 const QString kQuoteCell = QStringLiteral("QuoteCell");
 const QString kUndefineCell = QStringLiteral("UndefineCell");
+
+// The message button's badge reaches past the button's right side, further than the bar's margin: the button
+// keeps room beside it so that a badge of up to three digits stays on the screen, a few points clear of its edge.
+constexpr double kBadgeReach = KRTipsButton::kOffsetRight + KRNavBarTipsButton::kBadgeShift +
+                               (3 * KRTipsButton::kWidthPerCharacter + KRTipsButton::kPillPadding) / 2 -
+                               KRNavBarTipsButton::kSide / 2;
+constexpr double kMessageButtonRoom = kBadgeReach - ui::NavigationBar::kMargin + 3;
 
 int today() { return NSDate_Extension::dateToDateNumber(fnd::Date::now()); }
 
@@ -138,10 +146,13 @@ void KRFeedViewController::viewDidLoad() {
       KRNavManager::shareInstance()->createBarButtonItemWithKey(QStringLiteral("kCommonNoteCreateIcon"), target, [weak] {
         if (const auto me = weak.lock()) me->createNote();
       }));
-  navigationItem()->setRightBarButtonItem(
+  auto room = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::FixedSpace);
+  room->setWidth(kMessageButtonRoom);
+  messageItem_ =
       KRNavManager::shareInstance()->createBarButtonItemWithKey(QStringLiteral("kFeedMessageIcon"), target, [weak] {
         if (const auto me = weak.lock()) me->messageCenterClicked();
-      }));
+      });
+  navigationItem()->setRightBarButtonItems({room, messageItem_});
 
   if (const auto engine = KRStoreEngine::shareInstance()) {
     engine->migrationWithComplete([weak] {
@@ -523,8 +534,8 @@ void KRFeedViewController::deletModel(const QJsonArray& ids, int type) {
 void KRFeedViewController::refreshBadge() {
   const int count = KRMessageCenter::shareCenter()->menuMessageCount(0);
   const QString text = QString::number(count);
-  if (const auto item = navigationItem()->rightBarButtonItem()) {
-    if (const auto button = std::dynamic_pointer_cast<KRTipsButton>(item->customView())) button->setTip(text);
+  if (messageItem_) {
+    if (const auto button = std::dynamic_pointer_cast<KRTipsButton>(messageItem_->customView())) button->setTip(text);
   }
   if (const auto tab = UIViewController_KRTabBarControllerItem::rdv_tabBarItem(*this)) tab->setBadgeValue(text);
 }

@@ -6,6 +6,7 @@
 #include "Classes/shell/KRTabRootReselect.h"
 #include "Classes/shell/widgets/KRTableViewController.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Controls/BarButtonItem.h"
 
 #include <QJsonArray>
 
@@ -50,6 +51,8 @@ class KRFeedViewController final : public KRFirstTableViewController,
   void deletModel(const QJsonArray& ids, int type);
   [[nodiscard]] static bool arrayContain(const QJsonArray& list, const QJsonValue& value);
   void refreshBadge();
+  // The bar item of the message button, which shows the badge.
+  [[nodiscard]] const ui::BarButtonItem::Ptr& messageItem() const { return messageItem_; }
   void createNote();
   void messageCenterClicked();
   void stopAllAudios();
@@ -106,6 +109,7 @@ class KRFeedViewController final : public KRFirstTableViewController,
   bool syncAfterCachedList_ = false;
   bool progressShown_ = false;
   KRSkinNavigationTitleView::Ptr titleProgressLabel_;
+  ui::BarButtonItem::Ptr messageItem_;
   std::shared_ptr<KRCoverView> coverView_;
   fnd::NotificationCenter::ObserverId observer_ = 0;
   int refreshRequests_ = 0;

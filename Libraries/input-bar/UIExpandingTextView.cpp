@@ -1,21 +1,12 @@
 #include "Libraries/input-bar/UIExpandingTextView.h"
 
+#include "Classes/notes/helpers/KREmotionManager.h"
+
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Geometry/AutoresizingMask.h"
 #include "Platform/UI/Text/StringDrawing.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
-
-namespace {
-// An emoticon's code as the text carries it: "[/" + one to three ideographs + "]".
-const QRegularExpression& emoticonToken() {
-  static const QRegularExpression token(QStringLiteral("\\[/[\\x{4e00}-\\x{9fa5}]{1,3}\\]"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  return token;
-}
-}  // namespace
 
 UIExpandingTextView::Ptr UIExpandingTextView::create(const ui::Rect& frame) {
   Ptr view(new UIExpandingTextView());
@@ -45,7 +36,7 @@ void UIExpandingTextView::build() {
   internalTextView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
   internalTextView_->setEnablesReturnKeyAutomatically(true);
   // The codes show as text; a tap or the arrows never split one, so none is sent broken.
-  internalTextView_->setWholeUnitPattern(emoticonToken());
+  internalTextView_->setWholeUnitPattern(KREmotionManager::wholeCodePattern());
   internalTextView_->setDelegate(std::static_pointer_cast<UIExpandingTextView>(sharedView()));
 
   placeholderLabel_ = std::make_shared<ui::Label>(ui::Rect{4, 0, w - 8, h});

@@ -190,6 +190,12 @@ QStringList KREmotionManager::getExpressionPackage() const {
   return {QStringLiteral("bunny"), QStringLiteral("panda"), QStringLiteral("heart")};
 }
 
+const QRegularExpression& KREmotionManager::wholeCodePattern() {
+  // "ok" in ASCII letters only, as the names are read.
+  static const QRegularExpression pattern(QStringLiteral("\\[/(?:[\\x{4e00}-\\x{9fa5}]{1,3}|[oO][kK])\\]"));
+  return pattern;
+}
+
 bool KREmotionManager::isPlainFileName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
   for (const QChar c : name) {

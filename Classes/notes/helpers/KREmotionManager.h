@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -55,6 +56,10 @@ class KREmotionManager final {
   [[nodiscard]] ui::Image::Ptr getExpressionWithPackage(const QString& packageId, int index);
   [[nodiscard]] std::optional<QString> getExpressionDescWithPackage(const QString& packageId, int index);
   [[nodiscard]] ui::Image::Ptr getExpressionThumbnailWithPackage(const QString& packageId);
+
+  // An emoticon code as a text input keeps it whole (caret, selection and one backspace): "[/" with one to
+  // three ideographs and "]", or "[/ok]". A longer bracketed run names no emoticon and stays text to edit.
+  [[nodiscard]] static const QRegularExpression& wholeCodePattern();
 
   // Package ids and sticker names reach file paths, also from the partner's phone: only plain names are used.
   [[nodiscard]] static bool isPlainFileName(const QString& name);

@@ -7,6 +7,7 @@
 #include "Classes/media/video/KRVideoPlayerController.h"
 #include "Classes/notes/KRCreateNoteViewController.h"
 #include "Classes/notes/KRDraftMedia.h"
+#include "Classes/notes/helpers/KREmotionManager.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Libraries/KRCamera/KRCameraContainerViewController.h"
@@ -208,7 +209,9 @@ TEST_F(ComposerTest, BackspaceRemovesAWholeEmoticonTokenOnlyRightBeforeTheCaret)
   for (const Case& c : {Case{QStringLiteral("ab[/微笑]"), QStringLiteral("ab")},
                         Case{QStringLiteral("[/微笑]x"), QStringLiteral("[/微笑]")},
                         Case{QStringLiteral("[/一二三四]"), QStringLiteral("[/一二三四")},
-                        Case{QStringLiteral("a[/大哭哭]"), QStringLiteral("a")}}) {
+                        Case{QStringLiteral("a[/大哭哭]"), QStringLiteral("a")},
+                        Case{QStringLiteral("a[/ok]"), QStringLiteral("a")},
+                        Case{QStringLiteral("a[/OK]"), QStringLiteral("a")}}) {
     composer->textView()->setText(QString());
     driver().tap(composer->textView());
     ASSERT_TRUE(keys.type(c.before));
@@ -222,6 +225,53 @@ TEST_F(ComposerTest, BackspaceRemovesAWholeEmoticonTokenOnlyRightBeforeTheCaret)
   settle();
   composer->expandDeleteBackward();
   EXPECT_EQ(composer->textView()->text(), QStringLiteral("ab"));
+}
+
+// "[/ok]" is an emoticon like every other: its key on the emoticon page puts it in whole, the page's delete key
+// and the keyboard's backspace take it whole, and the caret steps over it.
+TEST_F(ComposerTest, TheOkEmoticonIsOneUnitForTheKeysAndTheCaret) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  korrintest::KeyboardDriver keys(window_);
+  driver().tap(composer->textView());
+  ASSERT_TRUE(keys.type(QStringLiteral("a")));
+  settle();
+  driver().tap(composer->controlBar()->emotionButton());
+  settle();
+  const auto keyboard = composer->emotionView();
+  // Back one page from the first: the last page, whose keys run from 81 to 85.
+  const ui::Rect board = keyboard->convertRectToView(keyboard->bounds(), nullptr);
+  driver().swipe({board.minX() + 60, board.minY() + 60}, {board.minX() + 300, board.minY() + 60});
+  settle(1.0);
+  ASSERT_EQ(keyboard->currentPageIndex(), keyboard->numOfPages() - 1);
+  ASSERT_EQ(KREmotionManager::shareManager()->map_ch().value(QStringLiteral("85")), QStringLiteral("ok"));
+  const auto key = [&](int tag) -> ui::View::Ptr {
+    for (const auto& k : keyboard->pageViews()[1]->objects()) {
+      if (k->superview() && k->tag() == tag) return k;
+    }
+    return nullptr;
+  };
+  const auto ok = key(85);
+  const auto del = key(KREmotionInternalView::kDeleteTag);
+  ASSERT_TRUE(ok && del);
+  driver().tap(ok);
+  driver().tap(ok);
+  EXPECT_EQ(composer->textView()->text(), QStringLiteral("a[/ok][/ok]"));
+  driver().tap(del);
+  EXPECT_EQ(composer->textView()->text(), QStringLiteral("a[/ok]"));
+
+  const auto text = composer->textView();
+  text->moveCaret(-1);
+  EXPECT_EQ(text->selectedRange(), (fnd::Range{1, 0}));
+  text->moveCaret(1);
+  EXPECT_EQ(text->selectedRange(), (fnd::Range{6, 0}));
+  text->setSelectedRange({4, 0});
+  EXPECT_TRUE(text->selectedRange().location == 1 || text->selectedRange().location == 6);
+  // Back on the keyboard, its backspace.
+  driver().tap(text);
+  settle();
+  text->setSelectedRange({6, 0});
+  ASSERT_TRUE(keys.backspace());
+  EXPECT_EQ(text->text(), QStringLiteral("a"));
 }
 
 TEST_F(ComposerTest, ACaretOrSelectionNeverSplitsAnEmoticonCode) {

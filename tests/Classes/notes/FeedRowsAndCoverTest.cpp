@@ -167,9 +167,9 @@ TEST_F(FeedRowsAndCoverTest, AfterTheAlbumIsPoppedTheMessageButtonOpensTheMessag
   settle();
   ASSERT_EQ(feedNav()->topViewController(), feed_);
   EXPECT_FALSE(bar->backButtonView());
-  ASSERT_EQ(bar->rightViews().size(), 1u);
-  EXPECT_EQ(bar->rightViews().front(), feed_->navigationItem()->rightBarButtonItem()->customView());
-  driver().tap(bar->rightViews().front());
+  const auto button = feed_->messageItem()->customView();
+  ASSERT_TRUE(std::find(bar->rightViews().begin(), bar->rightViews().end(), button) != bar->rightViews().end());
+  driver().tap(button);
   settle();
   EXPECT_TRUE(std::dynamic_pointer_cast<KRMessageCenterViewController>(feedNav()->topViewController()));
 }

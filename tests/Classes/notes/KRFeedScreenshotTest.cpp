@@ -1,10 +1,18 @@
 #include "tests/Classes/notes/FeedFixture.h"
 
+#include "Classes/DB/rows/KRMessage.h"
+#include "Classes/Model/KRRestMessage.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModel.h"
+#include "Classes/discover/KRMessageCenter.h"
+#include "Classes/notes/KRFeedViewController.h"
 #include "Classes/notes/KRNoteCell.h"
 #include "Classes/notes/KRNoteDetailRecordCells.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
+#include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRRefreshOperation.h"
+#include "Classes/shell/helpers/NSNotification+KRNotification.h"
+#include "Classes/shell/widgets/KRTipsButton.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <QDir>
@@ -123,6 +131,58 @@ TEST_F(KRFeedScreenshotTest, FeedDetailAndChatRecordDrawTheirParts) {
   const auto footer = visible<KRNoteDetailRecordFooterCell>(detail->tableView());
   ASSERT_TRUE(footer);
   EXPECT_EQ(footer->tipsLabel()->text(), "记录了3条聊天对话");
+}
+
+}  // namespace
+
+namespace {
+
+class KRFeedBadgeShotTest : public KRFeedScreenshotTest {};
+
+// The message button's badge stays whole on the screen for one, two and three digits: its red pill is drawn as
+// wide as it is made, and clear of the screen's right edge.
+TEST_F(KRFeedBadgeShotTest, TheMessageBadgeIsDrawnWholeInsideTheScreen) {
+  const auto button = std::dynamic_pointer_cast<KRTipsButton>(feed_->messageItem()->customView());
+  ASSERT_TRUE(button);
+  const auto centre = KRMessageCenter::shareCenter();
+  for (const int wanted : {2, 42, 123}) {
+    SCOPED_TRACE(wanted);
+    // Unread replies in the store make the count, as the message centre's fetch leaves them.
+    for (int n = centre->menuMessageCount(0); n < wanted; ++n) {
+      auto row = std::make_shared<KRMessage>();
+      row->setMessage_type(KRMessageTypeReply);
+      row->setMessage_id(900000 + n);
+      row->setContent(QStringLiteral("回复"));
+      row->setIs_read(0);
+      row->setCreate_timestamp(1500000000 + n);
+      ASSERT_TRUE(engine()->insertModel(row));
+    }
+    fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
+        kKRRefreshFeedNotification, KRRefreshOperationReload, KRRefreshTypeMessages, {}));
+    shoot(QStringLiteral("feed-badge-%1.png").arg(wanted));
+    const auto& badge = button->tipsLabel();
+    ASSERT_FALSE(badge->isHidden());
+    ASSERT_EQ(badge->text(), QString::number(centre->menuMessageCount(0)));
+    ASSERT_EQ(badge->text().size(), QString::number(wanted).size());
+
+    // The red columns of the bar's right end.
+    const double s = shot_.width() / ui::Screen::mainScreen().bounds().size.width;
+    int first = -1;
+    int last = -1;
+    for (int x = int(shot_.width() - 80 * s); x < shot_.width(); ++x) {
+      for (int y = int(20 * s); y < int(64 * s); ++y) {
+        const QColor c = shot_.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << "no badge drawn";
+    EXPECT_LT(last, shot_.width() - int(2 * s)) << "the badge runs to the screen's edge";
+    EXPECT_NEAR((last - first + 1) / s, badge->frame().width(), 1.5);
+  }
 }
 
 }  // namespace

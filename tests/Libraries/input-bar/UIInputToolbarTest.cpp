@@ -117,6 +117,8 @@ TEST_F(UIInputToolbarTest, OneDeleteTakesAWholeEmoticonTokenEndingAtTheCaret) {
       // A caret put inside a code lands at its nearer edge, so the code still goes whole.
       {QString::fromUtf8("hi[/微笑]"), 6, QStringLiteral("hi")},
       {QString::fromUtf8("hi[/微笑]x"), 6, QStringLiteral("hix")},
+      {QStringLiteral("hi[/ok]"), 7, QStringLiteral("hi")},
+      {QStringLiteral("hi[/ok]x"), 5, QStringLiteral("hix")},
       {QString::fromUtf8("[/一二三四]"), 8, QString::fromUtf8("[/一二三四")},
       {QStringLiteral("[/smile]"), 8, QStringLiteral("[/smile")},
       {QString::fromUtf8("[/哈][/哈]"), 4, QString::fromUtf8("[/哈]")},
