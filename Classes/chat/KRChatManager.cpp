@@ -106,6 +106,11 @@ void KRChatManager::run() {
   c->addDelegate(shared_from_this());
   c->setIsDeliveryNotificationEnabled(true);
   isOtherLogin_ = false;
+  // The account's store is there from the sign-in on: the chat password comes only with the profile, and until
+  // then (or while the profile cannot be had) the chat still shows the history and keeps what is typed.
+  if (const auto me = myId()) {
+    c->openUser(*me);
+  }
   const auto partner = partnerId();
   conversation_ = partner ? c->conversationForChatter(*partner) : nullptr;
 }

@@ -2,8 +2,51 @@
 
 #include "Classes/Http/Download/UIImageView+Progress.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
+#include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The ticked mark in the skin's main colour (the picture carries one colour of its own): each pixel keeps how
+// near to white it is and its alpha, so the white tick and the smooth edge stay as drawn.
+ui::Image::Ptr tickedImage() {
+  const auto tick = ui::Image::named(QStringLiteral("chat_btn_messages_down"));
+  const auto colour = KRSkinManager::shareInstance()->colorWithKey(QStringLiteral("kSkinMainTextColor"));
+  if (!tick || !colour) return tick;
+  const QColor to = colour->toQColor();
+  static QRgb madeFor = 0;
+  static ui::Image::Ptr made;
+  if (made && madeFor == to.rgb()) return made;
+  QImage bits = tick->uprightBitmap().convertToFormat(QImage::Format_ARGB32);
+  const auto least = [](QRgb p) { return std::min({qRed(p), qGreen(p), qBlue(p)}); };
+  // The picture's own colour: the commonest of its opaque pixels short of white.
+  std::array<int, 255> counts{};
+  for (int y = 0; y < bits.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(bits.constScanLine(y));
+    for (int x = 0; x < bits.width(); ++x) {
+      if (qAlpha(row[x]) == 255 && least(row[x]) < 255) ++counts[std::size_t(least(row[x]))];
+    }
+  }
+  const int floor = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  if (counts[std::size_t(floor)] == 0) return tick;
+  for (int y = 0; y < bits.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits.scanLine(y));
+    for (int x = 0; x < bits.width(); ++x) {
+      const double white = std::clamp(double(least(row[x]) - floor) / (255 - floor), 0.0, 1.0);
+      const auto mix = [white](int c) { return int(c + (255 - c) * white + 0.5); };
+      row[x] = qRgba(mix(to.red()), mix(to.green()), mix(to.blue()), qAlpha(row[x]));
+    }
+  }
+  made = ui::Image::make(std::move(bits), tick->scale());
+  madeFor = to.rgb();
+  return made;
+}
+
+}  // namespace
 
 KRChatViewBaseCell::KRChatViewBaseCell(const QString& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
@@ -103,8 +146,7 @@ void KRChatViewBaseCell::setCheckImageViewCenter(const ui::Point& center, double
 void KRChatViewBaseCell::setChecked(bool checked) {
   checked_ = checked;
   if (checkImageView_) {
-    checkImageView_->setImage(ui::Image::named(checked ? QStringLiteral("chat_btn_messages_down")
-                                                       : QStringLiteral("chat_btn_messages_normal")));
+    checkImageView_->setImage(checked ? tickedImage() : ui::Image::named(QStringLiteral("chat_btn_messages_normal")));
   }
 }
 

@@ -1044,19 +1044,7 @@ void IMClient::login(const QString& username, const QString& password, Completio
     }
     return;
   }
-  // The same user again (a login after one that failed) keeps the store and conversations the screens hold.
-  auto store = username == d.user && store_ ? store_ : IMMessageStore::open(username);
-  if (store != store_) {
-    d.conversations.clear();
-    const std::lock_guard lock(storeMutex_);
-    store_ = store;
-  }
-  if (store && d.pending.empty() && d.uploads.empty()) {
-    // Sends of an earlier run that never heard back show their retry instead of spinning for ever.
-    store->failUnsent(username);
-  }
-  if (!store) {
-    d.user.clear();
+  if (!openStore(username)) {
     if (completion) {
       d.post([completion] {
         completion(fnd::Error{kErrorDomain, 0, {{fnd::kLocalizedDescriptionKey, QStringLiteral("No message store")}}});
@@ -1064,12 +1052,41 @@ void IMClient::login(const QString& username, const QString& password, Completio
     }
     return;
   }
-  d.user = username;
   d.password = password;
   d.resource = QStringLiteral("korrin-") + QString::number(fnd::Random::next32(), 16);
   d.loginCompletion = std::move(completion);
   d.phase = Impl::Phase::LoggingIn;
   d.connect();
+}
+
+bool IMClient::openStore(const QString& username) {
+  auto& d = *impl_;
+  // The same user again (a login after one that failed, or after the store was opened) keeps the store and
+  // conversations the screens hold.
+  auto store = username == d.user && store_ ? store_ : IMMessageStore::open(username);
+  if (store != store_) {
+    d.conversations.clear();
+    const std::lock_guard lock(storeMutex_);
+    store_ = store;
+  }
+  if (!store) {
+    d.user.clear();
+    return false;
+  }
+  if (d.pending.empty() && d.uploads.empty()) {
+    // Sends of an earlier run that never heard back show their retry instead of spinning for ever.
+    store->failUnsent(username);
+  }
+  d.user = username;
+  return true;
+}
+
+bool IMClient::openUser(const QString& username) {
+  auto& d = *impl_;
+  if (d.phase != Impl::Phase::Idle) {
+    return username == d.user && d.phase != Impl::Phase::LoggingOff;
+  }
+  return IMMessageStore::isValidUser(username) && openStore(username);
 }
 
 void IMClient::registerSDK(const QString& appKey, const QString& apnsCertName) {

@@ -103,6 +103,11 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   // Session. A login names the signed-in user: from then until the log-off the user's store and conversations
   // stay open, whether or not a session with the server could be had; a login that fails is tried again later.
   void login(const QString& username, const QString& password, Completion completion);
+  // Names the signed-in user before a login can be had (its password may come later): the user's store and
+  // conversations open until the log-off, so the chat shows its history and a message sent meanwhile is kept as the
+  // user's own, failed. False for a name no account can have, a store that cannot be opened, or while another
+  // user is signed in.
+  bool openUser(const QString& username);
   [[nodiscard]] bool isLoggedIn() const;
   [[nodiscard]] bool isConnected() const;
   [[nodiscard]] bool isAutoLoginEnabled() const { return autoLogin_; }
@@ -157,6 +162,7 @@ class IMClient final : public std::enable_shared_from_this<IMClient> {
   struct Impl;
 
  private:
+  bool openStore(const QString& username);
   void fetchAttachments(const std::shared_ptr<IMMessage>& message, SendCompletion completion, bool thumbnailOnly);
   explicit IMClient(Server server);
   std::shared_ptr<IMMessage> send(const std::shared_ptr<IMMessage>& message, SendCompletion completion, bool again);

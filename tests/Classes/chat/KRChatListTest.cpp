@@ -507,6 +507,44 @@ TEST_F(KRChatListTest, AFailedUploadKeepsEditModeAndTheNextTryDoesNotSendThePict
   EXPECT_EQ(uploadsAfter, 2u);  // the refused one and the stored one
 }
 
+// The ticks of edit mode are drawn in the skin's colour: on his phone its blue, on hers its pink.
+TEST_F(KRChatListTest, TicksAreDrawnInTheSkinsColour) {
+  const QString id = stored(QStringLiteral("记下这句"), nowMs() - 60'000)->messageId();
+  const auto info = KRUserInfo::shareInfo();
+  const auto him = info->me();
+  for (const auto& [gender, colour] : {std::pair{1, 0x5DD2FFu}, std::pair{2, 0xFFAEC5u}}) {
+    SCOPED_TRACE(gender);
+    info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", couple_.maleId}, {"gender", gender}}));
+    ASSERT_NE(openChat(), nullptr);
+    tapBarButton(true);
+    ASSERT_TRUE(chat_->tableView()->isEditing());
+    const auto bubble = bubbleOfRow(id);
+    ASSERT_NE(bubble, nullptr);
+    driver().tap(bubble);
+    advance(0.5);
+    ASSERT_TRUE(rowOf(id)->isSelected());
+    auto cell = bubble->superview();
+    while (cell && !std::dynamic_pointer_cast<KRChatViewCell>(cell)) cell = cell->superview();
+    ASSERT_NE(cell, nullptr);
+    const auto& check = std::static_pointer_cast<KRChatViewCell>(cell)->checkImageView();
+    ASSERT_NE(check, nullptr);
+    const QImage shot = driver().screenshot();
+    const double scale = double(shot.width()) / window()->bounds().width();
+    const auto colourAt = [&](double x, double y) {
+      const ui::Point p = check->convertPointToView({x, y}, nullptr);
+      return shot.pixelColor(int(p.x * scale), int(p.y * scale)).rgb() & 0xFFFFFFu;
+    };
+    // The disc's colour above the tick, and the tick itself still white.
+    EXPECT_EQ(colourAt(12, 9), colour);
+    const QColor tick(colourAt(10.5, 14));
+    EXPECT_GE(std::min({tick.red(), tick.green(), tick.blue()}), 0xE0) << tick.name().toStdString();
+    home_->dismissViewControllerAnimated(false);
+    chat_.reset();
+    advance(0.5);
+  }
+  info->setMe(him);
+}
+
 // A refused chat-record note is the central handler's to report: the screen keeps edit mode and its ticks, and
 // nothing of the composer's road happens (no draft, no posting strip, no feed notice).
 TEST_F(KRChatListTest, ARefusedRecordNoteKeepsEditModeAndItsTicksAndIsNotKeptAsADraft) {

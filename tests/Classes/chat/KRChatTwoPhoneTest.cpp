@@ -10,6 +10,7 @@
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
 #include "Classes/notes/helpers/KREmotionManager.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Clients/IM/IMImageMessageBody.h"
 #include "Platform/Clients/IM/IMLocationMessageBody.h"
@@ -520,6 +521,50 @@ TEST_F(KRChatTwoPhoneTest, TheDateKeyOpensTheFormAChangeReplacesTheInvitationAnd
   EXPECT_EQ(commandStatusOf(datingCommands(*partner).back()), QStringLiteral("5"));
   ASSERT_TRUE(waitForRows([&] { return statusOfRow(second->messageId()) == 5; }, 10));
   EXPECT_EQ(nav->viewControllers().size(), before);
+}
+
+// She changes his invitation two minutes after he sent it: in the open chat his card goes and the time row above it
+// stays, as with any row taken away; opened again, the chat shows her card under its own time row only.
+TEST_F(KRChatTwoPhoneTest, HerChangeOfHisInvitationLeavesNoOldTimeRowOnceTheChatOpensAgain) {
+  const auto timeRowOf = [](qint64 ms) {
+    return KRChatViewController::kTimePrefix +
+           NSDate_Extension::formattedTime(NSDate_Extension::dateWithTimeIntervalInMilliSecondSince1970(double(ms)));
+  };
+  const auto shownTimeRows = [&] {
+    QStringList out;
+    for (const auto& row : chat_->dataSource()) {
+      const auto* s = std::get_if<QString>(&row);
+      if (s && s->startsWith(KRChatViewController::kTimePrefix)) out << *s;
+    }
+    return out;
+  };
+  const qint64 now = static_cast<qint64>(fnd::Clock::now() * 1000);
+  const qint64 earlier = now - 600'000;
+  stored(QStringLiteral("早上好"), earlier);
+  // His invitation, two minutes old.
+  const auto his = stored(QString(), now - 120'000, true, invitationExt(24));
+  ASSERT_NE(partnerPhone(), nullptr);
+  ASSERT_NE(openChat(), nullptr);
+  ASSERT_NE(rowOf(his->messageId()), nullptr);
+  ASSERT_EQ(shownTimeRows(), (QStringList{timeRowOf(earlier), timeRowOf(his->timestamp())}));
+
+  auto change = invitationExt(26);
+  change.insert("replacedId", IMMessage_Extension::briefMessageid(*his).value_or(QString()));
+  const auto hers = partnerSendsText(QString(), change);
+  ASSERT_TRUE(waitForRows([&] { return !rowOf(his->messageId()); }, 10));
+  advance(0.5);  // the old row fades out first
+  ASSERT_TRUE(waitForRows([&] { return rowOf(hers->messageId()) != nullptr; }, 10));
+  waitForRows([] { return false; }, 1);
+  const QStringList expected{timeRowOf(earlier), timeRowOf(hers->timestamp())};
+  ASSERT_NE(expected[1], timeRowOf(his->timestamp()));
+  EXPECT_EQ(shownTimeRows(), (QStringList{timeRowOf(earlier), timeRowOf(his->timestamp()), expected[1]}));
+
+  home_->dismissViewControllerAnimated(false);
+  chat_.reset();
+  advance(0.5);
+  ASSERT_NE(openChat(), nullptr);
+  ASSERT_NE(rowOf(hers->messageId()), nullptr);
+  EXPECT_EQ(shownTimeRows(), expected);
 }
 
 // Her invitation still pending when he invites anew: dropping it calls it off (5) on both phones, and her phone

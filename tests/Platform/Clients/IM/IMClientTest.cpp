@@ -778,6 +778,39 @@ TEST_F(IMClientTest, SignedInWithoutAServerTheStoreStaysAndAMessageSentIsKeptFor
   EXPECT_FALSE(a.client->messageStore());
 }
 
+// Named before its password is known (a sign-in, whose chat password comes with the profile later): the user's
+// store and conversations are open, a message sent is the user's own, kept and failed; the login that follows
+// keeps them; while another user is signed in, or for a name no account can have, nothing opens.
+TEST_F(IMClientTest, AUserNamedBeforeTheLoginHasTheStoreAndKeepsItThroughTheLogin) {
+  Party a;
+  a.client = IMClient::create(serverInfo());
+  a.user = newUser();
+  const QString her = newUser();
+  a.client->addDelegate(a.recorder);
+  EXPECT_FALSE(a.client->openUser(QStringLiteral("../x")));
+  EXPECT_FALSE(a.client->messageStore());
+  ASSERT_TRUE(a.client->openUser(a.user));
+  EXPECT_FALSE(a.client->isLoggedIn());
+  ASSERT_TRUE(a.client->messageStore());
+  const auto conversation = a.client->conversationForChatter(her);
+  ASSERT_TRUE(conversation);
+  auto typed = textMessage(her, QStringLiteral("before the password"));
+  const auto error = sendAndWait(a, typed);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, static_cast<long long>(IMErrorCode::ServerNotReachable));
+  EXPECT_EQ(typed->from(), a.user);
+  EXPECT_EQ(a.client->messageStore()->message(typed->messageId())->deliveryState(), IMDeliveryState::Failed);
+
+  ASSERT_FALSE(login(a).has_value());
+  EXPECT_EQ(a.client->conversationForChatter(her), conversation);
+  EXPECT_TRUE(a.client->openUser(a.user));
+  EXPECT_FALSE(a.client->openUser(her));
+  EXPECT_EQ(a.client->loginInfo().value(QStringLiteral("username")).toString(), a.user);
+  EXPECT_FALSE(sendAndWait(a, typed, true).has_value());
+  logoff(a);
+  EXPECT_FALSE(a.client->messageStore());
+}
+
 // The protocol library writes without MSG_NOSIGNAL; a server that vanishes while the client writes must end the
 // session, not the program, even in a process where nothing else ignores SIGPIPE.
 TEST_F(IMClientTest, AServerGoneMidWriteEndsTheSessionNotTheProgram) {
