@@ -125,6 +125,20 @@ void OMMainViewController::viewWillAppear(bool animated) {
   if (const auto cover = groves_->coverCell()) cover->scorllBegin(true);
   refreshLeftItem();
   KRMessageCenter::shareCenter()->fetchOMMessages();
+  // A page whose load failed (a stall as the tab first opened, say) tries again each time the tab shows,
+  // instead of resting on its placeholder until pulled.
+  if (isViewLoaded()) {
+    if (pageType_ == 0 && !grovesLoaded_) {
+      retryQuietly(tableView());
+    } else if (pageType_ == 1 && !recommendLoaded_) {
+      retryQuietly(tableView2());
+    }
+  }
+}
+
+void OMMainViewController::retryQuietly(const std::shared_ptr<ui::TableView>& table) {
+  const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*table);
+  if (pull && !pull->isRefreshing()) pull->startRefreshing(false);
 }
 
 void OMMainViewController::viewWillDisappear(bool animated) {
@@ -219,6 +233,7 @@ void OMMainViewController::fetchGrove() {
       [weak](bool changed) {
         const auto self = weak.lock();
         if (!self) return;
+        self->grovesLoaded_ = true;
         self->stopRefreshing(self->tableView());
         if (changed) {
           self->tableView()->reloadData();
@@ -237,6 +252,7 @@ void OMMainViewController::fetchNewRecommend() {
       [weak](bool changed) {
         const auto self = weak.lock();
         if (!self) return;
+        self->recommendLoaded_ = true;
         self->stopRefreshing(self->tableView2());
         if (changed) self->tableView2()->reloadData();
       },
