@@ -128,9 +128,9 @@ void OMMainViewController::viewWillAppear(bool animated) {
   // A page whose load failed (a stall as the tab first opened, say) tries again each time the tab shows,
   // instead of resting on its placeholder until pulled.
   if (isViewLoaded()) {
-    if (pageType_ == 0 && !grovesLoaded_) {
+    if (pageType_ == 0 && grovesFailed_) {
       retryQuietly(tableView());
-    } else if (pageType_ == 1 && !recommendLoaded_) {
+    } else if (pageType_ == 1 && recommendFailed_) {
       retryQuietly(tableView2());
     }
   }
@@ -234,6 +234,7 @@ void OMMainViewController::fetchGrove() {
         const auto self = weak.lock();
         if (!self) return;
         self->grovesLoaded_ = true;
+        self->grovesFailed_ = false;
         self->stopRefreshing(self->tableView());
         if (changed) {
           self->tableView()->reloadData();
@@ -241,7 +242,11 @@ void OMMainViewController::fetchGrove() {
         }
       },
       [weak](const fnd::Error&) {
-        if (const auto self = weak.lock()) self->stopRefreshing(self->tableView());
+        const auto self = weak.lock();
+        if (!self) return;
+        // Only a page that never had its list tries again by itself; one that has keeps it until pulled.
+        if (!self->grovesLoaded_) self->grovesFailed_ = true;
+        self->stopRefreshing(self->tableView());
       });
 }
 
@@ -253,11 +258,15 @@ void OMMainViewController::fetchNewRecommend() {
         const auto self = weak.lock();
         if (!self) return;
         self->recommendLoaded_ = true;
+        self->recommendFailed_ = false;
         self->stopRefreshing(self->tableView2());
         if (changed) self->tableView2()->reloadData();
       },
       [weak](const fnd::Error&) {
-        if (const auto self = weak.lock()) self->stopRefreshing(self->tableView2());
+        const auto self = weak.lock();
+        if (!self) return;
+        if (!self->recommendLoaded_) self->recommendFailed_ = true;
+        self->stopRefreshing(self->tableView2());
       });
 }
 

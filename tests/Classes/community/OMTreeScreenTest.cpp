@@ -485,8 +485,9 @@ TEST_F(TreeScreen, APulledUpTreeIsToldOnItsScreenOnARepliesAndOnItsBudsScreen) {
 
   // Open and loaded, then pulled up by its owner: her reply, typed and sent with the return key, is told.
   const qint64 open_ = tree(other_, QStringLiteral("一棵开着的树"));
+  const size_t pagesBefore = budPages().size();
   const auto replying = open(open_);
-  ASSERT_TRUE(settle([&] { return replying->treeLayoutInfo() && !replying->isBusying(); }));
+  ASSERT_TRUE(settle([&] { return budPages().size() > pagesBefore && !replying->isBusying(); }));
   community_->database().change("UPDATE trees SET deleted = 1 WHERE id = ?", {open_});
   KRToast::clearHistory();
   const auto field = replying->inputToolbar()->textView()->internalTextView();
@@ -521,7 +522,10 @@ TEST_F(TreeScreen, SubBudsWrittenOnABudScreenAreCountedOnItsRowAndKeptThroughARe
   advance(0.6);
   auto budScreen = std::dynamic_pointer_cast<OMBudViewController>(nav_->topViewController());
   ASSERT_TRUE(budScreen);
-  ASSERT_TRUE(settle([&] { return !budScreen->isRefreshing(); }));
+  ASSERT_TRUE(settle([&] {
+    const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*budScreen->tableView());
+    return pull && !pull->isRefreshing();
+  }));
   for (int i = 1; i <= 6; ++i) {
     const auto field = budScreen->inputToolbar()->textView()->internalTextView();
     driver_->tap(field);
