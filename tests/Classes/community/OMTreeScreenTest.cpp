@@ -953,3 +953,30 @@ TEST_F(TreeScreen, TheTreeScreenDrawsItsCardAndBuds) {
 }
 
 }  // namespace
+
+// A tree opened again from memory rests under the bar as it did the first time: its card right below the bar,
+// with no empty band over it, and the inset stays the bar's alone.
+TEST_F(TreeScreen, ATreeOpenedAgainHasNoBandUnderTheBar) {
+  lastTree_ = tree(other_);
+  buds(lastTree_, 3, other_);
+  const auto cardTop = [](const std::shared_ptr<OMTreeViewController>& s) {
+    s->view()->layoutIfNeeded();
+    const auto head = s->tableView()->cellForRowAtIndexPath({0, 0});
+    return head ? head->convertPointToView({0, 0}, nullptr).y : -1.0;
+  };
+  auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 3 && !screen->isBusying(); }));
+  const double inset = screen->tableView()->contentInset().top;
+  EXPECT_EQ(cardTop(screen), 64.0);
+  back();
+  screen.reset();
+  screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return !screen->isBusying(); }));
+  EXPECT_EQ(screen->tableView()->contentInset().top, inset);
+  EXPECT_EQ(cardTop(screen), 64.0);
+  driver_->pan({187, 400}, {187, 300});
+  driver_->pan({187, 300}, {187, 420});
+  advance(3);
+  EXPECT_EQ(screen->tableView()->contentInset().top, inset);
+  EXPECT_NEAR(cardTop(screen), 64.0, 0.5);
+}
