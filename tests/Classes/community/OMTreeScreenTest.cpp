@@ -980,3 +980,32 @@ TEST_F(TreeScreen, ATreeOpenedAgainHasNoBandUnderTheBar) {
   EXPECT_EQ(screen->tableView()->contentInset().top, inset);
   EXPECT_NEAR(cardTop(screen), 64.0, 0.5);
 }
+
+// "倒序查看" chosen at the end of a long tree: the newest buds show from the top at once, never an empty screen
+// past the end of the shorter first page.
+TEST_F(TreeScreen, ReversingAtTheEndOfALongTreeShowsTheNewestFromTheTop) {
+  lastTree_ = tree(other_);
+  const auto ids = buds(lastTree_, 23, other_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 10 && !screen->isBusying(); }));
+  loadMore(screen);
+  loadMore(screen);
+  ASSERT_EQ(screen->budModels().size(), 23u);
+  const auto table = screen->tableView();
+  table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(23, 0), ui::TableViewScrollPosition::Bottom, false);
+  advance(0.3);
+  const auto menu = openMenu(0);
+  ASSERT_TRUE(menu);
+  tapRow(menu, 0);
+  ASSERT_TRUE(settle([&] {
+    const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*table);
+    return budPages().size() >= 4 && !screen->isBusying() && pull && !pull->isRefreshing();
+  }));
+  ASSERT_EQ(shownIds(*screen).front(), ids.back());
+  screen->view()->layoutIfNeeded();
+  EXPECT_EQ(table->contentOffset().y, -table->contentInset().top);
+  EXPECT_FALSE(table->indexPathsForVisibleRows().empty()) << "rows on screen, not an empty list";
+  const auto first = table->cellForRowAtIndexPath({1, 0});
+  ASSERT_TRUE(first);
+  EXPECT_LT(first->convertPointToView({0, 0}, nullptr).y, 667.0);
+}
