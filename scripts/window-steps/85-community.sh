@@ -1,8 +1,9 @@
 # The community on both phones: every banner of the groves page opens what it names (the rules page served by
 # the run, or its tree); he plants a tree in 情感树洞 and renames himself; she opens the tree (his new name on it)
 # and answers with a bud; he opens it (the new name, her bud) and pulls it up; her tap on its row, left from
-# before, is answered. What the service holds is read from the run's community store. Sourced by
-# scripts/window-check.sh, which gives the pointer helpers, the layout names and $P (his phone), $Q (hers).
+# before, is answered, and so is her reply to it. What the service holds is read from the run's community store.
+# Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P (his phone), $Q
+# (hers).
 
 # The first column of the first row a query of the run's community store gives, or nothing; the query's ?
 # stand for the further arguments, which are this step's own names and numbers (letters and digits only).
@@ -186,6 +187,14 @@ step_community() {
   xdotool click 1
   toast_seen "$Q" || fail "partner-phone: a tap on the pulled-up tree's row was answered by nothing"
   keep "$Q" gone-tree-answered
+  # A reply typed into it is answered too ("该树已被拔除"), and its text stays in the bar.
+  tap "$Q" 150 644 1
+  type_text "$Q" "still here"
+  xdotool key Return
+  toast_seen "$Q" || fail "partner-phone: a reply to the pulled-up tree was answered by nothing"
+  keep "$Q" gone-tree-reply
+  [ -z "$(community_value "SELECT id FROM buds WHERE post_id = ? AND content = 'still here'" "$tree")" ] ||
+    fail "partner-phone: a reply to the pulled-up tree was stored"
 
   community_back "$P" 1
   community_back "$Q" 2

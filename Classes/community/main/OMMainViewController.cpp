@@ -125,6 +125,20 @@ void OMMainViewController::viewWillAppear(bool animated) {
   if (const auto cover = groves_->coverCell()) cover->scorllBegin(true);
   refreshLeftItem();
   KRMessageCenter::shareCenter()->fetchOMMessages();
+  // A page whose load failed (a stall as the tab first opened, say) tries again each time the tab shows,
+  // instead of resting on its placeholder until pulled.
+  if (isViewLoaded()) {
+    if (pageType_ == 0 && grovesFailed_) {
+      retryQuietly(tableView());
+    } else if (pageType_ == 1 && recommendFailed_) {
+      retryQuietly(tableView2());
+    }
+  }
+}
+
+void OMMainViewController::retryQuietly(const std::shared_ptr<ui::TableView>& table) {
+  const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*table);
+  if (pull && !pull->isRefreshing()) pull->startRefreshing(false);
 }
 
 void OMMainViewController::viewWillDisappear(bool animated) {
@@ -219,6 +233,8 @@ void OMMainViewController::fetchGrove() {
       [weak](bool changed) {
         const auto self = weak.lock();
         if (!self) return;
+        self->grovesLoaded_ = true;
+        self->grovesFailed_ = false;
         self->stopRefreshing(self->tableView());
         if (changed) {
           self->tableView()->reloadData();
@@ -226,7 +242,11 @@ void OMMainViewController::fetchGrove() {
         }
       },
       [weak](const fnd::Error&) {
-        if (const auto self = weak.lock()) self->stopRefreshing(self->tableView());
+        const auto self = weak.lock();
+        if (!self) return;
+        // Only a page that never had its list tries again by itself; one that has keeps it until pulled.
+        if (!self->grovesLoaded_) self->grovesFailed_ = true;
+        self->stopRefreshing(self->tableView());
       });
 }
 
@@ -237,11 +257,16 @@ void OMMainViewController::fetchNewRecommend() {
       [weak](bool changed) {
         const auto self = weak.lock();
         if (!self) return;
+        self->recommendLoaded_ = true;
+        self->recommendFailed_ = false;
         self->stopRefreshing(self->tableView2());
         if (changed) self->tableView2()->reloadData();
       },
       [weak](const fnd::Error&) {
-        if (const auto self = weak.lock()) self->stopRefreshing(self->tableView2());
+        const auto self = weak.lock();
+        if (!self) return;
+        if (!self->recommendLoaded_) self->recommendFailed_ = true;
+        self->stopRefreshing(self->tableView2());
       });
 }
 

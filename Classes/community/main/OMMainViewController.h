@@ -69,6 +69,7 @@ class OMMainViewController final : public KRSliderViewController,
   void showBanners();
   void stopRefreshing(const std::shared_ptr<ui::TableView>& table);
   void startQuietRefresh(const std::shared_ptr<ui::TableView>& table);
+  void retryQuietly(const std::shared_ptr<ui::TableView>& table);
 
   std::shared_ptr<ui::TableView> tableView_;
   std::shared_ptr<ui::TableView> tableView2_;
@@ -79,4 +80,10 @@ class OMMainViewController final : public KRSliderViewController,
   int pageType_ = 0;
   bool searching_ = false;
   int refreshRequests_ = 0;
+  // Whether each page has had its list from the service since the screen was made, and whether its last load
+  // failed before it ever had one.
+  bool grovesLoaded_ = false;
+  bool grovesFailed_ = false;
+  bool recommendLoaded_ = false;
+  bool recommendFailed_ = false;
 };

@@ -48,9 +48,10 @@ void OMAppealViewController::viewDidLoad() {
   view()->addSubview(textView_);
   doneButton_ = std::make_shared<ui::Button>(ui::Rect{15, 64 + 180, width - 30, 44});
   const int gender = KRUserInfo::shareInfo() ? KRUserInfo::shareInfo()->gender() : 0;
-  doneButton_->setBackgroundImage(KRSkinManager::shareInstance()->imageWithKey(
-                                      gender == 1 ? QStringLiteral("kCommonBoyButtonImage")
-                                                  : QStringLiteral("kCommonGirlButtonImage")),
+  const auto shape = KRSkinManager::shareInstance()->imageWithKey(
+      gender == 1 ? QStringLiteral("kCommonBoyButtonImage") : QStringLiteral("kCommonGirlButtonImage"));
+  // Stretched between its rounded ends, not scaled whole: its corners keep their curve at the button's width.
+  doneButton_->setBackgroundImage(shape ? shape->stretchableImageWithLeftCapWidth(5, 0) : nullptr,
                                   ui::ControlStateNormal);
   doneButton_->setTitle(QStringLiteral("提交申诉"), ui::ControlStateNormal);
   std::weak_ptr<OMAppealViewController> weak = std::static_pointer_cast<OMAppealViewController>(sharedController());

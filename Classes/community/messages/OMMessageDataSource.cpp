@@ -121,6 +121,14 @@ void OMMessageDataSource::markAllEntriesRead() {
   }
 }
 
+std::shared_ptr<KRLayoutInfo> OMMessageDataSource::cardAtRow(int row) const {
+  if (row < 0) return nullptr;
+  const auto r = std::size_t(row);
+  if (r < unreadMessages_.size()) return unreadMessages_[r];
+  if (r < unreadMessages_.size() + moreMessages_.size()) return moreMessages_[r - unreadMessages_.size()];
+  return nullptr;
+}
+
 int OMMessageDataSource::numberOfRowsInSection(ui::TableView&, int) {
   return int(unreadMessages_.size() + moreMessages_.size()) + 1;
 }
@@ -136,7 +144,7 @@ ui::TableViewCell::Ptr OMMessageDataSource::cellForRowAtIndexPath(ui::TableView&
     cell->setInfo(row < unread ? unreadMessages_[row] : moreMessages_[row - unread]);
     cell->setSection(indexPath.section);
     cell->setRow(indexPath.row);
-    cell->setDelegate(nullptr);
+    cell->setDelegate(cellDelegate_.lock());
     return cell;
   }
   auto cell = std::dynamic_pointer_cast<KRModelCell>(

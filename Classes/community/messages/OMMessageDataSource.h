@@ -2,6 +2,7 @@
 
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/layout/KRLayoutInfo.h"
+#include "Classes/layout/KRModelCellDelegate.h"
 #include "Classes/community/OMCardCell.h"
 #include "Platform/UI/Lists/TableView.h"
 
@@ -37,6 +38,10 @@ class OMMessageDataSource : public ui::TableViewDataSource {
   [[nodiscard]] std::vector<std::shared_ptr<KRLayoutInfo>>& unreadMessages() { return unreadMessages_; }
   [[nodiscard]] std::vector<std::shared_ptr<KRLayoutInfo>>& moreMessages() { return moreMessages_; }
   [[nodiscard]] bool reachToBottom() const { return reachToBottom_; }
+  // The screen that hears the message cards' links (a notice's "申诉"), so that it can name the notice.
+  void setCellDelegate(std::weak_ptr<KRModelCellDelegate> delegate) { cellDelegate_ = std::move(delegate); }
+  // The card of a message row; nothing for the last row.
+  [[nodiscard]] std::shared_ptr<KRLayoutInfo> cardAtRow(int row) const;
 
   // Unread rows of the segment, not capped by the page.
   [[nodiscard]] int unreadCount() const;
@@ -64,6 +69,7 @@ class OMMessageDataSource : public ui::TableViewDataSource {
   std::vector<std::shared_ptr<KRLayoutInfo>> unreadMessages_;
   std::vector<std::shared_ptr<KRLayoutInfo>> moreMessages_;
   bool reachToBottom_ = false;
+  std::weak_ptr<KRModelCellDelegate> cellDelegate_;
 };
 
 // "种的树": new buds on my trees.

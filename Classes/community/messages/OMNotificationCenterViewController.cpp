@@ -8,6 +8,7 @@
 #include "Classes/Model/community/OMRestUserMessage.h"
 #include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/messages/OMMessageDetailViewController.h"
+#include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/shell/services/Tools.h"
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Platform/Foundation/URL.h"
@@ -58,6 +59,7 @@ void OMNotificationCenterViewController::viewDidLoad() {
       ui::ControlEventValueChanged);
   navigationItem()->setTitleView(segments_);
   const std::shared_ptr<OMMessageDataSource> order[] = {tree_, bud_, system_};
+  for (const auto& source : order) source->setCellDelegate(weak);
   int first = 0;
   for (int i = 0; i < 3; ++i) {
     if (order[i]->unreadCount() >= 1) {
@@ -161,6 +163,13 @@ void OMNotificationCenterViewController::didSelectRowAtIndexPath(ui::TableView& 
     OMMessageDataSource::recolour(*card);
   }
   open(message);
+}
+
+bool OMNotificationCenterViewController::didClickedItemURL(const std::shared_ptr<KRDrawItemURL>& item) {
+  if (!item) return true;
+  const auto message = messageOf(current()->cardAtRow(item->row()));
+  Tools::jumpToURL(OMMessageDetailViewController::linkWithBirdId(item->url(), message ? message->id() : QJsonValue()));
+  return true;
 }
 
 void OMNotificationCenterViewController::open(const std::shared_ptr<OMRestMessage>& message) {

@@ -35,6 +35,8 @@ class OMNotificationCenterViewController final : public KRSecondTableViewControl
   [[nodiscard]] std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView,
                                                               const ui::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+  // A link of a notice's card (its "申诉") names the notice, as on the notice's own screen.
+  bool didClickedItemURL(const std::shared_ptr<KRDrawItemURL>& item) override;
 
  private:
   void open(const std::shared_ptr<OMRestMessage>& message);

@@ -78,8 +78,7 @@ void OMBudViewController::showTreeButton() {
       }));
 }
 
-void OMBudViewController::goneLater(const QString& text) {
-  KRToast::showErrorWithString(text);
+void OMBudViewController::leaveLater() {
   std::weak_ptr<OMBudViewController> weak = self();
   fnd::DispatchQueue::mainQueue()->after(kGoneDelay, [weak] {
     const auto s = weak.lock();
@@ -104,10 +103,7 @@ void OMBudViewController::setupFromBudId() {
             s->loadTreeInfo();
           },
           [s](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
-            if (error.code == kGoneCode) {
-              *handled = true;
-              s->goneLater(QStringLiteral("该芽已被拔除"));
-            }
+            if (toldGone(error, handled, QStringLiteral("该芽已被拔除"))) s->leaveLater();
           });
 }
 
@@ -127,10 +123,7 @@ void OMBudViewController::loadTreeInfo() {
           },
           [s](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
             s->setupFromBudModel();
-            if (error.code == kGoneCode) {
-              *handled = true;
-              s->goneLater(QStringLiteral("该树已被拔除"));
-            }
+            if (toldGone(error, handled, kTreeGone)) s->leaveLater();
           });
 }
 
@@ -320,13 +313,15 @@ void OMBudViewController::generateSubBud() {
               s->tableView()->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(row, 0),
                                                      ui::TableViewScrollPosition::Bottom, true);
             }
+            // The row under the tree shows the first sub-buds only, but its count of the rest is every one
+            // sent, as the service counts them.
             auto own = s->bud_->sub_comments();
             if (own.size() <= kOwnSubBudsShown) {
               own.push_back(sub);
               s->bud_->setSub_comments(std::move(own));
-              s->bud_->setSub_comment_count(idOf(s->bud_->sub_comment_count()) + 1);
-              s->notifyTree(kOperationRefresh);
             }
+            s->bud_->setSub_comment_count(idOf(s->bud_->sub_comment_count()) + 1);
+            s->notifyTree(kOperationRefresh);
           },
           [](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {});
 }

@@ -16,7 +16,6 @@ class OMBudViewController final : public OMThreadViewController,
                                   public KRFullImageViewerDatasource,
                                   public KRFullImageViewerDelegate {
  public:
-  static constexpr int kGoneCode = 20013;
   static constexpr double kGoneDelay = 1.0;
   static constexpr std::size_t kOwnSubBudsShown = 3;
 
@@ -75,7 +74,8 @@ class OMBudViewController final : public OMThreadViewController,
   void resetTarget();
   void replyTo(const std::shared_ptr<OMRestSubBud>& sub);
   void notifyTree(int operation);
-  void goneLater(const QString& text);
+  // Leaves 1 s after the thing turned out gone, if still on top.
+  void leaveLater();
   void showTreeButton();
 
   std::shared_ptr<OMRestBud> bud_;

@@ -2,6 +2,7 @@
 
 #include "Classes/community/OMListSupport.h"
 #include "Classes/community/services/OMUserInfo.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Views/Screen.h"
 
@@ -46,6 +47,13 @@ void OMThreadViewController::keepRowAboveReplyBar(double visible, int row) {
   if (rows <= 0 || table->contentSize().height + 64 <= visible) return;
   const int target = row >= 1 && row < rows ? row : rows - 1;
   table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(target, 0), ui::TableViewScrollPosition::Bottom, true);
+}
+
+bool OMThreadViewController::toldGone(const fnd::Error& error, bool* handled, const QString& text) {
+  if (error.code != kGoneCode) return false;
+  if (handled) *handled = true;
+  KRToast::showErrorWithString(text);
+  return true;
 }
 
 bool OMThreadViewController::mine(const QJsonValue& ownerUserId) {

@@ -4,6 +4,7 @@
 #include "Classes/layout/KRLayoutInfo.h"
 #include "Classes/community/OMRefreshListViewController.h"
 #include "Libraries/input-bar/UIInputToolbar.h"
+#include "Platform/Foundation/Error.h"
 
 #include <QJsonValue>
 
@@ -20,6 +21,9 @@ class OMThreadViewController : public OMRefreshListViewController,
   static constexpr double kInputBarHeight = 46;
   // What the reply bar says while it answers the head card.
   static inline const QString kPlaceholder = QStringLiteral("发个芽");
+  // The service's word for a tree or bud its author pulled up.
+  static constexpr int kGoneCode = 20013;
+  static inline const QString kTreeGone = QStringLiteral("该树已被拔除");
 
   [[nodiscard]] const UIInputToolbar::Ptr& inputToolbar();
   [[nodiscard]] double inputbarHeight() const { return inputbarHeight_; }
@@ -51,6 +55,9 @@ class OMThreadViewController : public OMRefreshListViewController,
   [[nodiscard]] virtual std::shared_ptr<OMBudCell> replyCell(ui::TableView& tableView) = 0;
   // The card of a row: the head for row 0, else a loaded then a sent reply; nothing past the end.
   [[nodiscard]] std::shared_ptr<KRLayoutInfo> cardAtRow(int row) const;
+  // When the service answered that the thing is gone, says so with `text` in place of the central handling's
+  // toast, and answers true.
+  static bool toldGone(const fnd::Error& error, bool* handled, const QString& text);
   // The signed-in community user owns it.
   [[nodiscard]] static bool mine(const QJsonValue& ownerUserId);
 

@@ -363,7 +363,9 @@ void OMTreeViewController::commitBud(const std::shared_ptr<OMRestBud>& bud) {
             s->tableView()->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(last, 0),
                                                    ui::TableViewScrollPosition::Bottom, true);
           },
-          [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+          [weak](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
+            // A reply to a tree pulled up meanwhile: the text stays, and the toast says why it went nowhere.
+            toldGone(error, handled, kTreeGone);
             if (const auto s = weak.lock()) s->sending_ = false;
           });
 }

@@ -227,7 +227,8 @@ void OMTreeViewController::fetchNewData() {
                 }
               });
             },
-            [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            [weak](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
+              toldGone(error, handled, kTreeGone);
               if (const auto s = weak.lock()) s->stopRefreshing();
             });
     return;
@@ -312,7 +313,9 @@ void OMTreeViewController::requestBuds(bool firstPage) {
           s->stopLoadingMore();
         }
       },
-      [weak, firstPage, generation](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+      [weak, firstPage, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
+        // The buds of a tree pulled up are gone with it.
+        toldGone(error, handled, kTreeGone);
         const auto s = weak.lock();
         if (!s) return;
         if (generation == s->generation_) s->setIsBusying(false);
@@ -359,6 +362,9 @@ void OMTreeViewController::setSortType(int type) {
   const auto sorting = OMContentSortManager::shareInstance();
   if (type == sorting->treeSortType()) return;
   sorting->setTreeSortType(type);
+  // The new order is read from its start; a place far down the old list would lie past the end of the shorter
+  // first page and show nothing.
+  tableView()->setContentOffset({0, -tableView()->contentInset().top});
   startPull();
 }
 
@@ -411,11 +417,37 @@ void OMTreeViewController::refreshBud(const QJsonValue& budId) {
         card = KRLayoutManager::shareManager()->layoutWithBudModel(*bud, true);
         // The new card keeps the very model object the bud screen holds.
         card->setModel(bud);
+        updateInCache(*bud);
         break;
       }
     }
   }
   tableView()->reloadData();
+}
+
+void OMTreeViewController::updateInCache(const OMRestBud& bud) {
+  // Sub-buds written or pulled up on the bud screen must still be there when the tree is restored from memory.
+  const auto cache = OMCacheManager::shareManager();
+  const auto entry = cache->getBudCacheWithTreeID(QJsonValue(idOf(treeId_)));
+  if (!entry) return;
+  QJsonArray subs;
+  for (const auto& sub : bud.sub_comments()) {
+    if (!sub) continue;
+    QJsonObject dict = sub->toJSONObject();
+    if (const auto user = sub->user()) dict.insert(QStringLiteral("user"), user->toJSONObject());
+    subs.append(dict);
+  }
+  QJsonArray buds = entry->value(QStringLiteral("buds")).toArray();
+  bool found = false;
+  for (qsizetype i = 0; i < buds.size(); ++i) {
+    QJsonObject dict = buds[i].toObject();
+    if (!sameId(dict.value(QStringLiteral("id")), bud.id())) continue;
+    dict.insert(QStringLiteral("sub_comments"), subs);
+    dict.insert(QStringLiteral("sub_comment_count"), bud.sub_comment_count());
+    buds[i] = dict;
+    found = true;
+  }
+  if (found) cache->addBudCache(buds, QJsonValue(idOf(treeId_)), false);
 }
 
 // ---- Table ----

@@ -151,6 +151,7 @@ class OMTreeViewController final : public OMThreadViewController,
   // Answers whether this was the attempt's first failure, the one the central handling speaks for.
   [[nodiscard]] bool uploadFailed(unsigned attempt);
   void removeFromCache(const QJsonValue& budId);
+  void updateInCache(const OMRestBud& bud);
 
   QJsonValue treeId_;
   std::optional<QString> source_;

@@ -173,20 +173,24 @@ void ViewController::adjustScrollViewInsets() {
   if (scroll && !takesOverlayInsets(scroll)) {
     scroll.reset();
   }
+  // The record is brought up to date before each shift: a shift moves the offset, which lays the list out and
+  // can come back here, and that call must not apply the same change again.
   auto old = adjusted_.lock();
   if (old != scroll) {
-    if (old) {
-      shiftInsets(*old, minus({}, applied_));
-    }
+    const EdgeInsets undo = minus({}, applied_);
     applied_ = {};
     adjusted_ = scroll;
+    if (old) {
+      shiftInsets(*old, undo);
+    }
   }
   if (!scroll) {
     return;
   }
   const EdgeInsets wanted = adjustsInsets_ ? overlay_ : EdgeInsets{};
-  shiftInsets(*scroll, minus(wanted, applied_));
+  const EdgeInsets delta = minus(wanted, applied_);
   applied_ = wanted;
+  shiftInsets(*scroll, delta);
 }
 
 ViewController::ChildPlacement ViewController::placeUnderBars(const ViewController& child, const Rect& area,

@@ -13,6 +13,7 @@
 #include "Classes/discover/KRWebViewController.h"
 #include "Classes/shell/services/Tools.h"
 #include "Classes/shell/widgets/KRSliderTitleView.h"
+#include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controllers/AlertView.h"
@@ -119,6 +120,40 @@ TEST_F(CommunityFront, TheTabRootShowsItsCachesFirstRefreshesGrovesAndLoadsAPage
   advance(0.6);
   EXPECT_EQ(root->pageType(), 0);
   EXPECT_NEAR(cover->scrollView()->animationTimer()->fireDate().timeIntervalSinceNow(), 3.0, 0.7);
+}
+
+// Opened first while the service fails, the tab rests on its placeholder; each later showing of the tab (a touch
+// on its item after another tab) tries again until a list came, and then no more.
+TEST_F(CommunityFront, AFirstLoadThatFailedIsTriedAgainWhenTheTabShowsAgain) {
+  auto failing = standin::Fault::httpStatus(QStringLiteral("/api/v3/block/"), 500, 500);
+  failing.count = 2;
+  community_->service().injectFault(failing);
+  const auto root = std::make_shared<OMMainViewController>();
+  const auto communityTab = ui::NavigationController::withRootViewController(root);
+  const auto other = std::make_shared<ui::ViewController>();
+  other->setTitle(QStringLiteral("别处"));
+  const auto tabs = std::make_shared<KRTabBarController>();
+  tabs->setViewControllers(std::vector<ui::ViewController::Ptr>{communityTab, other});
+  window_->setRootViewController(tabs);
+  advance(0.1);
+  ASSERT_TRUE(settleUntil([&] { return callsTo("/api/v3/block/").size() == 1 && !spinning(root->tableView()); }));
+  EXPECT_EQ(rows(root->tableView()), 1) << "only the carousel's placeholder";
+  const auto tapTab = [&](std::size_t index) {
+    driver_->tap(tabs->tabBar()->items()[index]);
+    advance(0.3);
+  };
+  tapTab(1);
+  tapTab(0);
+  ASSERT_TRUE(settleUntil([&] { return callsTo("/api/v3/block/").size() == 2 && !spinning(root->tableView()); }));
+  EXPECT_EQ(rows(root->tableView()), 1);
+  tapTab(1);
+  tapTab(0);
+  ASSERT_TRUE(settleUntil([&] { return rows(root->tableView()) == groveRows() + 1; }));
+  EXPECT_EQ(callsTo("/api/v3/block/").size(), 3u);
+  tapTab(1);
+  tapTab(0);
+  runUntil([] { return false; }, 1);
+  EXPECT_EQ(callsTo("/api/v3/block/").size(), 3u) << "a loaded page waits for a pull";
 }
 
 TEST_F(CommunityFront, AGroveRowShowsTodaysCountInItsColoursOverItsBottomLine) {

@@ -351,6 +351,30 @@ TEST_F(PersonalScreens, ANoticeOpensItsAddressOrItsDetailWhoseLinksCarryTheRowId
             "omeladao://appeal");
 }
 
+// The "申诉" of a notice in the list, touched there, opens the appeal of that notice as its detail's link does.
+TEST_F(PersonalScreens, ANoticesAppealLinkInTheListOpensItsAppeal) {
+  signInCommunity();
+  storeMessages({notice(1700000001, QString())});
+  const auto ids = storeMessages(
+      {notice(1700000002, QString(), QStringLiteral("请看 {url:omeladao://appeal?accusation_id=5,text:申诉}"))});
+  const auto centre = show(std::make_shared<OMNotificationCenterViewController>());
+  ASSERT_EQ(centre->segmentedControl()->selectedSegmentIndex(), 2);
+  const auto card = centre->systemMessageDataSource()->unreadMessages()[0];
+  std::shared_ptr<KRDrawItemURL> link;
+  for (const auto& item : card->items()) {
+    if (auto url = std::dynamic_pointer_cast<KRDrawItemURL>(item)) link = url;
+  }
+  ASSERT_TRUE(link);
+  const auto cell = std::dynamic_pointer_cast<KRModelCell>(centre->tableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  driver_->tapAt(cell->modelContentView()->convertPointToView(link->rect().center(), nullptr));
+  advance(0.6);
+  const auto appeal = std::dynamic_pointer_cast<OMAppealViewController>(nav_->topViewController());
+  ASSERT_TRUE(appeal);
+  EXPECT_EQ(appeal->params().value("bird_id").toString(), QString::number(fnd::integerValueOf(ids[0])));
+  EXPECT_EQ(appeal->params().value("accusation_id").toString(), QStringLiteral("5"));
+}
+
 TEST_F(PersonalScreens, AnAppealSendsTheLinksQueryMarksTheNoticeAndIsNotOfferedTwice) {
   signInCommunity();
   const auto ids = storeMessages({notice(1700000001, QString())});

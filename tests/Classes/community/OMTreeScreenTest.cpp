@@ -449,16 +449,20 @@ TEST_F(TreeScreen, ARefusedOrEmptyTreeReplyLeavesTheScreenEmptyAndRefusesEditing
   EXPECT_EQ(KRToast::history().back().text, QStringLiteral("加载中,请稍后"));
 }
 
-// A tree its owner pulled up: its screen leaves the word to the central handling and stays empty, refusing a
-// reply; a bud screen under it says the tree is gone and goes back.
-TEST_F(TreeScreen, APulledUpTreeIsToldOnItsScreenAndOnItsBudsScreen) {
+// A tree its owner pulled up: its screen says the tree is gone (not the central handling's "抽风中..") and stays
+// empty, refusing a reply; a copy from memory says it when its buds are asked for; a reply typed into an open
+// tree meanwhile says it and keeps its text; a bud screen under it says it and goes back.
+TEST_F(TreeScreen, APulledUpTreeIsToldOnItsScreenOnARepliesAndOnItsBudsScreen) {
+  const auto toldGone = [] {
+    return !KRToast::history().isEmpty() && KRToast::history().back().text == QStringLiteral("该树已被拔除");
+  };
   lastTree_ = tree(other_);
   const qint64 budId = buds(lastTree_, 1, me_).front();
   community_->database().change("UPDATE trees SET deleted = 1 WHERE id = ?", {lastTree_});
   const auto screen = open(lastTree_);
   ASSERT_TRUE(settle([] { return !KRToast::history().isEmpty(); }));
   EXPECT_EQ(KRToast::history().back().kind, KRToast::Kind::Error);
-  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("抽风中.."));
+  EXPECT_TRUE(toldGone());
   EXPECT_FALSE(screen->treeLayoutInfo());
   EXPECT_FALSE(screen->inputToolbarShouldBeginEditing(*screen->inputToolbar()));
   EXPECT_EQ(nav_->topViewController(), screen);
@@ -475,18 +479,80 @@ TEST_F(TreeScreen, APulledUpTreeIsToldOnItsScreenAndOnItsBudsScreen) {
   again = open(visited);
   EXPECT_TRUE(again->treeLayoutInfo()) << "the memory's copy shows at once";
   ASSERT_TRUE(settle([] { return !KRToast::history().isEmpty(); }));
-  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("抽风中.."));
+  EXPECT_TRUE(toldGone());
+  back();
+  again.reset();
+
+  // Open and loaded, then pulled up by its owner: her reply, typed and sent with the return key, is told.
+  const qint64 open_ = tree(other_, QStringLiteral("一棵开着的树"));
+  const size_t pagesBefore = budPages().size();
+  const auto replying = open(open_);
+  ASSERT_TRUE(settle([&] { return budPages().size() > pagesBefore && !replying->isBusying(); }));
+  community_->database().change("UPDATE trees SET deleted = 1 WHERE id = ?", {open_});
+  KRToast::clearHistory();
+  const auto field = replying->inputToolbar()->textView()->internalTextView();
+  driver_->tap(field);
+  field->insertText(QStringLiteral("还在吗"));
+  field->insertText(QStringLiteral("\n"));
+  ASSERT_TRUE(settle([&] { return !replying->isSending() && !KRToast::history().isEmpty(); }));
+  EXPECT_TRUE(toldGone());
+  EXPECT_EQ(KRToast::history().back().kind, KRToast::Kind::Error);
+  EXPECT_EQ(replying->inputToolbar()->textView()->text(), QStringLiteral("还在吗"));
+  EXPECT_TRUE(replying->budHadSendModels().empty());
+  EXPECT_EQ(nav_->topViewController(), replying);
   back();
 
   KRToast::clearHistory();
   auto budScreen = std::make_shared<OMBudViewController>();
   budScreen->setBud_id(budId);
   nav_->pushViewController(budScreen, false);
-  ASSERT_TRUE(settle([] {
-    return !KRToast::history().isEmpty() && KRToast::history().back().text == QStringLiteral("该树已被拔除");
-  }));
+  ASSERT_TRUE(settle(toldGone));
   advance(1.5);
   EXPECT_EQ(nav_->topViewController(), root_);
+}
+
+// Six sub-buds written on a bud's screen: its row under the tree counts every one of them, as the partner's phone
+// does from the service, and the tree restored from memory still has them.
+TEST_F(TreeScreen, SubBudsWrittenOnABudScreenAreCountedOnItsRowAndKeptThroughARestore) {
+  lastTree_ = tree(other_);
+  const qint64 budId = buds(lastTree_, 1, other_).front();
+  auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 1 && !screen->isBusying(); }));
+  driver_->tapAt(pointOf(screen, 1, textArea(screen->budModels()[0])));
+  advance(0.6);
+  auto budScreen = std::dynamic_pointer_cast<OMBudViewController>(nav_->topViewController());
+  ASSERT_TRUE(budScreen);
+  ASSERT_TRUE(settle([&] {
+    const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*budScreen->tableView());
+    return pull && !pull->isRefreshing();
+  }));
+  for (int i = 1; i <= 6; ++i) {
+    const auto field = budScreen->inputToolbar()->textView()->internalTextView();
+    driver_->tap(field);
+    field->insertText(QStringLiteral("回复%1").arg(i));
+    field->insertText(QStringLiteral("\n"));
+    ASSERT_TRUE(settle([&] { return int(budScreen->subBudHadSendModels().size()) == i; }));
+  }
+  ASSERT_EQ(community_->database().queryOne("SELECT count(*) AS n FROM subbuds WHERE comment_id = ?", {budId})
+                ->value("n").toInteger(), 6);
+  back();
+  budScreen.reset();
+  const auto shown = [](const std::shared_ptr<OMTreeViewController>& s) {
+    return std::dynamic_pointer_cast<OMRestBud>(s->budModels()[0]->model());
+  };
+  EXPECT_EQ(fnd::integerValueOf(shown(screen)->sub_comment_count()), 6) << "点击查看剩余3条, as from the service";
+  EXPECT_GE(shown(screen)->sub_comments().size(), 3u);
+
+  back();
+  screen.reset();
+  screen = open(lastTree_);
+  ASSERT_FALSE(screen->budModels().empty()) << "restored from memory";
+  const auto restored = shown(screen);
+  EXPECT_EQ(fnd::integerValueOf(restored->sub_comment_count()), 6);
+  ASSERT_GE(restored->sub_comments().size(), 3u);
+  EXPECT_EQ(restored->sub_comments()[0]->content().toString(), QStringLiteral("回复1"));
+  ASSERT_TRUE(restored->sub_comments()[0]->user());
+  EXPECT_EQ(fnd::integerValueOf(restored->sub_comments()[0]->user()->id()), me_);
 }
 
 TEST_F(TreeScreen, RepliesUploadEveryPictureAndAppendTheSentBud) {
@@ -887,3 +953,59 @@ TEST_F(TreeScreen, TheTreeScreenDrawsItsCardAndBuds) {
 }
 
 }  // namespace
+
+// A tree opened again from memory rests under the bar as it did the first time: its card right below the bar,
+// with no empty band over it, and the inset stays the bar's alone.
+TEST_F(TreeScreen, ATreeOpenedAgainHasNoBandUnderTheBar) {
+  lastTree_ = tree(other_);
+  buds(lastTree_, 3, other_);
+  const auto cardTop = [](const std::shared_ptr<OMTreeViewController>& s) {
+    s->view()->layoutIfNeeded();
+    const auto head = s->tableView()->cellForRowAtIndexPath({0, 0});
+    return head ? head->convertPointToView({0, 0}, nullptr).y : -1.0;
+  };
+  auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 3 && !screen->isBusying(); }));
+  const double inset = screen->tableView()->contentInset().top;
+  EXPECT_EQ(cardTop(screen), 64.0);
+  back();
+  screen.reset();
+  screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return !screen->isBusying(); }));
+  EXPECT_EQ(screen->tableView()->contentInset().top, inset);
+  EXPECT_EQ(cardTop(screen), 64.0);
+  driver_->pan({187, 400}, {187, 300});
+  driver_->pan({187, 300}, {187, 420});
+  advance(3);
+  EXPECT_EQ(screen->tableView()->contentInset().top, inset);
+  EXPECT_NEAR(cardTop(screen), 64.0, 0.5);
+}
+
+// "倒序查看" chosen at the end of a long tree: the newest buds show from the top at once, never an empty screen
+// past the end of the shorter first page.
+TEST_F(TreeScreen, ReversingAtTheEndOfALongTreeShowsTheNewestFromTheTop) {
+  lastTree_ = tree(other_);
+  const auto ids = buds(lastTree_, 23, other_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 10 && !screen->isBusying(); }));
+  loadMore(screen);
+  loadMore(screen);
+  ASSERT_EQ(screen->budModels().size(), 23u);
+  const auto table = screen->tableView();
+  table->scrollToRowAtIndexPath(ui::IndexPath::indexPathForRow(23, 0), ui::TableViewScrollPosition::Bottom, false);
+  advance(0.3);
+  const auto menu = openMenu(0);
+  ASSERT_TRUE(menu);
+  tapRow(menu, 0);
+  ASSERT_TRUE(settle([&] {
+    const auto pull = ui::PullToRefreshView::pullToRefreshViewOf(*table);
+    return budPages().size() >= 4 && !screen->isBusying() && pull && !pull->isRefreshing();
+  }));
+  ASSERT_EQ(shownIds(*screen).front(), ids.back());
+  screen->view()->layoutIfNeeded();
+  EXPECT_EQ(table->contentOffset().y, -table->contentInset().top);
+  EXPECT_FALSE(table->indexPathsForVisibleRows().empty()) << "rows on screen, not an empty list";
+  const auto first = table->cellForRowAtIndexPath({1, 0});
+  ASSERT_TRUE(first);
+  EXPECT_LT(first->convertPointToView({0, 0}, nullptr).y, 667.0);
+}

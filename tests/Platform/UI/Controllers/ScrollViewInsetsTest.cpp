@@ -262,6 +262,32 @@ TEST_F(ScrollViewInsetsTest, ScreensPushedLaterAndPushedAgainGetTheBarsOnce) {
   EXPECT_EQ(list->scroll->contentOffset().y, 0);
 }
 
+// A table under a plain view, filled and set to its top before the screen is pushed (a list restored from
+// memory): the move to the top under the bars lays the rows out, which must not add the bars a second time.
+TEST_F(ScrollViewInsetsTest, AListFilledBeforeItsPushGetsTheBarsOnce) {
+  class FilledScreen : public ViewController {
+   public:
+    void viewDidLoad() override {
+      table = std::make_shared<TableView>(view()->bounds());
+      table->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+      table->setDataSource(rows);
+      view()->addSubview(table);
+      table->reloadData();
+      table->setContentOffset({0, 0});
+      // A bar along the bottom joins after the list, as a reply bar does.
+      view()->addSubview(std::make_shared<View>(Rect(0, 621, 375, 46)));
+    }
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<TableView> table;
+  };
+  auto nav = showInNavigation(std::make_shared<ViewController>());
+  auto screen = std::make_shared<FilledScreen>();
+  nav->pushViewController(screen, false);
+  advance(0.1);
+  EXPECT_EQ(screen->table->contentInset(), EdgeInsets(kTopBars, 0, 0, 0));
+  EXPECT_EQ(screen->table->contentOffset().y, -kTopBars);
+}
+
 TEST_F(ScrollViewInsetsTest, ATabBarCoversTheBottomOfItsScreens) {
   auto inNav = std::make_shared<ListScreen>();
   auto alone = std::make_shared<ListScreen>();
