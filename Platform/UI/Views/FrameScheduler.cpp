@@ -1,6 +1,5 @@
 #include "Platform/UI/Views/FrameScheduler.h"
 
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 
@@ -40,13 +39,7 @@ void FrameScheduler::raise() {
   notify(-std::numeric_limits<double>::infinity());
 }
 
-void FrameScheduler::setNeedsFrameAt(double time) {
-  if (time <= fnd::Clock::now()) {
-    setNeedsFrame();
-    return;
-  }
-  notify(time);
-}
+void FrameScheduler::setNeedsFrameAt(double time) { notify(time); }
 
 void FrameScheduler::frameStarted() { pending_ = false; }
 

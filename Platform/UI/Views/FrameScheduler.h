@@ -16,7 +16,8 @@ class FrameScheduler final {
   static void setNeedsFrame() {
     if (!pending_.load(std::memory_order_relaxed)) raise();
   }
-  // Main thread: a frame once fnd::Clock reaches `time` (the next step of something that moves by itself).
+  // Main thread: a frame once fnd::Clock reaches `time` (the next step of something that moves by itself), at the
+  // display's next beat at the soonest, also when asked while a frame is drawn.
   static void setNeedsFrameAt(double time);
   [[nodiscard]] static bool needsFrame() { return pending_.load(std::memory_order_relaxed); }
 

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/LayerAnimation.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Input/PickerView.h"
 #include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
@@ -49,6 +50,14 @@ class DrawnView final : public ui::View {
   using View::View;
   int drawn = 0;
   void drawRect(const ui::Rect&) override { ++drawn; }
+};
+
+// Twenty rows of one wheel.
+class Rows final : public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+ public:
+  int numberOfComponentsInPickerView(ui::PickerView&) override { return 1; }
+  int numberOfRowsInComponent(ui::PickerView&, int) override { return 20; }
+  QString titleForRow(ui::PickerView&, int row, int) override { return QString::number(row); }
 };
 
 constexpr double kFrame = 1.0 / 60;
@@ -217,6 +226,21 @@ TEST_F(DesktopRunnerFramesTest, WhatMovesDrawsEveryFrameUntilItStops) {
   EXPECT_LE(turning, 25);
   spinner->stopAnimating();
   (void)framesOver(kFrame);
+  EXPECT_EQ(framesOver(1), 0);
+
+  // A picker's wheel turned a notch glides to its row over a quarter of a second, a frame each beat.
+  const auto rows = std::make_shared<Rows>();
+  auto picker = std::make_shared<ui::PickerView>(ui::Rect(0, 451, 375, 216));
+  picker->setDataSource(rows);
+  picker->setDelegate(rows);
+  content_->addSubview(picker);
+  (void)framesOver(0.5);
+  ASSERT_TRUE(ui::DesktopRunner::sendWheel(window(), {100, 559}, QPoint(0, -120), {}));
+  const int gliding = framesOver(0.25);
+  EXPECT_GE(gliding, 14);
+  EXPECT_LE(gliding, 16);
+  (void)framesOver(2 * kFrame);
+  EXPECT_EQ(picker->wheelShift(0), 0);
   EXPECT_EQ(framesOver(1), 0);
 }
 
