@@ -1,6 +1,7 @@
 #include "Platform/UI/Animation/Animator.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 #include "Platform/UI/Views/View.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ void Animator::add(Layer& layer, const std::shared_ptr<LayerAnimation>& animatio
     }
     return;
   }
+  FrameScheduler::setNeedsFrame();
   if (!animation->isEndless()) {
     const std::uint64_t id = r.id;
     r.endTask = fnd::RunLoop::main().schedule(r.begin + animation->activeDuration(), [this, id] { finish(id); });
@@ -110,6 +112,7 @@ void Animator::finish(std::uint64_t id) {
   }
   it->ended = true;
   it->endTask = 0;
+  FrameScheduler::setNeedsFrame();
   const auto done = it->animation->completion();
   if (it->animation->isRemovedOnCompletion()) {
     running_.erase(it);
@@ -126,6 +129,7 @@ void Animator::stop(std::vector<Running>::iterator it) {
   const bool ended = it->ended;
   const auto done = it->animation->completion();
   running_.erase(it);
+  FrameScheduler::setNeedsFrame();
   if (!ended && done) {
     // The platform tells of an interrupted animation on a later turn of the loop, never inside the call.
     fnd::RunLoop::main().post([done] { done(false); });
@@ -189,6 +193,36 @@ AnimationValue Animator::presentationValue(const Layer& layer, LayerProperty pro
   return value;
 }
 
+bool Animator::shows(const Layer& layer) const {
+  const auto transparent = [this](const Layer& l) {
+    if (l.opacity() > 0) return false;
+    return std::none_of(running_.begin(), running_.end(), [&](const Running& r) {
+      return r.raw == &l && r.property == LayerProperty::Opacity && !r.layer.expired();
+    });
+  };
+  const Layer* l = &layer;
+  while (true) {
+    if (l->isHidden() || transparent(*l)) return false;
+    if (const auto view = l->delegateView()) {
+      for (auto v = view->superview(); v; v = v->superview()) {
+        if (v->isHidden() || transparent(*v->layer())) return false;
+      }
+      return view->window() != nullptr;
+    }
+    const auto above = l->superlayer();
+    if (!above) return false;
+    l = above.get();
+  }
+}
+
+bool Animator::needsFrames() const {
+  return std::any_of(running_.begin(), running_.end(), [this](const Running& r) {
+    if (r.ended) return false;
+    const auto layer = r.layer.lock();
+    return layer && shows(*layer);
+  });
+}
+
 bool Animator::blocksInteraction(const View& view) const {
   if (running_.empty()) {
     return false;
@@ -244,6 +278,7 @@ Animator::PresentationScope::PresentationScope() {
   }
   hook_ = Layer::changeHookForScope();
   Layer::setChangeHook(nullptr);
+  const FrameScheduler::Quiet quiet;
   for (const auto& p : pending) {
     saved_.push_back({p.layer, p.property, modelValue(*p.layer, p.property), p.layer->backgroundColor()});
     setModelValue(*p.layer, p.property, p.value);
@@ -251,6 +286,7 @@ Animator::PresentationScope::PresentationScope() {
 }
 
 Animator::PresentationScope::~PresentationScope() {
+  const FrameScheduler::Quiet quiet;
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
     if (it->property == LayerProperty::BackgroundColor) {
       it->layer->setBackgroundColor(it->background);

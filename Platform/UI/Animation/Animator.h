@@ -29,6 +29,9 @@ class Animator final {
   [[nodiscard]] std::vector<QString> keys(const Layer& layer) const;
 
   [[nodiscard]] bool hasRunningAnimations() const { return !running_.empty(); }
+  // Whether an animation in flight moves something the screen shows: a layer in a window, neither it nor a layer
+  // above it hidden or, unless its opacity is animated, transparent. The screen then wants every frame.
+  [[nodiscard]] bool needsFrames() const;
   // The property as the screen shows it now.
   [[nodiscard]] AnimationValue presentationValue(const Layer& layer, LayerProperty property) const;
   // Whether a running animation of the view, or of a view above it, keeps touches away.
@@ -83,6 +86,7 @@ class Animator final {
 
   void finish(std::uint64_t id);
   void stop(std::vector<Running>::iterator it);
+  [[nodiscard]] bool shows(const Layer& layer) const;
   [[nodiscard]] std::optional<AnimationValue> valueOf(const Running& r, const AnimationValue& model, double now) const;
 
   std::vector<Running> running_;

@@ -5,6 +5,7 @@
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Lists/ScrollView.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -364,6 +365,8 @@ void PickerView::willDraw() {
     if (glides_[static_cast<std::size_t>(c)].from != 0) {
       if (glideShift(c) == 0) {
         glides_[static_cast<std::size_t>(c)] = {};
+      } else {
+        FrameScheduler::setNeedsFrameAt(fnd::Clock::now());
       }
       setNeedsDisplay();
     }

@@ -5,10 +5,12 @@
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/Thread.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Input/TextInput.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Gestures/WheelTarget.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -18,11 +20,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace ui {
@@ -65,6 +68,9 @@ class EventClock final {
   bool known_ = false;
 };
 
+// A frame at most every sixtieth of a second, as a phone's display.
+constexpr double kFrameInterval = 1.0 / 60;
+
 }  // namespace
 
 class DesktopRunner::Surface final : public QWidget {
@@ -76,16 +82,31 @@ class DesktopRunner::Surface final : public QWidget {
       const Rect b = w->bounds();
       setFixedSize(int(b.width() * zoom_), int(b.height() * zoom_));
     }
-    repaint_.setInterval(16);
-    QObject::connect(&repaint_, &QTimer::timeout, this, [this] { update(); });
-    repaint_.start();
+    listener_ = FrameScheduler::addListener([this](double notBefore) { want(notBefore); });
+  }
+  ~Surface() override {
+    FrameScheduler::removeListener(listener_);
+    if (tick_ != 0) fnd::RunLoop::main().cancel(tick_);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     const bool outer = !std::exchange(painting, true);
+    // Keeps the display's beat while frames follow each other; a frame after a pause starts a new one.
+    const double now = fnd::Clock::now();
+    lastFrame_ = std::exchange(fromTick_, false) && now - tickAt_ < kFrameInterval ? tickAt_ : now;
+    inFrame_ = true;
+    timed_ = std::numeric_limits<double>::infinity();
     paint();
+    inFrame_ = false;
     if (outer) painting = false;
+    // What changed while this frame was drawn, and animations on the screen, want the next one; what moves by
+    // itself asked for its next step.
+    if (FrameScheduler::needsFrame() || Animator::shared().needsFrames()) {
+      want(-std::numeric_limits<double>::infinity());
+    } else if (timed_ < std::numeric_limits<double>::infinity()) {
+      want(timed_);
+    }
   }
   void paint() {
     QPainter p(this);
@@ -148,7 +169,6 @@ class DesktopRunner::Surface final : public QWidget {
       DesktopRunner::windowActivated();
       if (w && cover(w) != before) {
         swallowing_ = true;
-        update();
         return;
       }
     }
@@ -169,14 +189,11 @@ class DesktopRunner::Surface final : public QWidget {
       e->ignore();
       return;
     }
-    update();
   }
   void keyPressEvent(QKeyEvent* e) override {
     if (!DesktopRunner::sendKey(window_.lock(), e->key(), e->text(), e->modifiers())) {
       QWidget::keyPressEvent(e);
-      return;
     }
-    update();
   }
 
  private:
@@ -199,13 +216,44 @@ class DesktopRunner::Surface final : public QWidget {
         delivery.touchEnded(0, p, time);
         break;
     }
-    update();
+  }
+
+  // The next frame at the display's rate, and not before `notBefore`: one tick waits at a time, the earliest asked.
+  void want(double notBefore) {
+    if (inFrame_) {
+      // A change before the drawing is in this frame, one after it still marks the screen (read at its end).
+      if (notBefore > -std::numeric_limits<double>::infinity()) timed_ = std::min(timed_, notBefore);
+      return;
+    }
+    const double due = std::max(notBefore, lastFrame_ + kFrameInterval);
+    if (tick_ != 0) {
+      if (tickAt_ <= due) return;
+      fnd::RunLoop::main().cancel(tick_);
+    }
+    tickAt_ = due;
+    tick_ = fnd::RunLoop::main().schedule(due, [this] {
+      tick_ = 0;
+      fromTick_ = true;
+      // Never a paint inside a paint (a loop turned while drawing): that one is queued.
+      if (painting) {
+        update();
+      } else {
+        repaint();
+      }
+    });
   }
 
   std::weak_ptr<Window> window_;
   double zoom_;
   EventClock clock_;
-  QTimer repaint_;
+  int listener_ = 0;
+  fnd::RunLoop::TaskId tick_ = 0;
+  double tickAt_ = 0;
+  double lastFrame_ = -std::numeric_limits<double>::infinity();
+  bool fromTick_ = false;
+  // While a frame is drawn, and the earliest step asked for meanwhile.
+  bool inFrame_ = false;
+  double timed_ = 0;
   // Between the press that brought the window back over a new cover and its release.
   bool swallowing_ = false;
 };

@@ -14,8 +14,8 @@ class QWidget;
 
 namespace ui {
 
-// Shows a window's tree in a desktop window at the phone's size (points times a zoom), repainting about
-// sixty times a second while it is open, and turns the mouse into a finger: press, drag and release become
+// Shows a window's tree in a desktop window at the phone's size (points times a zoom), drawing a frame when the tree
+// asks for one (FrameScheduler), at most sixty a second, and none while nothing changes, and turns the mouse into a finger: press, drag and release become
 // touches at the matching window points, at the times the desktop stamped on them, the wheel goes to the views under the pointer, and key presses go to
 // the first responder's text input. Used when a display exists. The window's life is the application's, as a
 // phone's screen is: coming back to the window (its activation, or a click into it) after another window had the

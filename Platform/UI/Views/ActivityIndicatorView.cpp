@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 
 #include <cmath>
 #include <numbers>
@@ -77,6 +78,12 @@ Size ActivityIndicatorView::sizeThatFits(const Size&) const {
 void ActivityIndicatorView::willDraw() {
   if (currentStep() != drawnStep_) {
     setNeedsDisplay();
+  }
+  if (animating_) {
+    // Only drawn spinners turn: the next step's frame (a hair past its start, for the clock's rounding) is asked
+    // for while this one is on the screen.
+    const double steps = std::floor(std::max(0.0, fnd::Clock::now() - start_) * 12);
+    FrameScheduler::setNeedsFrameAt(start_ + (steps + 1) / 12 + 1e-6);
   }
 }
 

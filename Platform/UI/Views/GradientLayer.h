@@ -13,13 +13,13 @@ class GradientLayer final : public Layer {
   [[nodiscard]] static std::shared_ptr<GradientLayer> layer() { return std::make_shared<GradientLayer>(); }
 
   [[nodiscard]] const std::vector<Color>& colors() const { return colors_; }
-  void setColors(std::vector<Color> colors) { colors_ = std::move(colors); }
+  void setColors(std::vector<Color> colors) { assign(colors_, colors); }
   [[nodiscard]] const std::vector<double>& locations() const { return locations_; }
-  void setLocations(std::vector<double> locations) { locations_ = std::move(locations); }
+  void setLocations(std::vector<double> locations) { assign(locations_, locations); }
   [[nodiscard]] const Point& startPoint() const { return start_; }
-  void setStartPoint(const Point& p) { start_ = p; }
+  void setStartPoint(const Point& p) { assign(start_, p); }
   [[nodiscard]] const Point& endPoint() const { return end_; }
-  void setEndPoint(const Point& p) { end_ = p; }
+  void setEndPoint(const Point& p) { assign(end_, p); }
 
   void drawInContext(DrawingContext& ctx) override;
 

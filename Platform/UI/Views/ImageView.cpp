@@ -1,10 +1,17 @@
 #include "Platform/UI/Views/ImageView.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
+
+namespace {
+// Past a step's start by a hair, so the clock's rounding shows the new picture at that frame.
+constexpr double kFrameSlack = 1e-6;
+}  // namespace
 
 ImageView::ImageView() : ImageView(Rect{}) {}
 
@@ -132,6 +139,13 @@ void ImageView::willDraw() {
     if (!isAnimating()) {
       animating_ = false;
       refreshContents();
+      return;
+    }
+    // The next picture's frame, asked for while this one is on the screen.
+    const double step = activeDuration() / double(activeFrames().size());
+    if (step > 0) {
+      const double elapsed = std::max(0.0, fnd::Clock::now() - animationStart_);
+      FrameScheduler::setNeedsFrameAt(animationStart_ + (std::floor(elapsed / step) + 1) * step + kFrameSlack);
     }
   }
 }

@@ -21,8 +21,8 @@ void Layer::setFrame(const Rect& f) {
   }
   willChange(LayerProperty::Bounds);
   willChange(LayerProperty::Position);
-  bounds_.size = size;
-  position_ = r.center();
+  assign(bounds_.size, size);
+  assign(position_, r.center());
 }
 
 AffineTransform Layer::transformToSuperlayer() const {
@@ -35,7 +35,7 @@ AffineTransform Layer::transformToSuperlayer() const {
 
 void Layer::setOpacity(double o) {
   willChange(LayerProperty::Opacity);
-  opacity_ = std::clamp(o, 0.0, 1.0);
+  assign(opacity_, std::clamp(o, 0.0, 1.0));
 }
 
 void Layer::addSublayer(const Ptr& layer) { insertSublayer(layer, sublayers_.size()); }
@@ -59,6 +59,7 @@ void Layer::insertSublayer(const Ptr& layer, std::size_t index) {
   index = std::min(index, sublayers_.size());
   sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), layer);
   layer->superlayer_ = weak_from_this();
+  FrameScheduler::setNeedsFrame();
 }
 
 void Layer::insertSublayerBelow(const Ptr& layer, const Ptr& sibling) {
@@ -75,6 +76,7 @@ void Layer::removeFromSuperlayer() {
   if (auto parent = superlayer_.lock()) {
     auto& list = parent->sublayers_;
     list.erase(std::remove(list.begin(), list.end(), shared_from_this()), list.end());
+    FrameScheduler::setNeedsFrame();
   }
   superlayer_.reset();
 }

@@ -5,6 +5,7 @@
 #include "Platform/UI/Drawing/Color.h"
 #include "Platform/UI/Drawing/Image.h"
 #include "Platform/UI/Geometry/Rect.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 
 #include <QString>
 
@@ -38,17 +39,17 @@ class Layer : public std::enable_shared_from_this<Layer> {
   [[nodiscard]] const Rect& bounds() const { return bounds_; }
   void setBounds(const Rect& b) {
     willChange(LayerProperty::Bounds);
-    bounds_ = b;
+    assign(bounds_, b);
   }
   [[nodiscard]] const Point& position() const { return position_; }
   void setPosition(const Point& p) {
     willChange(LayerProperty::Position);
-    position_ = p;
+    assign(position_, p);
   }
   [[nodiscard]] const AffineTransform& affineTransform() const { return transform_; }
   void setAffineTransform(const AffineTransform& t) {
     willChange(LayerProperty::Transform);
-    transform_ = t;
+    assign(transform_, t);
   }
   // The bounding box of the transformed bounds in the superlayer.
   [[nodiscard]] Rect frame() const;
@@ -60,44 +61,47 @@ class Layer : public std::enable_shared_from_this<Layer> {
   [[nodiscard]] double opacity() const { return opacity_; }
   void setOpacity(double o);
   [[nodiscard]] bool isHidden() const { return hidden_; }
-  void setHidden(bool h) { hidden_ = h; }
+  void setHidden(bool h) { assign(hidden_, h); }
   [[nodiscard]] bool masksToBounds() const { return masksToBounds_; }
-  void setMasksToBounds(bool m) { masksToBounds_ = m; }
+  void setMasksToBounds(bool m) { assign(masksToBounds_, m); }
   [[nodiscard]] const std::optional<Color>& backgroundColor() const { return background_; }
   void setBackgroundColor(std::optional<Color> c) {
     willChange(LayerProperty::BackgroundColor);
-    background_ = std::move(c);
+    assign(background_, c);
   }
   [[nodiscard]] double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double r) { cornerRadius_ = r; }
+  void setCornerRadius(double r) { assign(cornerRadius_, r); }
   [[nodiscard]] double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double w) { borderWidth_ = w; }
+  void setBorderWidth(double w) { assign(borderWidth_, w); }
   [[nodiscard]] const Color& borderColor() const { return borderColor_; }
-  void setBorderColor(const Color& c) { borderColor_ = c; }
+  void setBorderColor(const Color& c) { assign(borderColor_, c); }
 
   [[nodiscard]] const Color& shadowColor() const { return shadowColor_; }
-  void setShadowColor(const Color& c) { shadowColor_ = c; }
+  void setShadowColor(const Color& c) { assign(shadowColor_, c); }
   [[nodiscard]] const Size& shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(const Size& s) { shadowOffset_ = s; }
+  void setShadowOffset(const Size& s) { assign(shadowOffset_, s); }
   [[nodiscard]] double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double r) { shadowRadius_ = r; }
+  void setShadowRadius(double r) { assign(shadowRadius_, r); }
   [[nodiscard]] double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double o) { shadowOpacity_ = o; }
+  void setShadowOpacity(double o) { assign(shadowOpacity_, o); }
   [[nodiscard]] const std::optional<BezierPath>& shadowPath() const { return shadowPath_; }
-  void setShadowPath(std::optional<BezierPath> p) { shadowPath_ = std::move(p); }
+  void setShadowPath(std::optional<BezierPath> p) {
+    shadowPath_ = std::move(p);
+    FrameScheduler::setNeedsFrame();
+  }
 
   // An image shown over the background, stretched to the bounds (a view places it by its content mode).
   [[nodiscard]] const Image::Ptr& contents() const { return contents_; }
-  void setContents(Image::Ptr image) { contents_ = std::move(image); }
+  void setContents(Image::Ptr image) { assign(contents_, image); }
   // The stretchable middle of the contents in unit coordinates; (0, 0, 1, 1) stretches all of it.
   [[nodiscard]] const Rect& contentsCenter() const { return contentsCenter_; }
-  void setContentsCenter(const Rect& r) { contentsCenter_ = r; }
+  void setContentsCenter(const Rect& r) { assign(contentsCenter_, r); }
   [[nodiscard]] double contentsScale() const { return contentsScale_; }
-  void setContentsScale(double s) { contentsScale_ = s; }
+  void setContentsScale(double s) { assign(contentsScale_, s); }
 
   // Only the alpha of the mask's contents counts; its frame is in this layer's coordinates.
   [[nodiscard]] const Ptr& mask() const { return mask_; }
-  void setMask(Ptr mask) { mask_ = std::move(mask); }
+  void setMask(Ptr mask) { assign(mask_, mask); }
 
   [[nodiscard]] const std::vector<Ptr>& sublayers() const { return sublayers_; }
   void addSublayer(const Ptr& layer);
@@ -127,6 +131,16 @@ class Layer : public std::enable_shared_from_this<Layer> {
   using ChangeHook = void (*)(Layer& layer, LayerProperty property);
   static void setChangeHook(ChangeHook hook) { changeHook_ = hook; }
   [[nodiscard]] static ChangeHook changeHookForScope() { return changeHook_; }
+
+ protected:
+  // Sets a field that shows on the screen; a new value asks for a frame.
+  template <class T>
+  static void assign(T& field, const T& value) {
+    if (!(field == value)) {
+      field = value;
+      FrameScheduler::setNeedsFrame();
+    }
+  }
 
  private:
   void willChange(LayerProperty property) {

@@ -4,6 +4,7 @@
 #include "Platform/UI/Gestures/GestureRecognizer.h"
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 #include "Platform/UI/Views/ViewRenderer.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -95,7 +96,12 @@ void View::autoresizeWithOldSuperviewSize(const Size& oldSize, const Size& newSi
 
 void View::setBackgroundColor(std::optional<Color> color) { layer_->setBackgroundColor(std::move(color)); }
 
-void View::setContentMode(ContentMode mode) { contentMode_ = mode; }
+void View::setContentMode(ContentMode mode) {
+  if (mode != contentMode_) {
+    contentMode_ = mode;
+    FrameScheduler::setNeedsFrame();
+  }
+}
 
 Color View::tintColor() const {
   Color tint = defaultTintColor();
@@ -218,6 +224,7 @@ void View::insertSubview(const Ptr& view, std::size_t index) {
       --index;
     }
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(std::min(index, subviews_.size())), view);
+    FrameScheduler::setNeedsFrame();
     return;
   }
   const auto oldWindow = view->window();
@@ -236,6 +243,7 @@ void View::insertSubview(const Ptr& view, std::size_t index) {
   subviews_.insert(subviews_.begin() + std::ptrdiff_t(std::min(index, subviews_.size())), view);
   view->superview_ = self;
   view->layer_->setDelegateView(view);
+  FrameScheduler::setNeedsFrame();
   view->didMoveToSuperview();
   if (oldWindow != newWindow) {
     std::vector<View*> stack{view.get()};
@@ -298,6 +306,7 @@ void View::bringSubviewToFront(const Ptr& view) {
   auto it = std::find(subviews_.begin(), subviews_.end(), view);
   if (it != subviews_.end()) {
     std::rotate(it, it + 1, subviews_.end());
+    FrameScheduler::setNeedsFrame();
   }
 }
 
@@ -305,12 +314,14 @@ void View::sendSubviewToBack(const Ptr& view) {
   auto it = std::find(subviews_.begin(), subviews_.end(), view);
   if (it != subviews_.end()) {
     std::rotate(subviews_.begin(), it, it + 1);
+    FrameScheduler::setNeedsFrame();
   }
 }
 
 void View::exchangeSubviewAtIndex(std::size_t first, std::size_t second) {
   if (first < subviews_.size() && second < subviews_.size()) {
     std::swap(subviews_[first], subviews_[second]);
+    FrameScheduler::setNeedsFrame();
   }
 }
 
@@ -331,6 +342,7 @@ void View::detachFromSuperview(bool notify) {
   auto& list = parent->subviews_;
   list.erase(std::remove(list.begin(), list.end(), self), list.end());
   superview_.reset();
+  FrameScheduler::setNeedsFrame();
   didMoveToSuperview();
   if (oldWindow && notify) {
     std::vector<View*> stack{this};
@@ -350,6 +362,7 @@ void View::detachFromSuperview(bool notify) {
 }
 
 void View::setNeedsLayout() {
+  FrameScheduler::setNeedsFrame();
   if (needsLayout_) {
     return;
   }
@@ -402,7 +415,10 @@ void View::sizeToFit() {
   setFrame({f.origin, s});
 }
 
-void View::setNeedsDisplay() { contentValid_ = false; }
+void View::setNeedsDisplay() {
+  contentValid_ = false;
+  FrameScheduler::setNeedsFrame();
+}
 
 Image::Ptr View::snapshotImage(double scale) {
   const Rect b = bounds();

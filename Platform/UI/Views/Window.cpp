@@ -4,6 +4,7 @@
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Views/ViewRenderer.h"
@@ -121,6 +122,9 @@ QImage Window::renderImage(double scale) {
     return frameBuffer_;
   }
   ViewRenderer::prepare(*this);
+  // What changed up to here (a layout pass, a view's last look before drawing) is in this frame; from here on a
+  // change asks for the next one.
+  FrameScheduler::frameStarted();
   QPainter p(&frameBuffer_);
   p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   p.scale(scale, scale);

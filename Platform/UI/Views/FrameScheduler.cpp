@@ -1,0 +1,65 @@
+#include "Platform/UI/Views/FrameScheduler.h"
+
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Thread.h"
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace ui {
+
+namespace {
+struct Entry {
+  int id;
+  FrameScheduler::Listener listener;
+};
+std::vector<Entry>& listeners() {
+  static std::vector<Entry> list;
+  return list;
+}
+int nextId = 1;
+// A mark from another thread is handed to the main thread once until it arrives.
+std::atomic<bool> handingOver{false};
+}  // namespace
+
+void FrameScheduler::raise() {
+  if (!fnd::Thread::isMainThread()) {
+    if (!handingOver.exchange(true)) {
+      fnd::RunLoop::main().post([] {
+        handingOver = false;
+        setNeedsFrame();
+      });
+    }
+    return;
+  }
+  if (quiet_ > 0 || pending_.exchange(true)) {
+    return;
+  }
+  notify(-std::numeric_limits<double>::infinity());
+}
+
+void FrameScheduler::setNeedsFrameAt(double time) { notify(time); }
+
+void FrameScheduler::frameStarted() { pending_ = false; }
+
+void FrameScheduler::notify(double notBefore) {
+  // A listener may add or remove listeners.
+  const auto list = listeners();
+  for (const auto& entry : list) {
+    entry.listener(notBefore);
+  }
+}
+
+int FrameScheduler::addListener(Listener listener) {
+  const int id = nextId++;
+  listeners().push_back({id, std::move(listener)});
+  return id;
+}
+
+void FrameScheduler::removeListener(int id) {
+  auto& list = listeners();
+  std::erase_if(list, [id](const Entry& e) { return e.id == id; });
+}
+
+}  // namespace ui

@@ -1,0 +1,191 @@
+// A phone's desktop window on the feed after its first frames: left alone for 10 s (frames drawn and the process's
+// CPU), then flung (frames a second while the list decelerates) and with a view sliding across it for a second
+// (frames a second while the animation runs). Real time on the real loop, as in a window; run it on a display
+// (DISPLAY set) for the desktop's own painting, or offscreen. The phone is offline: nothing waits for a service.
+#include "bench/BenchEnvironment.h"
+
+#include "Classes/DB/KRCacheManager.h"
+#include "Classes/Model/KRUserInfo.h"
+#include "Classes/notes/KRFeedViewController.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Net/Reachability.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Gestures/TouchDelivery.h"
+#include "Platform/UI/Lists/TableView.h"
+#include "Platform/UI/Runners/DesktopRunner.h"
+#include "Platform/UI/Views/Screen.h"
+#include "Platform/UI/Views/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "korrin_bench_idleframesbench";
+  static char* argv[] = {name, nullptr};
+  if (std::getenv("DISPLAY") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QApplication instance(argc, argv);
+  static QTemporaryDir sandbox;
+  fnd::Sandbox::setRoot(sandbox.path());
+  net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
+  return instance;
+}
+
+// Counts what the desktop window paints.
+class PaintCounter final : public QObject {
+ public:
+  int frames = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++frames;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+double cpuSeconds() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+void turn(double seconds) {
+  fnd::RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+QJsonArray activities() {
+  QJsonArray list;
+  const qint64 start = 1700000000;
+  for (int i = 0; i < 200; ++i) {
+    const qint64 when = start - qint64(i) * 5 * 3600;
+    const QJsonObject content{{"id", i + 1},
+                              {"last_update_timestamp", when},
+                              {"event_happen_datetime", when},
+                              {"resource_type", 1},
+                              {"emotion", i % 6},
+                              {"resource", QJsonObject{{"content", "今天一起去看了电影，散场的时候下起了小雨。"}}}};
+    list.append(QJsonObject{{"id", i + 1},
+                            {"content_id", i + 1},
+                            {"content_type", 1},
+                            {"operation", 1},
+                            {"last_update_timestamp", when},
+                            {"content", content}});
+  }
+  return list;
+}
+
+// The feed in a shown desktop window, its first frames drawn.
+struct Phone {
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<KRFeedViewController> feed;
+  std::unique_ptr<ui::DesktopRunner> runner;
+  PaintCounter paints;
+
+  Phone() {
+    app();
+    ui::Screen::mainScreen().reset();
+    KRUserInfo::shareInfo()->setQuoteEnable(false);
+    (void)KRCacheManager::shareManager()->writeToCache(activities(), KRCacheManager::KRCacheTypeFeed,
+                                                       QJsonObject{{"id", QJsonValue()}});
+    window = std::make_shared<ui::Window>(ui::Rect(0, 0, 375, 667));
+    feed = std::make_shared<KRFeedViewController>();
+    window->setRootViewController(feed);
+    window->makeKeyAndVisible();
+    (void)feed->readFeedCache();
+    runner = std::make_unique<ui::DesktopRunner>(window);
+    runner->widget()->installEventFilter(&paints);
+    runner->show(QStringLiteral("Korrin (bench)"));
+    turn(2);
+  }
+};
+
+Phone& phone() {
+  static Phone instance;
+  return instance;
+}
+
+// Frames and CPU over a span of the real loop while `moving` holds (or for `seconds`).
+struct Span {
+  int frames = 0;
+  double seconds = 0;
+  double cpu = 0;
+};
+
+template <class Moving>
+Span measure(Phone& p, double longest, const Moving& moving) {
+  const int frames = p.paints.frames;
+  const double cpu = cpuSeconds();
+  const double start = fnd::Clock::now();
+  fnd::RunLoop::main().runUntil([&] { return !moving(); }, longest);
+  return {p.paints.frames - frames, fnd::Clock::now() - start, cpuSeconds() - cpu};
+}
+
+void BM_IdleFeedTenSeconds(benchmark::State& state) {
+  Phone& p = phone();
+  Span span;
+  for (auto _ : state) span = measure(p, 10, [] { return true; });
+  state.counters["frames"] = span.frames;
+  state.counters["cpu_percent"] = 100 * span.cpu / span.seconds;
+}
+BENCHMARK(BM_IdleFeedTenSeconds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_FlingFramesPerSecond(benchmark::State& state) {
+  Phone& p = phone();
+  const auto table = p.feed->tableView();
+  auto& touches = ui::TouchDelivery::forWindow(p.window);
+  Span span;
+  for (auto _ : state) {
+    state.PauseTiming();
+    table->setContentOffset({0, 0});
+    turn(0.2);
+    // A quick upward stroke of 300 points over 80 ms, then the list coasts.
+    double y = 550;
+    touches.touchBegan(0, {187, y}, fnd::Clock::now());
+    for (int i = 0; i < 5; ++i) {
+      turn(0.016);
+      y -= 60;
+      touches.touchMoved(0, {187, y}, fnd::Clock::now());
+    }
+    touches.touchEnded(0, {187, y}, fnd::Clock::now());
+    state.ResumeTiming();
+    span = measure(p, 5, [&] { return table->isDecelerating(); });
+  }
+  state.counters["frames_per_s"] = span.frames / span.seconds;
+  state.counters["coast_s"] = span.seconds;
+}
+BENCHMARK(BM_FlingFramesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_SlideFramesPerSecond(benchmark::State& state) {
+  Phone& p = phone();
+  auto box = std::make_shared<ui::View>(ui::Rect(0, 300, 40, 40));
+  box->setBackgroundColor(ui::Color::red());
+  p.window->addSubview(box);
+  turn(0.2);
+  Span span;
+  for (auto _ : state) {
+    bool running = true;
+    ui::ViewAnimation::animateWithDuration(
+        1.0, [&] { box->setCenter({box->center().x < 100 ? 335.0 : 20.0, 320}); }, [&](bool) { running = false; });
+    span = measure(p, 3, [&] { return running; });
+  }
+  box->removeFromSuperview();
+  state.counters["frames_per_s"] = span.frames / span.seconds;
+}
+BENCHMARK(BM_SlideFramesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace

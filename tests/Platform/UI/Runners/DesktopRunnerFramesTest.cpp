@@ -1,0 +1,262 @@
+#include "tests/support/UIDriver.h"
+
+#include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/ApplicationDelegate.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animation/LayerAnimation.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Input/PickerView.h"
+#include "Platform/UI/Input/TextField.h"
+#include "Platform/UI/Lists/ScrollView.h"
+#include "Platform/UI/Runners/DesktopRunner.h"
+#include "Platform/UI/Views/ActivityIndicatorView.h"
+#include "Platform/UI/Views/ImageView.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+// The desktop window draws a frame when something in it changed, within one frame of the change, and every frame
+// while something moves on the screen; with nothing changing it draws nothing.
+
+namespace {
+
+using korrintest::UITestCase;
+
+class QuietDelegate final : public fnd::ApplicationDelegate {};
+
+class PaintCounter final : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// Counts its drawings.
+class DrawnView final : public ui::View {
+ public:
+  using View::View;
+  int drawn = 0;
+  void drawRect(const ui::Rect&) override { ++drawn; }
+};
+
+// Twenty rows of one wheel.
+class Rows final : public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+ public:
+  int numberOfComponentsInPickerView(ui::PickerView&) override { return 1; }
+  int numberOfRowsInComponent(ui::PickerView&, int) override { return 20; }
+  QString titleForRow(ui::PickerView&, int row, int) override { return QString::number(row); }
+};
+
+constexpr double kFrame = 1.0 / 60;
+
+class DesktopRunnerFramesTest : public UITestCase {
+ protected:
+  void SetUp() override {
+    UITestCase::SetUp();
+    ASSERT_TRUE(fnd::Application::sharedApplication()->launch(delegate_));
+    content_ = std::make_shared<ui::View>(window()->bounds());
+    content_->setBackgroundColor(ui::Color::white());
+    window()->addSubview(content_);
+    runner_ = std::make_unique<ui::DesktopRunner>(window());
+    runner_->widget()->installEventFilter(&paints_);
+    runner_->show();
+    // The first frames: the window's exposure and whatever its showing set off.
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([this] { return paints_.count > 0; }, 10));
+    (void)framesOver(0.5);
+  }
+  void TearDown() override {
+    runner_.reset();
+    UITestCase::TearDown();
+  }
+
+  // Frames drawn over `seconds` of the clock, turned a display frame at a time as the desktop's loop would.
+  int framesOver(double seconds) {
+    const int before = paints_.count;
+    const long steps = std::lround(seconds / kFrame);
+    for (long i = 0; i < steps; ++i) {
+      advance(kFrame);
+      QCoreApplication::processEvents();
+    }
+    return paints_.count - before;
+  }
+
+  // The pixel the desktop shows at a window point.
+  QColor shownAt(const ui::Point& p) const {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(runner_->widget()->winId()).toImage();
+    return shot.pixelColor(int(p.x), int(p.y));
+  }
+
+  std::shared_ptr<QuietDelegate> delegate_ = std::make_shared<QuietDelegate>();
+  std::shared_ptr<ui::View> content_;
+  std::unique_ptr<ui::DesktopRunner> runner_;
+  PaintCounter paints_;
+};
+
+// A screen that does not change draws nothing for ten seconds, whatever waits hidden on it: a spinner turning
+// behind a hidden view, a view rotating for ever while hidden, a text field nobody edits.
+TEST_F(DesktopRunnerFramesTest, AScreenThatDoesNotChangeDrawsNoFrame) {
+  auto label = std::make_shared<DrawnView>(ui::Rect(20, 40, 200, 30));
+  content_->addSubview(label);
+  auto field = std::make_shared<ui::TextField>(ui::Rect(20, 100, 200, 30));
+  content_->addSubview(field);
+  auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray);
+  spinner->startAnimating();
+  auto cover = std::make_shared<ui::View>(ui::Rect(0, 200, 100, 100));
+  cover->addSubview(spinner);
+  cover->setHidden(true);
+  content_->addSubview(cover);
+  auto turning = std::make_shared<ui::View>(ui::Rect(200, 200, 40, 40));
+  turning->setAlpha(0);
+  content_->addSubview(turning);
+  auto spin = ui::LayerAnimation::animationWithKeyPath(QStringLiteral("transform.rotation.z"));
+  spin->setFromValue(0.0);
+  spin->setToValue(2 * std::numbers::pi);
+  spin->setDuration(1);
+  spin->setRepeatCount(ui::LayerAnimation::forever());
+  turning->layer()->addAnimation(spin, QStringLiteral("spin"));
+  EXPECT_GE(framesOver(0.5), 1) << "the new views show";
+
+  EXPECT_EQ(framesOver(10), 0);
+  EXPECT_EQ(label->drawn, 1);
+}
+
+// Each kind of change shows in the next frame, once, and the screen is still again after it.
+TEST_F(DesktopRunnerFramesTest, AChangeShowsWithinOneFrame) {
+  auto drawn = std::make_shared<DrawnView>(ui::Rect(20, 40, 100, 40));
+  auto box = std::make_shared<ui::View>(ui::Rect(20, 100, 60, 60));
+  box->setBackgroundColor(ui::Color::black());
+  auto laid = std::make_shared<ui::View>(ui::Rect(0, 300, 100, 100));
+  content_->addSubview(drawn);
+  content_->addSubview(box);
+  content_->addSubview(laid);
+  ASSERT_GE(framesOver(0.5), 1);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"marked for display", [&] { drawn->setNeedsDisplay(); }},
+      {"marked for layout", [&] { laid->setNeedsLayout(); }},
+      {"a new colour", [&] { box->setBackgroundColor(ui::Color::red()); }},
+      {"moved", [&] { box->setCenter({100, 130}); }},
+      {"hidden", [&] { drawn->setHidden(true); }},
+      {"shown", [&] { drawn->setHidden(false); }},
+      {"a subview added", [&] { laid->addSubview(std::make_shared<ui::View>(ui::Rect(0, 0, 10, 10))); }},
+      {"brought to the front", [&] { content_->bringSubviewToFront(drawn); }},
+      {"a subview removed", [&] { laid->subviews().front()->removeFromSuperview(); }},
+      {"corners rounded", [&] { box->layer()->setCornerRadius(8); }},
+      {"a sublayer added", [&] { box->layer()->addSublayer(ui::Layer::layer()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int drawings = drawn->drawn;
+    c.change();
+    EXPECT_EQ(framesOver(kFrame), 1);
+    EXPECT_EQ(framesOver(1), 0);
+    if (std::string_view(c.what) == "marked for display") EXPECT_EQ(drawn->drawn, drawings + 1);
+  }
+  EXPECT_EQ(shownAt({100, 130}), QColor(Qt::red)) << "what the desktop shows is the last change";
+  EXPECT_EQ(shownAt({30, 110}), QColor(Qt::white));
+}
+
+// Setting what is already there is no change.
+TEST_F(DesktopRunnerFramesTest, SettingTheSameValuesDrawsNothing) {
+  auto box = std::make_shared<ui::View>(ui::Rect(20, 100, 60, 60));
+  box->setBackgroundColor(ui::Color::black());
+  content_->addSubview(box);
+  ASSERT_GE(framesOver(0.5), 1);
+  box->setFrame(box->frame());
+  box->setBackgroundColor(ui::Color::black());
+  box->setAlpha(1);
+  box->setHidden(false);
+  EXPECT_EQ(framesOver(1), 0);
+}
+
+// What moves on the screen draws a frame at each of the display's beats while it moves, and nothing after.
+TEST_F(DesktopRunnerFramesTest, WhatMovesDrawsEveryFrameUntilItStops) {
+  auto box = std::make_shared<ui::View>(ui::Rect(0, 100, 40, 40));
+  box->setBackgroundColor(ui::Color::black());
+  content_->addSubview(box);
+  auto scroll = std::make_shared<ui::ScrollView>(ui::Rect(0, 200, 375, 300));
+  scroll->setContentSize({375, 5000});
+  content_->addSubview(scroll);
+  ASSERT_GE(framesOver(0.5), 1);
+
+  // Half a second of a view sliding: thirty beats (the clock's rounding may put one on the far side of the end).
+  ui::ViewAnimation::animateWithDuration(0.5, [&] { box->setCenter({300, 120}); });
+  const int sliding = framesOver(0.5);
+  EXPECT_GE(sliding, 29);
+  EXPECT_LE(sliding, 31);
+  (void)framesOver(kFrame);
+  EXPECT_EQ(framesOver(1), 0);
+
+  // A scroll to an offset animates for a while; every frame of it is drawn.
+  scroll->setContentOffset({0, 1000}, true);
+  int frames = 0;
+  int beats = 0;
+  while (scroll->contentOffset().y < 1000 && beats < 600) {
+    frames += framesOver(kFrame);
+    ++beats;
+  }
+  EXPECT_GE(frames, beats - 1);
+  EXPECT_GT(beats, 5);
+  (void)framesOver(kFrame);
+  EXPECT_EQ(framesOver(1), 0);
+
+  // A spinner on the screen turns twelve steps a second: a frame for each step, not sixty.
+  auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::Gray);
+  content_->addSubview(spinner);
+  spinner->startAnimating();
+  (void)framesOver(kFrame);
+  const int turning = framesOver(2);
+  EXPECT_GE(turning, 23);
+  EXPECT_LE(turning, 25);
+  spinner->stopAnimating();
+  (void)framesOver(kFrame);
+  EXPECT_EQ(framesOver(1), 0);
+
+  // A picker's wheel turned a notch glides to its row over a quarter of a second, a frame each beat.
+  const auto rows = std::make_shared<Rows>();
+  auto picker = std::make_shared<ui::PickerView>(ui::Rect(0, 451, 375, 216));
+  picker->setDataSource(rows);
+  picker->setDelegate(rows);
+  content_->addSubview(picker);
+  (void)framesOver(0.5);
+  ASSERT_TRUE(ui::DesktopRunner::sendWheel(window(), {100, 559}, QPoint(0, -120), {}));
+  const int gliding = framesOver(0.25);
+  EXPECT_GE(gliding, 14);
+  EXPECT_LE(gliding, 16);
+  (void)framesOver(2 * kFrame);
+  EXPECT_EQ(picker->wheelShift(0), 0);
+  EXPECT_EQ(framesOver(1), 0);
+}
+
+// The caret of the field being edited blinks: a frame at each turn of it, two a second.
+TEST_F(DesktopRunnerFramesTest, TheCaretOfTheEditedFieldBlinksAFrameAtEachTurn) {
+  auto field = std::make_shared<ui::TextField>(ui::Rect(20, 100, 200, 30));
+  content_->addSubview(field);
+  ASSERT_GE(framesOver(0.5), 1);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  (void)framesOver(0.5);
+  const int blinking = framesOver(3);
+  EXPECT_GE(blinking, 6);
+  EXPECT_LE(blinking, 7);
+  ASSERT_TRUE(field->resignFirstResponder());
+  (void)framesOver(0.5);
+  EXPECT_EQ(framesOver(3), 0);
+}
+
+}  // namespace
