@@ -1,8 +1,10 @@
 // Korrin. With a display the application runs in a desktop window; without one it runs offscreen: `--tour DIR`
 // walks the screens and writes one screenshot per stop, `--screenshot PATH` writes the settled first screen,
 // and otherwise it keeps running headless until stopped. `--open URL` hands a link to the running instance of
-// the same data folder instead of starting one.
+// the same data folder instead of starting one. With KORRIN_FIRST_FRAME set, a run reports its first frame and
+// leaves (app/FirstFrame.h): the start benchmark times the program itself.
 #include "app/AppSetup.h"
+#include "app/FirstFrame.h"
 #include "app/LinkRelay.h"
 #include "app/Tour.h"
 
@@ -218,6 +220,9 @@ int main(int argc, char** argv) {
     }
     // Work queued during start-up had nobody to wake the loop for it.
     fnd::RunLoop::main().post([] {});
+    if (const qint64 spawned = first_frame::requestedSpawn(); spawned >= 0) {
+      fnd::RunLoop::main().post([delegate, spawned] { first_frame::drawReportAndExit(delegate->window(), spawned); });
+    }
     code = QApplication::exec();
   }
   relay.close();

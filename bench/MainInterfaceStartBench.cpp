@@ -4,17 +4,18 @@
 // sticker packages, defaults, window, the tab interface) and renders the window offscreen; the interface is
 // torn down again between iterations as a sign-out would. Reported: the launch-to-frame time per iteration
 // (median over the repetitions) and the resident set size at the frame ("rss_MB", the largest seen).
-// BM_ProcessStartToMainTabFrame measures the same from the start of a new process (a child program of the same
-// launch, linked as the application is, on the same sandbox): loading, Qt's start-up and the first fonts
-// included, one launch per process; goals a median under 200 ms and under 100 MB at the frame, and shown beside
-// the same run's floor (a bare Qt GUI program to its first offscreen frame) as "x_floor", since absolute times
-// move with the machine. Most of a process's
-// start is the dynamic loader binding the libraries it links, so the web engine (Chromium with Qt Quick) and the
-// media codecs (FFmpeg and the AMR encoder, over a hundred libraries) are modules opened on first use. "libs" and
-// "floor_libs" count the shared objects each child has mapped at its frame.
+// BM_ProcessStartToMainTabFrame measures the same from the start of a new process: the `korrin` program of this
+// build through its own main() on the couple's folder, with KORRIN_FIRST_FRAME set so it reports its first frame
+// and leaves (app/FirstFrame.h). Loading, Qt's start-up, the first fonts and all the program wires before its
+// first frame are included, one launch per process; goals a median under 200 ms and under 100 MB at the frame,
+// and shown beside the same run's floor (a bare Qt GUI program to its first offscreen frame) as "x_floor", since
+// absolute times move with the machine. Most of a process's start is the dynamic loader binding the libraries it
+// links, so the web engine (Chromium with Qt Quick) and the media codecs (FFmpeg and the AMR encoder, over a
+// hundred libraries) are modules opened on first use. "libs" and "floor_libs" count the shared objects each child
+// has mapped at its frame.
 
+#include "app/FirstFrame.h"
 #include "bench/BenchEnvironment.h"
-#include "bench/floor/ProcessFacts.h"
 
 #include "Classes/DB/KRStoreEngine.h"
 #include "Classes/DB/rows/KRNote.h"
@@ -64,8 +65,8 @@ QGuiApplication& app() {
 }
 
 
-using bench_process::residentMegabytes;
-using bench_process::steadyNanoseconds;
+using first_frame::residentMegabytes;
+using first_frame::steadyNanoseconds;
 
 // A signed-in couple archived in a temporary sandbox, its store filled with 10,000 notes.
 struct Couple {
@@ -145,14 +146,15 @@ struct ChildFrame {
   int libraries = 0;
 };
 
-ChildFrame runFrameChild(const QString& program, const QString& sandbox) {
+ChildFrame runFrameChild(const QString& program, const QStringList& args) {
   QProcess child;
   auto env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(bench_process::kSandboxVariable), sandbox);
-  env.insert(QString::fromLatin1(bench_process::kSpawnedVariable), QString::number(steadyNanoseconds()));
+  env.insert(QString::fromLatin1(first_frame::kVariable), QString::number(steadyNanoseconds()));
   child.setProcessEnvironment(env);
-  child.start(program, {});
-  if (!child.waitForFinished(60000) || child.exitCode() != 0) return {};
+  // Its log lines go nowhere, as a run's go to a file.
+  child.setStandardErrorFile(QProcess::nullDevice());
+  child.start(program, args);
+  if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return {};
   const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
   if (fields.size() != 4 || fields[0] != "frame") return {};
   return {true, fields[1].toDouble(), fields[2].toDouble(), fields[3].toInt()};
@@ -171,7 +173,7 @@ double median(std::vector<double> values) {
 void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
   (void)app();
   static Couple couple;
-  const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/korrin_bench_child_maintabfirstframe");
+  const QStringList onCouple{QStringLiteral("--data"), couple.dir.path()};
   const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/korrin_bench_floor_qtfirstframe");
   double rss = 0;
   double floorRss = 0;
@@ -180,14 +182,14 @@ void BM_ProcessStartToMainTabFrame(benchmark::State& state) {
   std::vector<double> launches;
   std::vector<double> floors;
   for (auto _ : state) {
-    const ChildFrame bare = runFrameChild(floor, couple.dir.path());
+    const ChildFrame bare = runFrameChild(floor, {});
     if (!bare.ok) {
       state.SkipWithError("the floor program did not draw its frame");
       break;
     }
-    const ChildFrame launch = runFrameChild(child, couple.dir.path());
+    const ChildFrame launch = runFrameChild(QStringLiteral(KORRIN_APP_PATH), onCouple);
     if (!launch.ok) {
-      state.SkipWithError("the main tab bar is not the child's first frame");
+      state.SkipWithError("the main tab bar is not korrin's first frame");
       break;
     }
     state.SetIterationTime(launch.ms / 1000.0);

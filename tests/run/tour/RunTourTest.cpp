@@ -1,7 +1,13 @@
 // The run as a person starts it: the stand-in program with every service and the demo couple, and the
 // application program against it, offscreen. Both are the built programs, run as child processes.
+#include "app/FirstFrame.h"
+
+#include "Classes/Model/KRRestLover.h"
+#include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -677,6 +683,56 @@ TEST_F(Run, OpenHandsOnlyCheckedLinksToTheRunningPhone) {
   // Routed once, and the query never reached the log.
   EXPECT_EQ(log.count(QStringLiteral("link vuvirazeruded://create routed")), 1) << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("hello")));
+}
+
+// A phone the demo man signed in on earlier, whose intro he has seen: its next start opens on the main interface.
+bool signInAsDemoMan(const QString& phone, const QStringList& ids) {
+  if (ids.size() != 2) return false;
+  const QString before = fnd::Sandbox::root();
+  fnd::Sandbox::setRoot(phone);
+  KRUserInfo info;
+  info.setAccess_token(QStringLiteral("token"));
+  info.setMe(std::make_shared<KRRestUser>(QJsonObject{{QStringLiteral("id"), ids[0].toLongLong()}, {QStringLiteral("gender"), 1}}));
+  info.setOther(std::make_shared<KRRestUser>(QJsonObject{{QStringLiteral("id"), ids[1].toLongLong()}, {QStringLiteral("gender"), 2}}));
+  info.setLover(std::make_shared<KRRestLover>(QJsonObject{{QStringLiteral("id"), 1}}));
+  const bool archived = info.archiveToDisk();
+  const auto defaults = fnd::UserDefaults::standardUserDefaults();
+  defaults->setObject(true, QStringLiteral("everShowIntroPage"));
+  const bool saved = defaults->synchronize();
+  fnd::Sandbox::setRoot(before);
+  return archived && saved;
+}
+
+// As the start benchmark runs the program: with KORRIN_FIRST_FRAME, a run draws its first frame, says what it is
+// with the time since the spawn it was handed, its size and its libraries, and ends; 0 only for the main interface.
+TEST_F(Run, FirstFrameHookReportsTheMainInterfaceAndEnds) {
+  const QString signedIn = path(QStringLiteral("first-frame-signed-in"));
+  ASSERT_TRUE(signInAsDemoMan(signedIn, standin_->value(QStringLiteral("demo-ids")).split(u' ')));
+  struct Row {
+    QString phone;
+    int code;
+    const char* word;
+  };
+  const Row rows[] = {{signedIn, 0, "frame"}, {path(QStringLiteral("first-frame-new")), 1, "not-main-interface"}};
+  for (const Row& row : rows) {
+    QProcess app;
+    auto env = childEnvironment();
+    const qint64 spawned = first_frame::steadyNanoseconds();
+    env.insert(QString::fromLatin1(first_frame::kVariable), QString::number(spawned));
+    app.setProcessEnvironment(env);
+    app.start(kApp, {QStringLiteral("--data"), row.phone, QStringLiteral("--config"), config("korrin.json")});
+    ASSERT_TRUE(app.waitForFinished(kStartMs)) << row.word;
+    const double waitedMs = static_cast<double>(first_frame::steadyNanoseconds() - spawned) / 1e6;
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), row.code) << QString::fromUtf8(app.readAllStandardError()).right(4000).toStdString();
+    const QList<QByteArray> fields = app.readAllStandardOutput().trimmed().split(' ');
+    ASSERT_EQ(fields.size(), 4) << row.word;
+    EXPECT_EQ(fields[0], QByteArray(row.word));
+    EXPECT_GT(fields[1].toDouble(), 0);
+    EXPECT_LT(fields[1].toDouble(), waitedMs);
+    EXPECT_GT(fields[2].toDouble(), 0);
+    EXPECT_GT(fields[3].toInt(), 0);
+  }
 }
 
 // Its own services: this one stops and restarts them.
