@@ -171,17 +171,27 @@ else
     app_pids+=($!)
     app_names+=("$1")
   done
-  i=0
-  for entry in "${phones[@]}"; do
-    set -- $entry
+  # The tours end in any order. One that fails ends the other at once: with the partner each waits for the
+  # other's message and note, which would then never come.
+  declare -A tour_name
+  for i in "${!tour_pids[@]}"; do tour_name[${tour_pids[$i]}]=${app_names[$i]}; done
+  first_failed=""
+  while [ "${#tour_name[@]}" -gt 0 ]; do
     code=0
-    wait "${tour_pids[$i]}" || code=$?
-    i=$((i + 1))
-    if [ "$code" != 0 ]; then
+    ended=""
+    wait -n -p ended "${!tour_name[@]}" || code=$?
+    [ -n "$ended" ] || break
+    who=${tour_name[$ended]}
+    unset 'tour_name[$ended]'
+    if [ -n "$first_failed" ] && [ "$code" != 0 ]; then
+      echo "run.sh: the tour of $who was stopped, since the tour of $first_failed had failed" >&2
+    elif [ "$code" != 0 ]; then
       status=$code
-      echo "run.sh: the tour of $1 failed: $(grep -m1 '^tour: stop' "$folder/$1.log" || echo "exit $code")" >&2
+      first_failed=$who
+      echo "run.sh: the tour of $who failed: $(grep -m1 '^tour: stop' "$folder/$who.log" || echo "exit $code")" >&2
+      for pid in "${!tour_name[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     fi
-    echo "Screenshots in $folder/tour-$1 (the application's log: $folder/$1.log)"
+    echo "Screenshots in $folder/tour-$who (the application's log: $folder/$who.log)"
   done
   app_pids=()
   # The components no tour stop shows whole: every card family at three widths, the calendar, every chat bubble.

@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/StatusBar.h"
@@ -102,13 +103,52 @@ void KRFullImageViewer::showGuide() {
   auto picture = std::make_shared<ui::ImageView>(ui::Image::named(QStringLiteral("guide_omela_return")));
   picture->setFrame({(screen.width() - 177) / 2, (screen.height() - 172) / 2, 177, 172});
   guide_->addSubview(picture);
-  // The overlay goes away on the first tap.
+  // The overlay goes away on the first tap, which closes nothing. A swipe over it turns the picture as it would
+  // without it: the pages follow the finger while the overlay fades at once.
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
   const std::weak_ptr<ui::View> weakGuide = guide_;
   tap->addTarget(weakGuide, [weakGuide](ui::GestureRecognizer&) {
     if (const auto g = weakGuide.lock()) g->removeFromSuperview();
   });
   guide_->addGestureRecognizer(tap);
+  const std::weak_ptr<ui::TableView> weakTable = table_;
+  auto pan = std::make_shared<ui::PanGestureRecognizer>();
+  const auto last = std::make_shared<ui::Point>();
+  pan->addTarget(weakGuide, [weakGuide, weakTable, last](ui::GestureRecognizer& r) {
+    auto& swipe = static_cast<ui::PanGestureRecognizer&>(r);
+    const auto guide = weakGuide.lock();
+    const auto table = weakTable.lock();
+    if (!guide) return;
+    // The table is turned a quarter: the finger's way in its own terms.
+    const ui::Point moved = table ? swipe.translationInView(table.get()) : ui::Point();
+    switch (swipe.state()) {
+      case ui::GestureRecognizerState::Began:
+        guide->setAlpha(0);
+        *last = ui::Point();
+        if (table) table->beginDragging();
+        [[fallthrough]];
+      case ui::GestureRecognizerState::Changed:
+        if (table) table->dragBy(moved - *last);
+        *last = moved;
+        break;
+      case ui::GestureRecognizerState::Ended:
+      case ui::GestureRecognizerState::Cancelled:
+      case ui::GestureRecognizerState::Failed: {
+        if (table) {
+          table->dragBy(moved - *last);
+          const ui::Point v = swipe.state() == ui::GestureRecognizerState::Ended
+                                  ? swipe.velocityInView(table.get())
+                                  : ui::Point();
+          table->endDragging({-v.x, -v.y});
+        }
+        guide->removeFromSuperview();
+        break;
+      }
+      default:
+        break;
+    }
+  });
+  guide_->addGestureRecognizer(pan);
   if (const auto window = ui::Window::keyWindow()) window->addSubview(guide_);
   const auto defaults = fnd::UserDefaults::standardUserDefaults();
   defaults->setBool(true, kGuideShownKey);

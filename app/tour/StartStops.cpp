@@ -20,6 +20,7 @@
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 
@@ -139,8 +140,10 @@ std::vector<Tour::Stop> startStops() {
        [](Tour& tour) {
          const auto page = topAs<KRRegisterViewController>();
          if (!page) return Outcome::Skipped;
-         const QString email =
-             QStringLiteral("newcomer%1@korrin.example").arg(static_cast<qint64>(QDateTime::currentMSecsSinceEpoch()));
+         // Both phones of a couple run sign up in the same moment: the process tells their addresses apart.
+         const QString email = QStringLiteral("newcomer%1.%2@korrin.example")
+                                   .arg(static_cast<qint64>(QDateTime::currentMSecsSinceEpoch()))
+                                   .arg(QCoreApplication::applicationPid());
          page->usernameField()->setText(QString());
          tour.tap(page->usernameField());
          if (!tour.type(email)) return tour.fail(QStringLiteral("the sign-up e-mail field took no typing"));

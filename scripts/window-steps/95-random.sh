@@ -59,14 +59,68 @@ for i in range(count):
 EOF
 }
 
-# Brings a phone back to its tabs after the random input, as a person would: back, 完成, the camera's × (bottom
-# left, 30 points wide from x 25) or a tap beside a sheet, until a tap on the community tab and one back on the
-# first tab each switch it.
+# What lies over window $1's page and the point of its own closing button ("X Y what"), or nothing: a sheet
+# (取消 in its own row at the bottom), a share sheet (its red 取消 near the bottom), an alert (its first button,
+# the left one of two) or the camera and its crop screen (× and 重拍 at the bottom left of the black bar). Each
+# is told by its panel standing light (or red) over a dimmed page, both edges of the page dimmed beside it.
+overlay_button() {
+  probe_window "$1" rgb '
+def px(x, y):
+    i = (int(y * s) * width + int(x * s)) * 3
+    return pixels[i], pixels[i + 1], pixels[i + 2]
+def dim(x, y):
+    return max(px(x, y)) <= 165
+def light(x, y):
+    c = px(x, y)
+    return min(c) >= 232 and max(c) - min(c) <= 10
+def red(x, y):
+    r, g, b = px(x, y)
+    return r >= 170 and g <= 120 and b <= 120
+def black(x, y):
+    return max(px(x, y)) <= 30
+if dim(3, 631) and dim(372, 631) and dim(187, 664) and light(20, 631) and light(355, 631):
+    print("187 631 sheet")
+    sys.exit()
+for y in range(655, 480, -1):
+    if red(187, y) and red(60, y) and not red(10, y) and max(px(3, 300)) <= 215 and max(px(372, 300)) <= 215:
+        top = y
+        while top > 400 and red(187, top - 1):
+            top -= 1
+        print("187 %d share-sheet" % ((top + y) // 2))
+        sys.exit()
+for y in range(600, 150, -1):
+    if light(100, y) and light(270, y) and dim(40, y) and dim(335, y) and dim(187, 630):
+        print("100 %d alert" % (y - 20))
+        sys.exit()
+if black(3, 660) and black(372, 660) and black(187, 664):
+    print("40 631 camera")
+'
+}
+
+# Closes whatever lies over window $1's page by its own button, as a person facing it would, and looks again: a
+# closing one may uncover another (the crop screen over the camera). True when something was closed.
+close_overlays() {
+  local w=$1 i found="" x y what
+  for i in 1 2 3 4; do
+    read -r x y what < <(overlay_button "$w") || true
+    [ -n "${what:-}" ] || break
+    echo "window-check: ${name[$w]}: closing the $what by its button at ($x, $y)"
+    tap "$w" "$x" "$y" 1.2
+    found=1
+  done
+  [ -n "$found" ]
+}
+
+# Brings a phone back to its tabs after the random input, as a person would: whatever lies over the page closed
+# by its own button first (a sheet, an alert, the camera), then back or the keyboard put away, until a tap on the
+# community tab and one back on the first tab each switch it. It taps no row of a page: there a tap opens a screen
+# or a sheet of its own.
 random_recover() {
   local w=$1 feed="$shots/.recover-feed.png" community="$shots/.recover-community.png" back="$shots/.recover-back.png"
   local round n m
   for round in $(seq 1 14); do
     keep "$w" "recover-$round"
+    close_overlays "$w" && keep "$w" "recover-$round-closed"
     # A screen pushed over the tabs has its own rows where they were: tapping there opens a note, which the back
     # tap below only closes again, round after round. Out of it first.
     if tabs_showing "$w"; then
@@ -83,12 +137,12 @@ random_recover() {
       if [ "${n:-0}" -gt 50 ] && [ "${m:-0}" -gt 50 ]; then
         return 0
       fi
+      close_overlays "$w" && continue
     fi
-    case $((round % 4)) in
+    case $((round % 3)) in
       1) tap "$w" $NAV_LEFT 1.2 ;;
       2) tap "$w" 40 26 1.2 ;;
-      3) press "$w" Escape; tap "$w" 187 120 1.2 ;;
-      0) tap "$w" 40 631 1.2; tap "$w" 187 560 1; tap "$w" $NAV_LEFT 1.2 ;;
+      0) press "$w" Escape; tap "$w" $NAV_LEFT 1.2 ;;
     esac
   done
   fail "${name[$w]}: after the random input no tap on a tab switches it (seed $random_seed)"

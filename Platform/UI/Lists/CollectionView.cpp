@@ -434,7 +434,7 @@ void CollectionView::touchesEnded(const TouchSet& touches, const Event* event) {
 }
 
 void CollectionView::tapAtPoint(const Point& point) {
-  stopScrolling();
+  catchScrolling();
   const auto p = indexPathForItemAtPoint(point);
   if (!p || !allowsSelection_) {
     return;

@@ -280,6 +280,14 @@ void ScrollView::stopScrolling() {
   }
 }
 
+void ScrollView::catchScrolling() {
+  stopScrolling();
+  const Point inside = clampedOffset(contentOffset());
+  if (inside != contentOffset() && !tracking_ && !zooming_) {
+    setContentOffset(inside, true);
+  }
+}
+
 void ScrollView::beginDragging() {
   if (!scrollEnabled_) {
     return;

@@ -123,6 +123,9 @@ class ScrollView : public View {
   }
   // Stops deceleration or an offset animation where it is (a touch does this).
   void stopScrolling();
+  // A tap on content in motion: it stops where it is, but content caught past an edge (a bounce back under way)
+  // goes back inside, or the page would keep the empty band for good.
+  void catchScrolling();
 
   // The status-bar tap.
   bool scrollToTop();

@@ -1087,7 +1087,7 @@ void TableView::touchesEnded(const TouchSet& touches, const Event* event) {
 void TableView::tapAtPoint(const Point& point) {
   ensureLoaded();
   layoutIfNeeded();
-  stopScrolling();
+  catchScrolling();
   const auto p = indexPathForRowAtPoint(point);
   if (swiped_) {
     const IndexPath swiped = *swiped_;

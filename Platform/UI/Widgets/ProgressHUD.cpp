@@ -78,7 +78,8 @@ ProgressHUD::Ptr ProgressHUD::shared() {
 }
 
 double ProgressHUD::displayDurationForString(const QString& text) {
-  return std::clamp(static_cast<double>(text.size()) * 0.06 + 0.5, 0.5, 5.0);
+  // Long enough to be read: a word of two or three characters is gone before the eye has found it in less.
+  return std::clamp(static_cast<double>(text.size()) * 0.08 + 1.5, 1.5, 5.0);
 }
 
 void ProgressHUD::showWithStatus(const QString& status) { shared()->show(Kind::Status, status, 0); }

@@ -27,7 +27,7 @@ class ProgressHUD final : public View {
   static void showProgress(double progress, const QString& status);
   static void dismiss();
   [[nodiscard]] static bool isVisible();
-  // Seconds a success or error stays: 0.06 s a character plus 0.5 s, between 0.5 and 5 s.
+  // Seconds a success or error stays: 0.08 s a character plus 1.5 s, at most 5 s.
   [[nodiscard]] static double displayDurationForString(const QString& text);
   // Every text shown, in order (a test hook).
   [[nodiscard]] static const QStringList& shownTexts() { return shared()->history_; }

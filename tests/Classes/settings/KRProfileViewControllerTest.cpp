@@ -10,6 +10,7 @@
 #include "Libraries/KRCamera/KRCameraDevice.h"
 #include "Libraries/KRCamera/KRCameraSegueViewController.h"
 
+#include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 
@@ -49,6 +50,19 @@ class OurInformationTest : public SettingsPages {
       }
     }
     return out;
+  }
+  // Where the first row (相恋时间) stands in the window.
+  [[nodiscard]] double firstRowTop() {
+    window_->layoutIfNeeded();
+    const auto cell = at(0, 0);
+    return cell ? cell->convertRectToView(cell->bounds(), nullptr).minY() : -1;
+  }
+  // The page as drawn has its first row's white where the row belongs, not the grey of an empty band.
+  void expectFirstRowDrawnAt(double top) {
+    const QImage shot = driver().screenshot();
+    const double scale = shot.width() / window_->bounds().width();
+    const QColor c = shot.pixelColor(int(300 * scale), int((top + 2) * scale));
+    EXPECT_GT(c.lightness(), 250) << c.name().toStdString();
   }
   std::shared_ptr<KRProfileViewController> page_;
 };
@@ -237,6 +251,65 @@ TEST_F(OurInformationTest, TheCameraTakesASquareHeadImageForThePartner) {
   EXPECT_GT(centre.green(), 120) << centre.name().toStdString();
   ASSERT_TRUE(runUntil([&] { return !userPuts().empty(); }, 30));
   EXPECT_EQ(userPuts().front().path, QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId));
+  KRCameraDevice::resetForTests();
+}
+
+// A tap that catches the page while it springs back from a pull past its top stops it there; the page then goes
+// back to its place, however long the sheet that tap opened stays: no empty band is left under the bar.
+TEST_F(OurInformationTest, ATapDuringTheBounceBackLeavesNoBandUnderTheBar) {
+  const double normal = firstRowTop();
+  ASSERT_GT(normal, 60);
+  driver().pan({187, 150}, {187, 620}, 0.3, 12);
+  advance(0.03);
+  ASSERT_GT(firstRowTop(), normal + 50) << "still pulled down when the finger comes";
+  driver().tap(at(2, 0));  // 另一半的头像
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("取消")));
+  settle();
+  EXPECT_NEAR(firstRowTop(), normal, 0.5);
+  expectFirstRowDrawnAt(normal);
+}
+
+// The keyboard shown on a page this one opened and gone with it, then the head-image sheet, the camera and its
+// crop screen over the page and back: the rows stand where they stood.
+TEST_F(OurInformationTest, TheKeyboardAndTheCameraComeAndGoWithoutMovingTheRows) {
+  KRCameraDevice::resetForTests();
+  QImage scene(400, 300, QImage::Format_RGB32);
+  scene.fill(QColor(30, 160, 40));
+  KRCameraDevice::setPicture(scene);
+  const double normal = firstRowTop();
+
+  const auto editor = openEditor(1, 1);
+  ASSERT_NE(editor, nullptr);
+  settle();
+  ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+  driver().tapAt({22, 42});  // back
+  settle();
+  ASSERT_EQ(nav_->topViewController(), page_);
+  EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+  EXPECT_NEAR(firstRowTop(), normal, 0.5);
+
+  tapCell(at(2, 0));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("拍摄照片")));
+  settle(1.5);
+  const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(page_->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  const auto container = std::dynamic_pointer_cast<KRCameraContainerViewController>(presented->viewControllers().front());
+  ASSERT_NE(container, nullptr);
+  const auto camera = container->cameraViewController();
+  driver().tap(camera->cameraView()->triggerButton());
+  std::shared_ptr<KRCameraSegueViewController> crop;
+  ASSERT_TRUE(runUntil([&] {
+    crop = std::dynamic_pointer_cast<KRCameraSegueViewController>(presented->topViewController());
+    return crop != nullptr;
+  }, 30));
+  settle(1.0);
+  driver().tap(crop->retakeButton());  // 重拍: back to the camera
+  settle();
+  driver().tap(camera->cameraView()->closeButton());
+  settle();
+  EXPECT_EQ(page_->presentedViewController(), nullptr);
+  EXPECT_NEAR(firstRowTop(), normal, 0.5);
+  expectFirstRowDrawnAt(normal);
   KRCameraDevice::resetForTests();
 }
 

@@ -58,10 +58,10 @@ TEST_F(KRToastTest, EachKindShowsInTheWindowAndOnlyStatusAndProgressBlockTouches
   const Case cases[] = {
       {"status", [] { KRToast::showStatusWithString("正在加载"); }, Kind::Status, "正在加载", 0, true, 0},
       {"progress", [] { KRToast::showProgress(0.4f, "上传中"); }, Kind::Progress, "上传中", 0.4f, true, 0},
-      // 0.06 s a character plus 0.5 s.
-      {"success", [] { KRToast::showSuccessWithString("保存成功"); }, Kind::Success, "保存成功", 0, false, 0.74},
+      // 0.08 s a character plus 1.5 s.
+      {"success", [] { KRToast::showSuccessWithString("保存成功"); }, Kind::Success, "保存成功", 0, false, 1.82},
       {"error", [] { KRToast::showErrorWithString("网络错误,请重试"); }, Kind::Error, "网络错误,请重试", 0, false,
-       0.98},
+       2.14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,7 +103,7 @@ TEST_F(KRToastTest, EachKindShowsInTheWindowAndOnlyStatusAndProgressBlockTouches
 }
 
 TEST_F(KRToastTest, ALaterToastReplacesTheShownOneAndOutlivesItsTiming) {
-  KRToast::showSuccessWithString("已保存");  // hides after 0.68 s
+  KRToast::showSuccessWithString("已保存");  // hides after 1.74 s
   advance(0.5);
   KRToast::showStatusWithString("正在同步");
   advance(5);
@@ -112,12 +112,12 @@ TEST_F(KRToastTest, ALaterToastReplacesTheShownOneAndOutlivesItsTiming) {
   EXPECT_EQ(KRToast::current()->text, "正在同步");
 
   // A message over a status restarts the timing from its own start.
-  KRToast::showErrorWithString("同步失败");  // 0.74 s
-  advance(0.5);
+  KRToast::showErrorWithString("同步失败");  // 1.82 s
+  advance(1.5);
   KRToast::showErrorWithString("同步失败");
-  advance(0.5);
+  advance(1.5);
   EXPECT_TRUE(KRToast::current());
-  advance(0.25);
+  advance(0.4);
   EXPECT_FALSE(KRToast::current());
 
   KRToast::showProgress(1.7f, "上传中");

@@ -273,6 +273,39 @@ TEST_F(ImageViewerTest, TheGuideShowsOnTheFirstOpeningOnly) {
   EXPECT_EQ(viewer->guideView(), nullptr);
 }
 
+// The first-use guide lies over the pages: a swipe over it turns the picture and takes it away, a tap on it takes
+// only the guide away and leaves the picture open.
+TEST_F(ImageViewerTest, ASwipeOverTheGuideTurnsThePictureAndATapClosesOnlyTheGuide) {
+  addPages(9);
+  UIImageView_KRFullImageViewer::setupImageViewerWithDatasource(thumb, series, series);
+  for (const bool swipeFirst : {true, false}) {
+    SCOPED_TRACE(swipeFirst ? "swipe" : "tap");
+    fnd::UserDefaults::standardUserDefaults()->setBool(false, KRFullImageViewer::kGuideShownKey);
+    const auto viewer = open();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->guideView(), nullptr);
+    ASSERT_NE(viewer->guideView()->superview(), nullptr);
+    EXPECT_EQ(viewer->controlView()->counterLabel()->text(), "1/9");
+    if (swipeFirst) {
+      driver().swipe({300, 300}, {40, 300});
+    } else {
+      driver().tapAt(screenCentre());
+    }
+    advance(2);
+    EXPECT_EQ(viewer->guideView()->superview(), nullptr);
+    EXPECT_NE(viewer->view()->superview(), nullptr) << "the viewer stays open";
+    EXPECT_EQ(viewer->controlView()->counterLabel()->text(), swipeFirst ? "2/9" : "1/9");
+    // Without the guide every swipe turns a page.
+    for (int i = 0; i < 2; ++i) {
+      driver().swipe({300, 300}, {40, 300});
+      advance(2);
+    }
+    EXPECT_EQ(viewer->controlView()->counterLabel()->text(), swipeFirst ? "4/9" : "3/9");
+    viewer->dismissViewControllerWithCompletion({});
+    advance(1);
+  }
+}
+
 // A viewer closed from outside leaves nothing over the window, whether its guide was up or still to come, so the
 // next tap reaches the screen below.
 TEST_F(ImageViewerTest, AViewerClosedFromOutsideTakesItsGuideAlong) {

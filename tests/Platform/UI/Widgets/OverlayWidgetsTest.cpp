@@ -104,23 +104,33 @@ TEST_F(OverlayWidgetsTest, ProgressDisplayMasksTouchesAndHidesMarksByItself) {
 
   ProgressHUD::showProgress(1.5, "上传中");
   EXPECT_EQ(hud->progress(), 1);
-  ProgressHUD::showSuccessWithStatus("成功");  // 2 characters: 0.62 s
+  ProgressHUD::showSuccessWithStatus("成功");  // 2 characters: 1.66 s
   EXPECT_NE(window->hitTest({10, 10}, nullptr), hud);
-  advance(0.6);
+  advance(1.6);
   EXPECT_TRUE(ProgressHUD::isVisible());
-  advance(0.05);
+  advance(0.1);
   EXPECT_FALSE(ProgressHUD::isVisible());
   EXPECT_EQ(hud->superview(), nullptr);
 
   // A new message restarts the timing.
   ProgressHUD::showErrorWithStatus("网络错误");
-  advance(0.5);
+  advance(1.5);
   ProgressHUD::showErrorWithStatus("网络错误");
-  advance(0.5);
+  advance(1.5);
   EXPECT_TRUE(ProgressHUD::isVisible());
   ProgressHUD::dismiss();
   EXPECT_FALSE(ProgressHUD::isVisible());
   EXPECT_EQ(ProgressHUD::shownTexts(), QStringList({"正在加载", "上传中", "成功", "网络错误", "网络错误"}));
+  // Every message stays long enough to be read, a longer one longer, none for ever.
+  struct Case {
+    const char* text;
+    double atLeast;
+  };
+  for (const Case c : {Case{"好", 1.5}, Case{"同步成功", 1.5}, Case{"该邮箱已被注册", 2.0}}) {
+    EXPECT_GE(ProgressHUD::displayDurationForString(QString::fromUtf8(c.text)), c.atLeast) << c.text;
+  }
+  EXPECT_GT(ProgressHUD::displayDurationForString(QStringLiteral("该邮箱已被注册")),
+            ProgressHUD::displayDurationForString(QStringLiteral("同步成功")));
   EXPECT_EQ(ProgressHUD::displayDurationForString(QString(200, 'x')), 5);
 }
 
