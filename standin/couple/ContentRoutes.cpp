@@ -116,13 +116,15 @@ void addSingleRoutes(CoupleService& couple, const std::shared_ptr<Records>& reco
                const auto row = records->owned(kind, pathId(call, 0), me, refusal);
                return row ? Reply::ok(records->update(*row, payload(call))) : refusal;
              }));
-  s.addRoute("DELETE", pattern, withUser(couple, [records, kind](const Call& call, qint64 me) {
+  s.addRoute("DELETE", pattern, withUser(couple, [&couple, records, kind](const Call& call, qint64 me) {
                Reply refusal;
                const auto row = records->owned(kind, pathId(call, 0), me, refusal);
                if (!row) {
                  return refusal;
                }
                records->remove(*row);
+               // The partner may have the record on screen: the new-activity push has her phone synchronise.
+               couple.pushToPartnerOf(me, {{QStringLiteral("t"), kPushFavorite}});
                return Reply::ok(QJsonObject{{QStringLiteral("id"), row->value(QStringLiteral("id"))}});
              }));
 }

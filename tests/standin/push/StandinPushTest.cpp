@@ -127,8 +127,10 @@ class StandinPush : public korrintest::TestCase {
     if (as) params.insert(QStringLiteral("access_token"), as->token);
     const std::string body = QJsonDocument(params).toJson(QJsonDocument::Compact).toStdString();
     const std::string target = path.toStdString();
-    const auto result = std::string(method) == "PUT" ? coupleHttp_->Put(target, body, "application/json")
-                                                     : coupleHttp_->Post(target, body, "application/json");
+    const std::string verb = method;
+    const auto result = verb == "PUT"      ? coupleHttp_->Put(target, body, "application/json")
+                        : verb == "DELETE" ? coupleHttp_->Delete(target, body, "application/json")
+                                           : coupleHttp_->Post(target, body, "application/json");
     EXPECT_TRUE(result && result->status == 200) << method << " " << target << " " << (result ? result->body : "");
     return dataObject(result);
   }
@@ -213,6 +215,17 @@ TEST_F(StandinPush, EveryKindReachesThePhonesItConcernsOnceWithItsIds) {
          return QVariantMap{{"t", 2}, {"id", id}, {"nid", noteId}};
        },
        {&woman}},
+      {"she deletes a note of hers",
+       [&] {
+         const QString id =
+             idOf(couple("POST", "/api/v2/user/" + f + "/note/", {{"content", "写错了"}, {"resource_type", 1}}, &woman)
+                      .value("id"));
+         settle({&man});
+         clear();
+         couple("DELETE", "/api/v2/note/" + id + "/", {}, &woman);
+         return QVariantMap{{"t", 3}};
+       },
+       {&man}},
       {"she adds an anniversary",
        [&] {
          favoriteId = idOf(couple("POST", "/api/v2/user/" + f + "/favorite/",
