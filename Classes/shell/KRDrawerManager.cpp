@@ -798,9 +798,10 @@ void KRDrawerManager::saveToDraft(const std::shared_ptr<Post>& post) {
     if (post->sending) post->sending->end(false);
     draftsChanged();
     // The central report of the same failure comes after this answer, and for a time-out it clears every toast:
-    // the word is given on the next turn, after it.
+    // the word is given on the next turn, after it. Reports of other requests failing meanwhile (the feed that
+    // comes back asks for its weather) wait until it has been shown.
     fnd::DispatchQueue::mainQueue()->async([] {
-      KRToast::showErrorWithString(kKeptAsDraft);
+      KRToast::showHeldErrorWithString(kKeptAsDraft);
       stripMessage(kKeptAsDraft);
       stripHide();
     });

@@ -21,6 +21,9 @@ class KRToast final {
   static void showStatusWithString(const QString& text);
   static void showSuccessWithString(const QString& text);
   static void showErrorWithString(const QString& text);
+  // An error that must be read: for its display time it stays up, and what is asked meanwhile (a toast or a
+  // dismissal) waits for its end.
+  static void showHeldErrorWithString(const QString& text);
   // progress 0 to 1.
   static void showProgress(float progress, const QString& string);
   static void dismiss();

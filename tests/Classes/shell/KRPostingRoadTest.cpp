@@ -16,6 +16,7 @@
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
+#include "Platform/UI/Widgets/ProgressHUD.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -285,6 +286,26 @@ TEST_F(KRPostingRoadTest, AReadyNoteIsPostedWithoutUploadsAndTellsWhetherTheServ
   ASSERT_TRUE(waitForEnd());
   expectOneDraft();
   EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+// The word that a note was kept as a draft is read before anything else: the report of another request failing
+// right after the post (the feed coming back asks for its weather) waits until the word has been shown.
+TEST_F(KRPostingRoadTest, TheKeptAsDraftWordIsNotCoveredByTheNextReport) {
+  auto refused = standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500);
+  refused.method = QStringLiteral("POST");
+  standin_->service().injectFault(refused);
+  KRToast::clearHistory();
+  auto words = std::make_shared<KRRestText>();
+  words->setContent(QStringLiteral("连不上也要留下"));
+  drawer_->postNote(note(KRNoteResourceTypeText, {words}));
+  ASSERT_TRUE(waitForEnd());
+  ASSERT_TRUE(waitUntil([] { return KRToast::current() && KRToast::current()->text == KRDrawerManager::kKeptAsDraft; }));
+  KRToast::showErrorWithString(QStringLiteral("连接不到服务器"));
+  EXPECT_EQ(KRToast::current()->text, KRDrawerManager::kKeptAsDraft);
+  settle(ui::ProgressHUD::displayDurationForString(KRDrawerManager::kKeptAsDraft));
+  ASSERT_TRUE(KRToast::current());
+  EXPECT_EQ(KRToast::current()->text, QStringLiteral("连接不到服务器"));
+  expectOneDraft();
 }
 
 TEST_F(KRPostingRoadTest, NotesThatCannotBePostedEndAtOnce) {

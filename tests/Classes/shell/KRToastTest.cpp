@@ -133,6 +133,28 @@ TEST_F(KRToastTest, ALaterToastReplacesTheShownOneAndOutlivesItsTiming) {
             (QList<Kind>{Kind::Success, Kind::Status, Kind::Error, Kind::Error, Kind::Progress, Kind::Progress}));
 }
 
+// A held error is read whole: what is asked while it shows (a toast, a dismissal) waits for its end, and only the
+// last ask then counts, as each would have replaced the one before.
+TEST_F(KRToastTest, AHeldErrorStaysForItsTimeAndTheLastAskFollowsIt) {
+  KRToast::showHeldErrorWithString("发送失败,存入草稿箱");  // 1.1 s
+  KRToast::showErrorWithString("连接不到服务器");
+  KRToast::dismiss();
+  KRToast::showErrorWithString("阿笺有点忙,请稍后再试");
+  advance(1.0);
+  ASSERT_TRUE(KRToast::current());
+  EXPECT_EQ(KRToast::current()->text, "发送失败,存入草稿箱");
+  advance(0.2);
+  ASSERT_TRUE(KRToast::current());
+  EXPECT_EQ(KRToast::current()->text, "阿笺有点忙,请稍后再试");
+  QStringList texts;
+  for (const auto& shown : KRToast::history()) texts << shown.text;
+  EXPECT_EQ(texts, (QStringList{"发送失败,存入草稿箱", "阿笺有点忙,请稍后再试"}));
+
+  // Once it has had its time, toasts replace one another again.
+  KRToast::showErrorWithString("同步失败");
+  EXPECT_EQ(KRToast::current()->text, "同步失败");
+}
+
 TEST_F(KRToastTest, AToastAskedForOnAnotherThreadShowsFromTheMainThread) {
   std::thread([] {
     KRToast::showErrorWithString("上传失败");
