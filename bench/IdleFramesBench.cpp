@@ -8,7 +8,6 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/notes/KRFeedViewController.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
@@ -22,14 +21,17 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -64,9 +66,23 @@ double cpuSeconds() {
   return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
-void turn(double seconds) {
-  fnd::RunLoop::main().runUntil([] { return false; }, seconds);
+// Turns the program's loop as the application's does (Qt's, sleeping until something is due) until `done` holds,
+// looked at every 10 ms, or `seconds` pass.
+void turnWhile(double seconds, const std::function<bool()>& going) {
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(int(seconds * 1000));
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (!going()) loop.quit();
+  });
+  if (going) look.start(10);
+  loop.exec();
 }
+
+void turn(double seconds) { turnWhile(seconds, {}); }
 
 QJsonArray activities() {
   QJsonArray list;
@@ -114,31 +130,31 @@ struct Phone {
   }
 };
 
+// Kept to the process's end: its views outlive the benchmarks' teardown.
 Phone& phone() {
-  static Phone instance;
-  return instance;
+  static Phone* instance = new Phone;
+  return *instance;
 }
 
-// Frames and CPU over a span of the real loop while `moving` holds (or for `seconds`).
+// Frames and CPU over a span of the real loop while `moving` holds (when given), `longest` seconds at most.
 struct Span {
   int frames = 0;
   double seconds = 0;
   double cpu = 0;
 };
 
-template <class Moving>
-Span measure(Phone& p, double longest, const Moving& moving) {
+Span measure(Phone& p, double longest, const std::function<bool()>& moving) {
   const int frames = p.paints.frames;
   const double cpu = cpuSeconds();
   const double start = fnd::Clock::now();
-  fnd::RunLoop::main().runUntil([&] { return !moving(); }, longest);
+  turnWhile(longest, moving);
   return {p.paints.frames - frames, fnd::Clock::now() - start, cpuSeconds() - cpu};
 }
 
 void BM_IdleFeedTenSeconds(benchmark::State& state) {
   Phone& p = phone();
   Span span;
-  for (auto _ : state) span = measure(p, 10, [] { return true; });
+  for (auto _ : state) span = measure(p, 10, {});
   state.counters["frames"] = span.frames;
   state.counters["cpu_percent"] = 100 * span.cpu / span.seconds;
 }

@@ -238,7 +238,9 @@ void ScrollView::tick(std::uint64_t generation) {
     return;
   }
   std::weak_ptr<View> weak = sharedView();
-  fnd::RunLoop::main().postAfter(FrameInterval, [weak, generation] {
+  // Steps keep the display's beat from the motion's start: a step that ran late does not put the next ones off.
+  const double beats = std::round((fnd::Clock::now() - m.start) / FrameInterval) + 1;
+  fnd::RunLoop::main().schedule(m.start + beats * FrameInterval, [weak, generation] {
     if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
       self->tick(generation);
     }
