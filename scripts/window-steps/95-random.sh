@@ -100,12 +100,17 @@ if black(3, 660) and black(372, 660) and black(187, 664):
 # Closes whatever lies over window $1's page by its own button, as a person facing it would, and looks again: a
 # closing one may uncover another (the crop screen over the camera). True when something was closed.
 close_overlays() {
-  local w=$1 i found="" x y what
+  local w=$1 i found="" x y what before="$shots/.overlay-before.png" after="$shots/.overlay-after.png" n
   for i in 1 2 3 4; do
     read -r x y what < <(overlay_button "$w") || true
     [ -n "${what:-}" ] || break
     echo "window-check: ${name[$w]}: closing the $what by its button at ($x, $y)"
+    shot "$w" "$before"
     tap "$w" "$x" "$y" 1.2
+    shot "$w" "$after"
+    n=$(differ "$before" "$after")
+    # A button that changed nothing was not that overlay's: the rounds below go on from there.
+    [ "${n:-0}" -gt 50 ] || break
     found=1
   done
   [ -n "$found" ]
