@@ -71,9 +71,9 @@ std::vector<Tour::Stop> discoverStops() {
          // A touch on the message button, which the bar lays out again once the album has been popped.
          const auto feed = std::dynamic_pointer_cast<KRFeedViewController>(nav->topViewController());
          if (!feed) return Outcome::Skipped;
-         const auto& right = nav->navigationBar()->rightViews();
-         if (right.empty()) return tour.fail(QStringLiteral("the feed's bar shows no message button"));
-         tour.tap(right.front());
+         const auto& item = feed->messageItem();
+         if (!item || !item->customView()) return tour.fail(QStringLiteral("the feed's bar shows no message button"));
+         tour.tap(item->customView());
          if (!tour.waitFor([&] {
                const auto centre = std::dynamic_pointer_cast<KRMessageCenterViewController>(nav->topViewController());
                const auto pull = centre ? ui::PullToRefreshView::pullToRefreshViewOf(*centre->tableView()) : nullptr;

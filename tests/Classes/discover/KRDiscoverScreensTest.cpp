@@ -13,6 +13,7 @@
 #include "Classes/discover/KRDiscoverViewController.h"
 #include "Classes/discover/KRMessageCell.h"
 #include "Classes/discover/KRMessageCenterViewController.h"
+#include "Classes/notes/KRFeedViewController.h"
 #include "Classes/discover/KRSunshineBoyCell.h"
 #include "Classes/discover/KRSunshineBoyViewController.h"
 #include "Classes/discover/KRSystemNoticeViewController.h"
@@ -120,10 +121,10 @@ class DiscoverScreens : public MainInterface {
   // The notification centre, opened by the feed's message button; its first pull has answered.
   std::shared_ptr<KRMessageCenterViewController> openCentre() {
     openTab(0);
-    const auto& right = nav_->navigationBar()->rightViews();
-    EXPECT_FALSE(right.empty());
-    if (right.empty()) return nullptr;
-    driver().tap(right.front());
+    const auto feed = std::dynamic_pointer_cast<KRFeedViewController>(nav_->viewControllers().front());
+    EXPECT_TRUE(feed && feed->messageItem());
+    if (!feed || !feed->messageItem()) return nullptr;
+    driver().tap(feed->messageItem()->customView());
     settle();
     const auto centre = top<KRMessageCenterViewController>();
     EXPECT_NE(centre, nullptr);
