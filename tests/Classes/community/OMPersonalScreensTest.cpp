@@ -921,7 +921,7 @@ TEST_F(PersonalScreens, AReplyWithoutItsListKeepsRowsAndFileAndAnEmptyListEmptie
     EXPECT_EQ(cached(list), 1);
     community_->service().clearFaults();
   }
-  community_->database().exec("DELETE FROM collections; DELETE FROM buds; DELETE FROM trees;");
+  community_->database().exec("DELETE FROM collections; DELETE FROM subbuds; DELETE FROM buds; DELETE FROM trees;");
   for (const List& list : lists) {
     SCOPED_TRACE(list.name);
     list.screen->fetchNewData();

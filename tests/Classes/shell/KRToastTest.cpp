@@ -136,11 +136,13 @@ TEST_F(KRToastTest, ALaterToastReplacesTheShownOneAndOutlivesItsTiming) {
 // A held error is read whole: what is asked while it shows (a toast, a dismissal) waits for its end, and only the
 // last ask then counts, as each would have replaced the one before.
 TEST_F(KRToastTest, AHeldErrorStaysForItsTimeAndTheLastAskFollowsIt) {
-  KRToast::showHeldErrorWithString("发送失败,存入草稿箱");  // 1.1 s
+  const QString kept = "发送失败,存入草稿箱";
+  const double held = ui::ProgressHUD::displayDurationForString(kept);
+  KRToast::showHeldErrorWithString(kept);
   KRToast::showErrorWithString("连接不到服务器");
   KRToast::dismiss();
   KRToast::showErrorWithString("阿笺有点忙,请稍后再试");
-  advance(1.0);
+  advance(held - 0.1);
   ASSERT_TRUE(KRToast::current());
   EXPECT_EQ(KRToast::current()->text, "发送失败,存入草稿箱");
   advance(0.2);
