@@ -222,9 +222,6 @@ Native aiff(const QString& path, const QByteArray& bytes, bool compressed, const
       }
       dataAt = reader.at() + offset;
       dataBytes = size - 8 - offset;
-      if (next > bytes.size()) {
-        break;
-      }
     }
     if (next > bytes.size()) {
       break;
