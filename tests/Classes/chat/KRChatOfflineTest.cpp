@@ -84,6 +84,20 @@ class KRChatOfflineTest : public ChatScreenFixture {
     }
     return nullptr;
   }
+  // The message is his and failed in the store, and its row says so in a chat opened again from that store.
+  void expectKeptAsHisFailedThroughAReopen(const QString& id) {
+    const auto kept = IMClient::sharedClient()->messageStore()->message(id);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->from(), me_);
+    EXPECT_EQ(kept->deliveryState(), clients::IMDeliveryState::Failed);
+    home_->dismissViewControllerAnimated(false);
+    chat_.reset();
+    advance(0.5);
+    ASSERT_NE(openChat(), nullptr);
+    ASSERT_NE(rowOf(id), nullptr);
+    EXPECT_TRUE(rowOf(id)->isSender());
+    EXPECT_EQ(rowOf(id)->status(), 3);
+  }
 };
 
 TEST_F(KRChatOfflineTest, HistoryShowsAndAMessageTypedMeanwhileIsKeptFailedAndSentOnceLater) {
@@ -109,19 +123,8 @@ TEST_F(KRChatOfflineTest, HistoryShowsAndAMessageTypedMeanwhileIsKeptFailedAndSe
   EXPECT_EQ(typed->content(), QStringLiteral("路上没信号"));
   EXPECT_TRUE(typed->isSender());
   const QString id = typed->messageId();
-  const auto kept = IMClient::sharedClient()->messageStore()->message(id);
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->from(), me_);
-  EXPECT_EQ(kept->deliveryState(), clients::IMDeliveryState::Failed);
-
   // Shown again from the store, still his and failed.
-  home_->dismissViewControllerAnimated(false);
-  chat_.reset();
-  advance(0.5);
-  ASSERT_NE(openChat(), nullptr);
-  ASSERT_NE(rowOf(id), nullptr);
-  EXPECT_TRUE(rowOf(id)->isSender());
-  EXPECT_EQ(rowOf(id)->status(), 3);
+  ASSERT_NO_FATAL_FAILURE(expectKeptAsHisFailedThroughAReopen(id));
 
   // The server comes back: the next tick logs in, and the retry sends the message, once.
   ASSERT_TRUE(server_->start());
@@ -169,18 +172,8 @@ TEST_F(KRChatOfflineTest, BeforeTheProfileAnswersTheChatShowsItsHistoryAndKeepsW
   ASSERT_TRUE(waitForRows([&] { return models().size() == 5u && models().back()->status() == 3; }));
   const QString id = models().back()->messageId();
   EXPECT_TRUE(models().back()->isSender());
-  const auto kept = IMClient::sharedClient()->messageStore()->message(id);
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(kept->from(), me_);
-  EXPECT_EQ(kept->deliveryState(), clients::IMDeliveryState::Failed);
-
   // A chat opened again reads the same store.
-  home_->dismissViewControllerAnimated(false);
-  chat_.reset();
-  advance(0.5);
-  ASSERT_NE(openChat(), nullptr);
-  ASSERT_NE(rowOf(id), nullptr);
-  EXPECT_TRUE(rowOf(id)->isSender());
+  ASSERT_NO_FATAL_FAILURE(expectKeptAsHisFailedThroughAReopen(id));
 
   // The profile answers: the chat logs in with the password it brings, and the retry sends the message once.
   standin_->service().clearFaults();
