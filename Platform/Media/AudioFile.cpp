@@ -97,7 +97,7 @@ Native finish(const QString& path, const QByteArray& bytes, qsizetype dataAt, qs
   const long long held = std::min<long long>(dataBytes, bytes.size() - dataAt) / frameBytes;
   const long long expected = declared > 0 ? declared : dataBytes / frameBytes;
   const double expectedSeconds = static_cast<double>(expected) / layout.sampleRate;
-  if (static_cast<double>(held) / layout.sampleRate + std::max(0.25, expectedSeconds * 0.05) < expectedSeconds) {
+  if (isCutShort(static_cast<double>(held) / layout.sampleRate, expectedSeconds)) {
     return makeError(kErrorDecode, QStringLiteral("truncated audio in %1").arg(path));
   }
   const long long frames = std::min(held, expected);

@@ -23,6 +23,12 @@ struct AudioPcm {
   [[nodiscard]] double duration() const { return sampleRate > 0 ? static_cast<double>(frameCount()) / sampleRate : 0.0; }
 };
 
+// A file cut short keeps its header's length: sound noticeably shorter than declared (by more than a quarter second
+// or a twentieth) is refused, whichever reader decoded it; hearing half a clip and calling it whole would be wrong.
+[[nodiscard]] inline bool isCutShort(double heldSeconds, double declaredSeconds) {
+  return heldSeconds + std::max(0.25, declaredSeconds * 0.05) < declaredSeconds;
+}
+
 enum class AudioFileFormat {
   AacM4a,  // AAC in an MPEG-4 audio file (.m4a): the notes' voice file
   AmrNb,   // AMR narrow band (.amr, "#!AMR\n"): the chat's voice

@@ -653,11 +653,10 @@ std::optional<AudioPcm> decodeAudio(const QString& path, fnd::Error* error, int 
   if (pcm.frameCount() == 0) {
     return fail(makeError(kErrorDecode, QStringLiteral("no audio decoded from %1").arg(path)));
   }
-  // A file cut short keeps its header's length: hearing half a clip and calling it whole would be wrong.
   if (fc->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE && stream->duration != AV_NOPTS_VALUE &&
       stream->duration > 0) {
     const double declared = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    if (pcm.duration() + std::max(0.25, declared * 0.05) < declared) {
+    if (isCutShort(pcm.duration(), declared)) {
       return fail(makeError(kErrorDecode, QStringLiteral("truncated audio in %1").arg(path)));
     }
     // The encoder's padding after the last sample is not part of the sound.
