@@ -306,6 +306,41 @@ struct Author {
   QString name;
 };
 
+// The owner badge after a name in running text: a glyph's ink may reach its advance's end, where the badge's
+// pill would touch or cover it.
+void ownerBadge(KRLayoutText& layouter, const QString& icon) {
+  layouter.increaseX(kBadgeGap);
+  badge(layouter, icon, true);
+}
+
+// An author's name on one line inside `room` and, with `withBadge`, the owner badge standing right after it,
+// centred on the line as an inline icon is. A name too long for the room is cut with "..." before the badge's
+// room, so the badge never wraps under the name nor covers it.
+void nameWithBadge(KRLayoutInfo& info, const ui::Rect& room, const Author& writer, const ui::Font& font,
+                   bool withBadge) {
+  const auto image = withBadge ? ui::Image::named(writer.icon()) : nullptr;
+  const double lineHeight = KRLayoutText::fontHeight(font);
+  ui::Size drawn = image ? image->size() : ui::Size{0, 0};
+  if (drawn.height > lineHeight && drawn.height > 0) drawn = {drawn.width * lineHeight / drawn.height, lineHeight};
+  const double badgeRoom = image ? kBadgeGap + drawn.width : 0;
+  KRLayoutText name({room.origin.x, room.origin.y, std::max(0.0, room.size.width - badgeRoom), 0}, 1);
+  name.setString(writer.name, font, colorOf(writer.colourKey()));
+  name.finish();
+  // A cut name's item spans the whole free width; the badge follows the text it draws.
+  double end = room.origin.x;
+  for (const auto& item : name.layoutList()) {
+    const ui::Rect& r = item->rect();
+    const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item);
+    end = std::max(end, r.origin.x + (text ? std::min(r.size.width, text->textSize().width) : r.size.width));
+  }
+  info.addItems(name.layoutList());
+  if (!image) return;
+  auto icon = std::make_shared<KRDrawItemIcon>();
+  icon->setOriginImage(image);
+  icon->setRect({end + kBadgeGap, room.origin.y + (lineHeight - drawn.height) * 0.5, drawn.width, drawn.height});
+  info.addItem(std::move(icon));
+}
+
 std::shared_ptr<KRDrawItemButton> button(const QString& imageName, const ui::Rect& rect, int buttonTag) {
   auto item = std::make_shared<KRDrawItemButton>();
   item->setOriginImage(ui::Image::named(imageName));
@@ -483,12 +518,12 @@ KRLayoutText subBudLine(KRLayoutInfo& info, const SubBudLine& line, SubBudStyle&
   const ui::Color& content = style.content;
   KRLayoutText layouter({bud::kTextLeft, info.curY(), w - bud::kTextRightMargin, 0});
   layouter.setString(line.who.author.name, middle, style.nameColour(line.who.author));
-  if (line.who.ownerBadge) badge(layouter, line.who.author.icon(), true);
+  if (line.who.ownerBadge) ownerBadge(layouter, line.who.author.icon());
   if (line.hasAnswer) {
     layouter.setString(says::kReplyTo, middle, content);
     if (line.answered) {
       layouter.setString(line.answered->author.name, middle, style.nameColour(line.answered->author));
-      if (line.answered->ownerBadge) badge(layouter, line.answered->author.icon(), true);
+      if (line.answered->ownerBadge) ownerBadge(layouter, line.answered->author.icon());
     }
   }
   layouter.setString(says::kColon, middle, content);
@@ -660,13 +695,12 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithTreeModel(const OMRestTree& 
   const double top = info->curY();
   const Author writer(tree);
   info->addItem(head({header::kHeadLeft, top, header::kHeadSide, header::kHeadSide}, writer.headKey(), writer.avatar()));
-  KRLayoutText author({header::kAuthorLeft, top + header::kAuthorTop, w, 0});
-  author.setString(writer.name, font("kOMTextContentFont"), colorOf(writer.colourKey()));
-  badge(author, writer.icon(), true);
-  author.finish();
-  info->addItems(author.layoutList());
   const QString count = tree.bud_count();
   const double cw = textSize(count, middle).width;
+  nameWithBadge(*info,
+                {header::kAuthorLeft, top + header::kAuthorTop,
+                 w - cw - header::kCountIconRight - kBadgeGap - header::kAuthorLeft, 0},
+                writer, font("kOMTextContentFont"), true);
   (void)textBlock(*info, count, {w - cw - header::kCountRight, top + header::kAuthorTop, cw, 0}, INT_MAX, middle,
                   color("kOMTextSubContentColor"));
   info->addItem(iconItem(picture::kComment,
@@ -705,11 +739,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithBudModel(const OMRestBud& mo
   const qint64 posterCouple = integerOf(model.post_owner_lover_id());
   info->addItem(head({bud::kHeadLeft, top + bud::kHeadTop, bud::kHeadSide, bud::kHeadSide}, writer.headKey(),
                      writer.avatar()));
-  KRLayoutText name({bud::kTextLeft, top + bud::kHeadTop, w - bud::kNameRightMargin, 0});
-  name.setString(writer.name, font("kOMTextContentFont"), colorOf(writer.colourKey()));
-  if (posterCouple == integerOf(model.owner_lover_id())) badge(name, writer.icon(), true);
-  name.finish();
-  info->addItems(name.layoutList());
+  nameWithBadge(*info, {bud::kTextLeft, top + bud::kHeadTop, w - bud::kNameRightMargin - bud::kTextLeft, 0}, writer,
+                font("kOMTextContentFont"), posterCouple == integerOf(model.owner_lover_id()));
   info->addItem(textItem(says::kLevelAndTime.arg(model.levelStr(), relativeTime(model.create_timestamp())),
                          {bud::kTextLeft, top + bud::kLevelTop, w - bud::kTextRightMargin, bud::kLevelHeight},
                          font("kOMTextSmallContentFont"), colorOf(model.levelColor())));

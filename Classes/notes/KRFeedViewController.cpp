@@ -47,7 +47,6 @@
 #include "Libraries/KRTabBarController/UIViewController+KRTabBarControllerItem.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/DispatchQueue.h"
-#include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 
@@ -70,13 +69,6 @@ const QString kFavoriteCell = QStringLiteral("FavoriteFeedCell");
 const QString kDatingCell = QStringLiteral("DatingCellIdentifier");
 const QString kQuoteCell = QStringLiteral("QuoteCell");
 const QString kUndefineCell = QStringLiteral("UndefineCell");
-
-// The message button's badge reaches past the button's right side, further than the bar's margin: the button
-// keeps room beside it so that a badge of up to three digits stays on the screen, a few points clear of its edge.
-constexpr double kBadgeReach = KRTipsButton::kOffsetRight + KRNavBarTipsButton::kBadgeShift +
-                               (3 * KRTipsButton::kWidthPerCharacter + KRTipsButton::kPillPadding) / 2 -
-                               KRNavBarTipsButton::kSide / 2;
-constexpr double kMessageButtonRoom = kBadgeReach - ui::NavigationBar::kMargin + 3;
 
 int today() { return NSDate_Extension::dateToDateNumber(fnd::Date::now()); }
 
@@ -146,13 +138,11 @@ void KRFeedViewController::viewDidLoad() {
       KRNavManager::shareInstance()->createBarButtonItemWithKey(QStringLiteral("kCommonNoteCreateIcon"), target, [weak] {
         if (const auto me = weak.lock()) me->createNote();
       }));
-  auto room = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::FixedSpace);
-  room->setWidth(kMessageButtonRoom);
   messageItem_ =
       KRNavManager::shareInstance()->createBarButtonItemWithKey(QStringLiteral("kFeedMessageIcon"), target, [weak] {
         if (const auto me = weak.lock()) me->messageCenterClicked();
       });
-  navigationItem()->setRightBarButtonItems({room, messageItem_});
+  navigationItem()->setRightBarButtonItems(KRNavManager::withBadgeRoom(messageItem_));
 
   if (const auto engine = KRStoreEngine::shareInstance()) {
     engine->migrationWithComplete([weak] {

@@ -69,10 +69,11 @@ void OMMainViewController::viewDidLoad() {
   fnd::NotificationCenter::defaultCenter().addObserver(
       std::static_pointer_cast<OMMainViewController>(sharedController()), &OMMainViewController::receiveNotification,
       kOMRefreshMainNotification);
-  navigationItem()->setRightBarButtonItem(
+  messageItem_ =
       KRNavManager::shareInstance()->createBarButtonItemWithKey(QStringLiteral("kFeedMessageIcon"), weak, [weak] {
         if (const auto self = weak.lock()) self->messageCenterClicked();
-      }));
+      });
+  navigationItem()->setRightBarButtonItems(KRNavManager::withBadgeRoom(messageItem_));
   rows_->height = [weak](ui::TableView& table, const ui::IndexPath& indexPath) -> std::optional<double> {
     const auto self = weak.lock();
     return self ? self->heightForRow(table, indexPath) : std::nullopt;
@@ -358,8 +359,8 @@ void OMMainViewController::messageCenterClicked() {
 void OMMainViewController::refreshBadge() {
   if (!OMUserInfo::shareInfo()->isValidity()) return;
   const QString count = QString::number(KRMessageCenter::shareCenter()->menuMessageCount(1));
-  if (const auto item = navigationItem()->rightBarButtonItem()) {
-    if (const auto button = std::dynamic_pointer_cast<KRTipsButton>(item->customView())) button->setTip(count);
+  if (messageItem_) {
+    if (const auto button = std::dynamic_pointer_cast<KRTipsButton>(messageItem_->customView())) button->setTip(count);
   }
   if (const auto tab = UIViewController_KRTabBarControllerItem::rdv_tabBarItem(*this)) tab->setBadgeValue(count);
 }

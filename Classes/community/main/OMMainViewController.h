@@ -9,6 +9,7 @@
 #include "Classes/shell/KRTabRootReselect.h"
 #include "Classes/shell/widgets/KRSliderViewController.h"
 #include "Platform/Foundation/Notification.h"
+#include "Platform/UI/Controls/BarButtonItem.h"
 
 #include <memory>
 
@@ -33,6 +34,8 @@ class OMMainViewController final : public KRSliderViewController,
   [[nodiscard]] const std::shared_ptr<OMMainRecommendDataSource>& recommedDataSource() const { return recommend_; }
   [[nodiscard]] const std::shared_ptr<OMTreeSearchHeader>& search() const { return search_; }
   [[nodiscard]] int pageType() const { return pageType_; }
+  // The bar item of the message button, which shows the badge.
+  [[nodiscard]] const ui::BarButtonItem::Ptr& messageItem() const { return messageItem_; }
   void setPageType(int pageType);
 
   // While searching, the screen hides the tab bar itself and shows it again when the search ends.
@@ -77,6 +80,7 @@ class OMMainViewController final : public KRSliderViewController,
   std::shared_ptr<OMMainRecommendDataSource> recommend_;
   std::shared_ptr<OMTableDelegateProxy> rows_;
   std::shared_ptr<OMTreeSearchHeader> search_;
+  ui::BarButtonItem::Ptr messageItem_;
   int pageType_ = 0;
   bool searching_ = false;
   int refreshRequests_ = 0;

@@ -1,6 +1,16 @@
 #include "Classes/shell/widgets/KRNavManager.h"
 
 #include "Classes/shell/services/KRSkinManager.h"
+#include "Platform/UI/Controllers/NavigationBar.h"
+
+namespace {
+// How far the badge reaches past the button's right side, and the room right of the button that keeps it a few
+// points clear of the screen's edge.
+constexpr double kBadgeReach = KRTipsButton::kOffsetRight + KRNavBarTipsButton::kBadgeShift +
+                               (3 * KRTipsButton::kWidthPerCharacter + KRTipsButton::kPillPadding) / 2 -
+                               KRNavBarTipsButton::kSide / 2;
+constexpr double kBadgeRoom = kBadgeReach - ui::NavigationBar::kMargin + 3;
+}  // namespace
 
 KRNavBarTipsButton::KRNavBarTipsButton() : KRTipsButton(ui::ButtonType::Custom) {
   setFrame({0, 0, kSide, kSide});
@@ -46,6 +56,12 @@ ui::BarButtonItem::Ptr KRNavManager::createBarButtonItemWithKey(const QString& k
                                                                 const std::weak_ptr<const void>& target,
                                                                 Action action) {
   return createBarButtonItemWitImage(KRSkinManager::shareInstance()->imageWithKey(key), target, std::move(action));
+}
+
+std::vector<ui::BarButtonItem::Ptr> KRNavManager::withBadgeRoom(const ui::BarButtonItem::Ptr& badgeButton) {
+  auto room = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::FixedSpace);
+  room->setWidth(kBadgeRoom);
+  return {room, badgeButton};
 }
 
 ui::BarButtonItem::Ptr KRNavManager::createBarButtonItemWithTitle(const QString& title,

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The badge button of a navigation bar: its badge sits 10 pt further right than a plain badge button's.
 class KRNavBarTipsButton : public KRTipsButton {
@@ -38,6 +39,10 @@ class KRNavManager final {
   [[nodiscard]] ui::BarButtonItem::Ptr createBarButtonItemWithKey(const QString& key,
                                                                   const std::weak_ptr<const void>& target,
                                                                   Action action);
+  // The right items of a bar whose badge button is its right-most one: a fixed space keeps room beside the button,
+  // as its badge reaches past the button's right side further than the bar's margin, so that a badge of up to
+  // three digits stays whole on the screen.
+  [[nodiscard]] static std::vector<ui::BarButtonItem::Ptr> withBadgeRoom(const ui::BarButtonItem::Ptr& badgeButton);
   [[nodiscard]] ui::BarButtonItem::Ptr createBarButtonItemWithTitle(const QString& title,
                                                                     const std::weak_ptr<const void>& target,
                                                                     Action action);

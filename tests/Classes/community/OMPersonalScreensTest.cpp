@@ -10,6 +10,7 @@
 #include "Classes/community/OMCommunityScreens.h"
 #include "Classes/community/messages/OMAppealViewController.h"
 #include "Classes/community/messages/OMMessageDetailViewController.h"
+#include "Classes/community/main/OMMainViewController.h"
 #include "Classes/community/messages/OMNotificationCenterViewController.h"
 #include "Classes/community/profile/OMFavoriteTreesViewController.h"
 #include "Classes/community/profile/OMMyBudViewController.h"
@@ -23,9 +24,12 @@
 #include "Classes/discover/KRMessageCenter.h"
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRRefreshOperation.h"
+#include "Classes/shell/helpers/KRRefreshType.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/services/Tools.h"
+#include "Classes/shell/widgets/KRTipsButton.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 #include "Platform/Foundation/Device.h"
@@ -928,6 +932,52 @@ TEST_F(PersonalScreens, AReplyWithoutItsListKeepsRowsAndFileAndAnEmptyListEmptie
     EXPECT_TRUE(settleUntil([&] { return list.screen->cards().empty(); }));
     EXPECT_EQ(cached(list), 0);
   }
+}
+
+// The tab root's message button keeps its badge whole on the screen for one, two and three digits: its red pill is
+// drawn as wide as it is made, and clear of the screen's right edge.
+TEST_F(PersonalScreens, TheTabRootsMessageBadgeIsDrawnWholeInsideTheScreen) {
+  KRStoreEngine::shareInstance()->deleteModel<OMBird>();
+  OMUserInfo::shareInfo()->setUser(std::make_shared<OMRestUser>(QJsonObject{{"id", seedCommunityUser()}}));
+  const auto root = show(std::make_shared<OMMainViewController>());
+  const auto button = std::dynamic_pointer_cast<KRTipsButton>(root->messageItem()->customView());
+  ASSERT_TRUE(button);
+  int stored = 0;
+  for (const int wanted : {2, 42, 123}) {
+    SCOPED_TRACE(wanted);
+    // Unread messages in the store make the count, as the message centre's fetch leaves them.
+    std::vector<QJsonObject> more;
+    for (; stored < wanted; ++stored) more.push_back(reply(2, 1700000000 + stored, 31, 60000 + stored));
+    storeMessages(more);
+    fnd::NotificationCenter::defaultCenter().post(NSNotification_KRNotification::notificationWithName(
+        kOMRefreshMainNotification, KRRefreshOperationReload, KRRefreshTypeMessages, {}));
+    advance(0.1);
+    const auto& badge = button->tipsLabel();
+    ASSERT_FALSE(badge->isHidden());
+    ASSERT_EQ(badge->text(), QString::number(wanted));
+
+    // The red columns of the bar's right end.
+    const QImage shot = driver_->screenshot();
+    const double s = shot.width() / 375.0;
+    int first = -1;
+    int last = -1;
+    for (int x = int(shot.width() - 80 * s); x < shot.width(); ++x) {
+      for (int y = int(20 * s); y < int(64 * s); ++y) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << "no badge drawn";
+    EXPECT_LT(last, shot.width() - int(2 * s)) << "the badge runs to the screen's edge";
+    EXPECT_NEAR((last - first + 1) / s, badge->frame().width(), 1.5);
+  }
+  // The button still opens the notification centre.
+  driver_->tap(button);
+  EXPECT_TRUE(top<OMNotificationCenterViewController>());
 }
 
 }  // namespace

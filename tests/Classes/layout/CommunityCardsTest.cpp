@@ -1,6 +1,7 @@
 #include "Classes/Model/community/OMRestBud.h"
 #include "Classes/Model/community/OMRestGeneralBud.h"
 #include "Classes/Model/community/OMRestRankModel.h"
+#include "Classes/Model/community/OMRestSubBud.h"
 #include "Classes/Model/community/OMRestSystemMessage.h"
 #include "Classes/Model/community/OMRestTree.h"
 #include "Classes/Model/community/OMRestUserMessage.h"
@@ -716,6 +717,132 @@ TEST_F(CommunityCardRendering, RankAndMessageRowsDrawTheirTexts) {
   EXPECT_TRUE(inkIn(noticeImage, {15, 10, 28, 14}));
   EXPECT_TRUE(inkIn(noticeImage, {15, 34, 28, 14}));
   EXPECT_EQ(at(noticeImage, 100, notice->size().height - 0.25), 0xffe1e1e1);
+}
+
+// ---- The owner badge after a name, drawn with the real fonts ----
+
+class OwnerBadge : public korrintest::TestCase, public ::testing::WithParamInterface<double> {
+ protected:
+  static constexpr double kScale = 2;
+  void SetUp() override {
+    korrintest::TestCase::SetUp();
+    ui::Screen::mainScreen().configure({GetParam(), 667}, kScale);
+  }
+  void TearDown() override {
+    ui::Screen::mainScreen().reset();
+    korrintest::TestCase::TearDown();
+  }
+  [[nodiscard]] static double width() { return GetParam(); }
+  // The card's owner badge (its only picture of a planter).
+  static std::shared_ptr<KRDrawItemIcon> badgeOf(const KRLayoutInfo& info) {
+    const auto boy = ui::Image::named(QStringLiteral("community_post_host_boy"));
+    const auto girl = ui::Image::named(QStringLiteral("community_post_host_girl"));
+    for (const auto& icon : itemsOf<KRDrawItemIcon>(info)) {
+      if (icon->originImage() == boy || icon->originImage() == girl) return icon;
+    }
+    return nullptr;
+  }
+  // The texts that start on the badge's line left of it.
+  static std::vector<std::shared_ptr<KRDrawItemText>> textsBefore(const KRLayoutInfo& info, const ui::Rect& badge) {
+    std::vector<std::shared_ptr<KRDrawItemText>> out;
+    for (const auto& text : itemsOf<KRDrawItemText>(info)) {
+      const ui::Rect& r = text->rect();
+      if (r.origin.x < badge.origin.x && r.origin.y < badge.origin.y + badge.size.height &&
+          r.origin.y + r.size.height > badge.origin.y) {
+        out.push_back(text);
+      }
+    }
+    return out;
+  }
+  // The right-most point the texts ink when drawn alone, or -1.
+  static double inkEnd(const std::vector<std::shared_ptr<KRDrawItemText>>& items, double height) {
+    auto alone = std::make_shared<KRLayoutInfo>();
+    for (const auto& item : items) alone->addItem(item);
+    alone->setSize({width(), height});
+    auto view = std::make_shared<KRModelContentView>();
+    view->setFrame({0, 0, width(), height});
+    view->setBackgroundColor(ui::Color::white());
+    view->setInfo(alone);
+    const QImage image = view->snapshotImage(kScale)->cgImage().convertToFormat(QImage::Format_ARGB32);
+    for (int x = image.width() - 1; x >= 0; --x) {
+      for (int y = 0; y < image.height(); ++y) {
+        if ((image.pixel(x, y) & 0xffffff) != 0xffffff) return (x + 1) / kScale;
+      }
+    }
+    return -1;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, OwnerBadge, ::testing::Values(320.0, 375.0, 414.0));
+
+// The planter's badge stands on the name's line right after the name, clear of its last character's ink, for
+// names ending in glyphs that fill their advance and for Latin ones; a name too long for its line keeps one line,
+// cut with "..." before the badge, which stays left of what the card shows at the line's end.
+TEST_P(OwnerBadge, StandsRightAfterTheWholeNameAndANameTooLongIsCutBeforeIt) {
+  struct Case {
+    const char* pre;
+    const char* suf;
+    int gender;
+    bool cut;
+  };
+  const Case cases[] = {{"青禾", "老园丁", 1, false},
+                        {"暖树", "阿树", 2, false},
+                        {"Hai37", "WWW", 1, false},
+                        {"一棵长在山顶上的老树", "看过许多许多年的日出和日落的园丁", 2, true}};
+  for (const Case& c : cases) {
+    const QJsonObject user{{"id", 9},
+                           {"gender", c.gender},
+                           {"pre", QString::fromUtf8(c.pre)},
+                           {"suf", QString::fromUtf8(c.suf)},
+                           {"tarno_lover_id", 5}};
+    const QString name = QString::fromUtf8(c.pre) + QStringLiteral("·") + QString::fromUtf8(c.suf);
+    OMRestBud bud(QJsonObject{{"id", 1}, {"content", "芽"}, {"owner_lover_id", 5}, {"user", user}});
+    bud.setPost_owner_lover_id(5);
+    const OMRestTree tree(QJsonObject{{"id", 2}, {"content", "树"}, {"comments_count", 12345}, {"user", user}});
+    OMRestSubBud sub(QJsonObject{{"id", 3}, {"content", "谢谢"}, {"owner_lover_id", 5}, {"user", user}});
+    sub.setPost_owner_lover_id(5);
+    const KRLayoutManager& manager = *KRLayoutManager::shareManager();
+    struct Card {
+      const char* what;
+      std::shared_ptr<KRLayoutInfo> info;
+      double lineEnd;  // where the card's own items on the name's line begin
+      bool single;     // the name has a line of its own
+    };
+    const auto header = manager.layoutWithTreeModel(tree);
+    double countIcon = width();
+    for (const auto& icon : itemsOf<KRDrawItemIcon>(*header)) {
+      if (icon->rect().size == ui::Size(13, 13)) countIcon = icon->rect().origin.x;
+    }
+    const Card cards[] = {{"tree screen bud", manager.layoutWithBudModel(bud, true), width() - 33, true},
+                          {"bud screen bud", manager.layoutWithBudModel(bud, false), width(), true},
+                          {"tree header", header, countIcon, true},
+                          {"sub-bud row", manager.layoutWithSubBudModel(sub), width(), false}};
+    for (const Card& card : cards) {
+      // A sub-bud line is running text: a long name wraps there, and the badge with it.
+      if (!card.single && c.cut) continue;
+      SCOPED_TRACE(testing::Message() << card.what << " " << c.pre);
+      const auto badge = badgeOf(*card.info);
+      ASSERT_TRUE(badge);
+      const ui::Rect b = badge->rect();
+      const auto before = textsBefore(*card.info, b);
+      ASSERT_FALSE(before.empty());
+      const auto& last = before.back();
+      EXPECT_NEAR(last->rect().origin.y + last->rect().size.height / 2, b.origin.y + b.size.height / 2, 0.5);
+      if (card.single) {
+        ASSERT_EQ(before.size(), 1U);
+        EXPECT_EQ(last->text().endsWith(QStringLiteral("...")), c.cut) << last->text().toStdString();
+        if (!c.cut) EXPECT_EQ(last->text(), name);
+        EXPECT_LE(b.origin.x + b.size.width, card.lineEnd);
+        // Nothing of the name on a line of its own below the first.
+        for (const auto& text : itemsOf<KRDrawItemText>(*card.info)) {
+          if (text->text().contains(QString::fromUtf8(c.suf).right(2))) EXPECT_EQ(text, last);
+        }
+      }
+      const double ink = inkEnd(before, card.info->size().height);
+      EXPECT_GT(ink, b.origin.x - 20);  // the name's end is drawn right before the badge
+      EXPECT_LE(ink, b.origin.x - 1) << "the name's last character runs under the badge";
+    }
+  }
 }
 
 }  // namespace
