@@ -60,9 +60,10 @@ EOF
 }
 
 # What lies over window $1's page and the point of its own closing button ("X Y what"), or nothing: a sheet
-# (取消 in its own row at the bottom), a share sheet (its red 取消 near the bottom), an alert (its first button,
-# the left one of two) or the camera and its crop screen (× and 重拍 at the bottom left of the black bar). Each
-# is told by its panel standing light (or red) over a dimmed page, both edges of the page dimmed beside it.
+# (取消 in its own row at the bottom; then also the height of its first row), a share sheet (its red 取消 near the
+# bottom), an alert (its first button, the left one of two) or the camera and its crop screen (× and 重拍 at the
+# bottom left of the black bar). Each is told by its panel standing light (or red) over a dimmed page, both edges
+# of the page dimmed beside it.
 overlay_button() {
   probe_window "$1" rgb '
 def px(x, y):
@@ -79,7 +80,16 @@ def red(x, y):
 def black(x, y):
     return max(px(x, y)) <= 30
 if dim(3, 631) and dim(372, 631) and dim(187, 664) and light(20, 631) and light(355, 631):
-    print("187 631 sheet")
+    # Up from 取消: its own panel, the dimmed gap, then the panel of the other rows, whose top row is the first.
+    y = 631
+    while y > 100 and not dim(187, y):
+        y -= 1
+    while y > 100 and dim(187, y):
+        y -= 1
+    bottom = y
+    while y > 100 and not dim(187, y):
+        y -= 1
+    print("187 631 sheet %d" % (y + 20 if bottom > 100 and bottom - y > 30 else 631))
     sys.exit()
 for y in range(655, 480, -1):
     if red(187, y) and red(60, y) and not red(10, y) and max(px(3, 300)) <= 215 and max(px(372, 300)) <= 215:
@@ -98,12 +108,20 @@ if black(3, 660) and black(372, 660) and black(187, 664):
 }
 
 # Closes whatever lies over window $1's page by its own button, as a person facing it would, and looks again: a
-# closing one may uncover another (the crop screen over the camera). True when something was closed.
+# closing one may uncover another (the crop screen over the camera). True when something was closed. With "leave"
+# ($2) the overlay came up on a tap that leaves a page (the composer's 保存草稿 / 不保存 / 取消 on back): a person
+# who meant to leave takes a sheet's first choice, not 取消, which only brings the same question back.
 close_overlays() {
-  local w=$1 i found="" x y what before="$shots/.overlay-before.png" after="$shots/.overlay-after.png" n
+  local w=$1 leave=${2:-} i found="" x y what first before="$shots/.overlay-before.png" after="$shots/.overlay-after.png" n
   for i in 1 2 3 4; do
-    read -r x y what < <(overlay_button "$w") || true
+    first=""
+    read -r x y what first < <(overlay_button "$w") || true
     [ -n "${what:-}" ] || break
+    if [ -n "$leave" ] && [ "$what" = sheet ] && [ -n "$first" ]; then
+      y=$first
+      what="sheet (leaving by its first choice)"
+    fi
+    leave=""
     echo "window-check: ${name[$w]}: closing the $what by its button at ($x, $y)"
     shot "$w" "$before"
     tap "$w" "$x" "$y" 1.2
@@ -149,6 +167,7 @@ random_recover() {
       2) tap "$w" 40 26 1.2 ;;
       0) press "$w" Escape; tap "$w" $NAV_LEFT 1.2 ;;
     esac
+    close_overlays "$w" leave && keep "$w" "recover-$round-left"
   done
   fail "${name[$w]}: after the random input no tap on a tab switches it (seed $random_seed)"
 }
