@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// QR codes made and read with zxing-cpp. Only QR codes are recognised; of several in a picture the first found
-// is taken.
+// QR codes made and read through ui::QRCodes (zxing-cpp, opened on first use). Only QR codes are recognised;
+// of several in a picture the first found is taken.
 namespace KRQRCode {
 
 // The code of the text as a black-on-white picture of at least `side` pixels a side (with its quiet zone);

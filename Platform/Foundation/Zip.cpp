@@ -8,9 +8,13 @@
 
 #include <unzip.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <type_traits>
 
 namespace fnd {
 namespace {
@@ -25,8 +29,56 @@ bool fail(Error* error, int code, const QString& message) {
   return false;
 }
 
+// minizip is opened at the first unpack rather than linked: mapping and binding it cost every start, and packages
+// are unpacked only after the first frame. Its header's declarations give the types.
+struct Unzip {
+  decltype(&::unzOpen64) open = nullptr;
+  decltype(&::unzClose) close = nullptr;
+  decltype(&::unzGoToFirstFile) goToFirstFile = nullptr;
+  decltype(&::unzGoToNextFile) goToNextFile = nullptr;
+  decltype(&::unzGetCurrentFileInfo64) currentFileInfo = nullptr;
+  decltype(&::unzOpenCurrentFile) openCurrentFile = nullptr;
+  decltype(&::unzReadCurrentFile) readCurrentFile = nullptr;
+  decltype(&::unzCloseCurrentFile) closeCurrentFile = nullptr;
+};
+
+// The library's functions, or nullptr with the loader's words in `why`. Never closed.
+const Unzip* unzipLibrary(QString* why) {
+  static std::once_flag once;
+  static Unzip functions;
+  static const Unzip* found = nullptr;
+  static QString failure;
+  std::call_once(once, [] {
+    // Local: its names stay out of the process's global scope.
+    void* handle = ::dlopen("libminizip.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* text = ::dlerror();
+      failure = text ? QString::fromLocal8Bit(text) : QStringLiteral("libminizip.so.1 cannot be opened");
+      return;
+    }
+    const auto look = [handle](auto& slot, const char* name) {
+      slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(handle, name));
+      if (slot == nullptr && failure.isEmpty()) {
+        failure = QStringLiteral("libminizip.so.1 has no %1").arg(QLatin1String(name));
+      }
+    };
+    look(functions.open, "unzOpen64");
+    look(functions.close, "unzClose");
+    look(functions.goToFirstFile, "unzGoToFirstFile");
+    look(functions.goToNextFile, "unzGoToNextFile");
+    look(functions.currentFileInfo, "unzGetCurrentFileInfo64");
+    look(functions.openCurrentFile, "unzOpenCurrentFile");
+    look(functions.readCurrentFile, "unzReadCurrentFile");
+    look(functions.closeCurrentFile, "unzCloseCurrentFile");
+    if (failure.isEmpty()) found = &functions;
+  });
+  if (found == nullptr && why != nullptr) *why = failure;
+  return found;
+}
+
 struct ArchiveCloser {
-  void operator()(void* archive) const { unzClose(archive); }
+  decltype(&::unzClose) close;
+  void operator()(void* archive) const { close(archive); }
 };
 using Archive = std::unique_ptr<void, ArchiveCloser>;
 
@@ -48,44 +100,44 @@ std::optional<QString> safeRelativePath(const QByteArray& rawName) {
   return kept.join(QLatin1Char('/'));
 }
 
-bool extractCurrent(unzFile archive, const QString& target, ZPOS64_T expectedSize, Error* error) {
-  if (unzOpenCurrentFile(archive) != UNZ_OK) {
+bool extractCurrent(const Unzip& z, unzFile archive, const QString& target, ZPOS64_T expectedSize, Error* error) {
+  if (z.openCurrentFile(archive) != UNZ_OK) {
     return fail(error, Zip::kCorrupt, QStringLiteral("cannot read the entry for \"%1\"").arg(target));
   }
   QFile out(target);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    unzCloseCurrentFile(archive);
+    z.closeCurrentFile(archive);
     return fail(error, Zip::kWriteFailed, QStringLiteral("cannot write \"%1\"").arg(target));
   }
   std::array<char, 64 * 1024> buffer{};
   ZPOS64_T total = 0;
   for (;;) {
-    const int n = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
+    const int n = z.readCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (n < 0) {
-      unzCloseCurrentFile(archive);
+      z.closeCurrentFile(archive);
       return fail(error, Zip::kCorrupt, QStringLiteral("damaged data for \"%1\"").arg(target));
     }
     if (n == 0) break;
     if (out.write(buffer.data(), n) != n) {
-      unzCloseCurrentFile(archive);
+      z.closeCurrentFile(archive);
       return fail(error, Zip::kWriteFailed, QStringLiteral("cannot write \"%1\"").arg(target));
     }
     total += static_cast<ZPOS64_T>(n);
   }
   // Closing checks the CRC once the whole entry was read.
-  if (unzCloseCurrentFile(archive) != UNZ_OK || total != expectedSize) {
+  if (z.closeCurrentFile(archive) != UNZ_OK || total != expectedSize) {
     return fail(error, Zip::kCorrupt, QStringLiteral("checksum mismatch for \"%1\"").arg(target));
   }
   return true;
 }
 
-bool extractAll(unzFile archive, const QString& root, Error* error) {
-  int status = unzGoToFirstFile(archive);
+bool extractAll(const Unzip& z, unzFile archive, const QString& root, Error* error) {
+  int status = z.goToFirstFile(archive);
   if (status == UNZ_END_OF_LIST_OF_FILE) return true;
-  for (; status == UNZ_OK; status = unzGoToNextFile(archive)) {
+  for (; status == UNZ_OK; status = z.goToNextFile(archive)) {
     unz_file_info64 info{};
     std::array<char, 4096> name{};
-    if (unzGetCurrentFileInfo64(archive, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) !=
+    if (z.currentFileInfo(archive, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) !=
             UNZ_OK ||
         info.size_filename >= name.size()) {
       return fail(error, Zip::kBadEntry, QStringLiteral("unreadable entry name"));
@@ -113,7 +165,7 @@ bool extractAll(unzFile archive, const QString& root, Error* error) {
     if (!QDir().mkpath(QFileInfo(target).absolutePath()) || QFileInfo(target).isDir()) {
       return fail(error, Zip::kWriteFailed, QStringLiteral("cannot place \"%1\"").arg(relative));
     }
-    if (!extractCurrent(archive, target, info.uncompressed_size, error)) {
+    if (!extractCurrent(z, archive, target, info.uncompressed_size, error)) {
       return false;
     }
   }
@@ -129,7 +181,12 @@ bool Zip::unzipFile(const QString& archivePath, const QString& destination, Erro
   if (!QFileInfo(archivePath).isFile()) {
     return fail(error, kCannotOpen, QStringLiteral("no archive at \"%1\"").arg(archivePath));
   }
-  Archive archive(unzOpen64(QFile::encodeName(archivePath).constData()));
+  QString why;
+  const Unzip* z = unzipLibrary(&why);
+  if (z == nullptr) {
+    return fail(error, kCannotOpen, QStringLiteral("zip archives cannot be read: %1").arg(why));
+  }
+  Archive archive(z->open(QFile::encodeName(archivePath).constData()), ArchiveCloser{z->close});
   if (!archive) {
     return fail(error, kCannotOpen, QStringLiteral("\"%1\" is not a zip archive").arg(archivePath));
   }
@@ -144,7 +201,7 @@ bool Zip::unzipFile(const QString& archivePath, const QString& destination, Erro
   if (!staging.isValid()) {
     return fail(error, kWriteFailed, QStringLiteral("cannot stage into \"%1\"").arg(parent));
   }
-  if (!extractAll(archive.get(), staging.path(), error)) {
+  if (!extractAll(*z, archive.get(), staging.path(), error)) {
     return false;
   }
   archive.reset();

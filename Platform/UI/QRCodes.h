@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace ui {
+
+// QR codes are made and read by zxing-cpp in a module of our own (`korrin_qr_codes`, Platform/UI/QRCodeModule),
+// opened on the first call: linked into the program, the library would be mapped and bound at every start for
+// the few screens that show or scan a code. Only QR codes are recognised.
+struct QRCodes {
+  // The code of the text as a black-on-white picture of at least `side` pixels a side (with its quiet zone);
+  // a null image when the text does not fit a QR code.
+  QImage (*imageWithText)(const QString& text, int side);
+  // The text of the first QR code found in the picture, any orientation.
+  std::optional<QString> (*textInImage)(const QImage& image);
+};
+
+// The module's one exported function (extern "C"); its name carries the interface's version, so a module left
+// over from a build of another interface is refused instead of called.
+#define KORRIN_QR_CODES_ENTRY korrin_qr_codes_v1
+#define KORRIN_QR_CODES_STRING(name) #name
+#define KORRIN_QR_CODES_NAME(name) KORRIN_QR_CODES_STRING(name)
+inline constexpr char kQRCodesEntry[] = KORRIN_QR_CODES_NAME(KORRIN_QR_CODES_ENTRY);
+using QRCodesEntry = const QRCodes* (*)();
+// The module's file name, as the build makes it.
+inline constexpr char kQRCodesFileName[] = "libkorrin_qr_codes.so";
+
+// The functions, the module opened on the first call (beside the executable, then where the build put it);
+// nullptr when it cannot be opened, which the console says once.
+[[nodiscard]] const QRCodes* qrCodes();
+
+}  // namespace ui
