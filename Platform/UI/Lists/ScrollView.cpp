@@ -283,6 +283,7 @@ void ScrollView::stopScrolling() {
 }
 
 void ScrollView::catchScrolling() {
+  if (!motion_ || motion_->kind == kInset) return;
   stopScrolling();
   const Point inside = clampedOffset(contentOffset());
   if (inside != contentOffset() && !tracking_ && !zooming_) {

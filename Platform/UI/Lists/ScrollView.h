@@ -124,7 +124,8 @@ class ScrollView : public View {
   // Stops deceleration or an offset animation where it is (a touch does this).
   void stopScrolling();
   // A tap on content in motion: it stops where it is, but content caught past an edge (a bounce back under way)
-  // goes back inside, or the page would keep the empty band for good.
+  // goes back inside, or the page would keep the empty band for good. Content at rest stays where it was put,
+  // past an edge or not (a list that keeps its search bar tucked under the bar).
   void catchScrolling();
 
   // The status-bar tap.

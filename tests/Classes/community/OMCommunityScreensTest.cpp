@@ -641,3 +641,23 @@ TEST_F(CommunityFront, ATreeOpenedFromTheSearchHasItsBarAndBackReturnsToTheSearc
 }
 
 }  // namespace
+
+// The groves list rests with its search bar tucked under the bar, past the top of its short content. A tap on a
+// grove row (a list at rest, nothing to catch) opens the grove and leaves the list where it was: back on it, the
+// rows stand where they stood, not pulled down by the bar's height.
+TEST_F(CommunityFront, AGroveOpenedByItsRowLeavesTheSearchBarTuckedUnderTheBar) {
+  const auto root = show(std::make_shared<OMMainViewController>());
+  ASSERT_TRUE(settleUntil([&] { return rows(root->tableView()) > 1; }));
+  const auto list = root->tableView();
+  const double tucked = list->contentOffset().y;
+  ASSERT_GT(tucked, -list->contentInset().top) << "the search bar starts under the bar";
+  const auto row = list->cellForRowAtIndexPath(ui::IndexPath(1, 0));
+  ASSERT_TRUE(row);
+  driver_->tap(row);
+  const auto grove = top<OMGroveViewController>();
+  ASSERT_TRUE(grove);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, tucked);
+  nav_->popViewControllerAnimated(true);
+  advance(1.0);
+  EXPECT_DOUBLE_EQ(list->contentOffset().y, tucked);
+}
