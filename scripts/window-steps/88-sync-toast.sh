@@ -10,30 +10,38 @@ box_showing() {
   [ ${#c} -ge 6 ] && [ $((16#${c:0:2} + 16#${c:2:2} + 16#${c:4:2})) -lt 240 ]
 }
 
-step_sync_toast() {
-  local w=$P i now first="" last="" shown
-  # 设置 → 账号 → 重新同步数据 → 确定.
-  tap_changes "$w" $TAB_SETTINGS "the settings tab" 1.5
-  tap_changes "$w" 187 106 "the account row" 2
-  tap_changes "$w" 187 259 "重新同步数据" 1.5
-  tap "$w" 254 387 0.1
+# Watches window $1 after a tap that ends in a self-hiding word ($2 names the tap, $3 the screenshot): the dark box
+# must come, go by itself, and stand at least 1.3 s, long enough to read. How long it stood: $word_stood.
+word_stands() {
+  local w=$1 what=$2 keepname=$3 i now first="" last=""
   # Looked at four times a second until the box has been gone a while.
   for i in $(seq 1 80); do
     now=$(date +%s.%N)
     if box_showing "$w"; then
-      [ -n "$first" ] || { first=$now; keep "$w" sync-toast; }
+      [ -n "$first" ] || { first=$now; keep "$w" "$keepname"; }
       last=$now
     elif [ -n "$last" ] && awk -v a="$now" -v b="$last" 'BEGIN { exit !(a - b > 2) }'; then
       break
     fi
     sleep 0.2
   done
-  [ -n "$first" ] || fail "${name[$w]}: 重新同步数据 showed no word at all"
-  box_showing "$w" && fail "${name[$w]}: the display after 重新同步数据 did not go by itself"
-  shown=$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", b - a }')
-  echo "window-check: ${name[$w]}: the sync's display stood $shown s"
-  awk -v s="$shown" 'BEGIN { exit !(s >= 1.3) }' ||
-    fail "${name[$w]}: the word after 重新同步数据 stood only $shown s, too short to read"
+  [ -n "$first" ] || fail "${name[$w]}: $what showed no word at all"
+  box_showing "$w" && fail "${name[$w]}: the word after $what did not go by itself"
+  word_stood=$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", b - a }')
+  awk -v s="$word_stood" 'BEGIN { exit !(s >= 1.3) }' ||
+    fail "${name[$w]}: the word after $what stood only $word_stood s, too short to read"
+}
+word_stood=""
+
+step_sync_toast() {
+  local w=$P
+  # 设置 → 账号 → 重新同步数据 → 确定.
+  tap_changes "$w" $TAB_SETTINGS "the settings tab" 1.5
+  tap_changes "$w" 187 106 "the account row" 2
+  tap_changes "$w" 187 259 "重新同步数据" 1.5
+  tap "$w" 254 387 0.1
+  word_stands "$w" 重新同步数据 sync-toast
+  echo "window-check: ${name[$w]}: the sync's display stood $word_stood s"
   tap "$w" $NAV_LEFT 1.5
   tap "$w" $TAB_FEED 1
 }

@@ -1,11 +1,11 @@
 # A newcomer signs up with an address that is taken: a third phone, fresh from its box, goes 注册 → the couple's
 # e-mail → 下一步, and the service's "该邮箱已被注册" stands long enough to be read before it goes by itself, the
 # form left as it was (no confirmation asked). Sourced by scripts/window-check.sh, which gives the pointer helpers,
-# the layout names, box_showing, $P, $Q and the couple's $email.
+# the layout names, word_stands, $P, $Q and the couple's $email.
 
 newcomer_pid=""
 step_signup_toast() {
-  local phone newcomer data="$folder/newcomer" i now first="" last="" shown ending page
+  local phone newcomer data="$folder/newcomer" i ending page
   phone=$(xdotool getwindowpid "$P")
   [ -n "$phone" ] || fail "no phone process found"
   # The phone's own program and services, with a data folder of its own and a window beside the two.
@@ -43,23 +43,8 @@ step_signup_toast() {
   keep "$newcomer" signup-form
   page=$(pixel "$newcomer" 10 420)
   tap "$newcomer" 187 262 0.1
-  # Looked at four times a second until the box has been gone a while.
-  for i in $(seq 1 80); do
-    now=$(date +%s.%N)
-    if box_showing "$newcomer"; then
-      [ -n "$first" ] || { first=$now; keep "$newcomer" signup-toast; }
-      last=$now
-    elif [ -n "$last" ] && awk -v a="$now" -v b="$last" 'BEGIN { exit !(a - b > 2) }'; then
-      break
-    fi
-    sleep 0.2
-  done
-  [ -n "$first" ] || fail "newcomer: 下一步 with a taken address showed no word at all"
-  box_showing "$newcomer" && fail "newcomer: the word after 下一步 did not go by itself"
-  shown=$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", b - a }')
-  echo "window-check: newcomer: the taken address's word stood $shown s"
-  awk -v s="$shown" 'BEGIN { exit !(s >= 1.3) }' ||
-    fail "newcomer: the word after 下一步 stood only $shown s, too short to read"
+  word_stands "$newcomer" "下一步 with a taken address" signup-toast
+  echo "window-check: newcomer: the taken address's word stood $word_stood s"
   keep "$newcomer" after-signup-toast
   # A taken address is refused, not confirmed: no alert dims the form.
   [ "$(pixel "$newcomer" 10 420)" = "$page" ] ||
