@@ -66,4 +66,27 @@ function(korrin_layer_library target folder)
   korrin_unity(${target})
 endfunction()
 
+# A module of ours opened on first use: the .cpp files below `folder` leave the `host` layer and become the module
+# `target`, built beside the executable with the same compile options; it links Qt and its own libraries (the
+# caller adds them), nothing of ours. Whatever links the host gets the module built; only the host's `loader`
+# file sees the module's path, as the `define` macro, so the layer's other files stay shared in the compiler cache
+# across clones.
+function(korrin_opened_module target host folder loader define)
+  get_target_property(host_sources ${host} SOURCES)
+  list(FILTER host_sources EXCLUDE REGEX "/${folder}/")
+  set_target_properties(${host} PROPERTIES SOURCES "${host_sources}")
+  file(GLOB_RECURSE module_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  add_library(${target} MODULE ${module_sources})
+  korrin_own_code(${target})
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                             LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # Without a sanitizer runtime to resolve against, a name the module lacks is a link error, not a failed dlopen.
+  if(NOT KORRIN_SANITIZE AND NOT KORRIN_TSAN AND NOT KORRIN_FUZZ)
+    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  endif()
+  add_dependencies(${host} ${target})
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/${loader} APPEND PROPERTY COMPILE_DEFINITIONS
+               ${define}="$<TARGET_FILE:${target}>")
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/ThreadSanitizer.cmake)

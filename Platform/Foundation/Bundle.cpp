@@ -3,9 +3,12 @@
 #include "Platform/Foundation/Sandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+
+#include <dlfcn.h>
 
 #include <utility>
 
@@ -117,5 +120,22 @@ QStringList Bundle::modulePlaces(const QString& fileName, const QString& builtPa
   }
   return places;
 }
+
+void* Bundle::moduleEntry(const QString& path, const char* entryName, void** handle, QString* failure) {
+  *handle = nullptr;
+  if (!QFileInfo::exists(path)) {
+    *failure = QStringLiteral("%1: no such file").arg(path);
+    return nullptr;
+  }
+  *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (*handle == nullptr) {
+    const char* text = ::dlerror();
+    *failure = text ? QString::fromLocal8Bit(text) : QStringLiteral("%1: cannot be opened").arg(path);
+    return nullptr;
+  }
+  return ::dlsym(*handle, entryName);
+}
+
+void Bundle::closeModule(void* handle) { ::dlclose(handle); }
 
 }  // namespace fnd

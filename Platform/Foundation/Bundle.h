@@ -5,6 +5,11 @@
 
 #include <optional>
 
+// The exported name of a module's entry function as a string. The name carries the module interface's version,
+// so a module left over from a build of another interface is refused instead of called.
+#define KORRIN_MODULE_ENTRY_STRING(entry) #entry
+#define KORRIN_MODULE_ENTRY_NAME(entry) KORRIN_MODULE_ENTRY_STRING(entry)
+
 namespace fnd {
 
 // A folder of read-only resources: the application's own (the main bundle, rooted at the sandbox's
@@ -36,8 +41,28 @@ class Bundle final {
   // Where a module of ours that is opened on first use is looked for: beside the program first, so an installed
   // copy carries its own, then where the build put it (`builtPath`, empty when unknown).
   [[nodiscard]] static QStringList modulePlaces(const QString& fileName, const QString& builtPath);
+  // The module at `path`, opened with its names kept out of the process's global scope and never closed once it
+  // answers, asked for its interface by its entry function `entryName` (extern "C", taking nothing). nullptr when
+  // the file is missing, cannot be loaded or is not such a module; `failure` then says why, `kind` naming the
+  // module ("codec", "QR code", ...).
+  template <typename Interface>
+  [[nodiscard]] static Interface* openModule(const QString& path, const char* entryName, const QString& kind,
+                                             QString* failure) {
+    void* handle = nullptr;
+    const auto entry = reinterpret_cast<Interface* (*)()>(moduleEntry(path, entryName, &handle, failure));
+    if (handle == nullptr) return nullptr;
+    if (Interface* found = entry ? entry() : nullptr) return found;
+    closeModule(handle);
+    *failure =
+        QStringLiteral("%1: not a %2 module of this build (no %3)").arg(path, kind, QString::fromLatin1(entryName));
+    return nullptr;
+  }
 
  private:
+  // The loaded file's handle in `handle` (left null, with `failure` said, when it cannot be loaded) and its entry.
+  static void* moduleEntry(const QString& path, const char* entryName, void** handle, QString* failure);
+  static void closeModule(void* handle);
+
   QString path_;
 };
 

@@ -4,11 +4,7 @@
 
 #include "Platform/Foundation/Console.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
-
-#include <dlfcn.h>
 
 #include <map>
 #include <mutex>
@@ -38,23 +34,10 @@ Loader& loader() {
 }
 
 Opened openModule(const QString& path) {
-  if (!QFileInfo::exists(path)) {
-    return {nullptr, QStringLiteral("%1: no such file").arg(path)};
-  }
-  // Local: FFmpeg's names stay out of the process's global scope.
-  void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* text = ::dlerror();
-    return {nullptr, text ? QString::fromLocal8Bit(text) : QStringLiteral("%1: cannot be opened").arg(path)};
-  }
-  const auto entry = reinterpret_cast<MediaCodecsEntry>(::dlsym(handle, kMediaCodecsEntry));
-  const MediaCodecs* codecs = entry ? entry() : nullptr;
-  if (!codecs) {
-    ::dlclose(handle);
-    return {nullptr, QStringLiteral("%1: not a codec module of this build (no %2)")
-                         .arg(path, QString::fromLatin1(kMediaCodecsEntry))};
-  }
-  return {codecs, {}};
+  Opened opened;
+  opened.codecs =
+      fnd::Bundle::openModule<const MediaCodecs>(path, kMediaCodecsEntry, QStringLiteral("codec"), &opened.failure);
+  return opened;
 }
 
 QStringList searchPath(const Loader& l) {

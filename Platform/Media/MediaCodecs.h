@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Media/AudioFile.h"
 #include "Platform/Media/MediaSupport.h"
@@ -65,13 +66,9 @@ class MediaCodecs {
                                                                    fnd::Error* error) const = 0;
 };
 
-// The module's one exported function (extern "C"); its name carries the interface's version, so a module left
-// over from a build of another interface is refused instead of called.
+// The module's one exported function (extern "C").
 #define KORRIN_MEDIA_CODECS_ENTRY korrin_media_codecs_v1
-#define KORRIN_MEDIA_CODECS_STRING(name) #name
-#define KORRIN_MEDIA_CODECS_NAME(name) KORRIN_MEDIA_CODECS_STRING(name)
-inline constexpr char kMediaCodecsEntry[] = KORRIN_MEDIA_CODECS_NAME(KORRIN_MEDIA_CODECS_ENTRY);
-using MediaCodecsEntry = const MediaCodecs* (*)();
+inline constexpr char kMediaCodecsEntry[] = KORRIN_MODULE_ENTRY_NAME(KORRIN_MEDIA_CODECS_ENTRY);
 // The module's file name, as the build makes it.
 inline constexpr char kMediaCodecsFileName[] = "libkorrin_media_codecs.so";
 

@@ -3,11 +3,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Console.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
-
-#include <dlfcn.h>
 
 namespace ui {
 
@@ -20,22 +16,12 @@ const QRCodes* open(QStringList* failures) {
   const QString built;
 #endif
   for (const QString& path : fnd::Bundle::modulePlaces(QString::fromLatin1(kQRCodesFileName), built)) {
-    if (!QFileInfo::exists(path)) {
-      *failures << QStringLiteral("%1: no such file").arg(path);
-      continue;
+    QString failure;
+    if (const auto* codes = fnd::Bundle::openModule<const QRCodes>(path, kQRCodesEntry, QStringLiteral("QR code"),
+                                                                   &failure)) {
+      return codes;
     }
-    // Local: zxing-cpp's names stay out of the process's global scope. Never closed.
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* text = ::dlerror();
-      *failures << (text ? QString::fromLocal8Bit(text) : QStringLiteral("%1: cannot be opened").arg(path));
-      continue;
-    }
-    const auto entry = reinterpret_cast<QRCodesEntry>(::dlsym(handle, kQRCodesEntry));
-    if (const QRCodes* codes = entry ? entry() : nullptr) return codes;
-    ::dlclose(handle);
-    *failures << QStringLiteral("%1: not a QR code module of this build (no %2)")
-                     .arg(path, QString::fromLatin1(kQRCodesEntry));
+    *failures << failure;
   }
   return nullptr;
 }

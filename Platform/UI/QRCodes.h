@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/Bundle.h"
+
 #include <QImage>
 #include <QString>
 
@@ -18,13 +20,9 @@ struct QRCodes {
   std::optional<QString> (*textInImage)(const QImage& image);
 };
 
-// The module's one exported function (extern "C"); its name carries the interface's version, so a module left
-// over from a build of another interface is refused instead of called.
+// The module's one exported function (extern "C").
 #define KORRIN_QR_CODES_ENTRY korrin_qr_codes_v1
-#define KORRIN_QR_CODES_STRING(name) #name
-#define KORRIN_QR_CODES_NAME(name) KORRIN_QR_CODES_STRING(name)
-inline constexpr char kQRCodesEntry[] = KORRIN_QR_CODES_NAME(KORRIN_QR_CODES_ENTRY);
-using QRCodesEntry = const QRCodes* (*)();
+inline constexpr char kQRCodesEntry[] = KORRIN_MODULE_ENTRY_NAME(KORRIN_QR_CODES_ENTRY);
 // The module's file name, as the build makes it.
 inline constexpr char kQRCodesFileName[] = "libkorrin_qr_codes.so";
 

@@ -6,11 +6,8 @@
 #include "Platform/UI/Web/WebEngineModule.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <map>
@@ -37,29 +34,6 @@ struct Loader {
 Loader& loader() {
   static Loader instance;
   return instance;
-}
-
-// The module at `path`, or why not.
-WebEngineModule* openModule(const QString& path, QString* failure) {
-  if (!QFileInfo::exists(path)) {
-    *failure = QStringLiteral("%1: no such file").arg(path);
-    return nullptr;
-  }
-  // Local: the engine's names stay out of the process's global scope.
-  void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* text = ::dlerror();
-    *failure = text ? QString::fromLocal8Bit(text) : QStringLiteral("%1: cannot be opened").arg(path);
-    return nullptr;
-  }
-  const auto entry = reinterpret_cast<WebEngineEntry>(::dlsym(handle, kWebEngineEntry));
-  WebEngineModule* module = entry ? entry() : nullptr;
-  if (module == nullptr) {
-    ::dlclose(handle);
-    *failure = QStringLiteral("%1: not a web engine module of this build (no %2)")
-                   .arg(path, QString::fromLatin1(kWebEngineEntry));
-  }
-  return module;
 }
 
 QStringList searchPath(const Loader& l) {
@@ -91,7 +65,8 @@ WebEngineModule* engineModule() {
     auto known = l.opened.find(path);
     if (known == l.opened.end()) {
       Opened opened;
-      opened.module = openModule(path, &opened.failure);
+      opened.module = fnd::Bundle::openModule<WebEngineModule>(path, kWebEngineEntry, QStringLiteral("web engine"),
+                                                               &opened.failure);
       if (opened.module) opened.module->start(WebEngineHost{&showPageAlert});
       known = l.opened.emplace(path, opened).first;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/UI/Views/WebView.h"
 
 #include <QString>
@@ -27,13 +28,9 @@ class WebEngineModule {
   virtual std::unique_ptr<WebEngineBackend> makeBackend(WebEngineBackend::Events events) = 0;
 };
 
-// The module's one exported function (extern "C"); its name carries the interface's version, so a module left
-// over from a build of another interface is refused instead of called.
+// The module's one exported function (extern "C").
 #define KORRIN_WEB_ENGINE_ENTRY korrin_web_engine_v1
-#define KORRIN_WEB_ENGINE_STRING(name) #name
-#define KORRIN_WEB_ENGINE_NAME(name) KORRIN_WEB_ENGINE_STRING(name)
-inline constexpr char kWebEngineEntry[] = KORRIN_WEB_ENGINE_NAME(KORRIN_WEB_ENGINE_ENTRY);
-using WebEngineEntry = WebEngineModule* (*)();
+inline constexpr char kWebEngineEntry[] = KORRIN_MODULE_ENTRY_NAME(KORRIN_WEB_ENGINE_ENTRY);
 // The module's file name, as the build makes it.
 inline constexpr char kWebEngineFileName[] = "libkorrin_web_engine.so";
 

@@ -40,6 +40,7 @@
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/Classes/community/CommunityListFixture.h"
+#include "tests/support/BadgeProbe.h"
 #include "tests/support/KeyboardDriver.h"
 
 #include <QDir>
@@ -959,18 +960,7 @@ TEST_F(PersonalScreens, TheTabRootsMessageBadgeIsDrawnWholeInsideTheScreen) {
     // The red columns of the bar's right end.
     const QImage shot = driver_->screenshot();
     const double s = shot.width() / 375.0;
-    int first = -1;
-    int last = -1;
-    for (int x = int(shot.width() - 80 * s); x < shot.width(); ++x) {
-      for (int y = int(20 * s); y < int(64 * s); ++y) {
-        const QColor c = shot.pixelColor(x, y);
-        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
-          if (first < 0) first = x;
-          last = x;
-          break;
-        }
-      }
-    }
+    const auto [first, last] = korrintest::barBadgeColumns(shot, s);
     ASSERT_GE(first, 0) << "no badge drawn";
     EXPECT_LT(last, shot.width() - int(2 * s)) << "the badge runs to the screen's edge";
     EXPECT_NEAR((last - first + 1) / s, badge->frame().width(), 1.5);

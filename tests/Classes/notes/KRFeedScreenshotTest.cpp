@@ -1,4 +1,5 @@
 #include "tests/Classes/notes/FeedFixture.h"
+#include "tests/support/BadgeProbe.h"
 
 #include "Classes/DB/rows/KRMessage.h"
 #include "Classes/Model/KRRestMessage.h"
@@ -167,18 +168,7 @@ TEST_F(KRFeedBadgeShotTest, TheMessageBadgeIsDrawnWholeInsideTheScreen) {
 
     // The red columns of the bar's right end.
     const double s = shot_.width() / ui::Screen::mainScreen().bounds().size.width;
-    int first = -1;
-    int last = -1;
-    for (int x = int(shot_.width() - 80 * s); x < shot_.width(); ++x) {
-      for (int y = int(20 * s); y < int(64 * s); ++y) {
-        const QColor c = shot_.pixelColor(x, y);
-        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
-          if (first < 0) first = x;
-          last = x;
-          break;
-        }
-      }
-    }
+    const auto [first, last] = korrintest::barBadgeColumns(shot_, s);
     ASSERT_GE(first, 0) << "no badge drawn";
     EXPECT_LT(last, shot_.width() - int(2 * s)) << "the badge runs to the screen's edge";
     EXPECT_NEAR((last - first + 1) / s, badge->frame().width(), 1.5);
