@@ -76,6 +76,9 @@ void KRWeatherView::setWeather(std::shared_ptr<KRRestWeather> weather) {
 // Top row: icon, temperature, degree sign; below: nickname, marker, city (cut at the right edge).
 void KRWeatherView::layoutSubviews() {
   ui::View::layoutSubviews();
+  // Hidden until its weather comes, and then marked for layout: measuring now would open fonts the first frame
+  // does not draw.
+  if (isHidden()) return;
   const double width = bounds().width();
   icon_->setFrame(ui::Rect(0, 1, kIconSide, kIconSide));
   const ui::Size degree = degreeLabel_->sizeThatFits({width, kTopRow});

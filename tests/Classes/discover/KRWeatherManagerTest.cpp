@@ -181,15 +181,17 @@ TEST_F(KRWeatherViewTest, ShowsIconPlaceAndDegreesOnlyForAWeatherWithIconAndCond
     ASSERT_NE(view->locationIcon()->image(), nullptr);
   }
 
-  // On a dark cover: the icon, the marker and the degrees show in white, side by side without overlapping.
+  // On a dark cover, laid out while it waited hidden for its weather: once the weather comes, the icon, the
+  // marker and the degrees show in white, side by side without overlapping.
   auto cover = std::make_shared<ui::View>(ui::Rect(0, 100, 200, 80));
   cover->setBackgroundColor(ui::Color::fromRGBA255(40, 40, 60));
   window()->addSubview(cover);
   const auto view = KRWeatherView::create();
   view->setFrame(ui::Rect(10, 10, KRWeatherView::kWidth, KRWeatherView::kHeight));
   view->setNickname(QStringLiteral("我"));
-  view->setWeather(std::make_shared<KRRestWeather>(sunny));
   cover->addSubview(view);
+  window()->layoutIfNeeded();
+  view->setWeather(std::make_shared<KRRestWeather>(sunny));
   window()->layoutIfNeeded();
   for (const auto& [a, b] : std::vector<std::pair<ui::View::Ptr, ui::View::Ptr>>{
            {view->icon(), view->degreeLabel()}, {view->degreeLabel(), view->degreeIconLabel()},
