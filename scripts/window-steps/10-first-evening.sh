@@ -142,7 +142,14 @@ step_invitation() {
   shot "$P" "$before"
   drag "$P" 262 $band 262 $((band - 64)) 20 0.3
   shot "$P" "$shots/.after-drag.png"
-  [ "$(differ "$before" "$shots/.after-drag.png")" -gt 50 ] || fail "phone: dragging the invitation's hour wheel did not turn it"
+  # The hours end at 23 without wrapping, and turning them back could put the date in the past: a form opened
+  # in the evening's last hour turns its day (the third wheel) on instead.
+  if [ "$(differ "$before" "$shots/.after-drag.png")" -le 50 ]; then
+    drag "$P" 187 $band 187 $((band - 64)) 20 0.3
+    shot "$P" "$shots/.after-drag.png"
+  fi
+  [ "$(differ "$before" "$shots/.after-drag.png")" -gt 50 ] ||
+    fail "phone: dragging the invitation's hour wheel (or its day's, in the day's last hour) did not turn it"
   shot "$P" "$before"
   wheel "$P" 337 $band -1
   shot "$P" "$shots/.after-wheel.png"
