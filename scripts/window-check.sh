@@ -181,6 +181,51 @@ pixel() {
   p=$(at "$1" "$2" "$3")
   import -window root -crop "1x1+${p% *}+${p#* }" -depth 8 txt:- 2>/dev/null | awk 'NR == 2 { print $3 }'
 }
+# Follows the colour of one point of window $1 (x $2, y $3 in points) from now, read straight from the X server
+# every 20 ms (a screenshot takes a few tenths of a second, too coarse to time what stands a second or two).
+# Prints "SECONDS #RRGGBB" for the first sample and each change, for $4 s; a caller that has seen enough stops
+# reading.
+watch_pixel() {
+  local p
+  p=$(at "$1" "$2" "$3")
+  python3 -c '
+import ctypes, os, sys, time
+x, y, limit = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("watch_pixel: no X display")
+root = x11.XDefaultRootWindow(display)
+start = time.monotonic()
+seen = None
+while True:
+    now = time.monotonic() - start
+    image = x11.XGetImage(display, root, x, y, 1, 1, 0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+    if not image:
+        sys.exit("watch_pixel: the point is off the screen")
+    colour = "#%06X" % (x11.XGetPixel(image, 0, 0) & 0xFFFFFF)
+    x11.XDestroyImage(image)
+    if colour != seen:
+        try:
+            print("%.3f %s" % (now, colour), flush=True)
+        except BrokenPipeError:
+            os._exit(0)
+        seen = colour
+    if now > limit:
+        break
+    time.sleep(0.02)
+' "${p% *}" "${p#* }" "$4"
+}
 # A Python probe ($3) over a screenshot of window $1, given any further arguments as sys.argv[1:]: it sees width,
 # height, pixels (bytes: one per pixel when $2 is gray, three when rgb) and s, the window's pixels per point. What
 # it prints and its exit status are the probe's.

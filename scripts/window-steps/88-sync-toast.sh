@@ -2,32 +2,36 @@
 # long enough to be read (a second and a half at least) before it goes by itself. Sourced by
 # scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
 
-# Whether the display's dark box shows at the middle of window $1 now.
-box_showing() {
-  local c
-  c=$(pixel "$1" 187 300)
-  c=${c#\#}
+# Whether colour $1 ("#RRGGBB") is the display's dark box.
+dark() {
+  local c=${1#\#}
   [ ${#c} -ge 6 ] && [ $((16#${c:0:2} + 16#${c:2:2} + 16#${c:4:2})) -lt 240 ]
 }
 
-# Watches window $1 after a tap that ends in a self-hiding word ($2 names the tap, $3 the screenshot): the dark box
-# must come, go by itself, and stand at least 1.3 s, long enough to read. How long it stood: $word_stood.
+# Taps window $1 at ($4, $5), which must end in a self-hiding word ($2 names the tap, $3 the screenshot): the dark
+# box must come at the middle of the window, go by itself, and stand at least 1.3 s, long enough to read. The watch
+# begins before the tap, so that a word that comes at once is timed whole. How long it stood: $word_stood.
 word_stands() {
-  local w=$1 what=$2 keepname=$3 i now first="" last=""
-  # Looked at four times a second until the box has been gone a while.
-  for i in $(seq 1 80); do
-    now=$(date +%s.%N)
-    if box_showing "$w"; then
-      [ -n "$first" ] || { first=$now; keep "$w" "$keepname"; }
-      last=$now
-    elif [ -n "$last" ] && awk -v a="$now" -v b="$last" 'BEGIN { exit !(a - b > 2) }'; then
-      break
+  local w=$1 what=$2 keepname=$3 t c first="" gone="" patience=16 watch
+  exec {watch}< <(watch_pixel "$w" 187 300 30)
+  read -r -t 10 -u "$watch" t c || fail "${name[$w]}: the middle of the window could not be watched"
+  dark "$c" && fail "${name[$w]}: a dark box showed before $what"
+  tap "$w" "$4" "$5" 0
+  # Until the box has been gone two seconds (it must not come back).
+  while read -r -t "$patience" -u "$watch" t c; do
+    if dark "$c"; then
+      [ -n "$first" ] || { first=$t; keep "$w" "$keepname"; }
+      gone=""
+      patience=16
+    elif [ -n "$first" ] && [ -z "$gone" ]; then
+      gone=$t
+      patience=2
     fi
-    sleep 0.2
   done
+  exec {watch}<&-
   [ -n "$first" ] || fail "${name[$w]}: $what showed no word at all"
-  box_showing "$w" && fail "${name[$w]}: the word after $what did not go by itself"
-  word_stood=$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", b - a }')
+  [ -n "$gone" ] && ! dark "$(pixel "$w" 187 300)" || fail "${name[$w]}: the word after $what did not go by itself"
+  word_stood=$(awk -v a="$first" -v b="$gone" 'BEGIN { printf "%.2f", b - a }')
   awk -v s="$word_stood" 'BEGIN { exit !(s >= 1.3) }' ||
     fail "${name[$w]}: the word after $what stood only $word_stood s, too short to read"
 }
@@ -39,8 +43,7 @@ step_sync_toast() {
   tap_changes "$w" $TAB_SETTINGS "the settings tab" 1.5
   tap_changes "$w" 187 106 "the account row" 2
   tap_changes "$w" 187 259 "重新同步数据" 1.5
-  tap "$w" 254 387 0.1
-  word_stands "$w" 重新同步数据 sync-toast
+  word_stands "$w" 重新同步数据 sync-toast 254 387
   echo "window-check: ${name[$w]}: the sync's display stood $word_stood s"
   tap "$w" $NAV_LEFT 1.5
   tap "$w" $TAB_FEED 1

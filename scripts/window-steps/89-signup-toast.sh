@@ -42,8 +42,7 @@ step_signup_toast() {
   type_text "$newcomer" "$password"
   keep "$newcomer" signup-form
   page=$(pixel "$newcomer" 10 420)
-  tap "$newcomer" 187 262 0.1
-  word_stands "$newcomer" "下一步 with a taken address" signup-toast
+  word_stands "$newcomer" "下一步 with a taken address" signup-toast 187 262
   echo "window-check: newcomer: the taken address's word stood $word_stood s"
   keep "$newcomer" after-signup-toast
   # A taken address is refused, not confirmed: no alert dims the form.
