@@ -41,11 +41,12 @@ QApplication& app() {
   static char name[] = "korrin_bench_idleframesbench";
   static char* argv[] = {name, nullptr};
   if (std::getenv("DISPLAY") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication instance(argc, argv);
+  // Never ended: at static destruction Qt's own globals go first, and a window's devices then crash on the way out.
+  static auto* instance = new QApplication(argc, argv);
   static QTemporaryDir sandbox;
   fnd::Sandbox::setRoot(sandbox.path());
   net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
-  return instance;
+  return *instance;
 }
 
 // Counts what the desktop window paints.

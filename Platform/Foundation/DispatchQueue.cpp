@@ -66,7 +66,7 @@ class WorkPool final {
     }
     if (!retireRegistered_ && QCoreApplication::instance() != nullptr) {
       retireRegistered_ = true;
-      qAddPostRoutine([] { WorkPool::shared().retireIdle(); });
+      qAddPostRoutine(retireShared);
     }
     queues_[std::clamp(level, 0, kLevels - 1)].push_back(std::move(task));
     // Every waiting task needs a thread of its own: an idle one that is woken, or a new one.
@@ -114,6 +114,10 @@ class WorkPool final {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      // An application that outlives the pool (a static one) must not retire into it at its end.
+      if (retireRegistered_) {
+        qRemovePostRoutine(retireShared);
+      }
     }
     wake_.notify_all();
     for (auto& worker : workers_) {
@@ -128,6 +132,8 @@ class WorkPool final {
   };
 
   WorkPool() = default;
+
+  static void retireShared() { shared().retireIdle(); }
 
   void work(Worker& self) {
     std::unique_lock lock(mutex_);

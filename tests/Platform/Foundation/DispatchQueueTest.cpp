@@ -3,11 +3,13 @@
 #include "Platform/Foundation/Thread.h"
 #include "tests/support/TestCase.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -132,6 +134,26 @@ TEST_F(DispatchQueueTest, ReenteringSyncFailsLoudlyInDebugBuilds) {
       "re-entered on queue \"test.reentry\"");
 }
 #endif
+
+// A program whose application object outlives the work pool (a static one, as the benchmarks make) ends cleanly:
+// the pool's retiring at the application's end must not reach a pool that is already gone.
+TEST(DispatchQueueExit, AnApplicationEndedAfterThePoolExitsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Qt's list of routines for the application's end made first, as a QApplication makes it, and the
+        // application ended by an exit handler registered before the pool's first work: the pool goes first.
+        qAddPostRoutine(+[] {});
+        std::atexit(+[] { delete QCoreApplication::instance(); });
+        std::atomic<bool> ran{false};
+        DispatchQueue::globalQueue(DispatchQueue::Priority::High)->async([&] { ran = true; });
+        while (!ran) {
+          std::this_thread::yield();
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(DispatchQueueTest, GlobalWorkHopsBackToMain) {
   std::atomic<bool> ranOffMain{false};
