@@ -67,6 +67,8 @@ std::shared_ptr<clients::IMMessage> text(const QString& to, const QString& body)
       to, clients::IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>(body)});
 }
 
+std::unique_ptr<QApplication> theApp;
+
 struct World {
   QTemporaryDir sandbox;
   QTemporaryDir serverFolder;
@@ -79,7 +81,7 @@ struct World {
     static char name[] = "korrin_bench_chatscreenbench";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
+    if (!theApp) theApp = std::make_unique<QApplication>(argc, argv);
     fnd::Sandbox::setRoot(sandbox.path());
     auto info = KRUserInfo::shareInfo();
     info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 5001}, {"gender", 1}, {"email", "bench@korrin.test"}}));
@@ -144,9 +146,11 @@ struct World {
   }
 };
 
+std::unique_ptr<World> theWorld;
+
 World& world() {
-  static World w;
-  return w;
+  if (!theWorld) theWorld = std::make_unique<World>();
+  return *theWorld;
 }
 
 // The world with the 10,000 stored messages, written once whichever benchmark runs first.
@@ -227,8 +231,8 @@ BENCHMARK(BM_ScrollOneScreenPerFrame)->Unit(benchmark::kMillisecond)->Repetition
 
 int main(int argc, char** argv) {
   world();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runThenEnd(argc, argv, [] {
+    theWorld.reset();
+    theApp.reset();
+  });
 }

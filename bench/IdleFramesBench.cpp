@@ -36,17 +36,18 @@
 
 namespace {
 
+std::unique_ptr<QApplication> theApp;
+
 QApplication& app() {
   static int argc = 1;
   static char name[] = "korrin_bench_idleframesbench";
   static char* argv[] = {name, nullptr};
   if (std::getenv("DISPLAY") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Never ended: at static destruction Qt's own globals go first, and a window's devices then crash on the way out.
-  static auto* instance = new QApplication(argc, argv);
+  if (!theApp) theApp = std::make_unique<QApplication>(argc, argv);
   static QTemporaryDir sandbox;
   fnd::Sandbox::setRoot(sandbox.path());
   net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
-  return *instance;
+  return *theApp;
 }
 
 // Counts what the desktop window paints.
@@ -132,9 +133,11 @@ struct Phone {
 };
 
 // Kept to the process's end: its views outlive the benchmarks' teardown.
+std::unique_ptr<Phone> thePhone;
+
 Phone& phone() {
-  static Phone* instance = new Phone;
-  return *instance;
+  if (!thePhone) thePhone = std::make_unique<Phone>();
+  return *thePhone;
 }
 
 // Frames and CPU over a span of the real loop while `moving` holds (when given), `longest` seconds at most.
@@ -206,3 +209,10 @@ void BM_SlideFramesPerSecond(benchmark::State& state) {
 BENCHMARK(BM_SlideFramesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench::runThenEnd(argc, argv, [] {
+    thePhone.reset();
+    theApp.reset();
+  });
+}

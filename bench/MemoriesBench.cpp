@@ -2,6 +2,7 @@
 // count and mark from the store), reading one day's list with its laid-out cards, and one search page over all
 // notes.
 
+#include "bench/BenchEnvironment.h"
 #include "bench/BenchSession.h"
 
 #include "Classes/DB/KRStoreEngine.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -31,13 +33,15 @@ constexpr int kNotes = 20000;
 constexpr int kDays = 5 * 365;
 constexpr qint64 kNow = 1700000000;
 
+std::unique_ptr<QGuiApplication> theApp;
+
 QGuiApplication& app() {
   static int argc = 1;
   static char name[] = "korrin_bench_memoriesbench";
   static char* argv[] = {name, nullptr};
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QGuiApplication instance(argc, argv);
-  return instance;
+  if (!theApp) theApp = std::make_unique<QGuiApplication>(argc, argv);
+  return *theApp;
 }
 
 struct StoreAnswers final : KRCalendarPickerDataSourceProtocol {
@@ -93,9 +97,11 @@ struct Store {
   }
 };
 
+std::unique_ptr<Store> theStore;
+
 Store& store() {
-  static Store s;
-  return s;
+  if (!theStore) theStore = std::make_unique<Store>();
+  return *theStore;
 }
 
 void BM_MonthRedrawFromTheStore(benchmark::State& state) {
@@ -144,3 +150,10 @@ void BM_SearchAllNotes(benchmark::State& state) {
 BENCHMARK(BM_SearchAllNotes)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench::runThenEnd(argc, argv, [] {
+    theStore.reset();
+    theApp.reset();
+  });
+}

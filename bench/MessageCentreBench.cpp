@@ -5,6 +5,7 @@
 //   delegate has it as a dictionary; reported as median and p90 with the broker's start-up (fork to accepting);
 //   goal under 20 ms (measured here: median 0.07-0.10 ms, p90 0.11 ms, broker start 9 ms).
 
+#include "bench/BenchEnvironment.h"
 #include "bench/BenchSession.h"
 
 #include "Classes/DB/KRStoreEngine.h"
@@ -150,8 +151,5 @@ BENCHMARK(BM_PublishToManagerDelegate)->Unit(benchmark::kMillisecond)->UseManual
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runThenEnd(argc, argv, [] {});
 }
