@@ -67,8 +67,6 @@ std::shared_ptr<clients::IMMessage> text(const QString& to, const QString& body)
       to, clients::IMMessage::Bodies{std::make_shared<clients::IMTextMessageBody>(body)});
 }
 
-std::unique_ptr<QApplication> theApp;
-
 struct World {
   QTemporaryDir sandbox;
   QTemporaryDir serverFolder;
@@ -77,11 +75,6 @@ struct World {
   std::shared_ptr<ui::Window> window;
 
   World() {
-    static int argc = 1;
-    static char name[] = "korrin_bench_chatscreenbench";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!theApp) theApp = std::make_unique<QApplication>(argc, argv);
     fnd::Sandbox::setRoot(sandbox.path());
     auto info = KRUserInfo::shareInfo();
     info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", 5001}, {"gender", 1}, {"email", "bench@korrin.test"}}));
@@ -230,9 +223,8 @@ BENCHMARK(BM_ScrollOneScreenPerFrame)->Unit(benchmark::kMillisecond)->Repetition
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
   world();
-  return bench::runThenEnd(argc, argv, [] {
-    theWorld.reset();
-    theApp.reset();
-  });
+  return bench::runThenEnd(argc, argv, [] { theWorld.reset(); });
 }

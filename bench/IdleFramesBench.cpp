@@ -36,20 +36,6 @@
 
 namespace {
 
-std::unique_ptr<QApplication> theApp;
-
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "korrin_bench_idleframesbench";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("DISPLAY") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (!theApp) theApp = std::make_unique<QApplication>(argc, argv);
-  static QTemporaryDir sandbox;
-  fnd::Sandbox::setRoot(sandbox.path());
-  net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
-  return *theApp;
-}
-
 // Counts what the desktop window paints.
 class PaintCounter final : public QObject {
  public:
@@ -109,13 +95,15 @@ QJsonArray activities() {
 
 // The feed in a shown desktop window, its first frames drawn.
 struct Phone {
+  QTemporaryDir sandbox;
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<KRFeedViewController> feed;
   std::unique_ptr<ui::DesktopRunner> runner;
   PaintCounter paints;
 
   Phone() {
-    app();
+    fnd::Sandbox::setRoot(sandbox.path());
+    net::Reachability::setSimulatedStatus(net::NetworkStatus::NotReachable);
     ui::Screen::mainScreen().reset();
     KRUserInfo::shareInfo()->setQuoteEnable(false);
     (void)KRCacheManager::shareManager()->writeToCache(activities(), KRCacheManager::KRCacheTypeFeed,
@@ -132,7 +120,7 @@ struct Phone {
   }
 };
 
-// Kept to the process's end: its views outlive the benchmarks' teardown.
+// Kept until the last benchmark has run: its views outlive each benchmark's teardown.
 std::unique_ptr<Phone> thePhone;
 
 Phone& phone() {
@@ -211,8 +199,7 @@ BENCHMARK(BM_SlideFramesPerSecond)->Unit(benchmark::kMillisecond)->Iterations(1)
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runThenEnd(argc, argv, [] {
-    thePhone.reset();
-    theApp.reset();
-  });
+  if (std::getenv("DISPLAY") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  return bench::runThenEnd(argc, argv, [] { thePhone.reset(); });
 }

@@ -33,17 +33,6 @@ constexpr int kNotes = 20000;
 constexpr int kDays = 5 * 365;
 constexpr qint64 kNow = 1700000000;
 
-std::unique_ptr<QGuiApplication> theApp;
-
-QGuiApplication& app() {
-  static int argc = 1;
-  static char name[] = "korrin_bench_memoriesbench";
-  static char* argv[] = {name, nullptr};
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (!theApp) theApp = std::make_unique<QGuiApplication>(argc, argv);
-  return *theApp;
-}
-
 struct StoreAnswers final : KRCalendarPickerDataSourceProtocol {
   int asked = 0;
   int calendarPickerNumberOfEventsForDate(KRCalendarPicker&, const fnd::Date& date, int) override {
@@ -59,7 +48,6 @@ struct Store {
   QTemporaryDir dir;
   int lastDay = 0;
   Store() {
-    (void)app();
     fnd::Clock::useVirtual(double(kNow));
     fnd::Sandbox::setRoot(dir.path());
     bench::signInCouple();
@@ -152,8 +140,7 @@ BENCHMARK(BM_SearchAllNotes)->Unit(benchmark::kMillisecond)->Repetitions(10)->Re
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runThenEnd(argc, argv, [] {
-    theStore.reset();
-    theApp.reset();
-  });
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  return bench::runThenEnd(argc, argv, [] { theStore.reset(); });
 }

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 // The sanitizers read these before main; options set in the environment still win. Built in, so a test program
 // run by hand checks what it checks under ctest.
@@ -74,10 +75,13 @@ void releaseLeftovers() {
 int main(int argc, char** argv) {
   // Headless by default; a private runtime dir keeps Qt from touching the user's session.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QTemporaryDir runtimeDir;
+  // Made only when needed: a death test's child inherits the variable, and as it ends by exit() it would leave
+  // its own folder behind.
+  std::optional<QTemporaryDir> runtimeDir;
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ::setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
+    runtimeDir.emplace();
+    QFile::setPermissions(runtimeDir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ::setenv("XDG_RUNTIME_DIR", runtimeDir->path().toLocal8Bit().constData(), 1);
   }
   const std::unique_ptr<QGuiApplication> app =
       korrintest::makeApplication ? korrintest::makeApplication(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);

@@ -135,7 +135,7 @@ TEST_F(DispatchQueueTest, ReenteringSyncFailsLoudlyInDebugBuilds) {
 }
 #endif
 
-// A program whose application object outlives the work pool (a static one, as the benchmarks make) ends cleanly:
+// A program whose application object outlives the work pool (a static one) ends cleanly:
 // the pool's retiring at the application's end must not reach a pool that is already gone.
 TEST(DispatchQueueExit, AnApplicationEndedAfterThePoolExitsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
