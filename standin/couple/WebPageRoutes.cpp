@@ -38,10 +38,12 @@ function ok(text) { answered('ok', text); }
 function fail(text) { answered('fail', text); }
 )JS";
 
+// Buttons and fields take the page's face too: the engine gives them a face of its own otherwise.
 QByteArray page(const QString& title, const QString& style, const QString& body) {
   return QStringLiteral(
              "<!DOCTYPE html><html><head><meta charset='utf-8'><meta name='viewport' content='width=device-width'>"
-             "<title>%1</title><style>body{margin:0;font-family:sans-serif;background:#fff}%2</style>"
+             "<title>%1</title><style>body{margin:0;font-family:sans-serif;background:#fff}"
+             "button,input,select,textarea{font-family:inherit}%2</style>"
              "<script>%3</script></head><body>%4</body></html>")
       .arg(title, style, QString::fromUtf8(kBridgeScript), body)
       .toUtf8();

@@ -331,6 +331,15 @@ TEST_F(WebScreensTest, EveryPlugInTheServiceListsOpensItsPageFromTheDiscoverTab)
         << web->currentAddress().toStdString();
     const QString text = evaluate(web, QStringLiteral("document.body.innerText")).toString();
     EXPECT_TRUE(text.contains(want.shows)) << text.toStdString();
+    // Its buttons are written in the page's face, not the engine's own for controls.
+    const QString faces =
+        evaluate(web, QStringLiteral(
+                          "(function () { var body = getComputedStyle(document.body).fontFamily;"
+                          "  return Array.from(document.querySelectorAll('button,input'))"
+                          "    .map(function (e) { return e.textContent + ':' + getComputedStyle(e).fontFamily; })"
+                          "    .filter(function (f) { return !f.endsWith(':' + body); }).join('|'); })()"))
+            .toString();
+    EXPECT_EQ(faces, QString()) << "controls in another face than the page's";
     // The plug-in's icon is the service's picture too.
     EXPECT_TRUE(plugins[row]->icon().toString().startsWith(serviceAddress(QStringLiteral("/plugin/icons/"))));
     nav->popViewControllerAnimated(false);
