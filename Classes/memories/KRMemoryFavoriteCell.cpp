@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kCardCap = 10;
 constexpr double kCountWidth = 50;
+// Between the description, cut short with "…", and the word after it.
+constexpr double kDescGap = 8;
 
 ui::Color skinColor(const QString& key, const ui::Color& fallback) {
   return KRSkinManager::shareInstance()->colorWithKey(key).value_or(fallback);
@@ -41,7 +43,7 @@ void KRMemoryFavoriteCell::build() {
   setBackgroundView(roundedCard(ui::Color::white()));
   setSelectedBackgroundView(roundedCard(skinColor(QStringLiteral("kHighlightColor"), ui::Color::lightGray())));
   bgImageView_ = std::make_shared<ui::ImageView>(ui::Rect(10, 5, width - 20, 46));
-  descLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 5, width - 150, 46));
+  descLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 5, width - 150 - kDescGap, 46));
   tipsLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 130, 5, 36, 46));
   countLabel_ = std::make_shared<ui::Label>(ui::Rect(width - 44 - kCountWidth, 5, kCountWidth, 46));
   countLabel_->setFont(ui::Font::boldSystemFontOfSize(22));
@@ -72,7 +74,8 @@ void KRMemoryFavoriteCell::setFavorite(KRRestFavorite& favorite) {
   const ui::Rect tips = tipsLabel_->frame();
   tipsLabel_->setFrame({right - needed - tips.width(), tips.minY(), tips.width(), tips.height()});
   const ui::Rect desc = descLabel_->frame();
-  descLabel_->setFrame({desc.minX(), desc.minY(), std::max(0.0, tipsLabel_->frame().minX() - desc.minX()), desc.height()});
+  descLabel_->setFrame(
+      {desc.minX(), desc.minY(), std::max(0.0, tipsLabel_->frame().minX() - kDescGap - desc.minX()), desc.height()});
   const bool boy = favorite.gender() == 1;
   const auto colour = skinColor(boy ? QStringLiteral("kBoyColor") : QStringLiteral("kGirlColor"),
                                 boy ? ui::Color::blue() : ui::Color::red());

@@ -416,6 +416,51 @@ TEST_F(MemoryListsTest, AnniversaryDayCountsOfFourAndFiveDigitsShowWhole) {
   }
 }
 
+// A description too long for its place ends, cut short, clear of the word after it: on the screen a strip of the
+// card is left bare between its last ink and the first of "还有" or "已经".
+TEST_F(MemoryListsTest, ALongDescriptionEndsClearOfTheWordAfterIt) {
+  const int today = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
+  store(favorite(1, dateText(today + 12), 20, "我们第一次一起去海边看日出"));
+  store(favorite(2, dateText(today - 40), 20, "第一次一起去看海边的日出啊"));
+  auto memories = std::make_shared<KRAllMemoryViewController>();
+  mount(memories);
+  const auto list = openAnniversaries(driver(), *memories);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(runUntil([&] { return list->favoriteDataSource()->favoriteModels().size() == 2u; }));
+  window()->layoutIfNeeded();
+  const QImage shot = driver().screenshot();
+  const double scale = shot.width() / window()->bounds().width();
+  for (int row = 0; row < 2; ++row) {
+    const auto card =
+        std::dynamic_pointer_cast<KRMemoryFavoriteCell>(list->tableView()->cellForRowAtIndexPath({row, 0}));
+    ASSERT_NE(card, nullptr);
+    SCOPED_TRACE(card->tipsLabel()->text().toStdString());
+    ASSERT_EQ(card->descLabel()->text().size(), 13);
+    // The columns of the card's middle line that carry ink, in the screenshot's pixels.
+    const ui::Rect desc = card->descLabel()->convertRectToView(card->descLabel()->bounds(), nullptr);
+    const ui::Rect tips = card->tipsLabel()->convertRectToView(card->tipsLabel()->bounds(), nullptr);
+    const int top = static_cast<int>((desc.midY() - 8) * scale);
+    const int bottom = static_cast<int>((desc.midY() + 8) * scale);
+    const QColor bare = shot.pixelColor(static_cast<int>((desc.minX() - 4) * scale), (top + bottom) / 2);
+    const auto inked = [&](int x) {
+      for (int y = top; y <= bottom; ++y) {
+        const QColor c = shot.pixelColor(x, y);
+        if (std::abs(c.red() - bare.red()) + std::abs(c.green() - bare.green()) + std::abs(c.blue() - bare.blue()) >
+            60) {
+          return true;
+        }
+      }
+      return false;
+    };
+    int word = static_cast<int>(tips.minX() * scale);
+    while (word < static_cast<int>(tips.maxX() * scale) && !inked(word)) ++word;
+    int last = word - 1;
+    while (last > static_cast<int>(desc.minX() * scale) && !inked(last)) --last;
+    ASSERT_GT(last, static_cast<int>(desc.midX() * scale)) << "the description shows no ink near its end";
+    EXPECT_GE((word - last - 1) / scale, 6.0) << "ink ends at " << last << ", the word starts at " << word;
+  }
+}
+
 // A couple that has not set its first day reads day 1 on the anniversary list, as on the cover, never the days
 // since 1970; so does a stored date that does not read. The date line says it is not set, as the profile does.
 TEST_F(MemoryListsTest, AnUnsetStartDayCountsAsDayOneOnTheAnniversaryList) {
