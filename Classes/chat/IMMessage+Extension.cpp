@@ -104,6 +104,12 @@ QString messageOfDatingStatusTips(qint64 status) {
   return (info ? info->otherNickname() : QString()) + messageStatus(status);
 }
 
+std::shared_ptr<clients::IMMessage> datingStatusTip(const clients::IMMessage& command, qint64 status) {
+  auto tip = generateLocalSystemMessageWithText(messageOfDatingStatusTips(status));
+  if (command.timestamp() > 0) tip->setTimestamp(command.timestamp());
+  return tip;
+}
+
 QString commandAction(const clients::IMMessage& message) {
   const auto body = message.firstBody();
   if (!body || body->messageBodyType() != clients::IMMessageBodyType::Command) return {};

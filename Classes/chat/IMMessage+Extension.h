@@ -44,6 +44,9 @@ void messagePreHandle(clients::IMMessage& message, const std::shared_ptr<clients
 [[nodiscard]] QString messageStatus(qint64 status);
 // The partner's nickname followed by the status's tip.
 [[nodiscard]] QString messageOfDatingStatusTips(qint64 status);
+// The tip telling the partner's answer to an invitation, dated when the answer was given, not when it arrived: one
+// kept for the user while she was away stands among the messages of that time.
+[[nodiscard]] std::shared_ptr<clients::IMMessage> datingStatusTip(const clients::IMMessage& command, qint64 status);
 // "<name>:<text>" for a local or pushed notification; nothing for kinds without a text.
 [[nodiscard]] std::optional<QString> notificationText(const clients::IMMessage& message,
                                                       const std::shared_ptr<clients::IMClient>& client = nullptr);

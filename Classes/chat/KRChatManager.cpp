@@ -485,8 +485,7 @@ void KRChatManager::applyDatingCommand(const Message& command) {
     return;
   }
   // Shown, and counted unread, when the chat opens next.
-  const auto tip = IMMessage_Extension::generateLocalSystemMessageWithText(
-      IMMessage_Extension::messageOfDatingStatusTips(answer->status));
+  const auto tip = IMMessage_Extension::datingStatusTip(*command, answer->status);
   tip->setIsRead(false);
   IMConversation_Extension::insertMessageToDB(*conversation, *tip);
 }

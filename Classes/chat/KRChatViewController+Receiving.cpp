@@ -82,9 +82,15 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
   const auto target = IMConversation_Extension::applyDatingCommand(*conversation_, *command);
   if (!target) return;
   reloadTableViewDataWithMessage(target);
-  const auto tip = IMMessage_Extension::generateLocalSystemMessageWithText(
-      IMMessage_Extension::messageOfDatingStatusTips(answer->status));
-  if (IMConversation_Extension::insertMessageToDB(*conversation_, *tip)) appendMessages({tip}, true);
+  const auto tip = IMMessage_Extension::datingStatusTip(*command, answer->status);
+  if (IMConversation_Extension::insertMessageToDB(*conversation_, *tip)) {
+    // An answer kept while the phone was away goes where it was given, among what came meanwhile.
+    if (showHint) {
+      appendMessages({tip}, true);
+    } else {
+      mergeMessages({tip});
+    }
+  }
   if (showHint && answer->status == IMMessage_Extension::Accepted) openChatListVC();
 }
 

@@ -489,6 +489,11 @@ void KRChatViewController::willReceiveOfflineMessages() { setTitleText(kReceivin
 void KRChatViewController::didFinishedReceiveOfflineMessages(const Messages& messages) {
   // What the server kept comes into the open chat: read, as what arrives while it is open.
   if (conversation_ && !messages.empty()) IMConversation_Extension::markAllMessagesAsRead_ByDB(*conversation_, true);
+  mergeMessages(messages);
+  setTitleText(kTitle, false);
+}
+
+void KRChatViewController::mergeMessages(const std::vector<IMMessagePtr>& messages) {
   const auto weak = weakSelf();
   messageQueue_->async([weak, messages] {
     const auto chat = weak.lock();
@@ -499,7 +504,10 @@ void KRChatViewController::didFinishedReceiveOfflineMessages(const Messages& mes
       const bool known = std::any_of(chat->messages_.rbegin(), chat->messages_.rend(),
                                      [&](const auto& k) { return k->messageId() == m->messageId(); });
       if (!known) {
-        chat->messages_.push_back(m);
+        // After every message of its time or earlier, as the store orders them.
+        const auto at = std::upper_bound(chat->messages_.begin(), chat->messages_.end(), m->timestamp(),
+                                         [](qint64 t, const auto& k) { return t < k->timestamp(); });
+        chat->messages_.insert(at, m);
         added = true;
       }
     }
@@ -514,7 +522,6 @@ void KRChatViewController::didFinishedReceiveOfflineMessages(const Messages& mes
       table->setContentOffset({0, table->contentSize().height - table->frame().size.height}, true);
     });
   });
-  setTitleText(kTitle, false);
 }
 
 // ---- layout

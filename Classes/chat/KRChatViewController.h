@@ -216,6 +216,8 @@ class KRChatViewController : public KRTableViewController,
   // Appends the rows of messages at the bottom; `remember` also keeps them among the messages the list is built
   // from, so a later rebuild still has them.
   void appendMessages(const std::vector<IMMessagePtr>& messages, bool remember);
+  // Puts messages the list does not have yet among the others by their time and builds the rows again.
+  void mergeMessages(const std::vector<IMMessagePtr>& messages);
   // Removes the message's row; `found` runs 0.25 s after the row went, `missing` at once when it had none.
   void removeRowOfMessage(const IMMessagePtr& message, std::function<void()> found, std::function<void()> missing);
   void forgetMessage(const QString& messageId);

@@ -567,6 +567,70 @@ TEST_F(KRChatTwoPhoneTest, HerChangeOfHisInvitationLeavesNoOldTimeRowOnceTheChat
   EXPECT_EQ(shownTimeRows(), expected);
 }
 
+// While he is away she invites, calls it off and invites anew. Signed in again, his chat tells her calling off
+// between the two invitations, where it happened, not under the new one: whether the chat was closed when the
+// server handed it over (the tip is stored for later) or open (the tip joins the list at once), and after the
+// chat opens again.
+TEST_F(KRChatTwoPhoneTest, AnAnswerKeptWhileThePhoneWasAwayStandsWhereItWasGiven) {
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "chat open" : "chat closed");
+    partnerPhone();
+    if (open) ASSERT_NE(openChat(), nullptr);
+    bool off = false;
+    IMClient::sharedClient()->logoff(false, [&](const auto&) { off = true; });
+    ASSERT_TRUE(runUntil([&] { return off; }));
+    const auto first = partnerSendsText(QString(), invitationExt(24));
+    advance(5);
+    partnerSends(std::make_shared<clients::IMCommandMessageBody>(IMMessage_Extension::kDatingCommand),
+                 QJsonObject{{"messageid", IMMessage_Extension::briefMessageid(*first).value_or(QString())},
+                             {"status", IMMessage_Extension::Withdrawn}});
+    advance(5);
+    const auto second = partnerSendsText(QString(), invitationExt(48));
+    const QString tip = IMMessage_Extension::messageOfDatingStatusTips(IMMessage_Extension::Withdrawn);
+    ASSERT_TRUE(login(IMClient::sharedClient(), me_, standin::CoupleService::chatLoginPassword(imPwd(couple_.maleId))));
+    if (open) {
+      ASSERT_TRUE(waitForRows([&] { return hasStringRow(tip) && rowOf(second->messageId()) != nullptr; }, 10));
+    } else {
+      ASSERT_TRUE(runUntil(
+          [&] {
+            const auto kept = IMClient::sharedClient()->messageStore()->message(first->messageId());
+            return kept && IMMessage_Extension::datingStatus(*kept).value_or(0) == IMMessage_Extension::Withdrawn;
+          },
+          10));
+      drainMainQueue();
+      ASSERT_NE(openChat(), nullptr);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "as it came" : "opened again");
+      // Where each shows, counted from the bottom: the list may hold earlier rounds above.
+      const auto& rows = chat_->dataSource();
+      int firstAt = -1, tipAt = -1, secondAt = -1;
+      for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        if (const auto* m = std::get_if<std::shared_ptr<MessageModel>>(&rows[i])) {
+          if ((*m)->messageId() == first->messageId()) firstAt = i;
+          if ((*m)->messageId() == second->messageId()) secondAt = i;
+        } else if (const auto* text = std::get_if<QString>(&rows[i]); text && *text == tip) {
+          tipAt = i;
+        }
+      }
+      ASSERT_GE(firstAt, 0);
+      EXPECT_EQ(statusOfRow(first->messageId()), IMMessage_Extension::Withdrawn);
+      EXPECT_LT(firstAt, tipAt);
+      EXPECT_LT(tipAt, secondAt);
+      home_->dismissViewControllerAnimated(false);
+      chat_.reset();
+      advance(0.5);
+      ASSERT_NE(openChat(), nullptr);
+    }
+    home_->dismissViewControllerAnimated(false);
+    chat_.reset();
+    advance(0.5);
+    bool partnerOff = false;
+    partnerClient_->logoff(false, [&](const auto&) { partnerOff = true; });
+    ASSERT_TRUE(runUntil([&] { return partnerOff; }));
+  }
+}
+
 // Her invitation still pending when he invites anew: dropping it calls it off (5) on both phones, and her phone
 // gets the answer it reads as "取消了约会邀请", not a refusal.
 TEST_F(KRChatTwoPhoneTest, DroppingHerPendingInvitationCallsItOff) {
