@@ -58,6 +58,7 @@ class MenuShield final : public View {
     fnd::RunLoop::main().post([shown = generation] { EditMenu::sharedMenuController().closeShown(shown); });
     return nullptr;
   }
+  void willDraw() override { EditMenu::sharedMenuController().followTarget(); }
 };
 
 }  // namespace
@@ -192,14 +193,9 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
     bubble_->addSubview(label);
     x += w;
   }
-  const Rect target = targetRectInWindow();
+  bubble_->setFrame({0, 0, x, kBubbleHeight});
   const Rect w = window->bounds();
-  const double left = std::clamp(target.midX() - x / 2, 4.0, std::max(4.0, w.width() - x - 4));
-  double top = target.minY() - kArrow - kBubbleHeight;
-  if (top < 20) {
-    top = target.maxY() + kArrow;  // no room above: below the target
-  }
-  bubble_->setFrame({left, top, x, kBubbleHeight});
+  bubble_->setFrame(bubbleFrame(targetRectInWindow(), w));
   auto shield = std::make_shared<MenuShield>(Rect(0, 0, w.width(), w.height()));
   shield->setBackgroundColor(std::nullopt);
   shield->bubble = bubble_;
@@ -208,6 +204,45 @@ void EditMenu::setMenuVisible(bool visible, bool animated) {
   shield_ = shield;
   window->addSubview(shield_);
   visible_ = true;
+}
+
+Rect EditMenu::bubbleFrame(const Rect& target, const Rect& window) const {
+  const double width = bubble_ ? bubble_->frame().width() : 0;
+  const double left = std::clamp(target.midX() - width / 2, 4.0, std::max(4.0, window.width() - width - 4));
+  double top = target.minY() - kArrow - kBubbleHeight;
+  if (top < 20) {
+    top = target.maxY() + kArrow;  // no room above: below the target
+  }
+  return {left, top, width, kBubbleHeight};
+}
+
+void EditMenu::followTarget() {
+  if (!visible_ || !bubble_) {
+    return;
+  }
+  const auto view = targetView_.lock();
+  const auto window = view ? view->window() : nullptr;
+  const auto responder = responder_.lock();
+  bool shows = window != nullptr && responder != nullptr && responder->isFirstResponder();
+  // What shows of the target: its rectangle within every ancestor that clips (a list scrolled it away) and the
+  // window; a hidden ancestor shows nothing.
+  Rect seen = targetRectInWindow();
+  for (auto v = view; shows && v; v = v->superview()) {
+    if (v->isHidden() || v->alpha() <= 0) {
+      shows = false;
+    } else if (v->clipsToBounds() || !v->superview()) {
+      seen = seen.intersection(v->convertRectToView(v->bounds(), nullptr));
+      shows = seen.width() > 0 && seen.height() > 0;
+    }
+  }
+  if (!shows) {
+    setMenuVisible(false);
+    return;
+  }
+  const Rect place = bubbleFrame(targetRectInWindow(), window->bounds());
+  if (place != bubble_->frame()) {
+    bubble_->setFrame(place);
+  }
 }
 
 void EditMenu::performItemAtIndex(std::size_t index) {

@@ -27,7 +27,9 @@ inline const QString MenuControllerDidHideMenuNotification = QStringLiteral("UIM
 // says it can do now (select, select all, cut, copy, paste), followed by the custom items as they are. A
 // command tapped runs and closes the menu (select and select all show it again over the new selection, with
 // what can be done with it); a touch anywhere else closes it and reaches what lies below. A text box closes the
-// menu shown for it when it loses the focus, its text changes or its text is sent.
+// menu shown for it when it loses the focus, its text changes or its text is sent. The bubble keeps to its target
+// as it moves (a list scrolled under it, the keyboard going), checked before each frame; it closes once the
+// target no longer shows or its view is no longer the first responder's.
 class EditMenu final {
  public:
   [[nodiscard]] static EditMenu& sharedMenuController();
@@ -57,9 +59,13 @@ class EditMenu final {
   void closeFor(const Responder* responder);
   // Test hook.
   void reset();
+  // Before a frame is drawn: the bubble moves with its target, or closes when the target is gone from sight.
+  void followTarget();
 
  private:
   EditMenu() = default;
+  // The bubble's place over (or, with no room, under) the target, within the window.
+  [[nodiscard]] Rect bubbleFrame(const Rect& target, const Rect& window) const;
 
   struct Command {
     QString title;

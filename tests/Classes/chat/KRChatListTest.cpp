@@ -334,6 +334,51 @@ TEST_F(KRChatListTest, TheMenuLeavesAtATouchElsewhereAScrollOrAnotherScreenAndTh
   EXPECT_FALSE(menuOnScreen(window()));
 }
 
+// A message arriving scrolls the list under an open menu: the menu keeps to its bubble as the list moves, and
+// still acts on its message; a bubble scrolled out of sight takes its menu with it.
+TEST_F(KRChatListTest, TheMenuKeepsToItsBubbleWhenTheListMovesUnderIt) {
+  const qint64 t = nowMs() - 3'600'000;
+  for (int i = 0; i < 30; ++i) stored(QStringLiteral("r%1").arg(i), t + i * 1000, i % 2 == 0);
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  auto& menu = ui::EditMenu::sharedMenuController();
+  const QString held = idOf(QStringLiteral("r27"));
+  const auto bubble = bubbleOfRow(held);
+  ASSERT_NE(bubble, nullptr);
+  longPressRow(held);
+  ASSERT_TRUE(menuOnScreen(window()));
+  const auto onScreen = [](const ui::View::Ptr& v) { return v->convertRectToView(v->bounds(), nullptr); };
+  // Where the menu stands from its bubble: its middle over the bubble's, its foot a little above the bubble.
+  const auto offset = [&] {
+    const ui::Rect b = onScreen(bubble);
+    const ui::Rect m = menu.menuFrame();
+    return ui::Point{m.midX() - b.midX(), m.maxY() - b.minY()};
+  };
+  (void)driver().screenshot();
+  const ui::Rect before = onScreen(bubble);
+  const ui::Point standing = offset();
+
+  partnerSendsText(QStringLiteral("新消息"));
+  ASSERT_TRUE(
+      waitForRows([&] { return !models().empty() && models().back()->content() == QStringLiteral("新消息"); }, 10));
+  advance(1);
+  (void)driver().screenshot();
+  ASSERT_LT(onScreen(bubble).minY(), before.minY() - 20) << "the list did not move";
+  ASSERT_TRUE(menuOnScreen(window()));
+  EXPECT_NEAR(offset().x, standing.x, 0.5);
+  EXPECT_NEAR(offset().y, standing.y, 0.5);
+  ASSERT_NO_FATAL_FAILURE(menuAction(QStringLiteral("复制")));
+  EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), QStringLiteral("r27"));
+
+  // Scrolled away without a touch: the menu goes once the bubble no longer shows.
+  longPressRow(held);
+  ASSERT_TRUE(menuOnScreen(window()));
+  chat_->tableView()->setContentOffset({0, 0});
+  (void)driver().screenshot();
+  EXPECT_TRUE(runUntil([&] { return !menu.isMenuVisible(); }, 5));
+  EXPECT_TRUE(menu.menuFrame().isEmpty());
+}
+
 TEST_F(KRChatListTest, EditModeTicksUpToFiftyMessagesAndPostsThemAsAChatRecordNote) {
   for (int i = 0; i < 52; ++i) stored(QStringLiteral("t%1").arg(i), nowMs() - 200'000 + i * 1000, i % 2 == 0);
   auto place = std::make_shared<clients::IMLocationMessageBody>();
