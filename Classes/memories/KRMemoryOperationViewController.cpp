@@ -359,15 +359,15 @@ bool KRMemoryOperationViewController::wheelsAtRest() {
   return true;
 }
 
-void KRMemoryOperationViewController::dateSettled() {
+bool KRMemoryOperationViewController::dateSettled() {
   const fnd::Date d = datePicker()->date();
-  if (selectedDate_ && NSDate_Extension::dateIsSameDay(d, *selectedDate_)) return;
+  if (selectedDate_ && NSDate_Extension::dateIsSameDay(d, *selectedDate_)) return true;
   const auto found = KRMemoryQueries::favoriteOfDay(NSDate_Extension::dateToDateNumber(d));
   if (!found) {
     showAdd();
     selectedDate_ = d;
     setDateLabelDate(d);
-    return;
+    return true;
   }
   std::weak_ptr<KRMemoryOperationViewController> weak =
       std::static_pointer_cast<KRMemoryOperationViewController>(sharedController());
@@ -383,10 +383,19 @@ void KRMemoryOperationViewController::dateSettled() {
             s->datePicker()->setDate(*s->selectedDate_);
           }
         });
+  return false;
 }
 
 void KRMemoryOperationViewController::doneButtonPressed() {
+  // The wheels may still be turning: they stop on the day they show, and that is the day saved, asked about first
+  // when it has an anniversary.
+  if (datePicker_) datePicker_->settle();
   textView_->resignFirstResponder();
+  if (settleTimer_) {
+    settleTimer_->invalidate();
+    settleTimer_.reset();
+    if (!dateSettled()) return;
+  }
   const QString text = textView_->text();
   if (const auto refusal = saveRefusal(text, favoriteType_, favorite_)) {
     KRToast::showErrorWithString(*refusal);

@@ -83,7 +83,8 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
   void lookUpDay(const fnd::Date& date, bool fromOpening);
   void send(const QString& text);
   [[nodiscard]] bool wheelsAtRest();
-  void dateSettled();
+  // The date row follows the wheels' day, or the screen asks first when that day has an anniversary (false).
+  bool dateSettled();
   void setDateLabelDate(const fnd::Date& date);
   void showModify(const std::shared_ptr<KRRestFavorite>& favorite);
   void showAdd();

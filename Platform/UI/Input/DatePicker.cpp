@@ -211,6 +211,12 @@ void DatePicker::setMinuteInterval(int minutes) {
   refresh();
 }
 
+void DatePicker::settle() {
+  if (picker_) {
+    picker_->settle();
+  }
+}
+
 void DatePicker::spinToDate(const fnd::Date& date) {
   const fnd::Date before = date_;
   setDate(date, true);

@@ -270,6 +270,26 @@ void PickerView::turnTo(int component, int row, double shownShift, double durati
   setNeedsDisplay();
 }
 
+void PickerView::settle() {
+  load();
+  for (int c = 0; c < static_cast<int>(rows_.size()); ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    const double shift = wheelShift(c);
+    if (c == spinning_) {
+      spinning_ = -1;
+    }
+    if (i < glides_.size()) {
+      glides_[i] = {};
+    }
+    if (rows_[i] == 0) {
+      continue;
+    }
+    const int shown = selected_[i] + static_cast<int>(std::lround(shift / rowSizeForComponentHeight(c)));
+    spinToRow(std::clamp(shown, 0, rows_[i] - 1), c);
+  }
+  setNeedsDisplay();
+}
+
 void PickerView::panned(PanGestureRecognizer& pan) {
   switch (pan.state()) {
     case GestureRecognizerState::Began: {

@@ -74,6 +74,9 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   // progress or a turn still gliding in.
   [[nodiscard]] double wheelShift(int component);
   [[nodiscard]] bool isSpinning() const { return spinning_ >= 0; }
+  // Stops every wheel on the row it shows in the band, as a finger laid on a turning wheel does: a drag lets go
+  // there and a turn still gliding ends there. The delegate hears of each row that changes.
+  void settle();
 
   // The recognisers that take the fingers; they join the picker when it enters a window (or on first ask).
   [[nodiscard]] const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer();

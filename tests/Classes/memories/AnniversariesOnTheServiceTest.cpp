@@ -13,12 +13,17 @@
 #include "Classes/memories/KRAllMemoryViewController.h"
 #include "Classes/memories/KRFavoriteCell.h"
 
+#include "Classes/Model/KRRestFavorite.h"
 #include "Classes/memories/KRMemoryHeaderView.h"
 #include "Classes/memories/KRMemoryOperationViewController.h"
+#include "Classes/memories/KRMemoryQueries.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/widgets/KRSkinNavigationTitleView.h"
+#include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/DateFormatter.h"
 
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Controls/SegmentedControl.h"
 
@@ -137,6 +142,89 @@ TEST_F(AnniversariesOnTheServiceTest, AnAddedAnniversaryStaysInTheCalendarAndThe
   memories = openMemories();
   EXPECT_EQ(shown(*memories).list, QStringList{QStringLiteral("第一次牵手")});
   EXPECT_EQ(engine()->selectCountModel<KRFavorite>(), 1);
+}
+
+// ✓ tapped while the day wheel still runs on from a flick: the wheel stops on the day it shows, and that day is
+// the one asked about (when it has an anniversary) or saved, never the day the wheel was heading for nor the one
+// it left.
+TEST_F(AnniversariesOnTheServiceTest, TheDoneButtonTakesTheDayTheStillTurningWheelShows) {
+  auto memories = openMemories();
+  auto editor = openDaysEditor(memories);
+  ASSERT_TRUE(editor);
+  ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kAddTitle);
+  korrintest::KeyboardDriver keyboard(window_);
+  ASSERT_TRUE(keyboard.type(QStringLiteral("看海")));
+  const auto favoritePosts = [&] {
+    const auto calls = standin_->service().calls();
+    return std::count_if(calls.begin(), calls.end(), [](const auto& c) {
+      return c.method == QStringLiteral("POST") && c.path.endsWith(QStringLiteral("/favorite/"));
+    });
+  };
+  // A flick of the day wheel, up or down, and ✓ pressed while it still glides: `meanwhile` hears the day in the
+  // band as the finger is on ✓, before it lifts; the day is returned.
+  const auto flickAndDone = [&](double by, const std::function<void(int)>& meanwhile) {
+    driver().tap(editor->dateLabel());
+    settle();
+    const auto& wheels = editor->datePicker()->pickerView();
+    EXPECT_TRUE(wheels->window());
+    const ui::Point onDay = wheels->convertPointToView(wheels->rectForComponent(2).center(), nullptr);
+    driver().pan(onDay, {onDay.x, onDay.y + by}, 0.08, 4);
+    advance(0.1);
+    const auto done = feedNav()->navigationBar()->rightViews().front();
+    const ui::Point onDone = done->convertPointToView(done->bounds().center(), nullptr);
+    driver().touchDown(onDone);
+    advance(0.05);
+    const int rest = wheels->selectedRowInComponent(2);
+    const int row = rest + static_cast<int>(std::lround(wheels->wheelShift(2) / wheels->rowSizeForComponentHeight(2)));
+    EXPECT_NE(row, rest) << "the wheel came to rest before ✓";
+    auto c = fnd::Calendar::current().components(editor->datePicker()->date());
+    c.day = row + 1;
+    const int shown = NSDate_Extension::dateToDateNumber(fnd::Calendar::current().dateFromComponentsPinningDay(c));
+    meanwhile(shown);
+    driver().touchUp(onDone);
+    fnd::RunLoop::main().drain();
+    return shown;
+  };
+  const auto rowText = [](int day) {
+    return fnd::DateFormatter(QStringLiteral("yyyy.MM.dd")).stringFromDate(NSDate_Extension::dateFromNumber(day));
+  };
+
+  // Toward the month's first day, onto a day that has an anniversary: ✓ asks about that day and sends nothing.
+  const int asked = flickAndDone(120, [&](int day) {
+    ASSERT_TRUE(engine()->insertModel(
+        std::make_shared<KRRestFavorite>(
+            QJsonValue(QJsonObject{{"id", 77},
+                                   {"date", NSDate_Extension::getDateString(NSDate_Extension::dateFromNumber(day))},
+                                   {"favorite_type", 20},
+                                   {"type", 20},
+                                   {"description", "那天"},
+                                   {"status", 10}}))
+            ->toDBModel()));
+  });
+  ASSERT_NE(asked, today());
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+  EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(),
+            QStringLiteral("\"那天\"\n这一天已经是纪念日了,是否修改这一天的描述?"));
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(editor->datePicker()->date()), asked);
+  EXPECT_EQ(favoritePosts(), 0);
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不修改")));
+  settle();
+  EXPECT_EQ(editor->dateLabel()->text(), rowText(today()));
+  EXPECT_EQ(feedNav()->topViewController(), editor);
+
+  // Toward its last day, onto a free day: ✓ saves that day, shown in the date row as it goes.
+  const int saved = flickAndDone(-120, [](int) {});
+  ASSERT_NE(saved, today());
+  EXPECT_EQ(editor->dateLabel()->text(), rowText(saved));
+  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+  EXPECT_EQ(favoritePosts(), 1);
+  const auto kept = KRMemoryQueries::favoriteOfDay(saved);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->desc().toString(), QStringLiteral("看海"));
+  EXPECT_FALSE(KRMemoryQueries::favoriteOfDay(today()));
+  // The wheel stopped there and stays: nothing more is asked once it would have come to rest.
+  advance(2);
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
 // The title's switch takes the bar's white tint: a white outline, the chosen segment white with its title cut out
