@@ -6,6 +6,7 @@
 #include "Classes/community/trees/OMBudViewController.h"
 #include "Classes/community/trees/OMTreeViewController.h"
 #include "Classes/layout/KRDrawItemButton.h"
+#include "Classes/layout/KRDrawItemIcon.h"
 #include "Classes/layout/KRDrawItemImage.h"
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/media/KRImagePickerViewController.h"
@@ -436,6 +437,48 @@ TEST_F(TreeScreen, ARevisitRestoresTreeBudsAndPlaceAndAsksOnlyForLaterBuds) {
   EXPECT_EQ(param(page, QStringLiteral("id_gt")).toLongLong(), ids.back());
   EXPECT_EQ(screen->budModels().size(), 17u);
   EXPECT_DOUBLE_EQ(screen->tableView()->contentOffset().y, 300 + 64);
+}
+
+// The planter's badge marks the buds and sub-buds of the planter's couple. A user without a partner (couple id 0,
+// as the stand-in's two gardeners) is nobody's partner: on his tree only his own lines carry it, and on a couple's
+// tree he is a stranger like any other.
+TEST_F(TreeScreen, ThePlantersBadgeMarksThePlantersCoupleAndAUserWithoutAPartnerOnlyHimself) {
+  constexpr qint64 kLittleGardener = 1;  // 青禾・小园丁
+  constexpr qint64 kOldGardener = 2;     // 青禾・老园丁
+  const qint64 partner =
+      community_->seedUser(couple_.femaleId, couple_.loversId, 2, QStringLiteral("青禾"), QStringLiteral("阿花"));
+  const struct {
+    const char* name;
+    qint64 planter;
+    qint64 author;
+    bool badge;
+  } cases[] = {
+      {"another gardener on a gardener's tree", kOldGardener, kLittleGardener, false},
+      {"the gardener on his own tree", kOldGardener, kOldGardener, true},
+      {"the planter's partner", me_, partner, true},
+      {"the planter", me_, me_, true},
+      {"a stranger of another couple", me_, other_, false},
+      {"a gardener on a couple's tree", me_, kLittleGardener, false},
+  };
+  const auto boy = ui::Image::named(QStringLiteral("community_post_host_boy"));
+  const auto girl = ui::Image::named(QStringLiteral("community_post_host_girl"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lastTree_ = tree(c.planter);
+    const qint64 budId = buds(lastTree_, 1, c.author).front();
+    community_->database().insert(
+        "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, ?, '回一句', 3000)",
+        {budId, c.author});
+    auto screen = open(lastTree_);
+    ASSERT_TRUE(settle([&] { return screen->budModels().size() == 1 && !screen->isBusying(); }));
+    int badges = 0;
+    for (const auto& item : screen->budModels()[0]->items()) {
+      const auto icon = std::dynamic_pointer_cast<KRDrawItemIcon>(item);
+      if (icon && (icon->originImage() == boy || icon->originImage() == girl)) ++badges;
+    }
+    EXPECT_EQ(badges, c.badge ? 2 : 0) << "after the bud's name and the sub-bud's";
+    back();
+  }
 }
 
 TEST_F(TreeScreen, ARefusedOrEmptyTreeReplyLeavesTheScreenEmptyAndRefusesEditing) {
