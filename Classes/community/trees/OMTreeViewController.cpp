@@ -60,6 +60,8 @@ constexpr int kTypeBud = 14;
 constexpr int kSortOwnerOnly = 1;
 constexpr int kSortNewestFirst = 2;
 constexpr int kBottom = KRInfiniteScrollingPositionBottom;
+// The memory cache keeps a left tree's place lifted by the bar's height; a restore takes the lift off again.
+constexpr double kStoredOffsetLift = 64;
 
 qint64 idOf(const QJsonValue& v) { return fnd::integerValueOf(v); }
 
@@ -128,7 +130,7 @@ void OMTreeViewController::viewWillDisappear(bool animated) {
   KRSecondTableViewController::viewWillDisappear(animated);
   if (treeDict_.isEmpty()) return;
   const ui::Point offset = tableView()->contentOffset();
-  OMCacheManager::shareManager()->addTreeCache(treeDict_, {offset.x, offset.y + 64});
+  OMCacheManager::shareManager()->addTreeCache(treeDict_, {offset.x, offset.y + kStoredOffsetLift});
 }
 
 void OMTreeViewController::takeTree(const QJsonObject& dict) {
@@ -149,7 +151,8 @@ bool OMTreeViewController::readFromCache() {
   }
   tableView()->reloadData();
   if (entry->contains(QStringLiteral("contentOffset"))) {
-    tableView()->setContentOffset(pointFromString(entry->value(QStringLiteral("contentOffset")).toString()));
+    const ui::Point stored = pointFromString(entry->value(QStringLiteral("contentOffset")).toString());
+    tableView()->setContentOffset({stored.x, stored.y - kStoredOffsetLift});
   }
   return true;
 }

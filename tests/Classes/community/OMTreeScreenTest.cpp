@@ -436,7 +436,7 @@ TEST_F(TreeScreen, ARevisitRestoresTreeBudsAndPlaceAndAsksOnlyForLaterBuds) {
   const auto page = budPages().back();
   EXPECT_EQ(param(page, QStringLiteral("id_gt")).toLongLong(), ids.back());
   EXPECT_EQ(screen->budModels().size(), 17u);
-  EXPECT_DOUBLE_EQ(screen->tableView()->contentOffset().y, 300 + 64);
+  EXPECT_DOUBLE_EQ(screen->tableView()->contentOffset().y, 300) << "where it was left";
 }
 
 // The planter's badge marks the buds and sub-buds of the planter's couple. A user without a partner (couple id 0,
