@@ -152,9 +152,21 @@ bool OMTreeViewController::readFromCache() {
   tableView()->reloadData();
   if (entry->contains(QStringLiteral("contentOffset"))) {
     const ui::Point stored = pointFromString(entry->value(QStringLiteral("contentOffset")).toString());
-    tableView()->setContentOffset({stored.x, stored.y - kStoredOffsetLift});
+    restoredPlace_ = ui::Point{stored.x, stored.y - kStoredOffsetLift};
+    standAtRestoredPlace(false);
   }
   return true;
+}
+
+bool OMTreeViewController::standAtRestoredPlace(bool listEnded) {
+  if (!restoredPlace_) return true;
+  const auto& table = tableView();
+  const ui::EdgeInsets inset = table->contentInset();
+  const double end = table->contentSize().height + inset.bottom - table->bounds().height();
+  const bool reached = restoredPlace_->y <= end;
+  table->setContentOffset({restoredPlace_->x, reached ? restoredPlace_->y : std::max(end, -inset.top)});
+  if (reached || listEnded) restoredPlace_.reset();
+  return !restoredPlace_;
 }
 
 void OMTreeViewController::completeBud(OMRestBud& bud) {
@@ -303,6 +315,7 @@ void OMTreeViewController::requestBuds(bool firstPage) {
         }
         s->tableView()->reloadData();
         if (firstPage) {
+          s->restoredPlace_.reset();
           s->stopRefreshing();
         } else {
           if (!list.isEmpty()) {
@@ -314,6 +327,8 @@ void OMTreeViewController::requestBuds(bool firstPage) {
             more->setEnabled(false);
           }
           s->stopLoadingMore();
+          // A restored tree reads on until its rows reach the place it was left.
+          if (!s->standAtRestoredPlace(list.isEmpty())) s->requestBuds(false);
         }
       },
       [weak, firstPage, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {

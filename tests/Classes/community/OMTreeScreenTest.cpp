@@ -481,6 +481,60 @@ TEST_F(TreeScreen, ThePlantersBadgeMarksThePlantersCoupleAndAUserWithoutAPartner
   }
 }
 
+// He plants a tree, sends more buds than a page from its screen and leaves far down; those buds never came from a
+// bud request, so memory holds none of them. Reopened, the tree shows rows at once (never an empty screen below its
+// place), reads on until the rows reach the place he left, and three more buds follow the last one shown: no bud is
+// missing between them.
+TEST_F(TreeScreen, ATreeReopenedBelowItsCachedBudsReadsOnToItsPlaceAndSentBudsFollowWithoutAGap) {
+  lastTree_ = tree(me_, QStringLiteral("新种的树"));
+  auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return !budPages().empty() && !screen->isBusying(); }));
+  const auto send = [&](const QString& text) {
+    const size_t before = screen->budHadSendModels().size();
+    const auto field = screen->inputToolbar()->textView()->internalTextView();
+    driver_->tap(field);
+    field->insertText(text);
+    field->insertText(QStringLiteral("\n"));
+    return settle([&] { return !screen->isSending() && screen->budHadSendModels().size() == before + 1; });
+  };
+  for (int i = 1; i <= 14; ++i) ASSERT_TRUE(send(QStringLiteral("%1号芽").arg(i)));
+  const auto table = screen->tableView();
+  screen->inputToolbar()->textView()->internalTextView()->resignFirstResponder();
+  advance(1);
+  const double left = table->contentOffset().y;
+  ASSERT_GT(left, 600) << "left far down, at the newest bud";
+  back();
+  screen.reset();
+
+  screen = open(lastTree_);
+  const auto tableNow = screen->tableView();
+  // Rows on screen and no empty space under the last one that a drag would take away.
+  const auto rowsOnScreen = [&] {
+    screen->view()->layoutIfNeeded();
+    const ui::EdgeInsets inset = tableNow->contentInset();
+    const double end = tableNow->contentSize().height + inset.bottom - tableNow->bounds().height();
+    return !tableNow->indexPathsForVisibleRows().empty() &&
+           tableNow->contentOffset().y <= std::max(end, -inset.top) + 0.5;
+  };
+  EXPECT_TRUE(rowsOnScreen()) << "the restored rows show at once, not the empty space past them";
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() >= 14 && !screen->isBusying(); }));
+  EXPECT_TRUE(rowsOnScreen());
+  EXPECT_DOUBLE_EQ(tableNow->contentOffset().y, left) << "where he left it";
+
+  for (int i = 15; i <= 17; ++i) ASSERT_TRUE(send(QStringLiteral("%1号芽").arg(i)));
+  std::vector<qint64> shown = shownIds(*screen);
+  for (const auto& card : screen->budHadSendModels()) {
+    shown.push_back(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestBud>(card->model())->id()));
+  }
+  std::vector<qint64> all;
+  for (const auto& row : community_->database().query(
+           "SELECT id FROM buds WHERE post_id = ? ORDER BY create_timestamp, id", {lastTree_})) {
+    all.push_back(row.value("id").toInteger());
+  }
+  ASSERT_EQ(all.size(), 17u);
+  EXPECT_EQ(shown, all);
+}
+
 TEST_F(TreeScreen, ARefusedOrEmptyTreeReplyLeavesTheScreenEmptyAndRefusesEditing) {
   lastTree_ = tree(other_);
   community_->service().injectFault(standin::Fault::retWithNullData(QStringLiteral("/api/v3/post/"), 30004, "没有"));
