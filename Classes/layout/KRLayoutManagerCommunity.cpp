@@ -544,7 +544,13 @@ KRLayoutText subBudLine(KRLayoutInfo& info, const SubBudLine& line, SubBudStyle&
   return layouter;
 }
 
-bool sameCouple(const QJsonValue& a, const QJsonValue& b) { return integerOf(a) == integerOf(b); }
+// The planter's badge goes to an author of the planter's couple. A couple id of 0 (or none) is a user without a
+// partner, who is nobody's partner: then only the planter himself has it.
+bool byPlanter(const QJsonValue& plantersCouple, const QJsonValue& couple, const QJsonValue& planter,
+               const QJsonValue& author) {
+  if (const qint64 c = integerOf(plantersCouple); c > 0) return c == integerOf(couple);
+  return integerOf(planter) > 0 && integerOf(planter) == integerOf(author);
+}
 
 void rankName(KRLayoutInfo& info, const OMRestRankModel& model) {
   const ui::Font f = ui::Font::systemFontOfSize(rank::kFontSize);
@@ -736,11 +742,12 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithBudModel(const OMRestBud& mo
   }
   const double top = info->curY();
   const Author writer(model);
-  const qint64 posterCouple = integerOf(model.post_owner_lover_id());
   info->addItem(head({bud::kHeadLeft, top + bud::kHeadTop, bud::kHeadSide, bud::kHeadSide}, writer.headKey(),
                      writer.avatar()));
   nameWithBadge(*info, {bud::kTextLeft, top + bud::kHeadTop, w - bud::kNameRightMargin - bud::kTextLeft, 0}, writer,
-                font("kOMTextContentFont"), posterCouple == integerOf(model.owner_lover_id()));
+                font("kOMTextContentFont"),
+                byPlanter(model.post_owner_lover_id(), model.owner_lover_id(), model.post_owner_user_id(),
+                          model.owner_user_id()));
   info->addItem(textItem(says::kLevelAndTime.arg(model.levelStr(), relativeTime(model.create_timestamp())),
                          {bud::kTextLeft, top + bud::kLevelTop, w - bud::kTextRightMargin, bud::kLevelHeight},
                          font("kOMTextSmallContentFont"), colorOf(model.levelColor())));
@@ -796,7 +803,8 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithBudModel(const OMRestBud& mo
     for (std::size_t i = 0; i < subs.size() && i < bud::kSubLines; ++i) {
       const OMRestSubBud& sub = *subs[i];
       info->advance(bud::kSubLineGap);
-      authors.push_back({Author(sub), posterCouple == integerOf(sub.owner_lover_id())});
+      authors.push_back({Author(sub), byPlanter(model.post_owner_lover_id(), sub.owner_lover_id(),
+                                                model.post_owner_user_id(), sub.owner_user_id())});
       SubBudLine line{sub, authors.back(), nullptr, false, trimmedLineFeeds(textOf(sub.content())), int(i) + 1};
       const qint64 answeredId = integerOf(sub.to_sub_comment_id());
       if (answeredId > 0) {
@@ -845,13 +853,15 @@ KRLayoutManager::InfoPtr KRLayoutManager::layoutWithSubBudModel(const OMRestSubB
   auto info = std::make_shared<KRLayoutInfo>();
   const double w = screenWidth();
   info->setCurY(bud::kSubLineGap);
-  const SubBudAuthor who{Author(sub), sameCouple(sub.post_owner_lover_id(), sub.owner_lover_id())};
+  const SubBudAuthor who{Author(sub), byPlanter(sub.post_owner_lover_id(), sub.owner_lover_id(),
+                                                sub.post_owner_user_id(), sub.owner_user_id())};
   SubBudLine line{sub, who, nullptr, integerOf(sub.to_sub_comment_id()) > 0, textOf(sub.content()), 0};
   const auto answered = sub.to_sub_comment();
   std::optional<SubBudAuthor> answeredWho;
   if (line.hasAnswer && answered) {
     answeredWho.emplace(
-        SubBudAuthor{Author(*answered), sameCouple(sub.post_owner_lover_id(), answered->owner_lover_id())});
+        SubBudAuthor{Author(*answered), byPlanter(sub.post_owner_lover_id(), answered->owner_lover_id(),
+                                                  sub.post_owner_user_id(), answered->owner_user_id())});
     line.answered = &*answeredWho;
   }
   SubBudStyle style;

@@ -124,6 +124,7 @@ void OMMainViewController::viewWillAppear(bool animated) {
   KRSliderViewController::viewWillAppear(animated);
   if (search_) search_->searchController()->barControllerWillAppear(animated);
   if (const auto cover = groves_->coverCell()) cover->scorllBegin(true);
+  userKnownWhenShown_ = OMUserInfo::shareInfo()->isValidity();
   refreshLeftItem();
   KRMessageCenter::shareCenter()->fetchOMMessages();
   // A page whose load failed (a stall as the tab first opened, say) tries again each time the tab shows,
@@ -370,6 +371,12 @@ void OMMainViewController::receiveNotification(const fnd::Notification& notifica
   const auto type = NSNotification_KRNotification::type(notification);
   if (type == kTypeProfile) refreshLeftItem();
   if (type == kTypeMessages) refreshBadge();
+  if (!type && isVisible() && !userKnownWhenShown_ && OMUserInfo::shareInfo()->isValidity()) {
+    userKnownWhenShown_ = true;
+    refreshLeftItem();
+    refreshBadge();
+    KRMessageCenter::shareCenter()->fetchOMMessages();
+  }
 }
 
 void OMMainViewController::coverScrollViewClicked(int index) {

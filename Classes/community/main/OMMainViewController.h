@@ -90,4 +90,7 @@ class OMMainViewController final : public KRSliderViewController,
   bool grovesFailed_ = false;
   bool recommendLoaded_ = false;
   bool recommendFailed_ = false;
+  // Whether the community user was known when the screen last came into view: one who becomes known while it
+  // stays in view (the first visit after a sign-in) gets what an appearance gives.
+  bool userKnownWhenShown_ = false;
 };

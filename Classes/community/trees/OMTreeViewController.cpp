@@ -60,6 +60,8 @@ constexpr int kTypeBud = 14;
 constexpr int kSortOwnerOnly = 1;
 constexpr int kSortNewestFirst = 2;
 constexpr int kBottom = KRInfiniteScrollingPositionBottom;
+// The memory cache keeps a left tree's place lifted by the bar's height; a restore takes the lift off again.
+constexpr double kStoredOffsetLift = 64;
 
 qint64 idOf(const QJsonValue& v) { return fnd::integerValueOf(v); }
 
@@ -128,7 +130,7 @@ void OMTreeViewController::viewWillDisappear(bool animated) {
   KRSecondTableViewController::viewWillDisappear(animated);
   if (treeDict_.isEmpty()) return;
   const ui::Point offset = tableView()->contentOffset();
-  OMCacheManager::shareManager()->addTreeCache(treeDict_, {offset.x, offset.y + 64});
+  OMCacheManager::shareManager()->addTreeCache(treeDict_, {offset.x, offset.y + kStoredOffsetLift});
 }
 
 void OMTreeViewController::takeTree(const QJsonObject& dict) {
@@ -149,9 +151,22 @@ bool OMTreeViewController::readFromCache() {
   }
   tableView()->reloadData();
   if (entry->contains(QStringLiteral("contentOffset"))) {
-    tableView()->setContentOffset(pointFromString(entry->value(QStringLiteral("contentOffset")).toString()));
+    const ui::Point stored = pointFromString(entry->value(QStringLiteral("contentOffset")).toString());
+    restoredPlace_ = ui::Point{stored.x, stored.y - kStoredOffsetLift};
+    standAtRestoredPlace(false);
   }
   return true;
+}
+
+bool OMTreeViewController::standAtRestoredPlace(bool listEnded) {
+  if (!restoredPlace_) return true;
+  const auto& table = tableView();
+  const ui::EdgeInsets inset = table->contentInset();
+  const double end = table->contentSize().height + inset.bottom - table->bounds().height();
+  const bool reached = restoredPlace_->y <= end;
+  table->setContentOffset({restoredPlace_->x, reached ? restoredPlace_->y : std::max(end, -inset.top)});
+  if (reached || listEnded) restoredPlace_.reset();
+  return !restoredPlace_;
 }
 
 void OMTreeViewController::completeBud(OMRestBud& bud) {
@@ -300,6 +315,7 @@ void OMTreeViewController::requestBuds(bool firstPage) {
         }
         s->tableView()->reloadData();
         if (firstPage) {
+          s->restoredPlace_.reset();
           s->stopRefreshing();
         } else {
           if (!list.isEmpty()) {
@@ -311,6 +327,8 @@ void OMTreeViewController::requestBuds(bool firstPage) {
             more->setEnabled(false);
           }
           s->stopLoadingMore();
+          // A restored tree reads on until its rows reach the place it was left.
+          if (!s->standAtRestoredPlace(list.isEmpty())) s->requestBuds(false);
         }
       },
       [weak, firstPage, generation](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {

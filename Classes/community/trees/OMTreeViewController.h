@@ -152,6 +152,9 @@ class OMTreeViewController final : public OMThreadViewController,
   [[nodiscard]] bool uploadFailed(unsigned attempt);
   void removeFromCache(const QJsonValue& budId);
   void updateInCache(const OMRestBud& bud);
+  // Stands at the place a restored tree was left when its rows reach it (or the list has ended), else at the end
+  // of the rows so far; answers whether the place is settled.
+  bool standAtRestoredPlace(bool listEnded);
 
   QJsonValue treeId_;
   std::optional<QString> source_;
@@ -169,4 +172,7 @@ class OMTreeViewController final : public OMThreadViewController,
   int finished_ = 0;
   bool bottomEnabled_ = true;
   bool replyBarPlaced_ = false;
+  // The place a tree restored from memory was left at, until its rows reach it: buds sent on the screen are not
+  // kept in memory, so the restored rows may end above it.
+  std::optional<ui::Point> restoredPlace_;
 };

@@ -8,9 +8,9 @@
 #include "Classes/Model/community/OMRestUserMessage.h"
 #include "Classes/community/OMAlertTextFieldView.h"
 #include "Classes/community/OMCommunityScreens.h"
+#include "Classes/community/main/OMMainViewController.h"
 #include "Classes/community/messages/OMAppealViewController.h"
 #include "Classes/community/messages/OMMessageDetailViewController.h"
-#include "Classes/community/main/OMMainViewController.h"
 #include "Classes/community/messages/OMNotificationCenterViewController.h"
 #include "Classes/community/profile/OMFavoriteTreesViewController.h"
 #include "Classes/community/profile/OMMyBudViewController.h"
@@ -37,6 +37,7 @@
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 #include "tests/Classes/Http/Upload/CloudStoreFixture.h"
 #include "tests/Classes/community/CommunityListFixture.h"
@@ -202,6 +203,37 @@ TEST_F(PersonalScreens, TheMessageCentreFetchesTheCommunitysMessagesOnceItsUserI
   centre->fetchOMMessages();
   ASSERT_TRUE(settleUntil([&] { return fetches() == 3 && !centre->isFetchingOMMessages(); }));
   EXPECT_EQ(unreadRows(KRStoreCatalogue::KRBirdList::Buds), 2);
+}
+
+// The first visit after a sign-in: the community user is fetched only after the tab root appeared. Once it is
+// known, the root does what its appearance does (avatar, badge, the notices) without being left first; a later
+// notice of a known user (a tree planted, say) asks for nothing more.
+TEST_F(PersonalScreens, TheTabRootFetchesTheNoticesOnceItsUserBecomesKnownWhileShown) {
+  KRStoreEngine::shareInstance()->deleteModel<OMBird>();
+  const auto fetches = [this] { return int(callsTo(QStringLiteral("/api/v3/message/")).size()); };
+  const qint64 me = seedCommunityUser();
+  const qint64 partner =
+      community_->seedUser(couple_.femaleId, couple_.loversId, 2, QStringLiteral("青禾"), QStringLiteral("阿花"));
+  community_->seedDemoConversation(me, partner);
+  ASSERT_FALSE(OMUserInfo::shareInfo()->isValidity()) << "signed in, the community user not read yet";
+
+  const auto root = show(std::make_shared<OMMainViewController>());
+  const auto placeholder = root->navigationItem()->leftBarButtonItem();
+  const auto button = std::dynamic_pointer_cast<KRTipsButton>(root->messageItem()->customView());
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(settleUntil([&] {
+    return OMUserInfo::shareInfo()->isValidity() && fetches() == 1 &&
+           !KRMessageCenter::shareCenter()->isFetchingOMMessages() && !button->tipsLabel()->isHidden();
+  })) << "the notices wait for the root to be left";
+  EXPECT_EQ(nav_->topViewController(), root);
+  EXPECT_EQ(button->tipsLabel()->text(), QString::number(KRMessageCenter::shareCenter()->menuMessageCount(1)));
+  EXPECT_NE(button->tipsLabel()->text(), QStringLiteral("0"));
+  EXPECT_NE(root->navigationItem()->leftBarButtonItem(), placeholder) << "the avatar item is made again";
+
+  fnd::NotificationCenter::defaultCenter().post(
+      NSNotification_KRNotification::notificationWithName(kOMRefreshMainNotification, KRRefreshOperationReload, {}));
+  advance(0.5);
+  EXPECT_EQ(fetches(), 1);
 }
 
 TEST_F(PersonalScreens, ATappedReplyMarksEveryReplyOfItsTargetReadAndOpensTheBud) {

@@ -6,6 +6,7 @@
 #include "Classes/community/trees/OMBudViewController.h"
 #include "Classes/community/trees/OMTreeViewController.h"
 #include "Classes/layout/KRDrawItemButton.h"
+#include "Classes/layout/KRDrawItemIcon.h"
 #include "Classes/layout/KRDrawItemImage.h"
 #include "Classes/layout/KRDrawItemInteractionRect.h"
 #include "Classes/media/KRImagePickerViewController.h"
@@ -435,7 +436,103 @@ TEST_F(TreeScreen, ARevisitRestoresTreeBudsAndPlaceAndAsksOnlyForLaterBuds) {
   const auto page = budPages().back();
   EXPECT_EQ(param(page, QStringLiteral("id_gt")).toLongLong(), ids.back());
   EXPECT_EQ(screen->budModels().size(), 17u);
-  EXPECT_DOUBLE_EQ(screen->tableView()->contentOffset().y, 300 + 64);
+  EXPECT_DOUBLE_EQ(screen->tableView()->contentOffset().y, 300) << "where it was left";
+}
+
+// The planter's badge marks the buds and sub-buds of the planter's couple. A user without a partner (couple id 0,
+// as the stand-in's two gardeners) is nobody's partner: on his tree only his own lines carry it, and on a couple's
+// tree he is a stranger like any other.
+TEST_F(TreeScreen, ThePlantersBadgeMarksThePlantersCoupleAndAUserWithoutAPartnerOnlyHimself) {
+  constexpr qint64 kLittleGardener = 1;  // 青禾・小园丁
+  constexpr qint64 kOldGardener = 2;     // 青禾・老园丁
+  const qint64 partner =
+      community_->seedUser(couple_.femaleId, couple_.loversId, 2, QStringLiteral("青禾"), QStringLiteral("阿花"));
+  const struct {
+    const char* name;
+    qint64 planter;
+    qint64 author;
+    bool badge;
+  } cases[] = {
+      {"another gardener on a gardener's tree", kOldGardener, kLittleGardener, false},
+      {"the gardener on his own tree", kOldGardener, kOldGardener, true},
+      {"the planter's partner", me_, partner, true},
+      {"the planter", me_, me_, true},
+      {"a stranger of another couple", me_, other_, false},
+      {"a gardener on a couple's tree", me_, kLittleGardener, false},
+  };
+  const auto boy = ui::Image::named(QStringLiteral("community_post_host_boy"));
+  const auto girl = ui::Image::named(QStringLiteral("community_post_host_girl"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lastTree_ = tree(c.planter);
+    const qint64 budId = buds(lastTree_, 1, c.author).front();
+    community_->database().insert(
+        "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, ?, '回一句', 3000)",
+        {budId, c.author});
+    auto screen = open(lastTree_);
+    ASSERT_TRUE(settle([&] { return screen->budModels().size() == 1 && !screen->isBusying(); }));
+    int badges = 0;
+    for (const auto& item : screen->budModels()[0]->items()) {
+      const auto icon = std::dynamic_pointer_cast<KRDrawItemIcon>(item);
+      if (icon && (icon->originImage() == boy || icon->originImage() == girl)) ++badges;
+    }
+    EXPECT_EQ(badges, c.badge ? 2 : 0) << "after the bud's name and the sub-bud's";
+    back();
+  }
+}
+
+// He plants a tree, sends more buds than a page from its screen and leaves far down; those buds never came from a
+// bud request, so memory holds none of them. Reopened, the tree shows rows at once (never an empty screen below its
+// place), reads on until the rows reach the place he left, and three more buds follow the last one shown: no bud is
+// missing between them.
+TEST_F(TreeScreen, ATreeReopenedBelowItsCachedBudsReadsOnToItsPlaceAndSentBudsFollowWithoutAGap) {
+  lastTree_ = tree(me_, QStringLiteral("新种的树"));
+  auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return !budPages().empty() && !screen->isBusying(); }));
+  const auto send = [&](const QString& text) {
+    const size_t before = screen->budHadSendModels().size();
+    const auto field = screen->inputToolbar()->textView()->internalTextView();
+    driver_->tap(field);
+    field->insertText(text);
+    field->insertText(QStringLiteral("\n"));
+    return settle([&] { return !screen->isSending() && screen->budHadSendModels().size() == before + 1; });
+  };
+  for (int i = 1; i <= 14; ++i) ASSERT_TRUE(send(QStringLiteral("%1号芽").arg(i)));
+  const auto table = screen->tableView();
+  screen->inputToolbar()->textView()->internalTextView()->resignFirstResponder();
+  advance(1);
+  const double left = table->contentOffset().y;
+  ASSERT_GT(left, 600) << "left far down, at the newest bud";
+  back();
+  screen.reset();
+
+  screen = open(lastTree_);
+  const auto tableNow = screen->tableView();
+  // Rows on screen and no empty space under the last one that a drag would take away.
+  const auto rowsOnScreen = [&] {
+    screen->view()->layoutIfNeeded();
+    const ui::EdgeInsets inset = tableNow->contentInset();
+    const double end = tableNow->contentSize().height + inset.bottom - tableNow->bounds().height();
+    return !tableNow->indexPathsForVisibleRows().empty() &&
+           tableNow->contentOffset().y <= std::max(end, -inset.top) + 0.5;
+  };
+  EXPECT_TRUE(rowsOnScreen()) << "the restored rows show at once, not the empty space past them";
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() >= 14 && !screen->isBusying(); }));
+  EXPECT_TRUE(rowsOnScreen());
+  EXPECT_DOUBLE_EQ(tableNow->contentOffset().y, left) << "where he left it";
+
+  for (int i = 15; i <= 17; ++i) ASSERT_TRUE(send(QStringLiteral("%1号芽").arg(i)));
+  std::vector<qint64> shown = shownIds(*screen);
+  for (const auto& card : screen->budHadSendModels()) {
+    shown.push_back(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestBud>(card->model())->id()));
+  }
+  std::vector<qint64> all;
+  for (const auto& row : community_->database().query(
+           "SELECT id FROM buds WHERE post_id = ? ORDER BY create_timestamp, id", {lastTree_})) {
+    all.push_back(row.value("id").toInteger());
+  }
+  ASSERT_EQ(all.size(), 17u);
+  EXPECT_EQ(shown, all);
 }
 
 TEST_F(TreeScreen, ARefusedOrEmptyTreeReplyLeavesTheScreenEmptyAndRefusesEditing) {
