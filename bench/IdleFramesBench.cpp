@@ -1,5 +1,5 @@
 // A phone's desktop window on the feed after its first frames: left alone for 10 s (frames drawn and the process's
-// CPU), then flung (frames a second while the list decelerates) and with a view sliding across it for a second
+// CPU), the same with a field's caret blinking, then flung (frames a second while the list decelerates) and with a view sliding across it for a second
 // (frames a second while the animation runs). Real time on the real loop, as in a window; run it on a display
 // (DISPLAY set) for the desktop's own painting, or offscreen. The phone is offline: nothing waits for a service.
 #include "bench/BenchEnvironment.h"
@@ -12,6 +12,7 @@
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
+#include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 #include "Platform/UI/Views/Screen.h"
@@ -151,6 +152,24 @@ void BM_IdleFeedTenSeconds(benchmark::State& state) {
   state.counters["cpu_percent"] = 100 * span.cpu / span.seconds;
 }
 BENCHMARK(BM_IdleFeedTenSeconds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The same window with a text field being edited over the feed: only the caret blinks, twice a second.
+void BM_IdleCaretTenSeconds(benchmark::State& state) {
+  Phone& p = phone();
+  auto field = std::make_shared<ui::TextField>(ui::Rect(15, 80, 345, 36));
+  field->setText(QStringLiteral("散场的时候下起了小雨"));
+  field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+  p.window->addSubview(field);
+  (void)field->becomeFirstResponder();
+  turn(1);
+  Span span;
+  for (auto _ : state) span = measure(p, 10, {});
+  (void)field->resignFirstResponder();
+  field->removeFromSuperview();
+  state.counters["frames"] = span.frames;
+  state.counters["cpu_percent"] = 100 * span.cpu / span.seconds;
+}
+BENCHMARK(BM_IdleCaretTenSeconds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_FlingFramesPerSecond(benchmark::State& state) {
   Phone& p = phone();

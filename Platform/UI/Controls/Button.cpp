@@ -3,6 +3,7 @@
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Drawing/Gradient.h"
 #include "Platform/UI/Drawing/ImageContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,17 +172,23 @@ const std::shared_ptr<ImageView>& Button::imageView() {
 }
 
 void Button::setContentEdgeInsets(const EdgeInsets& insets) {
-  contentInsets_ = insets;
+  if (!changeValue(contentInsets_, insets)) {
+    return;
+  }
   setNeedsLayout();
 }
 
 void Button::setTitleEdgeInsets(const EdgeInsets& insets) {
-  titleInsets_ = insets;
+  if (!changeValue(titleInsets_, insets)) {
+    return;
+  }
   setNeedsLayout();
 }
 
 void Button::setImageEdgeInsets(const EdgeInsets& insets) {
-  imageInsets_ = insets;
+  if (!changeValue(imageInsets_, insets)) {
+    return;
+  }
   setNeedsLayout();
 }
 

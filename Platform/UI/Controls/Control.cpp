@@ -1,5 +1,7 @@
 #include "Platform/UI/Controls/Control.h"
 
+#include "Platform/UI/Views/ChangeValue.h"
+
 #include <algorithm>
 
 namespace ui {
@@ -105,12 +107,16 @@ unsigned Control::state() const {
 }
 
 void Control::setContentHorizontalAlignment(ControlContentHorizontalAlignment a) {
-  hAlign_ = a;
+  if (!changeValue(hAlign_, a)) {
+    return;
+  }
   setNeedsLayout();
 }
 
 void Control::setContentVerticalAlignment(ControlContentVerticalAlignment a) {
-  vAlign_ = a;
+  if (!changeValue(vAlign_, a)) {
+    return;
+  }
   setNeedsLayout();
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/UI/Controls/PageControl.h"
 
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 
@@ -11,28 +12,38 @@ PageControl::PageControl() : PageControl(Rect{}) {}
 PageControl::PageControl(const Rect& frame) : Control(frame) { setOpaque(false); }
 
 void PageControl::setNumberOfPages(int pages) {
-  pages_ = std::max(0, pages);
+  if (!changeValue(pages_, std::max(0, pages))) {
+    return;
+  }
   current_ = std::clamp(current_, 0, std::max(0, pages_ - 1));
   setNeedsDisplay();
 }
 
 void PageControl::setCurrentPage(int page) {
-  current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
+  if (!changeValue(current_, std::clamp(page, 0, std::max(0, pages_ - 1)))) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void PageControl::setHidesForSinglePage(bool on) {
-  hidesForSinglePage_ = on;
+  if (!changeValue(hidesForSinglePage_, on)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void PageControl::setPageIndicatorTintColor(const Color& c) {
-  dotColor_ = c;
+  if (!changeValue(dotColor_, c)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void PageControl::setCurrentPageIndicatorTintColor(const Color& c) {
-  currentDotColor_ = c;
+  if (!changeValue(currentDotColor_, c)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

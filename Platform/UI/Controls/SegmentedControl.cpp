@@ -5,6 +5,7 @@
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Text/TextLayout.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,12 +92,16 @@ bool SegmentedControl::isEnabledForSegmentAtIndex(int segment) const {
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int index) {
-  selected_ = index >= 0 && index < numberOfSegments() ? index : kNoSegment;
+  if (!changeValue(selected_, index >= 0 && index < numberOfSegments() ? index : kNoSegment)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void SegmentedControl::setFont(const Font& font) {
-  font_ = font;
+  if (!changeValue(font_, font)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

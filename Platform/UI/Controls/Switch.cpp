@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Drawing/BezierPath.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 namespace ui {
 
@@ -18,12 +19,16 @@ void Switch::setOn(bool on, bool) {
 }
 
 void Switch::setOnTintColor(const Color& c) {
-  onTint_ = c;
+  if (!changeValue(onTint_, c)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void Switch::setThumbTintColor(const Color& c) {
-  thumbTint_ = c;
+  if (!changeValue(thumbTint_, c)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 
@@ -24,7 +25,9 @@ void AutocompleteTextField::setAutocompleteDataSource(std::weak_ptr<Autocomplete
 }
 
 void AutocompleteTextField::setCompletionColor(const Color& color) {
-  completionColor_ = color;
+  if (!changeValue(completionColor_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

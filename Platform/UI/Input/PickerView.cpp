@@ -5,6 +5,7 @@
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 #include "Platform/UI/Lists/ScrollView.h"
+#include "Platform/UI/Views/ChangeValue.h"
 #include "Platform/UI/Views/FrameScheduler.h"
 
 #include <algorithm>
@@ -39,7 +40,9 @@ void PickerView::setDelegate(std::weak_ptr<PickerViewDelegate> delegate) {
 }
 
 void PickerView::setFont(const Font& font) {
-  font_ = font;
+  if (!changeValue(font_, font)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/UI/Text/StringDrawing.h"
 #include "Platform/UI/Text/TextLayout.h"
 #include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 
@@ -37,32 +38,44 @@ void TextField::setText(const QString& text) {
 }
 
 void TextField::setPlaceholder(const QString& text) {
-  placeholder_ = text;
+  if (!changeValue(placeholder_, text)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void TextField::setPlaceholderColor(const Color& color) {
-  placeholderColor_ = color;
+  if (!changeValue(placeholderColor_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void TextField::setFont(const Font& font) {
-  font_ = font;
+  if (!changeValue(font_, font)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void TextField::setTextColor(const Color& color) {
-  textColor_ = color;
+  if (!changeValue(textColor_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void TextField::setTextAlignment(TextAlignment alignment) {
-  alignment_ = alignment;
+  if (!changeValue(alignment_, alignment)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void TextField::setBorderStyle(TextBorderStyle style) {
-  borderStyle_ = style;
+  if (!changeValue(borderStyle_, style)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
@@ -78,7 +91,9 @@ void TextField::setLeftView(View::Ptr view) {
 }
 
 void TextField::setLeftViewMode(TextFieldViewMode mode) {
-  leftViewMode_ = mode;
+  if (!changeValue(leftViewMode_, mode)) {
+    return;
+  }
   setNeedsLayout();
 }
 
@@ -94,17 +109,23 @@ void TextField::setRightView(View::Ptr view) {
 }
 
 void TextField::setRightViewMode(TextFieldViewMode mode) {
-  rightViewMode_ = mode;
+  if (!changeValue(rightViewMode_, mode)) {
+    return;
+  }
   setNeedsLayout();
 }
 
 void TextField::setClearButtonMode(TextFieldViewMode mode) {
-  clearButtonMode_ = mode;
+  if (!changeValue(clearButtonMode_, mode)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void TextField::setSecureTextEntry(bool on) {
-  secure_ = on;
+  if (!changeValue(secure_, on)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
@@ -295,10 +316,8 @@ void TextField::drawRect(const Rect&) {
                              {c.maxX() - 6, c.minY() + 6},
                              {c.minX() + 6, c.maxY() - 6}});
   }
-  if (isCaretVisible()) {
-    ctx->setFillColor(Color::fromHex(0x007AFF));
-    ctx->fillRect(caretRect());
-  }
+  // The caret is a layer over this drawing: its blinks leave the text as drawn.
+  caret_.place();
 }
 
 bool TextField::becomeFirstResponder() {
@@ -319,7 +338,12 @@ bool TextField::becomeFirstResponder() {
     return false;
   }
   editing_ = true;
-  caret_.start(self);
+  caret_.start(self, [this]() -> std::optional<Rect> {
+    if (!isCaretVisible()) {
+      return std::nullopt;
+    }
+    return caretRect();
+  });
   if (clearsOnBeginEditing_) {
     buffer_.setText(QString());
   }

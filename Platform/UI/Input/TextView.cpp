@@ -8,6 +8,7 @@
 #include "Platform/UI/Drawing/PixelBlit.h"
 #include "Platform/UI/Input/EditMenu.h"
 #include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <QTextBoundaryFinder>
 
@@ -55,19 +56,25 @@ void TextView::setFont(const Font& font) {
 }
 
 void TextView::setTextColor(const Color& color) {
-  textColor_ = color;
+  if (!changeValue(textColor_, color)) {
+    return;
+  }
   styleChanged();
   setNeedsDisplay();
 }
 
 void TextView::setTextAlignment(TextAlignment alignment) {
-  alignment_ = alignment;
+  if (!changeValue(alignment_, alignment)) {
+    return;
+  }
   styleChanged();
   setNeedsDisplay();
 }
 
 void TextView::setTextContainerInset(const EdgeInsets& insets) {
-  containerInset_ = insets;
+  if (!changeValue(containerInset_, insets)) {
+    return;
+  }
   relayout();
 }
 
@@ -79,17 +86,23 @@ void TextView::setEditable(bool on) {
 }
 
 void TextView::setCaretHidden(bool hidden) {
-  caretHidden_ = hidden;
+  if (!changeValue(caretHidden_, hidden)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void TextView::setPlaceholder(const QString& text) {
-  placeholder_ = text;
+  if (!changeValue(placeholder_, text)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void TextView::setPlaceholderColor(const Color& color) {
-  placeholderColor_ = color;
+  if (!changeValue(placeholderColor_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
@@ -299,10 +312,8 @@ void TextView::drawRect(const Rect&) {
       drawText(*ctx, area);
     }
   }
-  if (isCaretVisible()) {
-    ctx->setFillColor(Color::fromHex(0x007AFF));
-    ctx->fillRect(caretRect());
-  }
+  // The caret is a layer over this drawing: its blinks leave the text as drawn.
+  caret_.place();
 }
 
 void TextView::contentOffsetDidChange() { setNeedsDisplay(); }
@@ -408,7 +419,12 @@ bool TextView::becomeFirstResponder() {
     return false;
   }
   editing_ = true;
-  caret_.start(self);
+  caret_.start(self, [this]() -> std::optional<Rect> {
+    if (!isCaretVisible()) {
+      return std::nullopt;
+    }
+    return caretRect();
+  });
   setNeedsDisplay();
   if (d) {
     d->textViewDidBeginEditing(*this);

@@ -3,6 +3,7 @@
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/SwipeGestureRecognizer.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <QtGlobal>
 
@@ -60,19 +61,25 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
 }
 
 void TableView::setRowHeight(double height) {
-  rowHeight_ = height;
+  if (!changeValue(rowHeight_, height)) {
+    return;
+  }
   loaded_ = false;
   setNeedsLayout();
 }
 
 void TableView::setSectionHeaderHeight(double height) {
-  sectionHeaderHeight_ = height;
+  if (!changeValue(sectionHeaderHeight_, height)) {
+    return;
+  }
   loaded_ = false;
   setNeedsLayout();
 }
 
 void TableView::setSectionFooterHeight(double height) {
-  sectionFooterHeight_ = height;
+  if (!changeValue(sectionFooterHeight_, height)) {
+    return;
+  }
   loaded_ = false;
   setNeedsLayout();
 }

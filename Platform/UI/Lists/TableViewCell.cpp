@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Locale.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <algorithm>
@@ -187,17 +188,23 @@ void TableViewCell::setSelectedBackgroundView(View::Ptr view) {
 }
 
 void TableViewCell::setIndentationLevel(int level) {
-  indentationLevel_ = level;
+  if (!changeValue(indentationLevel_, level)) {
+    return;
+  }
   setNeedsLayout();
 }
 
 void TableViewCell::setIndentationWidth(double width) {
-  indentationWidth_ = width;
+  if (!changeValue(indentationWidth_, width)) {
+    return;
+  }
   setNeedsLayout();
 }
 
 void TableViewCell::setSeparatorInset(const EdgeInsets& insets) {
-  separatorInset_ = insets;
+  if (!changeValue(separatorInset_, insets)) {
+    return;
+  }
   setNeedsLayout();
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/UI/Input/TextInput.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Gestures/WheelTarget.h"
+#include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Views/FrameScheduler.h"
 
 #include <QClipboard>
@@ -90,7 +91,7 @@ class DesktopRunner::Surface final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     const bool outer = !std::exchange(painting, true);
     // Keeps the display's beat while frames follow each other; a frame after a pause starts a new one.
     const double now = fnd::Clock::now();
@@ -99,6 +100,11 @@ class DesktopRunner::Surface final : public QWidget {
     timed_ = std::numeric_limits<double>::infinity();
     paint();
     inFrame_ = false;
+    // A frame that had to draw more than the part asked for (a change while it was laid out) shows the rest next.
+    const QRect drawn = FrameDamage::lastDrawn() ? onWidget(*FrameDamage::lastDrawn()) : rect();
+    if (!(QRegion(drawn) - event->region()).isEmpty()) {
+      update(drawn);
+    }
     if (outer) painting = false;
     // What changed while this frame was drawn, and animations on the screen, want the next one; what moves by
     // itself asked for its next step.
@@ -234,13 +240,23 @@ class DesktopRunner::Surface final : public QWidget {
     tick_ = fnd::RunLoop::main().schedule(due, [this] {
       tick_ = 0;
       fromTick_ = true;
-      // Never a paint inside a paint (a loop turned while drawing): that one is queued.
+      // Only what changed goes to the desktop when that is a part of the screen (a caret's blink). Never a paint
+      // inside a paint (a loop turned while drawing): that one is queued.
+      const auto part = Animator::shared().needsFrames() ? std::nullopt : FrameDamage::pending();
+      const QRect area = part ? onWidget(*part) : rect();
       if (painting) {
-        update();
+        update(area);
       } else {
-        repaint();
+        repaint(area);
       }
     });
+  }
+
+  // A part of the window, in points, as the widget's pixels that show it.
+  [[nodiscard]] QRect onWidget(const Rect& part) const {
+    return QRectF(part.minX() * zoom_, part.minY() * zoom_, part.width() * zoom_, part.height() * zoom_)
+        .toAlignedRect()
+        .intersected(rect());
   }
 
   std::weak_ptr<Window> window_;

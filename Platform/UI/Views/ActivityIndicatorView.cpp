@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 #include "Platform/UI/Views/FrameScheduler.h"
 
 #include <cmath>
@@ -35,7 +36,9 @@ void ActivityIndicatorView::setActivityIndicatorViewStyle(ActivityIndicatorViewS
 }
 
 void ActivityIndicatorView::setColor(const Color& c) {
-  color_ = c;
+  if (!changeValue(color_, c)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,62 +35,86 @@ void Label::setAttributedText(std::optional<AttributedString> text) {
 }
 
 void Label::setFont(const Font& font) {
-  font_ = font;
+  if (!changeValue(font_, font)) {
+    return;
+  }
   changed();
 }
 
 void Label::setTextColor(const Color& color) {
-  textColor_ = color;
+  if (!changeValue(textColor_, color)) {
+    return;
+  }
   changed();
 }
 
 void Label::setHighlightedTextColor(std::optional<Color> color) {
-  highlightedTextColor_ = std::move(color);
+  if (!changeValue(highlightedTextColor_, std::move(color))) {
+    return;
+  }
   changed();
 }
 
 void Label::setHighlighted(bool highlighted) {
-  highlighted_ = highlighted;
+  if (!changeValue(highlighted_, highlighted)) {
+    return;
+  }
   changed();
 }
 
 void Label::setEnabled(bool enabled) {
-  enabled_ = enabled;
+  if (!changeValue(enabled_, enabled)) {
+    return;
+  }
   changed();
 }
 
 void Label::setTextAlignment(TextAlignment alignment) {
-  alignment_ = alignment;
+  if (!changeValue(alignment_, alignment)) {
+    return;
+  }
   changed();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode) {
-  lineBreakMode_ = mode;
+  if (!changeValue(lineBreakMode_, mode)) {
+    return;
+  }
   changed();
 }
 
 void Label::setNumberOfLines(int lines) {
-  numberOfLines_ = std::max(0, lines);
+  if (!changeValue(numberOfLines_, std::max(0, lines))) {
+    return;
+  }
   changed();
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool on) {
-  adjustsFontSize_ = on;
+  if (!changeValue(adjustsFontSize_, on)) {
+    return;
+  }
   changed();
 }
 
 void Label::setMinimumScaleFactor(double factor) {
-  minimumScaleFactor_ = std::clamp(factor, 0.0, 1.0);
+  if (!changeValue(minimumScaleFactor_, std::clamp(factor, 0.0, 1.0))) {
+    return;
+  }
   changed();
 }
 
 void Label::setShadowColor(std::optional<Color> color) {
-  shadowColor_ = std::move(color);
+  if (!changeValue(shadowColor_, std::move(color))) {
+    return;
+  }
   changed();
 }
 
 void Label::setShadowOffset(const Size& offset) {
-  shadowOffset_ = offset;
+  if (!changeValue(shadowOffset_, offset)) {
+    return;
+  }
   changed();
 }
 

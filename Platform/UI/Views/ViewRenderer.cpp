@@ -276,7 +276,9 @@ void ViewRenderer::drawSublayer(QPainter& p, Layer& layer, double scale) {
   p.setOpacity(p.opacity() * layer.opacity());
   drawShadow(p, layer, scale);
   fillBackground(p, layer);
+  // The border is drawn outside the layer's own clip, not outside the frame's (a frame drawn in part).
   if (layer.masksToBounds()) {
+    p.save();
     clipToBounds(p, layer);
   }
   if (layer.contents()) {
@@ -290,7 +292,9 @@ void ViewRenderer::drawSublayer(QPainter& p, Layer& layer, double scale) {
   for (const auto& sub : layer.sublayers()) {
     drawSublayer(p, *sub, scale);
   }
-  p.setClipping(false);
+  if (layer.masksToBounds()) {
+    p.restore();
+  }
   strokeBorder(p, layer);
   p.restore();
 }

@@ -4,6 +4,7 @@
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/Font.h"
+#include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Views/FrameScheduler.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Controllers/ViewController.h"
@@ -113,19 +114,39 @@ QImage Window::renderImage(double scale) {
   const Animator::PresentationScope presentation;
   const Rect b = bounds();
   const QSize pixels(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale)));
-  if (frameBuffer_.size() == pixels && frameBuffer_.isDetached()) {
-    frameBuffer_.fill(Qt::black);
-  } else {
+  const bool reusable = frameBuffer_.size() == pixels && frameBuffer_.isDetached();
+  if (!reusable) {
     frameBuffer_ = ImageContext::makeBitmap(pixels.width(), pixels.height(), true);
   }
   if (frameBuffer_.isNull()) {
     return frameBuffer_;
   }
   ViewRenderer::prepare(*this);
+  // Only the last frame's own pixels can be drawn over in part: another window's frame took the marks since.
+  static const Window* lastWindow = nullptr;
+  static double lastScale = 0;
+  std::optional<Rect> part;
+  if (reusable && lastWindow == this && lastScale == scale && !Animator::shared().needsFrames()) {
+    if (const auto marked = FrameDamage::pending()) {
+      part = marked->offsetBy(-b.origin.x, -b.origin.y).integral().intersection({{0, 0}, b.size});
+    }
+  }
+  lastWindow = this;
+  lastScale = scale;
+  FrameDamage::setLastDrawn(part);
   // What changed up to here (a layout pass, a view's last look before drawing) is in this frame; from here on a
   // change asks for the next one.
   FrameScheduler::frameStarted();
   QPainter p(&frameBuffer_);
+  if (part) {
+    const QRect area = QRectF(part->toQt().topLeft() * scale, part->toQt().bottomRight() * scale)
+                           .toAlignedRect()
+                           .intersected(frameBuffer_.rect());
+    p.setClipRect(area);
+    p.fillRect(area, Qt::black);
+  } else if (reusable) {
+    frameBuffer_.fill(Qt::black);
+  }
   p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   p.scale(scale, scale);
   p.translate(-b.origin.x, -b.origin.y);

@@ -1,6 +1,7 @@
 #include "Platform/UI/Widgets/CircularProgressView.h"
 
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,22 +14,30 @@ CircularProgressView::CircularProgressView(const Rect& frame) : View(frame) {
 }
 
 void CircularProgressView::setProgress(double progress) {
-  progress_ = std::clamp(progress, 0.0, 1.0);
+  if (!changeValue(progress_, std::clamp(progress, 0.0, 1.0))) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void CircularProgressView::setTrackColor(const Color& color) {
-  trackColor_ = color;
+  if (!changeValue(trackColor_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void CircularProgressView::setProgressColor(const Color& color) {
-  progressColor_ = color;
+  if (!changeValue(progressColor_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void CircularProgressView::setLineWidth(double width) {
-  lineWidth_ = width;
+  if (!changeValue(lineWidth_, width)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

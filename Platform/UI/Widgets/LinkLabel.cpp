@@ -5,6 +5,7 @@
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/GraphemeClusters.h"
 #include "Platform/UI/Text/TextMetrics.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,37 +55,51 @@ void LinkLabel::setFont(const Font& font) {
 }
 
 void LinkLabel::setTextColor(const Color& color) {
-  textColor_ = color;
+  if (!changeValue(textColor_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void LinkLabel::setLinkColor(const Color& color) {
-  linkColor_ = color;
+  if (!changeValue(linkColor_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void LinkLabel::setNumberOfLines(int lines) {
-  numberOfLines_ = std::max(0, lines);
+  if (!changeValue(numberOfLines_, std::max(0, lines))) {
+    return;
+  }
   changed();
 }
 
 void LinkLabel::setLineBreakMode(LineBreakMode mode) {
-  lineBreakMode_ = mode;
+  if (!changeValue(lineBreakMode_, mode)) {
+    return;
+  }
   changed();
 }
 
 void LinkLabel::setLineSpacing(double spacing) {
-  lineSpacing_ = spacing;
+  if (!changeValue(lineSpacing_, spacing)) {
+    return;
+  }
   changed();
 }
 
 void LinkLabel::setVerticalAlignment(LinkLabelVerticalAlignment alignment) {
-  verticalAlignment_ = alignment;
+  if (!changeValue(verticalAlignment_, alignment)) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void LinkLabel::setDisableEmoji(bool disabled) {
-  emojiDisabled_ = disabled;
+  if (!changeValue(emojiDisabled_, disabled)) {
+    return;
+  }
   changed();
 }
 

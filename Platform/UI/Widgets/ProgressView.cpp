@@ -1,6 +1,7 @@
 #include "Platform/UI/Widgets/ProgressView.h"
 
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 
@@ -14,17 +15,23 @@ ProgressView::ProgressView(ProgressViewStyle style) : View(Rect{0, 0, 0, 2}), st
 }
 
 void ProgressView::setProgress(double progress, bool) {
-  progress_ = std::clamp(progress, 0.0, 1.0);
+  if (!changeValue(progress_, std::clamp(progress, 0.0, 1.0))) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void ProgressView::setProgressTintColor(std::optional<Color> c) {
-  tint_ = std::move(c);
+  if (!changeValue(tint_, std::move(c))) {
+    return;
+  }
   setNeedsDisplay();
 }
 
 void ProgressView::setTrackTintColor(const Color& c) {
-  track_ = c;
+  if (!changeValue(track_, c)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

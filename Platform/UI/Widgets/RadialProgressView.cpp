@@ -1,6 +1,7 @@
 #include "Platform/UI/Widgets/RadialProgressView.h"
 
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +31,18 @@ void RadialProgressView::setTheme(const RadialProgressViewTheme& theme) {
 }
 
 void RadialProgressView::setTotal(int total) {
-  total_ = std::max(0, total);
+  if (!changeValue(total_, std::max(0, total))) {
+    return;
+  }
   counter_ = std::min(counter_, total_);
   updateLabel();
   setNeedsDisplay();
 }
 
 void RadialProgressView::setCounter(int counter) {
-  counter_ = std::clamp(counter, 0, total_);
+  if (!changeValue(counter_, std::clamp(counter, 0, total_))) {
+    return;
+  }
   updateLabel();
   setNeedsDisplay();
 }

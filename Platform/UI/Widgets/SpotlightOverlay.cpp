@@ -3,6 +3,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Drawing/BezierPath.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/ChangeValue.h"
 #include "Platform/UI/Views/Window.h"
 
 namespace ui {
@@ -32,7 +33,9 @@ SpotlightOverlay::Ptr SpotlightOverlay::showForView(const View::Ptr& target, dou
 }
 
 void SpotlightOverlay::setDimColor(const Color& color) {
-  dim_ = color;
+  if (!changeValue(dim_, color)) {
+    return;
+  }
   setNeedsDisplay();
 }
 

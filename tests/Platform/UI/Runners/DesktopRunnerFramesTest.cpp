@@ -8,14 +8,18 @@
 #include "Platform/UI/Input/PickerView.h"
 #include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Lists/ScrollView.h"
+#include "Platform/UI/Lists/TableViewCell.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 #include "Platform/UI/Views/ActivityIndicatorView.h"
 #include "Platform/UI/Views/ImageView.h"
+#include "Platform/UI/Views/Label.h"
+#include "Platform/UI/Text/Font.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -36,10 +40,15 @@ class QuietDelegate final : public fnd::ApplicationDelegate {};
 class PaintCounter final : public QObject {
  public:
   int count = 0;
+  // What the paints covered of the desktop window since it was last cleared.
+  QRect area;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
+    if (event->type() == QEvent::Paint) {
+      ++count;
+      area |= static_cast<QPaintEvent*>(event)->rect();
+    }
     return QObject::eventFilter(watched, event);
   }
 };
@@ -50,6 +59,34 @@ class DrawnView final : public ui::View {
   using View::View;
   int drawn = 0;
   void drawRect(const ui::Rect&) override { ++drawn; }
+};
+
+// Counts its drawings.
+class DrawnField final : public ui::TextField {
+ public:
+  using TextField::TextField;
+  int drawn = 0;
+  void drawRect(const ui::Rect& rect) override {
+    ++drawn;
+    TextField::drawRect(rect);
+  }
+};
+
+// Sets its look again at every layout pass, as list cells do.
+class RestatingCell final : public ui::TableViewCell {
+ public:
+  RestatingCell() : TableViewCell(ui::TableViewCellStyle::Value1, QStringLiteral("cell")) {}
+  void layoutSubviews() override {
+    TableViewCell::layoutSubviews();
+    ui::EdgeInsets insets = separatorInset();
+    insets.left = 56;
+    setSeparatorInset(insets);
+    setIndentationWidth(12);
+    textLabel()->setFont(ui::Font::systemFontOfSize(15));
+    textLabel()->setTextColor(ui::Color::black());
+    textLabel()->setNumberOfLines(1);
+    textLabel()->setTextAlignment(ui::TextAlignment::Left);
+  }
 };
 
 // Twenty rows of one wheel.
@@ -183,6 +220,15 @@ TEST_F(DesktopRunnerFramesTest, SettingTheSameValuesDrawsNothing) {
   box->setAlpha(1);
   box->setHidden(false);
   EXPECT_EQ(framesOver(1), 0);
+
+  // Nor when a view restates its look in each layout pass: the pass marks nothing, so no further pass or frame.
+  auto cell = std::make_shared<RestatingCell>();
+  cell->setFrame({0, 300, 375, 44});
+  cell->textLabel()->setText(QStringLiteral("发现"));
+  content_->addSubview(cell);
+  ASSERT_GE(framesOver(0.5), 1);
+  EXPECT_EQ(cell->separatorInset().left, 56);
+  EXPECT_EQ(framesOver(1), 0);
 }
 
 // What moves on the screen draws a frame at each of the display's beats while it moves, and nothing after.
@@ -257,6 +303,37 @@ TEST_F(DesktopRunnerFramesTest, TheCaretOfTheEditedFieldBlinksAFrameAtEachTurn) 
   ASSERT_TRUE(field->resignFirstResponder());
   (void)framesOver(0.5);
   EXPECT_EQ(framesOver(3), 0);
+}
+
+// A blink draws the caret's place again and nothing more: the field's text is not laid out and drawn again, and the
+// desktop is sent only the few pixels around the caret, which show it in its shown half and not in its hidden one.
+TEST_F(DesktopRunnerFramesTest, ABlinkDrawsOnlyTheCaretsPlace) {
+  auto field = std::make_shared<DrawnField>(ui::Rect(20, 100, 200, 30));
+  field->setText(QStringLiteral("一起去看电影"));
+  field->setBackgroundColor(ui::Color::white());
+  content_->addSubview(field);
+  ASSERT_GE(framesOver(0.5), 1);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  (void)framesOver(0.5);
+  const int drawn = field->drawn;
+  const ui::Rect caret = field->convertRectToView(field->caretRect(), nullptr);
+  paints_.area = QRect();
+  const int blinking = framesOver(3);
+  EXPECT_GE(blinking, 6);
+  EXPECT_EQ(field->drawn, drawn) << "a blink leaves the text as it was drawn";
+  const QRect around = QRectF(caret.toQt()).toAlignedRect().adjusted(-2, -2, 2, 2);
+  EXPECT_TRUE(around.contains(paints_.area)) << "painted " << paints_.area.x() << "," << paints_.area.y() << " "
+                                             << paints_.area.width() << "x" << paints_.area.height();
+
+  const ui::Point middle = caret.center();
+  for (int flip = 0; flip < 2; ++flip) {
+    const bool shown = field->isCaretVisible();
+    int beats = 0;
+    while (field->isCaretVisible() == shown && beats++ < 60) (void)framesOver(kFrame);
+    (void)framesOver(kFrame);
+    const QColor pixel = shownAt(middle);
+    EXPECT_EQ(pixel.red() < 100 && pixel.blue() > 200, field->isCaretVisible()) << pixel.name().toStdString();
+  }
 }
 
 }  // namespace
