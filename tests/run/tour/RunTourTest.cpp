@@ -11,11 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QColor>
-#include <QCryptographicHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -95,24 +97,58 @@ class StandinRun {
 
 struct Finished {
   int code = -1;
+  // How it ended, in words: its exit code, a crash, or the time-out it ran past.
+  QString how;
   QString out;
   QString err;
 };
+
+// Waits for a started program to end, killing it after `timeoutMs`, and collects what it wrote.
+Finished finish(QProcess& process, int timeoutMs) {
+  Finished done;
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+    done.how = QStringLiteral("still running after %1 s, killed").arg(timeoutMs / 1000);
+  } else if (process.exitStatus() == QProcess::NormalExit) {
+    done.code = process.exitCode();
+    done.how = QStringLiteral("exit code %1").arg(done.code);
+  } else {
+    done.how = QStringLiteral("crashed (%1)").arg(process.errorString());
+  }
+  done.out = QString::fromUtf8(process.readAllStandardOutput());
+  done.err = QString::fromUtf8(process.readAllStandardError());
+  return done;
+}
 
 Finished runApp(const QStringList& args, int timeoutMs = kTourMs) {
   QProcess app;
   app.setProcessEnvironment(childEnvironment());
   app.start(kApp, args);
-  Finished done;
-  if (!app.waitForFinished(timeoutMs)) {
-    app.kill();
-    app.waitForFinished();
-  } else if (app.exitStatus() == QProcess::NormalExit) {
-    done.code = app.exitCode();
+  return finish(app, timeoutMs);
+}
+
+// What ended a program, for a failure's message: how it ended, the last tour stop it reached, and the end of its
+// stderr: a sanitizer's report whole (AddressSanitizer, LeakSanitizer and UBSan end the program with 1), else a
+// failed stop's lines, else the last lines.
+std::string whatEnded(const char* who, const Finished& done) {
+  static const QRegularExpression report(QStringLiteral("^(==\\d+==ERROR: \\w+Sanitizer|.*: runtime error: )"),
+                                         QRegularExpression::MultilineOption);
+  static const QRegularExpression stop(QStringLiteral("^tour: (\\S+) "), QRegularExpression::MultilineOption);
+  QString lastStop = QStringLiteral("none");
+  for (auto it = stop.globalMatch(done.out); it.hasNext();) lastStop = it.next().captured(1);
+  QString tail;
+  if (const auto found = report.match(done.err); found.hasMatch()) {
+    tail = done.err.mid(found.capturedStart());
+  } else if (const auto failed = done.err.indexOf(QStringLiteral("tour: stop")); failed >= 0) {
+    tail = done.err.mid(failed);
+  } else {
+    QStringList lines = done.err.split(u'\n');
+    tail = lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n');
   }
-  done.out = QString::fromUtf8(app.readAllStandardOutput());
-  done.err = QString::fromUtf8(app.readAllStandardError());
-  return done;
+  return QStringLiteral("%1: %2, last stop reached: %3; the end of its stderr:\n%4")
+      .arg(QLatin1String(who), done.how, lastStop, tail)
+      .toStdString();
 }
 
 bool near(const QImage& image, int x, int y, const QColor& expected) {
@@ -239,7 +275,7 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   ASSERT_TRUE(fillPhone(path(QStringLiteral("phone")), true));
   const auto done = runApp({QStringLiteral("--data"), path(QStringLiteral("phone")), QStringLiteral("--config"),
                             config("korrin.json"), QStringLiteral("--tour"), path(QStringLiteral("tour"))});
-  ASSERT_EQ(done.code, 0) << done.err.toStdString();
+  ASSERT_EQ(done.code, 0) << whatEnded("the phone", done);
   EXPECT_TRUE(done.out.contains(QStringLiteral("tour: done")));
 
   const auto stops = reachedStops(done.out);
@@ -542,18 +578,17 @@ TEST_F(Run, BothPhonesTourAtOnceEachSeesTheOthersMessageAndNoteThenHerPhoneHears
   him.start(kApp, {QStringLiteral("--data"), his, QStringLiteral("--config"), config("korrin.json"), QStringLiteral("--tour"),
                    path(QStringLiteral("couple-tour")), QStringLiteral("--with-partner")});
   ASSERT_TRUE(him.waitForStarted());
-  const auto done = runApp({QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json"),
-                            QStringLiteral("--tour"), path(QStringLiteral("partner-tour")), QStringLiteral("--with-partner")});
-  if (!him.waitForFinished(kTourMs)) him.kill();
-  him.waitForFinished();
-  const QString hisOut = QString::fromUtf8(him.readAllStandardOutput());
-  const QString hisErr = QString::fromUtf8(him.readAllStandardError());
-  EXPECT_EQ(him.exitStatus() == QProcess::NormalExit ? him.exitCode() : -1, 0)
-      << hisErr.mid(hisErr.indexOf(QStringLiteral("tour: stop")), 400).toStdString();
-  ASSERT_EQ(done.code, 0) << done.err.toStdString();
+  const auto hers =
+      runApp({QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json"),
+              QStringLiteral("--tour"), path(QStringLiteral("partner-tour")), QStringLiteral("--with-partner")});
+  const auto hisEnd = finish(him, kTourMs);
+  // Either phone's end is shown whenever one fails: a phone that ended early leaves the other waiting for it.
+  const std::string ends = whatEnded("his phone", hisEnd) + "\n" + whatEnded("her phone", hers);
+  EXPECT_EQ(hisEnd.code, 0) << ends;
+  ASSERT_EQ(hers.code, 0) << ends;
   const QStringList couple{QStringLiteral("couple-chat"), QStringLiteral("couple-note"), QStringLiteral("couple-note-push"),
                            QStringLiteral("couple-note-feed")};
-  for (const auto* out : {&done.out, &hisOut}) {
+  for (const auto* out : {&hers.out, &hisEnd.out}) {
     QStringList reached;
     for (const auto& stop : reachedStops(*out)) {
       if (couple.contains(stop.first)) reached << stop.first;
@@ -597,34 +632,39 @@ TEST_F(Run, BothPhonesTourAtOnceEachSeesTheOthersMessageAndNoteThenHerPhoneHears
   const qsizetype listeningBefore = occurrences(config("push/mosquitto.log"), aliasTopic + u'\n');
   QProcess again;
   again.setProcessEnvironment(childEnvironment());
-  again.setProcessChannelMode(QProcess::MergedChannels);
   again.start(kApp, {QStringLiteral("--data"), phone, QStringLiteral("--config"), config("partner.json")});
-  bool loggedIn = false;
-  for (int i = 0; i < 600 && !loggedIn; ++i) {
-    again.waitForFinished(100);
-    loggedIn = occurrences(config("chat/prosody.log"), authenticated) > authenticatedBefore;
-  }
-  EXPECT_TRUE(loggedIn);
+  // Each wait ends when its condition holds, or at once when her phone has ended; the bound only keeps a phone
+  // that never gets there from holding the test past its own time-out.
+  const auto whileRunning = [&again](const std::function<bool()>& condition) {
+    const QDeadlineTimer bound(kStartMs * 2);
+    while (!condition()) {
+      if (again.state() == QProcess::NotRunning || bound.hasExpired()) return false;
+      again.waitForFinished(100);
+    }
+    return true;
+  };
+  const auto herEnd = [&again] {
+    again.terminate();
+    return whatEnded("her phone started again", finish(again, kStartMs));
+  };
+  ASSERT_TRUE(whileRunning([&] {
+    return occurrences(config("chat/prosody.log"), authenticated) > authenticatedBefore;
+  })) << "her phone never logged into the chat server\n"
+      << herEnd();
 
   // He posts a note from elsewhere; her running phone is told by push and routes it as a new note.
-  bool listening = false;
-  for (int i = 0; i < 300 && !listening; ++i) {
-    again.waitForFinished(100);
-    listening = occurrences(config("push/mosquitto.log"), aliasTopic + u'\n') > listeningBefore;
-  }
-  ASSERT_TRUE(listening) << "her phone never listened under her alias";
+  ASSERT_TRUE(whileRunning([&] {
+    return occurrences(config("push/mosquitto.log"), aliasTopic + u'\n') > listeningBefore;
+  })) << "her phone never listened under her alias\n"
+      << herEnd();
   const QString noteId = postNoteAsTheMan(QStringLiteral("今晚一起看星星"));
   ASSERT_FALSE(noteId.isEmpty());
-  bool told = false;
-  for (int i = 0; i < 300 && !told; ++i) {
-    again.waitForFinished(100);
-    told = notePushesRouted() > notesRoutedBefore;
-  }
-  EXPECT_TRUE(told) << "her phone did not route the note push";
+  ASSERT_TRUE(whileRunning([&] { return notePushesRouted() > notesRoutedBefore; }))
+      << "her phone did not route the note push\n"
+      << herEnd();
   again.terminate();
-  ASSERT_TRUE(again.waitForFinished(30000));
-  EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(again.exitCode(), 0) << QString::fromUtf8(again.readAll()).right(20000).toStdString();
+  const auto stopped = finish(again, kStartMs);
+  EXPECT_EQ(stopped.code, 0) << whatEnded("her phone started again", stopped);
 }
 
 TEST_F(Run, OpenHandsOnlyCheckedLinksToTheRunningPhone) {
