@@ -341,6 +341,9 @@ TEST_F(KRChatListTest, TheMenuKeepsToItsBubbleWhenTheListMovesUnderIt) {
   for (int i = 0; i < 30; ++i) stored(QStringLiteral("r%1").arg(i), t + i * 1000, i % 2 == 0);
   partnerPhone();
   ASSERT_NE(openChat(), nullptr);
+  // The whole history first: no page lands while the menu shows.
+  for (int i = 0; i < 3; ++i) pull();
+  ASSERT_EQ(models().size(), 30u);
   auto& menu = ui::EditMenu::sharedMenuController();
   const QString held = idOf(QStringLiteral("r27"));
   const auto bubble = bubbleOfRow(held);

@@ -189,7 +189,25 @@ TEST_F(AnniversariesOnTheServiceTest, TheDoneButtonTakesTheDayTheStillTurningWhe
     return fnd::DateFormatter(QStringLiteral("yyyy.MM.dd")).stringFromDate(NSDate_Extension::dateFromNumber(day));
   };
 
-  // Toward the month's first day, onto a day that has an anniversary: ✓ asks about that day and sends nothing.
+  // Toward its last day, onto a free day: ✓ saves that day, shown in the date row as it goes.
+  const int saved = flickAndDone(-120, [](int) {});
+  ASSERT_NE(saved, today());
+  EXPECT_EQ(editor->dateLabel()->text(), rowText(saved));
+  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+  EXPECT_EQ(favoritePosts(), 1);
+  const auto kept = KRMemoryQueries::favoriteOfDay(saved);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->desc().toString(), QStringLiteral("看海"));
+  EXPECT_FALSE(KRMemoryQueries::favoriteOfDay(today()));
+  advance(2);
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+  // Again from today, toward the month's first day, onto a day that has an anniversary: ✓ asks about that day and
+  // sends nothing more.
+  editor = openDaysEditor(memories);
+  ASSERT_TRUE(editor);
+  ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kAddTitle);
+  ASSERT_TRUE(keyboard.type(QStringLiteral("看海")));
   const int asked = flickAndDone(120, [&](int day) {
     ASSERT_TRUE(engine()->insertModel(
         std::make_shared<KRRestFavorite>(
@@ -206,25 +224,11 @@ TEST_F(AnniversariesOnTheServiceTest, TheDoneButtonTakesTheDayTheStillTurningWhe
   EXPECT_EQ(ui::AlertView::visibleAlerts().front()->message(),
             QStringLiteral("\"那天\"\n这一天已经是纪念日了,是否修改这一天的描述?"));
   EXPECT_EQ(NSDate_Extension::dateToDateNumber(editor->datePicker()->date()), asked);
-  EXPECT_EQ(favoritePosts(), 0);
+  EXPECT_EQ(favoritePosts(), 1);
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("不修改")));
   settle();
   EXPECT_EQ(editor->dateLabel()->text(), rowText(today()));
   EXPECT_EQ(feedNav()->topViewController(), editor);
-
-  // Toward its last day, onto a free day: ✓ saves that day, shown in the date row as it goes.
-  const int saved = flickAndDone(-120, [](int) {});
-  ASSERT_NE(saved, today());
-  EXPECT_EQ(editor->dateLabel()->text(), rowText(saved));
-  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
-  EXPECT_EQ(favoritePosts(), 1);
-  const auto kept = KRMemoryQueries::favoriteOfDay(saved);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->desc().toString(), QStringLiteral("看海"));
-  EXPECT_FALSE(KRMemoryQueries::favoriteOfDay(today()));
-  // The wheel stopped there and stays: nothing more is asked once it would have come to rest.
-  advance(2);
-  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
 }
 
 // The title's switch takes the bar's white tint: a white outline, the chosen segment white with its title cut out

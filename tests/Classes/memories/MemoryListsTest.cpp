@@ -420,8 +420,8 @@ TEST_F(MemoryListsTest, AnniversaryDayCountsOfFourAndFiveDigitsShowWhole) {
 // card is left bare between its last ink and the first of "还有" or "已经".
 TEST_F(MemoryListsTest, ALongDescriptionEndsClearOfTheWordAfterIt) {
   const int today = NSDate_Extension::dateToDateNumber(fnd::Date(korrintest::kFixedNow));
-  store(favorite(1, dateText(today + 12), 20, "我们第一次一起去海边看日出"));
-  store(favorite(2, dateText(today - 40), 20, "第一次一起去看海边的日出啊"));
+  store(favorite(1, dateText(today + 12), 20, "我们第一次一起去海边看日出的那天"));
+  store(favorite(2, dateText(today - 40), 20, "第一次一起去看海边的日出啊真美"));
   auto memories = std::make_shared<KRAllMemoryViewController>();
   mount(memories);
   const auto list = openAnniversaries(driver(), *memories);
@@ -435,7 +435,7 @@ TEST_F(MemoryListsTest, ALongDescriptionEndsClearOfTheWordAfterIt) {
         std::dynamic_pointer_cast<KRMemoryFavoriteCell>(list->tableView()->cellForRowAtIndexPath({row, 0}));
     ASSERT_NE(card, nullptr);
     SCOPED_TRACE(card->tipsLabel()->text().toStdString());
-    ASSERT_EQ(card->descLabel()->text().size(), 13);
+    ASSERT_GE(card->descLabel()->text().size(), 15);
     // The columns of the card's middle line that carry ink, in the screenshot's pixels.
     const ui::Rect desc = card->descLabel()->convertRectToView(card->descLabel()->bounds(), nullptr);
     const ui::Rect tips = card->tipsLabel()->convertRectToView(card->tipsLabel()->bounds(), nullptr);
@@ -457,7 +457,8 @@ TEST_F(MemoryListsTest, ALongDescriptionEndsClearOfTheWordAfterIt) {
     int last = word - 1;
     while (last > static_cast<int>(desc.minX() * scale) && !inked(last)) --last;
     ASSERT_GT(last, static_cast<int>(desc.midX() * scale)) << "the description shows no ink near its end";
-    EXPECT_GE((word - last - 1) / scale, 6.0) << "ink ends at " << last << ", the word starts at " << word;
+    // The card leaves 8 points between the two boxes; the ink keeps to its box.
+    EXPECT_GE((word - last - 1) / scale, 7.75) << "ink ends at " << last << ", the word starts at " << word;
   }
 }
 
