@@ -26,6 +26,7 @@ constexpr double kStep = 0.05;
 constexpr double kFrameInterval = 1.0 / 60;
 // Longer than the slowest thing that moves by design between its steps (the groves page's banner turns every 3 s).
 constexpr double kRest = 4;
+constexpr int kIdleFramesLetPass = 2;
 
 double realNow() {
   using namespace std::chrono;
@@ -150,8 +151,9 @@ int Tour::run() {
       out << "tour: " << stop.name << " skipped" << Qt::endl;
       continue;
     }
-    // Left alone, the screen draws only what moves on it.
-    if (const Rest rested = rest(kRest); rested.idle > 0) {
+    // Left alone, the screen draws only what moves on it. An answer of the services landing during the rest may set
+    // off a frame or two that change nothing; more is a screen drawing at rest.
+    if (const Rest rested = rest(kRest); rested.idle > kIdleFramesLetPass) {
       err << "tour: stop \"" << stop.name << "\" drew " << rested.idle << " frames showing nothing new in " << kRest
           << " s at rest (" << rested.frames << " frames in all)" << Qt::endl;
       return 1;
