@@ -2,9 +2,12 @@
 
 #include "app/tour/TourSteps.h"
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Input/TextInput.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 #include "Platform/UI/Views/TextFit.h"
 
 #include <QCoreApplication>
@@ -15,10 +18,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace {
 
 constexpr double kStep = 0.05;
+constexpr double kFrameInterval = 1.0 / 60;
+// Longer than the slowest thing that moves by design between its steps (the groves page's banner turns every 3 s).
+constexpr double kRest = 4;
+constexpr int kIdleFramesLetPass = 2;
 
 double realNow() {
   using namespace std::chrono;
@@ -143,6 +151,13 @@ int Tour::run() {
       out << "tour: " << stop.name << " skipped" << Qt::endl;
       continue;
     }
+    // Left alone, the screen draws only what moves on it. An answer of the services landing during the rest may set
+    // off a frame or two that change nothing; more is a screen drawing at rest.
+    if (const Rest rested = rest(kRest); rested.idle > kIdleFramesLetPass) {
+      err << "tour: stop \"" << stop.name << "\" drew " << rested.idle << " frames showing nothing new in " << kRest
+          << " s at rest (" << rested.frames << " frames in all)" << Qt::endl;
+      return 1;
+    }
     // The screen as it settled shows all its text whole.
     if (const auto cuts = ui::TextFit::check(*window()); !cuts.empty()) {
       err << "tour: stop \"" << stop.name << "\" shows text cut:\n" << ui::TextFit::describe(cuts) << Qt::endl;
@@ -192,6 +207,40 @@ bool Tour::waitFor(const std::function<bool()>& condition, double realSeconds) {
     lastTurn_ = now;
     QThread::usleep(500);
   }
+}
+
+Tour::Rest Tour::rest(double seconds) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  // Timed asks (the next step of something that moves by itself) reach only the listeners.
+  double asked = kNever;
+  const int listener = ui::FrameScheduler::addListener([&](double notBefore) { asked = std::min(asked, notBefore); });
+  auto& loop = fnd::RunLoop::main();
+  Rest rest;
+  QImage last = window()->renderImage().copy();
+  asked = kNever;
+  double lastChange = -kNever;
+  const double end = fnd::Clock::now() + seconds;
+  for (;;) {
+    QCoreApplication::processEvents();
+    loop.drain();
+    const double now = fnd::Clock::now();
+    if (now >= end) break;
+    if (ui::FrameScheduler::needsFrame() || ui::Animator::shared().needsFrames() || asked <= now) {
+      asked = kNever;
+      const QImage& frame = window()->renderImage();
+      ++rest.frames;
+      if (frame == last) {
+        rest.idle += now - lastChange > kFrameInterval * 1.5 ? 1 : 0;
+      } else {
+        last = frame.copy();
+        lastChange = now;
+      }
+    }
+    loop.advance(kFrameInterval);
+  }
+  ui::FrameScheduler::removeListener(listener);
+  lastTurn_ = realNow();
+  return rest;
 }
 
 void Tour::tapAt(const ui::Point& p) {

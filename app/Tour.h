@@ -14,7 +14,8 @@
 // The offscreen tour: the launched application driven like a person would, with touches and key presses on
 // the real views, one screenshot per stop (NN-name.png) into a folder. Time runs on the virtual clock, moved on
 // by the real time that passes while the tour waits for the services, so animations end exactly and every run
-// draws the same frames; a wait that runs past its time-out fails the stop.
+// draws the same frames; a wait that runs past its time-out fails the stop, and so does a screen that, left alone,
+// draws frames showing nothing new (rest()).
 //
 // A stop is its name and what it does to reach its screen; each tab's stops are in app/tour/, and stops() puts
 // them in the one order they run in. A stop that cannot reach its screen fails the tour; a stop whose way in does
@@ -65,6 +66,16 @@ class Tour final {
   }
   // Why the stop failed, for the message.
   Outcome fail(const QString& why);
+
+  // What the screen drew while nobody touched it: frames drawn as the desktop window draws them (when a change or
+  // an animation asks, sixty a second at most), and those of them that showed nothing new.
+  struct Rest {
+    int frames = 0;
+    int idle = 0;
+  };
+  // Lets the screen rest for `seconds` of virtual time. A frame the same as the one before counts as idle unless it
+  // ends a movement (the frame before it, a sixtieth of a second earlier, showed a change).
+  Rest rest(double seconds);
 
  private:
   std::shared_ptr<KRAppDelegate> delegate_;

@@ -1,7 +1,8 @@
 // A phone's desktop window on the feed after its first frames: left alone for 10 s (frames drawn and the process's
-// CPU), the same with a field's caret blinking, then flung (frames a second while the list decelerates) and with a view sliding across it for a second
-// (frames a second while the animation runs). Real time on the real loop, as in a window; run it on a display
-// (DISPLAY set) for the desktop's own painting, or offscreen. The phone is offline: nothing waits for a service.
+// CPU), the same with a field's caret blinking, then flung (frames a second while the list decelerates) and with a view
+// sliding across it for a second (frames a second while the animation runs). Real time on the real loop, as in a
+// window; run it on a display (DISPLAY set) for the desktop's own painting, or offscreen. The phone is offline: nothing
+// waits for a service.
 #include "bench/BenchEnvironment.h"
 
 #include "Classes/DB/KRCacheManager.h"

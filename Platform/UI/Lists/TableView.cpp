@@ -1,8 +1,8 @@
 #include "Platform/UI/Lists/TableView.h"
 
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/SwipeGestureRecognizer.h"
-#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Views/ChangeValue.h"
 
 #include <QtGlobal>

@@ -2,12 +2,12 @@
 
 #include "Platform/Foundation/Application.h"
 #include "Platform/UI/Animation/Animator.h"
+#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Views/FrameScheduler.h"
 #include "Platform/UI/Views/Screen.h"
-#include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Views/ViewRenderer.h"
 
 #include <QCoreApplication>

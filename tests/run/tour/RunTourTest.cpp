@@ -284,7 +284,8 @@ TEST_F(Run, TourSignsInThroughTheStartScreensAndShotsEveryStop) {
   // The first launch of a new phone: intro, start pages, a newcomer's sign-up with an avatar from the album,
   // ending under the partner invitation, and its sign-out, the demo partner's sign-in, every tab of the main
   // interface, then the screens opened over it (the chat, notes, the album picker, a clip) and back, the links,
-  // and last a notice that arrives while open. The couple stops are left out without the partner's tour.
+  // and last a notice that arrives while open. The couple stops are left out without the partner's tour. Each
+  // stop rested first, drawing no frame that showed nothing new (the tour fails otherwise).
   const QStringList expected{QStringLiteral("intro"), QStringLiteral("welcome"), QStringLiteral("register"),
                              QStringLiteral("sign-up-agreement"), QStringLiteral("sign-up-agreement-back"),
                              QStringLiteral("sign-up-details"), QStringLiteral("sign-up-avatar-picker"),

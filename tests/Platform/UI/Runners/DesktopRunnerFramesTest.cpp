@@ -10,10 +10,10 @@
 #include "Platform/UI/Lists/ScrollView.h"
 #include "Platform/UI/Lists/TableViewCell.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
+#include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Views/ActivityIndicatorView.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
-#include "Platform/UI/Text/Font.h"
 
 #include <QCoreApplication>
 #include <QEvent>
