@@ -3,6 +3,7 @@
 #include "app/tour/TourSteps.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
@@ -185,7 +186,16 @@ void Tour::settle(double seconds) {
   for (double spent = 0; spent < seconds; spent += kStep) {
     QCoreApplication::processEvents();
     loop.drain();
+    // While a request or a background job is under way, virtual time keeps to real time's pace: a reply that a
+    // loaded machine brings late never meets a time-out that fired early. The steps are the same either way, so
+    // the frames are too.
+    while (fnd::PendingWork::count() > 0 && realNow() - lastTurn_ < kStep) {
+      QThread::usleep(500);
+      QCoreApplication::processEvents();
+      loop.drain();
+    }
     loop.advance(kStep);
+    lastTurn_ = realNow();
   }
   QCoreApplication::processEvents();
   loop.drain();

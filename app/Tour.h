@@ -43,7 +43,8 @@ class Tour final {
   [[nodiscard]] bool withPartner() const { return withPartner_; }
   // When the tour began, in real seconds since 1970: what the services stamped before it is an earlier run's.
   [[nodiscard]] qint64 startedAt() const { return startedAt_; }
-  // Moves virtual time on by `seconds` in small steps, turning the event loop between them.
+  // Moves virtual time on by `seconds` in small steps, turning the event loop between them; no faster than real
+  // time while a request or a background job is under way.
   void settle(double seconds = 1.0);
   // Turns the loop until the condition holds; false after `realSeconds` of real time.
   bool waitFor(const std::function<bool()>& condition, double realSeconds = 15);
