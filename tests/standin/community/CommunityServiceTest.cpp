@@ -361,7 +361,7 @@ TEST_F(CommunityStandin, RepliesUnderAPulledUpTreeOrBudNoLongerCount) {
 // nothing of them is stored; reading the tree stays not found.
 TEST_F(CommunityStandin, NothingIsWrittenOntoAPulledUpTree) {
   named();
-  ASSERT_EQ(him("POST", "/api/v3/post/", {{"title", "周末去爬山"}, {"content", "谁一起"}, {"owner_block_id", 2}}).ret(),
+  ASSERT_EQ(him("POST", "/api/v3/post/", {{"title", "周末一起去爬山吧"}, {"content", "谁一起"}, {"owner_block_id", 2}}).ret(),
             0);
   const qint64 tree =
       community_->database().queryOne("SELECT max(id) AS id FROM trees")->value(QStringLiteral("id")).toInteger();
