@@ -12,6 +12,8 @@
 #include "Classes/Model/KRRestNote.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Classes/shell/helpers/KRRefreshNames.h"
+#include "Classes/shell/helpers/KRRefreshOperation.h"
+#include "Classes/shell/helpers/KRRefreshType.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 
@@ -729,6 +731,11 @@ void KRDataSyncManager::announce(const QJsonArray& chunks) {
   }
   if (!deletedNotes.isEmpty()) {
     posts.push_back(notificationWithName(kKRRefreshMemoryNotification, 2, 1, {{QStringLiteral("ids"), deletedNotes}}));
+  }
+  // The album reads the store: a pull's own notice may come before the synchronisation has written, so the notes
+  // it brought or took away are told to the album once they are stored.
+  if (!notes.empty() || !deletedNotes.isEmpty()) {
+    posts.push_back(notificationWithName(kKRRefreshAlbumNotification, KRRefreshOperationReload, KRRefreshTypeNote));
   }
   // Screens observe these: they are posted on the main thread, in this order.
   onMain([posts](KRDataSyncManager&) {

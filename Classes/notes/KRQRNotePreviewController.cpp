@@ -58,8 +58,7 @@ void KRQRNotePreviewController::viewDidLoad() {
   if (level_ == 200) setTitle(QStringLiteral("私密双鲤签"));
   if (level_ == 200 && !note_) {
     // A private note read from a code reaches only its own couple: its comments and replies as in the detail.
-    view()->addSubview(inputToolbar());
-    changePositionWithInputbarHeight(kInputBarHeight, 0.25);
+    // The list is the view's first subview, as in the detail, so that it is the one kept clear of the bar.
     const std::weak_ptr<ui::ViewController> weak = sharedController();
     UIScrollView_KRInfiniteScrolling::addInfiniteScrollingWithActionHandler(
         tableView(),
@@ -67,6 +66,8 @@ void KRQRNotePreviewController::viewDidLoad() {
           if (const auto me = std::static_pointer_cast<KRQRNotePreviewController>(weak.lock())) me->fetchNewComment();
         },
         1);
+    view()->addSubview(inputToolbar());
+    changePositionWithInputbarHeight(kInputBarHeight, 0.25);
     loadNoteWithComplete([weak] {
       if (const auto me = std::static_pointer_cast<KRQRNotePreviewController>(weak.lock())) {
         me->configDataSourceAndDelegate();

@@ -100,6 +100,9 @@ void KRProfileViewController::viewDidLoad() {
 void KRProfileViewController::viewWillAppear(bool animated) {
   KRSecondTableViewController::viewWillAppear(animated);
   setTitle(QStringLiteral("我们的信息"));
+  // The partner may have changed a birthday or the declaration while another screen lay over this one: the rows,
+  // and the editors they start, show the account as it is now.
+  tableView()->reloadData();
 }
 
 void KRProfileViewController::refreshView() { tableView()->reloadData(); }

@@ -167,6 +167,29 @@ QJsonObject budRow(CommunityService& c, qint64 id) {
   return liveRow(c.database().queryOne("SELECT * FROM buds WHERE id = ?", {id}));
 }
 
+// What is written onto a tree or bud its author pulled up is refused with the gone code and words a phone shows
+// as they stand (403: a refusal, where reading it is 404).
+QJsonObject writableRow(const std::optional<QJsonObject>& row, const QString& gone) {
+  if (row && row->value(QStringLiteral("deleted")).toInteger() != 0) {
+    throw Refused{Reply::error(403, CommunityService::kRetGone, gone)};
+  }
+  return liveRow(row);
+}
+
+// A tree to write onto: a reply, a favourite.
+QJsonObject writableTree(CommunityService& c, qint64 id) {
+  return writableRow(c.database().queryOne("SELECT * FROM trees WHERE id = ?", {id}), QStringLiteral("该树已被拔除"));
+}
+
+// A bud to write on (a praise or its withdrawal, a sub-bud, pulling it or one of its sub-buds up): live, on a
+// live tree; the buds of a tree pulled up are gone with it.
+QJsonObject writableBud(CommunityService& c, qint64 id) {
+  QJsonObject bud =
+      writableRow(c.database().queryOne("SELECT * FROM buds WHERE id = ?", {id}), QStringLiteral("该芽已被拔除"));
+  static_cast<void>(writableTree(c, bud.value(QStringLiteral("post_id")).toInteger()));
+  return bud;
+}
+
 QJsonArray trees(CommunityService& c, const std::vector<QJsonObject>& rows, qint64 viewer) {
   QJsonArray out;
   for (const auto& row : rows) {
@@ -433,7 +456,7 @@ void treeRoutes(CommunityService& c) {
   });
   s.addRoute("POST", "/api/v2/collection/post/", [&c](const Call& call) {
     const qint64 me = writer(c.authenticate(call));
-    const qint64 tree = treeRow(c, requiredNumber(call, "post_id")).value(QStringLiteral("id")).toInteger();
+    const qint64 tree = writableTree(c, requiredNumber(call, "post_id")).value(QStringLiteral("id")).toInteger();
     c.database().change("INSERT OR IGNORE INTO collections(user_id, post_id, create_timestamp) VALUES(?, ?, ?)",
                         {me, tree, CommunityService::nowSeconds()});
     return Reply::ok(QJsonObject{{"in_collection", true}});
@@ -450,7 +473,7 @@ void budRoutes(CommunityService& c) {
   Service& s = c.service();
   s.addRoute("POST", "/api/v3/comment/", [&c](const Call& call) {
     const qint64 me = writer(c.authenticate(call));
-    const QJsonObject tree = treeRow(c, requiredNumber(call, "to_post_id"));
+    const QJsonObject tree = writableTree(c, requiredNumber(call, "to_post_id"));
     const qint64 treeId = tree.value(QStringLiteral("id")).toInteger();
     const QString content = call.param(QStringLiteral("content"));
     const qint64 type = number(call, "comment_resource_type", 0, 0, 2);
@@ -482,7 +505,7 @@ void budRoutes(CommunityService& c) {
   });
   s.addRoute("DELETE", R"(/api/v3/comment/(\d+)/)", [&c](const Call& call) {
     const qint64 me = writer(c.authenticate(call));
-    const QJsonObject bud = budRow(c, pathId(call));
+    const QJsonObject bud = writableBud(c, pathId(call));
     if (bud.value(QStringLiteral("user_id")).toInteger() != me) {
       return forbidden();
     }
@@ -580,14 +603,14 @@ void budRoutes(CommunityService& c) {
   });
   s.addRoute("POST", "/api/v2/praise/comment/", [&c](const Call& call) {
     const qint64 me = writer(c.authenticate(call));
-    const qint64 bud = budRow(c, requiredNumber(call, "comment_id")).value(QStringLiteral("id")).toInteger();
+    const qint64 bud = writableBud(c, requiredNumber(call, "comment_id")).value(QStringLiteral("id")).toInteger();
     c.database().change("INSERT OR IGNORE INTO praises(user_id, comment_id) VALUES(?, ?)", {me, bud});
     return Reply::ok();
   });
   s.addRoute("DELETE", "/api/v2/praise/comment/", [&c](const Call& call) {
     const qint64 me = writer(c.authenticate(call));
-    c.database().change("DELETE FROM praises WHERE user_id = ? AND comment_id = ?",
-                        {me, requiredNumber(call, "comment_id")});
+    const qint64 bud = writableBud(c, requiredNumber(call, "comment_id")).value(QStringLiteral("id")).toInteger();
+    c.database().change("DELETE FROM praises WHERE user_id = ? AND comment_id = ?", {me, bud});
     return Reply::ok();
   });
 }
@@ -596,7 +619,7 @@ void subBudRoutes(CommunityService& c) {
   Service& s = c.service();
   s.addRoute("POST", "/api/v3/subcomment/", [&c](const Call& call) {
     const qint64 me = writer(c.authenticate(call));
-    const QJsonObject bud = budRow(c, requiredNumber(call, "to_comment_id"));
+    const QJsonObject bud = writableBud(c, requiredNumber(call, "to_comment_id"));
     const qint64 budId = bud.value(QStringLiteral("id")).toInteger();
     const QString content = call.param(QStringLiteral("content"));
     if (content.trimmed().isEmpty()) {
@@ -636,6 +659,7 @@ void subBudRoutes(CommunityService& c) {
     if (row->value(QStringLiteral("user_id")).toInteger() != me) {
       return forbidden();
     }
+    static_cast<void>(writableBud(c, row->value(QStringLiteral("comment_id")).toInteger()));
     c.database().change("UPDATE subbuds SET deleted = 1 WHERE id = ?", {row->value(QStringLiteral("id"))});
     return Reply::ok();
   });

@@ -299,8 +299,11 @@ void registerContentRoutes(CoupleService& couple) {
   // Comments; a comment on the partner's note leaves the partner a message.
   s.addRoute("POST", "/api/v2/note/(\\d+)/comment/", withUser(couple, [&couple, records](const Call& call, qint64 me) {
                Reply refusal;
-               const auto note =
-                   records->owned(QStringLiteral("note"), pathId(call, 0), me, refusal);
+               // A note written onto a QR code takes comments as a note does.
+               const qint64 noteId = pathId(call, 0);
+               const auto note = records->find(QStringLiteral("note"), noteId)
+                                     ? records->owned(QStringLiteral("note"), noteId, me, refusal)
+                                     : records->owned(QStringLiteral("qrnote"), noteId, me, refusal);
                if (!note) {
                  return refusal;
                }

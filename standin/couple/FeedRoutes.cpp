@@ -23,7 +23,7 @@ QJsonObject couple_routes::contentJSON(const QJsonObject& row) {
   out.insert(QStringLiteral("create_timestamp"), row.value(QStringLiteral("create_timestamp")));
   out.insert(QStringLiteral("last_update_timestamp"), row.value(QStringLiteral("last_update_timestamp")));
   const QString kind = row.value(QStringLiteral("kind")).toString();
-  if (kind == QLatin1String("note")) {
+  if (kind == QLatin1String("note") || kind == QLatin1String("qrnote")) {
     out = gatheredNote(std::move(out));
   } else if (kind == QLatin1String("dating")) {
     // As the date routes answer a plan: the phone shows as many of its pictures as this counts.
@@ -116,7 +116,8 @@ Reply contentDeleted() { return Reply::error(404, kRetContentDeleted, QStringLit
 
 // The caller's couple's note, live; else the refusal: unknown, another couple's, or deleted.
 std::optional<QJsonObject> noteOfCouple(CoupleService& couple, Database& db, qint64 noteId, qint64 me, Reply& refusal) {
-  const auto row = db.queryOne("SELECT * FROM records WHERE kind = 'note' AND id = ?", {noteId});
+  // A note written onto a QR code is commented on as a note is.
+  const auto row = db.queryOne("SELECT * FROM records WHERE kind IN ('note', 'qrnote') AND id = ?", {noteId});
   if (!row) {
     refusal = notFound();
     return std::nullopt;

@@ -20,6 +20,26 @@ QJsonObject noteOf(const QJsonObject& row) {
   return QJsonDocument::fromJson(row.value(QStringLiteral("body")).toString().toUtf8()).object();
 }
 
+QString compact(const QJsonObject& object) {
+  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// A note a couple wrote onto a code is also one of the couple's records (kind "qrnote": in no feed and no
+// synchronisation), so that it has an id under which its comments are written and read as any note's. Codes
+// written before that was so get theirs at their next lookup. Answers the note with its id.
+QJsonObject withRecordId(Database& db, const QString& code, QJsonObject note, qint64 lovers, qint64 writer,
+                         qint64 written) {
+  if (lovers <= 0 || note.value(QStringLiteral("id")).toInteger() > 0) return note;
+  note.remove(QStringLiteral("id"));
+  const qint64 id = db.insert(
+      "INSERT INTO records(kind, lovers_id, user_id, parent_id, body, create_timestamp, last_update_timestamp) "
+      "VALUES('qrnote', ?, ?, 0, ?, ?, ?)",
+      {lovers, writer, compact(note), written, written});
+  note.insert(QStringLiteral("id"), id);
+  db.change("UPDATE qrnotes SET body = ? WHERE code = ?", {compact(note), code});
+  return note;
+}
+
 }  // namespace
 
 void registerQRNoteRoutes(CoupleService& couple) {
@@ -55,7 +75,8 @@ void registerQRNoteRoutes(CoupleService& couple) {
     // A code the service wrote itself has no writer and is open.
     const auto row = db.queryOne(
         "SELECT n.body AS body, COALESCE(c.level, 0) AS level, COALESCE(c.lovers_id, 0) AS lovers_id, "
-        "COALESCE(c.user_id, 0) AS writer FROM qrnotes n LEFT JOIN qrnote_codes c ON c.code = n.code WHERE n.code = ?",
+        "COALESCE(c.user_id, 0) AS writer, COALESCE(c.created, 0) AS created FROM qrnotes n "
+        "LEFT JOIN qrnote_codes c ON c.code = n.code WHERE n.code = ?",
         {code});
     if (!row) return Reply::error(200, kRetUnwritten, QStringLiteral("这个双鲤签还没有人录入"));
     const qint64 level = row->value(QStringLiteral("level")).toInteger();
@@ -67,9 +88,11 @@ void registerQRNoteRoutes(CoupleService& couple) {
       }
     }
     // A note as the service sends notes: its media under "resource", its writer as owner.
-    QJsonObject data = gatheredNote(noteOf(*row));
-    if (const qint64 writer = row->value(QStringLiteral("writer")).toInteger();
-        writer > 0 && !data.contains(QStringLiteral("owner_user_id"))) {
+    const qint64 writer = row->value(QStringLiteral("writer")).toInteger();
+    QJsonObject data =
+        gatheredNote(withRecordId(db, code, noteOf(*row), row->value(QStringLiteral("lovers_id")).toInteger(), writer,
+                                  row->value(QStringLiteral("created")).toInteger()));
+    if (writer > 0 && !data.contains(QStringLiteral("owner_user_id"))) {
       data.insert(QStringLiteral("owner_user_id"), writer);
     }
     data.insert(QStringLiteral("t"), QStringLiteral("qrnote"));
@@ -91,13 +114,12 @@ void registerQRNoteRoutes(CoupleService& couple) {
                note.remove(QStringLiteral("via_platform_type"));
                const qint64 now = CoupleService::nowSeconds();
                note = keptNote(note, me, now);
-               note.insert(QStringLiteral("id"), 0);
                note.insert(QStringLiteral("user_id"), me);
                note.insert(QStringLiteral("code"), code);
-               db.insert("INSERT INTO qrnotes (code, body) VALUES (?, ?)",
-                         {code, QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact))});
+               db.insert("INSERT INTO qrnotes (code, body) VALUES (?, ?)", {code, compact(note)});
                db.insert("INSERT INTO qrnote_codes (code, lovers_id, user_id, level, created) VALUES (?, ?, ?, ?, ?)",
                          {code, couple.loversOf(me), me, level, now});
+               note = withRecordId(db, code, note, couple.loversOf(me), me, now);
                QJsonObject reply = gatheredNote(note);
                reply.insert(QStringLiteral("level"), level);
                return Reply::ok(reply);

@@ -608,6 +608,29 @@ TEST_F(TreeScreen, APulledUpTreeIsToldOnItsScreenOnARepliesAndOnItsBudsScreen) {
   EXPECT_EQ(nav_->topViewController(), root_);
 }
 
+// A tree its owner pulls up while her screen still shows it: her praise is refused, the toast says so in the
+// service's words, nothing is counted or stored, and the button, its number and the praise set go back.
+TEST_F(TreeScreen, APraiseOnAPulledUpTreeIsRefusedAndUndone) {
+  lastTree_ = tree(other_);
+  const auto ids = buds(lastTree_, 2, other_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 2; }));
+  community_->database().change("UPDATE trees SET deleted = 1 WHERE id = ?", {lastTree_});
+  KRToast::clearHistory();
+
+  const auto first = screen->budModels()[0];
+  const auto praise = buttonOf(first, 103);
+  ASSERT_TRUE(praise);
+  driver_->tapAt(pointOf(screen, 1, praise));
+  ASSERT_TRUE(settle([] { return !KRToast::history().isEmpty(); }));
+  EXPECT_EQ(KRToast::history().back().kind, KRToast::Kind::Error);
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("该树已被拔除"));
+  EXPECT_FALSE(praise->isSelected());
+  EXPECT_TRUE(praise->title().isEmpty());
+  EXPECT_FALSE(OMCacheManager::shareManager()->isPraisedWithBudID(ids[0]));
+  EXPECT_FALSE(community_->database().queryOne("SELECT 1 FROM praises WHERE comment_id = ?", {ids[0]}).has_value());
+}
+
 // Six sub-buds written on a bud's screen: its row under the tree counts every one of them, as the partner's phone
 // does from the service, and the tree restored from memory still has them.
 TEST_F(TreeScreen, SubBudsWrittenOnABudScreenAreCountedOnItsRowAndKeptThroughARestore) {

@@ -2,6 +2,7 @@
 // opens it: its photos open the full-screen viewer over the main interface, closed in every way it closes.
 #include "tests/Classes/notes/FeedFixture.h"
 
+#include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/Http/Upload/KRCloudStoreUtils.h"
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
@@ -13,6 +14,8 @@
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/CollectionView.h"
+
+#include <httplib.h>
 
 namespace {
 
@@ -94,6 +97,48 @@ TEST_F(AlbumOnTheServiceTest, AfterTheViewerClosesByItsNoteButtonTheNextPhotoOpe
   EXPECT_EQ(viewer->initialIndex(), 7);
   // The viewer is still fetching its pictures; they land before the test ends, or a request outlives it.
   EXPECT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }, 30));
+}
+
+// The partner deletes a picture note while the album is open here: the pull that synchronises the deletion
+// takes its pictures out of the album, and the viewer then holds only the photos still in the store.
+TEST_F(AlbumOnTheServiceTest, APictureNoteThePartnerDeletedLeavesTheAlbumAfterThePull) {
+  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+  const qint64 when = qint64(fnd::Date::now().timeIntervalSince1970()) - 3 * 86400;
+  const auto pictures = [this](const QString& stem, int count) {
+    QJsonArray images;
+    for (int i = 0; i < count; ++i) {
+      images.append(QJsonObject{{"host", "img.korrin.test"}, {"path", QStringLiteral("%1_%2.jpg").arg(stem).arg(i)}});
+    }
+    return QJsonObject{{"owner_user_id", couple_.femaleId},
+                       {"resource", QJsonObject{{"images", images}, {"description", stem}}}};
+  };
+  const qint64 kept = serviceNote(when, QStringLiteral("留下"), 2, pictures(QStringLiteral("留下"), 1));
+  const qint64 gone = serviceNote(when + 60, QStringLiteral("删掉"), 5, pictures(QStringLiteral("删掉"), 2));
+  refresh();
+  ASSERT_TRUE(waitUntil([&] { return storedNote(kept) && storedNote(gone); }));
+  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+  auto album = std::make_shared<KRAlbumViewController>();
+  feedNav()->pushViewController(album, true);
+  ASSERT_TRUE(waitUntil([&] { return album->album().numberOfPhotos == 3; }));
+  settle();
+
+  httplib::Client service("127.0.0.1", standin_->service().port());
+  const auto partner = standin_->issueTokens(couple_.femaleId);
+  const auto deleted = service.Delete(
+      QStringLiteral("/api/v2/note/%1/?udid=partner&access_token=%2").arg(gone).arg(partner.accessToken).toStdString());
+  ASSERT_TRUE(deleted);
+  ASSERT_EQ(deleted->status, 200) << deleted->body;
+
+  refresh();
+  ASSERT_TRUE(waitUntil([&] { return !storedNote(gone); })) << "the pull synchronises the deletion";
+  ASSERT_TRUE(waitUntil([&] { return album->album().numberOfPhotos == 1; }));
+  settle();
+  const auto& grid = album->collectionView();
+  ASSERT_EQ(grid->numberOfSections(), 1);
+  EXPECT_EQ(grid->numberOfItemsInSection(0), 1);
+  const auto photo = KRAlbumViewController::imageAtIndex(album->album(), 0);
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(fnd::integerValueOf(photo->note_id()), kept);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 
 #include <QJsonDocument>
 
+#include <httplib.h>
+
 #include <QPainter>
 #include "Classes/shell/helpers/KRToast.h"
 
@@ -72,6 +74,21 @@ class QRNoteTest : public MainInterface {
     const ui::Rect r = rows->convertRectToView(rows->rectForRowAtIndexPath({row, 0}), nullptr);
     driver().tapAt({r.midX(), r.midY()});
     settle(0.5);
+  }
+  // The scanner opened over the feed reads the code's address; answers the preview it opens.
+  std::shared_ptr<KRQRNotePreviewController> scan(const QString& url) {
+    const auto scanner = std::make_shared<KRQRViewController>();
+    feedNav()->pushViewController(scanner, false);
+    settle();
+    scanner->handleString(url);
+    if (!waitUntil([&] { return top<KRQRNotePreviewController>() != nullptr; })) return nullptr;
+    settle();
+    return top<KRQRNotePreviewController>();
+  }
+  [[nodiscard]] int requests(const QString& pathPart, const QString& method = QStringLiteral("GET")) const {
+    int n = 0;
+    for (const auto& call : standin_->service().calls()) n += call.method == method && call.path.contains(pathPart);
+    return n;
   }
   [[nodiscard]] std::optional<QJsonObject> stored(const QString& code) const {
     return standin_->database().queryOne(
@@ -240,6 +257,63 @@ TEST_F(QRNoteTest, TheEntrysButtonsStandWhollyBelowTheNavigationBar) {
   EXPECT_TRUE(top<KRCreateQRNoteViewController>());
 }
 
+// She writes a private note onto a code from her phone; he scans it: the preview reads and writes its comments
+// under the note's own id, his reply is stored under it, and the card stands whole below the bar, where a drag
+// past the top springs it back.
+TEST_F(QRNoteTest, APartnersScannedPrivateNoteIsAnsweredUnderItsIdAndShowsWhole) {
+  const QString url = QStringLiteral("http://%1/qr/HERS42/").arg(host());
+  httplib::Client service("127.0.0.1", standin_->service().port());
+  const auto partner = standin_->issueTokens(couple_.femaleId);
+  httplib::Params form{{"access_token", partner.accessToken.toStdString()},
+                       {"udid", "partner"},
+                       {"level", "200"},
+                       {"resource_type", "1"},
+                       {"content", "给你的悄悄话"},
+                       {"via_platform_type", "0"}};
+  const auto written = service.Post("/qr/HERS42/", form);
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->status, 200) << written->body;
+  const qint64 id = QJsonDocument::fromJson(QByteArray::fromStdString(written->body))["data"]["id"].toInteger();
+  ASSERT_GT(id, 0) << written->body;
+  standin_->service().clearCalls();
+
+  const auto scanned = scan(url);
+  ASSERT_TRUE(scanned);
+  ASSERT_TRUE(scanned->isScanned());
+  const QString comments = QStringLiteral("/api/v2/note/%1/comment/").arg(id);
+  ASSERT_TRUE(waitUntil([&] { return requests(comments) > 0; }));
+  EXPECT_EQ(requests(QStringLiteral("/note/0/")), 0);
+
+  // The card's top, the writer's head and time, stands below the bar, and returns there after a drag.
+  const auto cardTop = [&] {
+    window_->layoutIfNeeded();
+    const auto card = scanned->tableView()->cellForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0));
+    return card ? card->convertRectToView(card->bounds(), nullptr).minY() : -1000.0;
+  };
+  const auto barBottom = [&] {
+    const auto bar = feedNav()->navigationBar();
+    return bar->convertRectToView(bar->bounds(), nullptr).maxY();
+  };
+  EXPECT_GE(cardTop(), barBottom() - 0.5);
+  driver().pan({187, 250}, {187, 450}, 0.3, 10);
+  settle(1.0);
+  EXPECT_GE(cardTop(), barBottom() - 0.5);
+  expectCard(scanned, QStringLiteral("qr-partner.png"));
+
+  driver().tap(scanned->inputToolbar()->textView());
+  korrintest::KeyboardDriver keys(window_);
+  ASSERT_TRUE(keys.type(QStringLiteral("收到啦")));
+  ASSERT_TRUE(keys.pressReturn());
+  ASSERT_TRUE(waitUntil([&] { return requests(comments, QStringLiteral("POST")) == 1; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return standin_->database()
+        .queryOne("SELECT id FROM records WHERE kind = 'comment' AND parent_id = ? AND body LIKE '%收到啦%'", {id})
+        .has_value();
+  }));
+  settle(0.5);
+  for (const auto& toast : KRToast::history()) EXPECT_NE(toast.text, QStringLiteral("抽风中..")) << "no refusal";
+}
+
 // He writes a voice note with words onto a code; scanned again it reads whole (his, its words, its clip's
 // address), and saved into the feed it is his note with its words and time, on the feed and in its day's list.
 TEST_F(QRNoteTest, AWrittenVoiceNoteReadsBackWholeAndIsSavedAsTheSaversNote) {
@@ -272,13 +346,8 @@ TEST_F(QRNoteTest, AWrittenVoiceNoteReadsBackWholeAndIsSavedAsTheSaversNote) {
     return stored(QStringLiteral("VOICE9")).has_value() && feedNav()->viewControllers().size() == 1;
   }));
 
-  const auto scanner = std::make_shared<KRQRViewController>();
-  feedNav()->pushViewController(scanner, false);
-  settle();
-  scanner->handleString(url);
-  ASSERT_TRUE(waitUntil([&] { return top<KRQRNotePreviewController>() != nullptr; }));
-  settle();
-  const auto scanned = top<KRQRNotePreviewController>();
+  const auto scanned = scan(url);
+  ASSERT_TRUE(scanned);
   const auto read = std::dynamic_pointer_cast<KRRestNote>(scanned->feedLayoutInfo()->model());
   ASSERT_TRUE(read);
   EXPECT_EQ(fnd::integerValueOf(read->resource_type()), KRNoteResourceTypeAudio);

@@ -2,6 +2,7 @@
 
 #include "Classes/Model/KRRestAvatar.h"
 #include "Classes/Model/KRUserInfo.h"
+#include "Classes/account/KRUserInfo+Refresh.h"
 #include "Classes/memories/KRBirthdayViewController.h"
 #include "Classes/settings/KRChangeItemViewController.h"
 #include "Classes/settings/KRProfileViewController.h"
@@ -251,6 +252,45 @@ TEST_F(OurInformationTest, TheCameraTakesASquareHeadImageForThePartner) {
   EXPECT_GT(centre.green(), 120) << centre.name().toStdString();
   ASSERT_TRUE(runUntil([&] { return !userPuts().empty(); }, 30));
   EXPECT_EQ(userPuts().front().path, QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId));
+  KRCameraDevice::resetForTests();
+}
+
+// The partner changes a birthday and the declaration while the page lies under the camera; the profile's
+// refresh brings them into the account, and the page uncovered shows them, its editor starting from the new words.
+TEST_F(OurInformationTest, ThePartnersChangesShowWhenThePageIsUncovered) {
+  KRCameraDevice::resetForTests();
+  auto& db = standin_->database();
+  db.change("UPDATE users SET birthday = '1995-03-08' WHERE id = ?", {couple_.femaleId});
+  db.change("UPDATE lovers SET settings = ? WHERE id = ?",
+            {QStringLiteral(R"({"declaration":"从前的话"})"), couple_.loversId});
+  KRUserInfo_Refresh::refreshInfoFromNetWork();
+  ASSERT_TRUE(waitUntil([] { return KRUserInfo::shareInfo()->declaration() == QStringLiteral("从前的话"); }));
+  page_->refreshView();
+  ASSERT_EQ(at(2, 2)->detailTextLabel()->text(), QStringLiteral("1995-03-08"));
+
+  tapCell(at(1, 0));
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("拍摄照片")));
+  settle(1.5);
+  const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(page_->presentedViewController());
+  ASSERT_NE(presented, nullptr);
+  const auto container =
+      std::dynamic_pointer_cast<KRCameraContainerViewController>(presented->viewControllers().front());
+  ASSERT_NE(container, nullptr);
+
+  db.change("UPDATE users SET birthday = '1995-10-01' WHERE id = ?", {couple_.femaleId});
+  db.change("UPDATE lovers SET settings = ? WHERE id = ?",
+            {QStringLiteral(R"({"declaration":"如今的话"})"), couple_.loversId});
+  KRUserInfo_Refresh::refreshInfoFromNetWork();
+  ASSERT_TRUE(waitUntil([] { return KRUserInfo::shareInfo()->declaration() == QStringLiteral("如今的话"); }));
+
+  driver().tap(container->cameraViewController()->cameraView()->closeButton());
+  settle();
+  ASSERT_EQ(page_->presentedViewController(), nullptr);
+  EXPECT_EQ(at(2, 2)->detailTextLabel()->text(), QStringLiteral("1995-10-01"));
+  EXPECT_EQ(at(3, 0)->detailTextLabel()->text(), QStringLiteral("如今的话"));
+  const auto editor = openEditor(3, 0);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->textView()->text(), QStringLiteral("如今的话"));
   KRCameraDevice::resetForTests();
 }
 

@@ -356,6 +356,52 @@ TEST_F(CommunityStandin, RepliesUnderAPulledUpTreeOrBudNoLongerCount) {
   EXPECT_EQ(his(), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
+// A tree pulled up takes no more writing: a reply, a favourite, and on its buds a praise, its withdrawal, a
+// sub-bud, the pulling up of a bud or sub-bud are refused with the gone code and the words the phone shows, and
+// nothing of them is stored; reading the tree stays not found.
+TEST_F(CommunityStandin, NothingIsWrittenOntoAPulledUpTree) {
+  named();
+  ASSERT_EQ(him("POST", "/api/v3/post/", {{"title", "周末一起去爬山吧"}, {"content", "谁一起"}, {"owner_block_id", 2}}).ret(),
+            0);
+  const qint64 tree =
+      community_->database().queryOne("SELECT max(id) AS id FROM trees")->value(QStringLiteral("id")).toInteger();
+  const qint64 hisBud = him("POST", "/api/v3/comment/", {{"to_post_id", tree}, {"content", "早上七点"}})
+                            .data()["comment"]["id"]
+                            .toInteger();
+  const qint64 herBud =
+      her("POST", "/api/v3/comment/", {{"to_post_id", tree}, {"content", "我去"}}).data()["comment"]["id"].toInteger();
+  ASSERT_EQ(him("POST", "/api/v2/praise/comment/", {{"comment_id", herBud}}).ret(), 0);
+  const qint64 herSub = her("POST", "/api/v3/subcomment/", {{"to_comment_id", hisBud}, {"content", "好"}})
+                            .data()["sub_comment"]["id"]
+                            .toInteger();
+  ASSERT_GT(herSub, 0);
+  const auto count = [this](const char* sql) {
+    return community_->database().queryOne(sql)->value(QStringLiteral("n")).toInteger();
+  };
+  ASSERT_EQ(him("DELETE", QStringLiteral("/api/v3/post/%1/").arg(tree), {{"id", tree}}).ret(), 0);
+  const qint64 praises = count("SELECT count(*) AS n FROM praises");
+  const qint64 subs = count("SELECT count(*) AS n FROM subbuds WHERE deleted = 0");
+  const qint64 buds = count("SELECT count(*) AS n FROM buds WHERE deleted = 0");
+  const std::vector<std::pair<const char*, Answer>> refused{
+      {"reply", her("POST", "/api/v3/comment/", {{"to_post_id", tree}, {"content", "还去吗"}})},
+      {"favourite", her("POST", "/api/v2/collection/post/", {{"post_id", tree}})},
+      {"praise", her("POST", "/api/v2/praise/comment/", {{"comment_id", hisBud}})},
+      {"withdrawn praise", him("DELETE", "/api/v2/praise/comment/", {{"comment_id", herBud}})},
+      {"sub-bud", her("POST", "/api/v3/subcomment/", {{"to_comment_id", hisBud}, {"content", "等我"}})},
+      {"bud pulled up", her("DELETE", QStringLiteral("/api/v3/comment/%1/").arg(herBud), {{"id", herBud}})},
+      {"sub-bud pulled up", her("DELETE", QStringLiteral("/api/v3/subcomment/%1/").arg(herSub), {{"id", herSub}})},
+  };
+  for (const auto& [what, answer] : refused) {
+    EXPECT_EQ(answer.status, 403) << what;
+    EXPECT_EQ(answer.ret(), Service::kRetGone) << what;
+    EXPECT_EQ(answer.envelope["msg"].toString(), QStringLiteral("该树已被拔除")) << what;
+  }
+  EXPECT_EQ(her("GET", QStringLiteral("/api/v3/post/%1/").arg(tree), {{"id", tree}}).status, 404);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM praises"), praises);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM subbuds WHERE deleted = 0"), subs);
+  EXPECT_EQ(count("SELECT count(*) AS n FROM buds WHERE deleted = 0"), buds);
+}
+
 TEST_F(CommunityStandin, TheHotGroupAnswersTheOwnerOnlyFilterAsTheListDoes) {
   const qint64 mine = named()["id"].toInteger();
   ASSERT_EQ(him("POST", "/api/v3/post/", {{"title", "我们的第一棵树"}, {"owner_block_id", 3}, {"content", "一起种下"}}).ret(), 0);

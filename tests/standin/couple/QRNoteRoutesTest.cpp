@@ -61,6 +61,45 @@ TEST_F(CoupleStandin, APrivateCodesNoteReadsAsANoteAndOnlyItsCoupleSavesIt) {
   EXPECT_EQ(kept(), 1);
 }
 
+// A note written onto a code has its own id, the same to whoever of the couple reads it, under which both write
+// and read its comments; it is in neither the feed nor the synchronisation. A code written while notes had no id
+// gets one at its next lookup, and keeps it.
+TEST_F(CoupleStandin, ACodesNoteIsCommentedOnUnderItsOwnId) {
+  token_ = signIn(1).data()["token"]["access_token"].toString();
+  const auto written =
+      request("POST", "/qr/OURS7/",
+              {{"level", "200"}, {"via_platform_type", "0"}, {"resource_type", "1"}, {"content", "给她"}});
+  ASSERT_EQ(written.ret(), 0);
+  const qint64 id = written.data()["id"].toInteger();
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(request("GET", "/qr/OURS7", {{"action", "json"}}).data()["id"].toInteger(), id);
+
+  token_ = signIn(2).data()["token"]["access_token"].toString();
+  EXPECT_EQ(request("GET", "/qr/OURS7", {{"action", "json"}}).data()["id"].toInteger(), id);
+  const QString comments = QStringLiteral("/api/v2/note/%1/comment/").arg(id);
+  ASSERT_EQ(request("POST", comments, {{"content", "收到"}, {"comment_to_comment_id", "0"}}).ret(), 0);
+  const auto listed = request("GET", comments, {});
+  ASSERT_EQ(listed.ret(), 0);
+  ASSERT_EQ(listed.data()["comments"].toArray().size(), 1);
+  EXPECT_EQ(listed.data()["comments"][0]["content"].toString(), QStringLiteral("收到"));
+  EXPECT_EQ(request("GET", QStringLiteral("/api/v2/note/%1/").arg(id), {}).data()["resource"]["content"].toString(),
+            QStringLiteral("给她"));
+  EXPECT_TRUE(
+      request("GET", QStringLiteral("/api/v2/lover/%1/note/").arg(couple_.loversId), {}).data().toArray().isEmpty());
+  EXPECT_FALSE(service_->database().queryOne("SELECT 1 FROM sync_changes WHERE record_id = ?", {id}).has_value());
+
+  // Written before notes on codes had ids.
+  service_->database().change("INSERT INTO qrnotes(code, body) VALUES('OLD3', ?)",
+                              {QStringLiteral(R"({"id":0,"content":"旧的","resource_type":1})")});
+  service_->database().change(
+      "INSERT INTO qrnote_codes(code, lovers_id, user_id, level, created) VALUES('OLD3', ?, ?, 200, 1700000000)",
+      {couple_.loversId, couple_.maleId});
+  const qint64 old = request("GET", "/qr/OLD3", {{"action", "json"}}).data()["id"].toInteger();
+  EXPECT_GT(old, 0);
+  EXPECT_EQ(request("GET", "/qr/OLD3", {{"action", "json"}}).data()["id"].toInteger(), old);
+  EXPECT_EQ(request("POST", QStringLiteral("/api/v2/note/%1/comment/").arg(old), {{"content", "也收到"}}).ret(), 0);
+}
+
 // A stranger's open note saved is the saver's: the couple's feed has nobody else to show it as.
 TEST_F(CoupleStandin, AStrangersOpenNoteIsSavedAsTheSaversNote) {
   const auto other = service_->seedCouple(QStringLiteral("them@korrin.test"), md5("pw2"));
