@@ -5,6 +5,9 @@
 // shows it. After a warm-up (the first rounds decode what the screens show, fill the caches, open the store) the
 // resident size should stay where it is however long the phone is used: "growth_MB" is the resident size at the end
 // less the largest seen in the warm-up, "per_minute_MB" its slope after the warm-up. Real time on the real loop.
+// Measured at load 40 on 8 cores (a round takes some 40 s there), 1 minute of warm-up and 3 after it: with the
+// image cache unbounded as it was, warm 286 MB, end 350 MB (+64 MB, 17.8 MB a minute); with its 64 MiB bound, warm
+// 288 MB, end 328 MB (+40 MB, 11.1 MB a minute). Not flat yet: what else grows is still to be found.
 //
 //   KORRIN_MEMORY_BENCH_MINUTES  how long the screens are driven after the warm-up (default 4)
 //   KORRIN_MEMORY_BENCH_WARMUP   minutes of warm-up (default 1)
