@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +60,15 @@ double residentMegabytes() {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
   }
   return 0;
+}
+
+// The desktop widgets of web pages still alive: one per page a screen holds.
+int webViewsAlive() {
+  int alive = 0;
+  for (const QWidget* widget : QApplication::allWidgets()) {
+    if (widget->inherits("QWebEngineView")) ++alive;
+  }
+  return alive;
 }
 
 double minutesFrom(const char* name, double fallback) {
@@ -227,7 +237,8 @@ void BM_ResidentMemoryOverLongUse(benchmark::State& state) {
       phone.round();
       ++rounds;
       highest = std::max(highest, residentMegabytes());
-      std::fprintf(stderr, "phone memory: %.1f min, %.1f MB\n", double(clock.elapsed()) / 60000, residentMegabytes());
+      std::fprintf(stderr, "phone memory: %.1f min, %.1f MB, %d web views\n", double(clock.elapsed()) / 60000,
+                   residentMegabytes(), webViewsAlive());
     }
     const double end = residentMegabytes();
     state.counters["start_MB"] = start;
@@ -237,6 +248,7 @@ void BM_ResidentMemoryOverLongUse(benchmark::State& state) {
     state.counters["growth_MB"] = end - warm;
     state.counters["per_minute_MB"] = (end - warmEnd) / (double(clock.elapsed() - warmedAt) / 60000);
     state.counters["rounds"] = rounds;
+    state.counters["web_views"] = webViewsAlive();
   }
 }
 BENCHMARK(BM_ResidentMemoryOverLongUse)->Unit(benchmark::kSecond)->Iterations(1);
