@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Heap.h"
+#include "Platform/Foundation/MemoryPressure.h"
 #include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Sandbox.h"
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korrin"));
   ui::QtWebEngine::install();
+  fnd::MemoryPressure::watch();
   if (!line->data.isEmpty()) fnd::Sandbox::setRoot(QDir(line->data).absolutePath());
   const QString socketPath = LinkRelay::socketPathFor(fnd::Sandbox::root());
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Crypto.h"
 #include "Platform/Foundation/FileManager.h"
+#include "Platform/Foundation/MemoryPressure.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Net/HttpOperation.h"
 #include "Platform/UI/Views/Screen.h"
@@ -12,12 +13,33 @@
 #include <QImage>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace net {
 
+namespace {
+// The pixels an image holds, its frames' too.
+qsizetype decodedBytes(const ui::Image& image) {
+  qsizetype bytes = image.cgImage().sizeInBytes();
+  for (const auto& frame : image.images()) {
+    if (frame && frame.get() != &image) bytes += frame->cgImage().sizeInBytes();
+  }
+  return std::max<qsizetype>(bytes, 1);
+}
+}  // namespace
+
 const std::shared_ptr<ImageCache>& ImageCache::sharedImageCache() {
-  static const std::shared_ptr<ImageCache> cache = std::make_shared<ImageCache>();
+  static const std::shared_ptr<ImageCache> cache = [] {
+    auto made = std::make_shared<ImageCache>();
+    fnd::MemoryPressure::addReliever([weak = std::weak_ptr<ImageCache>(made)] {
+      if (const auto self = weak.lock()) self->clearMemory();
+    });
+    return made;
+  }();
   return cache;
 }
+
+ImageCache::ImageCache(qsizetype memoryLimitBytes) : memory_(memoryLimitBytes) {}
 
 QString ImageCache::cacheKeyForURL(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
 
@@ -35,10 +57,7 @@ void ImageCache::storeImage(const ui::Image::Ptr& image, const std::optional<QBy
   if (!image || key.isEmpty()) {
     return;
   }
-  {
-    QMutexLocker lock(&mutex_);
-    memory_.insert(key, image);
-  }
+  keepInMemory(key, image);
   if (!toDisk) {
     return;
   }
@@ -54,7 +73,8 @@ void ImageCache::storeImage(const ui::Image::Ptr& image, const std::optional<QBy
 
 ui::Image::Ptr ImageCache::imageFromMemoryCacheForKey(const QString& key) const {
   QMutexLocker lock(&mutex_);
-  return memory_.value(key);
+  const ui::Image::Ptr* kept = memory_.object(key);
+  return kept != nullptr ? *kept : nullptr;
 }
 
 ui::Image::Ptr ImageCache::imageFromDiskCacheForKey(const QString& key) {
@@ -66,10 +86,7 @@ ui::Image::Ptr ImageCache::imageFromDiskCacheForKey(const QString& key) {
     return nullptr;
   }
   auto image = ui::Image::imageWithData(file.readAll(), ui::Screen::mainScreen().scale());
-  if (image) {
-    QMutexLocker lock(&mutex_);
-    memory_.insert(key, image);
-  }
+  if (image) keepInMemory(key, image);
   return image;
 }
 
@@ -86,6 +103,27 @@ void ImageCache::removeImageForKey(const QString& key) {
 void ImageCache::clearMemory() {
   QMutexLocker lock(&mutex_);
   memory_.clear();
+}
+
+qsizetype ImageCache::memoryBytes() const {
+  QMutexLocker lock(&mutex_);
+  return memory_.totalCost();
+}
+
+qsizetype ImageCache::memoryLimitBytes() const {
+  QMutexLocker lock(&mutex_);
+  return memory_.maxCost();
+}
+
+void ImageCache::setMemoryLimitBytes(qsizetype bytes) {
+  QMutexLocker lock(&mutex_);
+  memory_.setMaxCost(bytes);
+}
+
+void ImageCache::keepInMemory(const QString& key, const ui::Image::Ptr& image) {
+  QMutexLocker lock(&mutex_);
+  // One larger than the whole bound is not kept (QCache deletes it at once); a smaller one pushes out the oldest.
+  memory_.insert(key, new ui::Image::Ptr(image), decodedBytes(*image));
 }
 
 void ImageCache::clearDisk(std::function<void()> completion) {

@@ -1,5 +1,7 @@
 #include "Platform/UI/Drawing/Image.h"
 
+#include "Platform/Foundation/MemoryPressure.h"
+#include "Platform/Foundation/Once.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Drawing/ImageContext.h"
@@ -46,6 +48,9 @@ std::mutex& cacheMutex() {
 
 QHash<QString, Image::Ptr>& namedCache() {
   static QHash<QString, Image::Ptr> cache;
+  // Pictures a screen still shows stay with it; the rest are read again when next asked for.
+  static fnd::Once relieving;
+  relieving.call([] { fnd::MemoryPressure::addReliever(&Image::clearNamedCache); });
   return cache;
 }
 

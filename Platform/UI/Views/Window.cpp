@@ -1,6 +1,8 @@
 #include "Platform/UI/Views/Window.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/MemoryPressure.h"
+#include "Platform/Foundation/Once.h"
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Controllers/ViewController.h"
 #include "Platform/UI/Drawing/ImageContext.h"
@@ -60,6 +62,15 @@ void Window::makeKeyAndVisible() {
 }
 
 void Window::makeKeyWindow() {
+  // The screens hear of a memory warning through the windows that show them, each with what it presents.
+  static fnd::Once warnings;
+  warnings.call([] {
+    fnd::MemoryPressure::addReliever([] {
+      for (const auto& window : windows()) {
+        if (const auto& root = window->rootViewController()) root->simulateMemoryWarning();
+      }
+    });
+  });
   auto self = std::static_pointer_cast<Window>(sharedView());
   layer()->setDelegateView(self);
   auto& list = visibleWindows();

@@ -1,6 +1,7 @@
 #include "Classes/Http/Download/UIImageView+Progress.h"
 #include "Classes/shell/helpers/KRLogger.h"
 #include "Platform/Foundation/Console.h"
+#include "Platform/Foundation/MemoryPressure.h"
 #include "Platform/Net/ImageDownloader.h"
 #include "Platform/Net/URLError.h"
 #include "Platform/UI/Animation/LayerAnimation.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -324,6 +326,56 @@ TEST_F(ImageLoading, AReusedViewDropsTheEarlierFileLoadAndItsRing) {
   ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(KRDownloader::cachePathWithURL(url("slow.mp4"))); }, 10));
   runUntil([] { return false; }, 0.3);
   EXPECT_EQ(slow, 0);
+}
+
+TEST_F(ImageLoading, TheMemoryStoreKeepsToItsBoundOldestFirstAndEmptiesOnAMemoryWarning) {
+  // Pictures of 16 MiB decoded each (2048 x 2048 at four bytes a pixel), a few bytes as PNG.
+  constexpr int kSide = 2048;
+  constexpr qsizetype kDecoded = qsizetype{kSide} * kSide * 4;
+  const int kept = static_cast<int>(cache_->memoryLimitBytes() / kDecoded);
+  ASSERT_GE(kept, 2);
+  std::vector<QUrl> addresses;
+  for (int i = 0; i <= kept + 1; ++i) {
+    const QString name = QStringLiteral("large-%1.png").arg(i);
+    store_->putObject("yunjianji", name, pictureBytes(kSide, kSide, qRgb(10 * i, 0, 0)), "image/png");
+    addresses.push_back(url(name));
+  }
+  const auto inMemory = [this](const QUrl& address) {
+    return cache_->imageFromMemoryCacheForKey(net::ImageCache::cacheKeyForURL(address)) != nullptr;
+  };
+  // The first is still shown by a view when the others arrive.
+  auto shown = load(addresses[0]);
+  ASSERT_TRUE(runUntil([&] { return shown->calls == 1; }, 30));
+  ASSERT_TRUE(shown->image);
+  for (std::size_t i = 1; i < addresses.size(); ++i) {
+    auto out = load(addresses[i]);
+    ASSERT_TRUE(runUntil([&] { return out->calls == 1; }, 30));
+    ASSERT_TRUE(out->image);
+    EXPECT_LE(cache_->memoryBytes(), cache_->memoryLimitBytes());
+  }
+  // The two asked for first went (the view keeps its own), the newest stayed; the disk has them all.
+  EXPECT_FALSE(inMemory(addresses[0]));
+  EXPECT_FALSE(inMemory(addresses[1]));
+  EXPECT_TRUE(inMemory(addresses.back()));
+  EXPECT_EQ(shown->image->cgImage().width(), kSide);
+  auto again = load(addresses[0]);
+  ASSERT_TRUE(runUntil([&] { return again->calls == 1; }, 30));
+  EXPECT_EQ(again->type, net::ImageCacheType::Disk);
+  // A memory hit counts as a use: of the four kept now (3, 4, 5 and 0) the next pushes out 4, not 3 just read.
+  ASSERT_EQ(kept, 4);
+  EXPECT_EQ(load(addresses[3])->type, net::ImageCacheType::Memory);
+  auto next = load(addresses[1]);
+  ASSERT_TRUE(runUntil([&] { return next->calls == 1; }, 30));
+  EXPECT_FALSE(inMemory(addresses[4]));
+  EXPECT_TRUE(inMemory(addresses[3]));
+
+  fnd::MemoryPressure::warn();
+  EXPECT_EQ(cache_->memoryBytes(), 0);
+  for (const QUrl& address : addresses) EXPECT_FALSE(inMemory(address));
+  auto afterWarning = load(addresses.back());
+  ASSERT_TRUE(runUntil([&] { return afterWarning->calls == 1; }, 30));
+  EXPECT_EQ(afterWarning->type, net::ImageCacheType::Disk);
+  EXPECT_EQ(gets(), static_cast<int>(addresses.size()));
 }
 
 }  // namespace

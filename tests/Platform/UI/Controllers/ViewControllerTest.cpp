@@ -1,10 +1,12 @@
 #include "tests/support/UIDriver.h"
 
+#include "Platform/Foundation/MemoryPressure.h"
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Views/StatusBar.h"
 #include "Platform/UI/Controllers/TabBarController.h"
+#include "Platform/UI/Drawing/Image.h"
 #include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 
@@ -73,6 +75,27 @@ TEST_F(ViewControllerTest, RootControllerAppearsWithItsWindowAndDisappearsWhenRe
   EXPECT_EQ(take(), list(QStringList{"B load", "A willDisappear", "A didDisappear", "B willAppear", "B didAppear"}));
   a->simulateMemoryWarning();
   EXPECT_EQ(take(), list(QStringList{"A memory"}));
+}
+
+TEST_F(ViewControllerTest, AMemoryWarningReachesEveryScreenOfTheWindowAndWhatItPresents) {
+  auto nav = NavigationController::withRootViewController(screen("A"));
+  window()->setRootViewController(nav);
+  nav->pushViewController(screen("B"), false);
+  auto modal = NavigationController::withRootViewController(screen("C"));
+  nav->presentViewController(modal, false);
+  advance(1);
+  take();
+  fnd::MemoryPressure::warn();
+  EXPECT_EQ(take(), list(QStringList{"A memory", "B memory", "C memory"}));
+  // A named picture is read again after the warning; the one a view shows stays with it.
+  const auto before = Image::named(QStringLiteral("settings_accessory_arrow"));
+  ASSERT_TRUE(before);
+  EXPECT_EQ(Image::named(QStringLiteral("settings_accessory_arrow")), before);
+  fnd::MemoryPressure::warn();
+  const auto after = Image::named(QStringLiteral("settings_accessory_arrow"));
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(before->size(), after->size());
 }
 
 TEST_F(ViewControllerTest, PushAndPopFollowThePlatformOrderAndReleaseWhatLeaves) {
