@@ -293,6 +293,7 @@ void KRChatViewController::handleLongPressAtPoint(const ui::Point& point) {
   if (!cell) return;
   cell->becomeFirstResponder();
   longPressIndexPath_ = indexPath;
+  longPressMessageId_ = cell->messageModel() ? cell->messageModel()->messageId() : QString();
   showMenuViewController(cell->bubbleView(), *indexPath, cell->messageModel());
 }
 
@@ -316,18 +317,34 @@ void KRChatViewController::showMenuViewController(const ui::View::Ptr& bubble, c
   menu.setMenuVisible(true, true);
 }
 
-void KRChatViewController::copyMenuAction() {
+std::optional<int> KRChatViewController::takeLongPressRow() {
   const auto path = std::exchange(longPressIndexPath_, std::nullopt);
-  if (!path || path->row < 1 || path->row >= static_cast<int>(dataSource_.size())) return;
-  if (const auto* model = std::get_if<Model>(&dataSource_[path->row])) {
+  const QString id = std::exchange(longPressMessageId_, QString());
+  if (!path) return std::nullopt;
+  const auto holdsPressed = [&](int row) {
+    const auto* model = std::get_if<Model>(&dataSource_[row]);
+    return model && *model && (*model)->messageId() == id;
+  };
+  const int count = static_cast<int>(dataSource_.size());
+  if (path->row >= 1 && path->row < count && holdsPressed(path->row)) return path->row;
+  for (int row = 1; row < count; ++row) {
+    if (holdsPressed(row)) return row;
+  }
+  return std::nullopt;
+}
+
+void KRChatViewController::copyMenuAction() {
+  const auto row = takeLongPressRow();
+  if (!row) return;
+  if (const auto* model = std::get_if<Model>(&dataSource_[*row])) {
     fnd::Pasteboard::generalPasteboard()->setString((*model)->content());
   }
 }
 
 void KRChatViewController::deleteMenuAction() {
-  const auto path = std::exchange(longPressIndexPath_, std::nullopt);
-  if (!path || path->row < 1 || path->row >= static_cast<int>(dataSource_.size())) return;
-  const int r = path->row;
+  const auto row = takeLongPressRow();
+  if (!row) return;
+  const int r = *row;
   const auto* model = std::get_if<Model>(&dataSource_[r]);
   if (!model) return;
   const QString id = (*model)->messageId();

@@ -179,6 +179,8 @@ class KRChatViewController : public KRTableViewController,
   void showMenuViewController(const ui::View::Ptr& bubble, const ui::IndexPath& indexPath, const Model& model);
   void copyMenuAction();
   void deleteMenuAction();
+  // The pressed message's row now (taken from the menu), if it is still in the list.
+  [[nodiscard]] std::optional<int> takeLongPressRow();
   [[nodiscard]] const std::optional<ui::IndexPath>& longPressIndexPath() const { return longPressIndexPath_; }
 
   // ---- date invitations
@@ -250,6 +252,8 @@ class KRChatViewController : public KRTableViewController,
   std::weak_ptr<clients::IMDeviceManager> device_;
   double inputbarHeight_ = kInputBarHeight;
   std::optional<ui::IndexPath> longPressIndexPath_;
+  // The pressed message itself: rows shift under an open menu when earlier messages are paged in.
+  QString longPressMessageId_;
   int recordingCount_ = 0;
   std::shared_ptr<fnd::DispatchQueue> messageQueue_;
   bool isScrollToBottom_ = true;

@@ -382,6 +382,31 @@ TEST_F(KRChatListTest, TheMenuKeepsToItsBubbleWhenTheListMovesUnderIt) {
   EXPECT_TRUE(menu.menuFrame().isEmpty());
 }
 
+// Earlier messages paged in under an open menu shift every row: its commands still act on the held message.
+TEST_F(KRChatListTest, TheMenuActsOnItsMessageAfterEarlierMessagesArePagedIn) {
+  const qint64 t = nowMs() - 3'600'000;
+  for (int i = 0; i < 30; ++i) stored(QStringLiteral("r%1").arg(i), t + i * 1000, i % 2 == 0);
+  ASSERT_NE(openChat(), nullptr);
+  ASSERT_LT(models().size(), 30u) << "the whole history came at once: nothing left to page in";
+  for (const auto& [command, held] : {std::pair{QStringLiteral("复制"), QStringLiteral("r28")},
+                                      std::pair{QStringLiteral("删除"), QStringLiteral("r29")}}) {
+    longPressRow(idOf(held));
+    ASSERT_TRUE(menuOnScreen(window()));
+    const auto before = models().size();
+    pull();
+    ASSERT_GT(models().size(), before) << "no earlier page came";
+    fnd::Pasteboard::generalPasteboard()->setString(QString());
+    ASSERT_NO_FATAL_FAILURE(menuAction(command));
+    if (command == QStringLiteral("复制")) {
+      EXPECT_EQ(fnd::Pasteboard::generalPasteboard()->string(), held);
+    } else {
+      EXPECT_FALSE(texts().contains(held));
+      EXPECT_EQ(texts().size(), models().size());
+      EXPECT_TRUE(texts().contains(QStringLiteral("r28")));
+    }
+  }
+}
+
 TEST_F(KRChatListTest, EditModeTicksUpToFiftyMessagesAndPostsThemAsAChatRecordNote) {
   for (int i = 0; i < 52; ++i) stored(QStringLiteral("t%1").arg(i), nowMs() - 200'000 + i * 1000, i % 2 == 0);
   auto place = std::make_shared<clients::IMLocationMessageBody>();
