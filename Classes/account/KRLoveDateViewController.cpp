@@ -1,5 +1,7 @@
 #include "Classes/account/KRLoveDateViewController.h"
 
+#include "Classes/account/KRUserInfo+Refresh.h"
+
 #include "Classes/account/KRAccountFormStyle.h"
 
 #include "Classes/Http/KRHttpApi.h"
@@ -40,6 +42,7 @@ std::optional<fnd::Date> storedDate() {
 
 void KRLoveDateViewController::viewDidLoad() {
   KRSecondViewController::viewDidLoad();
+  partnerEdit_.setSeen(KRUserInfo_Refresh::sharedVersion(KRUserInfo_Refresh::SharedItem::LoveDate));
   auto skin = KRSkinManager::shareInstance();
   const double w = ui::Screen::mainScreen().bounds().width();
   const double h = view()->bounds().height();
@@ -139,6 +142,18 @@ void KRLoveDateViewController::doneClicked() {
   KRToast::showStatusWithString(QStringLiteral("修改中..."));
   const QString text = NSDate_Extension::getDateString(chosen);
   saving_ = true;
+  std::weak_ptr<KRLoveDateViewController> weak = std::static_pointer_cast<KRLoveDateViewController>(sharedController());
+  KRUserInfo_Refresh::saveSharedItem(
+      partnerEdit_, KRUserInfo_Refresh::SharedItem::LoveDate, text, QStringLiteral("相恋时间"),
+      [weak, text] {
+        if (const auto self = weak.lock()) self->send(text);
+      },
+      [weak] {
+        if (const auto self = weak.lock()) self->saving_ = false;
+      });
+}
+
+void KRLoveDateViewController::send(const QString& text) {
   std::weak_ptr<KRLoveDateViewController> weak = std::static_pointer_cast<KRLoveDateViewController>(sharedController());
   KRHttpApi::apiLoverWithData(QJsonObject{{QStringLiteral("fell_in_love_date"), text}}, QStringLiteral("PUT"))
       ->requestWithSuccess(

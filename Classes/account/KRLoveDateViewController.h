@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/shell/widgets/KRPartnerEdit.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
 #include "Platform/Foundation/Date.h"
 
@@ -29,9 +30,12 @@ class KRLoveDateViewController final : public KRSecondViewController {
   [[nodiscard]] const std::shared_ptr<ui::Button>& doneButton() const { return doneButton_; }
 
  private:
+  void send(const QString& text);
   fnd::Date date_;
   std::shared_ptr<ui::TextField> lovedateField_;
   std::shared_ptr<ui::DatePicker> datePicker_;
   std::shared_ptr<ui::Button> doneButton_;
   bool saving_ = false;
+  // The partner may change the start date while this screen is open.
+  KRPartnerEdit partnerEdit_;
 };

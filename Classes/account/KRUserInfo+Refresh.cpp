@@ -258,4 +258,99 @@ void updateLoverCouldSettingsFor(KRUserInfo& info, const QString& key) {
           });
 }
 
+namespace {
+
+bool isMine(SharedItem item) { return item == SharedItem::MyNickname || item == SharedItem::MyBirthday; }
+
+QString birthdayText(const KRRestUser& user) { return user.birthdayIsSet() ? user.birthday().toString() : QString(); }
+
+QString coverKey(const QString& record) { return storedSettings(record).value(QStringLiteral("path")).toString(); }
+
+QString personItem(const KRRestUser& user, SharedItem item) {
+  if (item == SharedItem::MyNickname || item == SharedItem::OtherNickname) return textOrNothing(user.nickname());
+  return birthdayText(user);
+}
+
+}  // namespace
+
+QString sharedItem(const KRUserInfo& info, SharedItem item) {
+  switch (item) {
+    case SharedItem::MyNickname:
+    case SharedItem::OtherNickname:
+    case SharedItem::MyBirthday:
+    case SharedItem::OtherBirthday: {
+      const auto& user = isMine(item) ? info.me() : info.other();
+      return user ? personItem(*user, item) : QString();
+    }
+    case SharedItem::LoveDate:
+      return info.lover() ? textOrNothing(info.lover()->fell_in_love_date()) : QString();
+    case SharedItem::Declaration:
+      return info.declaration();
+    case SharedItem::Cover:
+      return coverKey(info.group_photo());
+  }
+  return {};
+}
+
+KRSharedVersion sharedVersion(SharedItem item) { return {true, 0, sharedItem(*KRUserInfo::shareInfo(), item), {}}; }
+
+std::optional<QString> sharedItemOfReply(const KRUserInfo& info, const QJsonObject& data, SharedItem item) {
+  switch (item) {
+    case SharedItem::MyNickname:
+    case SharedItem::OtherNickname:
+    case SharedItem::MyBirthday:
+    case SharedItem::OtherBirthday: {
+      const bool male = (info.gender() == 1) == isMine(item);
+      const QJsonValue user =
+          data.value(QStringLiteral("user")).toObject().value(male ? QStringLiteral("male") : QStringLiteral("female"));
+      if (!user.isObject()) return std::nullopt;
+      return personItem(KRRestUser(user), item);
+    }
+    case SharedItem::LoveDate: {
+      const QJsonValue lover = data.value(QStringLiteral("lover"));
+      if (!lover.isObject()) return std::nullopt;
+      return textOrNothing(lover.toObject().value(QStringLiteral("fell_in_love_date")));
+    }
+    case SharedItem::Declaration:
+    case SharedItem::Cover: {
+      const QJsonValue text = data.value(QStringLiteral("lover_settings"));
+      if (!text.isString()) return std::nullopt;
+      const QJsonObject settings = storedSettings(text.toString());
+      if (item == SharedItem::Declaration) return textOrNothing(settings.value(QStringLiteral("declaration")));
+      return coverKey(textOrNothing(settings.value(QStringLiteral("group_photo"))));
+    }
+  }
+  return std::nullopt;
+}
+
+void saveSharedItem(KRPartnerEdit& edit, SharedItem item, const QString& mine, const QString& what,
+                    std::function<void()> write, std::function<void()> stopped) {
+  // The whole reply is kept so the partner's value comes into the account state as the profile refresh brings it.
+  auto reply = std::make_shared<QJsonObject>();
+  KRPartnerEdit::Save save;
+  save.read = [item, reply](std::function<void(std::optional<KRSharedVersion>)> answer) {
+    const auto api = KRHttpApi::apiUserProfileWithData({}, QStringLiteral("GET"));
+    if (!api) return answer(std::nullopt);
+    api->requestWithSuccess(
+        [item, reply, answer](const QJsonValue& data) {
+          *reply = data.toObject();
+          const auto value = sharedItemOfReply(*KRUserInfo::shareInfo(), *reply, item);
+          if (!value) return answer(std::nullopt);
+          answer(KRSharedVersion{true, 0, *value, {}});
+        },
+        [answer](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { answer(std::nullopt); });
+  };
+  save.mine = {true, 0, mine, {}};
+  save.write = std::move(write);
+  save.changed = [reply](const KRSharedVersion&) {
+    auto info = KRUserInfo::shareInfo();
+    if (info->isValidity()) applyProfileReply(*info, *reply);
+    fnd::NotificationCenter::defaultCenter().postNotificationName(kKRRefreshProfileNotification);
+  };
+  save.stopped = std::move(stopped);
+  KRPartnerEditWords words{QStringLiteral("Ta 刚刚修改过") + what, QStringLiteral("仍要保存你的修改吗？"), {}};
+  words.quotesText = item != SharedItem::Cover;
+  edit.save(std::move(save), words);
+}
+
 }  // namespace KRUserInfo_Refresh

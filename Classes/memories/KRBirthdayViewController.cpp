@@ -1,5 +1,7 @@
 #include "Classes/memories/KRBirthdayViewController.h"
 
+#include "Classes/account/KRUserInfo+Refresh.h"
+
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -96,6 +98,8 @@ void KRBirthdayViewController::viewDidLoad() {
   const auto start = p && p->birthdayIsSet() ? NSDate_Extension::dateFromDateString(p->birthday().toString()) : std::nullopt;
   setDate(start.value_or(fnd::Date(fnd::Clock::now())));
   picker_->setDate(date_);
+  partnerEdit_.setSeen(KRUserInfo_Refresh::sharedVersion(isMe_ ? KRUserInfo_Refresh::SharedItem::MyBirthday
+                                                               : KRUserInfo_Refresh::SharedItem::OtherBirthday));
 }
 
 void KRBirthdayViewController::viewWillAppear(bool animated) {
@@ -126,6 +130,17 @@ void KRBirthdayViewController::doneClicked() {
   }
   KRToast::showStatusWithString(QStringLiteral("修改中..."));
   const QString text = NSDate_Extension::getDateString(d);
+  std::weak_ptr<KRBirthdayViewController> weak = std::static_pointer_cast<KRBirthdayViewController>(sharedController());
+  KRUserInfo_Refresh::saveSharedItem(
+      partnerEdit_, isMe_ ? KRUserInfo_Refresh::SharedItem::MyBirthday : KRUserInfo_Refresh::SharedItem::OtherBirthday,
+      text, isMe_ ? QStringLiteral("你的生日") : QStringLiteral("自己的生日"), [weak, text] {
+        if (const auto s = weak.lock()) s->send(text);
+      });
+}
+
+void KRBirthdayViewController::send(const QString& text) {
+  const auto p = partner(isMe_);
+  if (!p) return;
   const auto api = KRHttpApi::apiUserWithData(
       QJsonObject{{QStringLiteral("id"), p->id()}, {QStringLiteral("birthday"), text}}, QStringLiteral("PUT"));
   if (!api) return;

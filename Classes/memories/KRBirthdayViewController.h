@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/shell/widgets/KRPartnerEdit.h"
 #include "Classes/shell/widgets/KRTableViewController.h"
 
 #include "Platform/Foundation/Date.h"
@@ -34,7 +35,11 @@ class KRBirthdayViewController final : public KRSecondTableViewController {
   [[nodiscard]] const std::shared_ptr<ui::DatePicker>& datePicker() const { return picker_; }
 
  private:
+  void send(const QString& text);
+
   bool isMe_ = false;
+  // The partner may set the same birthday while this screen is open.
+  KRPartnerEdit partnerEdit_;
   fnd::Date date_;
   std::shared_ptr<ui::TextField> field_;
   std::shared_ptr<ui::DatePicker> picker_;

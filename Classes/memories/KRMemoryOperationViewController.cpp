@@ -248,6 +248,7 @@ void KRMemoryOperationViewController::setFavorite(const std::shared_ptr<KRRestFa
     textView_->setText(desc);
     setCountLabelText(QString::number(kMaxLength - desc.size()));
     setFavoriteType(static_cast<int>(KRMemoryQueries::integerOf(favorite->type())));
+    partnerEdit_.setSeen(versionOf(*favorite));
     return;
   }
   if (favorite_) {
@@ -256,6 +257,43 @@ void KRMemoryOperationViewController::setFavorite(const std::shared_ptr<KRRestFa
     setCountLabelText(QString::number(kMaxLength));
   }
   favorite_.reset();
+  partnerEdit_.setSeen({false, 0, {}, {}});
+}
+
+KRSharedVersion KRMemoryOperationViewController::versionOf(const KRRestFavorite& favorite) {
+  return {true, KRMemoryQueries::integerOf(favorite.last_update_timestamp()), favorite.desc().toString(),
+          QString::number(KRMemoryQueries::integerOf(favorite.type()))};
+}
+
+void KRMemoryOperationViewController::hold(const std::shared_ptr<KRRestFavorite>& favorite) {
+  favorite_ = favorite;
+  setTitle(kModifyTitle);
+  deleteButton_->setHidden(false);
+  if (const auto engine = KRStoreEngine::shareInstance()) {
+    (void)engine->deleteModel<KRFavorite>(
+        KRStoreCatalogue::favoritesOfDate(static_cast<int>(KRMemoryQueries::integerOf(favorite->date()))));
+    (void)engine->insertModel(favorite->toDBModel());
+  }
+}
+
+void KRMemoryOperationViewController::heldWasDeleted() {
+  if (favorite_) forget(*favorite_);
+  favorite_.reset();
+  setTitle(kAddTitle);
+  deleteButton_->setHidden(true);
+  partnerEdit_.setSeen({false, 0, {}, {}});
+}
+
+void KRMemoryOperationViewController::forget(const KRRestFavorite& favorite) {
+  if (const auto engine = KRStoreEngine::shareInstance()) {
+    (void)engine->deleteModel<KRFavorite>(
+        KRStoreCatalogue::favoritesOfDate(static_cast<int>(KRMemoryQueries::integerOf(favorite.date()))));
+  }
+  const QVariantMap ids{{QStringLiteral("ids"), QVariantList{favorite.id().toVariant()}}};
+  postRefresh(kKRRefreshFeedNotification, 2, ids);
+  postRefresh(kKRRefreshMemoryNotification, 2, ids);
+  postRefresh(kKRRefreshFavoriteDetailNotification, 4);
+  postRefresh(kKRRefreshAnniversaryNotification, 4);
 }
 
 void KRMemoryOperationViewController::setCountLabelText(const QString& text) {
@@ -401,39 +439,69 @@ void KRMemoryOperationViewController::doneButtonPressed() {
     KRToast::showErrorWithString(*refusal);
     return;
   }
-  if (!selectedDate_) return;
+  if (!selectedDate_ || partnerEdit_.isChecking()) return;
   // A kind this screen has no row for travels unchanged unless a row was picked.
   KRToast::showStatusWithString(QStringLiteral("添加中..."));
+  std::weak_ptr<KRMemoryOperationViewController> weak =
+      std::static_pointer_cast<KRMemoryOperationViewController>(sharedController());
+  const int day = NSDate_Extension::dateToDateNumber(*selectedDate_);
+  const qint64 heldId = favorite_ ? KRMemoryQueries::integerOf(favorite_->id()) : 0;
+  // The couple's anniversaries as the service holds them: the held one, or the day's.
+  auto current = std::make_shared<std::shared_ptr<KRRestFavorite>>();
+  auto read = std::make_shared<bool>(false);
+  KRPartnerEdit::Save save;
+  save.read = [day, heldId, current, read](std::function<void(std::optional<KRSharedVersion>)> answer) {
+    const auto api = KRHttpApi::apiFavoriteCollectionWithData({});
+    if (!api) return answer(std::nullopt);
+    (void)api->requestWithSuccess(
+        [day, heldId, current, read, answer](const QJsonValue& data) {
+          *read = true;
+          std::shared_ptr<KRRestFavorite> same;
+          std::shared_ptr<KRRestFavorite> ofDay;
+          for (const auto& item : data.toArray()) {
+            auto found = std::make_shared<KRRestFavorite>(item);
+            if (heldId != 0 && KRMemoryQueries::integerOf(found->id()) == heldId) same = found;
+            if (!ofDay && KRMemoryQueries::integerOf(found->date()) == day) ofDay = found;
+          }
+          *current = same ? same : ofDay;
+          answer(*current ? versionOf(**current) : KRSharedVersion{false, 0, {}, {}});
+        },
+        [answer](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { answer(std::nullopt); });
+  };
+  save.mine = {true, 0, text, QString::number(favoriteType_)};
+  save.write = [weak, text, current, read] {
+    if (const auto s = weak.lock()) s->finishSave(text, *read, *current);
+  };
+  save.changed = [weak, current](const KRSharedVersion&) {
+    if (const auto s = weak.lock(); s && *current) s->hold(*current);
+  };
+  save.deleted = [weak] {
+    if (const auto s = weak.lock()) s->heldWasDeleted();
+  };
+  const KRPartnerEditWords words{
+      favorite_ ? QStringLiteral("Ta 刚刚修改过这个纪念日") : QStringLiteral("Ta 刚刚也为这一天添加了纪念日"),
+      QStringLiteral("仍要保存你写的描述吗？"),
+      QStringLiteral("Ta 刚刚删除了这个纪念日。你写的描述还在，再保存一次会重新添加它")};
+  partnerEdit_.save(std::move(save), words);
+}
+
+void KRMemoryOperationViewController::finishSave(const QString& text, bool read,
+                                                 const std::shared_ptr<KRRestFavorite>& current) {
   if (!unanswered_) {
     send(text);
     return;
   }
   // The last save got no answer and may still have reached the service: sent again it would come back as a change
-  // of itself. The couple's anniversaries tell whether it is there.
-  std::weak_ptr<KRMemoryOperationViewController> weak =
-      std::static_pointer_cast<KRMemoryOperationViewController>(sharedController());
-  const int day = NSDate_Extension::dateToDateNumber(*selectedDate_);
-  const int type = favoriteType_;
-  if (const auto api = KRHttpApi::apiFavoriteCollectionWithData({})) {
-    (void)api->requestWithSuccess(
-        [weak, text, day, type](const QJsonValue& data) {
-          const auto s = weak.lock();
-          if (!s) return;
-          s->unanswered_ = false;
-          for (const auto& item : data.toArray()) {
-            auto found = std::make_shared<KRRestFavorite>(item);
-            if (KRMemoryQueries::integerOf(found->date()) == day && found->desc().toString() == text &&
-                KRMemoryQueries::integerOf(found->type()) == type) {
-              KRToast::dismiss();
-              s->operationSuccess(found);
-              s->back();
-              return;
-            }
-          }
-          s->send(text);
-        },
-        {});
+  // of itself. The couple's anniversaries tell whether it is there; without them nothing is sent.
+  if (!read) return;
+  unanswered_ = false;
+  if (current && current->desc().toString() == text && KRMemoryQueries::integerOf(current->type()) == favoriteType_) {
+    KRToast::dismiss();
+    operationSuccess(current);
+    back();
+    return;
   }
+  send(text);
 }
 
 void KRMemoryOperationViewController::send(const QString& text) {

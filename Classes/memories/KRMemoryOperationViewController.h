@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Model/KRRestFavorite.h"
+#include "Classes/shell/widgets/KRPartnerEdit.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
 #include "Classes/shell/widgets/KRTextView.h"
 
@@ -18,7 +19,10 @@
 
 // Adds, changes or deletes the anniversary of one day (a day has at most one): its description of up to 60
 // characters and its repeat kind. It sends the anniversary to the couple service, writes the reply into the store
-// and tells the other screens.
+// and tells the other screens. The held anniversary may be older than the service's (the partner changed, added
+// or deleted it while this screen was open): a save reads the couple's anniversaries first, writes over the
+// partner's words only once the person, shown them, still wants to, and adds a deleted one again only as an add
+// the person makes anew.
 class KRMemoryOperationViewController final : public KRSecondViewController,
                                               public ui::TextViewDelegate,
                                               public ui::PickerViewDataSource,
@@ -82,6 +86,13 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
  private:
   void lookUpDay(const fnd::Date& date, bool fromOpening);
   void send(const QString& text);
+  void finishSave(const QString& text, bool read, const std::shared_ptr<KRRestFavorite>& current);
+  [[nodiscard]] static KRSharedVersion versionOf(const KRRestFavorite& favorite);
+  // The partner's anniversary of the day becomes the one held; the person's text and kind stay.
+  void hold(const std::shared_ptr<KRRestFavorite>& favorite);
+  // The partner deleted the held anniversary: the store forgets it and the screen adds, keeping the text.
+  void heldWasDeleted();
+  static void forget(const KRRestFavorite& favorite);
   [[nodiscard]] bool wheelsAtRest();
   // The date row follows the wheels' day, or the screen asks first when that day has an anniversary (false).
   bool dateSettled();
@@ -108,4 +119,5 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
   std::shared_ptr<ui::Button> deleteButton_;
   std::shared_ptr<ui::DatePicker> datePicker_;
   std::shared_ptr<ui::PickerView> pickerView_;
+  KRPartnerEdit partnerEdit_;
 };

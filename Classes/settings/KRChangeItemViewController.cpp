@@ -116,6 +116,18 @@ void KRChangeItemViewController::popViewControllerAfterReturnKeyFired() {
   // White space alone is no text either (a nickname of spaces shows as nothing).
   if (text.trimmed().isEmpty()) return;
   textView_->resignFirstResponder();
+  if (!finishCheck_) {
+    finish(text);
+    return;
+  }
+  const std::weak_ptr<KRChangeItemViewController> weak =
+      std::static_pointer_cast<KRChangeItemViewController>(sharedController());
+  finishCheck_(text, [weak, text] {
+    if (const auto self = weak.lock()) self->finish(text);
+  });
+}
+
+void KRChangeItemViewController::finish(const QString& text) {
   info_.insert(kReturnKey, text);
   const auto target = delegate();
   if (!target) return;

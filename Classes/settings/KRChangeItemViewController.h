@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class KRChangeItemViewController;
@@ -38,6 +39,10 @@ class KRChangeItemViewController final : public KRSecondTableViewController, pub
   // The keyboard opens with the screen: the field can take the focus only once it is in the window.
   void viewDidAppear(bool animated) override;
 
+  // Runs before a finished text goes to the delegate; the editor stays, with its text, until `finish` is called.
+  using FinishCheck = std::function<void(const QString& text, std::function<void()> finish)>;
+  void setFinishCheck(FinishCheck check) { finishCheck_ = std::move(check); }
+
   [[nodiscard]] std::shared_ptr<KRChangeItemViewControllerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<KRChangeItemViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -59,10 +64,12 @@ class KRChangeItemViewController final : public KRSecondTableViewController, pub
  private:
   void layoutTextView();
   void updateCounter();
+  void finish(const QString& text);
 
   std::shared_ptr<KRTextView> textView_;
   std::shared_ptr<ui::Label> wordsCountLabel_;
   std::weak_ptr<KRChangeItemViewControllerDelegate> delegate_;
+  FinishCheck finishCheck_;
   QVariantMap info_;
   QString oldString_;
   QString pageTitle_;

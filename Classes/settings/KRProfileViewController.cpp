@@ -243,6 +243,16 @@ void KRProfileViewController::editItem(const QString& identifier, const QString&
   if (!nav) return;
   auto editor = std::make_shared<KRChangeItemViewController>(identifier, current, title, placeholder, limit);
   editor->setDelegate(std::dynamic_pointer_cast<KRChangeItemViewControllerDelegate>(sharedController()));
+  // The partner may save the same item while this editor is open.
+  using KRUserInfo_Refresh::SharedItem;
+  const SharedItem item = identifier == kDeclaration  ? SharedItem::Declaration
+                          : identifier == kMyNickName ? SharedItem::MyNickname
+                                                      : SharedItem::OtherNickname;
+  auto edit = std::make_shared<KRPartnerEdit>();
+  edit->setSeen(KRUserInfo_Refresh::sharedVersion(item));
+  editor->setFinishCheck([edit, item, title](const QString& text, std::function<void()> finish) {
+    KRUserInfo_Refresh::saveSharedItem(*edit, item, text, title, std::move(finish));
+  });
   nav->pushViewController(editor, true);
 }
 

@@ -73,6 +73,7 @@ double KRShowOffViewController::restingPhotoHeight() const {
 
 void KRShowOffViewController::viewDidLoad() {
   KRSecondViewController::viewDidLoad();
+  partnerEdit_.setSeen(KRUserInfo_Refresh::sharedVersion(KRUserInfo_Refresh::SharedItem::Cover));
   std::weak_ptr<KRShowOffViewController> weak = std::static_pointer_cast<KRShowOffViewController>(sharedController());
   navigationItem()->setRightBarButtonItem(KRNavManager::shareInstance()->createBarButtonItemWithKey(
       QStringLiteral("kCommonProfileIcon"), weak, [weak] {
@@ -373,17 +374,24 @@ void KRShowOffViewController::uploadGroupPhoto(const ui::Image::Ptr& image) {
   KRUploader::uplaodData(scaled->jpegData(0.6), key, 1)
       ->startWithProgress(
           {},
-          [weak, key, scaled](const QString&) {
-            const QJsonObject record{{QStringLiteral("width"), QString::number(scaled->size().width)},
-                                     {QStringLiteral("height"), QString::number(scaled->size().height)},
-                                     {QStringLiteral("host"), KRCloudStoreUtils::downloadHostForBucket(kNoteBucket)},
-                                     {QStringLiteral("path"), key}};
-            const auto info = KRUserInfo::shareInfo();
-            info->setGroup_photo(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
-            info->archiveToDisk();
-            KRUserInfo_Refresh::updateLoverCouldSettingsFor(*info, QStringLiteral("group_photo"));
-            if (const auto me = std::static_pointer_cast<KRShowOffViewController>(weak.lock())) me->closePage();
-            KRHttpHooks::event(QStringLiteral("4_feed_change_photos_ok"), QString());
+          [weak, key, scaled, view, kept](const QString&) {
+            const auto page = std::static_pointer_cast<KRShowOffViewController>(weak.lock());
+            const auto write = [weak, key, scaled] {
+              const QJsonObject record{{QStringLiteral("width"), QString::number(scaled->size().width)},
+                                       {QStringLiteral("height"), QString::number(scaled->size().height)},
+                                       {QStringLiteral("host"), KRCloudStoreUtils::downloadHostForBucket(kNoteBucket)},
+                                       {QStringLiteral("path"), key}};
+              const auto info = KRUserInfo::shareInfo();
+              info->setGroup_photo(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+              info->archiveToDisk();
+              KRUserInfo_Refresh::updateLoverCouldSettingsFor(*info, QStringLiteral("group_photo"));
+              if (const auto me = std::static_pointer_cast<KRShowOffViewController>(weak.lock())) me->closePage();
+              KRHttpHooks::event(QStringLiteral("4_feed_change_photos_ok"), QString());
+            };
+            if (!page) return write();
+            // Kept back, the picture shown before comes back.
+            KRUserInfo_Refresh::saveSharedItem(page->partnerEdit_, KRUserInfo_Refresh::SharedItem::Cover, key,
+                                               QStringLiteral("合影"), write, [view, kept] { view->setImage(kept); });
           },
           [view, kept](const fnd::Error&, bool*) {
             KRToast::showErrorWithString(QStringLiteral("上传合影失败"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Model/KRRestShowOff.h"
+#include "Classes/shell/widgets/KRPartnerEdit.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
 
@@ -74,6 +75,8 @@ class KRShowOffViewController final : public KRSecondViewController,
 
   bool needsUpdate_ = false;
   std::shared_ptr<ui::ImageView> groupPhotoView_;
+  // The partner may change the cover while this page is open.
+  KRPartnerEdit partnerEdit_;
   std::shared_ptr<ui::View> infoView_;
   std::shared_ptr<ui::ImageView> meAvatar_;
   std::shared_ptr<ui::ImageView> otherAvatar_;

@@ -240,39 +240,69 @@ void KRDatingEditingViewController::viewDidLoad() {
   setTitle(QStringLiteral("约会回忆"));
   buildInterfaceAndConstraints();
   if (!model_) return;
-  // The service keeps plans by its own calendar months, which may begin a day apart from the phone's: the
-  // plan's day is asked first, then the month of the day before or after when that is another month.
+  partnerEdit_.setSeen(versionOf(*model_));
+  const std::weak_ptr<KRDatingEditingViewController> weak =
+      std::static_pointer_cast<KRDatingEditingViewController>(sharedController());
+  // Without an answer the opener's copy stays; an unchanged text is still never sent.
+  readCurrentRecord(monthsOfDate(), [weak](Read read, const KRRestDating& current) {
+    const auto self = weak.lock();
+    if (self && read == Read::Found && !self->committing_ && !self->partnerEdit_.isChecking()) {
+      self->takeCurrentRecord(current);
+    }
+  });
+}
+
+// The service keeps plans by its own calendar months, which may begin a day apart from the phone's: the plan's
+// day is asked first, then the month of the day before or after when that is another month.
+QStringList KRDatingEditingViewController::monthsOfDate() const {
   const fnd::Date when = fnd::Date::dateWithTimeIntervalSince1970(double(integerOf(model_->dating_time())));
   QStringList days{NSDate_Extension::getDateString(when)};
   for (const fnd::Date& side : {NSDate_Extension::previousDay(when), NSDate_Extension::nextDay(when)}) {
     if (!NSDate_Extension::dateIsSameMonthInYear(side, when)) days.append(NSDate_Extension::getDateString(side));
   }
-  loadCurrentRecord(days);
+  return days;
 }
 
-void KRDatingEditingViewController::loadCurrentRecord(QStringList days) {
+void KRDatingEditingViewController::readCurrentRecord(QStringList days,
+                                                      std::function<void(Read, const KRRestDating&)> done) {
   const auto& lover = KRUserInfo::shareInfo()->lover();
-  if (days.isEmpty() || !lover) return;
+  if (!lover || !model_) {
+    done(Read::NoAnswer, KRRestDating());
+    return;
+  }
+  if (days.isEmpty()) {
+    done(Read::Missing, KRRestDating());
+    return;
+  }
   const QJsonObject params{{QStringLiteral("lover_id"), lover->id()}, {QStringLiteral("date"), days.takeFirst()}};
   const std::weak_ptr<KRDatingEditingViewController> weak =
       std::static_pointer_cast<KRDatingEditingViewController>(sharedController());
-  KRHttpApi::apiDatingWithData(params, QStringLiteral("GET"))
-      ->requestWithSuccess(
-          [weak, days](const QJsonValue& data) {
-            const auto self = weak.lock();
-            if (!self || !self->model_) return;
-            const qint64 wanted = integerOf(self->model_->id());
-            for (const auto& entry : data.toObject().value(QStringLiteral("datings")).toArray()) {
-              const KRRestDating current(entry);
-              if (entry.isObject() && integerOf(current.id()) == wanted) {
-                self->takeCurrentRecord(current);
-                return;
-              }
-            }
-            self->loadCurrentRecord(days);
-          },
-          // Without an answer the opener's copy stays; an unchanged text is still never sent.
-          {});
+  const auto api = KRHttpApi::apiDatingWithData(params, QStringLiteral("GET"));
+  if (!api) {
+    done(Read::NoAnswer, KRRestDating());
+    return;
+  }
+  api->requestWithSuccess(
+      [weak, days, done](const QJsonValue& data) {
+        const auto self = weak.lock();
+        if (!self || !self->model_) return;
+        const qint64 wanted = integerOf(self->model_->id());
+        for (const auto& entry : data.toObject().value(QStringLiteral("datings")).toArray()) {
+          const KRRestDating current(entry);
+          if (entry.isObject() && integerOf(current.id()) == wanted) {
+            done(Read::Found, current);
+            return;
+          }
+        }
+        self->readCurrentRecord(days, done);
+      },
+      [weak, done](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+        if (weak.lock()) done(Read::NoAnswer, KRRestDating());
+      });
+}
+
+KRSharedVersion KRDatingEditingViewController::versionOf(const KRRestDating& dating) {
+  return {true, integerOf(dating.last_update_timestamp()), textOf(dating.content()), {}};
 }
 
 void KRDatingEditingViewController::takeCurrentRecord(const KRRestDating& current) {
@@ -295,6 +325,7 @@ void KRDatingEditingViewController::takeCurrentRecord(const KRRestDating& curren
   model_->setImage_count(QJsonValue(qint64(kept.size())));
   images_ = kept;
   imagesMade_ = true;
+  partnerEdit_.setSeen(versionOf(current));
   layoutStrip();
 }
 
@@ -487,11 +518,40 @@ std::shared_ptr<KRRestImage> KRDatingEditingViewController::prepare(const std::s
 }
 
 void KRDatingEditingViewController::commit() {
-  if (!model_ || committing_) return;
+  if (!model_ || committing_ || partnerEdit_.isChecking()) return;
   if (!hasChanges()) {
     KRDatingGoBack(*this);
     return;
   }
+  KRToast::showStatusWithString(QStringLiteral("发送中"));
+  const std::weak_ptr<KRDatingEditingViewController> weak =
+      std::static_pointer_cast<KRDatingEditingViewController>(sharedController());
+  auto current = std::make_shared<std::shared_ptr<KRRestDating>>();
+  KRPartnerEdit::Save save;
+  save.read = [weak, current](std::function<void(std::optional<KRSharedVersion>)> answer) {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->readCurrentRecord(self->monthsOfDate(), [current, answer](Read read, const KRRestDating& found) {
+      if (read == Read::NoAnswer) return answer(std::nullopt);
+      if (read == Read::Missing) return answer(KRSharedVersion{false, 0, {}, {}});
+      *current = found.copy();
+      answer(versionOf(found));
+    });
+  };
+  save.mine = {true, 0, contentTextView_->text(), {}};
+  save.write = [weak] {
+    if (const auto self = weak.lock()) self->upload();
+  };
+  // The partner's memory comes in as the page's start; the person's own text stays in the editor.
+  save.changed = [weak, current](const KRSharedVersion&) {
+    if (const auto self = weak.lock(); self && *current) self->takeCurrentRecord(**current);
+  };
+  partnerEdit_.save(std::move(save), {QStringLiteral("Ta 刚刚修改过这段约会回忆"), QStringLiteral("仍要保存你写的吗？"),
+                                      QStringLiteral("Ta 刚刚删除了这个约会，这段回忆无法保存了")});
+}
+
+void KRDatingEditingViewController::upload() {
+  if (!model_ || committing_) return;
   committing_ = true;
   failedThisCommit_ = false;
   const quint64 commit = ++commit_;

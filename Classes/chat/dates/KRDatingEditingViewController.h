@@ -3,6 +3,7 @@
 #include "Classes/Model/KRRestDating.h"
 #include "Classes/Model/KRRestImage.h"
 #include "Classes/layout/KRLayoutInfo.h"
+#include "Classes/shell/widgets/KRPartnerEdit.h"
 #include "Classes/shell/widgets/KRSkinViewController.h"
 #include "Classes/shell/widgets/KRTextView.h"
 #include "Libraries/KRAssetsPicker/KRAssetsPickerController.h"
@@ -73,7 +74,9 @@ class KRDatingImageView final : public ui::View {
 // uploaded is never sent again.
 // The opener's copy may be older than the service's record (the partner saved meanwhile): the editor shows it
 // only until the service's record arrives, and "完成" with nothing changed sends nothing, so an old text is
-// never written over a newer one.
+// never written over a newer one. An editor left open while the partner saves reads the date again at "完成"
+// and writes over the partner's memory only once the person, shown it, still wants to; a date the partner
+// deleted is said to be gone and its memory is not sent.
 class KRDatingEditingViewController final : public KRSecondViewController,
                                             public KRAssetsPickerControllerDelegate,
                                             public KRDatingImageDelegate,
@@ -121,8 +124,13 @@ class KRDatingEditingViewController final : public KRSecondViewController,
   void buildInterfaceAndConstraints();
   void layoutStrip();
   void refreshCount();
-  void loadCurrentRecord(QStringList days);
+  enum class Read { Found, Missing, NoAnswer };
+  // The date as the service holds it, looked for in each month of `days` in turn.
+  void readCurrentRecord(QStringList days, std::function<void(Read, const KRRestDating&)> done);
+  [[nodiscard]] QStringList monthsOfDate() const;
   void takeCurrentRecord(const KRRestDating& current);
+  [[nodiscard]] static KRSharedVersion versionOf(const KRRestDating& dating);
+  void upload();
   [[nodiscard]] bool hasChanges() const;
   void uploadFailed(quint64 commit);
   void uploaded(quint64 commit);
@@ -147,4 +155,5 @@ class KRDatingEditingViewController final : public KRSecondViewController,
   bool committing_ = false;
   quint64 commit_ = 0;
   bool failedThisCommit_ = false;
+  KRPartnerEdit partnerEdit_;
 };

@@ -29,6 +29,8 @@
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
+#include <httplib.h>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -210,6 +212,24 @@ class KRDatingPagesTest : public korrintest::UITestCase {
   // The partner's save of the memory, as the service then holds it.
   void partnerWrites(qint64 id, const QString& content) {
     standin_->database().change("UPDATE records SET body = json_set(body, '$.content', ?) WHERE id = ?", {content, id});
+  }
+  // The partner's own phone saves the memory, or deletes the date, through the service.
+  void partnerCalls(const char* method, qint64 id, const QJsonObject& body = {}) {
+    const auto tokens = standin_->issueTokens(couple_.femaleId);
+    httplib::Client client("127.0.0.1", standin_->service().port());
+    const std::string target =
+        QStringLiteral("/api/v2/dating/%1/?udid=partner&access_token=%2").arg(id).arg(tokens.accessToken).toStdString();
+    const auto reply =
+        QByteArray(method) == "DELETE"
+            ? client.Delete(target)
+            : client.Put(target, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+  }
+  // The message of the alert on screen, or nothing.
+  [[nodiscard]] static QString alertShown() {
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.empty() ? QString() : alerts.back()->message();
   }
   [[nodiscard]] int saves() const {
     int n = 0;
@@ -775,4 +795,84 @@ TEST_F(KRDatingPagesTest, APicturesCornerBadgeRemovesItWhereverItIsTapped) {
   driver().tapAt(add->convertPointToView({add->bounds().width() + 15, -12}, nullptr));
   settle();
   EXPECT_FALSE(editor->presentedViewController());
+}
+
+// His editor was opened before she saved her memory of the date, or deleted the date, on her phone. His "完成"
+// reads the date again first: her newer memory is shown to him and not overwritten, his own text stays in the
+// editor, and his words are written only when he confirms; a deleted date is said to be deleted and nothing is
+// written, however often he presses "完成".
+TEST_F(KRDatingPagesTest, AMemoryEditorLeftOpenNeverWritesOverThePartnersNewerWords) {
+  struct Case {
+    const char* name;
+    bool deletes;
+    // Pressed on the first word; "再想想" leaves the editor for a second "完成".
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"she saves, he confirms", false, "仍然保存"},
+      {"she saves, he thinks again and saves again", false, "再想想"},
+      {"she deletes the date", true, "好的"},
+  };
+  korrintest::KeyboardDriver keys(window());
+  const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("看海"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same date each time, as it was before either phone touched it.
+    (void)standin_->database().change(
+        "UPDATE records SET deleted = 0, body = json_set(body, '$.content', '看海'), last_update_timestamp = 1 "
+        "WHERE id = ?",
+        {id});
+    auto list = std::make_shared<KRDatingViewController>();
+    const auto editor = openMemoryEditor(list, QJsonValue(id));
+    ASSERT_TRUE(editor);
+    settle();
+    driver().tap(editor->contentTextView());
+    settle(0.3);
+    ASSERT_TRUE(keys.type(QStringLiteral("，他也在")));
+    const QString his = editor->contentTextView()->text();
+    ASSERT_TRUE(his.endsWith(QStringLiteral("，他也在")));
+    if (c.deletes) {
+      partnerCalls("DELETE", id);
+    } else {
+      partnerCalls("PUT", id, {{"content", QStringLiteral("她的回忆")}});
+    }
+    const int before = saves();
+    KRToast::clearHistory();
+
+    tapDone(nav_);
+    ASSERT_TRUE(waitFor([] { return !alertShown().isEmpty(); }));
+    EXPECT_EQ(saves(), before);
+    EXPECT_EQ(nav_->topViewController(), editor);
+    EXPECT_EQ(editor->contentTextView()->text(), his);
+    if (c.deletes) {
+      EXPECT_TRUE(alertShown().startsWith(QStringLiteral("Ta 刚刚删除了这个约会"))) << alertShown().toStdString();
+      EXPECT_EQ(storedPlan(id)["deleted"].toInt(), 1);
+    } else {
+      EXPECT_TRUE(alertShown().startsWith(QStringLiteral("Ta 刚刚修改过这段约会回忆"))) << alertShown().toStdString();
+      EXPECT_TRUE(alertShown().contains(QStringLiteral("她的回忆")));
+      EXPECT_EQ(storedPlan(id)["content"].toString(), QStringLiteral("她的回忆"));
+    }
+    ASSERT_TRUE(driver().tapAlertButton(QString::fromUtf8(c.answer)));
+    settle();
+    if (QString::fromUtf8(c.answer) != QStringLiteral("仍然保存")) {
+      EXPECT_EQ(saves(), before);
+      EXPECT_EQ(nav_->topViewController(), editor);
+      EXPECT_EQ(editor->contentTextView()->text(), his);
+      // The second "完成": written once he has seen hers; a deleted date is said to be gone again.
+      tapDone(nav_);
+      if (c.deletes) {
+        ASSERT_TRUE(waitFor([] { return alertShown().startsWith(QStringLiteral("Ta 刚刚删除了这个约会")); }));
+        ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("好的")));
+        settle();
+        EXPECT_EQ(saves(), before);
+        EXPECT_EQ(storedPlan(id)["deleted"].toInt(), 1);
+        EXPECT_FALSE(toastTexts().contains(QStringLiteral("抽风中..")));
+        tapCancel(nav_);
+        continue;
+      }
+    }
+    ASSERT_TRUE(waitFor([&] { return nav_->topViewController() == list; }));
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_EQ(storedPlan(id)["content"].toString(), his);
+  }
 }

@@ -101,6 +101,17 @@ class AnniversariesOnTheServiceTest : public FeedScreens {
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->status, 200);
   }
+  // The partner's own phone deletes an anniversary.
+  void partnerDeletes(qint64 id) {
+    const auto tokens = standin_->issueTokens(couple_.femaleId);
+    httplib::Client client("127.0.0.1", standin_->service().port());
+    const auto reply = client.Delete(QStringLiteral("/api/v2/favorite/%1/?udid=ios_test&access_token=%2")
+                                         .arg(id)
+                                         .arg(tokens.accessToken)
+                                         .toStdString());
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200);
+  }
 };
 
 TEST_F(AnniversariesOnTheServiceTest, AnAddedAnniversaryStaysInTheCalendarAndTheListAndReachesTheOtherPhone) {
@@ -376,6 +387,103 @@ TEST_F(AnniversariesOnTheServiceTest, ThePartnersDeletionShowsWhenTheListIsComeB
   EXPECT_EQ(memories->memoryViewController()->calendarPickerMarkTypeForDate(
                 *memories->memoryViewController()->calendarPicker(), fnd::Date::now(), 2),
             0);
+}
+
+// His editor of today's anniversary was opened before she changed it, deleted it, or added one for the day on her
+// phone. His ✓ reads the couple's anniversaries first: nothing of hers is overwritten or made again by itself, he
+// is told, and his text stays; his words are written only on a second, explicit save.
+TEST_F(AnniversariesOnTheServiceTest, AnEditorLeftOpenNeverWritesOverOrRemakesThePartnersAnniversary) {
+  enum class Hers { Changes, Deletes, AddsTheSameDay };
+  struct Case {
+    const char* name;
+    Hers hers;
+    QString word;
+    QString titleAfter;
+  };
+  const Case cases[] = {
+      {"she changes it", Hers::Changes, QStringLiteral("Ta 刚刚修改过这个纪念日"),
+       KRMemoryOperationViewController::kModifyTitle},
+      {"she deletes it", Hers::Deletes, QStringLiteral("Ta 刚刚删除了这个纪念日"),
+       KRMemoryOperationViewController::kAddTitle},
+      {"both add the same day", Hers::AddsTheSameDay, QStringLiteral("Ta 刚刚也为这一天添加了纪念日"),
+       KRMemoryOperationViewController::kModifyTitle},
+  };
+  const QString day = NSDate_Extension::getDateString(fnd::Date::now());
+  const QString hisPosts = QStringLiteral("/api/v2/user/%1/favorite/").arg(couple_.maleId);
+  const auto live = [this] {
+    return standin_->database().query(
+        "SELECT json_extract(body, '$.description') AS d, json_extract(body, '$.owner_user_id') AS o FROM records "
+        "WHERE kind = 'favorite' AND deleted = 0 AND lovers_id = ?",
+        {couple_.loversId});
+  };
+  const auto liveId = [this] {
+    const auto row = standin_->database().queryOne(
+        "SELECT id FROM records WHERE kind = 'favorite' AND deleted = 0 AND lovers_id = ?", {couple_.loversId});
+    return row ? row->value(QStringLiteral("id")).toVariant().toLongLong() : 0;
+  };
+  const auto alertShown = [] {
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.empty() ? QString() : alerts.back()->message();
+  };
+  const auto done = [&] { driver().tap(feedNav()->navigationBar()->rightViews().front()); };
+  korrintest::KeyboardDriver keyboard(window_);
+  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)standin_->database().change("UPDATE records SET deleted = 1 WHERE kind = 'favorite' AND lovers_id = ?",
+                                      {couple_.loversId});
+    if (c.hers != Hers::AddsTheSameDay) partnerSaves(day, QStringLiteral("一起看雪"));
+    const auto memories = openMemories();
+    const auto editor = openDaysEditor(memories);
+    ASSERT_TRUE(editor);
+    driver().tap(editor->textView());
+    settle();
+    ASSERT_TRUE(keyboard.type(QStringLiteral("第一次牵手")));
+    const QString his = editor->textView()->text();
+    switch (c.hers) {
+      case Hers::Changes:
+        partnerSaves(day, QStringLiteral("第一次一起看雪"));
+        break;
+      case Hers::Deletes:
+        partnerDeletes(liveId());
+        break;
+      case Hers::AddsTheSameDay:
+        partnerSaves(day, QStringLiteral("她的纪念日"));
+        break;
+    }
+    const auto theirs = live();
+    const int posts = requests(hisPosts, QStringLiteral("POST"));
+
+    done();
+    ASSERT_TRUE(waitUntil([&] { return !alertShown().isEmpty(); }));
+    EXPECT_TRUE(alertShown().startsWith(c.word)) << alertShown().toStdString();
+    EXPECT_EQ(requests(hisPosts, QStringLiteral("POST")), posts);
+    EXPECT_EQ(live(), theirs);
+    EXPECT_EQ(feedNav()->topViewController(), editor);
+    EXPECT_EQ(editor->textView()->text(), his);
+    EXPECT_EQ(editor->title(), c.titleAfter);
+    if (c.hers != Hers::Deletes) {
+      EXPECT_TRUE(alertShown().contains(theirs.front().value(QStringLiteral("d")).toString()));
+      // Not yet: her words stay until he saves again.
+      ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("再想想")));
+    } else {
+      ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("好的")));
+    }
+    settle();
+    EXPECT_EQ(requests(hisPosts, QStringLiteral("POST")), posts);
+    EXPECT_EQ(live(), theirs);
+
+    // His second save, made knowing hers: his words, on her record or (hers deleted) as his own new one.
+    done();
+    ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+    EXPECT_EQ(requests(hisPosts, QStringLiteral("POST")), posts + 1);
+    const auto now = live();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now.front().value(QStringLiteral("d")).toString(), his);
+    EXPECT_EQ(now.front().value(QStringLiteral("o")).toVariant().toLongLong(),
+              c.hers == Hers::Deletes ? couple_.maleId : couple_.femaleId);
+    leave();
+  }
 }
 
 // Birthdays that began while the phone was off (the run's first load was the day before) are greeted by the feed's

@@ -11,10 +11,14 @@
 #include "Libraries/KRCamera/KRCameraDevice.h"
 #include "Libraries/KRCamera/KRCameraSegueViewController.h"
 
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
 
+#include <httplib.h>
+
+#include <QJsonDocument>
 #include <QPainter>
 
 namespace {
@@ -137,6 +141,92 @@ TEST_F(OurInformationTest, ThePartnersNicknameGoesToThePartnersRecordAndARefusal
   settle(0.2);
   EXPECT_EQ(KRUserInfo::shareInfo()->other()->nickname().toString(), QStringLiteral("暖暖"));
   EXPECT_EQ(at(2, 1)->detailTextLabel()->text(), QStringLiteral("暖暖"));
+}
+
+// Each editor of 我们的信息 was opened before she saved the same item on her phone. Its Return reads the profile
+// first: her newer words are shown and stay on the service, his text stays in the editor, and his words are
+// written only when he confirms with "仍然保存".
+TEST_F(OurInformationTest, AnEditorLeftOpenNeverWritesOverThePartnersNewerWords) {
+  struct Case {
+    const char* name;
+    int section;
+    int row;
+    QString word;
+    // Her save on her own phone, and what the service then holds.
+    std::function<void(const QString&)> sheSaves;
+    std::function<QString()> held;
+  };
+  const auto herCall = [this](const QString& path, const QJsonObject& body) {
+    const auto tokens = standin_->issueTokens(couple_.femaleId);
+    httplib::Client client("127.0.0.1", standin_->service().port());
+    const auto reply =
+        client.Put(QStringLiteral("%1?udid=partner&access_token=%2").arg(path, tokens.accessToken).toStdString(),
+                   QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+  };
+  const auto profile = [this] {
+    const auto tokens = standin_->issueTokens(couple_.femaleId);
+    httplib::Client client("127.0.0.1", standin_->service().port());
+    const auto reply = client.Get(QStringLiteral("/api/v2/user/%1/profile/?udid=partner&access_token=%2")
+                                      .arg(couple_.femaleId)
+                                      .arg(tokens.accessToken)
+                                      .toStdString());
+    return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object().value("data").toObject()
+                 : QJsonObject();
+  };
+  const auto nickname = [profile](const char* who) {
+    return profile().value("user").toObject().value(QLatin1String(who)).toObject().value("nickname").toString();
+  };
+  const auto nicknameCall = [herCall](qint64 id) {
+    return [herCall, id](const QString& text) {
+      herCall(QStringLiteral("/api/v2/user/%1/").arg(id), {{"id", QString::number(id)}, {"nickname", text}});
+    };
+  };
+  const Case cases[] = {
+      {"my nickname", 1, 1, QStringLiteral("Ta 刚刚修改过我的昵称"), nicknameCall(couple_.maleId),
+       [nickname] { return nickname("male"); }},
+      {"her nickname", 2, 1, QStringLiteral("Ta 刚刚修改过另一半的昵称"), nicknameCall(couple_.femaleId),
+       [nickname] { return nickname("female"); }},
+      {"the declaration", 3, 0, QStringLiteral("Ta 刚刚修改过恋爱宣言"),
+       [this, herCall](const QString& text) {
+         const QString settings =
+             QString::fromUtf8(QJsonDocument(QJsonObject{{"declaration", text}}).toJson(QJsonDocument::Compact));
+         herCall(QStringLiteral("/api/v2/lover/%1/settings/").arg(couple_.loversId),
+                 {{"settings", settings}, {"change", "declaration"}});
+       },
+       [profile] {
+         return QJsonDocument::fromJson(profile().value("lover_settings").toString().toUtf8())
+             .object()
+             .value("declaration")
+             .toString();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto editor = openEditor(c.section, c.row);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(keys().type(QStringLiteral("他")));
+    const QString his = editor->textView()->text();
+    c.sheSaves(QStringLiteral("她写的"));
+    standin_->service().clearCalls();
+
+    ASSERT_TRUE(keys().pressReturn());
+    ASSERT_TRUE(waitUntil([] { return !ui::AlertView::visibleAlerts().empty(); }));
+    const QString word = ui::AlertView::visibleAlerts().back()->message();
+    EXPECT_TRUE(word.startsWith(c.word)) << word.toStdString();
+    EXPECT_TRUE(word.contains(QStringLiteral("她写的"))) << word.toStdString();
+    settle(0.3);
+    EXPECT_EQ(top<KRChangeItemViewController>(), editor);
+    EXPECT_EQ(editor->textView()->text(), his);
+    EXPECT_TRUE(userPuts().empty());
+    EXPECT_EQ(c.held(), QStringLiteral("她写的"));
+
+    ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("仍然保存")));
+    ASSERT_TRUE(waitUntil([&] { return c.held() == his; }));
+    ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == page_; }));
+    settle();
+  }
 }
 
 TEST_F(OurInformationTest, TheDeclarationGrowsItsRowAndGoesToTheCoupleSettings) {
