@@ -69,6 +69,22 @@ class OurInformationTest : public SettingsPages {
     const QColor c = shot.pixelColor(int(300 * scale), int((top + 2) * scale));
     EXPECT_GT(c.lightness(), 250) << c.name().toStdString();
   }
+  // A save made on her phone: the service holds it, this phone has not heard of it.
+  void putAsHer(const QString& path, const QJsonObject& body) {
+    const auto tokens = standin_->issueTokens(couple_.femaleId);
+    httplib::Client client("127.0.0.1", standin_->service().port());
+    const auto reply =
+        client.Put(QStringLiteral("%1?udid=partner&access_token=%2").arg(path, tokens.accessToken).toStdString(),
+                   QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+  }
+  void putDeclarationAsHer(const QString& text) {
+    const QString settings =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"declaration", text}}).toJson(QJsonDocument::Compact));
+    putAsHer(QStringLiteral("/api/v2/lover/%1/settings/").arg(couple_.loversId),
+             {{"settings", settings}, {"change", "declaration"}});
+  }
   std::shared_ptr<KRProfileViewController> page_;
 };
 
@@ -116,6 +132,8 @@ TEST_F(OurInformationTest, RowsShowTheCoupleAndAnUnsetNicknameOpensAnEmptyEditor
 }
 
 TEST_F(OurInformationTest, ThePartnersNicknameGoesToThePartnersRecordAndARefusalKeepsTheOld) {
+  ASSERT_NO_FATAL_FAILURE(putAsHer(QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId),
+                                   {{"id", QString::number(couple_.femaleId)}, {"nickname", "小暖"}}));
   KRUserInfo::shareInfo()->other()->setNickname(QStringLiteral("小暖"));
   page_->refreshView();
   auto editor = openEditor(2, 1);
@@ -156,15 +174,7 @@ TEST_F(OurInformationTest, AnEditorLeftOpenNeverWritesOverThePartnersNewerWords)
     std::function<void(const QString&)> sheSaves;
     std::function<QString()> held;
   };
-  const auto herCall = [this](const QString& path, const QJsonObject& body) {
-    const auto tokens = standin_->issueTokens(couple_.femaleId);
-    httplib::Client client("127.0.0.1", standin_->service().port());
-    const auto reply =
-        client.Put(QStringLiteral("%1?udid=partner&access_token=%2").arg(path, tokens.accessToken).toStdString(),
-                   QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
-    ASSERT_TRUE(reply);
-    ASSERT_EQ(reply->status, 200) << reply->body;
-  };
+  const auto herCall = [this](const QString& path, const QJsonObject& body) { putAsHer(path, body); };
   const auto profile = [this] {
     const auto tokens = standin_->issueTokens(couple_.femaleId);
     httplib::Client client("127.0.0.1", standin_->service().port());
@@ -189,12 +199,7 @@ TEST_F(OurInformationTest, AnEditorLeftOpenNeverWritesOverThePartnersNewerWords)
       {"her nickname", 2, 1, QStringLiteral("Ta 刚刚修改过另一半的昵称"), nicknameCall(couple_.femaleId),
        [nickname] { return nickname("female"); }},
       {"the declaration", 3, 0, QStringLiteral("Ta 刚刚修改过恋爱宣言"),
-       [this, herCall](const QString& text) {
-         const QString settings =
-             QString::fromUtf8(QJsonDocument(QJsonObject{{"declaration", text}}).toJson(QJsonDocument::Compact));
-         herCall(QStringLiteral("/api/v2/lover/%1/settings/").arg(couple_.loversId),
-                 {{"settings", settings}, {"change", "declaration"}});
-       },
+       [this](const QString& text) { putDeclarationAsHer(text); },
        [profile] {
          return QJsonDocument::fromJson(profile().value("lover_settings").toString().toUtf8())
              .object()
@@ -230,6 +235,7 @@ TEST_F(OurInformationTest, AnEditorLeftOpenNeverWritesOverThePartnersNewerWords)
 }
 
 TEST_F(OurInformationTest, TheDeclarationGrowsItsRowAndGoesToTheCoupleSettings) {
+  ASSERT_NO_FATAL_FAILURE(putDeclarationAsHer(QString()));
   KRUserInfo::shareInfo()->setDeclaration(QString());
   page_->refreshView();
   auto& table = *page_->tableView();
