@@ -22,6 +22,7 @@
 #include "Platform/Net/HttpOperation.h"
 #include "Platform/Net/SocketExchange.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
+#include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Web/QtWebEngine.h"
 
 #include <QApplication>
@@ -188,6 +189,10 @@ int main(int argc, char** argv) {
       case LinkRelay::SendResult::NoInstance: err << "korrin: no application runs on " << fnd::Sandbox::root() << "\n"; return 3;
     }
   }
+
+  // The first frame's text waits for the font database: its loading starts now, beside the launch's own work,
+  // rather than when the launch makes the window.
+  ui::Font::prepareDatabase();
 
   // The tour runs on the virtual clock, so its frames do not depend on the machine's speed.
   if (!line->tour.isEmpty()) fnd::Clock::useVirtual(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
