@@ -57,7 +57,12 @@ class LoveDateTest : public AccountScreens {
     standin_->service().clearCalls();
     return page;
   }
-  void storeDate(const QString& text) { KRUserInfo::shareInfo()->lover()->setFell_in_love_date(text); }
+  // The day as both the service and this phone hold it.
+  void storeDate(const QString& text) {
+    const auto put = call(KRHttpApi::apiLoverWithData({{QStringLiteral("fell_in_love_date"), text}}, QStringLiteral("PUT")));
+    ASSERT_EQ(put->successes, 1);
+    KRUserInfo::shareInfo()->lover()->setFell_in_love_date(text);
+  }
   [[nodiscard]] int loverPuts() const {
     int n = 0;
     for (const auto& c : standin_->service().calls()) n += c.method == "PUT" && c.path.startsWith("/api/v2/lover/");
@@ -99,7 +104,7 @@ TEST_F(LoveDateTest, WithoutAStoredDayTheWheelOpensOnTodayAndSavingSendsItAndTel
 }
 
 TEST_F(LoveDateTest, AChosenDayIsShownWithItsLunarDateAndSavedAsTheServiceDay) {
-  storeDate(QStringLiteral("2014-02-14"));
+  ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
   auto page = open();
   const auto stored = *NSDate_Extension::dateFromDateString(QStringLiteral("2014-02-14"));
   EXPECT_TRUE(NSDate_Extension::dateIsSameDay(page->datePicker()->date(), stored));
@@ -116,7 +121,7 @@ TEST_F(LoveDateTest, AChosenDayIsShownWithItsLunarDateAndSavedAsTheServiceDay) {
 }
 
 TEST_F(LoveDateTest, TheStoredDayAndTheEpochAreAnsweredWithoutARequest) {
-  storeDate(QStringLiteral("2014-02-14"));
+  ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
   auto page = open();
   // Moved away and back to the stored day.
   page->datePicker()->spinToDate(*NSDate_Extension::dateFromDateString(QStringLiteral("2016-01-01")));
@@ -135,7 +140,7 @@ TEST_F(LoveDateTest, TheStoredDayAndTheEpochAreAnsweredWithoutARequest) {
 }
 
 TEST_F(LoveDateTest, AFailedSaveStoresNothingAndStays) {
-  storeDate(QStringLiteral("2014-02-14"));
+  ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
   auto page = open();
   standin_->service().injectFault(
       standin::Fault::httpStatus(QStringLiteral("/api/v2/lover/"), 500, 500, QStringLiteral("服务器繁忙")));
@@ -153,7 +158,7 @@ TEST_F(LoveDateTest, AFailedSaveStoresNothingAndStays) {
 }
 
 TEST_F(LoveDateTest, Screenshot) {
-  storeDate(QStringLiteral("2014-02-14"));
+  ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
   auto page = open();
   KRToast::dismiss();
   settle();
