@@ -116,7 +116,8 @@ void KRChangeItemViewController::popViewControllerAfterReturnKeyFired() {
   // White space alone is no text either (a nickname of spaces shows as nothing).
   if (text.trimmed().isEmpty()) return;
   textView_->resignFirstResponder();
-  if (!finishCheck_) {
+  // An unchanged text writes nothing, so there is nothing to check against the partner's.
+  if (!finishCheck_ || text == oldString_) {
     finish(text);
     return;
   }

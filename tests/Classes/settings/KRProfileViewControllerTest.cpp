@@ -134,6 +134,7 @@ TEST_F(OurInformationTest, RowsShowTheCoupleAndAnUnsetNicknameOpensAnEmptyEditor
 TEST_F(OurInformationTest, ThePartnersNicknameGoesToThePartnersRecordAndARefusalKeepsTheOld) {
   ASSERT_NO_FATAL_FAILURE(putAsHer(QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId),
                                    {{"id", QString::number(couple_.femaleId)}, {"nickname", "小暖"}}));
+  standin_->service().clearCalls();
   KRUserInfo::shareInfo()->other()->setNickname(QStringLiteral("小暖"));
   page_->refreshView();
   auto editor = openEditor(2, 1);
@@ -150,8 +151,13 @@ TEST_F(OurInformationTest, ThePartnersNicknameGoesToThePartnersRecordAndARefusal
   ASSERT_TRUE(waitUntil([&] { return !userPuts().empty(); }));
   EXPECT_EQ(userPuts().front().path, QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId));
   ASSERT_TRUE(waitUntil([&] { return KRUserInfo::shareInfo()->other()->nickname().toString() == QStringLiteral("暖暖"); }));
+  // The editor leaves once the profile read before the write has answered.
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == page_; }));
+  settle();
 
-  standin_->service().injectFault(standin::Fault::httpStatus(QStringLiteral("/api/v2/user/"), 500, 500));
+  // Her record refuses; the profile read before the write still answers.
+  standin_->service().injectFault(
+      standin::Fault::httpStatus(QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId), 500, 500));
   openEditor(2, 1);
   ASSERT_TRUE(keys().backspace(2));
   typeAndFinish(QStringLiteral("坏名"));
@@ -246,7 +252,9 @@ TEST_F(OurInformationTest, TheDeclarationGrowsItsRowAndGoesToTheCoupleSettings) 
   EXPECT_EQ(editor->placeholder(), QStringLiteral("赶紧补充你们的恋爱宣言吧~(30字以内)"));
   const QString words = QStringLiteral("一起看遍世间所有的日出和日落，一起走过春夏秋冬的每一天");
   typeAndFinish(words);
-  EXPECT_EQ(KRUserInfo::shareInfo()->declaration(), words);
+  ASSERT_TRUE(waitUntil([&] { return KRUserInfo::shareInfo()->declaration() == words; }));
+  ASSERT_TRUE(waitUntil([&] { return nav_->topViewController() == page_; }));
+  settle();
   EXPECT_EQ(at(3, 0)->detailTextLabel()->text(), words);
   page_->refreshView();
   EXPECT_GT(*page_->heightForRowAtIndexPath(table, ui::IndexPath(0, 3)), 44.0);
