@@ -1,28 +1,15 @@
 #include "Classes/shell/widgets/KRPartnerEdit.h"
 
 #include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/UIView+Extension.h"
 
 #include "Platform/UI/Controllers/AlertView.h"
 
 namespace {
 
-class Answer final : public ui::AlertViewDelegate {
- public:
-  explicit Answer(std::function<void(int)> answer) : answer_(std::move(answer)) {}
-  void clickedButtonAtIndex(ui::AlertView&, int index) override {
-    if (answer_) answer_(index);
-  }
-
- private:
-  std::function<void(int)> answer_;
-};
-
 void ask(const QString& message, const QString& cancel, const QStringList& others, std::function<void(int)> answer) {
-  auto alert = std::make_shared<ui::AlertView>(QString(), message, cancel, others);
-  auto delegate = std::make_shared<Answer>(std::move(answer));
-  alert->setDelegate(delegate);
-  alert->setAttachment(delegate);
-  alert->show();
+  UIView_Extension::showWithCompletionHandler(std::make_shared<ui::AlertView>(QString(), message, cancel, others),
+                                              std::move(answer));
 }
 
 }  // namespace
