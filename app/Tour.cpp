@@ -28,6 +28,9 @@ constexpr double kFrameInterval = 1.0 / 60;
 // Longer than the slowest thing that moves by design between its steps (the groves page's banner turns every 3 s).
 constexpr double kRest = 4;
 constexpr int kIdleFramesLetPass = 2;
+// A movement may pass under something that covers it (the new-activity strip slides in from under the navigation
+// bar): its frames show nothing new for a while, as long as it is covered. One unseen for longer is drawing at rest.
+constexpr double kUnseenMovementLetPass = 1.0;
 
 double realNow() {
   using namespace std::chrono;
@@ -228,19 +231,21 @@ Tour::Rest Tour::rest(double seconds) {
   Rest rest;
   QImage last = window()->renderImage().copy();
   asked = kNever;
-  double lastChange = -kNever;
-  const double end = fnd::Clock::now() + seconds;
+  double lastChange = fnd::Clock::now();
+  const double end = lastChange + seconds;
   for (;;) {
     QCoreApplication::processEvents();
     loop.drain();
     const double now = fnd::Clock::now();
     if (now >= end) break;
-    if (ui::FrameScheduler::needsFrame() || ui::Animator::shared().needsFrames() || asked <= now) {
+    const bool moving = ui::Animator::shared().needsFrames();
+    if (ui::FrameScheduler::needsFrame() || moving || asked <= now) {
       asked = kNever;
       const QImage& frame = window()->renderImage();
       ++rest.frames;
       if (frame == last) {
-        rest.idle += now - lastChange > kFrameInterval * 1.5 ? 1 : 0;
+        const double unchangedFor = now - lastChange;
+        rest.idle += unchangedFor > (moving ? kUnseenMovementLetPass : kFrameInterval * 1.5) ? 1 : 0;
       } else {
         last = frame.copy();
         lastChange = now;

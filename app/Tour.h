@@ -75,7 +75,8 @@ class Tour final {
     int idle = 0;
   };
   // Lets the screen rest for `seconds` of virtual time. A frame the same as the one before counts as idle unless it
-  // ends a movement (the frame before it, a sixtieth of a second earlier, showed a change).
+  // ends a movement (the frame before it, a sixtieth of a second earlier, showed a change) or belongs to an animation
+  // covered for less than a second.
   Rest rest(double seconds);
 
  private:
