@@ -26,6 +26,7 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -171,6 +172,35 @@ void BM_IdleCaretTenSeconds(benchmark::State& state) {
   state.counters["cpu_percent"] = 100 * span.cpu / span.seconds;
 }
 BENCHMARK(BM_IdleCaretTenSeconds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The floor for the caret: Qt's own line edit blinking in a bare window of the phone's size, measured the same way
+// in the same run. What a blink costs below this is Qt's loop and backing store, not our drawing.
+void BM_QtLineEditCaretTenSeconds(benchmark::State& state) {
+  QWidget bare;
+  bare.resize(phone().runner->widget()->size());
+  QLineEdit edit(&bare);
+  edit.setGeometry(30, 160, bare.width() - 60, 72);
+  edit.setText(QStringLiteral("散场的时候下起了小雨"));
+  PaintCounter paints;
+  bare.installEventFilter(&paints);
+  bare.show();
+  // A display without a window manager gives no window the focus by itself, and an inactive field does not blink.
+  QApplication::setActiveWindow(&bare);
+  edit.setFocus();
+  turn(1);
+  int frames = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    const int before = paints.frames;
+    const double used = cpuSeconds();
+    turn(10);
+    frames = paints.frames - before;
+    cpu = cpuSeconds() - used;
+  }
+  state.counters["frames"] = frames;
+  state.counters["cpu_percent"] = 100 * cpu / 10;
+}
+BENCHMARK(BM_QtLineEditCaretTenSeconds)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_FlingFramesPerSecond(benchmark::State& state) {
   Phone& p = phone();
