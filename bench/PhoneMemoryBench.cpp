@@ -5,12 +5,17 @@
 // shows it. After a warm-up (the first rounds decode what the screens show, fill the caches, open the store) the
 // resident size should stay where it is however long the phone is used: "growth_MB" is the resident size at the end
 // less the largest seen in the warm-up, "per_minute_MB" its slope after the warm-up. Real time on the real loop.
-// Measured at load 40 on 8 cores (a round takes some 40 s there), 1 minute of warm-up and 3 after it: with the
-// image cache unbounded as it was, warm 286 MB, end 350 MB (+64 MB, 17.8 MB a minute); with its 64 MiB bound, warm
-// 288 MB, end 328 MB (+40 MB, 11.1 MB a minute). Not flat yet: what else grows is still to be found.
+// Each line it prints after the warm-up gives the allocator's bytes in use beside the resident size: a leak grows
+// the first, a heap that keeps its free blocks only the second.
+// Measured at load 40 on 8 cores, 1 minute of warm-up and 3 after it: with the image cache unbounded as it was, warm
+// 286 MB, end 350 MB (17.8 MB a minute); with its 64 MiB bound, warm 288 MB, end 328 MB (11.1 MB a minute). What
+// still grew was this benchmark's own loop: turned by hand, it never deleted what was let go with deleteLater, and
+// the web engine lets a closed page's widget (with its frame buffers) go that way, some 5 MB a round. The
+// application's loop deletes them. Turning the loop as the application does, at load 9: resident 271.1 MB at 2.1
+// minutes, 274.5 MB at 7.7 (the allocator's bytes in use 59.9 to 63.2 MB).
 //
 //   KORRIN_MEMORY_BENCH_MINUTES  how long the screens are driven after the warm-up (default 4)
-//   KORRIN_MEMORY_BENCH_WARMUP   minutes of warm-up (default 1)
+//   KORRIN_MEMORY_BENCH_WARMUP   minutes of warm-up (default 2)
 //   KORRIN_MEMORY_BENCH_UNBOUNDED_IMAGES=1  the shared image cache without its bound, as it was before it had one
 #include "app/AppSetup.h"
 #include "bench/BenchEnvironment.h"
@@ -42,6 +47,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -144,6 +151,9 @@ struct Phone {
     while (!done()) {
       if (clock.elapsed() > seconds * 1000) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      // The application's own loop deletes what was let go with deleteLater (the web engine's widgets of a closed
+      // page); a loop turned by hand must do so itself, or the benchmark counts what the phone does not keep.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       fnd::RunLoop::main().drain();
       if (window && clock.elapsed() - lastFrame >= 50) {
         lastFrame = clock.elapsed();
@@ -217,7 +227,7 @@ void BM_ResidentMemoryOverLongUse(benchmark::State& state) {
     state.SkipWithError(phone.failure.toStdString().c_str());
     return;
   }
-  const double warmup = minutesFrom("KORRIN_MEMORY_BENCH_WARMUP", 1) * 60;
+  const double warmup = minutesFrom("KORRIN_MEMORY_BENCH_WARMUP", 2) * 60;
   const double length = minutesFrom("KORRIN_MEMORY_BENCH_MINUTES", 4) * 60;
   for (auto _ : state) {
     QElapsedTimer clock;
@@ -237,8 +247,11 @@ void BM_ResidentMemoryOverLongUse(benchmark::State& state) {
       phone.round();
       ++rounds;
       highest = std::max(highest, residentMegabytes());
-      std::fprintf(stderr, "phone memory: %.1f min, %.1f MB, %d web views\n", double(clock.elapsed()) / 60000,
-                   residentMegabytes(), webViewsAlive());
+      // The allocator's own figures tell a leak (in use grows) from a heap that only keeps its free blocks.
+      const struct mallinfo2 heap = mallinfo2();
+      std::fprintf(stderr, "phone memory: %.1f min, %.1f MB, %d web views, %lld widgets, heap in use %.1f MB, free %.1f MB, mapped %.1f MB\n",
+                   double(clock.elapsed()) / 60000, residentMegabytes(), webViewsAlive(),
+                   static_cast<long long>(QApplication::allWidgets().size()), double(heap.uordblks) / 1048576, double(heap.fordblks) / 1048576, double(heap.hblkhd) / 1048576);
     }
     const double end = residentMegabytes();
     state.counters["start_MB"] = start;
