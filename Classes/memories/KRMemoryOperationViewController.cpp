@@ -557,21 +557,31 @@ void KRMemoryOperationViewController::deleteFavorite() {
           const auto api = KRHttpApi::apiFavoriteSingleWithData(QJsonObject{{QStringLiteral("id"), held->id()}},
                                                                  QStringLiteral("DELETE"));
           if (!api) return;
+          const auto gone = [weak, held] {
+            if (const auto engine = KRStoreEngine::shareInstance()) {
+              (void)engine->deleteModel<KRFavorite>(
+                  KRStoreCatalogue::favoritesOfDate(static_cast<int>(KRMemoryQueries::integerOf(held->date()))));
+            }
+            const QVariantMap ids{{QStringLiteral("ids"), QVariantList{held->id().toVariant()}}};
+            postRefresh(kKRRefreshFeedNotification, 2, ids);
+            postRefresh(kKRRefreshMemoryNotification, 2, ids);
+            postRefresh(kKRRefreshFavoriteDetailNotification, 4);
+            postRefresh(kKRRefreshAnniversaryNotification, 4);
+            if (auto s2 = weak.lock()) s2->back();
+          };
           (void)api->requestWithSuccess(
-              [weak, held](const QJsonValue&) {
+              [gone](const QJsonValue&) {
                 KRHttpHooks::event(QStringLiteral("4_favorite_delete"), QString());
                 KRToast::dismiss();
-                if (const auto engine = KRStoreEngine::shareInstance()) {
-                  (void)engine->deleteModel<KRFavorite>(
-                      KRStoreCatalogue::favoritesOfDate(static_cast<int>(KRMemoryQueries::integerOf(held->date()))));
-                }
-                const QVariantMap ids{{QStringLiteral("ids"), QVariantList{held->id().toVariant()}}};
-                postRefresh(kKRRefreshFeedNotification, 2, ids);
-                postRefresh(kKRRefreshMemoryNotification, 2, ids);
-                postRefresh(kKRRefreshFavoriteDetailNotification, 4);
-                postRefresh(kKRRefreshAnniversaryNotification, 4);
-                if (auto s2 = weak.lock()) s2->back();
+                gone();
               },
-              {});
+              // The partner deleted it first: it is gone as the person wanted, which is said instead of the
+              // central handler's failure, and it leaves this phone too.
+              [gone](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
+                if (error.userInfo.value(fnd::kStringEncodingErrorKey).toInt() != 404) return;
+                *handled = true;
+                KRToast::showSuccessWithString(QStringLiteral("Ta 刚刚已删除了这个纪念日"));
+                gone();
+              });
         });
 }

@@ -389,6 +389,36 @@ TEST_F(AnniversariesOnTheServiceTest, ThePartnersDeletionShowsWhenTheListIsComeB
             0);
 }
 
+// She deleted the anniversary whose editor he has open; his 删除纪念日 finds it gone on the service: he is told so,
+// not "抽风中..", and it leaves his phone as his own deletion would.
+TEST_F(AnniversariesOnTheServiceTest, DeletingWhatThePartnerDeletedFirstSaysSoAndLeavesIt) {
+  const QString day = NSDate_Extension::getDateString(fnd::Date::now());
+  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+  partnerSaves(day, QStringLiteral("一起看雪"));
+  const auto memories = openMemories();
+  const auto editor = openDaysEditor(memories);
+  ASSERT_TRUE(editor);
+  ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  const auto row = standin_->database().queryOne(
+      "SELECT id FROM records WHERE kind = 'favorite' AND deleted = 0 AND lovers_id = ?", {couple_.loversId});
+  ASSERT_TRUE(row);
+  partnerDeletes(row->value(QStringLiteral("id")).toVariant().toLongLong());
+
+  KRToast::clearHistory();
+  driver().tap(editor->deleteButton());
+  settle();
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
+  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+  ASSERT_FALSE(KRToast::history().empty());
+  for (const auto& toast : KRToast::history()) EXPECT_NE(toast.text, QStringLiteral("抽风中..")) << toast.text.toStdString();
+  EXPECT_EQ(KRToast::history().back().text, QStringLiteral("Ta 刚刚已删除了这个纪念日"));
+  EXPECT_FALSE(KRStoreEngine::shareInstance()->selectOneModel<KRFavorite>(
+      KRStoreCatalogue::favoritesOfDate(NSDate_Extension::dateToDateNumber(fnd::Date::now()))));
+  EXPECT_EQ(memories->memoryViewController()->calendarPickerMarkTypeForDate(
+                *memories->memoryViewController()->calendarPicker(), fnd::Date::now(), 2),
+            0);
+}
+
 // His editor of today's anniversary was opened before she changed it, deleted it, or added one for the day on her
 // phone. His ✓ reads the couple's anniversaries first: nothing of hers is overwritten or made again by itself, he
 // is told, and his text stays; his words are written only on a second, explicit save.
