@@ -38,6 +38,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define KORRIN_LEAK_CHECK_IN_MAIN 1
+#endif
+#endif
 #include <memory>
 #include <optional>
 #include <thread>
@@ -251,5 +258,11 @@ int main(int argc, char** argv) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   finishBackgroundWork();
   fnd::RunLoop::main().discardAll();
+#ifdef KORRIN_LEAK_CHECK_IN_MAIN
+  // The leak check runs here, while every thread is at rest, instead of inside exit(): the web engine's threads end
+  // while the process exits, and the sanitizer's check, stopping threads that are ending, at times fails by itself
+  // ("Tracer caught signal 11"), which ends the process with status 1. Done once, it is not repeated at exit.
+  __lsan_do_leak_check();
+#endif
   return code;
 }
