@@ -101,6 +101,16 @@ class AnniversariesOnTheServiceTest : public FeedScreens {
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->status, 200);
   }
+  // Her anniversary of today, added on her phone, and his memories open with its editor.
+  void openEditorOnHerAnniversaryToday(std::shared_ptr<KRAllMemoryViewController>& memories,
+                                       std::shared_ptr<KRMemoryOperationViewController>& editor) {
+    ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+    partnerSaves(NSDate_Extension::getDateString(fnd::Date::now()), QStringLiteral("一起看雪"));
+    memories = openMemories();
+    editor = openDaysEditor(memories);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  }
   // The partner's own phone deletes an anniversary.
   void partnerDeletes(qint64 id) {
     const auto tokens = standin_->issueTokens(couple_.femaleId);
@@ -392,13 +402,9 @@ TEST_F(AnniversariesOnTheServiceTest, ThePartnersDeletionShowsWhenTheListIsComeB
 // She deleted the anniversary whose editor he has open; his 删除纪念日 finds it gone on the service: he is told so,
 // not "抽风中..", and it leaves his phone as his own deletion would.
 TEST_F(AnniversariesOnTheServiceTest, DeletingWhatThePartnerDeletedFirstSaysSoAndLeavesIt) {
-  const QString day = NSDate_Extension::getDateString(fnd::Date::now());
-  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
-  partnerSaves(day, QStringLiteral("一起看雪"));
-  const auto memories = openMemories();
-  const auto editor = openDaysEditor(memories);
-  ASSERT_TRUE(editor);
-  ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  std::shared_ptr<KRAllMemoryViewController> memories;
+  std::shared_ptr<KRMemoryOperationViewController> editor;
+  ASSERT_NO_FATAL_FAILURE(openEditorOnHerAnniversaryToday(memories, editor));
   const auto row = standin_->database().queryOne(
       "SELECT id FROM records WHERE kind = 'favorite' AND deleted = 0 AND lovers_id = ?", {couple_.loversId});
   ASSERT_TRUE(row);
@@ -550,13 +556,9 @@ TEST_F(AnniversariesOnTheServiceTest, TheFeedsFirstLoadOnABirthdayWritesItsGreet
 
 // Her anniversary changed on his phone: the feed's card credits him and says the description was changed.
 TEST_F(AnniversariesOnTheServiceTest, AnAnniversaryEditedOnThisPhoneShowsInTheFeedAsAnEditAndStaysWithWhoAddedIt) {
-  const QString day = NSDate_Extension::getDateString(fnd::Date::now());
-  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
-  partnerSaves(day, QStringLiteral("一起看雪"));
-  const auto memories = openMemories();
-  const auto editor = openDaysEditor(memories);
-  ASSERT_TRUE(editor);
-  ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+  std::shared_ptr<KRAllMemoryViewController> memories;
+  std::shared_ptr<KRMemoryOperationViewController> editor;
+  ASSERT_NO_FATAL_FAILURE(openEditorOnHerAnniversaryToday(memories, editor));
   korrintest::KeyboardDriver keyboard(window_);
   ASSERT_TRUE(keyboard.type(QStringLiteral("了")));
   driver().tap(feedNav()->navigationBar()->rightViews().front());
