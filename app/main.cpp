@@ -38,6 +38,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -45,9 +48,6 @@
 #define KORRIN_LEAK_CHECK_IN_MAIN 1
 #endif
 #endif
-#include <memory>
-#include <optional>
-#include <thread>
 
 namespace {
 

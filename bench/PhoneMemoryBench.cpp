@@ -249,9 +249,12 @@ void BM_ResidentMemoryOverLongUse(benchmark::State& state) {
       highest = std::max(highest, residentMegabytes());
       // The allocator's own figures tell a leak (in use grows) from a heap that only keeps its free blocks.
       const struct mallinfo2 heap = mallinfo2();
-      std::fprintf(stderr, "phone memory: %.1f min, %.1f MB, %d web views, %lld widgets, heap in use %.1f MB, free %.1f MB, mapped %.1f MB\n",
+      std::fprintf(stderr,
+                   "phone memory: %.1f min, %.1f MB, %d web views, %lld widgets, heap in use %.1f MB, free %.1f MB, "
+                   "mapped %.1f MB\n",
                    double(clock.elapsed()) / 60000, residentMegabytes(), webViewsAlive(),
-                   static_cast<long long>(QApplication::allWidgets().size()), double(heap.uordblks) / 1048576, double(heap.fordblks) / 1048576, double(heap.hblkhd) / 1048576);
+                   static_cast<long long>(QApplication::allWidgets().size()), double(heap.uordblks) / 1048576,
+                   double(heap.fordblks) / 1048576, double(heap.hblkhd) / 1048576);
     }
     const double end = residentMegabytes();
     state.counters["start_MB"] = start;

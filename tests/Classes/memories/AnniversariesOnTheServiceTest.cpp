@@ -416,7 +416,8 @@ TEST_F(AnniversariesOnTheServiceTest, DeletingWhatThePartnerDeletedFirstSaysSoAn
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));
   ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
   ASSERT_FALSE(KRToast::history().empty());
-  for (const auto& toast : KRToast::history()) EXPECT_NE(toast.text, QStringLiteral("抽风中..")) << toast.text.toStdString();
+  for (const auto& toast : KRToast::history())
+    EXPECT_NE(toast.text, QStringLiteral("抽风中..")) << toast.text.toStdString();
   EXPECT_EQ(KRToast::history().back().text, QStringLiteral("Ta 刚刚已删除了这个纪念日"));
   EXPECT_FALSE(KRStoreEngine::shareInstance()->selectOneModel<KRFavorite>(
       KRStoreCatalogue::favoritesOfDate(NSDate_Extension::dateToDateNumber(fnd::Date::now()))));
