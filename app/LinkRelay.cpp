@@ -94,7 +94,8 @@ QString LinkRelay::socketPathFor(const QString& dataFolder) {
          QStringLiteral(".socket");
 }
 
-LinkRelay::SendResult LinkRelay::send(const QString& socketPath, const QUrl& link, int timeoutMs) {
+LinkRelay::SendResult LinkRelay::send(const QString& socketPath, const QUrl& link, int timeoutMs,
+                                      int answerTimeoutMs) {
   const int fd = connectTo(socketPath, QDeadlineTimer(timeoutMs));
   if (fd < 0) return SendResult::NoInstance;
   const Closing closing{fd};
@@ -109,7 +110,7 @@ LinkRelay::SendResult LinkRelay::send(const QString& socketPath, const QUrl& lin
     }
   }
   // The instance answers once it has routed the link.
-  const QDeadlineTimer answering(timeoutMs);
+  const QDeadlineTimer answering(answerTimeoutMs);
   QByteArray answer;
   while (!answer.contains('\n')) {
     char piece[64];

@@ -29,8 +29,11 @@ class LinkRelay final {
   // Where the instance of a data folder listens: under XDG_RUNTIME_DIR when there is one, else in the folder.
   [[nodiscard]] static QString socketPathFor(const QString& dataFolder);
 
-  // Client side: sends the link and waits for the instance's answer.
-  [[nodiscard]] static SendResult send(const QString& socketPath, const QUrl& link, int timeoutMs = 3000);
+  // Client side: sends the link and waits for the instance's answer. `timeoutMs` bounds the connection and the
+  // sending; the answer may take `answerTimeoutMs`, as the instance answers once it routed the link, and the first
+  // page it opens starts the web engine.
+  [[nodiscard]] static SendResult send(const QString& socketPath, const QUrl& link, int timeoutMs = 3000,
+                                       int answerTimeoutMs = 30000);
 
   // Server side: links that pass the check go to the handler on the main thread; it answers whether the link
   // was taken. False when another instance already listens there or the socket cannot be made.
