@@ -13,7 +13,6 @@
 #include "Platform/Foundation/Locale.h"
 #include "Platform/Foundation/URL.h"
 
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QLocale>
 
@@ -21,12 +20,21 @@
 #include <utility>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 namespace {
 
+// 127.0.0.0/8, ::1, or 127.0.0.0/8 mapped into IPv6. The C library reads the address: Qt's network library is
+// not loaded at start.
 bool isLoopback(const QString& host) {
   if (host == QLatin1String("localhost")) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
+  const QByteArray text = host.toLatin1();
+  in_addr v4{};
+  if (::inet_aton(text.constData(), &v4) != 0) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, text.constData(), &v6) != 1) return false;
+  return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
 }
 
 }  // namespace

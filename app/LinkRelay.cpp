@@ -1,13 +1,67 @@
 #include "app/LinkRelay.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
+
+bool addressOf(const QByteArray& path, sockaddr_un* address, socklen_t* length) {
+  if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof(address->sun_path)) return false;
+  std::memset(address, 0, sizeof(*address));
+  address->sun_family = AF_UNIX;
+  std::memcpy(address->sun_path, path.constData(), static_cast<size_t>(path.size()));
+  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(path.size()) + 1);
+  return true;
+}
+
+// Whether `fd` is ready for `events` (or failed, which the next call reports) before the deadline.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+  while (true) {
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(deadline.remainingTime()));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// A connection to whoever listens at `path`, or -1 when nobody answers before the deadline.
+int connectTo(const QString& path, const QDeadlineTimer& deadline) {
+  sockaddr_un address{};
+  socklen_t length = 0;
+  if (!addressOf(QFile::encodeName(path), &address, &length)) return -1;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    // A listener whose queue is full takes the connection once it accepts the ones before.
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || deadline.hasExpired()) {
+      ::close(fd);
+      return -1;
+    }
+    ::usleep(5000);
+  }
+  return fd;
+}
+
+struct Closing {
+  int fd;
+  ~Closing() { ::close(fd); }
+};
 
 bool routedScheme(const QString& scheme) {
   static const QStringList schemes{LinkRelay::kAppScheme,         QStringLiteral("omeladao"), QStringLiteral("viderodazizi"),
@@ -40,55 +94,149 @@ QString LinkRelay::socketPathFor(const QString& dataFolder) {
          QStringLiteral(".socket");
 }
 
-LinkRelay::SendResult LinkRelay::send(const QString& socketPath, const QUrl& link, int timeoutMs) {
-  QLocalSocket socket;
-  socket.connectToServer(socketPath);
-  if (!socket.waitForConnected(timeoutMs)) return SendResult::NoInstance;
-  socket.write(link.toString(QUrl::FullyEncoded).toUtf8() + '\n');
-  if (!socket.waitForBytesWritten(timeoutMs)) return SendResult::NoInstance;
+LinkRelay::SendResult LinkRelay::send(const QString& socketPath, const QUrl& link, int timeoutMs,
+                                      int answerTimeoutMs) {
+  const int fd = connectTo(socketPath, QDeadlineTimer(timeoutMs));
+  if (fd < 0) return SendResult::NoInstance;
+  const Closing closing{fd};
+  const QByteArray line = link.toString(QUrl::FullyEncoded).toUtf8() + '\n';
+  const QDeadlineTimer writing(timeoutMs);
+  for (qsizetype sent = 0; sent < line.size();) {
+    const ssize_t n = ::send(fd, line.constData() + sent, static_cast<size_t>(line.size() - sent), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += n;
+    } else if (n < 0 && errno != EINTR && (errno != EAGAIN || !waitFor(fd, POLLOUT, writing))) {
+      return SendResult::NoInstance;
+    }
+  }
+  // The instance answers once it has routed the link.
+  const QDeadlineTimer answering(answerTimeoutMs);
   QByteArray answer;
-  while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs)) answer += socket.readAll();
+  while (!answer.contains('\n')) {
+    char piece[64];
+    const ssize_t n = ::recv(fd, piece, sizeof(piece), 0);
+    if (n > 0) {
+      answer.append(piece, n);
+    } else if (n == 0 || (errno != EINTR && (errno != EAGAIN || !waitFor(fd, POLLIN, answering)))) {
+      break;
+    }
+  }
   if (answer.isEmpty()) return SendResult::NoInstance;
   return answer.startsWith("ok\n") ? SendResult::Routed : SendResult::Refused;
 }
 
+struct LinkRelay::Caller {
+  std::unique_ptr<QSocketNotifier> notifier;
+  QByteArray line;
+};
+
 bool LinkRelay::listen(const QString& socketPath, Handler handler) {
   close();
-  {
-    // A live instance answers; a socket file nobody answers is left from a crash and may go.
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    if (probe.waitForConnected(200)) return false;
+  // A live instance answers; a socket file nobody answers is left from a crash and may go.
+  if (const int probe = connectTo(socketPath, QDeadlineTimer(200)); probe >= 0) {
+    ::close(probe);
+    return false;
   }
-  QLocalServer::removeServer(socketPath);
-  auto server = std::make_unique<QLocalServer>();
-  server->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server->listen(socketPath)) return false;
+  const QByteArray path = QFile::encodeName(socketPath);
+  ::unlink(path.constData());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  // Bound in a folder only the user may enter and moved into place once the socket is the user's alone, so nobody
+  // else connects in between; where that folder's path would be too long for a socket, bound in place.
+  QByteArray folder = QFile::encodeName(QFileInfo(socketPath).absolutePath()) + "/.korrin-link-XXXXXX";
+  const QByteArray staged = folder + "/s";
+  sockaddr_un address{};
+  socklen_t length = 0;
+  const bool staging = addressOf(staged, &address, &length) && ::mkdtemp(folder.data()) != nullptr;
+  const QByteArray bound = staging ? folder + "/s" : path;
+  const bool listening = addressOf(bound, &address, &length) &&
+                         ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                         ::chmod(bound.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 16) == 0 &&
+                         (!staging || ::rename(bound.constData(), path.constData()) == 0);
+  if (staging) {
+    ::unlink(bound.constData());
+    ::rmdir(folder.constData());
+  }
+  if (!listening) {
+    ::close(fd);
+    return false;
+  }
+  listener_ = fd;
+  path_ = socketPath;
   handler_ = std::move(handler);
-  QLocalServer* raw = server.get();
-  QObject::connect(raw, &QLocalServer::newConnection, raw, [this, raw] {
-    while (QLocalSocket* socket = raw->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-        if (socket->property("answered").toBool()) return;
-        QByteArray line = socket->peek(kMaxLinkBytes + 2);
-        const auto end = line.indexOf('\n');
-        if (end < 0 && line.size() <= kMaxLinkBytes) return;  // more to come
-        socket->setProperty("answered", true);
-        const auto link = end < 0 ? std::nullopt : checkedLink(QString::fromUtf8(line.left(end)));
-        const bool taken = link && handler_ && handler_(*link);
-        socket->write(taken ? "ok\n" : "refused\n");
-        socket->disconnectFromServer();
-      });
-    }
-  });
-  server_ = std::move(server);
+  listening_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(listening_.get(), &QSocketNotifier::activated, listening_.get(), [this] { accept(); });
   return true;
 }
 
-void LinkRelay::close() {
-  if (server_) server_->close();
-  server_.reset();
+void LinkRelay::accept() {
+  while (true) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    auto caller = std::make_unique<Caller>();
+    caller->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(caller->notifier.get(), &QSocketNotifier::activated, caller->notifier.get(),
+                     [this, fd] { read(fd); });
+    callers_[fd] = std::move(caller);
+  }
 }
+
+void LinkRelay::read(int fd) {
+  const auto found = callers_.find(fd);
+  if (found == callers_.end()) return;
+  QByteArray& line = found->second->line;
+  while (!line.contains('\n') && line.size() <= kMaxLinkBytes) {
+    char piece[1024];
+    const ssize_t n = ::recv(fd, piece, sizeof(piece), 0);
+    if (n > 0) {
+      line.append(piece, n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      return;  // more to come
+    } else {
+      drop(fd);  // gone before a whole line
+      return;
+    }
+  }
+  // One answer a connection; a line longer than any link is refused without waiting for its end.
+  found->second->notifier->setEnabled(false);
+  const auto end = line.left(kMaxLinkBytes + 2).indexOf('\n');
+  const auto link = end < 0 ? std::nullopt : checkedLink(QString::fromUtf8(line.left(end)));
+  const bool taken = link && handler_ && handler_(*link);
+  // The handler may have closed the relay.
+  if (callers_.count(fd) == 0) return;
+  const char* answer = taken ? "ok\n" : "refused\n";
+  (void)::send(fd, answer, std::strlen(answer), MSG_NOSIGNAL);
+  drop(fd);
+}
+
+void LinkRelay::drop(int fd) {
+  const auto found = callers_.find(fd);
+  if (found == callers_.end()) return;
+  // Called from the notifier's own signal: it goes once that returns.
+  found->second->notifier->setEnabled(false);
+  found->second->notifier.release()->deleteLater();
+  callers_.erase(found);
+  ::close(fd);
+}
+
+void LinkRelay::close() {
+  for (auto& [fd, caller] : callers_) {
+    caller->notifier.reset();
+    ::close(fd);
+  }
+  callers_.clear();
+  if (listener_ < 0) return;
+  listening_.reset();
+  ::close(listener_);
+  listener_ = -1;
+  ::unlink(QFile::encodeName(path_).constData());
+}
+
+LinkRelay::LinkRelay() = default;
 
 LinkRelay::~LinkRelay() { close(); }

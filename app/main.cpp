@@ -26,7 +26,6 @@
 #include "Platform/UI/Web/QtWebEngine.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -245,7 +244,7 @@ int main(int argc, char** argv) {
   // drained below may not start new ones.
   net::HttpOperation::shutDown();
   net::SocketExchange::abortAll();
-  for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) delete manager;
+  net::HttpOperation::closeConnections();
   finishBackgroundWork();
   // Timers that had not fired never will, as on a phone that ends; their work and everything it holds goes now.
   fnd::RunLoop::main().discardAll();

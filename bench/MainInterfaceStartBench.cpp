@@ -10,8 +10,9 @@
 // first frame are included, one launch per process; goals a median under 200 ms and under 100 MB at the frame,
 // and shown beside the same run's floor (a bare Qt GUI program to its first offscreen frame) as "x_floor", since
 // absolute times move with the machine. Most of a process's start is the dynamic loader binding the libraries it
-// links, so the web engine (Chromium with Qt Quick) and the media codecs (FFmpeg and the AMR encoder, over a
-// hundred libraries) are modules opened on first use. "libs" and "floor_libs" count the shared objects each child
+// links, so the web engine (Chromium with Qt Quick), the media codecs (FFmpeg and the AMR encoder, over a hundred
+// libraries) and Qt Network (with Kerberos and libproxy, ten) are modules opened on first use, and in a window the
+// GL driver is loaded by the first page, not at start. "libs" and "floor_libs" count the shared objects each child
 // has mapped at its frame.
 
 #include "app/FirstFrame.h"

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Application.h"
 #include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Net/NetWire.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/Net/SocketExchange.h"
 #include "Platform/Net/URLError.h"
@@ -10,9 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
 
 #include <algorithm>
@@ -21,15 +20,6 @@
 
 namespace net {
 namespace {
-
-QNetworkAccessManager& mainNetworkManager() {
-  // Owned by the application object so it goes away with the event loop it lives on.
-  static QPointer<QNetworkAccessManager> manager;
-  if (manager.isNull()) {
-    manager = new QNetworkAccessManager(QCoreApplication::instance());
-  }
-  return *manager;
-}
 
 std::atomic<bool> shutDownFlag{false};
 
@@ -48,12 +38,14 @@ void HttpOperation::shutDown() {
   shutDownFlag = true;
   // Replies still on their way are answered now, as cancelled: deleting their manager, as the end of the run
   // does next, drops a reply without a word, and its operation would hold itself for ever.
-  if (auto* app = QCoreApplication::instance(); app != nullptr && onMainThread()) {
-    for (auto* reply : app->findChildren<QNetworkReply*>()) {
-      if (reply->isRunning()) {
-        reply->abort();
-      }
-    }
+  if (auto* wire = openedNetWire(); wire != nullptr && onMainThread()) {
+    wire->abortReplies();
+  }
+}
+
+void HttpOperation::closeConnections() {
+  if (auto* wire = openedNetWire(); wire != nullptr && onMainThread()) {
+    wire->deleteManagers();
   }
 }
 
@@ -78,11 +70,7 @@ HttpOperation::~HttpOperation() {
   if (state_ == State::Executing) {
     fnd::PendingWork::end(pendingTicket_);
   }
-  if (!reply_.isNull()) {
-    reply_->disconnect();
-    reply_->abort();
-    reply_->deleteLater();
-  }
+  reply_.reset();  // hears nothing more, aborted
   if (!exchange_.isNull()) {
     exchange_->deleteLater();  // on its own thread; its reports find this operation gone
   }
@@ -123,7 +111,7 @@ void HttpOperation::cancel() {
     if (!self || self->state_ == State::Finished) {
       return;
     }
-    if (!self->reply_.isNull()) {
+    if (self->reply_) {
       self->reply_->abort();
     } else if (!self->exchange_.isNull()) {
       self->exchange_->abort();
@@ -191,7 +179,7 @@ void HttpOperation::startOnMain() {
       if (!self) {
         return;
       }
-      if (!self->reply_.isNull() && self->reply_->isRunning()) {
+      if (self->reply_ && self->reply_->isRunning()) {
         self->timedOut_ = true;
         self->reply_->abort();
       } else if (!self->exchange_.isNull()) {
@@ -244,61 +232,58 @@ void HttpOperation::startOnMain() {
     return;
   }
 
-  QNetworkRequest req(url);
+  NetWire* wire = netWire();
+  if (wire == nullptr) {
+    error_ = makeURLError(kURLErrorNotConnectedToInternet, url);
+    completeLater();
+    return;
+  }
+  HeaderPairs headers;
   for (const auto& [field, value] : request_.allHTTPHeaderFields()) {
-    req.setRawHeader(field.toUtf8(), value.toUtf8());
+    headers.append({field.toUtf8(), value.toUtf8()});
   }
-  auto& manager = mainNetworkManager();
-  QNetworkReply* reply = nullptr;
-  if (method == "GET") {
-    reply = manager.get(req);
-  } else if (method == "HEAD") {
-    reply = manager.head(req);
-  } else {
-    reply = manager.sendCustomRequest(req, method, request_.httpBody());
-  }
-  reply_ = reply;
-
-  QObject::connect(reply, &QNetworkReply::finished, reply, [weak] {
+  WireReply::Events events;
+  events.finished = [weak] {
     if (auto self = weak.lock()) {
       self->replyFinished();
     }
-  });
+  };
   if (output_) {
-    // The manager reads ahead of us only this far, so a large body never piles up in memory on its way to the file.
-    reply->setReadBufferSize(kOutputReadAhead);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+    events.readyRead = [weak] {
       auto self = weak.lock();
-      if (self && self->output_ && !self->reply_.isNull()) {
+      if (self && self->output_ && self->reply_) {
         self->drainToOutput(*self->reply_);
       }
-    });
+    };
   }
-  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [weak](qint64 done, qint64 total) {
+  events.uploaded = [weak](qint64 done, qint64 total) {
     auto self = weak.lock();
     if (self && self->uploadProgress_ && total > 0) {
       self->uploadProgress_(done, total);
     }
-  });
-  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [weak](qint64 done, qint64 total) {
+  };
+  events.downloaded = [weak](qint64 done, qint64 total) {
     auto self = weak.lock();
     if (self && self->downloadProgress_) {
       self->downloadProgress_(done, total);
     }
-  });
+  };
+  reply_ = wire->send(url, method, headers, request_.httpBody(), std::move(events));
+  if (output_) {
+    // The manager reads ahead of us only this far, so a large body never piles up in memory on its way to the file.
+    reply_->setReadBufferSize(kOutputReadAhead);
+  }
   armTimeout();
 }
 
 void HttpOperation::replyFinished() {
-  QNetworkReply* reply = reply_.data();
-  if (reply == nullptr) {
+  // Goes when this returns; the reply itself on a later turn.
+  const std::unique_ptr<WireReply> reply = std::move(reply_);
+  if (!reply) {
     return;
   }
-  reply_ = nullptr;
-  reply->deleteLater();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  settle(reply->url(), status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, reply->rawHeaderPairs(),
-         status.isValid() ? reply->readAll() : QByteArray(), reply->error());
+  const std::optional<int> status = reply->statusCode();
+  settle(reply->url(), status, reply->headers(), status ? reply->readAll() : QByteArray(), reply->error());
 }
 
 void HttpOperation::settle(const QUrl& url, std::optional<int> status,
@@ -340,7 +325,7 @@ void HttpOperation::settle(const QUrl& url, std::optional<int> status,
   transferDidFinish();
 }
 
-void HttpOperation::drainToOutput(QNetworkReply& reply) {
+void HttpOperation::drainToOutput(WireReply& reply) {
   if (outputFailed_) {
     return;
   }

@@ -14,11 +14,11 @@
 #include <optional>
 
 class QFile;
-class QNetworkReply;
 
 namespace net {
 
 class SocketExchange;
+class WireReply;
 
 // One HTTP exchange. It runs on the main thread's network manager whatever thread starts it, and every
 // callback (progress, success, failure) arrives on the main thread. A running operation keeps itself alive
@@ -60,6 +60,8 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   // from then on are dropped with their callbacks instead of keeping themselves alive past the end. Replies still
   // on their way are aborted, so their operations are answered (cancelled) and let go.
   static void shutDown();
+  // After shutDown(): the network managers go with their threads, and the replies they still held.
+  static void closeConnections();
 
   // Runs work on the main thread: at once when already there, otherwise queued to it.
   static void performOnMainThread(std::function<void()> work);
@@ -86,7 +88,7 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void abandon();
   void replyFinished();
   // Moves what arrived so far into the output file.
-  void drainToOutput(QNetworkReply& reply);
+  void drainToOutput(WireReply& reply);
   // Ends the transfer from what came back, by either road: a status (when a whole header block came), the
   // headers, the body, and the transport's verdict.
   void settle(const QUrl& url, std::optional<int> status, const QList<QPair<QByteArray, QByteArray>>& headers,
@@ -103,7 +105,7 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   ProgressBlock uploadProgress_;
   ProgressBlock downloadProgress_;
   std::function<void()> finishedHook_;
-  QPointer<QNetworkReply> reply_;
+  std::unique_ptr<WireReply> reply_;
   // Large uploads over plain http go on a connection of their own instead of through the manager.
   QPointer<SocketExchange> exchange_;
   QString outputPath_;

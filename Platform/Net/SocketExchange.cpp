@@ -1,8 +1,8 @@
 #include "Platform/Net/SocketExchange.h"
 
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
-#include <QTcpSocket>
+#include "Platform/Net/NetWire.h"
+
+#include <QAbstractSocket>
 
 #include <algorithm>
 #include <cstring>
@@ -16,8 +16,8 @@ constexpr qint64 kPiece = 1 << 20;
 
 bool hasLineBreak(const QString& text) { return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')); }
 
-QNetworkReply::NetworkError networkErrorFor(QAbstractSocket::SocketError error) {
-  switch (error) {
+QNetworkReply::NetworkError networkErrorFor(int error) {
+  switch (static_cast<QAbstractSocket::SocketError>(error)) {
     case QAbstractSocket::ConnectionRefusedError:
       return QNetworkReply::ConnectionRefusedError;
     case QAbstractSocket::HostNotFoundError:
@@ -37,8 +37,8 @@ bool plainRoad(const URLRequest& request) {
     return false;
   }
   // A request that the manager would send through a proxy stays with it.
-  const auto proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(request.url()));
-  if (!proxies.isEmpty() && proxies.first().type() != QNetworkProxy::NoProxy) {
+  NetWire* wire = netWire();
+  if (wire == nullptr || wire->throughProxy(request.url())) {
     return false;
   }
   // Method and header text go onto the wire as given here, so anything that could end a line stays with the
@@ -93,10 +93,7 @@ void SocketExchange::abortAll() {
 SocketExchange::~SocketExchange() {
   liveExchanges().erase(this);
   finished_ = true;
-  if (!socket_.isNull()) {
-    socket_->disconnect(this);
-    socket_->abort();  // the socket is a child and goes with this object
-  }
+  socket_.reset();  // hears nothing more, aborted
 }
 
 void SocketExchange::start() {
@@ -136,19 +133,20 @@ void SocketExchange::start() {
   }
   head_ += "Connection: close\r\n\r\n";
 
-  auto* socket = new QTcpSocket(this);
-  socket_ = socket;
-  socket->setProxy(QNetworkProxy::NoProxy);
-  if (sink_) {
-    // The socket stops taking bytes from the kernel once it holds a piece, and TCP holds the sender back.
-    socket->setReadBufferSize(kPiece);
+  NetWire* wire = netWire();
+  if (wire == nullptr) {
+    starting_ = true;
+    finish(QNetworkReply::UnknownNetworkError);
+    starting_ = false;
+    return;
   }
-  connect(socket, &QTcpSocket::connected, this, [this] {
-    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket_->write(head_);
+  WireSocket::Events events;
+  events.connected = [this] {
+    socket_->setLowDelay();
+    socket_->write(head_.constData(), head_.size());
     feed();
-  });
-  connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+  };
+  events.bytesWritten = [this](qint64 bytes) {
     written_ += bytes;
     const qint64 total = request_.httpBody().size();
     const qint64 sent = std::clamp<qint64>(written_ - head_.size(), 0, total);
@@ -161,10 +159,10 @@ void SocketExchange::start() {
     if (!finished_) {
       feed();
     }
-  });
-  connect(socket, &QTcpSocket::readyRead, this, &SocketExchange::readReply);
-  connect(socket, &QTcpSocket::disconnected, this, &SocketExchange::closed);
-  connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+  };
+  events.readyRead = [this] { readReply(); };
+  events.disconnected = [this] { closed(); };
+  events.failed = [this](int error) {
     if (finished_ || error == QAbstractSocket::RemoteHostClosedError) {
       return;  // the close itself decides
     }
@@ -175,9 +173,11 @@ void SocketExchange::start() {
       return;
     }
     finish(whole || (!sink_ && endsAtClose()) ? QNetworkReply::NoError : networkErrorFor(error));
-  });
+  };
+  // With a sink the socket stops taking bytes from the kernel once it holds a piece, and TCP holds the sender back.
+  socket_ = wire->socket(sink_ ? kPiece : 0, std::move(events));
   starting_ = true;
-  socket->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
+  socket_->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
   starting_ = false;
 }
 
@@ -185,7 +185,7 @@ void SocketExchange::abort() { finish(QNetworkReply::OperationCanceledError); }
 
 void SocketExchange::feed() {
   const QByteArray& body = request_.httpBody();
-  while (!socket_.isNull() && bodySent_ < body.size() && socket_->bytesToWrite() < kPiece) {
+  while (socket_ && bodySent_ < body.size() && socket_->bytesToWrite() < kPiece) {
     const qint64 n = std::min<qint64>(kPiece, body.size() - bodySent_);
     const qint64 taken = socket_->write(body.constData() + bodySent_, n);
     if (taken <= 0) {
@@ -196,7 +196,7 @@ void SocketExchange::feed() {
 }
 
 void SocketExchange::readReply() {
-  if (finished_ || socket_.isNull()) {
+  if (finished_ || !socket_) {
     return;
   }
   if (takeWhatCame()) {
@@ -223,14 +223,14 @@ bool SocketExchange::takeWhatCame() {
   if (inBody_) {
     return pump();
   }
-  if (!socket_.isNull()) {
+  if (socket_) {
     in_ += socket_->readAll();
   }
   return parse();
 }
 
 bool SocketExchange::pump() {
-  while (!finished_ && !socket_.isNull() && socket_->bytesAvailable() > 0) {
+  while (!finished_ && socket_ && socket_->bytesAvailable() > 0) {
     const qint64 read = socket_->read(piece_.data(), piece_.size());
     if (read <= 0) {
       break;
@@ -379,11 +379,8 @@ void SocketExchange::finish(QNetworkReply::NetworkError error) {
   if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::ProtocolFailure) {
     result_.statusCode.reset();
   }
-  if (!socket_.isNull()) {
-    socket_->disconnect(this);
-    socket_->abort();
-    socket_->deleteLater();
-    socket_ = nullptr;
+  if (socket_) {
+    socket_.reset();  // hears nothing more, aborted
   }
   if (auto done = std::move(done_)) {
     if (starting_) {

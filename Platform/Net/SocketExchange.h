@@ -10,11 +10,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QTcpSocket;
-
 namespace net {
+
+class WireSocket;
 
 // One HTTP/1.1 exchange on a connection of its own, driven by the thread it lives on (the main thread).
 //
@@ -80,7 +81,7 @@ class SocketExchange final : public QObject {
   URLRequest request_;
   ProgressBlock progress_;
   DoneBlock done_;
-  QPointer<QTcpSocket> socket_;
+  std::unique_ptr<WireSocket> socket_;
   QByteArray head_;
   qint64 bodySent_ = 0;  // handed to the socket
   qint64 written_ = 0;   // head and body bytes the socket wrote out

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Console.h"
 #include "Platform/Foundation/Device.h"
 
-#include <QNetworkInterface>
+#include <QFile>
 
 #include <net/if.h>
 
@@ -15,8 +15,10 @@ std::optional<QString> macString() {
     fnd::Console::log(QStringLiteral("Error: if_nametoindex error"));
     return std::nullopt;
   }
-  const QNetworkInterface interface = QNetworkInterface::interfaceFromName(QString::fromLatin1(name));
-  const QString address = interface.hardwareAddress().toUpper();
+  // The kernel's own text of the address; read from it, the start does not load Qt's network library.
+  QFile file(QStringLiteral("/sys/class/net/%1/address").arg(QLatin1String(name)));
+  const QString address =
+      file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()).toUpper() : QString();
   // Six bytes, "%02X" each, joined by colons.
   if (address.size() != 17) {
     fnd::Console::log(QStringLiteral("Error: sysctl, take 2"));

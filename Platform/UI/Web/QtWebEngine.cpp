@@ -6,6 +6,7 @@
 #include "Platform/UI/Web/WebEngineModule.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QStringList>
 
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include <map>
 #include <memory>
 #include <set>
+
+// Qt GUI's own setter of the application's shared GL context (exported, declared in its private headers).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace ui::QtWebEngine {
 
@@ -56,6 +60,18 @@ void showPageAlert(const QString& message) {
   showing = alert;
 }
 
+// The engine asks for the application's shared GL context as it starts, and fails without one. Qt makes that
+// context at the application object's start when asked to before it (Qt::AA_ShareOpenGLContexts), which in a
+// window loads the GL driver (software rendering, some 50 MB) whether a page is ever shown or not; it is made here
+// instead, as the engine's module opens.
+void makeShareContext() {
+  if (QOpenGLContext::globalShareContext() != nullptr) return;
+  auto* context = new QOpenGLContext(QCoreApplication::instance());
+  QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+  context->create();
+  qt_gl_set_global_share_context(context);
+}
+
 // The engine, opened and started on the first call; nullptr when it cannot be.
 WebEngineModule* engineModule() {
   Loader& l = loader();
@@ -64,6 +80,7 @@ WebEngineModule* engineModule() {
   for (const QString& path : searchPath(l)) {
     auto known = l.opened.find(path);
     if (known == l.opened.end()) {
+      makeShareContext();
       Opened opened;
       opened.module = fnd::Bundle::openModule<WebEngineModule>(path, kWebEngineEntry, QStringLiteral("web engine"),
                                                                &opened.failure);
@@ -91,7 +108,6 @@ void prepare() {
     if (::geteuid() == 0) flags += " --no-sandbox";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   }
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void install() {

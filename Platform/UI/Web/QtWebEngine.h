@@ -5,8 +5,8 @@
 namespace ui::QtWebEngine {
 
 // Before the application object: Chromium's flags for a machine without a GPU (and without its sandbox when
-// running as root, which Chromium refuses) and the shared GL contexts the engine asks for. Flags already in the
-// environment win. Loads nothing of the engine.
+// running as root, which Chromium refuses). Flags already in the environment win. Loads nothing of the engine, nor
+// the GL driver: the shared GL context the engine asks for is lent to it when its module opens, never created.
 void prepare();
 
 // Makes web views render through Qt WebEngine. Needs a QApplication. The engine's module is opened when the
