@@ -895,13 +895,20 @@ TEST_F(KRDatingPagesTest, AMemoryEditorNamesThePartsThePartnerChangedAndKeepsThe
        QStringLiteral("仍要保存你修改的图片吗？"), QStringLiteral("她的回忆")},
   };
   korrintest::KeyboardDriver keys(window());
+  const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("看海"), 3);
+  const auto first = standin_->database().queryOne("SELECT body FROM records WHERE id = ?", {id});
+  ASSERT_TRUE(first);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("看海"), 3);
+    // The same date each time, as it was before either phone touched it.
+    (void)standin_->database().change("UPDATE records SET body = ?, last_update_timestamp = 1 WHERE id = ?",
+                                      {first->value("body"), id});
     auto list = std::make_shared<KRDatingViewController>();
     const auto editor = openMemoryEditor(list, QJsonValue(id));
     ASSERT_TRUE(editor);
     settle();
+    // The service's record, not the list's copy from the last case, is the one the editor starts from.
+    ASSERT_TRUE(waitFor([&] { return editor->images().size() == 3; }));
     if (c.herPictures) {
       driver().tap(editor->contentTextView());
       settle(0.3);
@@ -930,6 +937,5 @@ TEST_F(KRDatingPagesTest, AMemoryEditorNamesThePartsThePartnerChangedAndKeepsThe
     QStringList pictures;
     for (const auto& image : kept["images"].toArray()) pictures << image.toObject()["path"].toString();
     EXPECT_EQ(pictures, (QStringList{QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg")}));
-    (void)standin_->database().change("UPDATE records SET deleted = 1 WHERE id = ?", {id});
   }
 }
