@@ -261,8 +261,24 @@ void KRMemoryOperationViewController::setFavorite(const std::shared_ptr<KRRestFa
 }
 
 KRSharedVersion KRMemoryOperationViewController::versionOf(const KRRestFavorite& favorite) {
-  return {true, KRMemoryQueries::integerOf(favorite.last_update_timestamp()), favorite.desc().toString(),
-          QString::number(KRMemoryQueries::integerOf(favorite.type()))};
+  return versionOf(favorite.desc().toString(), static_cast<int>(KRMemoryQueries::integerOf(favorite.type())),
+                   KRMemoryQueries::integerOf(favorite.last_update_timestamp()));
+}
+
+// The description and the kind are changed one by one: a save keeps the partner's change of the other.
+KRSharedVersion KRMemoryOperationViewController::versionOf(const QString& text, int type, qint64 updated) {
+  return {true, updated, {}, {},
+          {{QStringLiteral("描述"), text, {}}, {QStringLiteral("重复"), QString::number(type), typeName(type)}}};
+}
+
+void KRMemoryOperationViewController::take(const KRSharedVersion& version) {
+  if (version.fields.size() != 2) return;
+  const QString text = version.fields[0].value;
+  if (textView_->text() != text) {
+    textView_->setText(text);
+    setCountLabelText(QString::number(kMaxLength - text.size()));
+  }
+  setFavoriteType(version.fields[1].value.toInt());
 }
 
 void KRMemoryOperationViewController::hold(const std::shared_ptr<KRRestFavorite>& favorite) {
@@ -468,19 +484,23 @@ void KRMemoryOperationViewController::doneButtonPressed() {
         },
         [answer](const fnd::Error&, const std::optional<QJsonValue>&, bool*) { answer(std::nullopt); });
   };
-  save.mine = {true, 0, text, QString::number(favoriteType_)};
-  save.write = [weak, text, current, read] {
-    if (const auto s = weak.lock()) s->finishSave(text, *read, *current);
+  save.mine = versionOf(text, favoriteType_, 0);
+  // What is written is what the editor holds by then: the partner's kind or description where the person left it.
+  save.write = [weak, current, read] {
+    if (const auto s = weak.lock()) s->finishSave(s->textView_->text(), *read, *current);
   };
-  save.changed = [weak, current](const KRSharedVersion&) {
-    if (const auto s = weak.lock(); s && *current) s->hold(*current);
+  save.changed = [weak, current](const KRSharedVersion& merged) {
+    const auto s = weak.lock();
+    if (!s || !*current) return;
+    s->hold(*current);
+    s->take(merged);
   };
   save.deleted = [weak] {
     if (const auto s = weak.lock()) s->heldWasDeleted();
   };
   const KRPartnerEditWords words{
       favorite_ ? QStringLiteral("Ta 刚刚修改过这个纪念日") : QStringLiteral("Ta 刚刚也为这一天添加了纪念日"),
-      QStringLiteral("仍要保存你写的描述吗？"),
+      QStringLiteral("仍要保存你修改的%1吗？"),
       QStringLiteral("Ta 刚刚删除了这个纪念日。你写的描述还在，再保存一次会重新添加它")};
   partnerEdit_.save(std::move(save), words);
 }

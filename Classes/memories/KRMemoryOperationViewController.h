@@ -88,6 +88,9 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
   void send(const QString& text);
   void finishSave(const QString& text, bool read, const std::shared_ptr<KRRestFavorite>& current);
   [[nodiscard]] static KRSharedVersion versionOf(const KRRestFavorite& favorite);
+  [[nodiscard]] static KRSharedVersion versionOf(const QString& text, int type, qint64 updated);
+  // The description and kind of a save that met the partner's change: the person's where they changed them.
+  void take(const KRSharedVersion& version);
   // The partner's anniversary of the day becomes the one held; the person's text and kind stay.
   void hold(const std::shared_ptr<KRRestFavorite>& favorite);
   // The partner deleted the held anniversary: the store forgets it and the screen adds, keeping the text.

@@ -302,7 +302,20 @@ void KRDatingEditingViewController::readCurrentRecord(QStringList days,
 }
 
 KRSharedVersion KRDatingEditingViewController::versionOf(const KRRestDating& dating) {
-  return {true, integerOf(dating.last_update_timestamp()), textOf(dating.content()), {}};
+  QStringList paths;
+  for (const auto& image : dating.images()) {
+    if (image) paths << textOf(image->path());
+  }
+  return versionOf(textOf(dating.content()), paths, integerOf(dating.last_update_timestamp()));
+}
+
+// The memory's text and its pictures are changed apart: a question names the one the partner changed.
+KRSharedVersion KRDatingEditingViewController::versionOf(const QString& text, const QStringList& pictures,
+                                                        qint64 updated) {
+  const QString shown = pictures.isEmpty() ? QStringLiteral("现在没有了")
+                                           : QStringLiteral("现在共%1张").arg(pictures.size());
+  return {true, updated, {}, {},
+          {{QStringLiteral("回忆"), text, {}}, {QStringLiteral("图片"), pictures.join(QLatin1Char('\n')), shown}}};
 }
 
 void KRDatingEditingViewController::takeCurrentRecord(const KRRestDating& current) {
@@ -538,15 +551,22 @@ void KRDatingEditingViewController::commit() {
       answer(versionOf(found));
     });
   };
-  save.mine = {true, 0, contentTextView_->text(), {}};
+  // The pictures the person would leave: the stored ones kept and the picks, each by its own name.
+  QStringList pictures;
+  for (const auto& image : images()) {
+    if (image) pictures << textOf(image->path());
+  }
+  for (const auto& asset : assets_) pictures << asset->assetURL().absoluteString();
+  save.mine = versionOf(contentTextView_->text(), pictures, 0);
   save.write = [weak] {
     if (const auto self = weak.lock()) self->upload();
   };
-  // The partner's memory comes in as the page's start; the person's own text stays in the editor.
+  // The partner's memory comes in as the page's start; the person's own text stays in the editor, and the
+  // pictures, sent as those added and those removed, keep the partner's.
   save.changed = [weak, current](const KRSharedVersion&) {
     if (const auto self = weak.lock(); self && *current) self->takeCurrentRecord(**current);
   };
-  partnerEdit_.save(std::move(save), {QStringLiteral("Ta 刚刚修改过这段约会回忆"), QStringLiteral("仍要保存你写的吗？"),
+  partnerEdit_.save(std::move(save), {QStringLiteral("Ta 刚刚修改过这段约会回忆"), QStringLiteral("仍要保存你修改的%1吗？"),
                                       QStringLiteral("Ta 刚刚删除了这个约会，这段回忆无法保存了")});
 }
 

@@ -130,6 +130,7 @@ class KRDatingEditingViewController final : public KRSecondViewController,
   [[nodiscard]] QStringList monthsOfDate() const;
   void takeCurrentRecord(const KRRestDating& current);
   [[nodiscard]] static KRSharedVersion versionOf(const KRRestDating& dating);
+  [[nodiscard]] static KRSharedVersion versionOf(const QString& text, const QStringList& pictures, qint64 updated);
   void upload();
   [[nodiscard]] bool hasChanges() const;
   void uploadFailed(quint64 commit);

@@ -876,3 +876,66 @@ TEST_F(KRDatingPagesTest, AMemoryEditorLeftOpenNeverWritesOverThePartnersNewerWo
     EXPECT_EQ(storedPlan(id)["content"].toString(), his);
   }
 }
+
+// She changed the memory's pictures or its text on her phone while his editor was open and he changed the other.
+// His "完成" names what she changed, not his part, and 仍然保存 keeps both: her pictures or words stay beside his.
+TEST_F(KRDatingPagesTest, AMemoryEditorNamesThePartsThePartnerChangedAndKeepsThem) {
+  struct Case {
+    const char* name;
+    // She removes the first of three pictures; else she writes her memory.
+    bool herPictures;
+    QString herLine;
+    QString asked;
+    QString keptText;
+  };
+  const Case cases[] = {
+      {"she removes a picture, he writes", true, QStringLiteral("图片：现在共2张"),
+       QStringLiteral("仍要保存你修改的回忆吗？"), QStringLiteral("看海，他也在")},
+      {"she writes, he removes a picture", false, QStringLiteral("回忆：“她的回忆”"),
+       QStringLiteral("仍要保存你修改的图片吗？"), QStringLiteral("她的回忆")},
+  };
+  korrintest::KeyboardDriver keys(window());
+  const qint64 id = plan(2023, 11, 2, QStringLiteral("约吧"), QStringLiteral("看海"), 3);
+  const auto first = standin_->database().queryOne("SELECT body FROM records WHERE id = ?", {id});
+  ASSERT_TRUE(first);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same date each time, as it was before either phone touched it.
+    (void)standin_->database().change("UPDATE records SET body = ?, last_update_timestamp = 1 WHERE id = ?",
+                                      {first->value("body"), id});
+    auto list = std::make_shared<KRDatingViewController>();
+    const auto editor = openMemoryEditor(list, QJsonValue(id));
+    ASSERT_TRUE(editor);
+    settle();
+    // The service's record, not the list's copy from the last case, is the one the editor starts from.
+    ASSERT_TRUE(waitFor([&] { return editor->images().size() == 3; }));
+    if (c.herPictures) {
+      driver().tap(editor->contentTextView());
+      settle(0.3);
+      ASSERT_TRUE(keys.type(QStringLiteral("，他也在")));
+      partnerCalls("PUT", id, {{"del_paths", R"(["p0.jpg"])"}});
+    } else {
+      const auto picture = editor->imageCollection()->cellAt(0);
+      ASSERT_TRUE(picture);
+      driver().tapAt(picture->convertPointToView({picture->bounds().width(), 0}, nullptr));
+      settle();
+      ASSERT_EQ(editor->delPaths(), QStringList{QStringLiteral("p0.jpg")});
+      partnerCalls("PUT", id, {{"content", QStringLiteral("她的回忆")}});
+    }
+    const int before = saves();
+
+    tapDone(nav_);
+    ASSERT_TRUE(waitFor([] { return !alertShown().isEmpty(); }));
+    EXPECT_EQ(alertShown().split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("Ta 刚刚修改过这段约会回忆："), c.herLine, c.asked}));
+    EXPECT_EQ(saves(), before);
+    ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("仍然保存")));
+    ASSERT_TRUE(waitFor([&] { return nav_->topViewController() == list; }));
+    EXPECT_EQ(saves(), before + 1);
+    const QJsonObject kept = storedPlan(id);
+    EXPECT_EQ(kept["content"].toString(), c.keptText);
+    QStringList pictures;
+    for (const auto& image : kept["images"].toArray()) pictures << image.toObject()["path"].toString();
+    EXPECT_EQ(pictures, (QStringList{QStringLiteral("p1.jpg"), QStringLiteral("p2.jpg")}));
+  }
+}

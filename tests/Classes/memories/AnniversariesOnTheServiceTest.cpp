@@ -87,14 +87,14 @@ class AnniversariesOnTheServiceTest : public FeedScreens {
     settle();
     return out;
   }
-  // The partner saves an anniversary on her own phone.
-  void partnerSaves(const QString& date, const QString& text) {
+  // The partner saves an anniversary on her own phone, repeated yearly unless said otherwise.
+  void partnerSaves(const QString& date, const QString& text, const QString& kind = QStringLiteral("53")) {
     const auto tokens = standin_->issueTokens(couple_.femaleId);
     httplib::Client client("127.0.0.1", standin_->service().port());
     const QString target = QStringLiteral("/api/v2/user/%1/favorite/?udid=ios_test&access_token=%2")
                                .arg(couple_.femaleId)
                                .arg(tokens.accessToken);
-    const QJsonObject body{{"date", date}, {"favorite_type", "53"}, {"description", text}};
+    const QJsonObject body{{"date", date}, {"favorite_type", kind}, {"description", text}};
     const auto reply =
         client.Post(target.toStdString().c_str(), QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
                     "application/json");
@@ -519,6 +519,95 @@ TEST_F(AnniversariesOnTheServiceTest, AnEditorLeftOpenNeverWritesOverOrRemakesTh
     EXPECT_EQ(now.front().value(QStringLiteral("d")).toString(), his);
     EXPECT_EQ(now.front().value(QStringLiteral("o")).toVariant().toLongLong(),
               c.hers == Hers::Deletes ? couple_.maleId : couple_.femaleId);
+    leave();
+  }
+}
+
+// She and he changed her anniversary of today at once, she first, each in an editor opened on the same version.
+// His ✓ names each part she changed, with its new value, and asks about his own; 仍然保存 writes his change over her
+// version: a part he left alone keeps hers, one they both changed is his.
+TEST_F(AnniversariesOnTheServiceTest, SavingOverThePartnersChangeNamesHerPartsAndKeepsThoseLeftAlone) {
+  struct Case {
+    const char* name;
+    // Hers, over "一起看雪" repeated yearly.
+    QString herText;
+    QString herKind;
+    // His: "了" added to the description; the 重复 wheel turned a row up, to 每月重复.
+    bool hisText;
+    bool hisKind;
+    // The question's lines of her changes, and its last line.
+    QStringList lines;
+    QString asked;
+    QString keptText;
+    int keptKind;
+  };
+  const QString weekly = QStringLiteral("重复：每周重复");
+  const QString herWords = QStringLiteral("描述：“第一次一起看雪”");
+  const Case cases[] = {
+      {"she changes 重复, he the description", QStringLiteral("一起看雪"), QStringLiteral("50"), true, false,
+       {weekly}, QStringLiteral("仍要保存你修改的描述吗？"), QStringLiteral("一起看雪了"), 50},
+      {"she changes the description, he 重复", QStringLiteral("第一次一起看雪"), QStringLiteral("53"), false, true,
+       {herWords}, QStringLiteral("仍要保存你修改的重复吗？"), QStringLiteral("第一次一起看雪"), 51},
+      {"both change the description", QStringLiteral("第一次一起看雪"), QStringLiteral("53"), true, false,
+       {herWords}, QStringLiteral("仍要保存你修改的描述吗？"), QStringLiteral("一起看雪了"), 53},
+      {"she changes both, he both", QStringLiteral("第一次一起看雪"), QStringLiteral("50"), true, true,
+       {herWords, weekly}, QStringLiteral("仍要保存你修改的描述和重复吗？"), QStringLiteral("一起看雪了"), 51},
+  };
+  const QString day = NSDate_Extension::getDateString(fnd::Date::now());
+  const auto stored = [this] {
+    const auto row = standin_->database().queryOne(
+        "SELECT json_extract(body, '$.description') AS d, json_extract(body, '$.type') AS t FROM records "
+        "WHERE kind = 'favorite' AND deleted = 0 AND lovers_id = ?",
+        {couple_.loversId});
+    return row ? std::make_pair(row->value(QStringLiteral("d")).toString(),
+                                static_cast<int>(row->value(QStringLiteral("t")).toVariant().toLongLong()))
+               : std::make_pair(QString(), 0);
+  };
+  const auto alertShown = [] {
+    const auto alerts = ui::AlertView::visibleAlerts();
+    return alerts.empty() ? QString() : alerts.back()->message();
+  };
+  korrintest::KeyboardDriver keyboard(window_);
+  ASSERT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)standin_->database().change("UPDATE records SET deleted = 1 WHERE kind = 'favorite' AND lovers_id = ?",
+                                      {couple_.loversId});
+    partnerSaves(day, QStringLiteral("一起看雪"));
+    const auto memories = openMemories();
+    const auto editor = openDaysEditor(memories);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
+    if (c.hisText) {
+      driver().tap(editor->textView());
+      settle();
+      ASSERT_TRUE(keyboard.type(QStringLiteral("了")));
+    }
+    if (c.hisKind) {
+      driver().tap(editor->alertTextLabel());
+      settle();
+      const auto& wheel = editor->pickerView();
+      ASSERT_TRUE(wheel->window());
+      const ui::Rect band = wheel->rectForComponent(0);
+      driver().tapAt(wheel->convertPointToView(
+          {band.center().x, band.center().y - wheel->rowSizeForComponentHeight(0)}, nullptr));
+      settle();
+      ASSERT_EQ(editor->alertTextLabel()->text(), QStringLiteral("每月重复"));
+    }
+    partnerSaves(day, c.herText, c.herKind);
+
+    driver().tap(feedNav()->navigationBar()->rightViews().front());
+    ASSERT_TRUE(waitUntil([&] { return !alertShown().isEmpty(); }));
+    const QStringList asked = alertShown().split(QLatin1Char('\n'));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Ta 刚刚修改过这个纪念日：")} + c.lines + QStringList{c.asked});
+    // Nothing is written before he answers; the editor shows her parts where he left his alone.
+    EXPECT_EQ(stored(), std::make_pair(c.herText, c.herKind.toInt()));
+    EXPECT_EQ(editor->textView()->text(), c.hisText ? QStringLiteral("一起看雪了") : c.herText);
+    EXPECT_EQ(editor->alertTextLabel()->text(),
+              KRMemoryOperationViewController::typeName(c.hisKind ? 51 : c.herKind.toInt()));
+    ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("仍然保存")));
+    ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+    EXPECT_EQ(stored(), std::make_pair(c.keptText, c.keptKind));
     leave();
   }
 }
