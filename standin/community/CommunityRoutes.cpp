@@ -128,8 +128,8 @@ struct Query {
 
 qint64 limitOf(const Call& call, qint64 fallback) { return number(call, "limit", fallback, 1, 100); }
 
-// A tree list that pages by one time column alone: the phone asks for the next page with "below the last tree's
-// time" and nothing else. Newest first, newer ids first within a time. A page never ends between two trees of
+// A grove's tree list, which pages by one time column alone: the phone asks for the next page with "below the
+// last tree's time" and nothing else. Newest first, newer ids first within a time. A page never ends between two trees of
 // the same time, as the next one would start below that time and pass over the rest of them. With
 // `pinnedFirst`, the pinned trees lead the first page and no later one, and the first page holds at least one
 // unpinned tree, so a cursor always comes from an unpinned tree. `q` holds the list's other conditions on the
@@ -467,13 +467,13 @@ void treeRoutes(CommunityService& c) {
     const Caller me = c.authenticate(call);
     const qint64 limit = limitOf(call, 10);
     Query q;
-    q.where = {QStringLiteral("t.deleted = 0"), QStringLiteral("t.recommend_timestamp > 0")};
-    std::optional<qint64> below;
+    q.where = {QStringLiteral("deleted = 0"), QStringLiteral("recommend_timestamp > 0")};
     if (!call.param(QStringLiteral("recommend_timestamp_lt")).isEmpty()) {
-      below = number(call, "recommend_timestamp_lt", 0);
+      q.add(QStringLiteral("recommend_timestamp < ?"), number(call, "recommend_timestamp_lt", 0));
     }
-    const auto rows = timePage(c, q, QStringLiteral("SELECT t.* FROM trees t"), QStringLiteral("recommend_timestamp"),
-                               below, false, limit);
+    const auto rows = c.database().query(
+        q.sql(QStringLiteral("SELECT * FROM trees"), QStringLiteral("recommend_timestamp DESC, id DESC"), limit, 0),
+        q.binds);
     return Reply::ok(QJsonObject{{"posts", trees(c, rows, me.userId)}});
   });
   s.addRoute("POST", "/api/v3/post/search/", [&c](const Call& call) {

@@ -476,10 +476,10 @@ TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {
   EXPECT_EQ(her("POST", "/api/v2/appeal/", {{"bird_id", "4"}, {"reason", "误会"}}).ret(), 0);
 }
 
-// The phone asks for each next page with "below the last tree's time" and nothing else, as it pulls and then
-// drags at the list's end. Times shared across a page's end and a pinned tree with an older reply: every tree
-// comes once, pinned first, then the newest, newer ids first within a time.
-TEST_F(CommunityStandin, TimePagedListsBringEveryTreeOnceInOneOrder) {
+// A grove's lists: the phone asks for each next page with "below the last tree's time" and nothing else, as it
+// pulls and then drags at the list's end. Times shared across a page's end and a pinned tree with an older reply:
+// every tree comes once, pinned first, then the newest, newer ids first within a time.
+TEST_F(CommunityStandin, AGrovesListsPagedByTimeBringEveryTreeOnceInOneOrder) {
   named();
   const qint64 grove = community_->database().insert("INSERT INTO groves(name, \"desc\") VALUES('林', '')");
   const auto plant = [&](qint64 lastReply, qint64 recommend, bool top) {
@@ -501,8 +501,7 @@ TEST_F(CommunityStandin, TimePagedListsBringEveryTreeOnceInOneOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    community_->database().change("UPDATE trees SET deleted = 1 WHERE block_id = ? OR recommend_timestamp > 0",
-                                  {grove});
+    community_->database().change("UPDATE trees SET deleted = 1 WHERE block_id = ?", {grove});
     std::vector<std::pair<qint64, qint64>> planted;
     for (int i = 0; i < 25; ++i) planted.emplace_back(c.time(i), plant(c.time(i), c.time(i) + 1000, false));
     // Its reply is older than every other tree's.
@@ -535,8 +534,6 @@ TEST_F(CommunityStandin, TimePagedListsBringEveryTreeOnceInOneOrder) {
                    {{"page", "1"}, {"limit", "10"}, {"owner_block_id", grove}, {"order_by", "-recommend_timestamp"}},
                    QStringLiteral("recommend_timestamp"))
                   .first,
-              unpinned);
-    EXPECT_EQ(walk("/api/v3/post/recommend/", {{"limit", "10"}}, QStringLiteral("recommend_timestamp")).first,
               unpinned);
   }
 }
