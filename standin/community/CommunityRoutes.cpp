@@ -129,8 +129,8 @@ struct Query {
 qint64 limitOf(const Call& call, qint64 fallback) { return number(call, "limit", fallback, 1, 100); }
 
 // A grove's tree list, which pages by one time column alone: the phone asks for the next page with "below the
-// last tree's time" and nothing else. Newest first, newer ids first within a time. A page never ends between two trees of
-// the same time, as the next one would start below that time and pass over the rest of them. With
+// last tree's time" and nothing else. Newest first, newer ids first within a time. A page never ends between two
+// trees of the same time, as the next one would start below that time and pass over the rest of them. With
 // `pinnedFirst`, the pinned trees lead the first page and no later one, and the first page holds at least one
 // unpinned tree, so a cursor always comes from an unpinned tree. `q` holds the list's other conditions on the
 // trees as `t`.
