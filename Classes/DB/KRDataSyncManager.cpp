@@ -358,10 +358,10 @@ void KRDataSyncManager::requestPage(quint64 generation, int page) {
           const auto slicesLeft = std::make_shared<std::atomic<qsizetype>>(slices);
           for (qsizetype slice = 0; slice < slices; ++slice) {
             const qsizetype first = count * slice / slices;
-            const qsizetype last = count * (slice + 1) / slices;
+            const qsizetype sliceEnd = count * (slice + 1) / slices;
             fnd::DispatchQueue::globalQueue()->async(
-                [weak, generation, page, keepChunks, chunks, rows, slicesLeft, first, last] {
-                  for (qsizetype i = first; i < last; ++i) {
+                [weak, generation, page, keepChunks, chunks, rows, slicesLeft, first, sliceEnd] {
+                  for (qsizetype i = first; i < sliceEnd; ++i) {
                     (*rows)[static_cast<size_t>(i)] = prepareChunk(chunks.at(i), keepChunks);
                   }
                   // The count orders every slice's items before the hand-over.

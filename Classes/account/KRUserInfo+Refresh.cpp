@@ -177,12 +177,12 @@ void refreshInfoFromNetWork() {
     KRHttpApi::apiUserProfileWithData({}, QStringLiteral("GET"))
         ->requestWithSuccess(
             [asked](const QJsonValue& data) {
-              auto current = KRUserInfo::shareInfo();
+              auto held = KRUserInfo::shareInfo();
               // A reply about an account this phone has since left must not land in the one it holds now.
-              if (!current->isValidity() || myID(*current) != asked) {
+              if (!held->isValidity() || myID(*held) != asked) {
                 return;
               }
-              applyProfileReply(*current, data.toObject());
+              applyProfileReply(*held, data.toObject());
             },
             {});
   });

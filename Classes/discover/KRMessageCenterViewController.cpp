@@ -2,7 +2,6 @@
 
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/KRStoreEngine.h"
-#include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/DB/rows/KRMessage.h"
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
@@ -11,7 +10,6 @@
 #include "Classes/discover/KRSystemNoticeViewController.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
-#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/services/KRSkinManager.h"
 
 #include "Platform/Foundation/Clock.h"
@@ -196,10 +194,8 @@ void KRMessageCenterViewController::didSelectRowAtIndexPath(ui::TableView& table
       message->setIs_read(1);
       if (s) s->updateModel<KRMessage>(KRStoreCatalogue::markReadByMessageId(message->message_id(), QJsonValue(int(KRMessageTypeAnniversary))));
       table.reloadData();
-      // A reminder whose anniversary is gone opens day 0, as the store gives no better day.
-      const auto favorite = s ? s->selectOneModel<KRFavorite>(KRStoreCatalogue::favoriteById(message->message_id())) : nullptr;
-      const int day = favorite ? static_cast<int>(fnd::integerValueOf(favorite->date())) : 0;
-      push(std::make_shared<KRFavorityDetailViewController>(NSDate_Extension::dateFromNumber(day)));
+      // The row stays (read) even when its anniversary was deleted meanwhile: that opens nothing.
+      push(KRFavorityDetailViewController::ofStoredAnniversary(message->message_id()));
       return;
     }
     case KRMessageTypeBirthday: {

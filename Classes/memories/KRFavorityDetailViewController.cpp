@@ -18,12 +18,26 @@
 #include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 
 #include "Platform/Foundation/DispatchQueue.h"
+#include "Platform/Foundation/ModelObject.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 
 #include <QJsonObject>
 #include "Platform/UI/Controllers/NavigationController.h"
 
 KRFavorityDetailViewController::KRFavorityDetailViewController(const fnd::Date& date) : date_(date) {}
+
+std::shared_ptr<KRFavorityDetailViewController> KRFavorityDetailViewController::ofStoredAnniversary(
+    const QJsonValue& favoriteId) {
+  const auto engine = KRStoreEngine::shareInstance();
+  const auto favorite =
+      engine ? engine->selectOneModel<KRFavorite>(KRStoreCatalogue::favoriteById(favoriteId)) : nullptr;
+  if (!favorite) {
+    KRToast::showErrorWithString(QString::fromUtf8(kDeletedText));
+    return nullptr;
+  }
+  return std::make_shared<KRFavorityDetailViewController>(
+      NSDate_Extension::dateFromNumber(static_cast<int>(fnd::integerValueOf(favorite->date()))));
+}
 
 KRFavorityDetailViewController::~KRFavorityDetailViewController() {
   if (observer_ != 0) fnd::NotificationCenter::defaultCenter().removeObserver(observer_);

@@ -20,6 +20,12 @@ class KRFavorityDetailViewController final : public KRSecondViewController,
   explicit KRFavorityDetailViewController(const fnd::Date& date);
   ~KRFavorityDetailViewController() override;
 
+  static constexpr const char* kDeletedText = "这个纪念日已被删除";
+  // The day page of the anniversary of this id as the store holds it. One no longer stored (the partner deleted
+  // it) has no day to show: the user is told it was deleted and there is no page.
+  [[nodiscard]] static std::shared_ptr<KRFavorityDetailViewController> ofStoredAnniversary(
+      const QJsonValue& favoriteId);
+
   void viewDidLoad() override;
   void viewWillDisappear(bool animated) override;
   [[nodiscard]] const fnd::Date& date() const { return date_; }

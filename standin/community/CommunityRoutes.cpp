@@ -3,7 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -125,6 +127,42 @@ struct Query {
 };
 
 qint64 limitOf(const Call& call, qint64 fallback) { return number(call, "limit", fallback, 1, 100); }
+
+// A grove's tree list, which pages by one time column alone: the phone asks for the next page with "below the
+// last tree's time" and nothing else. Newest first, newer ids first within a time. A page never ends between two
+// trees of the same time, as the next one would start below that time and pass over the rest of them. With
+// `pinnedFirst`, the pinned trees lead the first page and no later one, and the first page holds at least one
+// unpinned tree, so a cursor always comes from an unpinned tree. `q` holds the list's other conditions on the
+// trees as `t`.
+std::vector<QJsonObject> timePage(CommunityService& c, const Query& q, const QString& head, const QString& column,
+                                  const std::optional<qint64>& below, bool pinnedFirst, qint64 limit) {
+  const QString order = QStringLiteral("t.%1 DESC, t.id DESC").arg(column);
+  std::vector<QJsonObject> page;
+  Query rest = q;
+  if (pinnedFirst) {
+    if (!below) {
+      Query pinned = q;
+      pinned.where.append(QStringLiteral("t.top = 1"));
+      page = c.database().query(pinned.sql(head, order, -1, 0), pinned.binds);
+      limit = std::max<qint64>(1, limit - static_cast<qint64>(page.size()));
+    }
+    rest.where.append(QStringLiteral("t.top = 0"));
+  }
+  if (below) {
+    rest.add(QStringLiteral("t.%1 < ?").arg(column), *below);
+  }
+  Query tie = rest;
+  auto rows = c.database().query(rest.sql(head, order, limit, 0), rest.binds);
+  if (static_cast<qint64>(rows.size()) == limit) {
+    const QJsonObject& last = rows.back();
+    tie.add(QStringLiteral("t.%1 = ?").arg(column), last.value(column));
+    tie.add(QStringLiteral("t.id < ?"), last.value(QStringLiteral("id")));
+    auto more = c.database().query(tie.sql(head, order, -1, 0), tie.binds);
+    rows.insert(rows.end(), more.begin(), more.end());
+  }
+  page.insert(page.end(), rows.begin(), rows.end());
+  return page;
+}
 
 qint64 offsetOf(const Call& call, qint64 limit) {
   const qint64 page = number(call, "page", 1, 1, 1000000);
@@ -392,29 +430,37 @@ void treeRoutes(CommunityService& c) {
     if (!call.param(QStringLiteral("owner_user_id")).isEmpty()) {
       q.add(QStringLiteral("t.user_id = ?"), number(call, "owner_user_id", 0));
     }
-    // Cursors and orders by name: only these columns ever reach the statement.
-    const std::pair<const char*, const char*> cursors[] = {{"last_reply_timestamp_lt", "t.last_reply_timestamp < ?"},
-                                                           {"recommend_timestamp_lt", "t.recommend_timestamp < ?"},
-                                                           {"create_timestamp_lte", "t.create_timestamp <= ?"},
+    const QString orderBy = call.param(QStringLiteral("order_by"));
+    // The grove lists: each pages by its own time and nothing else.
+    const auto byTime = [&](const char* column, bool pinnedFirst) {
+      const QString cursor = QLatin1String(column) + QLatin1String("_lt");
+      std::optional<qint64> below;
+      if (!call.param(cursor).isEmpty()) {
+        below = number(call, cursor.toLatin1().constData(), 0);
+      }
+      return Reply::ok(QJsonObject{
+          {"posts", trees(c, timePage(c, q, head, QLatin1String(column), below, pinnedFirst, limit), me.userId)}});
+    };
+    if (orderBy.isEmpty() || orderBy == QLatin1String("-last_reply_timestamp")) {
+      return byTime("last_reply_timestamp", true);
+    }
+    if (orderBy == QLatin1String("-recommend_timestamp")) {
+      q.where.append(QStringLiteral("t.recommend_timestamp > 0"));
+      return byTime("recommend_timestamp", false);
+    }
+    if (orderBy != QLatin1String("-create_timestamp")) {
+      return bad(QStringLiteral("order_by"));
+    }
+    // Cursors by name: only these columns ever reach the statement.
+    const std::pair<const char*, const char*> cursors[] = {{"create_timestamp_lte", "t.create_timestamp <= ?"},
                                                            {"id_lt", "t.id < ?"}};
     for (const auto& [key, condition] : cursors) {
       if (!call.param(QLatin1String(key)).isEmpty()) {
         q.add(QLatin1String(condition), number(call, key, 0));
       }
     }
-    const QString orderBy = call.param(QStringLiteral("order_by"));
-    QString order;
-    if (orderBy.isEmpty() || orderBy == QLatin1String("-last_reply_timestamp")) {
-      order = QStringLiteral("t.top DESC, t.last_reply_timestamp DESC, t.id DESC");
-    } else if (orderBy == QLatin1String("-recommend_timestamp")) {
-      q.where.append(QStringLiteral("t.recommend_timestamp > 0"));
-      order = QStringLiteral("t.recommend_timestamp DESC, t.id DESC");
-    } else if (orderBy == QLatin1String("-create_timestamp")) {
-      order = QStringLiteral("t.create_timestamp DESC, t.id DESC");
-    } else {
-      return bad(QStringLiteral("order_by"));
-    }
-    const auto rows = c.database().query(q.sql(head, order, limit, offsetOf(call, limit)), q.binds);
+    const auto rows = c.database().query(
+        q.sql(head, QStringLiteral("t.create_timestamp DESC, t.id DESC"), limit, offsetOf(call, limit)), q.binds);
     return Reply::ok(QJsonObject{{"posts", trees(c, rows, me.userId)}});
   });
   s.addRoute("GET", "/api/v3/post/recommend/", [&c](const Call& call) {

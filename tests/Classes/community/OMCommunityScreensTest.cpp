@@ -13,6 +13,7 @@
 #include "Classes/discover/KRWebViewController.h"
 #include "Classes/shell/services/Tools.h"
 #include "Classes/shell/widgets/KRSliderTitleView.h"
+#include "Libraries/KRInfiniteScrolling/UIScrollView+KRInfiniteScrolling.h"
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -424,6 +425,38 @@ TEST_F(CommunityFront, TheGroveListsOpenTreesSearchAndShowTheirPicture) {
   EXPECT_EQ(screen->search()->groveSearchDataSource()->searchKey(), QStringLiteral("林中树"));
   screen->search()->textDidChange(*bar, QString());
   EXPECT_EQ(rows(screen->search()->searchResultTableView()), 0);
+}
+
+// The pinned tree leads the new list; pulled and then dragged up at its end, page after page, the list shows it
+// once more in its strip and nowhere else, and every tree once, also where reply times are shared across a
+// page's end.
+TEST_F(CommunityFront, AGrovePulledAndDraggedAtItsEndShowsEachTreeOnce) {
+  const QString pinned = QStringLiteral("置顶的林中树");
+  plant(pinned, 1600000000, 0, true);
+  QStringList expected{pinned};
+  for (int i = 0; i < 24; ++i) plant(QStringLiteral("林中树%1号").arg(i), 1700000000 - i / 4);
+  // Four trees to a time; the later planted first within one.
+  for (int group = 0; group < 6; ++group) {
+    for (int k = 3; k >= 0; --k) expected.append(QStringLiteral("林中树%1号").arg(group * 4 + k));
+  }
+  auto screen = std::make_shared<OMGroveViewController>();
+  screen->setGrove(grove());
+  show(screen);
+  const auto& list = screen->tableView1();
+  const auto& source = screen->groveNormalDataSource();
+  ASSERT_TRUE(settleUntil([&] { return source->bellModels().size() == 1 && !source->treeModels().empty(); }));
+
+  driver_->pan({187, 200}, {187, 450}, 0.6, 12);
+  ASSERT_TRUE(settleUntil([&] { return !spinning(list); }));
+  const auto more = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*list);
+  ASSERT_TRUE(more);
+  for (int drag = 0; drag < 20 && more->enabled(); ++drag) {
+    driver_->pan({187, 600}, {187, 150}, 0.3, 10);
+    settleUntil([&] { return more->state() == KRInfiniteScrollingStateStopped; });
+  }
+  EXPECT_FALSE(more->enabled()) << "the list reached its end";
+  EXPECT_EQ(titles(source->treeModels()), expected);
+  EXPECT_EQ(source->bellModels().front()->title().toString(), pinned);
 }
 
 TEST_F(CommunityFront, ThePlantGuideShowsOnceAndThePlantButtonOpensPlanting) {

@@ -4,6 +4,7 @@
 
 #include "standin/couple/RouteHelpers.h"
 
+#include "Classes/DB/KRDataSyncManager.h"
 #include "Classes/DB/KRStoreCatalogue.h"
 #include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/DB/rows/KRMessage.h"
@@ -13,15 +14,16 @@
 #include "Classes/discover/KRDiscoverViewController.h"
 #include "Classes/discover/KRMessageCell.h"
 #include "Classes/discover/KRMessageCenterViewController.h"
-#include "Classes/notes/KRFeedViewController.h"
 #include "Classes/discover/KRSunshineBoyCell.h"
 #include "Classes/discover/KRSunshineBoyViewController.h"
 #include "Classes/discover/KRSystemNoticeViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Classes/memories/KRFavorityDetailViewController.h"
+#include "Classes/notes/KRFeedViewController.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Classes/notes/KRQRViewController.h"
 #include "Classes/shell/KRThemeViewController.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Classes/shell/services/Tools.h"
@@ -40,6 +42,10 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QTimeZone>
+
+#include <functional>
+
+#include <httplib.h>
 
 namespace {
 
@@ -236,7 +242,9 @@ TEST_F(DiscoverScreens, TheSummaryRowCountsUnreadNoticesAndHidesWithoutAny) {
     for (int i = 0; i < c.unread + c.read; ++i) message(0, i + 1, i < c.unread ? 0 : 1, now() - 100 + i);
     const auto summary = KRMessageCenterViewController::getFirstMessage();
     EXPECT_EQ(summary ? summary->content().toString() : QString(), c.summary) << c.name;
-    if (summary) EXPECT_TRUE(summary->create_timestamp().isUndefined()) << c.name;
+    if (summary) {
+      EXPECT_TRUE(summary->create_timestamp().isUndefined()) << c.name;
+    }
   }
   // With nothing stored: row 0 is hidden at height 0, and the empty state shows under it.
   const auto centre = openCentre();
@@ -303,6 +311,61 @@ TEST_F(DiscoverScreens, RemindersOpenTheirDayAndStayListedRead) {
   EXPECT_TRUE(stored(KRStoreCatalogue::unreadMessagesOfType(5)).empty());
   EXPECT_TRUE(stored(KRStoreCatalogue::unreadMessagesOfType(4)).empty());
   EXPECT_EQ(centre->messages().size(), 2u);
+}
+
+// Her anniversary's reminder reached his phone; then she deleted the anniversary on hers and his phone
+// synchronised. The reminder stays listed, but its tap opens no day page: there is no day left to show.
+TEST_F(DiscoverScreens, AReminderOfAnAnniversaryThePartnerDeletedSaysSoAndOpensNothing) {
+  const auto tokens = standin_->issueTokens(couple_.femaleId);
+  httplib::Client her("127.0.0.1", standin_->service().port());
+  // The phone's synchronisation, as a pull of the feed starts it, until the store shows what it brought.
+  const auto syncUntil = [&](const std::function<bool()>& brought) {
+    EXPECT_TRUE(waitUntil([] { return KRDataSyncManager::shareManager()->state() == 0; }));
+    KRDataSyncManager::shareManager()->syncData();
+    return waitUntil(brought);
+  };
+  const auto kept = [](qint64 id) {
+    return engine()->selectOneModel<KRFavorite>(KRStoreCatalogue::favoriteById(id)) != nullptr;
+  };
+  const QJsonObject saved{{"date", NSDate_Extension::getDateString(fnd::Date::now())},
+                          {"favorite_type", "53"},
+                          {"description", QStringLiteral("一起看雪")}};
+  const auto made = her.Post(QStringLiteral("/api/v2/user/%1/favorite/?udid=ios_test&access_token=%2")
+                                 .arg(couple_.femaleId)
+                                 .arg(tokens.accessToken)
+                                 .toStdString(),
+                             QJsonDocument(saved).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+  ASSERT_TRUE(made && made->status == 200);
+  const auto record = standin_->database().queryOne(
+      "SELECT id FROM records WHERE kind = 'favorite' AND deleted = 0 AND lovers_id = ?", {couple_.loversId});
+  ASSERT_TRUE(record);
+  const qint64 id = record->value(QStringLiteral("id")).toInteger();
+  ASSERT_TRUE(syncUntil([&] { return kept(id); }));
+  KRMessageCenter::shareCenter()->handleRemoteNotification(
+      {{QStringLiteral("t"), 5}, {QStringLiteral("id"), id}, {QStringLiteral("c"), QStringLiteral("一起看雪")}});
+  ASSERT_EQ(stored(KRStoreCatalogue::messageOfTypeWithMessageId(5, id)).size(), 1u);
+
+  const auto gone = her.Delete(QStringLiteral("/api/v2/favorite/%1/?udid=ios_test&access_token=%2")
+                                   .arg(id)
+                                   .arg(tokens.accessToken)
+                                   .toStdString());
+  ASSERT_TRUE(gone && gone->status == 200);
+  ASSERT_TRUE(syncUntil([&] { return !kept(id); }));
+
+  const auto centre = openCentre();
+  ASSERT_NE(centre, nullptr);
+  ASSERT_EQ(contents(centre->messages()), QStringList{QStringLiteral("一起看雪")});
+  KRToast::clearHistory();
+  tapRow(centre->tableView(), 0, 1);
+  EXPECT_EQ(nav_->topViewController(), centre);
+  ASSERT_FALSE(KRToast::history().isEmpty());
+  EXPECT_EQ(KRToast::history().last().text, QStringLiteral("这个纪念日已被删除"));
+  EXPECT_EQ(KRToast::history().last().kind, KRToast::Kind::Error);
+  // Listed still, read, until the reminder's day ends.
+  ASSERT_EQ(centre->messages().size(), 1u);
+  EXPECT_EQ(fnd::integerValueOf(centre->messages().front()->is_read()), 1);
+  EXPECT_EQ(centre->tableView()->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(stored(KRStoreCatalogue::messageOfTypeWithMessageId(5, id)).size(), 1u);
 }
 
 TEST_F(DiscoverScreens, ThePullKeepsNoticesAndRepliesOfOneAnswerOnceAndAFailureChangesNothing) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -229,14 +230,18 @@ TEST_F(CommunityStandin, TheDemoConversationWaitsForTheUsersNextFetchAndMatchesI
     EXPECT_EQ(m["msg_to_user_id"].toInteger(), mine);
     EXPECT_EQ(m["post"]["id"].toInteger(), expected[i].post);
     EXPECT_LT(m["create_timestamp"].toInteger(), Service::nowSeconds());
-    if (expected[i].detail) EXPECT_EQ(m["msg_content_detail"]["id"].toInteger(), expected[i].detail);
+    if (expected[i].detail) {
+      EXPECT_EQ(m["msg_content_detail"]["id"].toInteger(), expected[i].detail);
+    }
     EXPECT_EQ(m["msg_content_detail"]["user"]["id"].toInteger(), expected[i].from) << "the replier is named";
     // The bud travels whole (its level and tree), and so does the tree answered (its summary).
     const QJsonValue bud = expected[i].type == 1 ? m["msg_content_detail"] : m["msg_to_content"];
     EXPECT_GT(bud["level"].toInteger(), 0);
     EXPECT_EQ(bud["to_post_id"].toInteger(), expected[i].post);
     EXPECT_FALSE(bud["post_title"].toString().isEmpty());
-    if (expected[i].type == 1) EXPECT_FALSE(m["msg_to_content"]["summary"].toString().isEmpty());
+    if (expected[i].type == 1) {
+      EXPECT_FALSE(m["msg_to_content"]["summary"].toString().isEmpty());
+    }
   }
   // His bud and its answer are where the third message points.
   const qint64 own = messages[2]["msg_to_content"]["id"].toInteger();
@@ -469,6 +474,68 @@ TEST_F(CommunityStandin, OnlyAuthorsDeleteAndPraiseAndFavouritesCountOnce) {
       0);
   EXPECT_EQ(her("POST", "/api/v2/appeal/", {{"bird_id", "4"}, {"reason", " "}}).ret(), Service::kRetMissingParameter);
   EXPECT_EQ(her("POST", "/api/v2/appeal/", {{"bird_id", "4"}, {"reason", "误会"}}).ret(), 0);
+}
+
+// A grove's lists: the phone asks for each next page with "below the last tree's time" and nothing else, as it
+// pulls and then drags at the list's end. Times shared across a page's end and a pinned tree with an older reply:
+// every tree comes once, pinned first, then the newest, newer ids first within a time.
+TEST_F(CommunityStandin, AGrovesListsPagedByTimeBringEveryTreeOnceInOneOrder) {
+  named();
+  const qint64 grove = community_->database().insert("INSERT INTO groves(name, \"desc\") VALUES('林', '')");
+  const auto plant = [&](qint64 lastReply, qint64 recommend, bool top) {
+    return community_->database().insert(
+        "INSERT INTO trees(block_id, user_id, title, content, top, create_timestamp, last_reply_timestamp, "
+        "recommend_timestamp) VALUES(?, 1, '一棵树的标题', '内容', ?, ?, ?, ?)",
+        {grove, top ? 1 : 0, lastReply, lastReply, recommend});
+  };
+  struct Case {
+    const char* name;
+    // The reply time of the i-th unpinned tree, planted in this order; it is recommended a while later.
+    std::function<qint64(int)> time;
+    bool pinned;
+  };
+  const Case cases[] = {
+      {"all at one time", [](int) { return qint64(1700000000); }, true},
+      {"fours at one time", [](int i) { return qint64(1700000000) - i / 4; }, true},
+      {"ninth to twelfth at one time", [](int i) { return qint64(1700000000) - (i >= 8 && i < 12 ? 8 : i); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    community_->database().change("UPDATE trees SET deleted = 1 WHERE block_id = ?", {grove});
+    std::vector<std::pair<qint64, qint64>> planted;
+    for (int i = 0; i < 25; ++i) planted.emplace_back(c.time(i), plant(c.time(i), c.time(i) + 1000, false));
+    // Its reply is older than every other tree's.
+    const qint64 pinned = c.pinned ? plant(1600000000, 0, true) : 0;
+    // Newest first; within a time the later planted (the larger id) first.
+    std::sort(planted.begin(), planted.end(), std::greater<>());
+    QList<qint64> unpinned;
+    for (const auto& [time, id] : planted) unpinned.append(id);
+
+    const auto walk = [&](const QString& path, QJsonObject params, const QString& column) {
+      QList<qint64> all;
+      int pages = 0;
+      for (;;) {
+        const auto page = him("GET", path, params).data()["posts"].toArray();
+        if (page.isEmpty() || ++pages > 30) break;
+        for (const QJsonValue t : page) all.append(t["id"].toInteger());
+        params.insert(column + QStringLiteral("_lt"), page.last()[column].toInteger());
+      }
+      return std::make_pair(all, pages);
+    };
+    QList<qint64> newList = unpinned;
+    if (pinned) newList.prepend(pinned);
+    const auto [shown, pages] =
+        walk("/api/v3/post/",
+             {{"page", "1"}, {"limit", "10"}, {"owner_block_id", grove}, {"order_by", "-last_reply_timestamp"}},
+             QStringLiteral("last_reply_timestamp"));
+    EXPECT_EQ(shown, newList);
+    EXPECT_GE(pages, c.time(0) == c.time(24) ? 1 : 3);
+    EXPECT_EQ(walk("/api/v3/post/",
+                   {{"page", "1"}, {"limit", "10"}, {"owner_block_id", grove}, {"order_by", "-recommend_timestamp"}},
+                   QStringLiteral("recommend_timestamp"))
+                  .first,
+              unpinned);
+  }
 }
 
 TEST_F(CommunityStandin, OutsideTextNeverChangesAStatement) {
