@@ -89,12 +89,15 @@ TEST_F(KRDatePickerTest, OkWhileAColumnStillTurnsHandsOverTheDayItShows) {
   };
   driver().swipe(at(1), at(-1), 0.05);
   advance(0.1);
+  const Point onOk = centreOf(panel->doneButton());
+  driver().touchDown(onOk);
+  advance(0.05);
   ASSERT_TRUE(wheel->isTurning(KRWheelDatePicker::Day));
   const double h = wheel->heightForCell();
   const int shown = int(std::lround((days->contentOffset().y + (days->bounds().height() - h) / 2) / h));
   ASSERT_GT(shown, 5);
   EXPECT_EQ(panel->dateTitleLabel()->text(), "2019年03月05日") << "the title waits for the column to stop";
-  driver().tap(panel->doneButton());
+  driver().touchUp(onOk);
   EXPECT_EQ(panel->dateTitleLabel()->text(), QStringLiteral("2019年03月%1日").arg(shown + 1, 2, 10, QChar('0')));
   advance(2);
   ASSERT_EQ(doneWith.size(), 1u);
