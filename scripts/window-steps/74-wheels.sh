@@ -10,9 +10,8 @@
 wheels_flick() {
   local w=$1 x=$2 y=$3 dy=$4 i
   xdotool mousemove $(at "$w" "$x" "$y") mousedown 1
-  for i in 1 2 3 4; do
-    xdotool mousemove $(at "$w" "$x" "$(awk -v y="$y" -v d="$dy" -v i="$i" 'BEGIN { print y + d * i / 4 }')")
-    sleep 0.015
+  for i in 1 2 3; do
+    xdotool mousemove $(at "$w" "$x" "$(awk -v y="$y" -v d="$dy" -v i="$i" 'BEGIN { print y + d * i / 3 }')")
   done
   xdotool mouseup 1
 }
@@ -54,7 +53,7 @@ PY
 }
 
 # 设置 → 个人资料 (second row) → its first row, 相恋时间.
-LOVE_DATE_OK=243
+LOVE_DATE_OK=179
 wheels_open_love_date() {
   tap_changes "$1" $TAB_SETTINGS "the settings tab"
   tap_changes "$1" 187 150 "个人资料" 2
@@ -76,11 +75,11 @@ step_wheels() {
   # Toward the far end of the month: the first day from the second half, the last from the first.
   if [ "$day" -ge 16 ]; then
     end=1
-    wheels_flick "$P" 312 $((band - 40)) 120
+    wheels_flick "$P" 312 $((band - 60)) 200
   else
     end=$(date -d "${start:0:7}-01 +1 month -1 day" +%d)
     end=$((10#$end))
-    wheels_flick "$P" 312 $((band + 40)) -120
+    wheels_flick "$P" 312 $((band + 60)) -200
   fi
   tap "$P" 187 $LOVE_DATE_OK 0
   keep "$P" wheels-love-date-confirmed
@@ -106,6 +105,8 @@ step_wheels() {
   keep "$P" wheels-love-date-again
   tap "$P" $NAV_LEFT 1.5
   tap "$P" $NAV_LEFT 1.5
+  # The chat opens over the tab last shown: the feed's, as after the other steps.
+  tap "$P" $TAB_FEED 1.5
 
   # 发起约会: the chat's + panel, 约会 (an invitation still open is given up first), 电影, the time row's sheet
   # (236 points with a 30-point bar, the wheel's band 106 points under the bar), day the third of five wheels.
@@ -131,7 +132,7 @@ step_wheels() {
   end=$((10#$end))
   [ $((end - day)) -ge 4 ] || { echo "window-check: the month ends too soon for the invitation's flick; skipped"; 
     tap "$P" 250 $((667 - 236 + 15)) 1.5; for w in "$P" "$Q"; do tap "$w" $NAV_LEFT 1.5; done; return 0; }
-  wheels_flick "$P" 187 $((band + 40)) -120
+  wheels_flick "$P" 187 $((band + 60)) -200
   tap "$P" 250 $((667 - 236 + 15)) 0
   sleep 0.3
   keep "$P" wheels-invitation-confirmed
