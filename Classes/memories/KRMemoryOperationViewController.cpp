@@ -15,7 +15,6 @@
 
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
 
@@ -26,7 +25,6 @@ namespace {
 
 constexpr double kTenYears = 315360000;
 // How often a turning date wheel is looked at until it rests.
-constexpr double kSettleCheck = 0.05;
 
 ui::Color skinColor(const char* key, const ui::Color& fallback) {
   return KRSkinManager::shareInstance()->colorWithKey(QString::fromLatin1(key)).value_or(fallback);
@@ -385,33 +383,8 @@ void KRMemoryOperationViewController::alert(const QString& message, const QStrin
   a->show();
 }
 
-// The wheels tell of a new day as soon as a turn starts; the day is looked up once they have come to rest, so the
-// question and the date row speak of the day the wheels show.
-void KRMemoryOperationViewController::datePickerValueChanged() {
-  if (settleTimer_) return;
-  std::weak_ptr<KRMemoryOperationViewController> weak =
-      std::static_pointer_cast<KRMemoryOperationViewController>(sharedController());
-  settleTimer_ = fnd::Timer::scheduledTimer(kSettleCheck, true, [weak](fnd::Timer& timer) {
-    const auto s = weak.lock();
-    if (!s) {
-      timer.invalidate();
-      return;
-    }
-    if (!s->wheelsAtRest()) return;
-    timer.invalidate();
-    s->settleTimer_.reset();
-    s->dateSettled();
-  });
-}
-
-bool KRMemoryOperationViewController::wheelsAtRest() {
-  const auto& wheels = datePicker()->pickerView();
-  if (wheels->isSpinning()) return false;
-  for (int c = 0; c < wheels->numberOfComponents(); ++c) {
-    if (wheels->wheelShift(c) != 0) return false;
-  }
-  return true;
-}
+// The wheels tell of a day once they rest on it, so the question and the date row speak of the day they show.
+void KRMemoryOperationViewController::datePickerValueChanged() { (void)dateSettled(); }
 
 bool KRMemoryOperationViewController::dateSettled() {
   const fnd::Date d = datePicker()->date();
@@ -441,15 +414,12 @@ bool KRMemoryOperationViewController::dateSettled() {
 }
 
 void KRMemoryOperationViewController::doneButtonPressed() {
-  // The wheels may still be turning: they stop on the day they show, and that is the day saved, asked about first
-  // when it has an anniversary.
-  if (datePicker_) datePicker_->settle();
+  // Wheels still turning stop on the day they show, and that is the day saved; a day with an anniversary is
+  // asked about first (the date row stays behind until the answer).
+  const bool asking =
+      datePicker_ && selectedDate_ && !NSDate_Extension::dateIsSameDay(datePicker_->date(), *selectedDate_);
   textView_->resignFirstResponder();
-  if (settleTimer_) {
-    settleTimer_->invalidate();
-    settleTimer_.reset();
-    if (!dateSettled()) return;
-  }
+  if (asking) return;
   const QString text = textView_->text();
   if (const auto refusal = saveRefusal(text, favoriteType_, favorite_)) {
     KRToast::showErrorWithString(*refusal);

@@ -7,7 +7,6 @@
 
 #include "Platform/Foundation/Date.h"
 #include "Platform/Foundation/Range.h"
-#include "Platform/Foundation/Timer.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Input/DatePicker.h"
 #include "Platform/UI/Input/PickerView.h"
@@ -96,7 +95,6 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
   // The partner deleted the held anniversary: the store forgets it and the screen adds, keeping the text.
   void heldWasDeleted();
   static void forget(const KRRestFavorite& favorite);
-  [[nodiscard]] bool wheelsAtRest();
   // The date row follows the wheels' day, or the screen asks first when that day has an anniversary (false).
   bool dateSettled();
   void setDateLabelDate(const fnd::Date& date);
@@ -110,7 +108,6 @@ class KRMemoryOperationViewController final : public KRSecondViewController,
   bool typePicked_ = false;
   // A save went out and no answer came back.
   bool unanswered_ = false;
-  std::shared_ptr<fnd::Timer> settleTimer_;
   int favoriteType_ = KRFavoriteTypeNoRepeatService;
   std::shared_ptr<KRRestFavorite> favorite_;
   KRTextView::Ptr textView_;

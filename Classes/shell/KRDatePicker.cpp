@@ -128,6 +128,8 @@ void KRDatePicker::showWithDone(DoneBlock done, DismissBlock dismiss) {
 }
 
 void KRDatePicker::done() {
+  // A column still turning stops on the row it shows; its report sets the date handed over.
+  if (datePicker_) datePicker_->settle();
   auto block = std::move(doneBlock_);
   dismissBlock_ = {};
   hide([block, date = selectDate_] {

@@ -30,7 +30,7 @@ class KRDatePicker final : public ui::View, public KRWheelDatePickerDelegate {
   [[nodiscard]] static Ptr initWithFormat(KRWheelDatePickerFormat format);
 
   [[nodiscard]] KRWheelDatePickerFormat pickerFormat() const { return pickerFormat_; }
-  // The date the wheel shows: the one set, or now when none was; ok hands it over.
+  // The date the wheel rests on: the one set, or now when none was; ok hands over what it shows.
   [[nodiscard]] const std::optional<fnd::Date>& selectDate() const { return selectDate_; }
   void setSelectDate(const fnd::Date& date);
   // Made on first ask.

@@ -3,6 +3,7 @@
 #include "Libraries/KRWheelDatePicker/DateFilterCell.h"
 
 #include "Platform/Foundation/Console.h"
+#include "Platform/UI/Gestures/PanGestureRecognizer.h"
 
 #include <algorithm>
 #include <array>
@@ -54,9 +55,19 @@ class KRWheelDatePicker::Columns final : public ui::TableViewDataSource, public 
   }
 
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override {
-    auto& table = static_cast<DatePickerTableView&>(tableView);
-    picker_.scrollToRow(table, indexPath.row, true);
-    picker_.updateSelectedDateAtIndex(indexPath.row, table);
+    picker_.turnTo(static_cast<DatePickerTableView&>(tableView), indexPath.row);
+  }
+
+  void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override {
+    picker_.heading_.erase(scrollView.tag());
+    picker_.turning_.insert(scrollView.tag());
+  }
+
+  // The end of a tap's or a notch's turn.
+  void scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) override {
+    if (picker_.isTurning(scrollView.tag())) {
+      picker_.columnDidStop(static_cast<DatePickerTableView&>(scrollView));
+    }
   }
 
   void scrollViewWillEndDragging(ui::ScrollView& /*scrollView*/, const ui::Point& /*velocity*/,
@@ -256,6 +267,9 @@ void KRWheelDatePicker::reloadColumn(int tag) {
 }
 
 void KRWheelDatePicker::refreshTable(DatePickerTableView& table) {
+  // The value set by code wins over a turn under way.
+  turning_.erase(table.tag());
+  heading_.erase(table.tag());
   table.reloadData();
   int row = 0;
   switch (table.tag()) {
@@ -327,16 +341,90 @@ bool KRWheelDatePicker::scrollWheel(const ui::Point& location, const ui::Point& 
     rest -= steps * ui::WheelTarget::kNotch;
     const int last = numberOfRows(tag) - 1;
     if (steps != 0 && last >= 0) {
-      const int row = std::clamp(selectedRow(tag) + steps, 0, last);
-      scrollToRow(*table, row, true);
-      updateSelectedDateAtIndex(row, *table);
+      // Notches within a turn add up from the row it heads for.
+      const auto heading = heading_.find(tag);
+      const int from = heading != heading_.end() ? heading->second : selectedRow(tag);
+      turnTo(*table, std::clamp(from + steps, 0, last));
     }
     return true;
   }
   return false;
 }
 
+void KRWheelDatePicker::turnTo(DatePickerTableView& table, int row) {
+  const int tag = table.tag();
+  const ui::Point before = table.contentOffset();
+  turning_.insert(tag);
+  heading_[tag] = row;
+  scrollToRow(table, row, true);
+  // Already there: no animation will end.
+  if (table.contentOffset() == before && before.y == row * heightForCell_ - table.contentInset().top) {
+    columnDidStop(table);
+  }
+}
+
+void KRWheelDatePicker::settleColumn(int tag) {
+  auto table = columnTable(tag);
+  if (!table || !isTurning(tag)) {
+    return;
+  }
+  // A finger on the column lets go where it is.
+  if (table->isTracking()) {
+    const auto pan = table->panGestureRecognizer();
+    pan->setEnabled(false);
+    pan->setEnabled(true);
+  }
+  table->stopScrolling();
+  if (!isTurning(tag) || heightForCell_ <= 0) {
+    return;
+  }
+  const double middle = table->contentOffset().y + (table->bounds().height() - heightForCell_) / 2;
+  const int row = std::clamp(static_cast<int>(std::lround(middle / heightForCell_)), 0,
+                             std::max(numberOfRows(tag) - 1, 0));
+  scrollToRow(*table, row, false);
+  columnDidStop(*table);
+}
+
+void KRWheelDatePicker::settle() {
+  for (int tag = 0; tag < ColumnCount; ++tag) {
+    settleColumn(tag);
+  }
+}
+
+int KRWheelDatePicker::selectedYear() {
+  if (!telling_) settle();
+  return selectedYear_;
+}
+
+int KRWheelDatePicker::selectedMonth() {
+  if (!telling_) settle();
+  return selectedMonth_;
+}
+
+int KRWheelDatePicker::selectedDay() {
+  if (!telling_) settle();
+  return selectedDay_;
+}
+
+int KRWheelDatePicker::selectedHour() {
+  if (!telling_) settle();
+  return selectedHour_;
+}
+
+int KRWheelDatePicker::selectedMinute() {
+  if (!telling_) settle();
+  return selectedMinute_;
+}
+
+int KRWheelDatePicker::selectedSecond() {
+  if (!telling_) settle();
+  return selectedSecond_;
+}
+
 void KRWheelDatePicker::columnDidStop(DatePickerTableView& table) {
+  // At rest before the value is taken, so a delegate that reads finds the column still.
+  turning_.erase(table.tag());
+  heading_.erase(table.tag());
   if (heightForCell_ <= 0) {
     return;
   }
@@ -398,7 +486,10 @@ void KRWheelDatePicker::callBackToUpdateDate() {
   c.hour = selectedHour_;
   c.minute = selectedMinute_;
   c.second = selectedSecond_;
+  const bool outer = telling_;
+  telling_ = true;
   delegate->datePickerDateDidChange(*this, calendar_.dateFromComponents(c));
+  telling_ = outer;
 }
 
 void KRWheelDatePicker::renewDaysOfMonth() {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 // Which columns the wheel shows.
 enum KRWheelDatePickerFormat : int {
@@ -30,8 +31,10 @@ class KRWheelDatePickerDelegate {
 };
 
 // Up to six snapping wheel columns (year, month, day, hour, minute, second), each a table whose chosen row rests
-// between the two lines in the middle band. Every change the user makes is reported to the delegate; `date`
-// holds only what was set from outside. The mouse wheel turns the column under the pointer a row a notch.
+// between the two lines in the middle band. A column the user turns (drag, fling, tap, mouse wheel) takes the
+// row it stops on as its value, and then the change is reported to the delegate; whoever reads a value while its
+// column still moves stops the column on the row it shows, as a finger laid on it would, and gets that row.
+// `date` holds only what was set from outside. The mouse wheel turns the column under the pointer a row a notch.
 class KRWheelDatePicker final : public ui::Control, public ui::WheelTarget {
  public:
   using Ptr = std::shared_ptr<KRWheelDatePicker>;
@@ -70,14 +73,19 @@ class KRWheelDatePicker final : public ui::Control, public ui::WheelTarget {
   [[nodiscard]] double heightForCell() const { return heightForCell_; }
   void setHeightForCell(double height) { heightForCell_ = height; }
 
-  [[nodiscard]] int selectedYear() const { return selectedYear_; }
-  [[nodiscard]] int selectedMonth() const { return selectedMonth_; }
-  [[nodiscard]] int selectedDay() const { return selectedDay_; }
-  [[nodiscard]] int selectedHour() const { return selectedHour_; }
-  [[nodiscard]] int selectedMinute() const { return selectedMinute_; }
-  [[nodiscard]] int selectedSecond() const { return selectedSecond_; }
+  // The values the columns rest on; columns still turning first stop on the rows they show. The delegate reading
+  // them while told of a change gets them as they stand.
+  [[nodiscard]] int selectedYear();
+  [[nodiscard]] int selectedMonth();
+  [[nodiscard]] int selectedDay();
+  [[nodiscard]] int selectedHour();
+  [[nodiscard]] int selectedMinute();
+  [[nodiscard]] int selectedSecond();
   [[nodiscard]] int selectedWeekday() const { return selectedWeekday_; }
   [[nodiscard]] int daysOfMonth() const { return daysOfMonth_; }
+  // Every column a hand turns stops on the row it shows and takes it, as a finger laid on it would.
+  void settle();
+  [[nodiscard]] bool isTurning(int tag) const { return turning_.count(tag) > 0; }
 
   // The column with that tag, or null when the format leaves it out.
   [[nodiscard]] DatePickerTableView::Ptr columnTable(int tag) const;
@@ -96,6 +104,9 @@ class KRWheelDatePicker final : public ui::Control, public ui::WheelTarget {
 
   void scrollToRow(DatePickerTableView& table, int row, bool animated);
   void columnDidStop(DatePickerTableView& table);
+  // A hand-made turn of a column to a row, taken when it stops.
+  void turnTo(DatePickerTableView& table, int row);
+  void settleColumn(int tag);
   void updateSelectedDateAtIndex(int index, DatePickerTableView& table);
   void callBackToUpdateDate();
   void renewDaysOfMonth();
@@ -129,4 +140,8 @@ class KRWheelDatePicker final : public ui::Control, public ui::WheelTarget {
   double heightForCell_ = 0;
   // Wheel movement short of a notch, per column.
   std::map<int, double> wheelRest_;
+  // Columns a hand turns, until they stop; a tap or notches head for a row.
+  std::set<int> turning_;
+  std::map<int, int> heading_;
+  bool telling_ = false;
 };

@@ -137,6 +137,8 @@ std::optional<double> KRChatDatingViewController::heightForRowAtIndexPath(ui::Ta
 void KRChatDatingViewController::scrollViewDidEndDragging(ui::ScrollView&, bool) { removeAllObserver(); }
 
 void KRChatDatingViewController::commit() {
+  // A wheel still turning stops on the minute it shows, and the time row hears of it before it is read.
+  if (pickerView_) (void)pickerView_->pickerValue();
   const auto& theme = themeCell();
   const auto& place = timePlaceCell();
   auto model = std::make_shared<DatingModel>();

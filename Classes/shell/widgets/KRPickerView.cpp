@@ -42,6 +42,7 @@ void KRPickerView::build() {
 
   // The target is held weakly: a tap after it is gone does nothing.
   auto target = target_;
+  std::weak_ptr<KRPickerView> weak = std::static_pointer_cast<KRPickerView>(sharedView());
   confirmButton_ = ui::Button::buttonWithType(ui::ButtonType::Custom);
   confirmButton_->setFrame(ui::Rect(w - 160, 2, 70, 26));
   confirmButton_->setBackgroundImage(UIImage_Extension::imageWithColor(skinColor("kRedButtonColor")),
@@ -54,7 +55,8 @@ void KRPickerView::build() {
   confirmButton_->setTitleColor(ui::Color::white(), ui::ControlStateNormal);
   confirmButton_->titleLabel()->setFont(ui::Font::systemFontOfSize(14));
   confirmButton_->addTarget(
-      [target](ui::Control& sender) {
+      [target, weak](ui::Control& sender) {
+        if (auto self = weak.lock()) self->settle();
         if (auto t = target.lock()) t->donePicker(static_cast<ui::Button&>(sender));
       },
       ui::ControlEventTouchUpInside);
@@ -101,15 +103,29 @@ ui::DateTimeWheelPicker::Ptr KRPickerView::dateTimePicker() const {
   return std::dynamic_pointer_cast<ui::DateTimeWheelPicker>(pickerView_);
 }
 
-KRPickerView::Value KRPickerView::pickerValue() const {
+KRPickerView::Value KRPickerView::pickerValue() {
   if (style_ == StylePlain) {
     if (auto picker = std::dynamic_pointer_cast<ui::PickerView>(pickerView_)) {
       return picker->selectedRowInComponent(0);
     }
-  } else if (style_ == StyleDateTime && pickerViewDateVaule_) {
+  } else if (style_ == StyleDateTime && pickerViewDateVaule()) {
     return *pickerViewDateVaule_;
   }
   return std::monostate{};
+}
+
+void KRPickerView::settle() {
+  if (auto picker = std::dynamic_pointer_cast<ui::PickerView>(pickerView_)) {
+    picker->settle();
+  } else if (auto wheel = dateTimePicker()) {
+    wheel->settle();
+  }
+}
+
+const std::optional<fnd::Date>& KRPickerView::pickerViewDateVaule() {
+  // The stop is reported through didChangeDate, which keeps the date.
+  if (auto wheel = dateTimePicker()) (void)wheel->date();
+  return pickerViewDateVaule_;
 }
 
 void KRPickerView::setValue(const fnd::Date& date) {

@@ -23,6 +23,7 @@ class KRPickerViewTarget {
 
 // A sheet for the bottom of a screen: a 30-point bar (the time of creation, confirm and cancel) over either a
 // plain picker fed by the target (style 0) or a date-time wheel from 1970 up to the moment of creation (style 1).
+// Confirm stops a wheel still turning on what it shows before the target hears.
 class KRPickerView final : public ui::View, public ui::DateTimeWheelPickerDelegate {
  public:
   using Ptr = std::shared_ptr<KRPickerView>;
@@ -46,12 +47,16 @@ class KRPickerView final : public ui::View, public ui::DateTimeWheelPickerDelega
   [[nodiscard]] const std::shared_ptr<ui::Button>& confirmButton() const { return confirmButton_; }
   [[nodiscard]] const std::shared_ptr<ui::Button>& cancelButton() const { return cancelButton_; }
 
-  // Set only by a move of the wheel or by setValue; empty before.
-  [[nodiscard]] const std::optional<fnd::Date>& pickerViewDateVaule() const { return pickerViewDateVaule_; }
+  // Set only by a move of the wheel or by setValue; empty before. A wheel still turning first stops on the date
+  // it shows.
+  [[nodiscard]] const std::optional<fnd::Date>& pickerViewDateVaule();
   // Told of every change of pickerViewDateVaule (the old and the new value).
   void setDateObserver(DateObserver observer) { dateObserver_ = std::move(observer); }
 
-  [[nodiscard]] Value pickerValue() const;
+  // What the wheel rests on; a wheel still turning first stops on what it shows.
+  [[nodiscard]] Value pickerValue();
+  // Every wheel stops on what it shows, as a finger laid on it would.
+  void settle();
   // Turns the wheel to the date and keeps it.
   void setValue(const fnd::Date& date);
 

@@ -211,6 +211,13 @@ void DatePicker::setMinuteInterval(int minutes) {
   refresh();
 }
 
+const fnd::Date& DatePicker::date() {
+  if (!telling_) {
+    settle();
+  }
+  return date_;
+}
+
 void DatePicker::settle() {
   if (picker_) {
     picker_->settle();
@@ -221,7 +228,10 @@ void DatePicker::spinToDate(const fnd::Date& date) {
   const fnd::Date before = date_;
   setDate(date, true);
   if (date_ != before) {
+    const bool outer = telling_;
+    telling_ = true;
     sendActionsForControlEvents(ControlEventValueChanged);
+    telling_ = outer;
   }
 }
 

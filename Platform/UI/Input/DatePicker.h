@@ -11,7 +11,8 @@ namespace ui {
 enum class DatePickerMode { Time = 0, Date = 1, DateAndTime = 2, CountDownTimer = 3 };
 
 // Wheels for a date (year, month, day), a time (hour, minute) or both (day, hour, minute) in the current
-// calendar and zone, kept between an optional minimum and maximum. A spin by hand sends value-changed.
+// calendar and zone, kept between an optional minimum and maximum. A spin by hand sends value-changed once the
+// wheel comes to rest.
 class DatePicker : public Control {
  public:
   using Ptr = std::shared_ptr<DatePicker>;
@@ -21,7 +22,9 @@ class DatePicker : public Control {
 
   [[nodiscard]] DatePickerMode datePickerMode() const { return mode_; }
   void setDatePickerMode(DatePickerMode mode);
-  [[nodiscard]] const fnd::Date& date() const { return date_; }
+  // The date the wheels rest on; wheels still turning first stop on the date they show (value-changed when it
+  // is another). A target reading it while told of a change gets the date as it stands.
+  [[nodiscard]] const fnd::Date& date();
   void setDate(const fnd::Date& date) { setDate(date, false); }
   // Clamped to the minimum and maximum; no value-changed.
   void setDate(const fnd::Date& date, bool animated);
@@ -51,6 +54,7 @@ class DatePicker : public Control {
   std::optional<fnd::Date> minimumDate_;
   std::optional<fnd::Date> maximumDate_;
   int minuteInterval_ = 1;
+  bool telling_ = false;
   std::shared_ptr<Wheels> wheels_;
   PickerView::Ptr picker_;
 };

@@ -90,6 +90,19 @@ void DateTimeWheelPicker::scrollToDate(const fnd::Date& date) {
   sync();
 }
 
+const fnd::Date& DateTimeWheelPicker::date() {
+  if (!telling_) {
+    settle();
+  }
+  return date_;
+}
+
+void DateTimeWheelPicker::settle() {
+  if (picker_) {
+    picker_->settle();
+  }
+}
+
 void DateTimeWheelPicker::sync() {
   if (!picker_) {
     return;
@@ -132,8 +145,11 @@ void DateTimeWheelPicker::spinComponentToRow(int component, int row) {
   if (auto d = delegate_.lock()) {
     static const char* const kWeekdays[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
     const auto now = cal.components(date_);
+    const bool outer = telling_;
+    telling_ = true;
     d->didChangeDate(*this, padded(now.year, 4), padded(now.month, 2), padded(now.day, 2), padded(now.hour, 2),
                      padded(now.minute, 2), QString::fromUtf8(kWeekdays[std::clamp(now.weekday, 1, 7) - 1]));
+    telling_ = outer;
   }
 }
 

@@ -18,7 +18,7 @@ class DateTimeWheelPickerDelegate {
 };
 
 // Five wheels (year, month, day, hour, minute) in the current calendar and zone, between an earliest and a
-// latest date; every change a finger makes is reported as texts.
+// latest date; every change a finger makes is reported as texts once its wheel comes to rest.
 class DateTimeWheelPicker : public View {
  public:
   using Ptr = std::shared_ptr<DateTimeWheelPicker>;
@@ -32,7 +32,11 @@ class DateTimeWheelPicker : public View {
   void setEarliestDate(const fnd::Date& date);
   [[nodiscard]] const fnd::Date& latestDate() const { return latest_; }
   void setLatestDate(const fnd::Date& date);
-  [[nodiscard]] const fnd::Date& date() const { return date_; }
+  // The date the wheels rest on; wheels still turning first stop on the date they show (reported when it is
+  // another). The delegate reading it while told of a change gets the date as it stands.
+  [[nodiscard]] const fnd::Date& date();
+  // Stops every wheel on the date it shows, as a finger laid on them would.
+  void settle();
   // Turns the wheels to the date (kept between the limits) without a report.
   void scrollToDate(const fnd::Date& date);
   // A finger turns one wheel (0 year .. 4 minute) to a row; the date follows (kept valid and within the
@@ -52,6 +56,7 @@ class DateTimeWheelPicker : public View {
   fnd::Date earliest_{0};
   fnd::Date latest_;
   fnd::Date date_;
+  bool telling_ = false;
   std::shared_ptr<Wheels> wheels_;
   PickerView::Ptr picker_;
 };

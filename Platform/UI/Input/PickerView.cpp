@@ -1,6 +1,7 @@
 #include "Platform/UI/Input/PickerView.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Gestures/PanGestureRecognizer.h"
 #include "Platform/UI/Gestures/TapGestureRecognizer.h"
@@ -106,6 +107,13 @@ int PickerView::selectedRowInComponent(int component) {
   if (component < 0 || component >= static_cast<int>(rows_.size()) || rows_[static_cast<std::size_t>(component)] == 0) {
     return -1;
   }
+  if (telling_ == 0) {
+    settleComponent(component);
+  }
+  // The delegate may have reloaded the wheels on hearing of the stop.
+  if (component >= static_cast<int>(rows_.size()) || rows_[static_cast<std::size_t>(component)] == 0) {
+    return -1;
+  }
   return selected_[static_cast<std::size_t>(component)];
 }
 
@@ -115,7 +123,13 @@ void PickerView::selectRow(int row, int component, bool animated) {
     return;
   }
   const auto c = static_cast<std::size_t>(component);
-  selected_[c] = std::clamp(row, 0, std::max(0, rows_[c] - 1));
+  const int to = std::clamp(row, 0, std::max(0, rows_[c] - 1));
+  // The same row again (an owner showing its value anew) leaves a turn under way alone.
+  if (to == selected_[c]) {
+    return;
+  }
+  dropTurn(component);
+  selected_[c] = to;
   setNeedsDisplay();
 }
 
@@ -124,14 +138,40 @@ void PickerView::spinToRow(int row, int component) {
   if (component < 0 || component >= static_cast<int>(rows_.size()) || rows_[static_cast<std::size_t>(component)] == 0) {
     return;
   }
-  const int before = selected_[static_cast<std::size_t>(component)];
-  selectRow(row, component, true);
-  const int after = selected_[static_cast<std::size_t>(component)];
-  if (after != before) {
+  dropTurn(component);
+  take(component, row);
+}
+
+void PickerView::take(int component, int row) {
+  if (component < 0 || component >= static_cast<int>(rows_.size()) || rows_[static_cast<std::size_t>(component)] == 0) {
+    return;
+  }
+  const auto c = static_cast<std::size_t>(component);
+  const int before = selected_[c];
+  selected_[c] = std::clamp(row, 0, rows_[c] - 1);
+  setNeedsDisplay();
+  if (selected_[c] != before) {
     if (auto d = delegate()) {
-      d->didSelectRow(*this, after, component);
+      ++telling_;
+      d->didSelectRow(*this, selected_[c], component);
+      --telling_;
     }
   }
+}
+
+int PickerView::shownRowInComponent(int component) {
+  load();
+  if (component < 0 || component >= static_cast<int>(rows_.size()) || rows_[static_cast<std::size_t>(component)] == 0) {
+    return -1;
+  }
+  const auto c = static_cast<std::size_t>(component);
+  const int steps = static_cast<int>(std::lround(wheelShift(component) / rowSizeForComponentHeight(component)));
+  return std::clamp(selected_[c] + steps, 0, rows_[c] - 1);
+}
+
+bool PickerView::isTurning(int component) const {
+  return component >= 0 && (component == spinning_ ||
+                            (component < static_cast<int>(glides_.size()) && glides_[static_cast<std::size_t>(component)].on));
 }
 
 Rect PickerView::rectForComponent(int component) {
@@ -208,16 +248,20 @@ int PickerView::componentAtPoint(const Point& point) {
   return -1;
 }
 
-double PickerView::glideShift(int component) const {
-  if (component < 0 || component >= static_cast<int>(glides_.size())) {
+double PickerView::glideShift(int component) {
+  if (component < 0 || component >= static_cast<int>(glides_.size()) ||
+      component >= static_cast<int>(selected_.size())) {
     return 0;
   }
-  const Glide& g = glides_[static_cast<std::size_t>(component)];
-  if (g.from == 0 || g.duration <= 0) {
+  const auto c = static_cast<std::size_t>(component);
+  const Glide& g = glides_[c];
+  if (!g.on) {
     return 0;
   }
-  const double t = (fnd::Clock::now() - g.start) / g.duration;
-  return t >= 1 ? 0 : g.from * (1 - easeOut(std::max(0.0, t)));
+  const double t = g.duration > 0 ? std::clamp((fnd::Clock::now() - g.start) / g.duration, 0.0, 1.0) : 1.0;
+  // Past its end and not yet taken, the turn shows its row in the band.
+  const double at = g.to + (g.from - g.to) * (1 - easeOut(t));
+  return (at - selected_[c]) * rowSizeForComponentHeight(component);
 }
 
 double PickerView::wheelShift(int component) {
@@ -261,36 +305,69 @@ void PickerView::didMoveToWindow() {
 
 void PickerView::turnTo(int component, int row, double shownShift, double duration) {
   const auto c = static_cast<std::size_t>(component);
-  const int before = selected_[c];
-  spinToRow(row, component);
-  // The delegate may have moved the wheel again (a date kept within its limits) or reloaded it.
-  if (component >= static_cast<int>(glides_.size())) {
+  dropTurn(component);
+  const int to = std::clamp(row, 0, std::max(0, rows_[c] - 1));
+  if (to == selected_[c] && shownShift == 0) {
     return;
   }
-  const int now = selected_[c];
-  const double rh = rowSizeForComponentHeight(component);
-  glides_[c] = {shownShift - (now - before) * rh, fnd::Clock::now(), duration};
+  const double start = fnd::Clock::now();
+  const std::uint64_t serial = ++glideSerial_;
+  // Taken on the run loop at the glide's end, never while drawing.
+  std::weak_ptr<View> weak = sharedView();
+  fnd::RunLoop::main().schedule(start + duration, [weak, component, serial] {
+    if (auto self = std::static_pointer_cast<PickerView>(weak.lock())) {
+      self->glideEnded(component, serial);
+    }
+  });
+  glides_[c] = {true, selected_[c] + shownShift / rowSizeForComponentHeight(component), to, start, duration, serial};
   setNeedsDisplay();
+}
+
+void PickerView::glideEnded(int component, std::uint64_t serial) {
+  if (component < 0 || component >= static_cast<int>(glides_.size())) {
+    return;
+  }
+  Glide& g = glides_[static_cast<std::size_t>(component)];
+  if (!g.on || g.serial != serial) {
+    return;
+  }
+  const int row = g.to;
+  g = {};
+  take(component, row);
+}
+
+void PickerView::dropTurn(int component) {
+  if (component == spinning_) {
+    spinning_ = -1;
+    dragShift_ = 0;
+  }
+  if (component < 0 || component >= static_cast<int>(glides_.size())) {
+    return;
+  }
+  Glide& g = glides_[static_cast<std::size_t>(component)];
+  if (g.on) {
+    g = {};
+    setNeedsDisplay();
+  }
+}
+
+void PickerView::settleComponent(int component) {
+  load();
+  if (!isTurning(component) || component >= static_cast<int>(rows_.size())) {
+    return;
+  }
+  // Stopped before the delegate hears, so a delegate that reads the wheel finds it at rest.
+  const int shown = shownRowInComponent(component);
+  dropTurn(component);
+  take(component, shown);
 }
 
 void PickerView::settle() {
   load();
+  // A delegate told of one wheel may reload the wheels: the count is read anew each time.
   for (int c = 0; c < static_cast<int>(rows_.size()); ++c) {
-    const auto i = static_cast<std::size_t>(c);
-    const double shift = wheelShift(c);
-    if (c == spinning_) {
-      spinning_ = -1;
-    }
-    if (i < glides_.size()) {
-      glides_[i] = {};
-    }
-    if (rows_[i] == 0) {
-      continue;
-    }
-    const int shown = selected_[i] + static_cast<int>(std::lround(shift / rowSizeForComponentHeight(c)));
-    spinToRow(std::clamp(shown, 0, rows_[i] - 1), c);
+    settleComponent(c);
   }
-  setNeedsDisplay();
 }
 
 void PickerView::panned(PanGestureRecognizer& pan) {
@@ -302,10 +379,10 @@ void PickerView::panned(PanGestureRecognizer& pan) {
         spinning_ = -1;
         return;
       }
-      // A wheel caught while it glides goes on from where it shows.
-      spinning_ = c;
+      // A wheel caught while it glides goes on from where it shows; its value waits for the lift.
       const double carried = glideShift(c);
-      glides_[static_cast<std::size_t>(c)] = {};
+      dropTurn(c);
+      spinning_ = c;
       pan.setTranslation(pan.translationInView(this) - Point{0, carried}, this);
       [[fallthrough]];
     }
@@ -358,7 +435,7 @@ void PickerView::tapped(GestureRecognizer& tap) {
   const double shift = glideShift(c);
   const int steps = static_cast<int>(std::lround((p.y - bounds().midY() + shift) / rh));
   const int row = std::clamp(selected_[static_cast<std::size_t>(c)] + steps, 0, rows_[static_cast<std::size_t>(c)] - 1);
-  if (row != selected_[static_cast<std::size_t>(c)]) {
+  if (row != selected_[static_cast<std::size_t>(c)] || isTurning(c)) {
     turnTo(c, row, shift, kGlideDuration);
   }
 }
@@ -376,21 +453,20 @@ bool PickerView::scrollWheel(const Point& location, const Point& delta) {
     return true;
   }
   wheelRest_[i] -= steps * kNotch;
-  const int row = std::clamp(selected_[i] + steps, 0, rows_[i] - 1);
-  if (row != selected_[i]) {
+  // Notches within a glide add up from the row it is heading for.
+  const int from = glides_[i].on ? glides_[i].to : selected_[i];
+  const int row = std::clamp(from + steps, 0, rows_[i] - 1);
+  if (row != from) {
     turnTo(c, row, glideShift(c), kGlideDuration);
   }
   return true;
 }
 
 void PickerView::willDraw() {
-  for (int c = 0; c < static_cast<int>(glides_.size()); ++c) {
-    if (glides_[static_cast<std::size_t>(c)].from != 0) {
-      if (glideShift(c) == 0) {
-        glides_[static_cast<std::size_t>(c)] = {};
-      } else {
-        FrameScheduler::setNeedsFrameAt(fnd::Clock::now());
-      }
+  // A glide past its end waits in the band for the run loop to take its row.
+  for (const Glide& g : glides_) {
+    if (g.on && fnd::Clock::now() < g.start + g.duration) {
+      FrameScheduler::setNeedsFrameAt(fnd::Clock::now());
       setNeedsDisplay();
     }
   }

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace ui {
@@ -38,7 +39,9 @@ class PickerViewDelegate {
 // (spinning it) tells the delegate; selecting by code does not. Fingers spin the wheel under them: a drag
 // carries its rows and, when lifted, rests on the row nearest where its speed would have taken it; a tap on a
 // row above or below the band turns that row into it; the mouse wheel turns a row a notch. Each hand-made turn
-// glides into place on the clock and tells the delegate at once.
+// glides into place on the clock; the row it comes to rest on becomes the wheel's value then, and only then is
+// the delegate told. Whoever asks for a value while its wheel still turns stops the wheel on the row it shows,
+// as a finger laid on it would, and gets that row: a save never takes a row the screen did not show.
 class PickerView : public View, public DrawsText, public WheelTarget {
  public:
   using Ptr = std::shared_ptr<PickerView>;
@@ -61,11 +64,17 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   [[nodiscard]] double rowSizeForComponentHeight(int component);
   void reloadAllComponents();
   void reloadComponent(int component);
-  // -1 when the component has no rows.
+  // The wheel's value; a wheel still turning first stops on the row it shows (the delegate hears of it), unless
+  // the delegate asks while it is being told of another wheel. -1 when the component has no rows.
   [[nodiscard]] int selectedRowInComponent(int component);
+  // By code, quietly; a turn under way on that wheel gives way to another row.
   void selectRow(int row, int component, bool animated);
   // A finger spins a wheel until the row rests in the band: the selection changes and the delegate hears.
   void spinToRow(int row, int component);
+  // The row drawn nearest the band, the wheel left turning.
+  [[nodiscard]] int shownRowInComponent(int component);
+  // A finger drags the wheel or a turn still glides in.
+  [[nodiscard]] bool isTurning(int component) const;
   // The rectangle a component takes, in the picker's coordinates.
   [[nodiscard]] Rect rectForComponent(int component);
   // The component whose rectangle holds the x of a point of the picker; -1 outside them all.
@@ -77,6 +86,8 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   // Stops every wheel on the row it shows in the band, as a finger laid on a turning wheel does: a drag lets go
   // there and a turn still gliding ends there. The delegate hears of each row that changes.
   void settle();
+  // The same for one wheel.
+  void settleComponent(int component);
 
   // The recognisers that take the fingers; they join the picker when it enters a window (or on first ask).
   [[nodiscard]] const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer();
@@ -90,19 +101,28 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   [[nodiscard]] std::vector<DrawnText> drawnTexts() override;
 
  private:
+  // A turn gliding in, in rows: from where the wheel showed as it began to the row it rests on.
   struct Glide {
+    bool on = false;
     double from = 0;
+    int to = 0;
     double start = 0;
     double duration = 0;
+    std::uint64_t serial = 0;
   };
   void load();
   [[nodiscard]] std::vector<DrawnText> rowTitles(bool wholeRowsOnly);
   void panned(PanGestureRecognizer& pan);
   void tapped(GestureRecognizer& tap);
   // A hand-made turn to a row, drawn from `shownShift` (where the wheel shows now, from its selected row)
-  // gliding into the band.
+  // gliding into the band; the row is taken when the glide ends.
   void turnTo(int component, int row, double shownShift, double duration);
-  [[nodiscard]] double glideShift(int component) const;
+  [[nodiscard]] double glideShift(int component);
+  void glideEnded(int component, std::uint64_t serial);
+  // Ends a turn under way without taking a row.
+  void dropTurn(int component);
+  // The wheel rests on a row: it becomes the value and the delegate hears when it is another.
+  void take(int component, int row);
 
   std::weak_ptr<PickerViewDataSource> dataSource_;
   std::weak_ptr<PickerViewDelegate> delegate_;
@@ -117,6 +137,9 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   int spinning_ = -1;
   double dragShift_ = 0;
   std::vector<Glide> glides_;
+  std::uint64_t glideSerial_ = 0;
+  // Telling the delegate: a read meanwhile leaves the other wheels turning.
+  int telling_ = 0;
   // Wheel movement short of a row, per component.
   std::vector<double> wheelRest_;
 };

@@ -120,6 +120,36 @@ TEST_F(LoveDateTest, AChosenDayIsShownWithItsLunarDateAndSavedAsTheServiceDay) {
   EXPECT_EQ(serviceDate(), QStringLiteral("2015-05-20"));
 }
 
+// A flick of the day wheel and 确认 pressed while it still glides: the field above keeps the day until the wheel
+// rests, and the day the wheel shows as the finger lifts from 确认 is the day the service keeps.
+TEST_F(LoveDateTest, ConfirmWhileTheDayWheelStillTurnsSavesTheDayItShows) {
+  ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
+  auto page = open();
+  window()->layoutIfNeeded();
+  const auto& wheels = page->datePicker()->pickerView();
+  const ui::Point onDay = wheels->convertPointToView(wheels->rectForComponent(2).center(), nullptr);
+  const QString before = page->lovedateField()->text();
+  // Toward the month's end, fast.
+  driver().swipe(onDay, {onDay.x, onDay.y - 96});
+  advance(0.1);
+  ASSERT_TRUE(wheels->isTurning(2));
+  EXPECT_EQ(page->lovedateField()->text(), before) << "the field waits for the wheel to rest";
+  const auto& done = page->doneButton();
+  const ui::Point onDone = done->convertPointToView(done->bounds().center(), nullptr);
+  driver().touchDown(onDone);
+  advance(0.05);
+  const int shown = wheels->shownRowInComponent(2);
+  ASSERT_GT(shown, 13);
+  ASSERT_LT(shown, 27) << "the wheel would have run on to the month's end";
+  driver().touchUp(onDone);
+  const QString shownText = QStringLiteral("2014-02-%1").arg(shown + 1, 2, 10, QChar('0'));
+  EXPECT_TRUE(page->lovedateField()->text().startsWith(shownText + "  "));
+  ASSERT_TRUE(waitUntil([&] { return toastShown(QStringLiteral("修改成功")); }));
+  EXPECT_EQ(loverPuts(), 1);
+  EXPECT_EQ(serviceDate(), shownText);
+  EXPECT_EQ(KRUserInfo::shareInfo()->lover()->fell_in_love_date().toString(), shownText);
+}
+
 TEST_F(LoveDateTest, TheStoredDayAndTheEpochAreAnsweredWithoutARequest) {
   ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
   auto page = open();

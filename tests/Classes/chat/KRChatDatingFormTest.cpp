@@ -15,6 +15,7 @@
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "Platform/UI/Text/TextMetrics.h"
 
+#include "tests/support/CivilDates.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
@@ -236,6 +237,37 @@ TEST_F(KRChatDatingFormTest, ThePickerSheetChoosesTheTimeAndClosesWithTheInputs)
   send();
   ASSERT_EQ(receiver->models.size(), 1u);
   EXPECT_EQ(receiver->models.front()->dating_time().toInteger(), qint64(picked));
+}
+
+// The day wheel flicked and ✓ pressed while it still glides: the time row keeps its time until the wheel rests,
+// and the invitation handed over has the moment the wheels show as the finger lifts from ✓.
+TEST_F(KRChatDatingFormTest, SendingWhileTheDayWheelStillTurnsSendsTheTimeItShows) {
+  open();
+  tapTheme(1);
+  tapView(form->timePlaceCell()->addressTextField());
+  korrintest::KeyboardDriver(window()).type(QStringLiteral("公园"));
+  const auto& cell = form->timePlaceCell();
+  tapView(cell->timeValue());
+  ASSERT_TRUE(form->isPickerShown());
+  const QString before = cell->timeValue()->currentTitle();
+  const auto& wheels = form->datePicker()->pickerView();
+  const ui::Point onDay = wheels->convertPointToView(wheels->rectForComponent(2).center(), nullptr);
+  driver().swipe(onDay, {onDay.x, onDay.y - 96});
+  advance(0.1);
+  ASSERT_TRUE(wheels->isTurning(2));
+  EXPECT_EQ(cell->timeValue()->currentTitle(), before) << "the time row waits for the wheel to rest";
+  const auto ok = nav->navigationBar()->rightViews().front();
+  const ui::Point onOk = ok->convertPointToView(ok->bounds().center(), nullptr);
+  driver().touchDown(onOk);
+  advance(0.05);
+  const auto row = [&](int c) { return wheels->shownRowInComponent(c); };
+  const fnd::Date shown = korrintest::localTime(2023 + row(0), row(1) + 1, row(2) + 1, row(3), row(4));
+  ASSERT_GT(row(2), 15);
+  ASSERT_LT(row(2), 29) << "the wheel would have run on to the month's end";
+  driver().touchUp(onOk);
+  settle();
+  ASSERT_EQ(receiver->models.size(), 1u);
+  EXPECT_EQ(receiver->models.front()->dating_time().toInteger(), qint64(shown.timeIntervalSince1970()));
 }
 
 TEST_F(KRChatDatingFormTest, ChangingAnInvitationOpensWithItsValues) {

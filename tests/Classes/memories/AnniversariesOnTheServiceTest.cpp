@@ -195,12 +195,10 @@ TEST_F(AnniversariesOnTheServiceTest, TheDoneButtonTakesTheDayTheStillTurningWhe
     const ui::Point onDone = done->convertPointToView(done->bounds().center(), nullptr);
     driver().touchDown(onDone);
     advance(0.05);
-    const int rest = wheels->selectedRowInComponent(2);
-    const int row = rest + static_cast<int>(std::lround(wheels->wheelShift(2) / wheels->rowSizeForComponentHeight(2)));
-    EXPECT_NE(row, rest) << "the wheel came to rest before ✓";
-    auto c = fnd::Calendar::current().components(editor->datePicker()->date());
-    c.day = row + 1;
-    const int shown = NSDate_Extension::dateToDateNumber(fnd::Calendar::current().dateFromComponentsPinningDay(c));
+    EXPECT_TRUE(wheels->isTurning(2)) << "the wheel came to rest before ✓";
+    const auto row = [&](int c) { return wheels->shownRowInComponent(c); };
+    const int shown =
+        NSDate_Extension::dateToDateNumber(fnd::Calendar::current().startOfDay(row(0), row(1) + 1, row(2) + 1));
     meanwhile(shown);
     driver().touchUp(onDone);
     fnd::RunLoop::main().drain();

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/DateFormatter.h"
 #include "Platform/UI/Views/Window.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -72,6 +73,35 @@ TEST_F(KRDatePickerTest, OkSlidesAwayAndHandsOverTheChosenDate) {
   ASSERT_EQ(doneWith.size(), 1u);
   EXPECT_EQ(doneWith[0], day(2019, 3, 6));
   EXPECT_EQ(dismissed, 0);
+}
+
+// Ok pressed while the day column still runs on after a flick hands over the day it shows, and the title says it.
+TEST_F(KRDatePickerTest, OkWhileAColumnStillTurnsHandsOverTheDayItShows) {
+  panel->setSelectDate(day(2019, 3, 5));
+  show();
+  advance(0.5);
+  const auto& wheel = panel->datePicker();
+  auto days = wheel->columnTable(KRWheelDatePicker::Day);
+  const Rect band = days->frame();
+  const double rowH = wheel->heightForCell();
+  const auto at = [&](double rows) {
+    return days->superview()->convertPointToView(Point(band.midX(), band.midY() + rows * rowH), window().get());
+  };
+  driver().swipe(at(1), at(-1), 0.05);
+  advance(0.1);
+  const Point onOk = centreOf(panel->doneButton());
+  driver().touchDown(onOk);
+  advance(0.05);
+  ASSERT_TRUE(wheel->isTurning(KRWheelDatePicker::Day));
+  const double h = wheel->heightForCell();
+  const int shown = int(std::lround((days->contentOffset().y + (days->bounds().height() - h) / 2) / h));
+  ASSERT_GT(shown, 5);
+  EXPECT_EQ(panel->dateTitleLabel()->text(), "2019年03月05日") << "the title waits for the column to stop";
+  driver().touchUp(onOk);
+  EXPECT_EQ(panel->dateTitleLabel()->text(), QStringLiteral("2019年03月%1日").arg(shown + 1, 2, 10, QChar('0')));
+  advance(2);
+  ASSERT_EQ(doneWith.size(), 1u);
+  EXPECT_EQ(doneWith[0], day(2019, 3, shown + 1));
 }
 
 TEST_F(KRDatePickerTest, NeverSetDateShowsTodayAndOkHandsItBack) {

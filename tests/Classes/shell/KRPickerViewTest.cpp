@@ -117,6 +117,7 @@ TEST_F(KRPickerViewTest, AFingerTurnsTheSheetsWheels) {
   window()->layoutIfNeeded();
   advance(1);
   driver().tapAt({187, band + 32});
+  advance(0.3);  // the row glides into the band first
   ASSERT_TRUE(std::holds_alternative<int>(plain->pickerValue()));
   EXPECT_EQ(std::get<int>(plain->pickerValue()), 1);
 }

@@ -182,6 +182,52 @@ TEST_F(WheelDatePickerTest, DragSnapsToAWholeRowAndReportsIt) {
   EXPECT_EQ(picker->date(), at(2010, 5, 10, 12, 0, 0)) << "scrolling leaves the outside date alone";
 }
 
+// A column takes its row when it stops, a flung one and a tapped one alike; a read of the values while a column
+// still moves stops it on the row in the band and reports that day once, the move's end changing nothing after.
+TEST_F(WheelDatePickerTest, AColumnStillMovingIsReadOnTheRowItShows) {
+  picker->setDateFormat(KRWheelDatePickerFormatDate);
+  picker->setDate(at(2024, 1, 3));
+  advance(1);
+  driver().tapAt(bandPoint(1, 1));
+  EXPECT_TRUE(picker->isTurning(1));
+  EXPECT_TRUE(recorder->dates.empty()) << "a tapped row is taken once the column stops";
+  advance(1);
+  EXPECT_FALSE(picker->isTurning(1));
+  ASSERT_EQ(recorder->dates.size(), 1u);
+  EXPECT_EQ(recorder->dates.back(), at(2024, 2, 3));
+
+  struct Read {
+    const char* what;
+    std::function<int()> day;
+  };
+  const std::vector<Read> reads{
+      {"the day", [&] { return picker->selectedDay(); }},
+      {"settle", [&] { picker->settle(); return picker->selectedDay(); }},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.what);
+    picker->setDate(at(2024, 2, 3));
+    advance(1);
+    recorder->dates.clear();
+    // Toward the month's end, fast: the day runs on after the finger lifts.
+    driver().swipe(bandPoint(2, 1), bandPoint(2, -1), 0.05);
+    advance(0.1);
+    ASSERT_TRUE(picker->isTurning(2));
+    EXPECT_TRUE(recorder->dates.empty());
+    const int shown = middleRow(2);
+    ASSERT_GT(shown, 2);
+    EXPECT_EQ(r.day(), shown + 1);
+    EXPECT_FALSE(picker->isTurning(2));
+    EXPECT_DOUBLE_EQ(picker->columnTable(2)->contentOffset().y + 80, shown * 40.0) << "stopped in the band";
+    ASSERT_EQ(recorder->dates.size(), 1u);
+    EXPECT_EQ(recorder->dates.back(), at(2024, 2, shown + 1));
+    advance(2);
+    EXPECT_EQ(middleRow(2), shown);
+    EXPECT_EQ(picker->selectedDay(), shown + 1);
+    EXPECT_EQ(recorder->dates.size(), 1u);
+  }
+}
+
 TEST_F(WheelDatePickerTest, FebruaryDateOffersOnlyItsDays) {
   picker->setDate(at(2023, 2, 14));
   advance(1);

@@ -7,6 +7,7 @@
 #include "tests/support/UIDriver.h"
 
 #include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/DateFormatter.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <QPoint>
@@ -23,10 +24,13 @@ class Rows final : public PickerViewDataSource, public PickerViewDelegate {
   int numberOfRowsInComponent(PickerView&, int) override { return 50; }
   QString titleForRow(PickerView&, int row, int component) override { return QString::number(row); }
   double widthForComponent(PickerView&, int component) override { return component == 0 ? 100 : 0; }
-  void didSelectRow(PickerView&, int row, int component) override {
+  void didSelectRow(PickerView& picker, int row, int component) override {
     log << QStringLiteral("%1:%2").arg(component).arg(row);
+    if (told) told(picker, row, component);
   }
   QStringList log;
+  // What else the owner does on hearing of a row.
+  std::function<void(PickerView&, int, int)> told;
 };
 
 using korrintest::localTime;
@@ -55,8 +59,8 @@ class PickerViewTest : public korrintest::UITestCase {
   std::shared_ptr<Rows> rows = std::make_shared<Rows>();
 };
 
-// Drags, flicks, taps and the wheel each turn the wheel under the pointer, tell the delegate once, and leave
-// the other wheel alone; the rows glide into the band on the clock.
+// Drags, flicks, taps and the wheel each turn the wheel under the pointer, tell the delegate once when it comes
+// to rest, and leave the other wheel alone; the rows glide into the band on the clock.
 TEST_F(PickerViewTest, FingersAndTheMouseWheelTurnTheWheelUnderThem) {
   auto p = picker();
   struct Case {
@@ -80,6 +84,10 @@ TEST_F(PickerViewTest, FingersAndTheMouseWheelTurnTheWheelUnderThem) {
     const int before = p->selectedRowInComponent(c.component);
     rows->log.clear();
     c.act();
+    EXPECT_TRUE(p->isTurning(c.component));
+    EXPECT_TRUE(rows->log.isEmpty()) << "told only once the wheel rests";
+    advance(1.1);
+    EXPECT_FALSE(p->isTurning(c.component));
     const int after = p->selectedRowInComponent(c.component);
     if (c.row >= 0) {
       EXPECT_EQ(after, c.row);
@@ -88,19 +96,28 @@ TEST_F(PickerViewTest, FingersAndTheMouseWheelTurnTheWheelUnderThem) {
     }
     EXPECT_EQ(rows->log, QStringList{QStringLiteral("%1:%2").arg(c.component).arg(after)});
     EXPECT_EQ(p->selectedRowInComponent(1 - c.component), other);
-    advance(1.1);
     EXPECT_EQ(p->wheelShift(c.component), 0) << "the wheel has come to rest in the band";
   }
 
   // The wheel through the desktop window's own road: a notch a row, away from the user back up the list.
   rows->log.clear();
   EXPECT_TRUE(DesktopRunner::sendWheel(window(), {50, kBand}, QPoint(0, -240), {}));
+  advance(0.3);
   EXPECT_EQ(p->selectedRowInComponent(0), 14);
   EXPECT_TRUE(DesktopRunner::sendWheel(window(), {50, kBand}, QPoint(0, 120), {}));
+  advance(0.3);
   EXPECT_EQ(p->selectedRowInComponent(0), 13);
   EXPECT_EQ(rows->log, (QStringList{"0:14", "0:13"}));
+  // Notches within a glide add up.
+  EXPECT_TRUE(DesktopRunner::sendWheel(window(), {50, kBand}, QPoint(0, -120), {}));
+  advance(0.1);
+  EXPECT_TRUE(DesktopRunner::sendWheel(window(), {50, kBand}, QPoint(0, -120), {}));
+  advance(0.3);
+  EXPECT_EQ(p->selectedRowInComponent(0), 15);
+  EXPECT_EQ(rows->log, (QStringList{"0:14", "0:13", "0:15"}));
   // Never past the ends.
   driver().swipe({50, kBand}, {50, kBand + 200}, 0.05);
+  advance(1.1);
   EXPECT_EQ(p->selectedRowInComponent(0), 0);
 }
 
@@ -115,12 +132,15 @@ TEST_F(PickerViewTest, TheTurnGlidesAndThenShowsTheRowInTheBand) {
   advance(0.2);
   driver().touchUp({50, kBand - 40});
   EXPECT_FALSE(p->isSpinning());
-  EXPECT_EQ(p->selectedRowInComponent(0), 11);
-  EXPECT_NEAR(p->wheelShift(0), 8, 0.01) << "drawn where the finger left it, 8 points short of row 11";
+  EXPECT_TRUE(p->isTurning(0));
+  EXPECT_EQ(p->shownRowInComponent(0), 11);
+  EXPECT_NEAR(p->wheelShift(0), 40, 0.01) << "drawn where the finger left it, 8 points short of row 11";
   advance(0.1);
-  EXPECT_GT(p->wheelShift(0), 0);
-  EXPECT_LT(p->wheelShift(0), 8);
+  EXPECT_GT(p->wheelShift(0), 32);
+  EXPECT_LT(p->wheelShift(0), 40);
+  EXPECT_TRUE(rows->log.isEmpty()) << "row 10 stays the value while the wheel glides";
   advance(0.5);
+  EXPECT_EQ(rows->log, QStringList{"0:11"});
   EXPECT_EQ(p->wheelShift(0), 0);
   const auto texts = p->drawnTexts();
   const auto inBand = std::find_if(texts.begin(), texts.end(), [](const DrawnText& t) {
@@ -128,6 +148,144 @@ TEST_F(PickerViewTest, TheTurnGlidesAndThenShowsTheRowInTheBand) {
   });
   ASSERT_NE(inBand, texts.end());
   EXPECT_EQ(inBand->layout.text().string(), "11");
+}
+
+// A flick's row becomes the value where the wheel comes to rest, not where the flick will end as it starts: the
+// delegate hears once, then, from the run loop; it may read the wheel and move it again while being told.
+TEST_F(PickerViewTest, AFlickIsTakenWhenTheWheelComesToRest) {
+  auto p = picker();
+  QStringList reads;
+  rows->told = [&](PickerView& wheel, int, int component) {
+    reads << QStringLiteral("%1:%2").arg(wheel.selectedRowInComponent(component)).arg(wheel.isTurning(component));
+  };
+  driver().swipe({200, kBand}, {200, kBand - 96});
+  int ticks = 0;
+  while (p->isTurning(1) && ticks < 100) {
+    EXPECT_TRUE(rows->log.isEmpty()) << "told while it glides, at " << ticks;
+    advance(1.0 / 60);
+    ++ticks;
+  }
+  EXPECT_GT(ticks, 30) << "a flick glides on for a while";
+  ASSERT_EQ(rows->log.size(), 1);
+  const int rest = p->shownRowInComponent(1);
+  EXPECT_GT(rest, 13) << "the flick ran on past the finger";
+  EXPECT_EQ(rows->log, QStringList{QStringLiteral("1:%1").arg(rest)});
+  EXPECT_EQ(reads, QStringList{QStringLiteral("%1:0").arg(rest)}) << "a delegate reading while told finds it at rest";
+  EXPECT_EQ(p->wheelShift(1), 0);
+
+  // An owner that keeps the value within limits moves the wheel again on hearing; that is not told again.
+  rows->log.clear();
+  rows->told = [](PickerView& wheel, int row, int component) {
+    if (row < 5) wheel.selectRow(5, component, false);
+  };
+  driver().swipe({200, kBand}, {200, kBand + 200}, 0.05);
+  advance(1.5);
+  EXPECT_EQ(rows->log, QStringList{"1:0"});
+  EXPECT_EQ(p->selectedRowInComponent(1), 5);
+  EXPECT_EQ(p->wheelShift(1), 0);
+  advance(1);
+  EXPECT_EQ(rows->log, QStringList{"1:0"});
+}
+
+// Whatever reads a wheel while it still glides stops it on the row it shows, as a finger laid on it would, and
+// gets that row: the delegate hears of that row once, and the glide's end changes nothing after. A read of one
+// wheel leaves another one turning; settle stops them all.
+TEST_F(PickerViewTest, AReadWhileTheWheelTurnsStopsItOnTheRowItShows) {
+  // Where the same flick, left alone, comes to rest.
+  auto p = picker();
+  driver().swipe({200, kBand}, {200, kBand - 96});
+  advance(2);
+  const int end = p->selectedRowInComponent(1);
+  p->removeFromSuperview();
+
+  struct Read {
+    const char* what;
+    std::function<int(PickerView&)> read;
+  };
+  const std::vector<Read> reads{
+      {"the selected row", [](PickerView& w) { return w.selectedRowInComponent(1); }},
+      {"settle", [](PickerView& w) { w.settle(); return w.selectedRowInComponent(1); }},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.what);
+    rows->log.clear();
+    p = picker();
+    driver().swipe({50, kBand}, {50, kBand - 64});
+    driver().swipe({200, kBand}, {200, kBand - 96});
+    advance(0.15);
+    ASSERT_TRUE(p->isTurning(1));
+    const int shown = p->shownRowInComponent(1);
+    ASSERT_GT(shown, 10);
+    ASSERT_LT(shown, end) << "the wheel shows a row short of where it will rest";
+    EXPECT_TRUE(rows->log.isEmpty());
+    EXPECT_EQ(r.read(*p), shown);
+    EXPECT_FALSE(p->isTurning(1));
+    EXPECT_EQ(p->wheelShift(1), 0) << "stopped in the band";
+    EXPECT_EQ(rows->log.filter(QStringLiteral("1:")), QStringList{QStringLiteral("1:%1").arg(shown)});
+    EXPECT_EQ(p->isTurning(0), std::string(r.what) != "settle") << "the other wheel goes on unless all are settled";
+    advance(2);
+    EXPECT_EQ(p->selectedRowInComponent(1), shown);
+    EXPECT_EQ(rows->log.filter(QStringLiteral("1:")).size(), 1);
+    EXPECT_EQ(rows->log.filter(QStringLiteral("0:")).size(), 1);
+    p->removeFromSuperview();
+  }
+}
+
+// The date wheels keep their date until a wheel rests; read while one turns, they stop on the date shown and
+// report it once. A target reading the date while told of one wheel's stop leaves the other wheels turning.
+TEST_F(PickerViewTest, DateWheelsHandOverTheDateTheyShowWhenReadWhileTurning) {
+  auto date = std::make_shared<DatePicker>(Rect(0, 451, 375, 216));
+  date->setDatePickerMode(DatePickerMode::Date);
+  date->setDate(localTime(2026, 1, 5, 0, 0));
+  QStringList heard;
+  date->addTarget([&](Control&) { heard << fnd::DateFormatter(QStringLiteral("yyyy-MM-dd")).stringFromDate(date->date()); },
+                  ControlEventValueChanged);
+  window()->addSubview(date);
+  window()->layoutIfNeeded();
+  const auto& wheels = date->pickerView();
+  const double dayX = wheels->rectForComponent(2).midX();
+  const double monthX = wheels->rectForComponent(1).midX();
+  // A flick of the day toward the month's end, then a tap on the next month while the day still glides: the
+  // month rests first, and the date row hears January 5 turned to February 5, the day still going.
+  driver().swipe({dayX, kBand}, {dayX, kBand - 96});
+  driver().tapAt({monthX, kBand + 32});
+  advance(0.3);
+  EXPECT_EQ(heard, QStringList{"2026-02-05"});
+  ASSERT_TRUE(wheels->isTurning(2));
+  const int shown = wheels->shownRowInComponent(2);
+  ASSERT_GT(shown, 4);
+  // ✓ now: the day the wheel shows.
+  EXPECT_EQ(date->date(), localTime(2026, 2, shown + 1, 0, 0));
+  EXPECT_EQ(heard, (QStringList{"2026-02-05", QStringLiteral("2026-02-%1").arg(shown + 1, 2, 10, QChar('0'))}));
+  advance(2);
+  EXPECT_EQ(heard.size(), 2);
+  EXPECT_EQ(date->date(), localTime(2026, 2, shown + 1, 0, 0));
+  date->removeFromSuperview();
+
+  // The date-time wheels: the minute read while it glides.
+  auto wheel = std::make_shared<DateTimeWheelPicker>(Rect(0, 451, 375, 216));
+  struct Heard final : DateTimeWheelPickerDelegate {
+    void didChangeDate(DateTimeWheelPicker&, const QString& y, const QString& mo, const QString& d, const QString& h,
+                       const QString& mi, const QString&) override {
+      texts << y + mo + d + h + mi;
+    }
+    QStringList texts;
+  };
+  auto told = std::make_shared<Heard>();
+  wheel->setDelegate(told);
+  wheel->setLatestDate(localTime(2030, 1, 1, 0, 0));
+  wheel->scrollToDate(localTime(2026, 12, 20, 18, 10));
+  window()->addSubview(wheel);
+  window()->layoutIfNeeded();
+  driver().swipe({337, kBand}, {337, kBand - 96});
+  advance(0.15);
+  const int minute = wheel->pickerView()->shownRowInComponent(4);
+  ASSERT_GT(minute, 10);
+  EXPECT_TRUE(told->texts.isEmpty());
+  EXPECT_EQ(wheel->date(), localTime(2026, 12, 20, 18, minute));
+  EXPECT_EQ(told->texts, QStringList{QStringLiteral("2026122018%1").arg(minute, 2, 10, QChar('0'))});
+  advance(2);
+  EXPECT_EQ(told->texts.size(), 1);
 }
 
 // The date wheels report what a finger turns them to, through their own delegates.
@@ -148,6 +306,7 @@ TEST_F(PickerViewTest, DateWheelsFollowAFinger) {
   window()->layoutIfNeeded();  // as a render does: the wheels are made in the first layout
   // Five equal wheels of 75 points: the hour is the fourth.
   dragAndHold({262, kBand}, {262, kBand - 64}, 1.0);
+  advance(1);
   EXPECT_EQ(heard->text, "202612202030");
   EXPECT_EQ(wheel->date(), localTime(2026, 12, 20, 20, 30));
 
@@ -160,6 +319,7 @@ TEST_F(PickerViewTest, DateWheelsFollowAFinger) {
   window()->layoutIfNeeded();
   // The month wheel (the middle one) a row on: February has no 31st.
   driver().tapAt({187, 100 + 108 + 32});
+  advance(1);
   EXPECT_EQ(date->date(), localTime(2026, 2, 28, 0, 0));
   EXPECT_EQ(changes, 1);
 }
