@@ -5,6 +5,7 @@
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/KRChatTextCell.h"
+#include "Classes/chat/KRDatingCallOff.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModelManager.h"
 #include "Classes/shell/KRDrawerManager.h"
@@ -52,6 +53,8 @@ KRChatViewController::Ptr KRChatViewController::initWithChatter(const QString& c
   if (screen->conversation_) {
     IMConversation_Extension::handleTimeoutDatingMessages(*screen->conversation_);
     IMConversation_Extension::markAllMessagesAsRead_ByDB(*screen->conversation_, true);
+    // A plan whose invitation the partner called off, and whose removal did not reach the service before.
+    KRDatingCallOff::removeLeftPlans(*screen->conversation_);
   }
   screen->messageQueue_ = fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.chat.list"));
   return screen;
