@@ -107,6 +107,16 @@ void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<Dating
   deleteTableViewDataWithMessage(old, [weak, old, content] {
     const auto chat = weak.lock();
     if (!chat) return;
+    // The partner's 取消 may have come while the card faded: the card comes back, called off, and nothing goes.
+    const QString oldId = IMMessage_Extension::briefMessageid(*old).value_or(QString());
+    const auto now =
+        chat->conversation_ ? IMConversation_Extension::loadMessageWithFuzzyId(*chat->conversation_, oldId) : nullptr;
+    if (now && IMMessage_Extension::datingStatus(*now) == IMMessage_Extension::Withdrawn) {
+      KRDatingCallOff::tell();
+      chat->forgetMessage(old->messageId());
+      chat->mergeMessages({now});
+      return;
+    }
     if (chat->conversation_) chat->conversation_->removeMessage(old->messageId());
     chat->forgetMessage(old->messageId());
     chat->didSendDating(content, IMMessage_Extension::briefMessageid(*old));

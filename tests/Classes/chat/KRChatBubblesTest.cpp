@@ -276,7 +276,9 @@ TEST_F(KRChatBubblesTest, InvitationButtonsFollowSideAndStatus) {
       EXPECT_EQ(bubble->refuseButton()->titleForState(ui::ControlStateNormal), QString::fromUtf8(c.refuse));
     }
     EXPECT_EQ(bubble->statusLabel()->isHidden(), QString::fromUtf8(c.status_text).isEmpty());
-    if (!bubble->statusLabel()->isHidden()) EXPECT_EQ(bubble->statusLabel()->text(), QString::fromUtf8(c.status_text));
+    if (!bubble->statusLabel()->isHidden()) {
+      EXPECT_EQ(bubble->statusLabel()->text(), QString::fromUtf8(c.status_text));
+    }
     const bool greyText = c.status >= 3 && c.status <= 5;
     EXPECT_EQ(bubble->contentView()->placeLabel()->textColor(), greyText ? ui::Color::lightGray() : ui::Color::black());
     EXPECT_EQ(bubble->contentView()->placeLabel()->text(), QStringLiteral("湖边的小咖啡馆"));

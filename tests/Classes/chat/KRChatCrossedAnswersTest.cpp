@@ -435,14 +435,14 @@ TEST_F(KRChatCrossedAnswersTest, HisChangeCrossedWithHerCancelIsCalledOff) {
     if (order == Order::Stalled) {
       pauseChatServer();
       finishForm(*form, QStringLiteral("咖啡馆"));
-      advance(1.0);  // the old card fades, then the change goes
+      // The old card fades, then the change goes (and waits for the server).
+      ASSERT_TRUE(settleUntil([&] { return storedMessage(invitation->messageId()) == nullptr; }));
       partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
       advance(0.2);
       resumeChatServer();
     } else {
       finishForm(*form, QStringLiteral("咖啡馆"));
-      advance(1.0);
-      ASSERT_TRUE(runUntil([&] { return partner_->received.size() > received; }, 10));
+      ASSERT_TRUE(settleUntil([&] { return partner_->received.size() > received; }));
       partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
     }
     ASSERT_TRUE(runUntil([&] { return *sent && partner_->received.size() > received; }, 10));
