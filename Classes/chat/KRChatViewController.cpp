@@ -3,6 +3,7 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/IMConversation+Extension.h"
+#include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/KRChatTextCell.h"
 #include "Classes/chat/KRDatingCallOff.h"
@@ -391,7 +392,8 @@ void KRChatViewController::appendMessages(const std::vector<IMMessagePtr>& messa
     const auto chat = weak.lock();
     if (!chat) return;
     std::vector<IMMessagePtr> fresh;
-    for (const auto& m : list) {
+    for (const auto& held : list) {
+      const auto m = chat->asStored(held);
       if (!remember) {
         fresh.push_back(m);
         continue;
@@ -421,12 +423,24 @@ void KRChatViewController::appendMessages(const std::vector<IMMessagePtr>& messa
   });
 }
 
-void KRChatViewController::reloadTableViewDataWithMessage(const IMMessagePtr& message) {
-  if (!message) return;
+KRChatViewController::IMMessagePtr KRChatViewController::asStored(const IMMessagePtr& message) const {
+  // An invitation's status moves in the store (answers, answers that crossed); a copy held since it was sent or
+  // received may be older, so its row is drawn from what the store holds.
+  if (!message || !store_ || IMMessage_Extension::messageCustomType(*message) != 2) return message;
+  const auto stored = store_->message(message->messageId());
+  if (!stored || stored->ext() == message->ext()) return message;
+  auto copy = std::make_shared<clients::IMMessage>(*message);
+  copy->setExt(stored->ext());
+  return copy;
+}
+
+void KRChatViewController::reloadTableViewDataWithMessage(const IMMessagePtr& held) {
+  if (!held) return;
   const auto weak = weakSelf();
-  messageQueue_->async([weak, message] {
+  messageQueue_->async([weak, held] {
     const auto chat = weak.lock();
-    if (!chat || chat->chatter_ != message->conversationChatter()) return;
+    if (!chat || chat->chatter_ != held->conversationChatter()) return;
+    const auto message = chat->asStored(held);
     // A later rebuild starts from the message as it is now.
     for (auto& m : chat->messages_) {
       if (m->messageId() == message->messageId()) m = message;
