@@ -77,6 +77,27 @@ std::shared_ptr<clients::IMMessage> lastPending(fnd::SqliteDatabase& db, const Q
   return nullptr;
 }
 
+// The status written whatever it was (the rules for crossed answers decide before), with other ext keys.
+void writeStatus(clients::IMMessage& message, int status, QJsonObject changes,
+                 const std::shared_ptr<clients::IMClient>& client) {
+  QJsonObject content = message.ext() ? message.ext()->value(QStringLiteral("content")).toObject() : QJsonObject();
+  content.insert(QStringLiteral("status"), status);
+  changes.insert(QStringLiteral("content"), content);
+  IMMessage_Extension::updateMessageExt(message, changes, client);
+}
+
+// How an invitation notes the partner's answer that came after its 取消; 0 for a change.
+QString lateAnswerName(int status) {
+  switch (status) {
+    case IMMessage_Extension::Accepted:
+      return QStringLiteral("accept");
+    case IMMessage_Extension::Refused:
+      return QStringLiteral("refuse");
+    default:
+      return QStringLiteral("modify");
+  }
+}
+
 QString likeLiteral(const QString& text) {
   QString out;
   for (const QChar c : text) {
@@ -84,6 +105,23 @@ QString likeLiteral(const QString& text) {
     out += c;
   }
   return out;
+}
+
+// The invitation whose "replacedId" names this short id: the change that took its place.
+std::shared_ptr<clients::IMMessage> replacementOf(const clients::IMConversation& conversation, const QString& shortId) {
+  const auto db = openStore();
+  if (!db || shortId.isEmpty()) return nullptr;
+  auto rows =
+      db->executeQuery(QStringLiteral("SELECT * FROM Message WHERE conversationChatter = ? AND ext LIKE '%replacedId%' "
+                                      "ORDER BY mtimestamp DESC"),
+                       {conversation.chatter()});
+  while (rows && rows->next()) {
+    auto m = messageOf(*rows);
+    if (IMMessage_Extension::messageCustomType(*m) != 2) continue;
+    const QJsonValue replaced = m->ext()->value(QStringLiteral("replacedId"));
+    if (replaced.isString() && replaced.toString() == shortId) return m;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -198,21 +236,110 @@ bool removeAllMessagesButOpenInvitations(clients::IMConversation& conversation) 
   return ok;
 }
 
-std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversation& conversation,
-                                                       const clients::IMMessage& command,
-                                                       const std::shared_ptr<clients::IMClient>& client) {
-  const auto answer = IMMessage_Extension::datingCommandOf(command);
-  if (!answer || command.from() != conversation.chatter() || command.isGroup()) return nullptr;
+DatingAnswerEffect applyDatingCommand(const clients::IMConversation& conversation, const clients::IMMessage& command,
+                                      const std::shared_ptr<clients::IMClient>& client) {
+  using namespace IMMessage_Extension;
+  const auto answer = datingCommandOf(command);
+  if (!answer || command.from() != conversation.chatter() || command.isGroup()) return {};
   auto invitation = loadMessageWithFuzzyId(conversation, answer->messageid);
-  if (!invitation || IMMessage_Extension::messageCustomType(*invitation) != 2) return nullptr;
+  if (!invitation) {
+    // The user changed it before the partner's 取消 of it arrived: the change is called off with it.
+    if (answer->status != Withdrawn) return {};
+    auto change = replacementOf(conversation, answer->messageid);
+    if (!change || change->from() == conversation.chatter() || datingStatus(*change) != Pending) return {};
+    writeStatus(*change, Withdrawn, {}, client);
+    return {change, true, true, {}};
+  }
+  if (messageCustomType(*invitation) != 2) return {};
+  const bool theirs = invitation->from() == conversation.chatter();
+  const auto current = datingStatus(*invitation);
+  // Crossed with the user's own answer: the partner's 取消 of their invitation holds over it.
+  if (theirs && answer->status == Withdrawn && (current == Accepted || current == Refused)) {
+    const QJsonValue plan = current == Accepted ? invitation->ext()->value(kDatingPlan) : QJsonValue();
+    writeStatus(*invitation, Withdrawn, {}, client);
+    return {invitation, true, true, plan};
+  }
+  // Crossed with the user's 取消: it stays called off, and says the answer came after it (once).
+  if (!theirs && current == Withdrawn && (answer->status == Accepted || answer->status == Refused)) {
+    if (!lateAnswerOf(*invitation).isEmpty()) return {};
+    updateMessageExt(*invitation, {{kLateAnswer, lateAnswerName(answer->status)}}, client);
+    return {invitation, false, false, {}};
+  }
   // The partner accepts or declines only the user's invitations; either side may call off a pending one (its
   // inviter with the bubble, either one before inviting anew).
-  const bool theirs = invitation->from() == conversation.chatter();
-  const bool allowed = answer->status == IMMessage_Extension::Withdrawn ||
-                       (!theirs && (answer->status == IMMessage_Extension::Accepted ||
-                                    answer->status == IMMessage_Extension::Refused));
-  if (!allowed) return nullptr;
-  return IMMessage_Extension::updateDatingMessageStatus(*invitation, answer->status, client) ? invitation : nullptr;
+  const bool allowed =
+      answer->status == Withdrawn || (!theirs && (answer->status == Accepted || answer->status == Refused));
+  if (!allowed || !updateDatingMessageStatus(*invitation, answer->status, client)) return {};
+  return {invitation, true, false, {}};
+}
+
+DatingAnswerEffect settleOwnAnswer(const clients::IMConversation& conversation, const QString& shortId, int status,
+                                   const std::shared_ptr<clients::IMClient>& client) {
+  using namespace IMMessage_Extension;
+  auto invitation = loadMessageWithFuzzyId(conversation, shortId);
+  if (!invitation) {
+    // The partner's change took its place before the user's 取消 was sent: the change is called off instead.
+    if (status != Withdrawn) return {};
+    auto change = replacementOf(conversation, shortId);
+    if (!change || change->from() != conversation.chatter() || datingStatus(*change) != Pending) return {};
+    writeStatus(*change, Withdrawn, {{kLateAnswer, lateAnswerName(0)}}, client);
+    return {change, false, false, {}};
+  }
+  if (messageCustomType(*invitation) != 2) return {};
+  const bool mine = invitation->from() != conversation.chatter();
+  const auto current = datingStatus(*invitation);
+  if (status == Accepted || status == Refused) {
+    if (current == Withdrawn) return {invitation, false, true, {}};
+    if (status == Refused) (void)updateDatingMessageStatus(*invitation, status, client);
+    return {invitation, false, false, {}};
+  }
+  if (status == Withdrawn && mine && (current == Accepted || current == Refused)) {
+    writeStatus(*invitation, Withdrawn, {{kLateAnswer, lateAnswerName(*current)}}, client);
+    return {invitation, false, false, {}};
+  }
+  (void)updateDatingMessageStatus(*invitation, status, client);
+  return {invitation, false, false, {}};
+}
+
+DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation, const QString& shortId,
+                                    const QJsonValue& plan, const std::shared_ptr<clients::IMClient>& client) {
+  using namespace IMMessage_Extension;
+  auto invitation = loadMessageWithFuzzyId(conversation, shortId);
+  if (!invitation || messageCustomType(*invitation) != 2) return {};
+  const auto current = datingStatus(*invitation);
+  if (current == Pending) {
+    writeStatus(*invitation, Accepted, {{kDatingPlan, plan}}, client);
+    return {invitation, false, false, {}};
+  }
+  if (current != Withdrawn) return {invitation, false, false, {}};
+  // Noted first, so that a removal that does not reach the service is tried again.
+  updateMessageExt(*invitation, {{kDatingPlan, plan}}, client);
+  return {invitation, false, true, plan};
+}
+
+bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMessage& change,
+                             const std::shared_ptr<clients::IMClient>& client) {
+  using namespace IMMessage_Extension;
+  if (datingStatus(replaced) != Withdrawn || datingStatus(change) != Pending) return false;
+  writeStatus(change, Withdrawn, {{kLateAnswer, lateAnswerName(0)}}, client);
+  return true;
+}
+
+std::vector<std::shared_ptr<clients::IMMessage>> withdrawnInvitationsWithPlans(
+    const clients::IMConversation& conversation) {
+  std::vector<std::shared_ptr<clients::IMMessage>> out;
+  const auto db = openStore();
+  if (!db) return out;
+  auto rows = db->executeQuery(kStatusCandidates, {conversation.chatter()});
+  while (rows && rows->next()) {
+    auto m = messageOf(*rows);
+    if (IMMessage_Extension::messageCustomType(*m) == 2 &&
+        IMMessage_Extension::datingStatus(*m) == IMMessage_Extension::Withdrawn &&
+        m->ext()->contains(IMMessage_Extension::kDatingPlan)) {
+      out.push_back(std::move(m));
+    }
+  }
+  return out;
 }
 
 std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,

@@ -4,9 +4,11 @@
 #include "Platform/Clients/IM/IMConversation.h"
 #include "Platform/Clients/IM/IMMessage.h"
 
+#include <QJsonValue>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // The program's own statements on the client's message file (the signed-in user's, whatever the
 // conversation). Each call opens its own connection, waits out the client's writes (busy timeout) and closes
@@ -33,13 +35,47 @@ void handleTimeoutDatingMessages(const clients::IMConversation& conversation);
 // to one still finds it, and the date key still offers it before a new one.
 bool removeAllMessagesButOpenInvitations(clients::IMConversation& conversation);
 
+// What an answer to an invitation did on this phone.
+struct DatingAnswerEffect {
+  // The invitation as it is stored now, when the answer changed it; nil when it changed nothing.
+  std::shared_ptr<clients::IMMessage> invitation;
+  // The answer's tip belongs in the chat ("…接受了约会邀请").
+  bool tip = false;
+  // The partner's 取消 met the user's own answer (an acceptance, a refusal or a change sent before the 取消
+  // arrived): the invitation is called off here too, the user is told, and the date plan an acceptance made
+  // (`plan`, undefined without one) is to go.
+  bool calledOff = false;
+  QJsonValue plan;
+};
+
 // Applies a "datingCommand" that arrived in this conversation: only from the partner the conversation is with,
 // only to one of its own invitations found by exact short id, only by a transition the partner's role allows
 // (accept or decline the user's invitation, call off either one) and the invitation allows (saved through the
-// client). The changed invitation, or nil when the command changed nothing.
-std::shared_ptr<clients::IMMessage> applyDatingCommand(const clients::IMConversation& conversation,
-                                                       const clients::IMMessage& command,
-                                                       const std::shared_ptr<clients::IMClient>& client = nullptr);
+// client). Answers that crossed end in one outcome on both phones, and a 取消 holds: the partner's 取消 of an
+// invitation the user answered (or changed) before it arrived calls the answer off; the partner's answer to an
+// invitation the user called off first leaves it called off and is noted on it. A repeated answer changes nothing.
+DatingAnswerEffect applyDatingCommand(const clients::IMConversation& conversation, const clients::IMMessage& command,
+                                      const std::shared_ptr<clients::IMClient>& client = nullptr);
+
+// The user's own answer (status 2, 3 or 5) to the invitation with this short id, once its command was sent,
+// held against what the partner's answer did meanwhile. An acceptance, refusal or change meets the partner's
+// 取消 that came first: `calledOff`, nothing written. A refusal or 取消 of a pending invitation is stored; an
+// acceptance writes nothing yet (its date plan comes first, `settleAcceptance`). The user's 取消 holds against
+// the partner's answer or change that came meanwhile: it is stored over it and notes it as late.
+DatingAnswerEffect settleOwnAnswer(const clients::IMConversation& conversation, const QString& shortId, int status,
+                                   const std::shared_ptr<clients::IMClient>& client = nullptr);
+// The date plan the user's acceptance made is on the couple service: a still pending invitation becomes accepted
+// and keeps the plan's id; one the partner called off meanwhile keeps it for its removal (`calledOff`, `plan`).
+DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation, const QString& shortId,
+                                    const QJsonValue& plan, const std::shared_ptr<clients::IMClient>& client = nullptr);
+// A change from the partner of an invitation this phone had called off (the 取消 and the change crossed) arrives
+// called off, noting the late change; true when it did.
+bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMessage& change,
+                             const std::shared_ptr<clients::IMClient>& client = nullptr);
+// Called-off invitations that still name the date plan of the user's acceptance: its removal has not reached
+// the couple service yet.
+[[nodiscard]] std::vector<std::shared_ptr<clients::IMMessage>> withdrawnInvitationsWithPlans(
+    const clients::IMConversation& conversation);
 
 // The earlier invitation a changed one replaces ("replacedId"), for the caller to remove: the changed one comes
 // from the partner in this conversation and the earlier one is another invitation of it, whoever sent it (the

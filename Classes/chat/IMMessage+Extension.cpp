@@ -60,6 +60,25 @@ bool updateDatingMessageStatus(clients::IMMessage& message, int status,
   return true;
 }
 
+void updateMessageExt(clients::IMMessage& message, const QJsonObject& changes,
+                      const std::shared_ptr<clients::IMClient>& client) {
+  QJsonObject ext = message.ext().value_or(QJsonObject());
+  for (auto it = changes.begin(); it != changes.end(); ++it) {
+    if (it.value().isUndefined()) {
+      ext.remove(it.key());
+    } else {
+      ext.insert(it.key(), it.value());
+    }
+  }
+  message.setExt(ext);
+  (void)clientOr(client)->updateMessageExtToDB(message);
+}
+
+QString lateAnswerOf(const clients::IMMessage& message) {
+  const QJsonValue late = message.ext() ? message.ext()->value(kLateAnswer) : QJsonValue();
+  return late.isString() ? late.toString() : QString();
+}
+
 void messagePreHandle(clients::IMMessage& message, const std::shared_ptr<clients::IMClient>& client) {
   const auto content = MessageModelManager::contentOf(message);
   const qint64 time = content ? MessageModelManager::numberOf(content->value(QStringLiteral("time"))).value_or(0) : 0;

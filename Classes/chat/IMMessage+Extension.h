@@ -3,6 +3,7 @@
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMMessage.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -22,6 +23,12 @@ inline const QString kDatingCommand = QStringLiteral("datingCommand");
 // Invitation statuses.
 enum DatingStatus { Pending = 1, Accepted = 2, Refused = 3, Expired = 4, Withdrawn = 5 };
 
+// Kept in an invitation's ext on this phone only (an invitation is never sent again): the partner's answer that
+// came after the user's 取消 of it ("accept", "refuse" or "modify"), and the date plan the user's acceptance made
+// on the couple service, for as long as it is there to delete after the invitation was called off.
+inline const QString kLateAnswer = QStringLiteral("lateAnswer");
+inline const QString kDatingPlan = QStringLiteral("datingId");
+
 // A "datingCommand" as it arrived: the short id of the invitation it answers and the new status.
 struct DatingCommand {
   QString messageid;
@@ -37,6 +44,11 @@ struct DatingCommand {
 // False when nothing changed.
 bool updateDatingMessageStatus(clients::IMMessage& message, int status,
                                const std::shared_ptr<clients::IMClient>& client = nullptr);
+// Sets top-level ext keys of a message (an undefined value removes its key) and saves the ext.
+void updateMessageExt(clients::IMMessage& message, const QJsonObject& changes,
+                      const std::shared_ptr<clients::IMClient>& client = nullptr);
+// The late answer an invitation notes ("accept", "refuse", "modify"); empty when none.
+[[nodiscard]] QString lateAnswerOf(const clients::IMMessage& message);
 // Expires a received invitation whose date time has passed.
 void messagePreHandle(clients::IMMessage& message, const std::shared_ptr<clients::IMClient>& client = nullptr);
 // A local tip from the partner to the user, read and delivered, with an id of its own; neither stored nor sent.

@@ -28,6 +28,7 @@
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/chat/KRDatingCallOff.h"
 
 namespace {
 
@@ -465,6 +466,8 @@ KRChatManager::Message KRChatManager::preHandle(const Message& message) {
   replaced = conversation ? IMConversation_Extension::replacedInvitationOf(*conversation, *message) : nullptr;
   if (replaced) {
     conversation->removeMessage(replaced->messageId());
+    // A change that crossed this phone's 取消 of the invitation it replaces is called off too.
+    (void)IMConversation_Extension::settleChangeOfWithdrawn(*replaced, *message, client());
   }
   IMMessage_Extension::messagePreHandle(*message, client());
   // A voice is fetched as it arrives, so that a tap plays it; the screen redraws the row once it is here.
@@ -481,9 +484,14 @@ void KRChatManager::applyDatingCommand(const Message& command) {
   const auto answer = IMMessage_Extension::datingCommandOf(*command);
   const auto partner = partnerId();
   const auto conversation = partner ? client()->conversationForChatter(*partner) : nullptr;
-  if (!answer || !conversation || !IMConversation_Extension::applyDatingCommand(*conversation, *command, client())) {
-    return;
+  if (!answer || !conversation) return;
+  const auto effect = IMConversation_Extension::applyDatingCommand(*conversation, *command, client());
+  if (!effect.invitation) return;
+  if (effect.calledOff) {
+    KRDatingCallOff::removePlan(*effect.invitation, effect.plan);
+    KRDatingCallOff::tell();
   }
+  if (!effect.tip) return;
   // Shown, and counted unread, when the chat opens next.
   const auto tip = IMMessage_Extension::datingStatusTip(*command, answer->status);
   tip->setIsRead(false);

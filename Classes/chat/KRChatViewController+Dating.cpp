@@ -12,6 +12,7 @@
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
+#include "Classes/chat/KRDatingCallOff.h"
 #include "Classes/chat/rows/MessageModelManager.h"
 #include "Classes/shell/helpers/KRToast.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
@@ -96,10 +97,26 @@ void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<Dating
   const auto brief = originModel->briefMessageid();
   const auto old = conversation_ && brief ? IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, *brief) : nullptr;
   if (!old) return;
+  // Called off while the form was open: a change of it would start again what the partner ended.
+  if (IMMessage_Extension::datingStatus(*old) == IMMessage_Extension::Withdrawn) {
+    KRDatingCallOff::tell();
+    reloadTableViewDataWithMessage(old);
+    return;
+  }
   const auto weak = weakSelf();
   deleteTableViewDataWithMessage(old, [weak, old, content] {
     const auto chat = weak.lock();
     if (!chat) return;
+    // The partner's 取消 may have come while the card faded: the card comes back, called off, and nothing goes.
+    const QString oldId = IMMessage_Extension::briefMessageid(*old).value_or(QString());
+    const auto now =
+        chat->conversation_ ? IMConversation_Extension::loadMessageWithFuzzyId(*chat->conversation_, oldId) : nullptr;
+    if (now && IMMessage_Extension::datingStatus(*now) == IMMessage_Extension::Withdrawn) {
+      KRDatingCallOff::tell();
+      chat->forgetMessage(old->messageId());
+      chat->mergeMessages({now});
+      return;
+    }
     if (chat->conversation_) chat->conversation_->removeMessage(old->messageId());
     chat->forgetMessage(old->messageId());
     chat->didSendDating(content, IMMessage_Extension::briefMessageid(*old));
@@ -205,11 +222,32 @@ void KRChatViewController::updateDatingMessage(const IMMessagePtr& target, const
     return;
   }
   KRToast::dismiss();
-  IMMessage_Extension::updateDatingMessageStatus(*target, status);
-  reloadTableViewDataWithMessage(target);
+  // The partner's answer may have come while this one was on its way: the store says what holds now.
+  const auto brief = IMMessage_Extension::briefMessageid(*target);
+  const auto settled = conversation_ && brief
+                           ? IMConversation_Extension::settleOwnAnswer(*conversation_, *brief, status, client())
+                           : IMConversation_Extension::DatingAnswerEffect{};
+  if (settled.calledOff) KRDatingCallOff::tell();
+  reloadTableViewDataWithMessage(settled.invitation ? settled.invitation : target);
 }
 
 void KRChatViewController::postDatingPlan(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData) {
+  // Also after the chat screen went: the store and the service are the session's.
+  const auto im = clients::IMClient::sharedClient();
+  const QString chatter = target->conversationChatter();
+  const auto conversation = im->conversationForChatter(chatter);
+  const QString brief = IMMessage_Extension::briefMessageid(*target).value_or(QString());
+  // No plan for an invitation the partner called off meanwhile (or that is no longer open here).
+  const auto settled = conversation ? IMConversation_Extension::settleOwnAnswer(*conversation, brief,
+                                                                                IMMessage_Extension::Accepted, im)
+                                    : IMConversation_Extension::DatingAnswerEffect{};
+  if (settled.calledOff || !settled.invitation ||
+      IMMessage_Extension::datingStatus(*settled.invitation) != IMMessage_Extension::Pending) {
+    KRToast::dismiss();
+    if (settled.calledOff) KRDatingCallOff::tell();
+    reloadTableViewDataWithMessage(settled.invitation);
+    return;
+  }
   const auto& me = KRUserInfo::shareInfo()->me();
   QJsonObject data{
       {QStringLiteral("theme"), datingData ? textOr(datingData->theme()) : QString()},
@@ -223,12 +261,26 @@ void KRChatViewController::postDatingPlan(const IMMessagePtr& target, const std:
   const auto weak = weakSelf();
   KRHttpApi::apiDatingWithData(data, QStringLiteral("POST"))
       ->requestWithSuccess(
-          [weak, target](const QJsonValue&) {
+          [weak, target, chatter, brief](const QJsonValue& plan) {
+            const auto chatClient = clients::IMClient::sharedClient();
+            const auto withPartner = chatClient->conversationForChatter(chatter);
+            const auto accepted = withPartner
+                                      ? IMConversation_Extension::settleAcceptance(
+                                            *withPartner, brief, plan.toObject().value(QStringLiteral("id")), chatClient)
+                                      : IMConversation_Extension::DatingAnswerEffect{};
+            const auto chat = weak.lock();
+            if (accepted.calledOff) {
+              // The partner's 取消 came while the plan was being made: the plan goes again.
+              KRDatingCallOff::removePlan(*accepted.invitation, accepted.plan);
+              KRToast::dismiss();
+              KRDatingCallOff::tell();
+              if (chat) chat->reloadTableViewDataWithMessage(accepted.invitation);
+              return;
+            }
             KRHttpHooks::event(QStringLiteral("4_chat_dating_accept"), genderLabel());
             KRToast::showSuccessWithString(QStringLiteral("发送成功"));
-            IMMessage_Extension::updateDatingMessageStatus(*target, IMMessage_Extension::Accepted);
-            if (const auto chat = weak.lock()) {
-              chat->reloadTableViewDataWithMessage(target);
+            if (chat) {
+              chat->reloadTableViewDataWithMessage(accepted.invitation ? accepted.invitation : target);
               chat->openChatListVC();
             }
           },

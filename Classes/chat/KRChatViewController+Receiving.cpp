@@ -6,6 +6,7 @@
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatTextCell.h"
+#include "Classes/chat/KRDatingCallOff.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
 #include "Classes/media/widgets/KRMoviePlayerViewController.h"
@@ -79,9 +80,14 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
   }
   const auto answer = IMMessage_Extension::datingCommandOf(*command);
   if (!answer) return;
-  const auto target = IMConversation_Extension::applyDatingCommand(*conversation_, *command);
-  if (!target) return;
-  reloadTableViewDataWithMessage(target);
+  const auto effect = IMConversation_Extension::applyDatingCommand(*conversation_, *command);
+  if (!effect.invitation) return;
+  reloadTableViewDataWithMessage(effect.invitation);
+  if (effect.calledOff) {
+    KRDatingCallOff::removePlan(*effect.invitation, effect.plan);
+    KRDatingCallOff::tell();
+  }
+  if (!effect.tip) return;
   const auto tip = IMMessage_Extension::datingStatusTip(*command, answer->status);
   if (IMConversation_Extension::insertMessageToDB(*conversation_, *tip)) {
     // An answer kept while the phone was away goes where it was given, among what came meanwhile.

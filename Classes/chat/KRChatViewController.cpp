@@ -3,8 +3,10 @@
 #include "Classes/Http/KRHttpHooks.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/IMConversation+Extension.h"
+#include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/KRChatTextCell.h"
+#include "Classes/chat/KRDatingCallOff.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModelManager.h"
 #include "Classes/shell/KRDrawerManager.h"
@@ -52,6 +54,8 @@ KRChatViewController::Ptr KRChatViewController::initWithChatter(const QString& c
   if (screen->conversation_) {
     IMConversation_Extension::handleTimeoutDatingMessages(*screen->conversation_);
     IMConversation_Extension::markAllMessagesAsRead_ByDB(*screen->conversation_, true);
+    // A plan whose invitation the partner called off, and whose removal did not reach the service before.
+    KRDatingCallOff::removeLeftPlans(*screen->conversation_);
   }
   screen->messageQueue_ = fnd::DispatchQueue::createSerial(QStringLiteral("com.norvale.korrin.chat.list"));
   return screen;
@@ -388,7 +392,8 @@ void KRChatViewController::appendMessages(const std::vector<IMMessagePtr>& messa
     const auto chat = weak.lock();
     if (!chat) return;
     std::vector<IMMessagePtr> fresh;
-    for (const auto& m : list) {
+    for (const auto& held : list) {
+      const auto m = chat->asStored(held);
       if (!remember) {
         fresh.push_back(m);
         continue;
@@ -418,12 +423,24 @@ void KRChatViewController::appendMessages(const std::vector<IMMessagePtr>& messa
   });
 }
 
-void KRChatViewController::reloadTableViewDataWithMessage(const IMMessagePtr& message) {
-  if (!message) return;
+KRChatViewController::IMMessagePtr KRChatViewController::asStored(const IMMessagePtr& message) const {
+  // An invitation's status moves in the store (answers, answers that crossed); a copy held since it was sent or
+  // received may be older, so its row is drawn from what the store holds.
+  if (!message || !store_ || IMMessage_Extension::messageCustomType(*message) != 2) return message;
+  const auto stored = store_->message(message->messageId());
+  if (!stored || stored->ext() == message->ext()) return message;
+  auto copy = std::make_shared<clients::IMMessage>(*message);
+  copy->setExt(stored->ext());
+  return copy;
+}
+
+void KRChatViewController::reloadTableViewDataWithMessage(const IMMessagePtr& held) {
+  if (!held) return;
   const auto weak = weakSelf();
-  messageQueue_->async([weak, message] {
+  messageQueue_->async([weak, held] {
     const auto chat = weak.lock();
-    if (!chat || chat->chatter_ != message->conversationChatter()) return;
+    if (!chat || chat->chatter_ != held->conversationChatter()) return;
+    const auto message = chat->asStored(held);
     // A later rebuild starts from the message as it is now.
     for (auto& m : chat->messages_) {
       if (m->messageId() == message->messageId()) m = message;

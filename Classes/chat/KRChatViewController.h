@@ -106,6 +106,8 @@ class KRChatViewController : public KRTableViewController,
   void addMessage(const IMMessagePtr& message);
   void addMessages(const std::vector<IMMessagePtr>& messages);
   void reloadTableViewDataWithMessage(const IMMessagePtr& message);
+  // The message with the ext the store holds now, for an invitation whose copy may be older.
+  [[nodiscard]] IMMessagePtr asStored(const IMMessagePtr& message) const;
   void deleteTableViewDataWithMessage(const IMMessagePtr& message, std::function<void()> complete);
   void scrollViewToBottom(bool animated);
   void changePositionWithInputbarHeight(double height, double duration);

@@ -64,6 +64,15 @@ void KRChatDatingBubbleView::build() {
 
 int KRChatDatingBubbleView::status() const { return model() && model()->dating() ? model()->dating()->status() : 0; }
 
+QString KRChatDatingBubbleView::voidText() const {
+  // The partner answered before the user's 取消 reached them: the card says why their answer did not count.
+  const QJsonValue late = status() == 5 ? model()->dating()->lateAnswer() : QJsonValue();
+  if (late == QJsonValue(QStringLiteral("accept"))) return QStringLiteral("Ta 的接受晚于你的取消");
+  if (late == QJsonValue(QStringLiteral("refuse"))) return QStringLiteral("Ta 的拒绝晚于你的取消");
+  if (late == QJsonValue(QStringLiteral("modify"))) return QStringLiteral("Ta 的修改晚于你的取消");
+  return QStringLiteral("该约会邀请已经失效");
+}
+
 void KRChatDatingBubbleView::setModel(const std::shared_ptr<MessageModel>& model) {
   KRChatBaseBubbleView::setModel(model);
   contentView_->setModel(model);
@@ -125,7 +134,7 @@ void KRChatDatingBubbleView::layoutSubviews() {
       statusLabel_->setTextColor(ui::Color::lightGray());
       break;
     default:
-      statusLabel_->setText(QStringLiteral("该约会邀请已经失效"));
+      statusLabel_->setText(voidText());
       statusLabel_->setTextColor(ui::Color::lightGray());
       break;
   }

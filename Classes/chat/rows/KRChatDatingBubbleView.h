@@ -42,6 +42,8 @@ class KRChatDatingBubbleView : public KRChatBaseBubbleView {
 
  private:
   [[nodiscard]] int status() const;
+  // The outcome text of an invitation that is not pending, accepted or refused.
+  [[nodiscard]] QString voidText() const;
 
   std::shared_ptr<KRChatBubbleImageView> bgImageView_;
   KRChatDatingBubbleContentView::Ptr contentView_;

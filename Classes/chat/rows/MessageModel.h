@@ -30,8 +30,11 @@ class ExpressionModel final : public KRModel {
 };
 
 // A date invitation of a chat message: theme, dating_time, address and remark of the date plan, plus the
-// invitation's status (1 pending, 2 accepted, 3 refused, 4 expired, 5 withdrawn; whatever a peer sent otherwise).
-#define DatingModel_FIELDS(F) F(INT, int, status, setStatus, "status")
+// invitation's status (1 pending, 2 accepted, 3 refused, 4 expired, 5 withdrawn; whatever a peer sent otherwise),
+// and on a withdrawn one the partner's answer that came after the 取消 ("accept", "refuse" or "modify"; nil).
+#define DatingModel_FIELDS(F)                     \
+  F(INT, int, status, setStatus, "status")        \
+  F(JSON, QJsonValue, lateAnswer, setLateAnswer, "lateAnswer")
 
 class DatingModel final : public KRRestDating {
   FND_MODEL(DatingModel, DatingModel_FIELDS)

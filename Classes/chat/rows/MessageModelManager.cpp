@@ -150,6 +150,8 @@ std::shared_ptr<MessageModel> MessageModelManager::modelWithMessage(const std::s
         model->setSystemMessage(message->ext()->value(kContent).toString());
       } else if (model->customType() == 2) {
         model->setDating(datingOf(content.value_or(QJsonObject())));
+        // Noted by this phone beside the content (the content is what the inviter sent).
+        model->dating()->setLateAnswer(textOrNil(message->ext()->value(QStringLiteral("lateAnswer"))));
       } else if (model->customType() == 1) {
         model->setExpression(expressionOf(content.value_or(QJsonObject())));
       }

@@ -244,19 +244,26 @@ TEST_F(KRChatBubblesTest, InvitationButtonsFollowSideAndStatus) {
     const char* refuse;  // empty: hidden
     const char* status_text;
     bool greyWaves;
+    const char* late;  // the partner's answer that came after the user's 取消
   };
   const Case cases[] = {
-      {1, true, true, false, "取消", "", false},
-      {1, false, true, true, "拒绝", "", false},
-      {2, false, false, false, "", "愉快地达成一致!", false},
-      {3, true, false, false, "", "好伤心~未达成一致", true},
-      {4, false, false, false, "", "该约会邀请已经失效", true},
-      {5, false, false, false, "", "该约会邀请已经失效", true},
-      {9, false, false, false, "", "该约会邀请已经失效", false},
+      {1, true, true, false, "取消", "", false, ""},
+      {1, false, true, true, "拒绝", "", false, ""},
+      {2, false, false, false, "", "愉快地达成一致!", false, ""},
+      {3, true, false, false, "", "好伤心~未达成一致", true, ""},
+      {4, false, false, false, "", "该约会邀请已经失效", true, ""},
+      {5, false, false, false, "", "该约会邀请已经失效", true, ""},
+      {9, false, false, false, "", "该约会邀请已经失效", false, ""},
+      {5, true, false, false, "", "Ta 的接受晚于你的取消", true, "accept"},
+      {5, true, false, false, "", "Ta 的拒绝晚于你的取消", true, "refuse"},
+      {5, false, false, false, "", "Ta 的修改晚于你的取消", true, "modify"},
+      // Only a withdrawn invitation tells of a late answer.
+      {4, true, false, false, "", "该约会邀请已经失效", true, "accept"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.status) + (c.own ? " own" : " partner's"));
+    SCOPED_TRACE(std::to_string(c.status) + (c.own ? " own " : " partner's ") + c.late);
     auto m = invitation(c.status, c.own);
+    if (*c.late) m->dating()->setLateAnswer(QJsonValue(QString::fromUtf8(c.late)));
     auto cell = cellFor(m);
     EXPECT_EQ(cell->frame().height(), 230);
     auto bubble = std::static_pointer_cast<KRChatDatingBubbleView>(cell->bubbleView());
@@ -269,7 +276,9 @@ TEST_F(KRChatBubblesTest, InvitationButtonsFollowSideAndStatus) {
       EXPECT_EQ(bubble->refuseButton()->titleForState(ui::ControlStateNormal), QString::fromUtf8(c.refuse));
     }
     EXPECT_EQ(bubble->statusLabel()->isHidden(), QString::fromUtf8(c.status_text).isEmpty());
-    if (!bubble->statusLabel()->isHidden()) EXPECT_EQ(bubble->statusLabel()->text(), QString::fromUtf8(c.status_text));
+    if (!bubble->statusLabel()->isHidden()) {
+      EXPECT_EQ(bubble->statusLabel()->text(), QString::fromUtf8(c.status_text));
+    }
     const bool greyText = c.status >= 3 && c.status <= 5;
     EXPECT_EQ(bubble->contentView()->placeLabel()->textColor(), greyText ? ui::Color::lightGray() : ui::Color::black());
     EXPECT_EQ(bubble->contentView()->placeLabel()->text(), QStringLiteral("湖边的小咖啡馆"));

@@ -430,7 +430,8 @@ TEST_F(KRChatWireTest, AnAnswerChangesOnlyThePartnersOwnInvitationByExactId) {
     SCOPED_TRACE(s.name);
     const auto command = answer(*s.from, s.ext);
     ASSERT_TRUE(command);
-    const auto changed = IMConversation_Extension::applyDatingCommand(*conversation, *command, inviter->client);
+    const auto changed =
+        IMConversation_Extension::applyDatingCommand(*conversation, *command, inviter->client).invitation;
     EXPECT_EQ(bool(changed), s.applied);
     if (changed) {
       EXPECT_EQ(changed->messageId(), invitation->messageId());
@@ -480,11 +481,127 @@ TEST_F(KRChatWireTest, EachSideMakesOnlyTheTransitionsItsRoleAllows) {
                                      partner->client),
         *me);
     ASSERT_TRUE(command);
-    const auto changed = IMConversation_Extension::applyDatingCommand(*conversation, *command, me->client);
+    const auto changed = IMConversation_Extension::applyDatingCommand(*conversation, *command, me->client).invitation;
     EXPECT_EQ(bool(changed), c.applied);
     const auto stored = me->client->messageStore()->message(invitation->messageId());
     ASSERT_TRUE(stored);
     EXPECT_EQ(ext::datingStatus(*stored), c.applied ? c.status : 1);
+  }
+}
+
+// Her 取消 and his answer crossed: each was sent before its phone heard the other, and each phone meets the
+// other's command before or after the server acknowledged its own (his acceptance also before, during or after
+// its date plan is made). Both phones end with one invitation, called off; his phone is told, with the plan to
+// remove when one was made, and hers notes the late answer. Either command once more changes nothing.
+TEST_F(KRChatWireTest, CrossedAnswersEndCalledOffOnBothPhonesInEveryOrder) {
+  enum class His { AnswerFirst, CancelFirst, CancelDuringPlan };
+  const QJsonValue plan(77);
+  for (const int answer : {2, 3, 0}) {  // 0: he changes it
+    for (const His his : {His::AnswerFirst, His::CancelFirst, His::CancelDuringPlan}) {
+      if (his == His::CancelDuringPlan && answer != 2) continue;
+      // Her 取消 that came before his change reached the form sends no change (the chat screen's part).
+      if (his == His::CancelFirst && answer == 0) continue;
+      for (const bool herCancelAckedFirst : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "answer " << answer << ", his order " << int(his) << ", her 取消 "
+                                        << (herCancelAckedFirst ? "acknowledged first" : "after his answer"));
+        auto her = online();
+        auto him = online();
+        const auto invitation = KRChatSendHelper::sendTextMessageWithString(QString(), him->user, false, false,
+                                                                            invitationExt(1, kNow + 3600), her->client);
+        ASSERT_TRUE(sendAndReceive(invitation, *him));
+        const QString id = *ext::briefMessageid(*invitation);
+        const auto command = [](Party& from, Party& to, const QString& which, int status) {
+          return sendAndReceive(KRChatSendHelper::sendCustom(
+                                    std::make_shared<clients::IMCommandMessageBody>(ext::kDatingCommand), to.user,
+                                    false, false, QJsonObject{{"messageid", which}, {"status", status}}, from.client),
+                                to);
+        };
+
+        // Both sent before either arrived.
+        const auto herCancel = command(*her, *him, id, 5);
+        std::shared_ptr<IMMessage> hisAnswer;
+        if (answer == 0) {
+          QJsonObject changed = invitationExt(1, kNow + 7200);
+          changed.insert("replacedId", id);
+          him->client->conversationForChatter(her->user)->removeMessage(invitation->messageId());
+          hisAnswer = sendAndReceive(
+              KRChatSendHelper::sendTextMessageWithString(QString(), her->user, false, false, changed, him->client),
+              *her);
+        } else {
+          hisAnswer = command(*him, *her, id, answer);
+        }
+        ASSERT_TRUE(herCancel && hisAnswer);
+
+        // His phone.
+        const auto hisSide = conversationOf(*him, *her);
+        IMConversation_Extension::DatingAnswerEffect told;
+        switch (his) {
+          case His::AnswerFirst:
+            if (answer != 0) (void)IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, him->client);
+            if (answer == 2) (void)IMConversation_Extension::settleAcceptance(*hisSide, id, plan, him->client);
+            told = IMConversation_Extension::applyDatingCommand(*hisSide, *herCancel, him->client);
+            break;
+          case His::CancelFirst:
+            EXPECT_FALSE(IMConversation_Extension::applyDatingCommand(*hisSide, *herCancel, him->client).calledOff);
+            told = IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, him->client);
+            break;
+          case His::CancelDuringPlan:
+            (void)IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, him->client);
+            (void)IMConversation_Extension::applyDatingCommand(*hisSide, *herCancel, him->client);
+            told = IMConversation_Extension::settleAcceptance(*hisSide, id, plan, him->client);
+            break;
+        }
+        EXPECT_TRUE(told.calledOff);
+        const bool planMade = answer == 2 && his != His::CancelFirst;
+        EXPECT_EQ(told.plan.toInteger(-1), planMade ? 77 : -1);
+
+        // Her phone: his change arrives as the session takes it (the earlier one goes, the change stays).
+        const auto herSide = conversationOf(*her, *him);
+        const auto hisArrives = [&] {
+          if (answer != 0) {
+            (void)IMConversation_Extension::applyDatingCommand(*herSide, *hisAnswer, her->client);
+            return;
+          }
+          const auto replaced = IMConversation_Extension::replacedInvitationOf(*herSide, *hisAnswer);
+          ASSERT_TRUE(replaced);
+          herSide->removeMessage(replaced->messageId());
+          (void)IMConversation_Extension::settleChangeOfWithdrawn(*replaced, *hisAnswer, her->client);
+        };
+        if (herCancelAckedFirst) {
+          (void)IMConversation_Extension::settleOwnAnswer(*herSide, id, 5, her->client);
+          hisArrives();
+        } else {
+          hisArrives();
+          (void)IMConversation_Extension::settleOwnAnswer(*herSide, id, 5, her->client);
+        }
+
+        // One invitation, called off on both phones.
+        const QString standing = answer == 0 ? hisAnswer->messageId() : invitation->messageId();
+        const auto atHer = her->client->messageStore()->message(standing);
+        const auto atHim = him->client->messageStore()->message(standing);
+        ASSERT_TRUE(atHer && atHim);
+        EXPECT_EQ(ext::datingStatus(*atHer), 5);
+        EXPECT_EQ(ext::datingStatus(*atHim), 5);
+        EXPECT_EQ(ext::lateAnswerOf(*atHer), QString::fromLatin1(answer == 2   ? "accept"
+                                                                 : answer == 3 ? "refuse"
+                                                                               : "modify"));
+        EXPECT_EQ(ext::lateAnswerOf(*atHim), QString());
+        if (answer == 0) {
+          EXPECT_EQ(her->client->messageStore()->message(invitation->messageId()), nullptr);
+          EXPECT_EQ(him->client->messageStore()->message(invitation->messageId()), nullptr);
+        }
+
+        // Replays.
+        session(*him, *her);
+        EXPECT_FALSE(IMConversation_Extension::applyDatingCommand(*hisSide, *herCancel, him->client).invitation);
+        session(*her, *him);
+        if (answer != 0) {
+          EXPECT_FALSE(IMConversation_Extension::applyDatingCommand(*herSide, *hisAnswer, her->client).invitation);
+        }
+        EXPECT_EQ(her->client->messageStore()->message(standing)->ext(), atHer->ext());
+        EXPECT_EQ(him->client->messageStore()->message(standing)->ext(), atHim->ext());
+      }
+    }
   }
 }
 

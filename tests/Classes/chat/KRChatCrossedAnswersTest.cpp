@@ -1,0 +1,523 @@
+// Two phones whose answers to one invitation crossed: the inviter's 取消 and the partner's acceptance, refusal or
+// change, each sent before its phone heard the other (the chat server stalled, or one answer already settled). The
+// man's phone runs the program; the woman's bare client sends what her chat screen sends. Whatever the order, the
+// invitation ends called off on his phone, with no date plan left on the couple service, and a replay changes
+// nothing; the same holds once the chat opens again.
+
+#include "tests/Classes/chat/ChatScreenFixture.h"
+
+#include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/dates/KRChatDatingViewController.h"
+#include "Classes/chat/rows/KRChatDatingBubbleView.h"
+#include "Platform/Clients/IM/IMCommandMessageBody.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Views/Label.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/types.h>
+#include <unistd.h>
+#include <csignal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace chat_screen_test;
+
+const QString kCalledOff = QStringLiteral("Ta 已经取消了这个约会邀请");
+
+// How an answer and the 取消 met on the man's phone.
+enum class Order {
+  Stalled,      // both sent while the chat server stood still, then both delivered
+  AnswerFirst,  // his answer had settled (an acceptance's plan made) before her 取消 arrived
+  DuringPlan,   // her 取消 arrived while the plan of his acceptance was being made
+};
+
+const char* nameOf(Order order) {
+  switch (order) {
+    case Order::Stalled:
+      return "both held by the stalled server";
+    case Order::AnswerFirst:
+      return "his answer settled first";
+    case Order::DuringPlan:
+      return "her 取消 while his plan was made";
+  }
+  return "";
+}
+
+// Counts the commands his phone's chat client handed on (to the session, and to this).
+struct Heard final : clients::IMClientDelegate {
+  int commands = 0;
+  void didReceiveCmdMessage(const Message&) override { ++commands; }
+};
+
+class KRChatCrossedAnswersTest : public ChatScreenFixture {
+ protected:
+  void SetUp() override {
+    ChatScreenFixture::SetUp();
+    fnd::UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("everCreateChatDating"));
+    IMClient::sharedClient()->addDelegate(heard_);
+  }
+  void TearDown() override {
+    resumeChatServer();
+    IMClient::sharedClient()->removeDelegate(heard_);
+    ChatScreenFixture::TearDown();
+  }
+
+  // Her phone sends an answer once more; back when his phone has handled it.
+  void partnerRepeats(const QJsonObject& ext) {
+    const int before = heard_->commands;
+    partnerSends(answerBody(), ext);
+    EXPECT_TRUE(runUntil([&] { return heard_->commands > before; }, 10));
+    settleList();
+  }
+
+  static QJsonObject invitationExt(const QString& place, const QString& replacedId = {}) {
+    QJsonObject e{{"type", 2},
+                  {"content", QJsonObject{{"theme", "2"},
+                                          {"time", qint64(std::floor(fnd::Clock::now())) + 7200},
+                                          {"place", place},
+                                          {"content", "亲爱的，约吧!"},
+                                          {"status", 1}}}};
+    if (!replacedId.isEmpty()) e.insert("replacedId", replacedId);
+    return e;
+  }
+  static QString briefOf(const MessagePtr& m) { return IMMessage_Extension::briefMessageid(*m).value_or(QString()); }
+
+  // The chat server stands still (SIGSTOP) and goes on (SIGCONT), as a stalled one does.
+  void pauseChatServer() {
+    serverPid_ = chatServerPid();
+    ASSERT_GT(serverPid_, 0) << "the chat server's process was not found";
+    ASSERT_EQ(::kill(serverPid_, SIGSTOP), 0);
+  }
+  void resumeChatServer() {
+    if (serverPid_ > 0) ::kill(serverPid_, SIGCONT);
+    serverPid_ = -1;
+  }
+  // This program's child that runs with the chat server's configuration.
+  static pid_t chatServerPid() {
+    const QByteArray config = server_->configPath().toUtf8();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      const pid_t pid = name.toInt(&number);
+      if (!number) continue;
+      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(config)) continue;
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      // "pid (name) state ppid ...": the name may hold spaces, so the fields start after its last ")".
+      const QByteArray fields = stat.readAll();
+      const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+      if (rest.size() > 1 && rest[1].toInt() == ::getpid()) return pid;
+    }
+    return -1;
+  }
+
+  // Her phone sends without waiting for the server (it may stand still); `done` tells when it took it.
+  MessagePtr partnerSendsLater(const std::shared_ptr<clients::IMMessageBody>& body, const QJsonObject& ext,
+                               std::shared_ptr<bool> done) {
+    auto m = std::make_shared<IMMessage>(me_, IMMessage::Bodies{body});
+    m->setExt(ext);
+    partnerClient_->asyncSendMessage(m, [done](const auto&, const auto&) { *done = true; });
+    return m;
+  }
+  static std::shared_ptr<clients::IMCommandMessageBody> answerBody() {
+    return std::make_shared<clients::IMCommandMessageBody>(IMMessage_Extension::kDatingCommand);
+  }
+  static QJsonObject answerExt(const MessagePtr& invitation, int status) {
+    return {{"messageid", briefOf(invitation)}, {"status", status}};
+  }
+
+  // Until the condition holds, the chat's list work settled; time moves while nothing is due (a removed card fades
+  // before the one that replaces it shows).
+  bool settleUntil(const std::function<bool()>& condition, double seconds = 10) {
+    const bool ok = waitUntil(
+        [&] {
+          chat_->messageQueue()->sync([] {});
+          drainMainQueue();
+          return condition();
+        },
+        seconds);
+    settleList();
+    return ok;
+  }
+  // The status her phone heard in his last answer; 0 before any.
+  [[nodiscard]] int lastAnswerHeard() const {
+    for (auto it = partner_->commands.rbegin(); it != partner_->commands.rend(); ++it) {
+      if (IMMessage_Extension::commandAction(**it) == IMMessage_Extension::kDatingCommand) {
+        return (*it)->ext()->value("status").toInt();
+      }
+    }
+    return 0;
+  }
+
+  // The button of the invitation's card with this title, tapped.
+  void tapCard(const QString& messageId, const QString& title) {
+    const auto bubble = std::dynamic_pointer_cast<KRChatDatingBubbleView>(bubbleOfRow(messageId));
+    ASSERT_NE(bubble, nullptr) << "no card for " << messageId.toStdString();
+    bubble->layoutIfNeeded();
+    for (const auto& button : {bubble->acceptButton(), bubble->refuseButton(), bubble->modifyButton()}) {
+      if (!button->isHidden() && button->titleForState(ui::ControlStateNormal) == title) {
+        driver().tap(button);
+        return;
+      }
+    }
+    ADD_FAILURE() << "the card shows no " << title.toStdString();
+  }
+  // What the card says below its fields; empty while it shows its buttons.
+  QString cardText(const QString& messageId) {
+    const auto bubble = std::dynamic_pointer_cast<KRChatDatingBubbleView>(bubbleOfRow(messageId));
+    if (!bubble) return QStringLiteral("<no card>");
+    bubble->layoutIfNeeded();
+    return bubble->statusLabel()->isHidden() ? QString() : bubble->statusLabel()->text();
+  }
+  [[nodiscard]] MessagePtr storedMessage(const QString& messageId) const {
+    return IMClient::sharedClient()->messageStore()->message(messageId);
+  }
+  [[nodiscard]] int storedStatus(const QString& messageId) const {
+    const auto m = storedMessage(messageId);
+    return m ? IMMessage_Extension::datingStatus(*m).value_or(0) : 0;
+  }
+  // The couple's date plans on the service (what 所有约会 lists).
+  [[nodiscard]] int livePlans() const {
+    const auto row = standin_->database().queryOne(
+        "SELECT count(*) AS n FROM records WHERE kind = 'dating' AND lovers_id = ? AND deleted = 0",
+        {couple_.loversId});
+    return row ? row->value(QStringLiteral("n")).toInt() : -1;
+  }
+  [[nodiscard]] int tipRows(const QString& tip) const {
+    int n = 0;
+    for (const auto& row : chat_->dataSource()) {
+      const auto* s = std::get_if<QString>(&row);
+      n += s && *s == tip ? 1 : 0;
+    }
+    return n;
+  }
+  [[nodiscard]] static int toastsSaying(const QString& text) {
+    int n = 0;
+    for (const auto& shown : KRToast::history()) n += shown.text == text ? 1 : 0;
+    return n;
+  }
+  [[nodiscard]] std::size_t datingCommandsHeard() const {
+    return static_cast<std::size_t>(std::count_if(
+        partner_->commands.begin(), partner_->commands.end(),
+        [](const auto& m) { return IMMessage_Extension::commandAction(*m) == IMMessage_Extension::kDatingCommand; }));
+  }
+  // Her invitation, shown on his phone.
+  MessagePtr sheInvites(const QString& place) {
+    const auto sent = partnerSendsText(QString(), invitationExt(place));
+    EXPECT_TRUE(settleUntil([&] { return statusOfRow(sent->messageId()) == 1; }, 10));
+    return sent;
+  }
+  // His invitation through the date key and the form; what her phone received.
+  MessagePtr heInvites(const QString& place) {
+    const auto nav = chat_->navigationController();
+    const auto heard = partner_->received.size();
+    chat_->handleMoreDateKey();
+    advance(1.0);
+    const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+    EXPECT_NE(form, nullptr) << "the date key did not open the form";
+    if (!form) return nullptr;
+    finishForm(*form, place);
+    EXPECT_TRUE(runUntil([&] { return partner_->received.size() > heard; }, 10));
+    if (partner_->received.size() <= heard) return nullptr;
+    const auto sent = partner_->received.back();
+    EXPECT_TRUE(settleUntil([&] { return rowOf(sent->messageId()) != nullptr; }, 10));
+    return sent;
+  }
+  // The form's 完成 with a date two hours on at this place.
+  void finishForm(KRChatDatingViewController& form, const QString& place) {
+    auto dating = std::make_shared<DatingModel>();
+    const QJsonObject c = invitationExt(place).value("content").toObject();
+    dating->setTheme(c.value("theme"));
+    dating->setDating_time(c.value("time"));
+    dating->setAddress(c.value("place"));
+    dating->setRemark(c.value("content"));
+    chat_->chatDatingViewController(form, dating);
+    (void)chat_->navigationController()->popViewControllerAnimated(false);
+  }
+  // The chat closed and opened again: what the store holds, drawn anew.
+  void reopenChat() {
+    home_->dismissViewControllerAnimated(false);
+    chat_.reset();
+    advance(0.5);
+    ASSERT_NE(openChat(), nullptr);
+  }
+
+  pid_t serverPid_ = -1;
+  std::shared_ptr<Heard> heard_ = std::make_shared<Heard>();
+};
+
+// She invites; he taps 接受 as she taps 取消. His phone ends with her invitation called off, says so, and leaves
+// no date plan on the service, in each order the two can meet; her 取消 once more changes nothing.
+TEST_F(KRChatCrossedAnswersTest, HisAcceptanceCrossedWithHerCancelIsCalledOffWithItsPlan) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const int plans = livePlans();
+  const QString herTip = IMMessage_Extension::messageOfDatingStatusTips(IMMessage_Extension::Withdrawn);
+  std::vector<MessagePtr> invitations;
+  for (const Order order : {Order::Stalled, Order::AnswerFirst, Order::DuringPlan}) {
+    SCOPED_TRACE(nameOf(order));
+    KRToast::clearHistory();
+    const auto invitation = sheInvites(QStringLiteral("湖边"));
+    ASSERT_NE(invitation, nullptr);
+    invitations.push_back(invitation);
+    const QString id = invitation->messageId();
+    const int tips = tipRows(herTip);
+    const auto heard = datingCommandsHeard();
+    auto sent = std::make_shared<bool>(false);
+    switch (order) {
+      case Order::Stalled:
+        pauseChatServer();
+        tapCard(id, QStringLiteral("接受"));
+        advance(0.2);
+        partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
+        advance(0.2);
+        resumeChatServer();
+        break;
+      case Order::AnswerFirst:
+        tapCard(id, QStringLiteral("接受"));
+        ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == 2; }, 10));
+        EXPECT_EQ(livePlans(), plans + 1);
+        partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
+        break;
+      case Order::DuringPlan:
+        standin_->service().injectFault(standin::Fault::delay(QStringLiteral("/api/v2/user/%1/dating/").arg(me_), 1.5));
+        tapCard(id, QStringLiteral("接受"));
+        ASSERT_TRUE(runUntil([&] { return datingCommandsHeard() > heard; }, 10));
+        partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
+        ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == 5; }, 10));
+        break;
+    }
+    ASSERT_TRUE(runUntil([&] { return *sent && datingCommandsHeard() > heard; }, 10));
+    ASSERT_TRUE(settleUntil([&] { return toastsSaying(kCalledOff) > 0 && livePlans() == plans; }, 10));
+    EXPECT_EQ(storedStatus(id), 5);
+    EXPECT_EQ(statusOfRow(id), 5);
+    EXPECT_EQ(cardText(id), QStringLiteral("该约会邀请已经失效"));
+    EXPECT_EQ(tipRows(herTip), tips + 1);
+    EXPECT_EQ(toastsSaying(kCalledOff), 1);
+    // Her phone heard his acceptance: what it does with it is the inviter's side below.
+    EXPECT_EQ(lastAnswerHeard(), 2);
+
+    // Her 取消 once more: nothing moves.
+    KRToast::clearHistory();
+    partnerRepeats(answerExt(invitation, 5));
+    EXPECT_EQ(storedStatus(id), 5);
+    EXPECT_EQ(tipRows(herTip), tips + 1);
+    EXPECT_EQ(toastsSaying(kCalledOff), 0);
+  }
+  EXPECT_EQ(livePlans(), plans);
+
+  reopenChat();
+  for (const auto& invitation : invitations) {
+    EXPECT_EQ(statusOfRow(invitation->messageId()), 5);
+    EXPECT_EQ(cardText(invitation->messageId()), QStringLiteral("该约会邀请已经失效"));
+  }
+  EXPECT_EQ(livePlans(), plans);
+}
+
+// He taps 拒绝 as she taps 取消: called off on his phone as well, and he is told.
+TEST_F(KRChatCrossedAnswersTest, HisRefusalCrossedWithHerCancelIsCalledOff) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const int plans = livePlans();
+  for (const Order order : {Order::Stalled, Order::AnswerFirst}) {
+    SCOPED_TRACE(nameOf(order));
+    KRToast::clearHistory();
+    const auto invitation = sheInvites(QStringLiteral("电影院"));
+    ASSERT_NE(invitation, nullptr);
+    const QString id = invitation->messageId();
+    const auto heard = datingCommandsHeard();
+    auto sent = std::make_shared<bool>(false);
+    if (order == Order::Stalled) {
+      pauseChatServer();
+      tapCard(id, QStringLiteral("拒绝"));
+      advance(0.2);
+      partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
+      advance(0.2);
+      resumeChatServer();
+    } else {
+      tapCard(id, QStringLiteral("拒绝"));
+      ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == 3; }, 10));
+      partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
+    }
+    ASSERT_TRUE(runUntil([&] { return *sent && datingCommandsHeard() > heard; }, 10));
+    ASSERT_TRUE(settleUntil([&] { return toastsSaying(kCalledOff) > 0; }, 10));
+    EXPECT_EQ(storedStatus(id), 5);
+    EXPECT_EQ(cardText(id), QStringLiteral("该约会邀请已经失效"));
+  }
+  EXPECT_EQ(livePlans(), plans);
+}
+
+// He invites and taps 取消 as she taps 接受 or 拒绝: his invitation stays called off, and its card says her answer
+// came after his 取消; her answer once more changes nothing, and the chat opened again says the same.
+TEST_F(KRChatCrossedAnswersTest, HerAnswerCrossedWithHisCancelLeavesItCalledOffSayingSo) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const int plans = livePlans();
+  struct Case {
+    int answer;
+    Order order;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2, Order::Stalled, "Ta 的接受晚于你的取消"},
+      {2, Order::AnswerFirst, "Ta 的接受晚于你的取消"},
+      {3, Order::Stalled, "Ta 的拒绝晚于你的取消"},
+      {3, Order::AnswerFirst, "Ta 的拒绝晚于你的取消"},
+  };
+  std::vector<std::pair<QString, QString>> shown;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.answer) + " " + nameOf(c.order));
+    const auto invitation = heInvites(QStringLiteral("公园"));
+    ASSERT_NE(invitation, nullptr);
+    const QString id = invitation->messageId();
+    auto sent = std::make_shared<bool>(false);
+    const auto heard = datingCommandsHeard();
+    if (c.order == Order::Stalled) {
+      pauseChatServer();
+      tapCard(id, QStringLiteral("取消"));
+      advance(0.2);
+      partnerSendsLater(answerBody(), answerExt(invitation, c.answer), sent);
+      advance(0.2);
+      resumeChatServer();
+    } else {
+      // His 取消 settled before her answer came.
+      tapCard(id, QStringLiteral("取消"));
+      ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == 5; }, 10));
+      partnerSendsLater(answerBody(), answerExt(invitation, c.answer), sent);
+    }
+    ASSERT_TRUE(runUntil([&] { return *sent && datingCommandsHeard() > heard; }, 10));
+    const QString text = QString::fromUtf8(c.text);
+    ASSERT_TRUE(settleUntil([&] { return cardText(id) == text; }, 10)) << cardText(id).toStdString();
+    EXPECT_EQ(storedStatus(id), 5);
+    EXPECT_EQ(lastAnswerHeard(), 5);
+    shown.emplace_back(id, text);
+
+    // Her answer once more: the card and the rows stay as they are.
+    const auto rows = chat_->dataSource().size();
+    partnerRepeats(answerExt(invitation, c.answer));
+    EXPECT_EQ(cardText(id), text);
+    EXPECT_EQ(chat_->dataSource().size(), rows);
+  }
+  // His phone, the inviter's, never makes a plan.
+  EXPECT_EQ(livePlans(), plans);
+
+  reopenChat();
+  for (const auto& [id, text] : shown) {
+    EXPECT_EQ(statusOfRow(id), 5);
+    EXPECT_EQ(cardText(id), text);
+  }
+}
+
+// She invites; he changes it (修改) as she taps 取消: his change is called off on his phone and he is told. A
+// 取消 that arrived while his form was open sends no change at all.
+TEST_F(KRChatCrossedAnswersTest, HisChangeCrossedWithHerCancelIsCalledOff) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto nav = chat_->navigationController();
+  for (const Order order : {Order::Stalled, Order::AnswerFirst}) {
+    SCOPED_TRACE(nameOf(order));
+    KRToast::clearHistory();
+    const auto invitation = sheInvites(QStringLiteral("书店"));
+    ASSERT_NE(invitation, nullptr);
+    const auto received = partner_->received.size();
+    tapCard(invitation->messageId(), QStringLiteral("修改"));
+    advance(1.0);
+    const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+    ASSERT_NE(form, nullptr);
+    auto sent = std::make_shared<bool>(false);
+    if (order == Order::Stalled) {
+      pauseChatServer();
+      finishForm(*form, QStringLiteral("咖啡馆"));
+      // The old card fades, then the change goes (and waits for the server).
+      ASSERT_TRUE(settleUntil([&] { return storedMessage(invitation->messageId()) == nullptr; }));
+      partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
+      advance(0.2);
+      resumeChatServer();
+    } else {
+      finishForm(*form, QStringLiteral("咖啡馆"));
+      ASSERT_TRUE(settleUntil([&] { return partner_->received.size() > received; }));
+      partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
+    }
+    ASSERT_TRUE(runUntil([&] { return *sent && partner_->received.size() > received; }, 10));
+    const auto change = partner_->received.back();
+    EXPECT_EQ(change->ext()->value("replacedId").toString(), briefOf(invitation));
+    ASSERT_TRUE(settleUntil([&] { return statusOfRow(change->messageId()) == 5; }, 10));
+    EXPECT_EQ(storedStatus(change->messageId()), 5);
+    EXPECT_EQ(storedMessage(invitation->messageId()), nullptr);
+    EXPECT_EQ(cardText(change->messageId()), QStringLiteral("该约会邀请已经失效"));
+    EXPECT_EQ(toastsSaying(kCalledOff), 1);
+  }
+
+  // Her 取消 comes while his form is open: 完成 sends nothing and says why.
+  KRToast::clearHistory();
+  const auto invitation = sheInvites(QStringLiteral("书店"));
+  ASSERT_NE(invitation, nullptr);
+  tapCard(invitation->messageId(), QStringLiteral("修改"));
+  advance(1.0);
+  const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+  ASSERT_NE(form, nullptr);
+  partnerSends(answerBody(), answerExt(invitation, 5));
+  ASSERT_TRUE(runUntil([&] { return storedStatus(invitation->messageId()) == 5; }, 10));
+  const auto received = partner_->received.size();
+  finishForm(*form, QStringLiteral("咖啡馆"));
+  advance(2.0);
+  EXPECT_EQ(partner_->received.size(), received);
+  EXPECT_EQ(toastsSaying(kCalledOff), 1);
+  settleList();
+  EXPECT_EQ(statusOfRow(invitation->messageId()), 5);
+}
+
+// He invites and taps 取消 as she changes his invitation: her change arrives called off and says it came after.
+TEST_F(KRChatCrossedAnswersTest, HerChangeCrossedWithHisCancelArrivesCalledOff) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  std::vector<QString> changes;
+  for (const Order order : {Order::Stalled, Order::AnswerFirst}) {
+    SCOPED_TRACE(nameOf(order));
+    const auto invitation = heInvites(QStringLiteral("公园"));
+    ASSERT_NE(invitation, nullptr);
+    const QString id = invitation->messageId();
+    auto sent = std::make_shared<bool>(false);
+    const auto heard = datingCommandsHeard();
+    MessagePtr change;
+    if (order == Order::Stalled) {
+      pauseChatServer();
+      tapCard(id, QStringLiteral("取消"));
+      advance(0.2);
+      change = partnerSendsLater(std::make_shared<clients::IMTextMessageBody>(QString()),
+                                 invitationExt(QStringLiteral("海边"), briefOf(invitation)), sent);
+      advance(0.2);
+      resumeChatServer();
+    } else {
+      tapCard(id, QStringLiteral("取消"));
+      ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == 5; }, 10));
+      change = partnerSendsLater(std::make_shared<clients::IMTextMessageBody>(QString()),
+                                 invitationExt(QStringLiteral("海边"), briefOf(invitation)), sent);
+    }
+    ASSERT_TRUE(runUntil([&] { return *sent && datingCommandsHeard() > heard; }, 10));
+    const QString text = QStringLiteral("Ta 的修改晚于你的取消");
+    ASSERT_TRUE(settleUntil([&] { return cardText(change->messageId()) == text; }, 10))
+        << cardText(change->messageId()).toStdString();
+    EXPECT_EQ(storedStatus(change->messageId()), 5);
+    EXPECT_EQ(storedMessage(id), nullptr);
+    EXPECT_EQ(rowOf(id), nullptr);
+    changes.push_back(change->messageId());
+  }
+  // Nothing is left open: the date key opens the form at once.
+  chat_->handleMoreDateKey();
+  advance(1.0);
+  EXPECT_EQ(shownAlert(), nullptr);
+  (void)chat_->navigationController()->popViewControllerAnimated(false);
+
+  reopenChat();
+  for (const auto& id : changes) EXPECT_EQ(cardText(id), QStringLiteral("Ta 的修改晚于你的取消"));
+}
+
+}  // namespace
