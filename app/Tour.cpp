@@ -8,6 +8,7 @@
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Input/TextInput.h"
+#include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Views/FrameScheduler.h"
 #include "Platform/UI/Views/TextFit.h"
 
@@ -142,6 +143,8 @@ int Tour::run() {
   QTextStream err(stderr);
   startedAt_ = QDateTime::currentSecsSinceEpoch();
   lastTurn_ = realNow();
+  // Every frame the tour draws in part is drawn whole too and compared with it.
+  ui::FrameDamage::setChecking(true);
   settle();
   int number = 0;
   for (const Stop& stop : stops()) {
@@ -160,6 +163,10 @@ int Tour::run() {
     if (const Rest rested = rest(kRest); rested.idle > kIdleFramesLetPass) {
       err << "tour: stop \"" << stop.name << "\" drew " << rested.idle << " frames showing nothing new in " << kRest
           << " s at rest (" << rested.frames << " frames in all)" << Qt::endl;
+      return 1;
+    }
+    if (const QString& mismatch = ui::FrameDamage::firstMismatch(); !mismatch.isEmpty()) {
+      err << "tour: stop \"" << stop.name << "\": " << mismatch << Qt::endl;
       return 1;
     }
     // The screen as it settled shows all its text whole.

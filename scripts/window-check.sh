@@ -19,6 +19,10 @@
 #                    (build/asan-ubsan unless --build says otherwise): the hunt for faults that need a timing
 #   --hold           leave both phones running on the display after the steps (or the failure) until Ctrl-C
 #
+# Both phones check every frame they draw in part against the same frame drawn whole (KORRIN_CHECK_PARTIAL_FRAMES=1,
+# passed on to them; set it to 0 beforehand to leave the check out): a frame that differs is said in the phone's log
+# and fails the step it showed in, as a crash does.
+#
 # Points are the phone's: the window shows its 375 x 667-point screen (ui::Screen::defaultSize) at the desktop
 # runner's zoom, so every place below is a point of the phone's fixed layout scaled by the window's geometry.
 set -uo pipefail
@@ -35,7 +39,7 @@ while [ $# -gt 0 ]; do
     --only) [ $# -ge 2 ] || { echo "window-check: --only needs a step" >&2; exit 2; }; only+=("$2"); shift ;;
     --soak) [ $# -ge 2 ] || { echo "window-check: --soak needs minutes" >&2; exit 2; }; export RANDOM_SOAK_MINUTES=$2; shift ;;
     --hold) hold=1 ;;
-    -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "window-check: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -77,8 +81,10 @@ window_gone() {
   exit 1
 }
 
-# What a phone's log shows of a fault: a sanitizer report, undefined behaviour, a crash.
-crash_pattern='AddressSanitizer|LeakSanitizer|runtime error|Segmentation'
+# What a phone's log shows of a fault: a sanitizer report, undefined behaviour, a crash, a frame drawn in part that
+# differs from the whole.
+export KORRIN_CHECK_PARTIAL_FRAMES=${KORRIN_CHECK_PARTIAL_FRAMES:-1}
+crash_pattern='AddressSanitizer|LeakSanitizer|runtime error|Segmentation|PARTIAL FRAME CHECK FAILED'
 # Fails the step when a phone's log reports one.
 no_crash_reports() {
   local log found

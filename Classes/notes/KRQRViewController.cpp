@@ -15,6 +15,7 @@
 #include "Classes/shell/widgets/KRNavManager.h"
 #include "Libraries/KRCamera/KRFocusView.h"
 
+#include "Platform/Foundation/DispatchQueue.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/Foundation/URL.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
@@ -172,7 +173,25 @@ void KRQRViewController::anim() {
     placeLine();
     if (num_ == 0) upOrdown_ = false;
   }
-  if (++steps_ % kStepsPerRead == 0 && session_) readImage(session_->currentFrame());
+  if (++steps_ % kStepsPerRead == 0 && session_) readFrame(session_->currentFrame());
+}
+
+void KRQRViewController::readFrame(const QImage& frame) {
+  if (!running_ || readingFrame_ || frame.isNull()) return;
+  readingFrame_ = true;
+  std::weak_ptr<ui::ViewController> weak = sharedController();
+  fnd::DispatchQueue::globalQueue()->async([weak, frame] {
+    auto text = KRQRCode::textInImage(frame);
+    fnd::DispatchQueue::mainQueue()->async([weak, text = std::move(text)] {
+      const auto me = std::static_pointer_cast<KRQRViewController>(weak.lock());
+      if (!me) return;
+      me->readingFrame_ = false;
+      // One code per scan: one found after the scanner stopped (a code already looked up, the screen left) is dropped.
+      if (!text || !me->running_) return;
+      me->stopRead();
+      me->handleString(*text);
+    });
+  });
 }
 
 void KRQRViewController::focusWith(const ui::Point& p) {

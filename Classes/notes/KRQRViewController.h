@@ -37,7 +37,7 @@ class KRQRViewController final : public KRSecondViewController, public KRAssetsP
   static constexpr int kRetUnwritten = 40001;
   static constexpr int kRetOthersPrivate = 20110;
   static constexpr double kLineInterval = 0.02;
-  // Frames are read every this many scan-line steps; decoding every preview frame would starve the interface.
+  // A camera frame is read every this many scan-line steps, away from the main thread, one at a time.
   static constexpr int kStepsPerRead = 10;
 
   ~KRQRViewController() override;
@@ -48,12 +48,16 @@ class KRQRViewController final : public KRSecondViewController, public KRAssetsP
   void viewWillDisappear(bool animated) override;
   void startRead();
   void stopRead();
-  // One scan-line step; every kStepsPerRead steps the camera's current frame is read.
+  // One scan-line step; every kStepsPerRead steps the camera's current frame is read (readFrame).
   void anim();
   void focusWith(const ui::Point& point);
 
   // A camera frame or a picture: the first QR code in it stops reading and is resolved. False when none was read.
   bool readImage(const QImage& image);
+  // A camera frame read on the work pool while none is read there yet; a code found is resolved on the main queue,
+  // as readImage does, while the scanner still reads.
+  void readFrame(const QImage& frame);
+  [[nodiscard]] bool isReadingFrame() const { return readingFrame_; }
   // Text the URL parser refuses is shown with "复制"; anything else is looked up as a code's address.
   void handleString(const QString& text);
   // Where a code on that host is asked: the configured service host of that name with its port, else the host.
@@ -87,4 +91,5 @@ class KRQRViewController final : public KRSecondViewController, public KRAssetsP
   unsigned num_ = 0;
   bool upOrdown_ = false;
   int steps_ = 0;
+  bool readingFrame_ = false;
 };

@@ -1,8 +1,46 @@
 #include "Libraries/KRCamera/KRCameraPreviewLayer.h"
 
-#include "Platform/UI/Drawing/Image.h"
+#include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Drawing/PixelBlit.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The pixels in which two frames differ; all of the new one when they cannot be compared.
+QRect changedBetween(const QImage& before, const QImage& after) {
+  if (before.isNull() || before.size() != after.size() || before.format() != after.format() ||
+      before.depth() != 32) {
+    return after.rect();
+  }
+  if (before.cacheKey() == after.cacheKey()) return {};
+  int top = -1;
+  int bottom = -1;
+  int left = after.width();
+  int right = -1;
+  for (int y = 0; y < after.height(); ++y) {
+    const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
+    const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+    if (std::memcmp(a, b, std::size_t(after.width()) * 4) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = 0;
+    while (x < left && a[x] == b[x]) ++x;
+    left = std::min(left, x);
+    int r = after.width() - 1;
+    while (r > right && a[r] == b[r]) --r;
+    right = std::max(right, r);
+  }
+  if (top < 0) return {};
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
 
 KRCameraPreviewLayer::Ptr KRCameraPreviewLayer::layerWithSession(const KRCaptureSession::Ptr& session) {
   auto layer = std::make_shared<KRCameraPreviewLayer>();
@@ -23,38 +61,87 @@ void KRCameraPreviewLayer::setSession(const KRCaptureSession::Ptr& session) {
   if (!frame.isNull()) showFrame(frame);
 }
 
-void KRCameraPreviewLayer::showFrame(const QImage& frame) {
-  const ui::Size size = bounds().size;
-  if (frame.isNull() || size.width <= 0 || size.height <= 0) return;
-  if (gravity_ == kGravityResize) {
-    setContents(ui::Image::make(frame));
-    return;
-  }
-  // The bitmap takes the layer's shape at the frame's resolution, so the stretched contents keep the aspect.
-  const double layerRatio = size.width / size.height;
-  const double frameRatio = double(frame.width()) / frame.height();
+void KRCameraPreviewLayer::place(QRectF& source, ui::Rect& dest) const {
+  const ui::Rect b = bounds();
+  source = QRectF(frame_.rect());
+  dest = b;
+  if (gravity_ == kGravityResize || b.width() <= 0 || b.height() <= 0) return;
+  const double layerRatio = b.width() / b.height();
+  const double frameRatio = double(frame_.width()) / frame_.height();
   if (gravity_ == kGravityResizeAspectFill) {
-    QRect cut = frame.rect();
+    // The middle of the frame in the layer's shape.
     if (frameRatio > layerRatio) {
-      const int w = std::max(1, int(frame.height() * layerRatio));
-      cut = QRect((frame.width() - w) / 2, 0, w, frame.height());
+      const double w = frame_.height() * layerRatio;
+      source = QRectF((frame_.width() - w) / 2, 0, w, frame_.height());
     } else {
-      const int h = std::max(1, int(frame.width() / layerRatio));
-      cut = QRect(0, (frame.height() - h) / 2, frame.width(), h);
+      const double h = frame_.width() / layerRatio;
+      source = QRectF(0, (frame_.height() - h) / 2, frame_.width(), h);
     }
-    setContents(ui::Image::make(frame.copy(cut)));
     return;
   }
-  QSize canvas = frame.size();
+  // The whole frame within the bounds, black bars beside it.
   if (frameRatio > layerRatio) {
-    canvas.setHeight(std::max(1, int(frame.width() / layerRatio)));
+    const double h = b.width() / frameRatio;
+    dest = ui::Rect(b.minX(), b.minY() + (b.height() - h) / 2, b.width(), h);
   } else {
-    canvas.setWidth(std::max(1, int(frame.height() * layerRatio)));
+    const double w = b.height() * frameRatio;
+    dest = ui::Rect(b.minX() + (b.width() - w) / 2, b.minY(), w, b.height());
   }
-  QImage fitted(canvas, QImage::Format_RGB32);
-  fitted.fill(Qt::black);
-  QPainter painter(&fitted);
-  painter.drawImage((canvas.width() - frame.width()) / 2, (canvas.height() - frame.height()) / 2, frame);
-  painter.end();
-  setContents(ui::Image::make(fitted));
+}
+
+void KRCameraPreviewLayer::showFrame(const QImage& frame) {
+  if (frame.isNull()) return;
+  const QImage before = std::exchange(frame_, frame);
+  const QRect changed = changedBetween(before, frame_);
+  if (changed.isEmpty()) return;
+  stale_ = stale_.isEmpty() || before.size() != frame_.size() ? changed : stale_.united(changed);
+  if (changed == frame_.rect()) {
+    setNeedsDisplay();
+    return;
+  }
+  QRectF source;
+  ui::Rect dest;
+  place(source, dest);
+  if (source.isEmpty()) return;
+  // A changed pixel reaches its neighbours through the smooth scaling.
+  const QRectF reach = QRectF(changed).adjusted(-1, -1, 1, 1).intersected(source);
+  if (reach.isEmpty()) return;
+  const double sx = dest.width() / source.width();
+  const double sy = dest.height() / source.height();
+  setNeedsDisplayInRect(ui::Rect(dest.minX() + (reach.x() - source.x()) * sx, dest.minY() + (reach.y() - source.y()) * sy,
+                                 reach.width() * sx, reach.height() * sy));
+}
+
+void KRCameraPreviewLayer::drawInContext(ui::DrawingContext& ctx) {
+  if (frame_.isNull()) return;
+  const ui::Rect b = bounds();
+  const double scale = ctx.deviceScale();
+  const QSize pixels(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale)));
+  if (pixels.isEmpty()) return;
+  QRectF source;
+  ui::Rect dest;
+  place(source, dest);
+  if (drawn_.size() != pixels || drawnScale_ != scale) {
+    drawn_ = QImage(pixels, QImage::Format_RGB32);
+    drawnScale_ = scale;
+    stale_ = frame_.rect();
+  }
+  if (!stale_.isEmpty()) {
+    QPainter painter(&drawn_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    painter.translate(-b.origin.x, -b.origin.y);
+    if (stale_ != frame_.rect() && !source.isEmpty()) {
+      // The changed pixels and the neighbours the smooth scaling mixes them into.
+      const QRectF reach = QRectF(stale_).adjusted(-1, -1, 1, 1).intersected(source);
+      const double sx = dest.width() / source.width();
+      const double sy = dest.height() / source.height();
+      painter.setClipRect(QRectF(dest.minX() + (reach.x() - source.x()) * sx, dest.minY() + (reach.y() - source.y()) * sy,
+                                 reach.width() * sx, reach.height() * sy));
+    }
+    if (!(dest == b)) painter.fillRect(b.toQt(), Qt::black);
+    painter.drawImage(dest.toQt(), frame_, source);
+    stale_ = QRect();
+  }
+  ui::PixelBlit::drawImage(ctx.painter(), b.toQt(), drawn_);
 }

@@ -19,6 +19,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QWheelEvent>
@@ -91,20 +92,44 @@ class DesktopRunner::Surface final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
+  // The desktop is shown the picture kept of the last frame; a frame is drawn here only when none was yet, or when
+  // one was asked for while another window painted.
+  void paintEvent(QPaintEvent*) override {
     const bool outer = !std::exchange(painting, true);
+    if (shown_.isNull() || frameWanted_) {
+      (void)frame();
+    }
+    QPainter p(this);
+    if (shown_.isNull()) {
+      p.fillRect(rect(), Qt::black);
+    } else {
+      p.drawImage(0, 0, shown_);
+    }
+    if (outer) painting = false;
+  }
+  // Draws the window's next frame into the picture the desktop is shown; returns the part of the widget that changed.
+  QRegion frame() {
+    // Drawing is painting to the loop: it must not turn inside.
+    const bool outer = !std::exchange(painting, true);
+    frameWanted_ = false;
     // Keeps the display's beat while frames follow each other; a frame after a pause starts a new one.
     const double now = fnd::Clock::now();
     lastFrame_ = std::exchange(fromTick_, false) && now - tickAt_ < kFrameInterval ? tickAt_ : now;
     inFrame_ = true;
     timed_ = std::numeric_limits<double>::infinity();
-    paint();
-    inFrame_ = false;
-    // A frame that had to draw more than the part asked for (a change while it was laid out) shows the rest next.
-    const QRect drawn = FrameDamage::lastDrawn() ? onWidget(*FrameDamage::lastDrawn()) : rect();
-    if (!(QRegion(drawn) - event->region()).isEmpty()) {
-      update(drawn);
+    QRegion changed;
+    if (const auto w = window_.lock()) {
+      const QImage image = w->renderImage();
+      if (!image.isNull()) {
+        const bool whole = shown_.isNull() || FrameDamage::lastWasWhole() || image.size() != drawnSize_;
+        drawnSize_ = image.size();
+        changed = whole ? QRegion(rect()) : onWidget(FrameDamage::lastDrawn(), image.size());
+        present(image, changed);
+      }
+    } else if (shown_.isNull()) {
+      changed = rect();
     }
+    inFrame_ = false;
     if (outer) painting = false;
     // What changed while this frame was drawn, and animations on the screen, want the next one; what moves by
     // itself asked for its next step.
@@ -113,16 +138,32 @@ class DesktopRunner::Surface final : public QWidget {
     } else if (timed_ < std::numeric_limits<double>::infinity()) {
       want(timed_);
     }
+    return changed;
   }
-  void paint() {
-    QPainter p(this);
-    auto w = window_.lock();
-    if (!w) {
-      p.fillRect(rect(), Qt::black);
-      return;
+  // Copies the changed part of a frame into the picture the desktop is shown, scaled to the widget's pixels: only
+  // that part is filtered, and a part whose pixels are whole multiples of the widget's comes out as the whole
+  // picture's filtering would.
+  void present(const QImage& image, const QRegion& changed) {
+    if (shown_.size() != size()) {
+      shown_ = QImage(size(), QImage::Format_RGB32);
+      shown_.fill(Qt::black);
     }
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect(), w->renderImage());
+    QPainter p(&shown_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const bool same = image.size() == size();
+    const double fx = double(image.width()) / width();
+    const double fy = double(image.height()) / height();
+    for (const QRect& r : changed) {
+      if (same) {
+        p.drawImage(r.topLeft(), image, r);
+        continue;
+      }
+      const QRect source =
+          QRectF(r.x() * fx, r.y() * fy, r.width() * fx, r.height() * fy).toAlignedRect().intersected(image.rect());
+      if (source.isEmpty()) continue;
+      p.drawImage(r.topLeft(),
+                  image.copy(source).scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
   }
   bool event(QEvent* e) override {
     switch (e->type()) {
@@ -240,23 +281,29 @@ class DesktopRunner::Surface final : public QWidget {
     tick_ = fnd::RunLoop::main().schedule(due, [this] {
       tick_ = 0;
       fromTick_ = true;
-      // Only what changed goes to the desktop when that is a part of the screen (a caret's blink). Never a paint
-      // inside a paint (a loop turned while drawing): that one is queued.
-      const auto part = Animator::shared().needsFrames() ? std::nullopt : FrameDamage::pending();
-      const QRect area = part ? onWidget(*part) : rect();
+      // Never a frame inside a paint (a loop turned while drawing): that one is drawn by the paint it queues.
       if (painting) {
-        update(area);
-      } else {
-        repaint(area);
+        frameWanted_ = true;
+        update();
+        return;
+      }
+      // Only what changed goes to the desktop.
+      const QRegion changed = frame();
+      if (!changed.isEmpty()) {
+        repaint(changed);
       }
     });
   }
 
-  // A part of the window, in points, as the widget's pixels that show it.
-  [[nodiscard]] QRect onWidget(const Rect& part) const {
-    return QRectF(part.minX() * zoom_, part.minY() * zoom_, part.width() * zoom_, part.height() * zoom_)
-        .toAlignedRect()
-        .intersected(rect());
+  // A part of a frame, in its pixels, as the widget's pixels that show it.
+  [[nodiscard]] QRegion onWidget(const QRegion& part, const QSize& frame) const {
+    const double fx = double(width()) / frame.width();
+    const double fy = double(height()) / frame.height();
+    QRegion out;
+    for (const QRect& r : part) {
+      out += QRectF(r.x() * fx, r.y() * fy, r.width() * fx, r.height() * fy).toAlignedRect().intersected(rect());
+    }
+    return out;
   }
 
   std::weak_ptr<Window> window_;
@@ -272,6 +319,10 @@ class DesktopRunner::Surface final : public QWidget {
   double timed_ = 0;
   // Between the press that brought the window back over a new cover and its release.
   bool swallowing_ = false;
+  // What the desktop is shown, at the widget's size; the frame size it was drawn from.
+  QImage shown_;
+  QSize drawnSize_;
+  bool frameWanted_ = false;
 };
 
 DesktopRunner::DesktopRunner(std::shared_ptr<Window> window, double zoom)

@@ -1,7 +1,5 @@
 #include "Platform/UI/Views/FrameScheduler.h"
 
-#include "Platform/UI/Views/FrameDamage.h"
-
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/Thread.h"
 
@@ -23,10 +21,6 @@ std::vector<Entry>& listeners() {
 int nextId = 1;
 // A mark from another thread is handed to the main thread once until it arrives.
 std::atomic<bool> handingOver{false};
-// Since the last frame started: whether a mark of the whole screen came, and the parts marked alone.
-bool wholeMarked = true;
-Rect partMarked;
-std::optional<Rect> lastPart;
 }  // namespace
 
 void FrameScheduler::raise() {
@@ -42,7 +36,6 @@ void FrameScheduler::raise() {
   if (quiet_ > 0) {
     return;
   }
-  wholeMarked = true;
   if (pending_.exchange(true)) {
     return;
   }
@@ -51,32 +44,7 @@ void FrameScheduler::raise() {
 
 void FrameScheduler::setNeedsFrameAt(double time) { notify(time); }
 
-void FrameScheduler::frameStarted() {
-  pending_ = false;
-  wholeMarked = false;
-  partMarked = Rect();
-}
-
-// A part leaves pending_ down, so the next mark of anything else still comes through raise() and makes the frame
-// whole.
-void FrameDamage::markPart(const Rect& windowRect) {
-  if (windowRect.isEmpty()) {
-    return;
-  }
-  partMarked = partMarked.isEmpty() ? windowRect : partMarked.united(windowRect);
-  FrameScheduler::setNeedsFrameAt(-std::numeric_limits<double>::infinity());
-}
-
-std::optional<Rect> FrameDamage::pending() {
-  if (wholeMarked || FrameScheduler::needsFrame() || partMarked.isEmpty()) {
-    return std::nullopt;
-  }
-  return partMarked;
-}
-
-const std::optional<Rect>& FrameDamage::lastDrawn() { return lastPart; }
-
-void FrameDamage::setLastDrawn(std::optional<Rect> part) { lastPart = part; }
+void FrameScheduler::frameStarted() { pending_ = false; }
 
 void FrameScheduler::notify(double notBefore) {
   // A listener may add or remove listeners.

@@ -9,7 +9,8 @@ namespace ui {
 // for display or layout, a subview added or removed, an animation added or ended. Whoever shows the screen (the
 // desktop runner) hears the first mark after each frame and draws the next one at the display rate, so nothing is
 // drawn while nothing changes. What moves by itself while it is drawn (a spinner, an animated image) asks for the
-// frame of its next step; animations on the screen keep frames coming (Animator::needsFrames).
+// frame of its next step; animations on the screen keep frames coming (Animator::needsFrames). Where the screen
+// changed is not said here: the frame finds it (FrameDamage).
 class FrameScheduler final {
  public:
   // Any thread.

@@ -38,6 +38,14 @@ void Layer::setOpacity(double o) {
   assign(opacity_, std::clamp(o, 0.0, 1.0));
 }
 
+void Layer::setNeedsDisplayInRect(const Rect& rect) {
+  if (rect.isEmpty()) {
+    return;
+  }
+  changedPart_ = changedPart_.isEmpty() ? rect : changedPart_.united(rect);
+  FrameScheduler::setNeedsFrame();
+}
+
 void Layer::addSublayer(const Ptr& layer) { insertSublayer(layer, sublayers_.size()); }
 
 void Layer::insertSublayer(const Ptr& layer, std::size_t index) {
@@ -59,7 +67,8 @@ void Layer::insertSublayer(const Ptr& layer, std::size_t index) {
   index = std::min(index, sublayers_.size());
   sublayers_.insert(sublayers_.begin() + std::ptrdiff_t(index), layer);
   layer->superlayer_ = weak_from_this();
-  FrameScheduler::setNeedsFrame();
+  // Where it now lies among the others is new too.
+  layer->setNeedsDisplay();
 }
 
 void Layer::insertSublayerBelow(const Ptr& layer, const Ptr& sibling) {

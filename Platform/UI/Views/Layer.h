@@ -7,8 +7,10 @@
 #include "Platform/UI/Geometry/Rect.h"
 #include "Platform/UI/Views/FrameScheduler.h"
 
+#include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +18,8 @@
 namespace ui {
 
 class DrawingContext;
+class FrameDamage;
+class FrameDamageTracker;
 class LayerAnimation;
 class View;
 
@@ -87,7 +91,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   [[nodiscard]] const std::optional<BezierPath>& shadowPath() const { return shadowPath_; }
   void setShadowPath(std::optional<BezierPath> p) {
     shadowPath_ = std::move(p);
-    FrameScheduler::setNeedsFrame();
+    setNeedsDisplay();
   }
 
   // An image shown over the background, stretched to the bounds (a view places it by its content mode).
@@ -115,8 +119,16 @@ class Layer : public std::enable_shared_from_this<Layer> {
   [[nodiscard]] std::shared_ptr<View> delegateView() const { return view_.lock(); }
   void setDelegateView(const std::weak_ptr<View>& view) { view_ = view; }
 
-  // Custom layer drawing in the layer's own coordinates (gradient layers fill their bounds here).
+  // Custom layer drawing in the layer's own coordinates, within its bounds (gradient layers fill them here).
   virtual void drawInContext(DrawingContext& ctx) {}
+  // The layer looks different: the next frame draws again where it was and where it is. Every setter of what a
+  // layer shows calls this; a subclass whose drawing reads state of its own calls it when that state changes.
+  void setNeedsDisplay() {
+    ++version_;
+    FrameScheduler::setNeedsFrame();
+  }
+  // Only `rect` (the layer's coordinates) of what it draws changed: the next frame draws that part again.
+  void setNeedsDisplayInRect(const Rect& rect);
 
   // The contents drawn into `dest` honouring contentsCenter.
   void paintContents(QPainter& painter, const Rect& dest) const;
@@ -135,14 +147,17 @@ class Layer : public std::enable_shared_from_this<Layer> {
  protected:
   // Sets a field that shows on the screen; a new value asks for a frame.
   template <class T>
-  static void assign(T& field, const T& value) {
+  void assign(T& field, const T& value) {
     if (!(field == value)) {
       field = value;
-      FrameScheduler::setNeedsFrame();
+      setNeedsDisplay();
     }
   }
 
  private:
+  friend class FrameDamage;
+  friend class FrameDamageTracker;
+
   void willChange(LayerProperty property) {
     if (changeHook_ != nullptr) {
       changeHook_(*this, property);
@@ -172,6 +187,20 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::vector<Ptr> sublayers_;
   std::weak_ptr<Layer> superlayer_;
   std::weak_ptr<View> view_;
+
+  // What a frame needs to tell whether this layer shows differently from the last one (FrameDamage).
+  std::uint64_t version_ = 0;
+  Rect changedPart_;
+  struct Shown {
+    const void* frames = nullptr;  // whose frames: a window's damage record
+    std::uint64_t serial = 0;
+    AffineTransform toWindow;
+    double opacity = 0;
+    std::uint64_t version = 0;
+    std::uint64_t maskVersion = 0;
+    unsigned content = 0;
+    QRect pixels;
+  } shown_;
 };
 
 }  // namespace ui

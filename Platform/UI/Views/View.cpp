@@ -99,7 +99,7 @@ void View::setBackgroundColor(std::optional<Color> color) { layer_->setBackgroun
 void View::setContentMode(ContentMode mode) {
   if (mode != contentMode_) {
     contentMode_ = mode;
-    FrameScheduler::setNeedsFrame();
+    layer_->setNeedsDisplay();
   }
 }
 
@@ -224,7 +224,7 @@ void View::insertSubview(const Ptr& view, std::size_t index) {
       --index;
     }
     subviews_.insert(subviews_.begin() + std::ptrdiff_t(std::min(index, subviews_.size())), view);
-    FrameScheduler::setNeedsFrame();
+    view->layer_->setNeedsDisplay();
     return;
   }
   const auto oldWindow = view->window();
@@ -243,7 +243,8 @@ void View::insertSubview(const Ptr& view, std::size_t index) {
   subviews_.insert(subviews_.begin() + std::ptrdiff_t(std::min(index, subviews_.size())), view);
   view->superview_ = self;
   view->layer_->setDelegateView(view);
-  FrameScheduler::setNeedsFrame();
+  // A view that moves within the window lies among others it did not: its place is drawn again.
+  view->layer_->setNeedsDisplay();
   view->didMoveToSuperview();
   if (oldWindow != newWindow) {
     std::vector<View*> stack{view.get()};
@@ -306,7 +307,7 @@ void View::bringSubviewToFront(const Ptr& view) {
   auto it = std::find(subviews_.begin(), subviews_.end(), view);
   if (it != subviews_.end()) {
     std::rotate(it, it + 1, subviews_.end());
-    FrameScheduler::setNeedsFrame();
+    view->layer_->setNeedsDisplay();
   }
 }
 
@@ -314,14 +315,15 @@ void View::sendSubviewToBack(const Ptr& view) {
   auto it = std::find(subviews_.begin(), subviews_.end(), view);
   if (it != subviews_.end()) {
     std::rotate(subviews_.begin(), it, it + 1);
-    FrameScheduler::setNeedsFrame();
+    view->layer_->setNeedsDisplay();
   }
 }
 
 void View::exchangeSubviewAtIndex(std::size_t first, std::size_t second) {
   if (first < subviews_.size() && second < subviews_.size()) {
     std::swap(subviews_[first], subviews_[second]);
-    FrameScheduler::setNeedsFrame();
+    subviews_[first]->layer_->setNeedsDisplay();
+    subviews_[second]->layer_->setNeedsDisplay();
   }
 }
 

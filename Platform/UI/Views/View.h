@@ -19,6 +19,8 @@ namespace ui {
 
 class DrawingContext;
 class Event;
+class FrameDamage;
+class FrameDamageTracker;
 class GestureRecognizer;
 class Window;
 
@@ -180,6 +182,8 @@ class View : public Responder {
   [[nodiscard]] bool isWindowView() const { return isWindow_; }
 
  private:
+  friend class FrameDamage;
+  friend class FrameDamageTracker;
   friend class ViewRenderer;
   friend class Window;
 

@@ -3,6 +3,7 @@
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "Platform/UI/Drawing/PixelBlit.h"
+#include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Views/View.h"
 
 #include <QPainterPath>
@@ -68,7 +69,31 @@ void clipToBounds(QPainter& p, const Layer& layer) {
   }
 }
 
+// The part of a device a frame draws (ViewRenderer::Cull).
+const QPaintDevice* cullDevice = nullptr;
+QRectF cullArea;
+
 }  // namespace
+
+ViewRenderer::Cull::Cull(const QPaintDevice* device, const QRect& area) : device_(cullDevice), area_(cullArea) {
+  cullDevice = device;
+  cullArea = QRectF(area);
+}
+
+ViewRenderer::Cull::~Cull() {
+  cullDevice = device_;
+  cullArea = area_;
+}
+
+bool ViewRenderer::reaches(const QPainter& p, const QRectF& rect) {
+  const QRectF onDevice = p.worldTransform().mapRect(rect);
+  const QPaintDevice* device = p.device();
+  if (!onDevice.intersects(QRectF(0, 0, device->width(), device->height()))) {
+    return false;
+  }
+  // What is drawn whole and touches the part, its antialiased edges included, is drawn in the part too.
+  return device != cullDevice || onDevice.adjusted(-2, -2, 2, 2).intersects(cullArea);
+}
 
 void ViewRenderer::drawTree(QPainter& p, View& view, double scale) {
   if (view.isHidden() || view.alpha() <= 0) {
@@ -93,6 +118,9 @@ void ViewRenderer::drawViewBody(QPainter& p, View& view, double scale) {
   }
   // A mask needs the layer's pixels first; only the mask's alpha survives.
   const Rect b = layer.bounds();
+  if (!reaches(p, b.toQt())) {
+    return;
+  }
   QImage off = ImageContext::makeBitmap(int(std::ceil(b.width() * scale)), int(std::ceil(b.height() * scale)), false);
   if (off.isNull()) {
     return;
@@ -137,10 +165,9 @@ void ViewRenderer::drawBodyUnmasked(QPainter& p, View& view, double scale) {
   if (!layer.mask()) {
     p.setOpacity(savedOpacity * layer.opacity());
   }
-  // A view wholly outside the target draws nothing of its own; a clipping one keeps its subviews in too.
-  const QRectF onDevice = p.worldTransform().mapRect(layer.bounds().toQt());
-  const QRectF device(0, 0, p.device()->width(), p.device()->height());
-  const bool visible = onDevice.intersects(device) || layer.shadowOpacity() > 0;
+  // A view wholly outside the target (or the part of it a frame draws) draws nothing of its own; a clipping one
+  // keeps its subviews in too.
+  const bool visible = reaches(p, FrameDamage::drawnArea(layer, &view).toQt());
   const bool clips = layer.masksToBounds();
   if (!visible && clips) {
     p.setOpacity(savedOpacity);
@@ -273,18 +300,25 @@ void ViewRenderer::drawSublayer(QPainter& p, Layer& layer, double scale) {
   }
   p.save();
   p.setWorldTransform(layer.transformToSuperlayer().toQt(), true);
+  const bool visible = reaches(p, FrameDamage::drawnArea(layer, nullptr).toQt());
+  if (!visible && layer.masksToBounds()) {
+    p.restore();
+    return;
+  }
   p.setOpacity(p.opacity() * layer.opacity());
-  drawShadow(p, layer, scale);
-  fillBackground(p, layer);
+  if (visible) {
+    drawShadow(p, layer, scale);
+    fillBackground(p, layer);
+  }
   // The border is drawn outside the layer's own clip, not outside the frame's (a frame drawn in part).
   if (layer.masksToBounds()) {
     p.save();
     clipToBounds(p, layer);
   }
-  if (layer.contents()) {
+  if (visible && layer.contents()) {
     layer.paintContents(p, layer.bounds());
   }
-  {
+  if (visible) {
     DrawingContext ctx(p, scale);
     DrawingContext::Scope scope(ctx);
     layer.drawInContext(ctx);
@@ -295,7 +329,9 @@ void ViewRenderer::drawSublayer(QPainter& p, Layer& layer, double scale) {
   if (layer.masksToBounds()) {
     p.restore();
   }
-  strokeBorder(p, layer);
+  if (visible) {
+    strokeBorder(p, layer);
+  }
   p.restore();
 }
 

@@ -4,6 +4,7 @@
 
 namespace ui {
 
+class FrameDamageTracker;
 class Layer;
 class View;
 
@@ -18,13 +19,30 @@ class ViewRenderer final {
   // Lets every visible view of the subtree pick its look for this frame (once per frame, before drawing).
   static void prepare(View& view);
 
+  // While one lives, drawing on `device` leaves out what lies wholly outside `area` (the device's pixels): a frame
+  // drawn in part draws only what reaches the part.
+  class Cull final {
+   public:
+    Cull(const QPaintDevice* device, const QRect& area);
+    ~Cull();
+    Cull(const Cull&) = delete;
+    Cull& operator=(const Cull&) = delete;
+
+   private:
+    const QPaintDevice* device_;
+    QRectF area_;
+  };
+
  private:
+  friend class FrameDamageTracker;
   static void drawBodyUnmasked(QPainter& painter, View& view, double scale);
   static void drawSublayer(QPainter& painter, Layer& layer, double scale);
   static void drawShadow(QPainter& painter, const Layer& layer, double scale);
   static void drawContent(QPainter& painter, View& view, double scale);
   static void updateContent(View& view, double scale);
   static void drawRasterizedLeaf(QPainter& painter, View& view, double scale);
+  // Whether `rect` (the painter's current coordinates) reaches what is drawn of the painter's device.
+  [[nodiscard]] static bool reaches(const QPainter& painter, const QRectF& rect);
 };
 
 }  // namespace ui

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace ui {
 
@@ -37,7 +38,7 @@ std::weak_ptr<Window>& keyWindowRef() {
 
 Window::Window() : Window(Screen::mainScreen().bounds()) {}
 
-Window::Window(const Rect& frame) : View(frame) {
+Window::Window(const Rect& frame) : View(frame), damage_(std::make_unique<FrameDamageTracker>()) {
   markAsWindow();
   // A window's first frame is mostly text.
   Font::prepareDatabase();
@@ -136,37 +137,24 @@ QImage Window::renderImage(double scale) {
   ViewRenderer::prepare(*this);
   // Only the last frame's own pixels can be drawn over in part: another window's frame took the marks since.
   static const Window* lastWindow = nullptr;
-  static double lastScale = 0;
-  std::optional<Rect> part;
-  if (reusable && lastWindow == this && lastScale == scale && !Animator::shared().needsFrames()) {
-    if (const auto marked = FrameDamage::pending()) {
-      part = marked->offsetBy(-b.origin.x, -b.origin.y).integral().intersection({{0, 0}, b.size});
-    }
-  }
+  const bool continues = reusable && lastWindow == this;
   lastWindow = this;
-  lastScale = scale;
-  FrameDamage::setLastDrawn(part);
+  const QRegion part = damage_->collect(*this, scale, frameBuffer_.rect(), continues);
+  const bool whole = part == QRegion(frameBuffer_.rect());
+  FrameDamage::setLastDrawn(part, whole);
   // What changed up to here (a layout pass, a view's last look before drawing) is in this frame; from here on a
   // change asks for the next one.
   FrameScheduler::frameStarted();
-  QPainter p(&frameBuffer_);
-  if (part) {
-    const QRect area = QRectF(part->toQt().topLeft() * scale, part->toQt().bottomRight() * scale)
-                           .toAlignedRect()
-                           .intersected(frameBuffer_.rect());
-    p.setClipRect(area);
-    p.fillRect(area, Qt::black);
-  } else if (reusable) {
-    frameBuffer_.fill(Qt::black);
+  if (!part.isEmpty()) {
+    draw(frameBuffer_, part, whole, scale);
+    if (!whole && FrameDamage::checking()) {
+      check(part, scale);
+    }
   }
-  p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-  p.scale(scale, scale);
-  p.translate(-b.origin.x, -b.origin.y);
-  ViewRenderer::drawViewBody(p, *this, scale);
-  p.end();
   // Frames that drew much of the window come with screens, lists and pictures that come and go; a caret's blink
   // or a spinner does not.
-  if (!part || part->width() * part->height() * 4 >= b.width() * b.height()) {
+  const QRect drawn = part.boundingRect();
+  if (whole || std::int64_t(drawn.width()) * drawn.height() * 4 >= std::int64_t(pixels.width()) * pixels.height()) {
     fnd::heap::giveBackOnceSettled();
   }
   // What the launch left until the screen showed something can start now.
@@ -174,6 +162,68 @@ QImage Window::renderImage(double scale) {
     fnd::Application::sharedApplication()->frameShown();
   }
   return frameBuffer_;
+}
+
+void Window::draw(QImage& target, const QRegion& part, bool whole, double scale) {
+  const Rect b = bounds();
+  QPainter p(&target);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+  if (whole) {
+    target.fill(Qt::black);
+  }
+  // A rectangle at a time: under a plain rectangle of whole pixels Qt's raster engine fills each pixel as it does
+  // unclipped, which a clip of many rectangles does not promise for scaled pictures.
+  for (const QRect& r : whole ? QRegion(target.rect()) : part) {
+    p.save();
+    if (!whole) {
+      p.setClipRect(r);
+      p.fillRect(r, Qt::black);
+    }
+    p.scale(scale, scale);
+    p.translate(-b.origin.x, -b.origin.y);
+    const ViewRenderer::Cull cull(&target, r);
+    ViewRenderer::drawViewBody(p, *this, scale);
+    p.restore();
+  }
+}
+
+// The same frame drawn whole must show the same pixels; when it does not, the part missed a change, and the whole
+// frame is shown instead so later frames are judged on their own.
+void Window::check(const QRegion& part, double scale) {
+  static std::uint64_t frame = 0;
+  ++frame;
+  QImage whole = ImageContext::makeBitmap(frameBuffer_.width(), frameBuffer_.height(), true);
+  if (whole.isNull()) {
+    return;
+  }
+  draw(whole, QRegion(whole.rect()), true, scale);
+  QString what;
+  for (int y = 0; y < whole.height() && what.isEmpty(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(frameBuffer_.constScanLine(y));
+    const auto* e = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+    for (int x = 0; x < whole.width(); ++x) {
+      if (a[x] != e[x]) {
+        const QRect box = part.boundingRect();
+        what = QStringLiteral("frame %1 drawn in part (%2 rectangles within %3,%4 %5x%6 px) differs from the whole "
+                              "frame at pixel %7,%8: %9 instead of %10")
+                   .arg(frame)
+                   .arg(part.rectCount())
+                   .arg(box.x())
+                   .arg(box.y())
+                   .arg(box.width())
+                   .arg(box.height())
+                   .arg(x)
+                   .arg(y)
+                   .arg(a[x], 8, 16, QLatin1Char('0'))
+                   .arg(e[x], 8, 16, QLatin1Char('0'));
+        break;
+      }
+    }
+  }
+  FrameDamage::reportMismatch(what);
+  if (!what.isEmpty()) {
+    frameBuffer_ = whole;
+  }
 }
 
 void Window::scheduleLayoutPass() {

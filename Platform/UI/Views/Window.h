@@ -9,6 +9,7 @@
 
 namespace ui {
 
+class FrameDamageTracker;
 class ViewController;
 
 // The root of a view tree on the screen. One window is the key window: it holds the first responder, and
@@ -39,16 +40,21 @@ class Window : public View {
   [[nodiscard]] std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
   void setFirstResponder(std::weak_ptr<Responder> responder) { firstResponder_ = std::move(responder); }
 
-  // Runs any pending layout, then paints the tree at the screen's scale over black, as the screen shows it. The key
-  // window's first frame after a launch lets the work the launch kept for it start (Application::afterFirstFrame).
+  // Runs any pending layout, then paints the tree at the screen's scale over black, as the screen shows it: over the
+  // last frame's pixels, only what changed since (FrameDamage::lastDrawn tells what). The key window's first frame
+  // after a launch lets the work the launch kept for it start (Application::afterFirstFrame).
   [[nodiscard]] QImage renderImage();
   [[nodiscard]] QImage renderImage(double scale);
   // A layout pass on the next turn of the main loop, once however many views asked.
   void scheduleLayoutPass();
 
  private:
+  void draw(QImage& target, const QRegion& part, bool whole, double scale);
+  void check(const QRegion& part, double scale);
+
   // The last frame's pixels, reused when nobody else holds them.
   QImage frameBuffer_;
+  std::unique_ptr<FrameDamageTracker> damage_;
   std::weak_ptr<View> rootView_;
   std::shared_ptr<ViewController> rootController_;
   std::weak_ptr<Responder> firstResponder_;

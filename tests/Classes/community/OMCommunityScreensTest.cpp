@@ -21,6 +21,7 @@
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Lists/SearchBar.h"
+#include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
 #include "Platform/UI/Widgets/SpotlightOverlay.h"
 #include "tests/Classes/community/CommunityListFixture.h"
@@ -231,6 +232,43 @@ TEST_F(CommunityFront, TheCarouselTurnsEveryThreeSecondsWrapsAroundAndReportsThe
   advance(3.5);
   EXPECT_EQ(carousel->currentPageIndex(), 0);
   EXPECT_EQ(cell->pageControl()->numberOfPages(), 1);
+  cell->removeFromSuperview();
+}
+
+// A turn of the banner draws the banner and nothing else of the window, each frame of the slide drawn in part and
+// equal to the same frame drawn whole.
+TEST_F(CommunityFront, ATurnOfTheBannerDrawsOnlyTheBanner) {
+  const auto cell = OMMainCoverCell::make(QStringLiteral("cover"));
+  cell->setFrame({0, 64, 375, 187.5});
+  window_->addSubview(cell);
+  cell->layoutIfNeeded();
+  cell->scrollView()->setAnimationDuration(3.0);
+  cell->setCoverArray({QUrl(), QUrl(), QUrl()});
+  const bool checking = ui::FrameDamage::checking();
+  ui::FrameDamage::setChecking(true);
+  ui::FrameDamage::resetCheck();
+  advance(1);
+  (void)window_->renderImage();
+  advance(1.9);
+  (void)window_->renderImage();
+  const int page = cell->scrollView()->currentPageIndex();
+  const double banner = 375 * 187.5;
+  int partial = 0;
+  for (int beat = 0; beat < 60; ++beat) {
+    advance(1.0 / 60);
+    (void)window_->renderImage();
+    EXPECT_FALSE(ui::FrameDamage::lastWasWhole()) << "beat " << beat;
+    const QRect drawn = ui::FrameDamage::lastDrawn().boundingRect();
+    if (drawn.isEmpty()) continue;
+    ++partial;
+    // The window's pictures are at scale 2: four pixels a point; the edges' few pixels besides.
+    EXPECT_LE(drawn.width() * drawn.height() / 4.0, banner * 1.05) << "beat " << beat;
+  }
+  EXPECT_NE(cell->scrollView()->currentPageIndex(), page) << "the banner turned";
+  EXPECT_GT(partial, 10);
+  EXPECT_EQ(ui::FrameDamage::firstMismatch().toStdString(), "");
+  ui::FrameDamage::setChecking(checking);
+  ui::FrameDamage::resetCheck();
   cell->removeFromSuperview();
 }
 

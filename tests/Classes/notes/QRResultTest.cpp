@@ -16,8 +16,10 @@
 
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Views/Screen.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace {
@@ -106,6 +108,58 @@ TEST_F(QRResultTest, TheCameraPreviewFindsACodeUnderTheMaskAndStopsReading) {
   (void)feedNav()->popToRootViewControllerAnimated(false);
   settle();
   EXPECT_FALSE(scanner->isRunning());
+}
+
+// The scanner draws what moves and no more: a step of the line draws the line's band, a frame of the camera the part
+// of the preview where it changed (the test card's moving mark), each frame drawn in part equal to the same frame
+// drawn whole. A frame is read away from the main thread: the step that reads it returns before the code is found,
+// and the code found arrives on the main queue.
+TEST_F(QRResultTest, TheScannerDrawsOnlyWhatMovesAndReadsFramesOffTheMainThread) {
+  KRCameraDevice::setPicture(QImage());
+  const bool checking = ui::FrameDamage::checking();
+  ui::FrameDamage::setChecking(true);
+  ui::FrameDamage::resetCheck();
+  const auto scanner = openScanner();
+  ASSERT_TRUE(scanner->isRunning());
+  (void)window_->renderImage();
+  const double whole = window_->bounds().width() * window_->bounds().height() * 4;
+  int partial = 0;
+  double largest = 0;
+  double drawn = 0;
+  const int beats = 120;
+  for (int i = 0; i < beats; ++i) {
+    advance(1.0 / 60);
+    QCoreApplication::processEvents();
+    (void)window_->renderImage();
+    ASSERT_FALSE(ui::FrameDamage::lastWasWhole()) << "frame " << i;
+    const QRegion& part = ui::FrameDamage::lastDrawn();
+    if (part.isEmpty()) continue;
+    ++partial;
+    double area = 0;
+    for (const QRect& r : part) area += double(r.width()) * r.height();
+    largest = std::max(largest, area / whole);
+    drawn += area / whole;
+  }
+  EXPECT_EQ(ui::FrameDamage::firstMismatch().toStdString(), "");
+  EXPECT_GE(partial, beats * 3 / 4) << "the line steps fifty times a second";
+  EXPECT_LT(largest, 0.15);
+  EXPECT_LT(drawn / beats, 0.03) << "on average a frame draws a few hundredths of the window";
+  ui::FrameDamage::setChecking(checking);
+  ui::FrameDamage::resetCheck();
+
+  // A frame with a code: the step that reads it leaves the scanner running; the code opens the entry afterwards.
+  const QString unwritten = QStringLiteral("http://%1/qr/OFFMAIN/").arg(host());
+  ASSERT_TRUE(waitUntil([&] { return !scanner->isReadingFrame(); }));
+  KRCameraDevice::setPicture(paperWithCode(unwritten));
+  while (!scanner->isReadingFrame()) {
+    scanner->anim();
+    EXPECT_TRUE(scanner->isRunning());
+  }
+  EXPECT_TRUE(scanner->isRunning()) << "the code is not read on the main thread";
+  ASSERT_TRUE(waitUntil([&] { return top<KRQRNoteViewController>() != nullptr; }));
+  EXPECT_EQ(top<KRQRNoteViewController>()->url(), unwritten);
+  EXPECT_FALSE(scanner->isRunning());
+  EXPECT_FALSE(scanner->isReadingFrame());
 }
 
 // The bar's "相册" opens the album; a chosen picture with a code opens what the code holds once the album has

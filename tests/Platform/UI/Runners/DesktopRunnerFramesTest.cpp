@@ -163,6 +163,7 @@ class DesktopRunnerFramesTest : public UITestCase {
 // behind a hidden view, a view rotating for ever while hidden, a text field nobody edits.
 TEST_F(DesktopRunnerFramesTest, AScreenThatDoesNotChangeDrawsNoFrame) {
   auto label = std::make_shared<DrawnView>(ui::Rect(20, 40, 200, 30));
+  label->setBackgroundColor(ui::Color::lightGray());
   content_->addSubview(label);
   auto field = std::make_shared<ui::TextField>(ui::Rect(20, 100, 200, 30));
   content_->addSubview(field);
@@ -189,7 +190,9 @@ TEST_F(DesktopRunnerFramesTest, AScreenThatDoesNotChangeDrawsNoFrame) {
 
 // Each kind of change shows in the next frame, once, and the screen is still again after it.
 TEST_F(DesktopRunnerFramesTest, AChangeShowsWithinOneFrame) {
+  // Each shows something: a change to what shows nothing changes no pixel and sends the desktop nothing.
   auto drawn = std::make_shared<DrawnView>(ui::Rect(20, 40, 100, 40));
+  drawn->setBackgroundColor(ui::Color::lightGray());
   auto box = std::make_shared<ui::View>(ui::Rect(20, 100, 60, 60));
   box->setBackgroundColor(ui::Color::black());
   auto laid = std::make_shared<ui::View>(ui::Rect(0, 300, 100, 100));
@@ -200,27 +203,42 @@ TEST_F(DesktopRunnerFramesTest, AChangeShowsWithinOneFrame) {
   struct Case {
     const char* what;
     std::function<void()> change;
+    // Frames sent to the desktop: none for a change that leaves every pixel as it was.
+    int frames = 1;
   };
   const std::vector<Case> cases = {
       {"marked for display", [&] { drawn->setNeedsDisplay(); }},
-      {"marked for layout", [&] { laid->setNeedsLayout(); }},
+      {"marked for layout, which moves nothing", [&] { laid->setNeedsLayout(); }, 0},
       {"a new colour", [&] { box->setBackgroundColor(ui::Color::red()); }},
       {"moved", [&] { box->setCenter({100, 130}); }},
       {"hidden", [&] { drawn->setHidden(true); }},
       {"shown", [&] { drawn->setHidden(false); }},
-      {"a subview added", [&] { laid->addSubview(std::make_shared<ui::View>(ui::Rect(0, 0, 10, 10))); }},
+      {"a subview added",
+       [&] {
+         auto sub = std::make_shared<ui::View>(ui::Rect(0, 0, 10, 10));
+         sub->setBackgroundColor(ui::Color::blue());
+         laid->addSubview(sub);
+       }},
       {"brought to the front", [&] { content_->bringSubviewToFront(drawn); }},
       {"a subview removed", [&] { laid->subviews().front()->removeFromSuperview(); }},
       {"corners rounded", [&] { box->layer()->setCornerRadius(8); }},
-      {"a sublayer added", [&] { box->layer()->addSublayer(ui::Layer::layer()); }},
+      {"a sublayer added",
+       [&] {
+         auto dot = ui::Layer::layer();
+         dot->setFrame({4, 4, 8, 8});
+         dot->setBackgroundColor(ui::Color::white());
+         box->layer()->addSublayer(dot);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int drawings = drawn->drawn;
     c.change();
-    EXPECT_EQ(framesOver(kFrame), 1);
+    EXPECT_EQ(framesOver(kFrame), c.frames);
     EXPECT_EQ(framesOver(1), 0);
-    if (std::string_view(c.what) == "marked for display") EXPECT_EQ(drawn->drawn, drawings + 1);
+    if (std::string_view(c.what) == "marked for display") {
+      EXPECT_EQ(drawn->drawn, drawings + 1);
+    }
   }
   EXPECT_EQ(shownAt({100, 130}), QColor(Qt::red)) << "what the desktop shows is the last change";
   EXPECT_EQ(shownAt({30, 110}), QColor(Qt::white));
@@ -255,6 +273,11 @@ TEST_F(DesktopRunnerFramesTest, WhatMovesDrawsEveryFrameUntilItStops) {
   content_->addSubview(box);
   auto scroll = std::make_shared<ui::ScrollView>(ui::Rect(0, 200, 375, 300));
   scroll->setContentSize({375, 5000});
+  for (int i = 0; i < 100; ++i) {
+    auto row = std::make_shared<ui::View>(ui::Rect(0, 50.0 * i, 375, 40));
+    row->setBackgroundColor(ui::Color::lightGray());
+    scroll->addSubview(row);
+  }
   content_->addSubview(scroll);
   ASSERT_GE(framesOver(0.5), 1);
 
@@ -310,6 +333,7 @@ TEST_F(DesktopRunnerFramesTest, WhatMovesDrawsEveryFrameUntilItStops) {
 // The caret of the field being edited blinks: a frame at each turn of it, two a second.
 TEST_F(DesktopRunnerFramesTest, TheCaretOfTheEditedFieldBlinksAFrameAtEachTurn) {
   auto field = std::make_shared<ui::TextField>(ui::Rect(20, 100, 200, 30));
+  field->setText(QStringLiteral("看电影"));
   content_->addSubview(field);
   ASSERT_GE(framesOver(0.5), 1);
   ASSERT_TRUE(field->becomeFirstResponder());
