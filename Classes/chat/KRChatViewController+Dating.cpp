@@ -184,10 +184,13 @@ void KRChatViewController::sendDatingCommandMessage(const IMMessagePtr& command,
   KRToast::showStatusWithString(QStringLiteral("发送中..."));
   fnd::DispatchQueue::mainQueue()->after(5, [] { KRToast::dismiss(); });
   const auto weak = weakSelf();
-  client()->asyncSendMessage(command, [weak, command, target, status, datingData](const IMMessagePtr&,
-                                                                                 const std::optional<fnd::Error>& error) {
+  const QString brief = IMMessage_Extension::briefMessageid(*target).value_or(QString());
+  if (status == IMMessage_Extension::Withdrawn) withdrawing_.insert(brief);
+  client()->asyncSendMessage(command, [weak, command, target, status, datingData, brief](
+                                          const IMMessagePtr&, const std::optional<fnd::Error>& error) {
     const auto chat = weak.lock();
     if (!chat) return;
+    chat->withdrawing_.erase(brief);
     if (!error) {
       chat->updateDatingMessage(target, datingData, status);
       return;

@@ -97,7 +97,10 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
       mergeMessages({tip});
     }
   }
-  if (showHint && answer->status == IMMessage_Extension::Accepted) openChatListVC();
+  // An acceptance that crossed the user's 取消 on its way agrees on nothing: no first-date hint.
+  if (showHint && answer->status == IMMessage_Extension::Accepted && !withdrawing_.count(answer->messageid)) {
+    openChatListVC();
+  }
 }
 
 void KRChatViewController::didReceiveHasReadResponse(const clients::IMReceipt& receipt) {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -251,6 +252,8 @@ class KRChatViewController : public KRTableViewController,
   bool isChatGroup_ = false;
   std::shared_ptr<clients::IMConversation> conversation_;
   std::shared_ptr<clients::IMMessageStore> store_;
+  // Short ids of invitations whose 取消 from this screen is on its way (main thread).
+  std::set<QString> withdrawing_;
   std::weak_ptr<clients::IMDeviceManager> device_;
   double inputbarHeight_ = kInputBarHeight;
   std::optional<ui::IndexPath> longPressIndexPath_;
