@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace ui {
 
@@ -187,6 +188,15 @@ void Window::draw(QImage& target, const QRegion& part, bool whole, double scale)
   }
 }
 
+namespace {
+// Qt's raster engine steps through a scaled picture or a gradient from where the part cuts it, so such a pixel may
+// land a unit of a channel away from the same pixel drawn whole; a change the part missed shows as more.
+bool withinRounding(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
+         std::abs(qBlue(a) - qBlue(b)) <= 1 && std::abs(qAlpha(a) - qAlpha(b)) <= 1;
+}
+}  // namespace
+
 // The same frame drawn whole must show the same pixels; when it does not, the part missed a change, and the whole
 // frame is shown instead so later frames are judged on their own.
 void Window::check(const QRegion& part, double scale) {
@@ -202,7 +212,7 @@ void Window::check(const QRegion& part, double scale) {
     const auto* a = reinterpret_cast<const QRgb*>(frameBuffer_.constScanLine(y));
     const auto* e = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
     for (int x = 0; x < whole.width(); ++x) {
-      if (a[x] != e[x]) {
+      if (a[x] != e[x] && !withinRounding(a[x], e[x])) {
         const QRect box = part.boundingRect();
         what = QStringLiteral("frame %1 drawn in part (%2 rectangles within %3,%4 %5x%6 px) differs from the whole "
                               "frame at pixel %7,%8: %9 instead of %10")
