@@ -208,13 +208,19 @@ class ChatScreenFixture : public korrintest::UITestCase {
   }
   // Until the screen shows what a phone sent, with the list work settled.
   bool waitForRows(const std::function<bool()>& condition, double seconds = 5) {
-    const bool ok = runUntil(
-        [&] {
-          chat_->messageQueue()->sync([] {});
-          drainMainQueue();
-          return condition();
-        },
-        seconds);
+    return rowsWait(condition, seconds, false);
+  }
+  // The same, with time moving while nothing is due (a removed card fades before the one that replaces it shows).
+  bool settleUntil(const std::function<bool()>& condition, double seconds = 10) {
+    return rowsWait(condition, seconds, true);
+  }
+  bool rowsWait(const std::function<bool()>& condition, double seconds, bool timeMoves) {
+    const auto check = [&] {
+      chat_->messageQueue()->sync([] {});
+      drainMainQueue();
+      return condition();
+    };
+    const bool ok = timeMoves ? waitUntil(check, seconds) : runUntil(check, seconds);
     settleList();
     return ok;
   }

@@ -133,19 +133,6 @@ class KRChatCrossedAnswersTest : public ChatScreenFixture {
     return {{"messageid", briefOf(invitation)}, {"status", status}};
   }
 
-  // Until the condition holds, the chat's list work settled; time moves while nothing is due (a removed card fades
-  // before the one that replaces it shows).
-  bool settleUntil(const std::function<bool()>& condition, double seconds = 10) {
-    const bool ok = waitUntil(
-        [&] {
-          chat_->messageQueue()->sync([] {});
-          drainMainQueue();
-          return condition();
-        },
-        seconds);
-    settleList();
-    return ok;
-  }
   // The status her phone heard in his last answer; 0 before any.
   [[nodiscard]] int lastAnswerHeard() const {
     for (auto it = partner_->commands.rbegin(); it != partner_->commands.rend(); ++it) {
