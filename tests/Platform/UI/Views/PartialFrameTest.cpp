@@ -132,6 +132,14 @@ class PartialFrameTest : public UITestCase {
   }
 
   std::shared_ptr<ui::View> content_;
+  // A wheel of rows across the bottom of the screen.
+  void addWheel() {
+    static const auto rows = std::make_shared<Rows>();
+    auto picker = std::make_shared<ui::PickerView>(ui::Rect(0, 451, 375, 216));
+    picker->setDataSource(rows);
+    picker->setDelegate(rows);
+    content_->addSubview(picker);
+  }
   std::shared_ptr<ui::View> box_;
   std::size_t shown_ = 0;
   bool checking_ = false;
@@ -214,21 +222,13 @@ TEST_F(PartialFrameTest, EveryMovementDrawnInPartEqualsTheWholeFrame) {
        1.5, 0.25},
       {"a wheel",
        [this] {
-         static const auto rows = std::make_shared<Rows>();
-         auto picker = std::make_shared<ui::PickerView>(ui::Rect(0, 451, 375, 216));
-         picker->setDataSource(rows);
-         picker->setDelegate(rows);
-         content_->addSubview(picker);
+         addWheel();
          ui::TouchDelivery::forWindow(window()).scrollWheel({100, 559}, {0, 3 * 40.0});
        },
        0.8, 0.35},
       {"a wheel turned by a finger",
        [this] {
-         static const auto rows = std::make_shared<Rows>();
-         auto picker = std::make_shared<ui::PickerView>(ui::Rect(0, 451, 375, 216));
-         picker->setDataSource(rows);
-         picker->setDelegate(rows);
-         content_->addSubview(picker);
+         addWheel();
          driver().swipe({100, 620}, {100, 480}, 0.1);
        },
        2.0, 0.35},
