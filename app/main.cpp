@@ -45,6 +45,12 @@
 #if __has_feature(address_sanitizer)
 #include <sanitizer/lsan_interface.h>
 #define KORRIN_LEAK_CHECK_IN_MAIN 1
+// The sanitizer's record of dynamic TLS guesses a block's bounds from the bytes before it when the block starts
+// 16 bytes into a page (a layout only old C libraries had); with the modules this program opens, some block now
+// and then lands there and the leak check scans a made-up range and dies ("Tracer caught signal 11"). Without the
+// record, those blocks are still reached through each thread's vector of them, as any heap block is. Options set
+// in ASAN_OPTIONS still come after these.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 #endif
 
