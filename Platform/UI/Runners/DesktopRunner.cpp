@@ -27,6 +27,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -148,6 +149,10 @@ class DesktopRunner::Surface final : public QWidget {
       shown_ = QImage(size(), QImage::Format_RGB32);
       shown_.fill(Qt::black);
     }
+    if (image.size() == size() * 2 && halvable(image)) {
+      for (const QRect& r : changed) halve(image, r.intersected(shown_.rect()));
+      return;
+    }
     QPainter p(&shown_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const bool same = image.size() == size();
@@ -163,6 +168,29 @@ class DesktopRunner::Surface final : public QWidget {
       if (source.isEmpty()) continue;
       p.drawImage(r.topLeft(),
                   image.copy(source).scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+  }
+  static bool halvable(const QImage& image) {
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+  }
+  // A frame drawn at twice the widget's pixels (the phone's scale 2 in a window at zoom 1), halved: each shown pixel
+  // the rounded mean of its four. Qt's general smooth scaling of each changed part cost a banner's slide more in
+  // its set-up and its hand-over to pool threads, every frame, than in the pixels. Premultiplied colours average as
+  // they are; the desktop's picture is opaque.
+  void halve(const QImage& image, const QRect& r) {
+    constexpr std::uint32_t kEven = 0x00ff00ffU;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto* top = reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y));
+      const auto* bottom = reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y + 1));
+      auto* out = reinterpret_cast<std::uint32_t*>(shown_.scanLine(y));
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
+        // Two channels a word, ten bits each is room for four sums.
+        const std::uint32_t even = (a & kEven) + (b & kEven) + (c & kEven) + (d & kEven) + 0x00020002U;
+        const std::uint32_t odd =
+            ((a >> 8) & kEven) + ((b >> 8) & kEven) + ((c >> 8) & kEven) + ((d >> 8) & kEven) + 0x00020002U;
+        out[x] = ((even >> 2) & kEven) | (((odd >> 2) & kEven) << 8) | 0xff000000U;
+      }
     }
   }
   bool event(QEvent* e) override {

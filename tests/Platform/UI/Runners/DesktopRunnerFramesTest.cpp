@@ -15,6 +15,7 @@
 #include "Platform/UI/Views/ActivityIndicatorView.h"
 #include "Platform/UI/Views/ImageView.h"
 #include "Platform/UI/Views/Label.h"
+#include "Platform/UI/Views/Screen.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -242,6 +243,39 @@ TEST_F(DesktopRunnerFramesTest, AChangeShowsWithinOneFrame) {
   }
   EXPECT_EQ(shownAt({100, 130}), QColor(Qt::red)) << "what the desktop shows is the last change";
   EXPECT_EQ(shownAt({30, 110}), QColor(Qt::white));
+}
+
+// A frame drawn at the phone's scale 2 shows at the window's pixels as the mean of each four (within the unit a
+// filter's rounding moves): a line one frame pixel wide is half its colour and half what lies beside it, in every
+// channel, after a change in part too.
+TEST_F(DesktopRunnerFramesTest, TheWindowShowsEachPixelAsTheMeanOfTheFourDrawn) {
+  const auto near = [](const QColor& shown, const QColor& mean) {
+    return std::abs(shown.red() - mean.red()) <= 1 && std::abs(shown.green() - mean.green()) <= 1 &&
+           std::abs(shown.blue() - mean.blue()) <= 1;
+  };
+  ASSERT_EQ(ui::Screen::mainScreen().scale(), 2);
+  ASSERT_EQ(runner_->widget()->width(), int(window()->bounds().width())) << "a window at zoom 1";
+  auto white = std::make_shared<ui::View>(ui::Rect(40, 40, 40, 40));
+  white->setBackgroundColor(ui::Color::white());
+  auto black = std::make_shared<ui::View>(ui::Rect(120, 40, 40, 40));
+  black->setBackgroundColor(ui::Color::black());
+  auto red = std::make_shared<ui::View>(ui::Rect(20, 0, 0.5, 40));
+  red->setBackgroundColor(ui::Color::red());
+  auto green = std::make_shared<ui::View>(ui::Rect(20, 0, 0.5, 40));
+  green->setBackgroundColor(ui::Color::green());
+  white->addSubview(red);
+  black->addSubview(green);
+  content_->addSubview(white);
+  content_->addSubview(black);
+  ASSERT_GE(framesOver(0.5), 1);
+  EXPECT_PRED2(near, shownAt({60, 60}), QColor(255, 128, 128));
+  EXPECT_PRED2(near, shownAt({140, 60}), QColor(0, 128, 0));
+  EXPECT_EQ(shownAt({61, 60}), QColor(Qt::white));
+  // Moved by one point, drawn in part: the old place is whole colour again, the new one mixed.
+  red->setFrame({21, 0, 0.5, 40});
+  ASSERT_EQ(framesOver(kFrame), 1);
+  EXPECT_EQ(shownAt({60, 60}), QColor(Qt::white));
+  EXPECT_PRED2(near, shownAt({61, 60}), QColor(255, 128, 128));
 }
 
 // Setting what is already there is no change.
