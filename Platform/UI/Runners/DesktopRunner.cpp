@@ -28,6 +28,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <utility>
 
@@ -183,7 +186,21 @@ class DesktopRunner::Surface final : public QWidget {
       const auto* top = reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y));
       const auto* bottom = reinterpret_cast<const std::uint32_t*>(image.constScanLine(2 * y + 1));
       auto* out = reinterpret_cast<std::uint32_t*>(shown_.scanLine(y));
-      for (int x = r.left(); x <= r.right(); ++x) {
+      int x = r.left();
+#ifdef __SSE2__
+      // Four shown pixels at a time: the rows' mean, then the columns'; rounding twice lands within a unit.
+      const __m128i opaque = _mm_set1_epi32(int(0xff000000U));
+      for (; x + 3 <= r.right(); x += 4) {
+        const auto* t = reinterpret_cast<const __m128i*>(top + 2 * x);
+        const auto* u = reinterpret_cast<const __m128i*>(bottom + 2 * x);
+        const __m128 rows0 = _mm_castsi128_ps(_mm_avg_epu8(_mm_loadu_si128(t), _mm_loadu_si128(u)));
+        const __m128 rows1 = _mm_castsi128_ps(_mm_avg_epu8(_mm_loadu_si128(t + 1), _mm_loadu_si128(u + 1)));
+        const __m128i left = _mm_castps_si128(_mm_shuffle_ps(rows0, rows1, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i right = _mm_castps_si128(_mm_shuffle_ps(rows0, rows1, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_avg_epu8(left, right), opaque));
+      }
+#endif
+      for (; x <= r.right(); ++x) {
         const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], d = bottom[2 * x + 1];
         // Two channels a word, ten bits each is room for four sums.
         const std::uint32_t even = (a & kEven) + (b & kEven) + (c & kEven) + (d & kEven) + 0x00020002U;

@@ -61,6 +61,16 @@ void strokeBorder(QPainter& p, const Layer& layer) {
   p.setPen(Qt::NoPen);
 }
 
+// Whether a view's picture is drawn at another size than its pixels: each drawing then filters it again, which a
+// picture that moves (a banner's slide, a scroll) would pay every frame; a clipped leaf keeps the result instead.
+bool picturesScaled(const View& view, double scale) {
+  const auto& contents = view.layer()->contents();
+  if (!contents) return false;
+  const QImage& bitmap = contents->uprightBitmap();
+  const Rect dest = rectForContentMode(view.contentMode(), contents->size(), view.layer()->bounds());
+  return std::abs(dest.width() * scale - bitmap.width()) >= 1 || std::abs(dest.height() * scale - bitmap.height()) >= 1;
+}
+
 void clipToBounds(QPainter& p, const Layer& layer) {
   if (layer.cornerRadius() > 0) {
     p.setClipPath(shapeOf(layer.bounds(), layer.cornerRadius()), Qt::IntersectClip);
@@ -178,7 +188,8 @@ void ViewRenderer::drawBodyUnmasked(QPainter& p, View& view, double scale) {
     updateContent(view, scale);
     drawShadow(p, layer, scale);
   }
-  if (visible && clips && layer.cornerRadius() > 0 && view.subviews().empty() && layer.sublayers().empty()) {
+  if (visible && clips && view.subviews().empty() && layer.sublayers().empty() &&
+      (layer.cornerRadius() > 0 || picturesScaled(view, scale))) {
     drawRasterizedLeaf(p, view, scale);
     strokeBorder(p, layer);
     p.setOpacity(savedOpacity);
@@ -229,8 +240,14 @@ void ViewRenderer::drawRasterizedLeaf(QPainter& p, View& view, double scale) {
   key.contentVersion = view.contentVersion_;
   if (!(key == view.bodyKey_) || view.bodyCache_.isNull()) {
     view.bodyKey_ = key;
-    view.bodyCache_ =
-        ImageContext::makeBitmap(int(std::ceil(b.size.width * scale)), int(std::ceil(b.size.height * scale)), false);
+    const QSize pixels(int(std::ceil(b.size.width * scale)), int(std::ceil(b.size.height * scale)));
+    // A new picture in the same place (a banner's next page) is drawn over the old bitmap: a fresh one is a new
+    // mapping whose every page faults in again.
+    if (view.bodyCache_.size() == pixels && view.bodyCache_.isDetached()) {
+      view.bodyCache_.fill(Qt::transparent);
+    } else {
+      view.bodyCache_ = ImageContext::makeBitmap(pixels.width(), pixels.height(), false);
+    }
     if (!view.bodyCache_.isNull()) {
       QPainter bp(&view.bodyCache_);
       bp.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
