@@ -11,6 +11,7 @@
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/chat/dates/KRChatDatingViewController.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModel.h"
 #include "Classes/discover/KRMessageCenter.h"
@@ -213,6 +214,15 @@ class ChatScreenFixture : public korrintest::UITestCase {
   // The same, with time moving while nothing is due (a removed card fades before the one that replaces it shows).
   bool settleUntil(const std::function<bool()>& condition, double seconds = 10) {
     return rowsWait(condition, seconds, true);
+  }
+  // The invitation form the date key opens on this phone; null, and a failure, when it does not open.
+  std::shared_ptr<KRChatDatingViewController> openDatingForm() {
+    const auto nav = chat_->navigationController();
+    chat_->handleMoreDateKey();
+    advance(1.0);
+    auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+    EXPECT_NE(form, nullptr) << "the date key did not open the form";
+    return form;
   }
   bool rowsWait(const std::function<bool()>& condition, double seconds, bool timeMoves) {
     const auto check = [&] {

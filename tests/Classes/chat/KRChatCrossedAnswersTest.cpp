@@ -203,12 +203,8 @@ class KRChatCrossedAnswersTest : public ChatScreenFixture {
   }
   // His invitation through the date key and the form; what her phone received.
   MessagePtr heInvites(const QString& place) {
-    const auto nav = chat_->navigationController();
     const auto heard = partner_->received.size();
-    chat_->handleMoreDateKey();
-    advance(1.0);
-    const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
-    EXPECT_NE(form, nullptr) << "the date key did not open the form";
+    const auto form = openDatingForm();
     if (!form) return nullptr;
     finishForm(*form, place);
     EXPECT_TRUE(runUntil([&] { return partner_->received.size() > heard; }, 10));

@@ -58,12 +58,8 @@ class KRChatDatesTwoPhoneTest : public ChatScreenFixture {
   }
   // He invites through the date key and the form; what her phone received.
   MessagePtr heInvites(const QString& place) {
-    const auto nav = chat_->navigationController();
     const auto heard = partner_->received.size();
-    chat_->handleMoreDateKey();
-    advance(1.0);
-    const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
-    EXPECT_NE(form, nullptr) << "the date key did not open the form";
+    const auto form = openDatingForm();
     if (!form) return nullptr;
     auto dating = std::make_shared<DatingModel>();
     const QJsonObject c = content(place);
@@ -72,7 +68,7 @@ class KRChatDatesTwoPhoneTest : public ChatScreenFixture {
     dating->setAddress(c.value("place"));
     dating->setRemark(c.value("content"));
     chat_->chatDatingViewController(*form, dating);
-    (void)nav->popViewControllerAnimated(false);
+    (void)chat_->navigationController()->popViewControllerAnimated(false);
     EXPECT_TRUE(runUntil([&] { return partner_->received.size() > heard; }, 10));
     if (partner_->received.size() <= heard) return nullptr;
     const auto sent = partner_->received.back();
