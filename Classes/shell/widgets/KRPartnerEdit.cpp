@@ -49,7 +49,12 @@ void KRPartnerEdit::save(Save save, const KRPartnerEditWords& words) {
   const std::weak_ptr<bool> alive = alive_;
   const Reader read = save.read;
   read([this, alive, save = std::move(save), words](std::optional<KRSharedVersion> now) {
-    if (alive.expired()) return;
+    if (alive.expired()) {
+      // The editor went while its check was on the way (a 确认 landing on a page already leaving): nothing is
+      // written, and the status it put up, which takes every touch, must not stay over the screen left behind.
+      if (const auto shown = KRToast::current(); shown && shown->kind == KRToast::Kind::Status) KRToast::dismiss();
+      return;
+    }
     checking_ = false;
     const auto write = [&save] {
       if (save.write) save.write();

@@ -169,6 +169,23 @@ TEST_F(LoveDateTest, TheStoredDayAndTheEpochAreAnsweredWithoutARequest) {
   EXPECT_EQ(nav_->viewControllers().size(), 2u);
 }
 
+// 确认 landing on the page as it leaves: the page is gone before the check of the partner's change answers. Nothing
+// is written, and the status display, which takes every touch, does not stay over the screen underneath.
+TEST_F(LoveDateTest, APageGoneBeforeItsCheckAnswersLeavesNoStatusOverTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
+  auto page = open();
+  page->datePicker()->spinToDate(*NSDate_Extension::dateFromDateString(QStringLiteral("2015-05-20")));
+  driver().tap(page->doneButton());
+  ASSERT_TRUE(KRToast::current() && KRToast::current()->kind == KRToast::Kind::Status);
+  (void)nav_->popViewControllerAnimated(false);
+  page.reset();
+  settle();
+  runUntil([] { return false; }, 1.0);
+  const auto shown = KRToast::current();
+  EXPECT_FALSE(shown && shown->kind == KRToast::Kind::Status) << "修改中... stays over the screen";
+  EXPECT_EQ(loverPuts(), 0);
+}
+
 TEST_F(LoveDateTest, AFailedSaveStoresNothingAndStays) {
   ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
   auto page = open();
