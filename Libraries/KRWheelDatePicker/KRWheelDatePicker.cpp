@@ -391,35 +391,22 @@ void KRWheelDatePicker::settle() {
   }
 }
 
-int KRWheelDatePicker::selectedYear() {
+int KRWheelDatePicker::settled(const int& value) {
   if (!telling_) settle();
-  return selectedYear_;
+  return value;
 }
 
-int KRWheelDatePicker::selectedMonth() {
-  if (!telling_) settle();
-  return selectedMonth_;
-}
+int KRWheelDatePicker::selectedYear() { return settled(selectedYear_); }
 
-int KRWheelDatePicker::selectedDay() {
-  if (!telling_) settle();
-  return selectedDay_;
-}
+int KRWheelDatePicker::selectedMonth() { return settled(selectedMonth_); }
 
-int KRWheelDatePicker::selectedHour() {
-  if (!telling_) settle();
-  return selectedHour_;
-}
+int KRWheelDatePicker::selectedDay() { return settled(selectedDay_); }
 
-int KRWheelDatePicker::selectedMinute() {
-  if (!telling_) settle();
-  return selectedMinute_;
-}
+int KRWheelDatePicker::selectedHour() { return settled(selectedHour_); }
 
-int KRWheelDatePicker::selectedSecond() {
-  if (!telling_) settle();
-  return selectedSecond_;
-}
+int KRWheelDatePicker::selectedMinute() { return settled(selectedMinute_); }
+
+int KRWheelDatePicker::selectedSecond() { return settled(selectedSecond_); }
 
 void KRWheelDatePicker::columnDidStop(DatePickerTableView& table) {
   // At rest before the value is taken, so a delegate that reads finds the column still.
