@@ -72,8 +72,10 @@ bool ProsodyServer::writeConfig() {
           "authentication = \"internal_hashed\"\n"
           "storage = \"internal\"\n"
           "allow_registration = true\n"
-          "modules_enabled = { \"roster\", \"saslauth\", \"register\", \"offline\", \"ping\", \"disco\", "
-          "\"posix\" }\n"
+          "modules_enabled = { \"roster\", \"saslauth\", \"register\", \"offline\", \"mam\", \"ping\", "
+          "\"disco\", \"posix\" }\n"
+          // What went to a session that was already dead is read back from the archive at the next login.
+          "default_archive_policy = true\n"
           "modules_disabled = { \"s2s\" }\n"
           "network_settings = { nagle = false }\n"
           "log = { { levels = { min = \"info\" }, to = \"file\", filename = %8 } }\n"

@@ -55,10 +55,19 @@ constexpr const char* kDelayNs = "urn:xmpp:delay";
 constexpr const char* kHintsNs = "urn:xmpp:hints";
 constexpr const char* kPingNs = "urn:xmpp:ping";
 constexpr const char* kUploadNs = "urn:xmpp:http:upload:0";
+constexpr const char* kArchiveNs = "urn:xmpp:mam:2";
+constexpr const char* kPagingNs = "http://jabber.org/protocol/rsm";
+constexpr const char* kForwardNs = "urn:xmpp:forward:0";
+constexpr const char* kStanzaIdNs = "urn:xmpp:sid:0";
 // Ping ids: a ping's answer comes after everything the server did with what we sent before it.
 const QString kAckPrefix = QStringLiteral("ack:");
 const QString kOfflineMarkPrefix = QStringLiteral("offline:");
 const QString kSlotPrefix = QStringLiteral("slot:");
+const QString kArchivePrefix = QStringLiteral("archive:");
+// The server's own limit on one page of its archive.
+constexpr int kArchivePage = 50;
+// The mark of an archive that held nothing of this user's when this phone first asked.
+const QString kArchiveStart = QStringLiteral("*");
 // libstrophe keeps time for its own timers (stream negotiation, disconnect grace) on the real clock.
 constexpr int kLibraryPulseMs = 100;
 constexpr double kReconnectDelays[] = {0, 1, 2, 4, 8, 16, 30};
@@ -268,6 +277,10 @@ struct IMClient::Impl {
   std::vector<std::shared_ptr<Upload>> uploads;
   bool collectingOffline = false;
   QString offlineMark;
+  // The archive query of this login's hand-over (empty when none runs); with `archiveProbe` it only asks for the
+  // newest id, to start from there.
+  QString archiveQuery;
+  bool archiveProbe = false;
   IMClientDelegate::Messages offlineMessages;
   IMClientDelegate::Messages offlineCommands;
   QSet<QString> seenCommands;
@@ -852,7 +865,9 @@ struct IMClient::Impl {
   }
 
   static int onMessageStanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* userdata) {
-    static_cast<Impl*>(userdata)->receivedMessage(stanza);
+    auto* self = static_cast<Impl*>(userdata);
+    self->receivedMessage(stanza);
+    self->noteArchiveId(stanza);
     return 1;
   }
 
@@ -872,7 +887,10 @@ struct IMClient::Impl {
       return;
     }
     if (id == offlineMark) {
-      finishOffline();
+      offlineMark.clear();
+      queryArchive();
+    } else if (!archiveQuery.isEmpty() && id == archiveQuery) {
+      archivePageEnded(type == QStringLiteral("result") ? stanza : nullptr);
     } else if (id.startsWith(kSlotPrefix)) {
       receivedSlot(id, stanza);
     } else if (id.startsWith(kAckPrefix)) {
@@ -885,7 +903,103 @@ struct IMClient::Impl {
     }
   }
 
+  // A message that reached the server while this user's last session was already dead (the program killed, the
+  // network gone) was handed to that session and is not among what the server keeps for a user away. The server's
+  // archive has it: what came after the newest message taken is asked for as part of the login's hand-over.
+  void queryArchive(const QString& after = {}) {
+    const QString mark = after.isEmpty() && owner->store_ ? owner->store_->archiveMark() : after;
+    if (!owner->store_) {
+      finishOffline();
+      return;
+    }
+    // The first login of this user on this phone starts from the newest: older history is not this phone's. An
+    // archive that was empty then is read from its start.
+    archiveProbe = mark.isEmpty();
+    archiveQuery = kArchivePrefix + QString::number(++nextStanza);
+    Stanza iq(STROPHE(xmpp_iq_new)(context(), "set", archiveQuery.toUtf8().constData()));
+    xmpp_stanza_t* query = iq.addChild(context(), "query", kArchiveNs);
+    STROPHE(xmpp_stanza_set_attribute)(query, "queryid", archiveQuery.toUtf8().constData());
+    xmpp_stanza_t* set = Stanza::addChildTo(context(), query, "set", kPagingNs);
+    Stanza::addChildTo(context(), set, "max", nullptr, QString::number(archiveProbe ? 1 : kArchivePage));
+    if (archiveProbe) {
+      Stanza::addChildTo(context(), set, "before", nullptr);
+    } else if (mark != kArchiveStart) {
+      Stanza::addChildTo(context(), set, "after", nullptr, mark);
+    }
+    send(iq.get());
+    scheduleFlush();
+  }
+
+  // The end of one page: the next one, or the hand-over's end. A server without an archive answers an error.
+  void archivePageEnded(xmpp_stanza_t* result) {
+    const bool probe = std::exchange(archiveProbe, false);
+    archiveQuery.clear();
+    xmpp_stanza_t* fin = result ? STROPHE(xmpp_stanza_get_child_by_name_and_ns)(result, "fin", kArchiveNs) : nullptr;
+    xmpp_stanza_t* set = fin ? STROPHE(xmpp_stanza_get_child_by_name_and_ns)(fin, "set", kPagingNs) : nullptr;
+    const QString last = set ? QString::fromUtf8(childText(context(), set, "last")) : QString();
+    const QByteArray complete = fin ? QByteArray(STROPHE(xmpp_stanza_get_attribute)(fin, "complete")) : QByteArray();
+    if (!probe && !last.isEmpty() && complete != "true") {
+      queryArchive(last);
+      return;
+    }
+    if (probe && result && owner->store_ && owner->store_->archiveMark().isEmpty()) {
+      owner->store_->setArchiveMark(kArchiveStart);
+    }
+    finishOffline();
+  }
+
+  // One archived message of our query: from the server on our own account, never from anyone else.
+  bool receivedArchived(xmpp_stanza_t* stanza) {
+    xmpp_stanza_t* result = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "result", kArchiveNs);
+    if (!result) {
+      return false;
+    }
+    const char* rawFrom = STROPHE(xmpp_stanza_get_from)(stanza);
+    const auto from = rawFrom ? parseJid(rawFrom) : std::nullopt;
+    const bool ours = !rawFrom || (from && from->node == user && from->domain == owner->server_.domain &&
+                                   !QByteArray(rawFrom).contains('/'));
+    const QString queryId = utf8(STROPHE(xmpp_stanza_get_attribute)(result, "queryid"));
+    const QString archiveId = utf8(STROPHE(xmpp_stanza_get_attribute)(result, "id"));
+    if (!ours || archiveQuery.isEmpty() || queryId != archiveQuery || archiveId.isEmpty()) {
+      return true;
+    }
+    if (!archiveProbe) {
+      xmpp_stanza_t* forwarded = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(result, "forwarded", kForwardNs);
+      if (xmpp_stanza_t* inner = forwarded ? STROPHE(xmpp_stanza_get_child_by_name)(forwarded, "message") : nullptr) {
+        receivedMessage(inner, true);
+      }
+    }
+    if (owner->store_) {
+      owner->store_->setArchiveMark(archiveId);
+    }
+    return true;
+  }
+
+  // The archive's id of a message the server routed to this session; a later hand-over starts after it. Only
+  // once this login's hand-over has read the archive: until then a message kept for a user away can be newer
+  // than one the dead session before took with it, and the mark would pass over that one.
+  void noteArchiveId(xmpp_stanza_t* stanza) {
+    if (collectingOffline || !archiveQuery.isEmpty() || !owner->store_) {
+      return;
+    }
+    const QByteArray own = jidOf(user).toUtf8();
+    for (xmpp_stanza_t* c = STROPHE(xmpp_stanza_get_children)(stanza); c; c = STROPHE(xmpp_stanza_get_next)(c)) {
+      const char* name = STROPHE(xmpp_stanza_get_name)(c);
+      const char* ns = STROPHE(xmpp_stanza_get_ns)(c);
+      if (name && ns && qstrcmp(name, "stanza-id") == 0 && qstrcmp(ns, kStanzaIdNs) == 0 &&
+          own == STROPHE(xmpp_stanza_get_attribute)(c, "by")) {
+        const QString id = utf8(STROPHE(xmpp_stanza_get_attribute)(c, "id"));
+        if (!id.isEmpty()) {
+          owner->store_->setArchiveMark(id);
+        }
+        return;
+      }
+    }
+  }
+
   void finishOffline() {
+    archiveQuery.clear();
+    archiveProbe = false;
     if (!collectingOffline) {
       return;
     }
@@ -896,7 +1010,10 @@ struct IMClient::Impl {
     notify([commands](IMClientDelegate& d) { d.didFinishedReceiveOfflineCmdMessages(commands); });
   }
 
-  void receivedMessage(xmpp_stanza_t* stanza) {
+  void receivedMessage(xmpp_stanza_t* stanza, bool archived = false) {
+    if (!archived && receivedArchived(stanza)) {
+      return;
+    }
     const auto from = parseJid(STROPHE(xmpp_stanza_get_from)(stanza));
     // Only the users of our own server, under names we could have sent to.
     if (!from || from->domain != owner->server_.domain || !IMMessageStore::isValidUser(from->node) ||
@@ -968,7 +1085,7 @@ struct IMClient::Impl {
         !command && visual && !visual->thumbnailRemotePath().isEmpty() && visual->thumbnailLocalPath().isEmpty()) {
       owner->asyncFetchMessageThumbnail(m);
     }
-    const bool delayed = STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "delay", kDelayNs) != nullptr;
+    const bool delayed = archived || STROPHE(xmpp_stanza_get_child_by_name_and_ns)(stanza, "delay", kDelayNs) != nullptr;
     if (collectingOffline && delayed) {
       (command ? offlineCommands : offlineMessages).push_back(m);
     } else if (command) {

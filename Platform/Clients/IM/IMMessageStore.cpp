@@ -23,7 +23,8 @@ const QString kSchema = QStringLiteral(
     "deliveryState INTEGER, messageBodies TEXT, ext TEXT, mtimestamp INTEGER, isRead INTEGER, "
     "isReadAcked INTEGER, isDeliveredAcked INTEGER, isAnonymous INTEGER);"
     "CREATE UNIQUE INDEX IF NOT EXISTS Message_messageId ON Message (messageId);"
-    "CREATE INDEX IF NOT EXISTS Message_chatter_time ON Message (conversationChatter, mtimestamp);");
+    "CREATE INDEX IF NOT EXISTS Message_chatter_time ON Message (conversationChatter, mtimestamp);"
+    "CREATE TABLE IF NOT EXISTS ArchiveMark (id INTEGER PRIMARY KEY CHECK (id = 1), mark TEXT NOT NULL);");
 
 const QString kColumns = QStringLiteral(
     "messageId, conversationChatter, mfrom, mto, isGroup, groupSenderName, requireBeforeSend, requireOnServer, "
@@ -239,6 +240,21 @@ std::vector<std::shared_ptr<IMMessage>> IMMessageStore::messagesBefore(const QSt
 
 bool IMMessageStore::remove(const QString& messageId) {
   return setColumn(*queue_, QStringLiteral("DELETE FROM Message WHERE messageId = ?"), {messageId});
+}
+
+QString IMMessageStore::archiveMark() const {
+  QString mark;
+  queue_->inDatabase([&](fnd::SqliteDatabase& db) {
+    auto rows = db.executeQuery(QStringLiteral("SELECT mark FROM ArchiveMark WHERE id = 1"), fnd::SqlitePositionalParameters{});
+    if (rows && rows->next()) {
+      mark = rows->stringValue(QStringLiteral("mark"));
+    }
+  });
+  return mark;
+}
+
+bool IMMessageStore::setArchiveMark(const QString& mark) {
+  return setColumn(*queue_, QStringLiteral("INSERT OR REPLACE INTO ArchiveMark (id, mark) VALUES (1, ?)"), {mark});
 }
 
 bool IMMessageStore::removeAll(const QString& chatter) {

@@ -59,6 +59,10 @@ class IMMessageStore final {
   [[nodiscard]] std::vector<std::shared_ptr<IMMessage>> messagesBefore(const QString& chatter, int count,
                                                                       qint64 beforeMs) const;
   bool remove(const QString& messageId);
+  // The server archive's id of the newest message this user has taken (empty when none yet): what the server kept
+  // after it is asked for at the next login.
+  [[nodiscard]] QString archiveMark() const;
+  bool setArchiveMark(const QString& mark);
   bool removeAll(const QString& chatter);
 
  private:

@@ -20,14 +20,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <future>
+#include <set>
 #include <thread>
 #include <utility>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <strophe.h>
 
@@ -285,6 +292,89 @@ TEST_F(IMClientTest, OfflineMessagesArriveAfterLoginInOrderAndOnlyOnce) {
   EXPECT_EQ(b.client->conversationForChatter(a.user)->loadNumbersOfMessages(10, 0).size(), 3u);
   // The receipts B sent at the hand-over reach A.
   EXPECT_TRUE(runUntil([&] { return a.recorder->delivered.size() == 3; }));
+}
+
+// The sockets of this process connected to the chat server.
+std::set<int> socketsTo(quint16 port) {
+  std::set<int> out;
+  for (const auto& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+    bool ok = false;
+    const int fd = name.toInt(&ok);
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (ok && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port) {
+      out.insert(fd);
+    }
+  }
+  return out;
+}
+
+// A phone that dies while the server hands it messages: the server wrote them into the dead session's connection
+// (the phone no longer read it) and does not keep them for a user away. The next login takes them from the
+// archive, in the hand-over, once, pages of the archive included; also when a message kept for the user away,
+// newer than those, comes first.
+TEST_F(IMClientTest, WhatWentToASessionThatDiedComesAtTheNextLoginOnce) {
+  Party a = online();
+  const auto before = socketsTo(server_.address().port);
+  Party b = online();
+  std::set<int> own;
+  for (int fd : socketsTo(server_.address().port)) {
+    if (!before.count(fd)) own.insert(fd);
+  }
+  ASSERT_EQ(own.size(), 1u);
+  const int fd = *own.begin();
+  // Taken live, so B's phone knows where it stands in its archive.
+  ASSERT_FALSE(sendAndWait(a, textMessage(b.user, QStringLiteral("live"))).has_value());
+  ASSERT_TRUE(runUntil([&] { return b.recorder->received.size() == 1; }));
+
+  // B stops reading: its client is left a silent socket, the connection is held unread.
+  const int held = dup(fd);
+  int silent[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, silent), 0);
+  ASSERT_EQ(dup2(silent[0], fd), fd);
+  std::vector<std::shared_ptr<IMMessage>> lost;
+  for (int i = 0; i < 55; ++i) {
+    lost.push_back(textMessage(b.user, QStringLiteral("lost %1").arg(i)));
+    ASSERT_FALSE(sendAndWait(a, lost.back()).has_value());
+  }
+  auto command = std::make_shared<IMMessage>(
+      b.user, IMMessage::Bodies{std::make_shared<clients::IMCommandMessageBody>(QStringLiteral("datingCommand"))});
+  ASSERT_FALSE(sendAndWait(a, command).has_value());
+  // The phone dies: what the server wrote goes with its connection.
+  runUntil([] { return false; }, 0.3);
+  close(held);
+  b.client.reset();
+  close(silent[0]);
+  close(silent[1]);
+  runUntil([] { return false; }, 0.3);
+  auto kept = textMessage(b.user, QStringLiteral("kept while away"));
+  ASSERT_FALSE(sendAndWait(a, kept).has_value());
+
+  Party again = online(b.user);
+  ASSERT_EQ(again.recorder->offline.size(), 1u);
+  QStringList expected{kept->messageId()};
+  for (const auto& m : lost) expected << m->messageId();
+  QStringList arrived;
+  for (const auto& m : again.recorder->offline[0]) arrived << m->messageId();
+  EXPECT_EQ(arrived, expected);
+  ASSERT_EQ(again.recorder->offlineCommands.size(), 1u);
+  ASSERT_EQ(again.recorder->offlineCommands[0].size(), 1u);
+  EXPECT_EQ(again.recorder->offlineCommands[0][0]->messageId(), command->messageId());
+  EXPECT_TRUE(again.recorder->received.empty());
+  EXPECT_EQ(again.client->conversationForChatter(a.user)->loadNumbersOfMessages(100, 0).size(), lost.size() + 2);
+
+  // Taken once: the login after finds nothing more, and what comes next comes live.
+  logoff(again);
+  again.recorder->offline.clear();
+  again.recorder->offlineCommands.clear();
+  ASSERT_FALSE(login(again).has_value());
+  ASSERT_TRUE(runUntil([&] { return !again.recorder->offline.empty(); }));
+  EXPECT_TRUE(again.recorder->offline[0].empty());
+  ASSERT_EQ(again.recorder->offlineCommands.size(), 1u);
+  EXPECT_TRUE(again.recorder->offlineCommands[0].empty());
+  ASSERT_FALSE(sendAndWait(a, textMessage(b.user, QStringLiteral("after"))).has_value());
+  EXPECT_TRUE(runUntil([&] { return again.recorder->received.size() == 1; }));
 }
 
 TEST_F(IMClientTest, DeliveryStatesAndReceipts) {
