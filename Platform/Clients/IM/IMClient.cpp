@@ -930,10 +930,16 @@ struct IMClient::Impl {
     scheduleFlush();
   }
 
-  // The end of one page: the next one, or the hand-over's end. A server without an archive answers an error.
+  // The end of one page: the next one, or the hand-over's end. A server without an archive answers an error; so
+  // does one that no longer has the marked message (expired from the archive): that phone starts from the newest.
   void archivePageEnded(xmpp_stanza_t* result) {
     const bool probe = std::exchange(archiveProbe, false);
     archiveQuery.clear();
+    if (!result && !probe && owner->store_ && owner->store_->archiveMark() != kArchiveStart) {
+      owner->store_->setArchiveMark({});
+      queryArchive();
+      return;
+    }
     xmpp_stanza_t* fin = result ? STROPHE(xmpp_stanza_get_child_by_name_and_ns)(result, "fin", kArchiveNs) : nullptr;
     xmpp_stanza_t* set = fin ? STROPHE(xmpp_stanza_get_child_by_name_and_ns)(fin, "set", kPagingNs) : nullptr;
     const QString last = set ? QString::fromUtf8(childText(context(), set, "last")) : QString();

@@ -377,6 +377,24 @@ TEST_F(IMClientTest, WhatWentToASessionThatDiedComesAtTheNextLoginOnce) {
   EXPECT_TRUE(runUntil([&] { return again.recorder->received.size() == 1; }));
 }
 
+// A phone away longer than the archive keeps messages holds a mark the server no longer knows: it starts again from
+// the newest rather than asking in vain at every login.
+TEST_F(IMClientTest, AMarkTheArchiveNoLongerHasStartsFromTheNewest) {
+  Party a = online();
+  Party b = online();
+  ASSERT_FALSE(sendAndWait(a, textMessage(b.user, QStringLiteral("seen"))).has_value());
+  ASSERT_TRUE(runUntil([&] { return b.recorder->received.size() == 1; }));
+  logoff(b);
+  ASSERT_TRUE(clients::IMMessageStore::open(b.user)->setArchiveMark(QStringLiteral("expired-long-ago")));
+  b.recorder->offline.clear();
+  ASSERT_FALSE(login(b).has_value());
+  ASSERT_TRUE(runUntil([&] { return !b.recorder->offline.empty(); }));
+  EXPECT_TRUE(b.recorder->offline[0].empty());
+  const QString mark = b.client->messageStore()->archiveMark();
+  EXPECT_FALSE(mark.isEmpty());
+  EXPECT_NE(mark, QStringLiteral("expired-long-ago"));
+}
+
 TEST_F(IMClientTest, DeliveryStatesAndReceipts) {
   Party a = online();
   Party b = online();
