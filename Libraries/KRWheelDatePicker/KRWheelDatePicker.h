@@ -85,8 +85,6 @@ class KRWheelDatePicker final : public ui::Control, public ui::WheelTarget {
   [[nodiscard]] int daysOfMonth() const { return daysOfMonth_; }
   // Every column a hand turns stops on the row it shows and takes it, as a finger laid on it would.
   void settle();
-  // A column's value once every column is at rest (a delegate told of a stop reads it as it stands).
-  int settled(const int& value);
   [[nodiscard]] bool isTurning(int tag) const { return turning_.count(tag) > 0; }
 
   // The column with that tag, or null when the format leaves it out.
@@ -101,6 +99,8 @@ class KRWheelDatePicker final : public ui::Control, public ui::WheelTarget {
   bool scrollWheel(const ui::Point& location, const ui::Point& delta) override;
 
  private:
+  // A column's value once every column is at rest (a delegate told of a stop reads it as it stands).
+  int settled(const int& value);
   class Columns;
   friend class Columns;
 

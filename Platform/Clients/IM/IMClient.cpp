@@ -907,11 +907,11 @@ struct IMClient::Impl {
   // network gone) was handed to that session and is not among what the server keeps for a user away. The server's
   // archive has it: what came after the newest message taken is asked for as part of the login's hand-over.
   void queryArchive(const QString& after = {}) {
-    const QString mark = after.isEmpty() && owner->store_ ? owner->store_->archiveMark() : after;
     if (!owner->store_) {
       finishOffline();
       return;
     }
+    const QString mark = after.isEmpty() ? owner->store_->archiveMark() : after;
     // The first login of this user on this phone starts from the newest: older history is not this phone's. An
     // archive that was empty then is read from its start.
     archiveProbe = mark.isEmpty();
