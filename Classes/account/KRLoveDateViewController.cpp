@@ -130,6 +130,10 @@ void KRLoveDateViewController::doneClicked() {
   if (saving_ || !datePicker_) {
     return;
   }
+  // Stopped beyond today or 1970 the wheel turned back to the limit: that is shown now, for the next 确认.
+  if (!datePicker_->settle()) {
+    return;
+  }
   const fnd::Date chosen = datePicker_->date();
   if (const auto stored = storedDate(); stored && NSDate_Extension::dateIsSameDay(chosen, *stored)) {
     KRToast::showSuccessWithString(QStringLiteral("修改成功"));

@@ -113,6 +113,8 @@ void KRBirthdayViewController::setDate(const fnd::Date& date) {
 }
 
 void KRBirthdayViewController::doneClicked() {
+  // Stopped beyond today or 1970 the wheel turned back to the limit: that is shown now, for the next 确认.
+  if (picker_ && !picker_->settle()) return;
   const fnd::Date d = picker_ ? picker_->date() : date_;
   const auto p = partner(isMe_);
   if (!p) return;

@@ -415,7 +415,9 @@ bool KRMemoryOperationViewController::dateSettled() {
 
 void KRMemoryOperationViewController::doneButtonPressed() {
   // Wheels still turning stop on the day they show, and that is the day saved; a day with an anniversary is
-  // asked about first (the date row stays behind until the answer).
+  // asked about first (the date row stays behind until the answer). Stopped beyond a limit they turned back to
+  // it, which the date row and the wheels now show for the next ✓.
+  if (datePicker_ && !datePicker_->settle()) return;
   const bool asking =
       datePicker_ && selectedDate_ && !NSDate_Extension::dateIsSameDay(datePicker_->date(), *selectedDate_);
   textView_->resignFirstResponder();

@@ -137,8 +137,9 @@ std::optional<double> KRChatDatingViewController::heightForRowAtIndexPath(ui::Ta
 void KRChatDatingViewController::scrollViewDidEndDragging(ui::ScrollView&, bool) { removeAllObserver(); }
 
 void KRChatDatingViewController::commit() {
-  // A wheel still turning stops on the minute it shows, and the time row hears of it before it is read.
-  if (pickerView_) (void)pickerView_->pickerValue();
+  // A wheel still turning stops on the minute it shows, and the time row hears of it before it is read; one
+  // stopped beyond its limits turned back to them, which the row and the wheel now show for the next ✓.
+  if (pickerView_ && !pickerView_->settle()) return;
   const auto& theme = themeCell();
   const auto& place = timePlaceCell();
   auto model = std::make_shared<DatingModel>();

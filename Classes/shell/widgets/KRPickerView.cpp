@@ -56,7 +56,7 @@ void KRPickerView::build() {
   confirmButton_->titleLabel()->setFont(ui::Font::systemFontOfSize(14));
   confirmButton_->addTarget(
       [target, weak](ui::Control& sender) {
-        if (auto self = weak.lock()) self->settle();
+        if (auto self = weak.lock(); self && !self->settle()) return;
         if (auto t = target.lock()) t->donePicker(static_cast<ui::Button&>(sender));
       },
       ui::ControlEventTouchUpInside);
@@ -114,12 +114,14 @@ KRPickerView::Value KRPickerView::pickerValue() {
   return std::monostate{};
 }
 
-void KRPickerView::settle() {
+bool KRPickerView::settle() {
   if (auto picker = std::dynamic_pointer_cast<ui::PickerView>(pickerView_)) {
-    picker->settle();
-  } else if (auto wheel = dateTimePicker()) {
-    wheel->settle();
+    return picker->settle();
   }
+  if (auto wheel = dateTimePicker()) {
+    return wheel->settle();
+  }
+  return true;
 }
 
 const std::optional<fnd::Date>& KRPickerView::pickerViewDateVaule() {

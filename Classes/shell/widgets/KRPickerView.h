@@ -23,7 +23,8 @@ class KRPickerViewTarget {
 
 // A sheet for the bottom of a screen: a 30-point bar (the time of creation, confirm and cancel) over either a
 // plain picker fed by the target (style 0) or a date-time wheel from 1970 up to the moment of creation (style 1).
-// Confirm stops a wheel still turning on what it shows before the target hears.
+// Confirm stops a wheel still turning on what it shows before the target hears; a wheel stopped beyond its limits
+// turns back to them and that confirm is not passed on (the next one is).
 class KRPickerView final : public ui::View, public ui::DateTimeWheelPickerDelegate {
  public:
   using Ptr = std::shared_ptr<KRPickerView>;
@@ -55,8 +56,9 @@ class KRPickerView final : public ui::View, public ui::DateTimeWheelPickerDelega
 
   // What the wheel rests on; a wheel still turning first stops on what it shows.
   [[nodiscard]] Value pickerValue();
-  // Every wheel stops on what it shows, as a finger laid on it would.
-  void settle();
+  // Every wheel stops on what it shows, as a finger laid on it would; false when what it showed lay beyond the
+  // wheel's limits and it turned back to them (a save then takes nothing).
+  bool settle();
   // Turns the wheel to the date and keeps it.
   void setValue(const fnd::Date& date);
 

@@ -213,16 +213,12 @@ void DatePicker::setMinuteInterval(int minutes) {
 
 const fnd::Date& DatePicker::date() {
   if (!telling_) {
-    settle();
+    (void)settle();
   }
   return date_;
 }
 
-void DatePicker::settle() {
-  if (picker_) {
-    picker_->settle();
-  }
-}
+bool DatePicker::settle() { return !picker_ || picker_->settle(); }
 
 void DatePicker::spinToDate(const fnd::Date& date) {
   const fnd::Date before = date_;

@@ -37,8 +37,9 @@ class DatePicker : public Control {
 
   // A finger turns the wheels to a date: clamped, and value-changed when it moved.
   void spinToDate(const fnd::Date& date);
-  // The wheels stop on the date they show (PickerView::settle): value-changed when it is another.
-  void settle();
+  // The wheels stop on the date they show (PickerView::settle): value-changed when it is another. False when
+  // that date lay beyond the minimum or maximum: the wheels turned back to it, and a save takes nothing this time.
+  bool settle();
   // The wheels as shown.
   [[nodiscard]] const PickerView::Ptr& pickerView();
 

@@ -92,16 +92,12 @@ void DateTimeWheelPicker::scrollToDate(const fnd::Date& date) {
 
 const fnd::Date& DateTimeWheelPicker::date() {
   if (!telling_) {
-    settle();
+    (void)settle();
   }
   return date_;
 }
 
-void DateTimeWheelPicker::settle() {
-  if (picker_) {
-    picker_->settle();
-  }
-}
+bool DateTimeWheelPicker::settle() { return !picker_ || picker_->settle(); }
 
 void DateTimeWheelPicker::sync() {
   if (!picker_) {

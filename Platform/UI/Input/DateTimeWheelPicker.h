@@ -35,8 +35,9 @@ class DateTimeWheelPicker : public View {
   // The date the wheels rest on; wheels still turning first stop on the date they show (reported when it is
   // another). The delegate reading it while told of a change gets the date as it stands.
   [[nodiscard]] const fnd::Date& date();
-  // Stops every wheel on the date it shows, as a finger laid on them would.
-  void settle();
+  // Stops every wheel on the date it shows, as a finger laid on them would. False when that date lay beyond a
+  // limit: the wheels turned back to the limit, and a save takes nothing this time.
+  bool settle();
   // Turns the wheels to the date (kept between the limits) without a report.
   void scrollToDate(const fnd::Date& date);
   // A finger turns one wheel (0 year .. 4 minute) to a row; the date follows (kept valid and within the

@@ -362,12 +362,33 @@ void PickerView::settleComponent(int component) {
   take(component, shown);
 }
 
-void PickerView::settle() {
+std::vector<QString> PickerView::shownInBand() {
+  std::vector<QString> shown;
+  auto d = delegate();
+  for (int c = 0; c < numberOfComponents(); ++c) {
+    const int row = shownRowInComponent(c);
+    const QString title = d && row >= 0 ? d->titleForRow(*this, row, c) : QString();
+    shown.push_back(title.isEmpty() ? QString::number(row) : title);
+  }
+  return shown;
+}
+
+bool PickerView::settle() {
   load();
+  bool turning = false;
+  for (int c = 0; c < static_cast<int>(rows_.size()); ++c) {
+    turning = turning || isTurning(c);
+  }
+  if (!turning) {
+    return true;
+  }
+  // Titles, not rows: a wheel its owner centres again on its value shows the same text on another row.
+  const std::vector<QString> seen = shownInBand();
   // A delegate told of one wheel may reload the wheels: the count is read anew each time.
   for (int c = 0; c < static_cast<int>(rows_.size()); ++c) {
     settleComponent(c);
   }
+  return shownInBand() == seen;
 }
 
 void PickerView::panned(PanGestureRecognizer& pan) {

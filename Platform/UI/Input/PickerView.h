@@ -41,7 +41,9 @@ class PickerViewDelegate {
 // row above or below the band turns that row into it; the mouse wheel turns a row a notch. Each hand-made turn
 // glides into place on the clock; the row it comes to rest on becomes the wheel's value then, and only then is
 // the delegate told. Whoever asks for a value while its wheel still turns stops the wheel on the row it shows,
-// as a finger laid on it would, and gets that row: a save never takes a row the screen did not show.
+// as a finger laid on it would, and gets that row: a save never takes a row the screen did not show. A delegate
+// that keeps its value between limits turns a wheel stopped beyond one back to the limit at once; settle says
+// so, and a save that met it then takes nothing (the wheels show the limit for the next one).
 class PickerView : public View, public DrawsText, public WheelTarget {
  public:
   using Ptr = std::shared_ptr<PickerView>;
@@ -84,8 +86,10 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   [[nodiscard]] double wheelShift(int component);
   [[nodiscard]] bool isSpinning() const { return spinning_ >= 0; }
   // Stops every wheel on the row it shows in the band, as a finger laid on a turning wheel does: a drag lets go
-  // there and a turn still gliding ends there. The delegate hears of each row that changes.
-  void settle();
+  // there and a turn still gliding ends there. The delegate hears of each row that changes. False when the
+  // wheels then show other rows than they showed (the delegate turned one back to a limit): what they hold is
+  // not what the person saw, and a save must wait for the next read.
+  bool settle();
   // The same for one wheel.
   void settleComponent(int component);
 
@@ -112,6 +116,8 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   };
   void load();
   [[nodiscard]] std::vector<DrawnText> rowTitles(bool wholeRowsOnly);
+  // What each wheel shows in the band: the row's title, or its number when it has none.
+  [[nodiscard]] std::vector<QString> shownInBand();
   void panned(PanGestureRecognizer& pan);
   void tapped(GestureRecognizer& tap);
   // A hand-made turn to a row, drawn from `shownShift` (where the wheel shows now, from its selected row)

@@ -8,6 +8,7 @@
 #include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/helpers/NSNotification+KRNotification.h"
 #include "Classes/shell/widgets/KRShareActionSheet.h"
+#include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Animation/Animator.h"
@@ -148,6 +149,39 @@ TEST_F(LoveDateTest, ConfirmWhileTheDayWheelStillTurnsSavesTheDayItShows) {
   EXPECT_EQ(loverPuts(), 1);
   EXPECT_EQ(serviceDate(), shownText);
   EXPECT_EQ(KRUserInfo::shareInfo()->lover()->fell_in_love_date().toString(), shownText);
+}
+
+// The year wheel flicked past today and 确认 pressed while it still glides, at a year after this one: nothing is
+// saved and the page stays, wheel and field turned back to today; the next 确认 saves today.
+TEST_F(LoveDateTest, ConfirmThatMeetsTheWheelPastTodaySavesNothingAndTheNextSavesToday) {
+  ASSERT_NO_FATAL_FAILURE(storeDate(QStringLiteral("2014-02-14")));
+  auto page = open();
+  window()->layoutIfNeeded();
+  const auto& wheels = page->datePicker()->pickerView();
+  const int thisYear = fnd::Calendar::current().components(today()).year;
+  const ui::Point onYear = wheels->convertPointToView(wheels->rectForComponent(0).center(), nullptr);
+  driver().swipe(onYear, {onYear.x, onYear.y - 160}, 0.05);
+  const auto& done = page->doneButton();
+  const ui::Point onDone = done->convertPointToView(done->bounds().center(), nullptr);
+  driver().touchDown(onDone);
+  for (int i = 0; i < 30 && wheels->shownRowInComponent(0) <= thisYear; ++i) advance(1.0 / 60);
+  ASSERT_TRUE(wheels->isTurning(0));
+  ASSERT_GT(wheels->shownRowInComponent(0), thisYear) << "the wheel shows a year after this one";
+  driver().touchUp(onDone);
+  EXPECT_FALSE(toastShown(QStringLiteral("修改中..."))) << "no save begins";
+  EXPECT_FALSE(waitUntil([&] { return loverPuts() > 0 || toastShown(QStringLiteral("修改成功")); }, 1.0))
+      << "a day never shown is not sent";
+  EXPECT_EQ(nav_->topViewController(), page) << "the page stays";
+  const QString todayText = NSDate_Extension::getDateString(today());
+  EXPECT_EQ(wheels->shownRowInComponent(0), thisYear);
+  EXPECT_EQ(NSDate_Extension::getDateString(page->datePicker()->date()), todayText);
+  EXPECT_TRUE(page->lovedateField()->text().startsWith(todayText + "  ")) << "the field shows the limit";
+  EXPECT_EQ(serviceDate(), QStringLiteral("2014-02-14"));
+
+  driver().tap(done);
+  ASSERT_TRUE(waitUntil([&] { return toastShown(QStringLiteral("修改成功")); }));
+  EXPECT_EQ(loverPuts(), 1);
+  EXPECT_EQ(serviceDate(), todayText);
 }
 
 TEST_F(LoveDateTest, TheStoredDayAndTheEpochAreAnsweredWithoutARequest) {

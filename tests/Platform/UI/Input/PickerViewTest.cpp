@@ -204,7 +204,7 @@ TEST_F(PickerViewTest, AReadWhileTheWheelTurnsStopsItOnTheRowItShows) {
   };
   const std::vector<Read> reads{
       {"the selected row", [](PickerView& w) { return w.selectedRowInComponent(1); }},
-      {"settle", [](PickerView& w) { w.settle(); return w.selectedRowInComponent(1); }},
+      {"settle", [](PickerView& w) { EXPECT_TRUE(w.settle()); return w.selectedRowInComponent(1); }},
   };
   for (const auto& r : reads) {
     SCOPED_TRACE(r.what);
@@ -286,6 +286,104 @@ TEST_F(PickerViewTest, DateWheelsHandOverTheDateTheyShowWhenReadWhileTurning) {
   EXPECT_EQ(told->texts, QStringList{QStringLiteral("2026122018%1").arg(minute, 2, 10, QChar('0'))});
   advance(2);
   EXPECT_EQ(told->texts.size(), 1);
+}
+
+// A date wheel flicked past its earliest or latest date and read while it glides stops where it shows, beyond the
+// limit, and turns back to the limit at once: the read says it missed (what the wheels hold is not what showed),
+// the wheels show the limit, and the next read takes it. Nothing the glide left changes it after.
+TEST_F(PickerViewTest, DateWheelsReadBeyondALimitTurnBackToItAndTheReadMisses) {
+  const auto calendar = fnd::Calendar::current();
+  struct Case {
+    const char* what;
+    bool dateTime;  // the five date-time wheels, else the year-month-day ones
+    fnd::Date earliest, latest, start;
+    int component;
+    double flick;  // points the finger moves: up shows later rows
+    fnd::Date limit;
+  };
+  const Case cases[] = {
+      {"year past the latest day", false, fnd::Date(0), localTime(2026, 12, 18, 10, 0), localTime(2026, 6, 15), 0, -96,
+       localTime(2026, 12, 18, 10, 0)},
+      {"year before the earliest day", false, fnd::Date(0), localTime(2026, 12, 18, 10, 0), localTime(1972, 6, 15), 0,
+       96, fnd::Date(0)},
+      {"month past the latest moment", true, localTime(2020, 1, 1), localTime(2030, 3, 10, 9, 0),
+       localTime(2030, 1, 5, 12, 0), 1, -96, localTime(2030, 3, 10, 9, 0)},
+      {"day before the earliest moment", true, localTime(2026, 12, 18, 10, 0), localTime(2100, 1, 1),
+       localTime(2026, 12, 20, 12, 0), 2, 96, localTime(2026, 12, 18, 10, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<View> shell;
+    PickerView::Ptr wheels;
+    std::function<bool()> settleAll;
+    std::function<fnd::Date()> date;
+    int told = 0;
+    std::shared_ptr<void> keep;
+    if (c.dateTime) {
+      auto w = std::make_shared<DateTimeWheelPicker>(Rect(0, 451, 375, 216));
+      struct Heard final : DateTimeWheelPickerDelegate {
+        explicit Heard(int& n) : count(n) {}
+        void didChangeDate(DateTimeWheelPicker&, const QString&, const QString&, const QString&, const QString&,
+                           const QString&, const QString&) override { ++count; }
+        int& count;
+      };
+      auto heard = std::make_shared<Heard>(told);
+      w->setDelegate(heard);
+      keep = heard;
+      w->setLatestDate(c.latest);
+      w->setEarliestDate(c.earliest);
+      w->scrollToDate(c.start);
+      shell = w;
+      wheels = w->pickerView();
+      settleAll = [w] { return w->settle(); };
+      date = [w] { return w->date(); };
+    } else {
+      auto d = std::make_shared<DatePicker>(Rect(0, 451, 375, 216));
+      d->setDatePickerMode(DatePickerMode::Date);
+      d->setMinimumDate(c.earliest);
+      d->setMaximumDate(c.latest);
+      d->setDate(c.start);
+      d->addTarget([&told](Control&) { ++told; }, ControlEventValueChanged);
+      shell = d;
+      wheels = d->pickerView();
+      settleAll = [d] { return d->settle(); };
+      date = [d] { return d->date(); };
+    }
+    window()->addSubview(shell);
+    window()->layoutIfNeeded();
+    // The rows the limit takes in each wheel, and whether a row shown lies beyond it.
+    const auto parts = calendar.components(c.limit);
+    std::vector<int> limitRows;
+    if (c.dateTime) {
+      limitRows = {parts.year - calendar.components(c.earliest).year, parts.month - 1, parts.day - 1, parts.hour,
+                   parts.minute};
+    } else {
+      limitRows = {parts.year, parts.month - 1, parts.day - 1};
+    }
+    const auto beyond = [&](int row) {
+      return c.flick < 0 ? row > limitRows[std::size_t(c.component)] : row < limitRows[std::size_t(c.component)];
+    };
+    const double x = wheels->convertPointToView(wheels->rectForComponent(c.component).center(), nullptr).x;
+    driver().swipe({x, kBand}, {x, kBand + c.flick});
+    for (int i = 0; i < 30 && !beyond(wheels->shownRowInComponent(c.component)); ++i) advance(1.0 / 60);
+    ASSERT_TRUE(wheels->isTurning(c.component));
+    ASSERT_TRUE(beyond(wheels->shownRowInComponent(c.component))) << wheels->shownRowInComponent(c.component);
+    EXPECT_EQ(told, 0);
+
+    EXPECT_FALSE(settleAll()) << "the read met the wheel beyond its limit";
+    for (int k = 0; k < wheels->numberOfComponents(); ++k) {
+      EXPECT_FALSE(wheels->isTurning(k));
+      EXPECT_EQ(wheels->wheelShift(k), 0);
+      EXPECT_EQ(wheels->shownRowInComponent(k), limitRows[std::size_t(k)]) << "wheel " << k << " shows the limit";
+    }
+    EXPECT_TRUE(settleAll()) << "the next read takes what shows";
+    EXPECT_EQ(date(), c.limit);
+    const int toldThen = told;
+    advance(2);
+    EXPECT_EQ(date(), c.limit);
+    EXPECT_EQ(told, toldThen) << "the glide's end changes nothing";
+    shell->removeFromSuperview();
+  }
 }
 
 // The date wheels report what a finger turns them to, through their own delegates.
