@@ -810,6 +810,8 @@ bool KRCreateNoteViewController::save() {
 
 void KRCreateNoteViewController::commit() {
   (void)view();
+  // The time wheel stopped beyond now turned back to it: the composer stays, showing it, for the next send.
+  if (fnd::integerValueOf(note_->type()) == KRNoteTypeUserPicked && pickerView_ && !pickerView_->settle()) return;
   const QString body = text();
   // Spaces and line breaks alone are no text.
   if (resourceType() == KRNoteResourceTypeText && body.trimmed().isEmpty()) {

@@ -165,7 +165,7 @@ int PickerView::shownRowInComponent(int component) {
     return -1;
   }
   const auto c = static_cast<std::size_t>(component);
-  const int steps = static_cast<int>(std::lround(wheelShift(component) / rowSizeForComponentHeight(component)));
+  const int steps = static_cast<int>(std::lround(shownShift(component) / rowSizeForComponentHeight(component)));
   return std::clamp(selected_[c] + steps, 0, rows_[c] - 1);
 }
 
@@ -258,10 +258,30 @@ double PickerView::glideShift(int component) {
   if (!g.on) {
     return 0;
   }
+  return (glidePosition(g) - selected_[c]) * rowSizeForComponentHeight(component);
+}
+
+double PickerView::glidePosition(const Glide& g) const {
   const double t = g.duration > 0 ? std::clamp((fnd::Clock::now() - g.start) / g.duration, 0.0, 1.0) : 1.0;
   // Past its end and not yet taken, the turn shows its row in the band.
-  const double at = g.to + (g.from - g.to) * (1 - easeOut(t));
-  return (at - selected_[c]) * rowSizeForComponentHeight(component);
+  return g.to + (g.from - g.to) * (1 - easeOut(t));
+}
+
+double PickerView::shownShift(int component) {
+  load();
+  if (component == spinning_) {
+    return dragShift_;
+  }
+  if (component < 0 || component >= static_cast<int>(glides_.size())) {
+    return 0;
+  }
+  const Glide& g = glides_[static_cast<std::size_t>(component)];
+  // The clock runs on between frames: a tap handled a frame or two after the last one drawn would otherwise
+  // stop a fast wheel rows past what the screen showed.
+  if (g.on && g.drawn) {
+    return (g.drawnAt - selected_[static_cast<std::size_t>(component)]) * rowSizeForComponentHeight(component);
+  }
+  return glideShift(component);
 }
 
 double PickerView::wheelShift(int component) {
@@ -401,7 +421,7 @@ void PickerView::panned(PanGestureRecognizer& pan) {
         return;
       }
       // A wheel caught while it glides goes on from where it shows; its value waits for the lift.
-      const double carried = glideShift(c);
+      const double carried = shownShift(c);
       dropTurn(c);
       spinning_ = c;
       pan.setTranslation(pan.translationInView(this) - Point{0, carried}, this);
@@ -453,7 +473,7 @@ void PickerView::tapped(GestureRecognizer& tap) {
     return;
   }
   const double rh = rowSizeForComponentHeight(c);
-  const double shift = glideShift(c);
+  const double shift = shownShift(c);
   const int steps = static_cast<int>(std::lround((p.y - bounds().midY() + shift) / rh));
   const int row = std::clamp(selected_[static_cast<std::size_t>(c)] + steps, 0, rows_[static_cast<std::size_t>(c)] - 1);
   if (row != selected_[static_cast<std::size_t>(c)] || isTurning(c)) {
@@ -497,6 +517,12 @@ void PickerView::drawRect(const Rect&) {
   auto* ctx = DrawingContext::current();
   if (!ctx) {
     return;
+  }
+  for (Glide& g : glides_) {
+    if (g.on) {
+      g.drawn = true;
+      g.drawnAt = glidePosition(g);
+    }
   }
   for (const DrawnText& title : rowTitles(false)) {
     title.draw(*ctx);

@@ -73,7 +73,8 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   void selectRow(int row, int component, bool animated);
   // A finger spins a wheel until the row rests in the band: the selection changes and the delegate hears.
   void spinToRow(int row, int component);
-  // The row drawn nearest the band, the wheel left turning.
+  // The row nearest the band in the frame last drawn (the frame on screen), the wheel left turning. A glide not
+  // drawn since it began counts where the clock puts it.
   [[nodiscard]] int shownRowInComponent(int component);
   // A finger drags the wheel or a turn still glides in.
   [[nodiscard]] bool isTurning(int component) const;
@@ -113,6 +114,9 @@ class PickerView : public View, public DrawsText, public WheelTarget {
     double start = 0;
     double duration = 0;
     std::uint64_t serial = 0;
+    // Where the last frame drew it, in rows: what the person sees until the next frame.
+    bool drawn = false;
+    double drawnAt = 0;
   };
   void load();
   [[nodiscard]] std::vector<DrawnText> rowTitles(bool wholeRowsOnly);
@@ -123,7 +127,11 @@ class PickerView : public View, public DrawsText, public WheelTarget {
   // A hand-made turn to a row, drawn from `shownShift` (where the wheel shows now, from its selected row)
   // gliding into the band; the row is taken when the glide ends.
   void turnTo(int component, int row, double shownShift, double duration);
+  // Where the glide is on the clock, in rows.
+  [[nodiscard]] double glidePosition(const Glide& glide) const;
   [[nodiscard]] double glideShift(int component);
+  // The wheel's shift as the screen shows it: the finger's drag, or the glide as last drawn.
+  [[nodiscard]] double shownShift(int component);
   void glideEnded(int component, std::uint64_t serial);
   // Ends a turn under way without taking a row.
   void dropTurn(int component);

@@ -17,6 +17,7 @@
 #include "Libraries/KRCamera/KRCameraViewController.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/Foundation/Calendar.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/FileManager.h"
 #include "Platform/Foundation/LocationManager.h"
@@ -301,6 +302,52 @@ TEST_F(ComposerTest, CutAfterAnEmoticonTakesTheSelectionToTheClipboardAndPastesB
   composer->textView()->setSelectedRange({6, 2});
   composer->expandDeleteBackward();
   EXPECT_EQ(composer->textView()->text(), QStringLiteral("A[/微笑]"));
+}
+
+// The time sheet's year wheel flicked back fast and 确认 tapped while it glides, the tap handled a little after the
+// last frame was drawn (the clock runs on between frames): the note is dated in the year that frame showed, the
+// sheet opened again shows that year, and the note sent has it.
+TEST_F(ComposerTest, ConfirmWhileTheTimeWheelGlidesDatesTheNoteInTheYearOnScreen) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  composer->textView()->setText(QStringLiteral("那一年"));
+  const auto& bar = composer->controlBar();
+  driver().tap(bar->timeButton());
+  settle();
+  const auto& sheet = composer->pickerView();
+  ASSERT_TRUE(sheet->window());
+  const auto& wheels = sheet->dateTimePicker()->pickerView();
+  const int firstYear = fnd::Calendar::current().components(fnd::Date(0)).year;
+  const auto shownYear = [&] { return firstYear + wheels->shownRowInComponent(0); };
+  const int thisYear = shownYear();
+  const ui::Point onYear = wheels->convertPointToView(wheels->rectForComponent(0).center(), nullptr);
+  driver().swipe(onYear, {onYear.x, onYear.y + 160}, 0.05);
+  advance(0.1);
+  // The frame on screen as 确认 is tapped.
+  (void)driver().screenshot();
+  ASSERT_TRUE(wheels->isTurning(0));
+  const int seen = shownYear();
+  ASSERT_LT(seen, thisYear - 2) << "the wheel glides back through the years";
+  const auto& ok = sheet->confirmButton();
+  const ui::Point onOk = ok->convertPointToView(ok->bounds().center(), nullptr);
+  driver().touchDown(onOk);
+  advance(0.05);
+  driver().touchUp(onOk);
+  settle(2);
+  ASSERT_FALSE(sheet->window()) << "确认 closes the sheet";
+  const auto yearOf = [](qint64 seconds) {
+    return fnd::Calendar::current().components(fnd::Date(double(seconds))).year;
+  };
+  EXPECT_EQ(yearOf(fnd::integerValueOf(composer->note()->event_happen_datetime())), seen);
+
+  driver().tap(bar->timeButton());
+  settle();
+  ASSERT_TRUE(sheet->window());
+  EXPECT_EQ(shownYear(), seen) << "opened again, the sheet shows the year confirmed";
+  driver().tap(ok);
+  settle();
+  tapSend();
+  ASSERT_EQ(receiver_->notes.size(), 1u);
+  EXPECT_EQ(yearOf(fnd::integerValueOf(receiver_->notes.front()->event_happen_datetime())), seen);
 }
 
 TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesIt) {

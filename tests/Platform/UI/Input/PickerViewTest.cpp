@@ -231,6 +231,24 @@ TEST_F(PickerViewTest, AReadWhileTheWheelTurnsStopsItOnTheRowItShows) {
   }
 }
 
+// The clock runs on between frames: a read handled a moment after the last frame was drawn stops the wheel on the
+// row that frame showed, not on the row the glide has reached since; a finger laid on it carries on from there too.
+TEST_F(PickerViewTest, AReadStopsTheWheelOnTheRowTheLastFrameShowed) {
+  auto p = picker();
+  driver().swipe({200, kBand}, {200, kBand - 96});
+  advance(0.1);
+  (void)driver().screenshot();
+  const int drawn = p->shownRowInComponent(1);
+  advance(0.05);
+  ASSERT_TRUE(p->isTurning(1));
+  // The picker starts on row 10; the clock's position is where the next frame would draw it.
+  ASSERT_GT(10 + std::lround(p->wheelShift(1) / PickerView::DefaultRowHeight), drawn) << "the glide ran on";
+  EXPECT_EQ(p->shownRowInComponent(1), drawn);
+  EXPECT_TRUE(p->settle());
+  EXPECT_EQ(p->selectedRowInComponent(1), drawn);
+  EXPECT_EQ(rows->log.filter(QStringLiteral("1:")), QStringList{QStringLiteral("1:%1").arg(drawn)});
+}
+
 // The date wheels keep their date until a wheel rests; read while one turns, they stop on the date shown and
 // report it once. A target reading the date while told of one wheel's stop leaves the other wheels turning.
 TEST_F(PickerViewTest, DateWheelsHandOverTheDateTheyShowWhenReadWhileTurning) {
