@@ -2,6 +2,8 @@
 # flick would have come to rest on. Each flick is fast enough to run on to the month's far end; 确认 pressed at once
 # stops it short of there. 相恋时间: the day wheel flicked and 确认 pressed at once; the couple service keeps a day
 # strictly between the start and that end (the page leaves on success: its last look is kept as a screenshot).
+# Opened again, its year wheel flicked past this year and 确认 pressed at once: the service keeps nothing and the
+# page stays, turned back to today; the next 确认 keeps today.
 # 发起约会: the invitation's day wheel flicked and the sheet's 确认 pressed at once, then ✓; the invitation her phone
 # receives is for a day strictly between today and the month's last day.
 # Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
@@ -61,7 +63,7 @@ wheels_open_love_date() {
 }
 
 step_wheels() {
-  local band before saved start day end stamp place shade i sent n
+  local band before saved start day end stamp place shade i sent n today
 
   # 相恋时间: the wheel (216 points from y 471, its band's middle at 579), day the third of three 125-point wheels;
   # the date field in its box under the caption, 确认 under the box.
@@ -103,7 +105,30 @@ step_wheels() {
   sleep 2
   tap "$P" 187 106 2
   keep "$P" wheels-love-date-again
-  tap "$P" $NAV_LEFT 1.5
+  # The year wheel flicked past this year and 确认 pressed at once, while it shows a year to come: nothing is kept
+  # and the page stays, wheel and field turned back to today; the next 确认 keeps today.
+  before=$(wheels_love_date)
+  today=$(date +%F)
+  shade=$(pixel "$P" 187 $LOVE_DATE_OK)
+  wheels_flick "$P" 62 $((band + 60)) -200
+  tap "$P" 187 $LOVE_DATE_OK 0
+  sleep 2
+  keep "$P" wheels-love-date-past-today
+  saved=$(wheels_love_date)
+  [ "$saved" = "$before" ] ||
+    fail "phone: 确认 pressed while the year wheel glided past this year kept $saved (was $before), a day it did not show"
+  [ "$(pixel "$P" 187 $LOVE_DATE_OK)" = "$shade" ] ||
+    fail "phone: 确认 that met the year wheel past this year left the 相恋时间 page"
+  tap "$P" 187 $LOVE_DATE_OK 0
+  for i in $(seq 1 20); do
+    saved=$(wheels_love_date)
+    [ "$saved" = "$today" ] && break
+    sleep 0.5
+  done
+  [ "$saved" = "$today" ] || fail "phone: the second 确认 kept '$saved', not today ($today) the wheel turned back to"
+  echo "window-check: 相恋时间's year flicked past this year: the first 确认 kept nothing, the next kept $saved"
+  # The page went back to 个人资料 on success.
+  sleep 2
   tap "$P" $NAV_LEFT 1.5
   # The chat opens over the tab last shown: the feed's, as after the other steps.
   tap "$P" $TAB_FEED 1.5
