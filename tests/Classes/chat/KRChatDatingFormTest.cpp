@@ -270,6 +270,46 @@ TEST_F(KRChatDatingFormTest, SendingWhileTheDayWheelStillTurnsSendsTheTimeItShow
   EXPECT_EQ(receiver->models.front()->dating_time().toInteger(), qint64(shown.timeIntervalSince1970()));
 }
 
+// The day wheel flicked back past today and the sheet's 确认 or the form's ✓ pressed while it shows a day gone by:
+// the wheel and the time row turn back to now, the earliest moment, and nothing is confirmed or handed over; the
+// sheet's next 确认 confirms now.
+TEST_F(KRChatDatingFormTest, AConfirmThatMeetsTheDayWheelBeforeNowTakesNothing) {
+  for (const bool sheetButton : {true, false}) {
+    SCOPED_TRACE(sheetButton ? "the sheet's 确认" : "the form's ✓");
+    open();
+    tapTheme(1);
+    tapView(form->timePlaceCell()->addressTextField());
+    korrintest::KeyboardDriver(window()).type(QStringLiteral("公园"));
+    const auto& cell = form->timePlaceCell();
+    tapView(cell->timeValue());
+    ASSERT_TRUE(form->isPickerShown());
+    const auto& wheels = form->datePicker()->pickerView();
+    const int today = wheels->shownRowInComponent(2);
+    const ui::Point onDay = wheels->convertPointToView(wheels->rectForComponent(2).center(), nullptr);
+    driver().swipe(onDay, {onDay.x, onDay.y + 96});
+    const ui::View::Ptr button = sheetButton ? ui::View::Ptr(form->pickerView()->confirmButton())
+                                             : nav->navigationBar()->rightViews().front();
+    const ui::Point onButton = button->convertPointToView(button->bounds().center(), nullptr);
+    driver().touchDown(onButton);
+    for (int i = 0; i < 30 && wheels->shownRowInComponent(2) >= today; ++i) advance(1.0 / 60);
+    ASSERT_TRUE(wheels->isTurning(2));
+    ASSERT_LT(wheels->shownRowInComponent(2), today) << "the wheel shows a day gone by";
+    driver().touchUp(onButton);
+    settle();
+    const double earliest = form->datePicker()->earliestDate().timeIntervalSince1970();
+    EXPECT_TRUE(form->isPickerShown()) << "the sheet stays";
+    EXPECT_EQ(wheels->shownRowInComponent(2), today);
+    EXPECT_EQ(cell->dating_time(), std::optional<double>(std::floor(earliest / 60) * 60));
+    EXPECT_EQ(cell->timeValue()->currentTitle(), NSDate_Extension::getDateStringFromDateTimestamp(*cell->dating_time()));
+    EXPECT_TRUE(receiver->models.empty());
+    if (sheetButton) {
+      tapView(form->pickerView()->confirmButton());
+      EXPECT_FALSE(form->isPickerShown()) << "the next 确认 confirms what shows";
+      EXPECT_EQ(cell->dating_time(), std::optional<double>(std::floor(earliest / 60) * 60));
+    }
+  }
+}
+
 TEST_F(KRChatDatingFormTest, ChangingAnInvitationOpensWithItsValues) {
   const auto origin = invitation();
   open(origin);
