@@ -250,6 +250,52 @@ TEST_F(AnniversariesOnTheServiceTest, TheDoneButtonTakesTheDayTheStillTurningWhe
   EXPECT_EQ(feedNav()->topViewController(), editor);
 }
 
+// The year wheel flicked past the latest day it offers (ten years on) and ✓ pressed while it shows a later year:
+// nothing is sent and the editor stays, the wheel and the date row turned back to that last day; the next ✓ saves it.
+TEST_F(AnniversariesOnTheServiceTest, ADoneThatMeetsTheYearWheelPastItsLastDaySavesNothing) {
+  auto memories = openMemories();
+  auto editor = openDaysEditor(memories);
+  ASSERT_TRUE(editor);
+  korrintest::KeyboardDriver keyboard(window_);
+  ASSERT_TRUE(keyboard.type(QStringLiteral("很远")));
+  const auto favoritePosts = [&] {
+    const auto calls = standin_->service().calls();
+    return std::count_if(calls.begin(), calls.end(), [](const auto& c) {
+      return c.method == QStringLiteral("POST") && c.path.endsWith(QStringLiteral("/favorite/"));
+    });
+  };
+  driver().tap(editor->dateLabel());
+  settle();
+  const auto& wheels = editor->datePicker()->pickerView();
+  ASSERT_TRUE(wheels->window());
+  const fnd::Date last = *editor->datePicker()->maximumDate();
+  const int lastYear = fnd::Calendar::current().components(last).year;
+  const ui::Point onYear = wheels->convertPointToView(wheels->rectForComponent(0).center(), nullptr);
+  driver().pan(onYear, {onYear.x, onYear.y - 200}, 0.05, 4);
+  const auto done = feedNav()->navigationBar()->rightViews().front();
+  const ui::Point onDone = done->convertPointToView(done->bounds().center(), nullptr);
+  driver().touchDown(onDone);
+  for (int i = 0; i < 60 && wheels->shownRowInComponent(0) <= lastYear; ++i) advance(1.0 / 60);
+  ASSERT_TRUE(wheels->isTurning(0));
+  ASSERT_GT(wheels->shownRowInComponent(0), lastYear) << "the wheel shows a year past the last day";
+  driver().touchUp(onDone);
+  fnd::RunLoop::main().drain();
+  EXPECT_FALSE(waitUntil([&] { return favoritePosts() > 0; }, 1.0)) << "a day never shown is not sent";
+  EXPECT_EQ(feedNav()->topViewController(), editor) << "the editor stays";
+  const int lastDay = NSDate_Extension::dateToDateNumber(last);
+  EXPECT_EQ(wheels->shownRowInComponent(0), lastYear);
+  EXPECT_EQ(NSDate_Extension::dateToDateNumber(editor->datePicker()->date()), lastDay);
+  EXPECT_EQ(editor->dateLabel()->text(),
+            fnd::DateFormatter(QStringLiteral("yyyy.MM.dd")).stringFromDate(NSDate_Extension::dateFromNumber(lastDay)));
+
+  driver().tap(done);
+  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == memories; }));
+  EXPECT_EQ(favoritePosts(), 1);
+  const auto kept = KRMemoryQueries::favoriteOfDay(lastDay);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->desc().toString(), QStringLiteral("很远"));
+}
+
 // The title's switch takes the bar's white tint: a white outline, the chosen segment white with its title cut out
 // of it in the bar's colour, the other segment's title white on the bar.
 TEST_F(AnniversariesOnTheServiceTest, TheTitlesSwitchIsWhiteOnTheBarWithTheChosenTitleInTheBarsColour) {

@@ -350,6 +350,39 @@ TEST_F(ComposerTest, ConfirmWhileTheTimeWheelGlidesDatesTheNoteInTheYearOnScreen
   EXPECT_EQ(yearOf(fnd::integerValueOf(receiver_->notes.front()->event_happen_datetime())), seen);
 }
 
+// The time sheet's day wheel flicked past today and 确认 pressed while it shows a day to come: the sheet stays and
+// the note is not dated, the wheel turned back to now; the next 确认 dates the note now.
+TEST_F(ComposerTest, AConfirmThatMeetsTheTimeWheelPastNowDatesNothing) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  composer->textView()->setText(QStringLiteral("明天"));
+  driver().tap(composer->controlBar()->timeButton());
+  settle();
+  const auto& sheet = composer->pickerView();
+  ASSERT_TRUE(sheet->window());
+  const auto& wheels = sheet->dateTimePicker()->pickerView();
+  const int today = wheels->shownRowInComponent(2);
+  const ui::Point onDay = wheels->convertPointToView(wheels->rectForComponent(2).center(), nullptr);
+  driver().swipe(onDay, {onDay.x, onDay.y - 96});
+  const auto& ok = sheet->confirmButton();
+  const ui::Point onOk = ok->convertPointToView(ok->bounds().center(), nullptr);
+  driver().touchDown(onOk);
+  for (int i = 0; i < 30 && wheels->shownRowInComponent(2) <= today; ++i) advance(1.0 / 60);
+  ASSERT_TRUE(wheels->isTurning(2));
+  ASSERT_GT(wheels->shownRowInComponent(2), today) << "the wheel shows a day to come";
+  driver().touchUp(onOk);
+  settle();
+  EXPECT_TRUE(sheet->window()) << "the sheet stays";
+  EXPECT_NE(fnd::integerValueOf(composer->note()->type()), KRNoteTypeUserPicked);
+  EXPECT_EQ(wheels->shownRowInComponent(2), today);
+  const double latest = sheet->dateTimePicker()->latestDate().timeIntervalSince1970();
+
+  driver().tap(ok);
+  settle();
+  EXPECT_FALSE(sheet->window());
+  EXPECT_EQ(fnd::integerValueOf(composer->note()->type()), KRNoteTypeUserPicked);
+  EXPECT_EQ(fnd::integerValueOf(composer->note()->event_happen_datetime()), qint64(std::floor(latest / 60) * 60));
+}
+
 TEST_F(ComposerTest, TheClockSavesOneDraftRowAndLeavingWithoutSavingRemovesIt) {
   auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
   // An empty text note is never saved.

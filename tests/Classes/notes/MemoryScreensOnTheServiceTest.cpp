@@ -9,6 +9,8 @@
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewerControlView.h"
+#include "Platform/Foundation/Calendar.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controls/Button.h"
@@ -141,6 +143,41 @@ TEST_F(MemoryScreensOnTheServiceTest, TheBirthdayEditorPushedFromAStackSavesTheP
   const std::vector<std::pair<QString, int>> expected{
       {kKRRefreshProfileNotification, 0}, {kKRRefreshMemoryNotification, 13}, {kKRRefreshMemoryNotification, 3}};
   EXPECT_EQ(heard, expected);
+}
+
+// Her birthday's year wheel flicked past this year and 确认 pressed while it shows a year to come: nothing is sent
+// and the editor stays, wheel and field turned back to today; the next 确认 saves today.
+TEST_F(MemoryScreensOnTheServiceTest, AConfirmThatMeetsTheBirthdayWheelPastTodaySavesNothing) {
+  auto editor = KRBirthdayViewController::initWithMeOrOther(false);
+  feedNav()->pushViewController(editor, true);
+  settle();
+  const QString path = QStringLiteral("/api/v2/user/%1/").arg(couple_.femaleId);
+  const QString before = KRUserInfo::shareInfo()->other()->birthday().toString();
+  const fnd::Date today(fnd::Clock::now());
+  const QString todayText = NSDate_Extension::getDateString(today);
+  ASSERT_NE(before, todayText);
+  const auto& wheels = editor->datePicker()->pickerView();
+  const int thisYear = fnd::Calendar::current().components(today).year;
+  const ui::Point onYear = wheels->convertPointToView(wheels->rectForComponent(0).center(), nullptr);
+  driver().pan(onYear, {onYear.x, onYear.y - 200}, 0.05, 4);
+  const auto confirm = buttonTitled(editor->view(), QStringLiteral("确认"));
+  ASSERT_TRUE(confirm);
+  const ui::Point onConfirm = confirm->convertPointToView(confirm->bounds().center(), nullptr);
+  driver().touchDown(onConfirm);
+  for (int i = 0; i < 60 && wheels->shownRowInComponent(0) <= thisYear; ++i) advance(1.0 / 60);
+  ASSERT_TRUE(wheels->isTurning(0));
+  ASSERT_GT(wheels->shownRowInComponent(0), thisYear) << "the wheel shows a year to come";
+  driver().touchUp(onConfirm);
+  EXPECT_FALSE(waitUntil([&] { return requests(path, "PUT") > 0; }, 1.0)) << "a day never shown is not sent";
+  EXPECT_EQ(feedNav()->topViewController(), editor) << "the editor stays";
+  EXPECT_EQ(wheels->shownRowInComponent(0), thisYear);
+  EXPECT_TRUE(editor->lovedateField()->text().startsWith(todayText + "  ")) << "the field shows today";
+  EXPECT_EQ(KRUserInfo::shareInfo()->other()->birthday().toString(), before);
+
+  driver().tap(confirm);
+  ASSERT_TRUE(waitUntil([&] { return feedNav()->topViewController() == feed_; }));
+  EXPECT_EQ(requests(path, "PUT"), 1);
+  EXPECT_EQ(KRUserInfo::shareInfo()->other()->birthday().toString(), todayText);
 }
 
 }  // namespace
