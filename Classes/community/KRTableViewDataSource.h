@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/KRInfiniteScrolling/KRPageGenerations.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/UI/Lists/TableView.h"
 
@@ -18,26 +19,6 @@ class KRTableViewDataSource : public ui::TableViewDataSource {
   virtual void fetchMoreDataSuccess(Success success, Failure failure) = 0;
 
  protected:
-  // A refresh ends every next page asked before its reply is in: such a page followed the old list's cursor (a
-  // pull on a short list asks for one too), so its reply changes neither the rows nor the paging. The paging
-  // switches off only on an empty reply to the list as it stands.
-  int beginRefresh() {
-    refreshing_ = true;
-    return ++generation_;
-  }
-  // True while `generation` is the newest refresh; its end (a reply or a failure) ends the pages asked meanwhile.
-  bool endRefresh(int generation) {
-    if (generation != generation_) return false;
-    refreshing_ = false;
-    ++generation_;
-    return true;
-  }
-  // The generation a next page asked now belongs to; one asked while a refresh is out is already ended.
-  [[nodiscard]] int pageGeneration() const { return refreshing_ ? kEnded : generation_; }
-  [[nodiscard]] bool isCurrentPage(int generation) const { return generation == generation_; }
-
- private:
-  static constexpr int kEnded = -1;
-  int generation_ = 0;
-  bool refreshing_ = false;
+  // A refresh ends the next pages asked before its answer (KRPageGenerations).
+  KRPageGenerations paging_;
 };

@@ -20,12 +20,12 @@ QJsonObject OMGroveTreeListSource::moreParameters() const {
 }
 
 void OMGroveTreeListSource::fetchNewDataSuccess(Success success, Failure failure) {
-  const int generation = beginRefresh();
+  const int generation = paging_.beginRefresh();
   OMHttpApi::apiTreeCollectionWithData(refreshParameters())
       ->requestWithSuccess(
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
-            if (!self || !self->endRefresh(generation)) return;
+            if (!self || !self->paging_.endRefresh(generation)) return;
             const auto posts = OMListSupport::arrayIn(data, QStringLiteral("posts"));
             if (!posts) {
               // No list in the reply: nothing on screen or on disk is replaced by nothing.
@@ -41,20 +41,20 @@ void OMGroveTreeListSource::fetchNewDataSuccess(Success success, Failure failure
             if (success) success(true);
           },
           [weak = weak_from_this(), generation, failure](const fnd::Error& error, const std::optional<QJsonValue>&,
-                                                          bool*) {
-            if (const auto self = weak.lock()) self->endRefresh(generation);
+                                                         bool*) {
+            if (const auto self = weak.lock()) self->paging_.endRefresh(generation);
             if (failure) failure(error);
           });
 }
 
 void OMGroveTreeListSource::fetchMoreDataSuccess(Success success, Failure failure) {
-  const int generation = pageGeneration();
+  const int generation = paging_.pageGeneration();
   OMHttpApi::apiTreeCollectionWithData(moreParameters())
       ->requestWithSuccess(
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
             if (!self) return;
-            const auto posts = OMListSupport::nextPagePosts(data, !self->isCurrentPage(generation), success);
+            const auto posts = OMListSupport::nextPagePosts(data, !self->paging_.isCurrentPage(generation), success);
             if (!posts) return;
             for (auto& card : OMListSupport::cards(*posts, OMListSupport::CardKind::GroveTree, self->grove_)) {
               self->treeModels_.push_back(std::move(card));

@@ -28,12 +28,12 @@ bool OMMainRecommendDataSource::fetchFromCache() {
 }
 
 void OMMainRecommendDataSource::fetchNewDataSuccess(Success success, Failure failure) {
-  const int generation = beginRefresh();
+  const int generation = paging_.beginRefresh();
   OMHttpApi::apiRecommendWithData({{"limit", kLimit}})
       ->requestWithSuccess(
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
-            if (!self || !self->endRefresh(generation)) return;
+            if (!self || !self->paging_.endRefresh(generation)) return;
             const auto posts = OMListSupport::arrayIn(data, QStringLiteral("posts"));
             if (!posts || posts->isEmpty()) {
               if (success) success(false);
@@ -44,8 +44,8 @@ void OMMainRecommendDataSource::fetchNewDataSuccess(Success success, Failure fai
             if (success) success(true);
           },
           [weak = weak_from_this(), generation, failure](const fnd::Error& error, const std::optional<QJsonValue>&,
-                                                          bool*) {
-            if (const auto self = weak.lock()) self->endRefresh(generation);
+                                                         bool*) {
+            if (const auto self = weak.lock()) self->paging_.endRefresh(generation);
             if (failure) failure(error);
           });
 }
@@ -55,7 +55,7 @@ void OMMainRecommendDataSource::fetchMoreDataSuccess(Success success, Failure fa
   if (const auto last = recommendModels_.empty() ? nullptr : OMListSupport::treeOf(recommendModels_.back())) {
     cursor = OMListSupport::stampText(last->recommend_timestamp());
   }
-  fetchPage(cursor, true, pageGeneration(), std::move(success), std::move(failure));
+  fetchPage(cursor, true, paging_.pageGeneration(), std::move(success), std::move(failure));
 }
 
 void OMMainRecommendDataSource::fetchPage(const QString& cursor, bool inclusive, int generation, Success success,
@@ -69,7 +69,7 @@ void OMMainRecommendDataSource::fetchPage(const QString& cursor, bool inclusive,
       [weak = weak_from_this(), cursor, inclusive, generation, success, failure](const QJsonValue& data) {
         const auto self = weak.lock();
         if (!self) return;
-        const auto posts = OMListSupport::nextPagePosts(data, !self->isCurrentPage(generation), success);
+        const auto posts = OMListSupport::nextPagePosts(data, !self->paging_.isCurrentPage(generation), success);
         if (!posts) return;
         QSet<QString> shown;
         for (const auto& card : self->recommendModels_) {

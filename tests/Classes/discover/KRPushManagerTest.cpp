@@ -7,10 +7,10 @@
 #include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/DB/rows/KRMessage.h"
 #include "Classes/Http/KRHttpApi.h"
-#include "Classes/memories/KRFavorityDetailViewController.h"
-#include "Classes/shell/helpers/KRToast.h"
 #include "Classes/discover/services/KRPushManager.h"
+#include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Platform/Clients/Push/PushClient.h"
 #include "Platform/Foundation/Device.h"
 #include "standin/push/MosquittoBroker.h"
@@ -295,9 +295,8 @@ TEST_F(KRPushManagerTest, AReminderOfAnAnniversaryThePartnerAddedReachesThePhone
   const QByteArray deleted = QStringLiteral(R"({"t":5,"id":"%1","c":"搬家"})").arg(gone).toUtf8();
   KRToast::clearHistory();
   ASSERT_TRUE(publisher_->publishToAlias(me_, deleted));
-  ASSERT_TRUE(runUntil([&] {
-    return delegate_->received.back() && delegate_->received.back()->value("id").toLongLong() == gone;
-  }));
+  ASSERT_TRUE(runUntil(
+      [&] { return delegate_->received.back() && delegate_->received.back()->value("id").toLongLong() == gone; }));
   // The look-up's answer.
   runUntil([] { return false; }, 1.0);
   EXPECT_FALSE(reminderOf(gone));

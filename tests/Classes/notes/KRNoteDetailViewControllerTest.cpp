@@ -23,8 +23,8 @@
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "tests/Platform/Media/VideoFixtures.h"
-#include "tests/support/KeyboardDriver.h"
 #include "tests/support/EditMenuSteps.h"
+#include "tests/support/KeyboardDriver.h"
 
 namespace {
 
