@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Libraries/KRInfiniteScrolling/KRPageGenerations.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/UI/Lists/TableView.h"
 
@@ -16,4 +17,8 @@ class KRTableViewDataSource : public ui::TableViewDataSource {
   virtual bool fetchFromCache() = 0;
   virtual void fetchNewDataSuccess(Success success, Failure failure) = 0;
   virtual void fetchMoreDataSuccess(Success success, Failure failure) = 0;
+
+ protected:
+  // A refresh ends the next pages asked before its answer (KRPageGenerations).
+  KRPageGenerations paging_;
 };

@@ -8,7 +8,10 @@
 #include "Classes/DB/rows/KRFavorite.h"
 #include "Classes/DB/rows/KRMessage.h"
 #include "Classes/DB/rows/KRNote.h"
+#include "Classes/Http/KRHttpApi.h"
 #include "Classes/Http/KRHttpHooks.h"
+#include "Classes/Http/KRUnanswered.h"
+#include "Classes/Model/KRRestFavorite.h"
 #include "Classes/Model/KRRestMessage.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
@@ -309,31 +312,78 @@ void KRMessageCenter::handleAnniversary(const KRPushPayload& p, const QVariantMa
     return;
   }
   const qint64 id = p.id->toLongLong();
-  const qint64 now = static_cast<qint64>(fnd::Clock::now());
   // Only a reminder of this anniversary still running stops it; next year's comes again.
   if (const auto row =
           s->selectOneModel<KRMessage>(KRStoreCatalogue::messageOfTypeWithMessageId(KRMessageTypeAnniversary, id));
-      row && fnd::integerValueOf(row->expires()) > now) {
+      row && fnd::integerValueOf(row->expires()) > static_cast<qint64>(fnd::Clock::now())) {
     return;
   }
-  anniversaryPushIndexSet_.insert(*p.id);
-  const auto favorite = s->selectOneModel<KRFavorite>(KRStoreCatalogue::favoriteById(id));
-  if (!favorite) {
+  if (const auto favorite = s->selectOneModel<KRFavorite>(KRStoreCatalogue::favoriteById(id))) {
+    remindOfAnniversary(*p.id, favorite->desc(), payload);
     return;
   }
+  // The service sends a reminder once: one the partner added and this phone has not synced is not dropped.
+  fetchAnniversary(*p.id, *p.text, payload);
+}
+
+void KRMessageCenter::fetchAnniversary(const QString& id, const QString& words, const QVariantMap& payload) {
+  if (anniversaryFetches_.contains(id)) {
+    return;
+  }
+  const auto api = KRHttpApi::apiFavoriteSingleWithData(QJsonObject{{QStringLiteral("id"), id}}, QStringLiteral("GET"));
+  if (!api) {
+    return;
+  }
+  anniversaryFetches_.insert(id);
+  std::weak_ptr<KRMessageCenter> weak = weak_from_this();
+  (void)api->requestWithSuccess(
+      [weak, id, payload](const QJsonValue& data) {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->anniversaryFetches_.remove(id);
+        const KRRestFavorite favorite(data);
+        const auto engine = KRStoreEngine::shareInstance();
+        if (!engine || fnd::integerValueOf(favorite.id()) != id.toLongLong()) return;
+        (void)engine->insertModel(favorite.toDBModel());
+        self->remindOfAnniversary(id, favorite.desc(), payload);
+      },
+      [weak, id, words, payload](const fnd::Error& error, const std::optional<QJsonValue>&, bool* handled) {
+        // A reminder arrives unasked: its failure is no message of the person's.
+        if (handled) *handled = true;
+        const auto self = weak.lock();
+        if (!self) return;
+        self->anniversaryFetches_.remove(id);
+        // The service answered that it has no such anniversary of ours (deleted meanwhile, say): nothing to remind
+        // of. No answer: the reminder's own words still say it.
+        if (!KRUnanswered::isUnanswered(error)) return;
+        self->remindOfAnniversary(id, words, payload);
+      });
+}
+
+void KRMessageCenter::remindOfAnniversary(const QString& id, const QJsonValue& content, const QVariantMap& payload) {
+  const auto s = KRStoreEngine::shareInstance();
+  if (!s || anniversaryPushIndexSet_.contains(id)) {
+    return;
+  }
+  const qint64 messageId = id.toLongLong();
+  const qint64 now = static_cast<qint64>(fnd::Clock::now());
   const fnd::Calendar calendar = fnd::Calendar::current();
   const fnd::Date tomorrow = calendar.startOfDay(calendar.dateByAddingDays(fnd::Date::now(), 1));
-  auto row = s->selectOneModel<KRMessage>(KRStoreCatalogue::messageOfTypeWithMessageId(KRMessageTypeAnniversary, id));
+  auto row =
+      s->selectOneModel<KRMessage>(KRStoreCatalogue::messageOfTypeWithMessageId(KRMessageTypeAnniversary, messageId));
   if (!row) {
     row = std::make_shared<KRMessage>();
   }
-  row->setMessage_id(id);
+  row->setMessage_id(messageId);
   row->setMessage_type(KRMessageTypeAnniversary);
-  row->setContent(favorite->desc());
+  row->setContent(content);
   row->setIs_read(0);
   row->setCreate_timestamp(now);
   row->setExpires(static_cast<qint64>(tomorrow.timeIntervalSince1970()) - 1);
-  s->insertModel(row);
+  if (!s->insertModel(row)) {
+    return;
+  }
+  anniversaryPushIndexSet_.insert(id);
   if (isActive()) {
     fnd::SystemSound::playSystemSound(kAlertSound);
   }

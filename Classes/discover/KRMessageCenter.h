@@ -123,6 +123,10 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
   void handleFavorite(const QVariantMap& payload);
   void handleBirthday();
   void handleAnniversary(const KRPushPayload& p, const QVariantMap& payload);
+  // Asks the service for an anniversary the partner added that the sync has not brought yet, stores it and
+  // reminds of it; one the service no longer has is not reminded of.
+  void fetchAnniversary(const QString& id, const QString& words, const QVariantMap& payload);
+  void remindOfAnniversary(const QString& id, const QJsonValue& content, const QVariantMap& payload);
   void handleCreateNote(const KRPushPayload& p);
   [[nodiscard]] bool topScreenShows(const QString& url) const;
 
@@ -130,7 +134,9 @@ class KRMessageCenter final : public std::enable_shared_from_this<KRMessageCente
 
   QSet<QString> notePushIndexSet_;
   QSet<QString> commentPushIndexSet_;
+  // Ids of reminders shown in this run; an id goes in only once its reminder row was written.
   QSet<QString> anniversaryPushIndexSet_;
+  QSet<QString> anniversaryFetches_;
   int newCommentCount_ = 0;
   bool fetchingKR_ = false;
   bool fetchingOM_ = false;

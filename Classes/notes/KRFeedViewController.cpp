@@ -236,16 +236,20 @@ void KRFeedViewController::fetchNewData() {
   if (coverView_) coverView_->loadWeather();
 
   setIsBusying(true);
-  dropPagesOnTheirWay();
+  // Pages on their way, and pages asked until the answer is in (a pull on a short feed asks for one), followed the
+  // old rows' cursor: their answers are dropped, so an empty one cannot end the paging of the rows that come.
+  const int refresh = paging_.beginRefresh();
+  stopBottomLoading();
   setBottomLoadingEnabled(true);
   const std::weak_ptr<KRFeedViewController> weak = self();
   const QJsonObject params{{QStringLiteral("page"), QStringLiteral("1")},
                            {QStringLiteral("limit"), QStringLiteral("10")},
                            {QStringLiteral("order_by"), QStringLiteral("-last_update_timestamp")}};
   KRHttpApi::apiFeedCollectionWithData(params)->requestWithSuccess(
-      [weak](const QJsonValue& data) {
+      [weak, refresh](const QJsonValue& data) {
         const auto me = weak.lock();
         if (!me) return;
+        me->paging_.endRefresh(refresh);
         const QJsonValue list = data.toObject().value(QStringLiteral("activities"));
         if (list.isArray()) {
           const QJsonArray activities = list.toArray();
@@ -266,9 +270,10 @@ void KRFeedViewController::fetchNewData() {
             kKRRefreshAlbumNotification, KRRefreshOperationReload, KRRefreshTypeNote));
         KRHttpHooks::event(QStringLiteral("4_feed_slide_refresh"), QStringLiteral("success"));
       },
-      [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+      [weak, refresh](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
         const auto me = weak.lock();
         if (!me) return;
+        if (me->paging_.endRefresh(refresh)) me->stopBottomLoading();
         me->firstLoadEnded_ = true;
         me->setIsBusying(false);
         KRHttpHooks::event(QStringLiteral("4_feed_slide_refresh"), QStringLiteral("failed"));
@@ -298,11 +303,11 @@ void KRFeedViewController::requestPage(const std::optional<qint64>& before, bool
                      {QStringLiteral("order_by"), QStringLiteral("-last_update_timestamp")}};
   if (before) params.insert(QStringLiteral("last_update_timestamp_lt"), *before + (inclusive ? 1 : 0));
   const std::weak_ptr<KRFeedViewController> weak = self();
-  const unsigned generation = listGeneration_;
+  const int generation = paging_.pageGeneration();
   KRHttpApi::apiFeedCollectionWithData(params)->requestWithSuccess(
       [weak, before, inclusive, page, generation](const QJsonValue& data) {
         const auto me = weak.lock();
-        if (!me || me->listGeneration_ != generation) return;
+        if (!me || !me->paging_.isCurrentPage(generation)) return;
         const QJsonArray activities = data.toObject().value(QStringLiteral("activities")).toArray();
         std::set<QString> shown;
         for (const auto& layout : me->models_) {
@@ -326,7 +331,7 @@ void KRFeedViewController::requestPage(const std::optional<qint64>& before, bool
         me->appendPage(fresh);
       },
       [weak, generation](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-        if (const auto me = weak.lock(); me && me->listGeneration_ == generation) me->stopBottomLoading();
+        if (const auto me = weak.lock(); me && me->paging_.isCurrentPage(generation)) me->stopBottomLoading();
       });
 }
 
@@ -343,7 +348,7 @@ void KRFeedViewController::appendPage(const QJsonArray& activities) {
 void KRFeedViewController::dropPagesOnTheirWay() {
   // A page on its way was asked for below rows that a refresh replaces: added to the new ones it would leave a gap,
   // or end the feed for them. It is dropped when it answers, so its spinner stops now.
-  ++listGeneration_;
+  paging_.endPages();
   stopBottomLoading();
 }
 

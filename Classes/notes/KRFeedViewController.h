@@ -5,6 +5,7 @@
 #include "Classes/notes/KRNoteCell.h"
 #include "Classes/shell/KRTabRootReselect.h"
 #include "Classes/shell/widgets/KRTableViewController.h"
+#include "Libraries/KRInfiniteScrolling/KRPageGenerations.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Controls/BarButtonItem.h"
 
@@ -114,7 +115,7 @@ class KRFeedViewController final : public KRFirstTableViewController,
   fnd::NotificationCenter::ObserverId observer_ = 0;
   int refreshRequests_ = 0;
   bool firstLoadEnded_ = false;
-  // Counts refreshes and rebuilds of the rows, so a page answers only the rows it was asked for.
-  unsigned listGeneration_ = 0;
+  // Refreshes and rebuilds of the rows end the pages on their way, so a page answers only the rows it was asked for.
+  KRPageGenerations paging_;
   std::shared_ptr<std::atomic<bool>> quoteFetching_ = std::make_shared<std::atomic<bool>>(false);
 };

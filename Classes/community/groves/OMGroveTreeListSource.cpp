@@ -20,12 +20,12 @@ QJsonObject OMGroveTreeListSource::moreParameters() const {
 }
 
 void OMGroveTreeListSource::fetchNewDataSuccess(Success success, Failure failure) {
-  const int generation = ++generation_;
+  const int generation = paging_.beginRefresh();
   OMHttpApi::apiTreeCollectionWithData(refreshParameters())
       ->requestWithSuccess(
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
-            if (!self || generation != self->generation_) return;
+            if (!self || !self->paging_.endRefresh(generation)) return;
             const auto posts = OMListSupport::arrayIn(data, QStringLiteral("posts"));
             if (!posts) {
               // No list in the reply: nothing on screen or on disk is replaced by nothing.
@@ -40,19 +40,21 @@ void OMGroveTreeListSource::fetchNewDataSuccess(Success success, Failure failure
             self->treeModels_ = OMListSupport::cards(*posts, OMListSupport::CardKind::GroveTree, self->grove_);
             if (success) success(true);
           },
-          [failure](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+          [weak = weak_from_this(), generation, failure](const fnd::Error& error, const std::optional<QJsonValue>&,
+                                                         bool*) {
+            if (const auto self = weak.lock()) self->paging_.endRefresh(generation);
             if (failure) failure(error);
           });
 }
 
 void OMGroveTreeListSource::fetchMoreDataSuccess(Success success, Failure failure) {
-  const int generation = generation_;
+  const int generation = paging_.pageGeneration();
   OMHttpApi::apiTreeCollectionWithData(moreParameters())
       ->requestWithSuccess(
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
             if (!self) return;
-            const auto posts = OMListSupport::nextPagePosts(data, generation != self->generation_, success);
+            const auto posts = OMListSupport::nextPagePosts(data, !self->paging_.isCurrentPage(generation), success);
             if (!posts) return;
             for (auto& card : OMListSupport::cards(*posts, OMListSupport::CardKind::GroveTree, self->grove_)) {
               self->treeModels_.push_back(std::move(card));

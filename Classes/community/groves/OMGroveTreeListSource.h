@@ -9,8 +9,8 @@
 #include <optional>
 
 // What the grove's two tree lists share: the grove, the cards, the cached first page, the refresh and the pages
-// after it by a time-stamp cursor, and the profile and tree rows. A refresh starts a new generation, and pages
-// asked before it are dropped when they answer, so a refresh racing a next page never mixes the two.
+// after it by a time-stamp cursor, and the profile and tree rows. A refresh ends the next pages asked before its
+// reply, so a refresh racing a next page never mixes the two.
 class OMGroveTreeListSource : public KRTableViewDataSource,
                               public std::enable_shared_from_this<OMGroveTreeListSource> {
  public:
@@ -44,5 +44,4 @@ class OMGroveTreeListSource : public KRTableViewDataSource,
   std::shared_ptr<OMRestGrove> grove_;
   OMListSupport::Cards treeModels_;
   std::weak_ptr<KRModelCellDelegate> parentController_;
-  int generation_ = 0;
 };

@@ -53,17 +53,19 @@ void OMTreeSearchDataSource::fetchNewDataSuccess(Success success, Failure failur
     if (success) success(false);
     return;
   }
-  const int generation = ++generation_;
+  const int generation = paging_.beginRefresh();
   OMHttpApi::apiTreeSearchWithData(parameters(false))
       ->requestWithSuccess(
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
-            if (!self || generation != self->generation_) return;
+            if (!self || !self->paging_.endRefresh(generation)) return;
             const auto posts = OMListSupport::arrayIn(data, QStringLiteral("posts"));
             self->treeModels_ = posts ? self->markedCards(*posts) : OMListSupport::Cards{};
             if (success) success(true);
           },
-          [failure](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+          [weak = weak_from_this(), generation, failure](const fnd::Error& error, const std::optional<QJsonValue>&,
+                                                         bool*) {
+            if (const auto self = weak.lock()) self->paging_.endRefresh(generation);
             if (failure) failure(error);
           });
 }
@@ -73,13 +75,13 @@ void OMTreeSearchDataSource::fetchMoreDataSuccess(Success success, Failure failu
     if (success) success(false);
     return;
   }
-  const int generation = generation_;
+  const int generation = paging_.pageGeneration();
   OMHttpApi::apiTreeSearchWithData(parameters(true))
       ->requestWithSuccess(
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
             if (!self) return;
-            const auto posts = OMListSupport::nextPagePosts(data, generation != self->generation_, success);
+            const auto posts = OMListSupport::nextPagePosts(data, !self->paging_.isCurrentPage(generation), success);
             if (!posts) return;
             for (auto& card : self->markedCards(*posts)) self->treeModels_.push_back(std::move(card));
             if (success) success(true);

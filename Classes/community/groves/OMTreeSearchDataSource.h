@@ -55,5 +55,4 @@ class OMTreeSearchDataSource final : public KRTableViewDataSource,
   OMListSupport::Cards treeModels_;
   std::optional<QString> searchKey_;
   QJsonValue blockId_;
-  int generation_ = 0;
 };

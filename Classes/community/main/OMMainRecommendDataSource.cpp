@@ -28,12 +28,12 @@ bool OMMainRecommendDataSource::fetchFromCache() {
 }
 
 void OMMainRecommendDataSource::fetchNewDataSuccess(Success success, Failure failure) {
-  const int generation = ++generation_;
+  const int generation = paging_.beginRefresh();
   OMHttpApi::apiRecommendWithData({{"limit", kLimit}})
       ->requestWithSuccess(
           [weak = weak_from_this(), generation, success](const QJsonValue& data) {
             const auto self = weak.lock();
-            if (!self || generation != self->generation_) return;
+            if (!self || !self->paging_.endRefresh(generation)) return;
             const auto posts = OMListSupport::arrayIn(data, QStringLiteral("posts"));
             if (!posts || posts->isEmpty()) {
               if (success) success(false);
@@ -43,7 +43,9 @@ void OMMainRecommendDataSource::fetchNewDataSuccess(Success success, Failure fai
             self->recommendModels_ = OMListSupport::cards(*posts, OMListSupport::CardKind::RecommendTree);
             if (success) success(true);
           },
-          [failure](const fnd::Error& error, const std::optional<QJsonValue>&, bool*) {
+          [weak = weak_from_this(), generation, failure](const fnd::Error& error, const std::optional<QJsonValue>&,
+                                                         bool*) {
+            if (const auto self = weak.lock()) self->paging_.endRefresh(generation);
             if (failure) failure(error);
           });
 }
@@ -53,7 +55,7 @@ void OMMainRecommendDataSource::fetchMoreDataSuccess(Success success, Failure fa
   if (const auto last = recommendModels_.empty() ? nullptr : OMListSupport::treeOf(recommendModels_.back())) {
     cursor = OMListSupport::stampText(last->recommend_timestamp());
   }
-  fetchPage(cursor, true, generation_, std::move(success), std::move(failure));
+  fetchPage(cursor, true, paging_.pageGeneration(), std::move(success), std::move(failure));
 }
 
 void OMMainRecommendDataSource::fetchPage(const QString& cursor, bool inclusive, int generation, Success success,
@@ -67,7 +69,7 @@ void OMMainRecommendDataSource::fetchPage(const QString& cursor, bool inclusive,
       [weak = weak_from_this(), cursor, inclusive, generation, success, failure](const QJsonValue& data) {
         const auto self = weak.lock();
         if (!self) return;
-        const auto posts = OMListSupport::nextPagePosts(data, generation != self->generation_, success);
+        const auto posts = OMListSupport::nextPagePosts(data, !self->paging_.isCurrentPage(generation), success);
         if (!posts) return;
         QSet<QString> shown;
         for (const auto& card : self->recommendModels_) {

@@ -34,6 +34,4 @@ class OMMainRecommendDataSource final : public KRTableViewDataSource,
   void fetchPage(const QString& cursor, bool inclusive, int generation, Success success, Failure failure);
 
   OMListSupport::Cards recommendModels_;
-  // A first page starts a new generation: pages asked before it are dropped when they answer.
-  int generation_ = 0;
 };

@@ -207,13 +207,16 @@ void OMBudViewController::fetchNewData() {
   }
   sent_.clear();
   if (const auto more = Scrolling::bottomInfiniteScrollingView(*tableView())) more->setEnabled(true);
+  const int refresh = paging_.beginRefresh();
+  stopLoadingMore();
   std::weak_ptr<OMBudViewController> weak = self();
   OMHttpApi::apiSubBudCollectionWithData(
       {{"page", "1"}, {"limit", "10"}, {"to_comment_id", bud_->id()}, {"order_by", "create_timestamp"}})
       ->requestWithSuccess(
-          [weak](const QJsonValue& data) {
+          [weak, refresh](const QJsonValue& data) {
             const auto s = weak.lock();
             if (!s) return;
+            s->paging_.endRefresh(refresh);
             if (data.toObject().value(QStringLiteral("sub_comments")).isArray()) {
               s->loaded_.clear();
               s->appendPage(data);
@@ -221,8 +224,11 @@ void OMBudViewController::fetchNewData() {
             }
             s->stopRefreshing();
           },
-          [weak](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-            if (const auto s = weak.lock()) s->stopRefreshing();
+          [weak, refresh](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
+            const auto s = weak.lock();
+            if (!s) return;
+            s->paging_.endRefresh(refresh);
+            s->stopRefreshing();
           });
 }
 
@@ -245,10 +251,16 @@ void OMBudViewController::insertAtBottom() {
     }
   }
   std::weak_ptr<OMBudViewController> weak = self();
+  const int generation = paging_.pageGeneration();
   OMHttpApi::apiSubBudCollectionWithData(params)->requestWithSuccess(
-      [weak](const QJsonValue& data) {
+      [weak, generation](const QJsonValue& data) {
         const auto s = weak.lock();
         if (!s) return;
+        if (!s->paging_.isCurrentPage(generation)) {
+          // Asked below rows a refresh has replaced since.
+          s->stopLoadingMore();
+          return;
+        }
         const QJsonValue list = data.toObject().value(QStringLiteral("sub_comments"));
         if (list.isArray()) {
           if (list.toArray().isEmpty()) {

@@ -3,6 +3,7 @@
 #include "Classes/Model/community/OMRestBud.h"
 #include "Classes/community/trees/OMThreadViewController.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewerDatasource.h"
+#include "Libraries/KRInfiniteScrolling/KRPageGenerations.h"
 
 #include <QJsonValue>
 
@@ -86,4 +87,6 @@ class OMBudViewController final : public OMThreadViewController,
   qint64 toSubBudId_ = 0;
   int selectedRow_ = 0;
   std::shared_ptr<OMRestSubBud> subBudToSend_;
+  // A refresh ends the next pages asked before its answer: they followed the old rows' cursor.
+  KRPageGenerations paging_;
 };

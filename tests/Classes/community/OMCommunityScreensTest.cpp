@@ -497,6 +497,40 @@ TEST_F(CommunityFront, AGrovePulledAndDraggedAtItsEndShowsEachTreeOnce) {
   EXPECT_EQ(source->bellModels().front()->title().toString(), pinned);
 }
 
+// A grove opened with one tree gets eleven more from the partner. The pull on the short list asks for a next page
+// too, by the one tree's cursor; its empty answer must not end the paging of the ten the pull brought, so a drag
+// at the end still reaches the oldest tree, each tree once.
+TEST_F(CommunityFront, AShortGrovePulledAfterThePartnerPlantedStillPagesToItsOldestTree) {
+  plant(QStringLiteral("最早的树"), 1690000000);
+  auto screen = std::make_shared<OMGroveViewController>();
+  screen->setGrove(grove());
+  show(screen);
+  const auto& list = screen->tableView1();
+  const auto& source = screen->groveNormalDataSource();
+  ASSERT_TRUE(settleUntil([&] { return source->treeModels().size() == 1 && !spinning(list); }));
+  const auto more = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*list);
+  ASSERT_TRUE(more);
+
+  QStringList expected;
+  for (int i = 0; i < 11; ++i) plant(QStringLiteral("新种的树%1号").arg(i), 1700000000 + i);
+  for (int i = 10; i >= 0; --i) expected.append(QStringLiteral("新种的树%1号").arg(i));
+  expected.append(QStringLiteral("最早的树"));
+
+  driver_->pan({187, 200}, {187, 450}, 0.6, 12);
+  waitUntil([&] { return !spinning(list) && more->state() == KRInfiniteScrollingStateStopped; }, 10);
+  EXPECT_FALSE(spinning(list));
+  EXPECT_EQ(more->state(), KRInfiniteScrollingStateStopped);
+  EXPECT_EQ(titles(source->treeModels()), expected.mid(0, 10));
+  EXPECT_TRUE(more->enabled()) << "a full page came: there may be more";
+
+  for (int drag = 0; drag < 6 && more->enabled(); ++drag) {
+    driver_->pan({187, 600}, {187, 150}, 0.3, 10);
+    waitUntil([&] { return more->state() == KRInfiniteScrollingStateStopped; }, 10);
+  }
+  EXPECT_EQ(titles(source->treeModels()), expected);
+  EXPECT_FALSE(more->enabled()) << "the list reached its end";
+}
+
 TEST_F(CommunityFront, ThePlantGuideShowsOnceAndThePlantButtonOpensPlanting) {
   fnd::UserDefaults::standardUserDefaults()->setBool(false, QLatin1String(OMGroveViewController::kGuideKey));
   fnd::Device::setModelIdentifier(QStringLiteral("iPhone7,2"));

@@ -888,6 +888,52 @@ TEST_F(TreeScreen, ABudScreenLeavesAGoneBudOnlyWhenStillOnTopAndDeletesSubBudsBy
             first);
 }
 
+// A next page asked below the one sub-bud shown answers after a pull that brought the first ten of twelve: it
+// followed the old row's cursor, so it is dropped, and paging on from the ten brings the last two, each once.
+TEST_F(TreeScreen, ABudsPageAskedBeforeAPullIsDroppedWhenItAnswersAfterIt) {
+  lastTree_ = tree(other_);
+  const qint64 budId = buds(lastTree_, 1, other_).front();
+  const auto subBud = [&](int i) {
+    return community_->database().insert(
+        "INSERT INTO subbuds(comment_id, user_id, content, create_timestamp) VALUES(?, ?, ?, ?)",
+        {budId, other_, QStringLiteral("小芽%1").arg(i), 3000 + i});
+  };
+  std::vector<qint64> expected{subBud(0)};
+  auto screen = std::make_shared<OMBudViewController>();
+  screen->setBud(OMRestBud::initWithDictionary(QJsonObject{
+      {"id", budId}, {"to_post_id", lastTree_}, {"content", QStringLiteral("芽")}, {"sub_comment_count", 1}}));
+  nav_->pushViewController(screen, false);
+  const auto pull = [&] { return ui::PullToRefreshView::pullToRefreshViewOf(*screen->tableView()); };
+  ASSERT_TRUE(settle([&] { return screen->subBudModels().size() == 1 && pull() && !pull()->isRefreshing(); }));
+  for (int i = 1; i <= 11; ++i) expected.push_back(subBud(i));
+  const auto shownIds = [&] {
+    std::vector<qint64> ids;
+    for (const auto& card : screen->subBudModels()) {
+      ids.push_back(fnd::integerValueOf(std::dynamic_pointer_cast<OMRestSubBud>(card->model())->id()));
+    }
+    return ids;
+  };
+
+  community_->service().injectFault(standin::Fault::delay(QStringLiteral("/api/v3/subcomment/"), 1.0));
+  const auto more = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*screen->tableView());
+  ASSERT_TRUE(more);
+  more->setState(KRInfiniteScrollingStateTriggered);
+  more->setState(KRInfiniteScrollingStateLoading);
+  ASSERT_TRUE(waitUntil([&] { return community_->service().pendingFaults() == 0; }));
+  pull()->startRefreshing(false);
+  ASSERT_TRUE(waitUntil([&] { return screen->subBudModels().size() >= 10 && !pull()->isRefreshing(); }));
+  // The late page's answer, the clock held so that it does not time out.
+  runUntil([] { return false; }, 1.5);
+  EXPECT_EQ(shownIds(), std::vector<qint64>(expected.begin(), expected.begin() + 10));
+  EXPECT_EQ(more->state(), KRInfiniteScrollingStateStopped);
+  EXPECT_TRUE(more->enabled());
+
+  more->setState(KRInfiniteScrollingStateTriggered);
+  more->setState(KRInfiniteScrollingStateLoading);
+  ASSERT_TRUE(waitUntil([&] { return more->state() == KRInfiniteScrollingStateStopped; }));
+  EXPECT_EQ(shownIds(), expected);
+}
+
 TEST_F(TreeScreen, TheBudScreenKeepsTheAnsweredRowOrElseTheLastAboveTheKeyboard) {
   lastTree_ = tree(other_);
   const qint64 budId = buds(lastTree_, 1, other_).front();

@@ -3,9 +3,14 @@
 
 #include "DiscoverFixture.h"
 
+#include "Classes/DB/KRStoreCatalogue.h"
+#include "Classes/DB/rows/KRFavorite.h"
+#include "Classes/DB/rows/KRMessage.h"
 #include "Classes/Http/KRHttpApi.h"
 #include "Classes/discover/services/KRPushManager.h"
+#include "Classes/memories/KRFavorityDetailViewController.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
+#include "Classes/shell/helpers/KRToast.h"
 #include "Platform/Clients/Push/PushClient.h"
 #include "Platform/Foundation/Device.h"
 #include "standin/push/MosquittoBroker.h"
@@ -102,6 +107,33 @@ class KRPushManagerTest : public DiscoverFixture {
     info->setMe(me);
     info->setAccess_token(token);
     return id;
+  }
+
+  // A request as the partner's phone sends it; answers the reply's data (null on failure).
+  QJsonValue asPartner(const std::function<std::shared_ptr<KRHttpApi>()>& make) {
+    auto info = KRUserInfo::shareInfo();
+    const auto me = info->me();
+    const QString token = info->access_token();
+    info->setMe(info->other());
+    info->setAccess_token(standin_->issueTokens(couple_.femaleId).accessToken);
+    QJsonValue answer;
+    bool done = false;
+    make()->requestWithSuccess(
+        [&](const QJsonValue& data) {
+          answer = data;
+          done = true;
+        },
+        [&](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
+          *handled = true;
+          done = true;
+        });
+    EXPECT_TRUE(runUntil([&] { return done; }));
+    info->setMe(me);
+    info->setAccess_token(token);
+    return answer;
+  }
+  [[nodiscard]] static std::shared_ptr<KRMessage> reminderOf(qint64 id) {
+    return store()->selectOneModel<KRMessage>(KRStoreCatalogue::messageOfTypeWithMessageId(5, id));
   }
 
   static inline QTemporaryDir* folder_ = nullptr;
@@ -223,4 +255,52 @@ TEST_F(KRPushManagerTest, ThePartnersActionsReachThisPhoneAndMalformedPayloadsRe
   EXPECT_EQ(notifies, 1);
   partner->destroy();
   standin_test::spin(300);  // the push goes out before the service answers the call
+}
+
+// She adds an anniversary on her phone; his phone has not synchronised it when its day's reminder comes, which the
+// service sends once: his phone still reminds him, in her words, and the anniversary is there to open. A reminder
+// of one she has deleted meanwhile reminds of nothing.
+TEST_F(KRPushManagerTest, AReminderOfAnAnniversaryThePartnerAddedReachesThePhoneThatHasNotSyncedIt) {
+  activate();
+  const auto add = [&](const char* date, const QString& words) {
+    const QJsonValue added = asPartner([&] {
+      return KRHttpApi::apiFavoriteSingleWithData(
+          {{"date", QString::fromLatin1(date)}, {"description", words}, {"type", 53}}, QStringLiteral("POST"));
+    });
+    return added[QStringLiteral("id")].toInteger();
+  };
+  const qint64 kept = add("2014-03-09", QStringLiteral("第一次约会"));
+  const qint64 gone = add("2015-03-09", QStringLiteral("搬家"));
+  ASSERT_GT(kept, 0);
+  ASSERT_GT(gone, 0);
+  asPartner([&] { return KRHttpApi::apiFavoriteSingleWithData({{"id", gone}}, QStringLiteral("DELETE")); });
+  ASSERT_FALSE(store()->selectOneModel<KRFavorite>(KRStoreCatalogue::favoriteById(kept)));
+
+  const std::size_t before = delegate_->received.size();
+  EXPECT_EQ(standin_->runDailyReminders(QDate(2027, 3, 9)), 2);
+  ASSERT_TRUE(runUntil([&] {
+    return std::any_of(delegate_->received.begin() + std::ptrdiff_t(before), delegate_->received.end(),
+                       [](const auto& p) { return p && p->value("t").toInt() == 5; });
+  }));
+  ASSERT_TRUE(runUntil([&] { return reminderOf(kept) != nullptr; }));
+  EXPECT_EQ(reminderOf(kept)->content().toString(), QStringLiteral("第一次约会"));
+  EXPECT_EQ(fnd::integerValueOf(reminderOf(kept)->is_read()), 0);
+  EXPECT_EQ(KRMessageCenter::shareCenter()->newCommentCount(), 1);
+  const auto favorite = store()->selectOneModel<KRFavorite>(KRStoreCatalogue::favoriteById(kept));
+  ASSERT_TRUE(favorite);
+  EXPECT_EQ(favorite->desc().toString(), QStringLiteral("第一次约会"));
+  EXPECT_TRUE(KRFavorityDetailViewController::ofStoredAnniversary(kept));
+
+  // The service says the deleted one is gone: no reminder, and no message of the failed look-up.
+  const QByteArray deleted = QStringLiteral(R"({"t":5,"id":"%1","c":"搬家"})").arg(gone).toUtf8();
+  KRToast::clearHistory();
+  ASSERT_TRUE(publisher_->publishToAlias(me_, deleted));
+  ASSERT_TRUE(runUntil(
+      [&] { return delegate_->received.back() && delegate_->received.back()->value("id").toLongLong() == gone; }));
+  // The look-up's answer.
+  runUntil([] { return false; }, 1.0);
+  EXPECT_FALSE(reminderOf(gone));
+  EXPECT_EQ(KRMessageCenter::shareCenter()->newCommentCount(), 1);
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  EXPECT_TRUE(KRToast::history().isEmpty());
 }

@@ -171,6 +171,34 @@ TEST_F(KRFeedViewControllerTest, APageAskedForBeforeARefreshIsDroppedWhenItAnswe
   EXPECT_EQ(ids.size(), made.size());
 }
 
+// A short feed gets eleven notes from the partner; while the refresh that brings them is out, a drag at the end
+// asks for the next page by the old rows' cursor. Its empty answer, here the first to come, must not end the
+// paging of the ten the refresh brings: paging on reaches the oldest note, each note once.
+TEST_F(KRFeedViewControllerTest, APageAskedForWhileARefreshIsOutLeavesThePagingToTheRefreshedRows) {
+  const qint64 base = 1400000000;
+  std::vector<qint64> expected{serviceNote(base, QStringLiteral("最早的"))};
+  refresh();
+  ASSERT_EQ(noteIds(), expected);
+  for (int i = 1; i <= 11; ++i) {
+    expected.insert(expected.begin(), serviceNote(base + i * 60, QStringLiteral("新的%1").arg(i)));
+  }
+  const QString feedPath = QStringLiteral("/api/v3/lover/%1/activity/").arg(couple_.loversId);
+  standin_->service().injectFault(standin::Fault::delay(feedPath, 1.0));
+  standin_->service().clearCalls();
+  feed_->fetchNewDataWithOutAnimation();
+  const auto bottom = UIScrollView_KRInfiniteScrolling::bottomInfiniteScrollingView(*feed_->tableView());
+  bottom->setState(KRInfiniteScrollingStateTriggered);
+  bottom->setState(KRInfiniteScrollingStateLoading);
+  ASSERT_TRUE(waitUntil([&] { return !feed_->isBusying() && feedCalls().size() >= 2; }));
+  runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(noteIds(), std::vector<qint64>(expected.begin(), expected.begin() + 10));
+  EXPECT_EQ(bottom->state(), 0u);
+  EXPECT_TRUE(bottom->enabled()) << "a full page came: there may be more";
+  pageIn();
+  pageIn();
+  EXPECT_EQ(noteIds(), expected);
+}
+
 TEST_F(KRFeedViewControllerTest, PagingAListOfQuoteCardsOnlyAsksForTheFirstPage) {
   ASSERT_EQ(kinds(), "q");
   standin_->service().clearCalls();

@@ -8,6 +8,7 @@
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModel.h"
 #include "Classes/chat/rows/UIResponder+Router.h"
+#include "Classes/layout/KRDrawItemText.h"
 #include "Classes/layout/KRDrawItemURL.h"
 #include "Classes/media/widgets/KRMoviePlayerViewController.h"
 #include "Classes/notes/KRNoteDetailRecordDataSourceAndDelegate.h"
@@ -22,8 +23,8 @@
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "tests/Platform/Media/VideoFixtures.h"
-#include "tests/support/KeyboardDriver.h"
 #include "tests/support/EditMenuSteps.h"
+#include "tests/support/KeyboardDriver.h"
 
 namespace {
 
@@ -401,6 +402,42 @@ TEST_F(KRNoteDetailViewControllerTest, TitlesCountStoredNotesAndAPushForThisNote
         kKRRefreshNoteDetailNotification, KRRefreshOperationReload, 0, c.info));
     runUntil([] { return false; }, 0.3);
     ASSERT_TRUE(waitForComments(c.comments));
+  }
+}
+
+// The card's time is when the note happened, as 回忆 shows it, not when the note was last changed: opened from the
+// feed, from the store and from the service.
+TEST_F(KRNoteDetailViewControllerTest, TheCardTellsWhenTheNoteHappenedNotWhenItLastChanged) {
+  const qint64 happened = 1500000000;
+  const qint64 changed = happened + 70;
+  const qint64 note = serviceNote(changed, QStringLiteral("一分多钟前的事"), 1, {{"event_happen_datetime", happened}});
+  const QString expected = Tools::translateTimestampToExplicitTime(happened).value();
+  ASSERT_NE(expected, Tools::translateTimestampToExplicitTime(changed).value());
+  const auto timeOf = [](const std::shared_ptr<KRLayoutInfo>& card) {
+    for (const auto& item : card ? card->items() : KRDrawItemList{}) {
+      if (const auto text = std::dynamic_pointer_cast<KRDrawItemText>(item)) return text->text();
+    }
+    return QString();
+  };
+  refresh();
+  openFirstNote();
+  EXPECT_EQ(timeOf(detail()->feedLayoutInfo()), expected) << "from the feed";
+  feedNav()->popViewControllerAnimated(false);
+  settle();
+
+  // Not stored on this phone: read from the service; then stored as the synchronisation stores it.
+  ASSERT_FALSE(storedNote(note));
+  std::shared_ptr<KRRestNote> read;
+  for (const char* where : {"from the service", "from the store"}) {
+    SCOPED_TRACE(where);
+    if (read) ASSERT_TRUE(engine()->insertModel(read->toDBModel()));
+    feedNav()->pushViewController(KRNoteDetailViewController::initWithNoteId(note), false);
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->feedLayoutInfo(); }));
+    EXPECT_EQ(timeOf(detail()->feedLayoutInfo()), expected);
+    read = std::dynamic_pointer_cast<KRRestNote>(detail()->feedLayoutInfo()->model());
+    ASSERT_TRUE(read);
+    feedNav()->popViewControllerAnimated(false);
+    settle();
   }
 }
 
