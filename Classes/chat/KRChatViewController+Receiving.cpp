@@ -104,8 +104,9 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
 }
 
 void KRChatViewController::didReceiveHasReadResponse(const clients::IMReceipt& receipt) {
+  // No row shows that the partner read it: the receipt changes the receipt's own row at most, and setting up every
+  // row again at each message the partner reads would do nothing but work.
   settleRowOfReceipt(receipt);
-  tableView()->reloadData();
 }
 
 void KRChatViewController::didReceiveHasDeliveredResponse(const clients::IMReceipt& receipt) {

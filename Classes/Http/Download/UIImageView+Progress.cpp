@@ -23,6 +23,9 @@ struct Associated {
   bool switchOffAnimation = false;
   std::uint64_t generation = 0;
   std::shared_ptr<net::ImageDownloader::Token> imageLoad;
+  // The address whose loaded picture the view was last given, and that picture.
+  QUrl shownURL;
+  std::weak_ptr<const ui::Image> shownImage;
 };
 
 std::unordered_map<const ui::View*, Associated>& table() {
@@ -89,7 +92,16 @@ void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::opti
   const std::uint64_t generation = beginLoad(view);
   // A ring left by an earlier file load belongs to the earlier item.
   removeProgressView(view);
-  view->setImage(placeholder);
+  // A view set up again for the picture it shows (a reused row, a list reloaded) keeps it: neither the placeholder
+  // nor a fade comes between.
+  Associated& entry = associated(view);
+  const bool showing = url && !url->isEmpty() && entry.shownURL == *url && view->image() &&
+                       view->image() == entry.shownImage.lock();
+  if (!showing) {
+    entry.shownURL = QUrl();
+    entry.shownImage.reset();
+    view->setImage(placeholder);
+  }
   const std::weak_ptr<ui::ImageView> weak = view;
   auto token = net::ImageDownloader::sharedDownloader()->downloadImageWithURL(
       url.value_or(QUrl()), net::ImageDownloader::RetryFailed,
@@ -98,7 +110,7 @@ void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::opti
           progress(received, expected);
         }
       },
-      [weak, generation, success, failure](const ui::Image::Ptr& image, const std::optional<fnd::Error>& error,
+      [weak, generation, success, failure, url, showing](const ui::Image::Ptr& image, const std::optional<fnd::Error>& error,
                                            net::ImageCacheType cacheType) {
         auto self = weak.lock();
         if (!self || !isCurrent(self, generation)) {
@@ -118,8 +130,13 @@ void setImageWithURL(const std::shared_ptr<ui::ImageView>& view, const std::opti
           }
           return;
         }
+        // A fade starts from nothing: over the picture the view kept it would only blank it for a moment.
+        const bool kept = showing && self->image() == associated(self).shownImage.lock();
         self->setImage(image);
-        if (!associated(self).switchOffAnimation) {
+        Associated& shown = associated(self);
+        shown.shownURL = url.value_or(QUrl());
+        shown.shownImage = image;
+        if (!shown.switchOffAnimation && !kept) {
           fadeIn(self);
         }
         if (success) {

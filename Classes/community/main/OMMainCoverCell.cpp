@@ -1,5 +1,6 @@
 #include "Classes/community/main/OMMainCoverCell.h"
 
+#include "Classes/Http/Download/UIImageView+Progress.h"
 #include "Classes/layout/KRMediaThumbView.h"
 #include "Classes/shell/services/KRSkinManager.h"
 #include "Platform/UI/Views/Screen.h"
@@ -38,6 +39,8 @@ void OMMainCoverCell::setUp() {
     auto picture = std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, coverHeight()});
     picture->setContentMode(ui::ContentMode::ScaleAspectFill);
     picture->setClipsToBounds(true);
+    // The slots take a new picture at every turn; a fade would blank the one that just slid in.
+    UIImageView_Progress::setSwitchOffAnimation(picture, true);
     pictures_.push_back(std::move(picture));
   }
   std::weak_ptr<OMMainCoverCell> weak = std::static_pointer_cast<OMMainCoverCell>(sharedView());

@@ -167,25 +167,36 @@ QImage Window::renderImage(double scale) {
 
 void Window::draw(QImage& target, const QRegion& part, bool whole, double scale) {
   const Rect b = bounds();
-  QPainter p(&target);
-  p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
-  if (whole) {
-    target.fill(Qt::black);
-  }
-  // A rectangle at a time: under a plain rectangle of whole pixels Qt's raster engine fills each pixel as it does
-  // unclipped, which a clip of many rectangles does not promise for scaled pictures.
-  for (const QRect& r : whole ? QRegion(target.rect()) : part) {
-    p.save();
-    if (!whole) {
-      p.setClipRect(r);
-      p.fillRect(r, Qt::black);
-    }
+  const auto paint = [&](QImage& device, const QRect& area) {
+    QPainter p(&device);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     p.scale(scale, scale);
     p.translate(-b.origin.x, -b.origin.y);
-    const ViewRenderer::Cull cull(&target, r);
+    const ViewRenderer::Cull cull(&device, area);
     ViewRenderer::drawViewBody(p, *this, scale);
-    p.restore();
+  };
+  if (whole) {
+    target.fill(Qt::black);
+    paint(target, target.rect());
+    return;
   }
+  // The part is drawn unclipped, into a picture of the frame's size, and only its rectangles are copied into the
+  // frame: what a view draws must not depend on where the part ends. Under a clip (or on a smaller picture) Qt's
+  // raster engine puts the fractional edge of a rounded clipping view (a card), and what it holds there, otherwise
+  // than it does over the whole frame.
+  if (partBuffer_.size() != target.size() || partBuffer_.format() != target.format()) {
+    partBuffer_ = QImage(target.size(), target.format());
+    if (partBuffer_.isNull()) return;
+  }
+  {
+    QPainter clear(&partBuffer_);
+    clear.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : part) clear.fillRect(r, Qt::black);
+  }
+  paint(partBuffer_, part.boundingRect());
+  QPainter out(&target);
+  out.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& r : part) out.drawImage(r.topLeft(), partBuffer_, r);
 }
 
 namespace {

@@ -54,6 +54,8 @@ class Window : public View {
 
   // The last frame's pixels, reused when nobody else holds them.
   QImage frameBuffer_;
+  // Where the part of a frame is drawn before it is copied into the frame; the frame's size, kept.
+  QImage partBuffer_;
   std::unique_ptr<FrameDamageTracker> damage_;
   std::weak_ptr<View> rootView_;
   std::shared_ptr<ViewController> rootController_;

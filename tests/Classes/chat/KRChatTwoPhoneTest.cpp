@@ -21,9 +21,12 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Zip.h"
+#include "Platform/Net/ImageCache.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <set>
 
 namespace {
 
@@ -161,6 +164,74 @@ TEST_F(KRChatTwoPhoneTest, EveryKindGoesBothWaysAndReadReceiptsComeBack) {
     return std::any_of(partner->read.begin(), partner->read.end(),
                        [&](const auto& r) { return r.chatId == invitation->messageId(); });
   }, 10));
+}
+
+// Both avatars downloaded before; she reads what I send. Through the send, its row and her read receipt, every
+// avatar that was on the screen shows its picture in every frame: rows that did not change are not set up again,
+// and one set up again with its own picture neither blanks nor fades.
+TEST_F(KRChatTwoPhoneTest, EveryAvatarKeepsItsPictureThroughASendAndHerReadReceipt) {
+  const QColor his(40, 90, 200);
+  const QColor hers(230, 120, 40);
+  const auto info = KRUserInfo::shareInfo();
+  const auto avatar = [](qint64 id, int gender, const char* path) {
+    return std::make_shared<KRRestUser>(QJsonObject{
+        {"id", id},
+        {"gender", gender},
+        {"email", "screen@korrin.test"},
+        {"avatar", QJsonObject{{"host", "avatar.korrin.test"}, {"path", path}}}});
+  };
+  info->setMe(avatar(couple_.maleId, 1, "he.jpg"));
+  info->setOther(avatar(couple_.femaleId, 2, "she.jpg"));
+  for (const auto& [user, colour] : {std::pair{info->me(), his}, std::pair{info->other(), hers}}) {
+    QImage bitmap(80, 80, QImage::Format_RGB32);
+    bitmap.fill(colour);
+    net::ImageCache::sharedImageCache()->storeImage(ui::Image::make(bitmap, 2), std::nullopt,
+                                                    net::ImageCache::cacheKeyForURL(*user->avatar()->getURL()));
+  }
+  const auto partner = partnerPhone();
+  const qint64 start = qint64(fnd::Clock::now() * 1000) - 600000;
+  for (int i = 0; i < 6; ++i) stored(QStringLiteral("第%1句").arg(i), start + i * 1000, i % 2 == 0);
+  ASSERT_NE(openChat(), nullptr);
+  std::set<QString> before;
+  for (const auto& m : models()) before.insert(m->messageId());
+  ASSERT_EQ(before.size(), 6u);
+  const auto heard = std::make_shared<Partner>();
+  IMClient::sharedClient()->addDelegate(heard);
+
+  const double barTop = chat_->inputToolbar()->convertRectToView(chat_->inputToolbar()->bounds(), nullptr).minY();
+  chat_->didSendText(QStringLiteral("在吗"));
+  bool acked = false;
+  int after = 0;
+  int seen = 0;
+  for (int beat = 0; beat < 900 && after < 40; ++beat) {
+    (void)runUntil([] { return false; }, 0.005);
+    advance(1.0 / 60);
+    if (!acked && !partner->received.empty()) {
+      partnerClient_->sendReadAckForMessage(partner->received.back());
+      acked = true;
+    }
+    if (!heard->read.empty()) ++after;
+    const QImage shot = window()->renderImage();
+    const double scale = shot.width() / window()->bounds().width();
+    for (const auto& visible : chat_->tableView()->visibleCells()) {
+      const auto cell = std::dynamic_pointer_cast<KRChatViewCell>(visible);
+      if (!cell || !cell->messageModel() || !before.count(cell->messageModel()->messageId())) continue;
+      const auto head = cell->headImageView();
+      const ui::Point centre = head->convertPointToView(head->bounds().center(), nullptr);
+      if (centre.y < 64 + 4 || centre.y > barTop - 4) continue;
+      const QColor expected = cell->messageModel()->isSender() ? his : hers;
+      const QColor shown = shot.pixelColor(int(centre.x * scale), int(centre.y * scale));
+      ++seen;
+      ASSERT_TRUE(std::abs(shown.red() - expected.red()) <= 2 && std::abs(shown.green() - expected.green()) <= 2 &&
+                  std::abs(shown.blue() - expected.blue()) <= 2)
+          << "beat " << beat << ": the avatar of " << cell->messageModel()->content().toStdString() << " shows "
+          << shown.name().toStdString();
+    }
+  }
+  IMClient::sharedClient()->removeDelegate(heard);
+  EXPECT_TRUE(acked) << "her phone got the message";
+  EXPECT_GE(after, 40) << "her read receipt came back";
+  EXPECT_GT(seen, 100);
 }
 
 TEST_F(KRChatTwoPhoneTest, UnreadUntilOpenedDeliveredAfterBeingAwayAndPushedOnlyWhenSent) {

@@ -17,6 +17,7 @@
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "Platform/Foundation/Device.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Net/ImageCache.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
@@ -270,6 +271,56 @@ TEST_F(CommunityFront, ATurnOfTheBannerDrawsOnlyTheBanner) {
   ui::FrameDamage::setChecking(checking);
   ui::FrameDamage::resetCheck();
   cell->removeFromSuperview();
+}
+
+// The tab root's banner through turns, its pictures already in the image cache (downloaded before): every frame
+// shows a picture across the banner, never the background through a fade of the picture that slid in.
+TEST_F(CommunityFront, EveryFrameOfABannersTurnShowsAPicture) {
+  auto& db = community_->database();
+  db.change("UPDATE banners SET image_host = 'banner.omela.test' WHERE image_host = ''");
+  struct Restore {
+    standin::Database& db;
+    ~Restore() { db.change("UPDATE banners SET image_host = '' WHERE image_host = 'banner.omela.test'"); }
+  } restore{db};
+  const QList<QColor> colours{QColor(200, 40, 40), QColor(40, 160, 60), QColor(40, 70, 200), QColor(230, 180, 20)};
+  int k = 0;
+  for (const auto& row : db.query("SELECT image_path FROM banners ORDER BY id")) {
+    QImage bitmap(750, 375, QImage::Format_RGB32);
+    bitmap.fill(colours[k++ % colours.size()]);
+    const QUrl url(QStringLiteral("http://banner.omela.test/%1").arg(row.value(QStringLiteral("image_path")).toString()));
+    net::ImageCache::sharedImageCache()->storeImage(ui::Image::make(bitmap, 2), std::nullopt,
+                                                    net::ImageCache::cacheKeyForURL(url));
+  }
+  const int pages = std::min<int>(k, colours.size());
+  ASSERT_GE(pages, 2);
+  const auto root = show(std::make_shared<OMMainViewController>());
+  ASSERT_TRUE(settleUntil([&] {
+    const auto cover = root->groveDataSource()->coverCell();
+    return cover && int(cover->coverArray().size()) == pages;
+  }));
+  const auto cover = root->groveDataSource()->coverCell();
+  const ui::Rect banner = cover->convertRectToView(cover->bounds(), nullptr);
+  const auto isPicture = [&](QColor c) {
+    return std::any_of(colours.begin(), colours.begin() + pages, [&](const QColor& p) {
+      return std::abs(c.red() - p.red()) <= 2 && std::abs(c.green() - p.green()) <= 2 &&
+             std::abs(c.blue() - p.blue()) <= 2;
+    });
+  };
+  const int start = cover->scrollView()->currentPageIndex();
+  int turns = 0;
+  int last = start;
+  for (int beat = 0; beat < 60 * 7; ++beat) {
+    advance(1.0 / 60);
+    const QImage shot = window_->renderImage();
+    // Across the banner's middle row: the edge where two pictures meet may blend a pixel, nothing more.
+    int other = 0;
+    for (double x = 2; x < banner.width() - 2; x += 1) {
+      if (!isPicture(pixel(shot, x, banner.midY()))) ++other;
+    }
+    ASSERT_LE(other, 2) << "beat " << beat << ": the banner showed no picture";
+    if (cover->scrollView()->currentPageIndex() != last) ++turns, last = cover->scrollView()->currentPageIndex();
+  }
+  EXPECT_GE(turns, 2) << "the banner turned";
 }
 
 TEST_F(CommunityFront, ABannerOpensItsLinkElseItsCheckedTreeAndNothingOutsideTheList) {

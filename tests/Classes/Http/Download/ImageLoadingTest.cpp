@@ -167,6 +167,41 @@ TEST_F(ImageLoading, AViewShowsThePlaceholderThenFadesToTheImage) {
   EXPECT_EQ(events_.size(), 1);
 }
 
+// A view set up again for the address whose picture it shows (a row reused or reloaded) keeps showing it: no
+// placeholder comes between and no fade blanks it, whichever store answers. Another address still shows the
+// placeholder and fades its picture in.
+TEST_F(ImageLoading, AViewSetUpAgainForThePictureItShowsKeepsItWithoutAFade) {
+  auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 100, 100});
+  ui::Image::Ptr red;
+  setImageWithURL(view, url("red.png"), placeholder_, {}, [&](int, const ui::Image::Ptr& image) { red = image; }, {});
+  ASSERT_TRUE(runUntil([&] { return red != nullptr; }, 10));
+  view->layer()->removeAllAnimations();
+  for (const bool memory : {true, false}) {
+    SCOPED_TRACE(memory ? "from memory" : "from disk");
+    if (!memory) cache_->clearMemory();
+    int answers = 0;
+    setImageWithURL(view, url("red.png"), placeholder_, {}, [&](int, const ui::Image::Ptr&) { ++answers; }, {});
+    EXPECT_NE(view->image(), placeholder_);
+    ASSERT_TRUE(runUntil([&] { return answers == 1; }, 10));
+    EXPECT_EQ(view->image()->cgImage().pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_FALSE(view->layer()->animationForKey(kFadeKey));
+  }
+
+  // Another picture, already in memory: the placeholder, then the picture faded in.
+  bool blue = false;
+  setImageWithURL(view, url("blue.png"), placeholder_, {}, [&](int, const ui::Image::Ptr&) { blue = true; }, {});
+  ASSERT_TRUE(runUntil([&] { return blue; }, 10));
+  view->layer()->removeAllAnimations();
+  setImageWithURL(view, url("red.png"), placeholder_);
+  EXPECT_EQ(view->image()->cgImage().pixel(0, 0), qRgb(255, 0, 0));
+  EXPECT_TRUE(view->layer()->animationForKey(kFadeKey));
+  // A picture set on the view by other means is not the address's: the placeholder comes first again.
+  view->setImage(ui::Image::imageWithColor(ui::Color::green(), {4, 4}));
+  cache_->clearMemory();
+  setImageWithURL(view, url("red.png"), placeholder_);
+  EXPECT_EQ(view->image(), placeholder_);
+}
+
 TEST_F(ImageLoading, FailuresReachTheCallerAndOnlyRealOnesAreLoggedAndCounted) {
   auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 100, 100});
   std::optional<fnd::Error> failed;

@@ -302,6 +302,39 @@ TEST_F(PartialFrameTest, TheKeyboardAndTheCaretDrawnInPartEqualTheWholeFrame) {
   EXPECT_GT(ui::FrameDamage::checkedFrames(), 3);
 }
 
+// "文字已复制" comes up over the feed: cards with round corners that clip a stretched pink band at their top, the
+// list at offsets that put a card's top edge between two pixel rows under the toast. The frame drawn in part (the
+// toast) equals the whole frame, also in the columns beside the toast that the part draws again.
+TEST_F(PartialFrameTest, AToastOverARoundedCardDrawnInPartEqualsTheWholeFrame) {
+  auto list = std::make_shared<ui::ScrollView>(ui::Rect(0, 64, 375, 540));
+  list->setContentSize({375, 3000});
+  content_->addSubview(list);
+  for (int i = 0; i < 12; ++i) {
+    auto card = coloured({10, 230.0 * i + 10, 355, 210}, ui::Color::white());
+    card->layer()->setCornerRadius(5);
+    card->setClipsToBounds(true);
+    auto band = std::make_shared<ui::ImageView>(ui::Image::imageWithColor(ui::Color::fromRGBA255(255, 217, 228), {3, 3}));
+    band->setFrame({0, 0, 355, 60.5});
+    card->addSubview(band);
+    list->addSubview(card);
+  }
+  (void)frames(0.2);
+  int checked = 0;
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(k);
+    list->setContentOffset({0, 1.37 * k + (k % 4) * 0.25});
+    (void)frames(0.1);
+    ui::FrameDamage::resetCheck();
+    ui::ProgressHUD::showSuccessWithStatus(QStringLiteral("文字已复制"));
+    (void)frames(0.1);
+    EXPECT_EQ(ui::FrameDamage::firstMismatch().toStdString(), "");
+    checked += ui::FrameDamage::checkedFrames();
+    ui::ProgressHUD::dismiss();
+    (void)frames(0.1);
+  }
+  EXPECT_GE(checked, 12) << "each toast came up in a frame drawn in part";
+}
+
 // Nothing that changes draws nothing; a change nobody can place draws the whole window.
 TEST_F(PartialFrameTest, NothingChangedDrawsNothingAndAnUnplacedChangeDrawsTheWhole) {
   Seen seen = frames(0.3);
