@@ -15,10 +15,14 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Gestures/WheelTarget.h"
+#include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
+
+#include <QColor>
+#include <QImage>
 
 namespace {
 
@@ -136,6 +140,43 @@ TEST_F(MemoryScreensTest, TheDateWheelAsksAboutADaysAnniversaryOnlyWhereItComesT
   EXPECT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
   EXPECT_EQ(editor->dateLabel()->text(), rowText(today + 2));
   EXPECT_EQ(editor->textView()->text(), QStringLiteral("在一起"));
+}
+
+// While the date wheel or the kind wheel takes the description's input, its caret is not drawn; a tap on the text
+// brings the keyboard back and, half a second later, the blinking caret.
+TEST_F(MemoryScreensTest, TheDescriptionsCaretHidesWhileAWheelTakesItsInput) {
+  auto editor = std::make_shared<KRMemoryOperationViewController>();
+  mount(editor);
+  const auto& text = editor->textView();
+  ASSERT_TRUE(text->isFirstResponder());
+  // Blue caret pixels seen in two seconds of frames.
+  const auto caretSeen = [&] {
+    const ui::Rect at = text->convertRectToView(text->caretRect(), nullptr).insetBy(-2, -2);
+    int blue = 0;
+    for (int i = 0; i < 120; ++i) {
+      const QImage frame = driver().screenshot();
+      const double scale = frame.width() / window()->bounds().width();
+      for (int y = int(at.minY() * scale); y < int(at.maxY() * scale); ++y) {
+        for (int x = int(at.minX() * scale); x < int(at.maxX() * scale); ++x) {
+          const QColor c = frame.pixelColor(x, y);
+          blue += c.blue() > 200 && c.red() < 60 && c.green() > 90 && c.green() < 150 ? 1 : 0;
+        }
+      }
+      advance(1.0 / 60);
+    }
+    return blue;
+  };
+  ASSERT_GT(caretSeen(), 0) << "the caret blinks over the keyboard";
+  for (const auto& wheel : {editor->dateLabel(), editor->alertTextLabel()}) {
+    driver().tap(wheel);
+    advance(0.3);
+    ASSERT_TRUE(text->isFirstResponder());
+    ASSERT_NE(ui::Keyboard::shared().keyboardView(), nullptr);
+    EXPECT_EQ(caretSeen(), 0) << "drawn under the wheel";
+    driver().tap(text);
+    advance(0.6);
+    EXPECT_GT(caretSeen(), 0) << "back with the keyboard";
+  }
 }
 
 TEST_F(MemoryScreensTest, SearchShowsPagesNoResultAndNothingForAnEmptyText) {
