@@ -16,6 +16,7 @@
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Gestures/WheelTarget.h"
 #include "Platform/UI/Input/Keyboard.h"
+#include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/TableView.h"
@@ -23,6 +24,10 @@
 
 #include <QColor>
 #include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -140,6 +145,71 @@ TEST_F(MemoryScreensTest, TheDateWheelAsksAboutADaysAnniversaryOnlyWhereItComesT
   EXPECT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
   EXPECT_EQ(editor->dateLabel()->text(), rowText(today + 2));
   EXPECT_EQ(editor->textView()->text(), QStringLiteral("在一起"));
+}
+
+// Back from the editor, its keyboard (or the date wheel in its place) goes down while the screen slides off: the
+// band it held shows the list underneath more and more, all of it before the slide ends, never in one jump at the
+// end. Each frame drawn in part equals the same frame drawn whole.
+TEST_F(MemoryScreensTest, TheEditorsKeyboardAndDateWheelGoDownAsItSlidesOff) {
+  for (const bool wheel : {false, true}) {
+    SCOPED_TRACE(wheel ? "the date wheel" : "the keyboard");
+    auto under = std::make_shared<ui::ViewController>();
+    (void)under->view();
+    under->view()->setBackgroundColor(ui::Color::red());
+    mount(under);
+    const auto nav = std::static_pointer_cast<ui::NavigationController>(window()->rootViewController());
+    auto editor = std::make_shared<KRMemoryOperationViewController>();
+    nav->pushViewController(editor, true);
+    advance(1);
+    window()->layoutIfNeeded();
+    ASSERT_TRUE(editor->textView()->isFirstResponder());
+    if (wheel) {
+      driver().tap(editor->dateLabel());
+      advance(1);
+      ASSERT_EQ(ui::Keyboard::shared().keyboardView(), editor->datePicker());
+    }
+    const ui::Rect band = ui::Keyboard::shared().frame();
+    ASSERT_FALSE(band.isEmpty());
+    (void)driver().screenshot();
+
+    const bool checking = ui::FrameDamage::checking();
+    ui::FrameDamage::setChecking(true);
+    ui::FrameDamage::resetCheck();
+    const auto& bar = nav->navigationBar();
+    const ui::View::Ptr back = bar->leftViews().empty() ? bar->backButtonView() : bar->leftViews().front();
+    ASSERT_TRUE(back);
+    driver().tap(back);
+    // The share of a column near the left edge of the band that shows the list, frame by frame.
+    std::vector<double> shown;
+    for (double t = 0; t < ui::NavigationController::kTransitionDuration + 0.3; t += 1.0 / 60) {
+      const QImage frame = driver().screenshot();
+      const double scale = frame.width() / window()->bounds().width();
+      const int x = int(6 * scale);
+      int red = 0;
+      int all = 0;
+      for (int y = int(std::ceil(band.minY() * scale)); y < int(band.maxY() * scale); ++y, ++all) {
+        const QColor c = frame.pixelColor(x, y);
+        red += c.red() > 220 && c.green() < 40 && c.blue() < 40 ? 1 : 0;
+      }
+      shown.push_back(double(red) / all);
+      advance(1.0 / 60);
+    }
+    EXPECT_EQ(ui::FrameDamage::firstMismatch().toStdString(), "");
+    ui::FrameDamage::setChecking(checking);
+    ui::FrameDamage::resetCheck();
+    EXPECT_EQ(nav->topViewController(), under);
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+
+    const auto frames = std::size_t(ui::NavigationController::kTransitionDuration * 60);
+    ASSERT_GT(shown.size(), frames);
+    EXPECT_LT(shown[1], 1.0) << "gone in one frame";
+    EXPECT_EQ(shown[frames - 1], 1.0) << "still over the list as the slide ends";
+    const auto between = std::count_if(shown.begin(), shown.end(), [](double s) { return s > 0.05 && s < 0.95; });
+    EXPECT_GE(between, 5) << "it moves";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    window()->setRootViewController(nullptr);
+    advance(1);
+  }
 }
 
 // While the date wheel or the kind wheel takes the description's input, its caret is not drawn; a tap on the text
