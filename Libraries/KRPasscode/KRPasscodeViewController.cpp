@@ -129,7 +129,7 @@ void KRPasscodeViewController::viewDidLoad() {
   const ui::Rect panel(panelX, top + 74, 274, 53);
   if (simple_) {
     field_ = std::make_shared<ui::TextField>(panel);
-    field_->setAlpha(0.02);  // takes the touches and the digits; the dots show them
+    field_->setHidden(true);  // takes the digits and draws nothing, caret included: the dots show them
     contentView_->addSubview(field_);
   } else {
     entryBox_ = std::make_shared<ui::View>(panel.insetBy(8, 8));

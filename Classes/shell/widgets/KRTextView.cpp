@@ -10,12 +10,14 @@ void KRTextView::setCaretViewHidden(bool hidden) {
   if (hidden) {
     caretViewHidden_ = true;
     ++caretGeneration_;
+    setCaretHidden(true);
     return;
   }
   std::weak_ptr<ui::View> weak = sharedView();
   fnd::DispatchQueue::mainQueue()->after(0.5, weak, [this, generation = caretGeneration_] {
     if (generation == caretGeneration_) {
       caretViewHidden_ = false;
+      setCaretHidden(false);
     }
   });
 }

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-// A multi-line text view with a placeholder label that shows while it is empty, and an edit menu that can be
-// turned off for a moment (while a neighbouring control takes a tap).
+// A multi-line text view with a placeholder label that shows while it is empty, and a caret and edit menu that
+// can be turned off for a moment (while a picker takes its input, or a neighbouring control a tap).
 class KRTextView : public ui::TextView {
  public:
   using Ptr = std::shared_ptr<KRTextView>;
@@ -17,8 +17,8 @@ class KRTextView : public ui::TextView {
   KRTextView();
   explicit KRTextView(const ui::Rect& frame);
 
-  // While set, the edit menu offers nothing. Setting it takes effect at once and cancels a pending clear;
-  // clearing it takes effect half a second later on the main queue.
+  // While set, the caret is not drawn and the edit menu offers nothing. Setting it takes effect at once and
+  // cancels a pending clear; clearing it takes effect half a second later on the main queue.
   [[nodiscard]] bool caretViewHidden() const { return caretViewHidden_; }
   void setCaretViewHidden(bool hidden);
 

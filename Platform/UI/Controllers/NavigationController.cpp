@@ -243,6 +243,8 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
     finish(true);
     return;
   }
+  // The leaving screen's keyboard (or input view) goes down while it slides, not drawn over the coming screen.
+  from->view()->endEditing();
   const Rect toFrame = to->view()->frame();
   const Rect fromFrame = from->view()->frame();
   const double w = container->bounds().width();

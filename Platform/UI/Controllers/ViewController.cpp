@@ -491,6 +491,10 @@ void ViewController::presentViewController(const Ptr& controller, bool animated,
     finish(true);
     return;
   }
+  if (covers) {
+    // The covered screen's keyboard goes down as the new one comes over it.
+    sourceLevel->endEditing();
+  }
   if (controller->transitionStyle_ == ModalTransitionStyle::CrossDissolve) {
     ViewAnimation::performWithoutAnimation([&] { presentedView->setAlpha(0); });
     ViewAnimation::animateWithDuration(
@@ -585,6 +589,8 @@ void ViewController::dismissViewControllerAnimated(bool animated, Completion com
     finish(true);
     return;
   }
+  // The leaving screen's keyboard goes down with it, not drawn over the screen it uncovers.
+  topView->endEditing();
   if (top->transitionStyle_ == ModalTransitionStyle::CrossDissolve) {
     ViewAnimation::animateWithDuration(
         kPresentationDuration, 0, 0, [&] { topView->setAlpha(0); },

@@ -395,8 +395,20 @@ void Image::paintNinePatch(QPainter& painter, const Rect& dest, const QImage& sr
   const double capH = in.top + in.bottom;
   const double fx = capW > dest.width() && capW > 0 ? dest.width() / capW : 1.0;
   const double fy = capH > dest.height() && capH > 0 ? dest.height() / capH : 1.0;
-  const double dx[4] = {dest.minX(), dest.minX() + in.left * fx, dest.maxX() - in.right * fx, dest.maxX()};
-  const double dy[4] = {dest.minY(), dest.minY() + in.top * fy, dest.maxY() - in.bottom * fy, dest.maxY()};
+  double dx[4] = {dest.minX(), dest.minX() + in.left * fx, dest.maxX() - in.right * fx, dest.maxX()};
+  double dy[4] = {dest.minY(), dest.minY() + in.top * fy, dest.maxY() - in.bottom * fy, dest.maxY()};
+  // Neighbouring parts meet on a device pixel's edge: where one ends inside a pixel, both cover only part of it
+  // and the pixel shows a seam lighter than either.
+  const QTransform device = painter.combinedTransform();
+  if (device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() > 0) {
+    const auto snap = [](double v, double m, double t, double lo, double hi) {
+      return std::clamp((std::round(v * m + t) - t) / m, lo, hi);
+    };
+    for (int i : {1, 2}) {
+      dx[i] = snap(dx[i], device.m11(), device.dx(), dx[0], dx[3]);
+      dy[i] = snap(dy[i], device.m22(), device.dy(), dy[0], dy[3]);
+    }
+  }
   const int pw = src.width();
   const int ph = src.height();
   const int sx[4] = {0, std::clamp(int(std::lround(in.left * scale_)), 0, pw),

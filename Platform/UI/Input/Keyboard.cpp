@@ -2,10 +2,15 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Views/Layer.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
 
 #include <QRectF>
+
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -15,11 +20,11 @@ Keyboard& Keyboard::shared() {
 }
 
 void Keyboard::reset() {
-  if (keyboardView_) {
-    keyboardView_->removeFromSuperview();
-  }
-  if (accessoryView_) {
-    accessoryView_->removeFromSuperview();
+  for (const auto& view : {keyboardView_, accessoryView_}) {
+    if (view) {
+      view->layer()->removeAllAnimations();
+      view->removeFromSuperview();
+    }
   }
   *this = Keyboard();
 }
@@ -63,7 +68,7 @@ void Keyboard::post(const QString& name, const Rect& begin, const Rect& end) {
 
 void Keyboard::willTakeFocus(const std::shared_ptr<Responder>& next) { handover_ = visible_ && next; }
 
-void Keyboard::place(View::Ptr inputView, View::Ptr accessoryView, KeyboardType type) {
+void Keyboard::place(View::Ptr inputView, View::Ptr accessoryView, KeyboardType type, bool slideIn) {
   if (keyboardView_ && keyboardView_ != inputView) {
     keyboardView_->removeFromSuperview();
   }
@@ -82,25 +87,43 @@ void Keyboard::place(View::Ptr inputView, View::Ptr accessoryView, KeyboardType 
   keyboardView_ = std::move(inputView);
   accessoryView_ = std::move(accessoryView);
   const Rect s = Screen::mainScreen().bounds();
-  if (!customInput_) {
-    const double h = height() - (accessoryView_ ? accessoryView_->frame().height() : 0);
-    keyboardView_->setFrame({0, 0, s.width(), h});
-  }
   const Rect f = shownFrame();
   auto window = Window::keyWindow();
-  double y = f.minY();
-  if (accessoryView_) {
-    const double ah = accessoryView_->frame().height();
-    accessoryView_->setFrame({0, y, s.width(), ah});
-    y += ah;
-    if (window) {
-      window->addSubview(accessoryView_);
+  // Where each view stands on screen: a view still going down comes back up from where it is; a new one rises
+  // from below the screen.
+  std::vector<std::pair<View::Ptr, Rect>> places;
+  ViewAnimation::performWithoutAnimation([&] {
+    if (!customInput_) {
+      const double h = height() - (accessoryView_ ? accessoryView_->frame().height() : 0);
+      keyboardView_->setFrame({keyboardView_->frame().origin, {s.width(), h}});
     }
+    double y = f.minY();
+    for (const auto& view : {accessoryView_, keyboardView_}) {
+      if (!view) {
+        continue;
+      }
+      const Rect at{0, y, s.width(), view->frame().height()};
+      y += at.height();
+      const bool leaving = window && view->superview() == window;
+      if (slideIn && !leaving) {
+        view->setFrame(at.offsetBy(0, s.height() - f.minY()));
+      } else if (!slideIn) {
+        view->setFrame(at);
+      }
+      if (window) {
+        window->addSubview(view);
+      }
+      places.emplace_back(view, at);
+    }
+  });
+  if (!slideIn) {
+    return;
   }
-  keyboardView_->setFrame({0, y, s.width(), keyboardView_->frame().height()});
-  if (window) {
-    window->addSubview(keyboardView_);
-  }
+  ViewAnimation::animateWithDuration(AnimationDuration, 0, ViewAnimationOptionBeginFromCurrentState, [&] {
+    for (const auto& [view, at] : places) {
+      view->setFrame(at);
+    }
+  });
 }
 
 void Keyboard::show(const std::shared_ptr<Responder>& owner, View::Ptr inputView, View::Ptr accessoryView,
@@ -109,7 +132,7 @@ void Keyboard::show(const std::shared_ptr<Responder>& owner, View::Ptr inputView
   const Rect begin = wasVisible ? shownFrame() : Rect();
   handover_ = false;
   owner_ = owner;
-  place(std::move(inputView), std::move(accessoryView), type);
+  place(std::move(inputView), std::move(accessoryView), type, !wasVisible);
   visible_ = true;
   const Rect end = shownFrame();
   post(KeyboardWillShowNotification, wasVisible ? begin : hiddenFrame(), end);
@@ -133,6 +156,14 @@ void Keyboard::resigned(const Responder* owner) {
   const Rect end = hiddenFrame();
   visible_ = false;
   owner_.reset();
+  // The keys go down below the screen as the notification says; they leave the window once out of sight.
+  ViewAnimation::animateWithDuration(AnimationDuration, 0, ViewAnimationOptionBeginFromCurrentState, [&] {
+    for (const auto& view : {accessoryView_, keyboardView_}) {
+      if (view) {
+        view->setFrame(view->frame().offsetBy(0, end.minY() - begin.minY()));
+      }
+    }
+  });
   post(KeyboardWillHideNotification, begin, end);
   const auto generation = ++generation_;
   fnd::RunLoop::main().postAfter(AnimationDuration, [this, generation, begin, end] {

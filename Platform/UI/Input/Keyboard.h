@@ -34,9 +34,9 @@ enum class KeyboardType {
 enum class ReturnKeyType { Default = 0, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall };
 
 // The software keyboard of the emulated phone. A text input that becomes first responder shows it (or its own
-// input view in its place) at the bottom of the screen; resigning hides it. Each change posts the will/did
-// notifications with the begin and end frames, the 0.25 s duration and the curve, the did-notifications once
-// that time has passed on the clock. Moving the focus between inputs keeps the keyboard up (a will-show with
+// input view in its place) at the bottom of the screen; resigning hides it. It slides up from below the screen
+// and back down in the 0.25 s its notifications give, with the begin and end frames and the curve; the
+// did-notifications come once that time has passed on the clock. Moving the focus between inputs keeps the keyboard up (a will-show with
 // the new frame, no hide).
 class Keyboard final {
  public:
@@ -74,7 +74,8 @@ class Keyboard final {
  private:
   Keyboard() = default;
   void post(const QString& name, const Rect& begin, const Rect& end);
-  void place(View::Ptr inputView, View::Ptr accessoryView, KeyboardType type);
+  // Puts the views in the window where the keyboard shows, sliding up from below the screen with slideIn.
+  void place(View::Ptr inputView, View::Ptr accessoryView, KeyboardType type, bool slideIn);
   [[nodiscard]] Rect shownFrame() const;
   [[nodiscard]] Rect hiddenFrame() const;
 

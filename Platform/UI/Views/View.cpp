@@ -266,19 +266,26 @@ void View::insertSubview(const Ptr& view, std::size_t index) {
   setNeedsLayout();
 }
 
-void View::moveToWindow(const std::shared_ptr<Window>& oldWindow, const std::shared_ptr<Window>& newWindow) {
-  // A first responder that leaves its window gives up that status.
-  if (oldWindow) {
-    if (auto fr = oldWindow->firstResponder()) {
-      if (auto frView = std::dynamic_pointer_cast<View>(fr); frView && frView->isDescendantOfView(this)) {
-        // Resigning ends an input's editing and puts its keyboard away; one that refuses loses the status anyway.
-        if (!frView->resignFirstResponder() || oldWindow->firstResponder() == fr) {
-          oldWindow->setFirstResponder({});
-          Keyboard::shared().resigned(fr.get());
-        }
+void View::endEditing() { endEditingIn(window()); }
+
+void View::endEditingIn(const std::shared_ptr<Window>& window) {
+  if (!window) {
+    return;
+  }
+  if (auto fr = window->firstResponder()) {
+    if (auto frView = std::dynamic_pointer_cast<View>(fr); frView && frView->isDescendantOfView(this)) {
+      // Resigning ends an input's editing and puts its keyboard away; one that refuses loses the status anyway.
+      if (!frView->resignFirstResponder() || window->firstResponder() == fr) {
+        window->setFirstResponder({});
+        Keyboard::shared().resigned(fr.get());
       }
     }
   }
+}
+
+void View::moveToWindow(const std::shared_ptr<Window>& oldWindow, const std::shared_ptr<Window>& newWindow) {
+  // A first responder that leaves its window gives up that status.
+  endEditingIn(oldWindow);
   std::vector<View*> stack{this};
   while (!stack.empty()) {
     View* v = stack.back();

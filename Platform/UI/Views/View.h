@@ -113,6 +113,9 @@ class View : public Responder {
   void exchangeSubviewAtIndex(std::size_t first, std::size_t second);
   void removeFromSuperview();
   [[nodiscard]] bool isDescendantOfView(const View* view) const;
+  // The window's first responder, when it is this view or lies within it, gives up that status (one that
+  // refuses loses it anyway), and its keyboard goes down: as when the view leaves the window.
+  void endEditing();
 
   // Layout.
   [[nodiscard]] unsigned autoresizingMask() const { return autoresizingMask_; }
@@ -193,6 +196,7 @@ class View : public Responder {
   void layoutBelow();
   void detachFromSuperview(bool notify);
   void moveToWindow(const std::shared_ptr<Window>& oldWindow, const std::shared_ptr<Window>& newWindow);
+  void endEditingIn(const std::shared_ptr<Window>& window);
   void scheduleLayout();
   void notifyTintChange();
   [[nodiscard]] const View* rootView() const;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -582,6 +583,49 @@ TEST_F(KRChatBubblesShotTest, AReusedBubbleDrawsItsNewPictureAndSize) {
     EXPECT_EQ(colourAt(shot, bubble, w / 2, h / 2), step.colour);
     EXPECT_EQ(colourAt(shot, bubble, w - 1, h - 1), 0xF2F2F2u);
     EXPECT_EQ(colourAt(shot, bubble, w / 2, h - 3), step.colour);
+  }
+}
+
+// A voice bubble's picture is stretched to the length of the voice: whatever the width, the stretched middle meets
+// the ends on whole pixels, so no column of the bubble stands out lighter (or darker) than its neighbours.
+TEST_F(KRChatBubblesShotTest, VoiceBubblesOfEveryLengthDrawWithoutASeam) {
+  window()->setFrame({0, 0, 375, 400});
+  host->setFrame(window()->bounds());
+  for (const bool own : {true, false}) {
+    for (const int seconds : {3, 4, 5, 7, 10, 23, 60}) {
+      SCOPED_TRACE(std::to_string(seconds) + (own ? " s, own" : " s, partner's"));
+      auto voice = model(5, own);
+      voice->setTime(seconds);
+      voice->message()->setDeliveryState(clients::IMDeliveryState::Delivered);
+      auto cell = KRChatViewCell::create(*voice, KRChatViewBaseCell::cellIdentifierForMessageModel(*voice));
+      cell->setFrame({0, 100, 375, KRChatViewCell::heightForRowAtIndexPath(*voice)});
+      cell->setMessageModel(voice);
+      host->addSubview(cell);
+      advance(0.3);
+      const QImage shot = driver().screenshot();
+      const auto bubble = cell->bubbleView();
+      const double scale = double(shot.width()) / window()->bounds().width();
+      // A row above the wave picture, across the bubble from just inside one end to just inside the other.
+      const ui::Rect row = bubble->convertRectToView({10, 8, bubble->bounds().width() - 20, 1}, nullptr);
+      const int y = int(row.minY() * scale);
+      int worst = 0;
+      int at = -1;
+      for (int x = int(std::ceil(row.minX() * scale)) + 1; x < int(row.maxX() * scale) - 1; ++x) {
+        const QColor l = shot.pixelColor(x - 1, y);
+        const QColor c = shot.pixelColor(x, y);
+        const QColor r = shot.pixelColor(x + 1, y);
+        for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+          const int off = std::abs(2 * (c.*channel)() - (l.*channel)() - (r.*channel)()) / 2;
+          if (off > worst) {
+            worst = off;
+            at = x;
+          }
+        }
+      }
+      EXPECT_LE(worst, 2) << "a column stands out at pixel " << at << " of " << row.minX() * scale << " to "
+                          << row.maxX() * scale;
+      cell->removeFromSuperview();
+    }
   }
 }
 

@@ -15,10 +15,19 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Gestures/WheelTarget.h"
+#include "Platform/UI/Input/Keyboard.h"
+#include "Platform/UI/Views/FrameDamage.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Lists/TableView.h"
 #include "Platform/UI/Widgets/PullToRefreshView.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -136,6 +145,108 @@ TEST_F(MemoryScreensTest, TheDateWheelAsksAboutADaysAnniversaryOnlyWhereItComesT
   EXPECT_EQ(editor->title(), KRMemoryOperationViewController::kModifyTitle);
   EXPECT_EQ(editor->dateLabel()->text(), rowText(today + 2));
   EXPECT_EQ(editor->textView()->text(), QStringLiteral("在一起"));
+}
+
+// Back from the editor, its keyboard (or the date wheel in its place) goes down while the screen slides off: the
+// band it held shows the list underneath more and more, all of it before the slide ends, never in one jump at the
+// end. Each frame drawn in part equals the same frame drawn whole.
+TEST_F(MemoryScreensTest, TheEditorsKeyboardAndDateWheelGoDownAsItSlidesOff) {
+  for (const bool wheel : {false, true}) {
+    SCOPED_TRACE(wheel ? "the date wheel" : "the keyboard");
+    auto under = std::make_shared<ui::ViewController>();
+    (void)under->view();
+    under->view()->setBackgroundColor(ui::Color::red());
+    mount(under);
+    const auto nav = std::static_pointer_cast<ui::NavigationController>(window()->rootViewController());
+    auto editor = std::make_shared<KRMemoryOperationViewController>();
+    nav->pushViewController(editor, true);
+    advance(1);
+    window()->layoutIfNeeded();
+    ASSERT_TRUE(editor->textView()->isFirstResponder());
+    if (wheel) {
+      driver().tap(editor->dateLabel());
+      advance(1);
+      ASSERT_EQ(ui::Keyboard::shared().keyboardView(), editor->datePicker());
+    }
+    const ui::Rect band = ui::Keyboard::shared().frame();
+    ASSERT_FALSE(band.isEmpty());
+    (void)driver().screenshot();
+
+    const bool checking = ui::FrameDamage::checking();
+    ui::FrameDamage::setChecking(true);
+    ui::FrameDamage::resetCheck();
+    const auto& bar = nav->navigationBar();
+    const ui::View::Ptr back = bar->leftViews().empty() ? bar->backButtonView() : bar->leftViews().front();
+    ASSERT_TRUE(back);
+    driver().tap(back);
+    // The share of a column near the left edge of the band that shows the list, frame by frame.
+    std::vector<double> shown;
+    for (double t = 0; t < ui::NavigationController::kTransitionDuration + 0.3; t += 1.0 / 60) {
+      const QImage frame = driver().screenshot();
+      const double scale = frame.width() / window()->bounds().width();
+      const int x = int(6 * scale);
+      int red = 0;
+      int all = 0;
+      for (int y = int(std::ceil(band.minY() * scale)); y < int(band.maxY() * scale); ++y, ++all) {
+        const QColor c = frame.pixelColor(x, y);
+        red += c.red() > 220 && c.green() < 40 && c.blue() < 40 ? 1 : 0;
+      }
+      shown.push_back(double(red) / all);
+      advance(1.0 / 60);
+    }
+    EXPECT_EQ(ui::FrameDamage::firstMismatch().toStdString(), "");
+    ui::FrameDamage::setChecking(checking);
+    ui::FrameDamage::resetCheck();
+    EXPECT_EQ(nav->topViewController(), under);
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+
+    const auto frames = std::size_t(ui::NavigationController::kTransitionDuration * 60);
+    ASSERT_GT(shown.size(), frames);
+    EXPECT_LT(shown[1], 1.0) << "gone in one frame";
+    EXPECT_EQ(shown[frames - 1], 1.0) << "still over the list as the slide ends";
+    const auto between = std::count_if(shown.begin(), shown.end(), [](double s) { return s > 0.05 && s < 0.95; });
+    EXPECT_GE(between, 5) << "it moves";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    window()->setRootViewController(nullptr);
+    advance(1);
+  }
+}
+
+// While the date wheel or the kind wheel takes the description's input, its caret is not drawn; a tap on the text
+// brings the keyboard back and, half a second later, the blinking caret.
+TEST_F(MemoryScreensTest, TheDescriptionsCaretHidesWhileAWheelTakesItsInput) {
+  auto editor = std::make_shared<KRMemoryOperationViewController>();
+  mount(editor);
+  const auto& text = editor->textView();
+  ASSERT_TRUE(text->isFirstResponder());
+  // Blue caret pixels seen in two seconds of frames.
+  const auto caretSeen = [&] {
+    const ui::Rect at = text->convertRectToView(text->caretRect(), nullptr).insetBy(-2, -2);
+    int blue = 0;
+    for (int i = 0; i < 120; ++i) {
+      const QImage frame = driver().screenshot();
+      const double scale = frame.width() / window()->bounds().width();
+      for (int y = int(at.minY() * scale); y < int(at.maxY() * scale); ++y) {
+        for (int x = int(at.minX() * scale); x < int(at.maxX() * scale); ++x) {
+          const QColor c = frame.pixelColor(x, y);
+          blue += c.blue() > 200 && c.red() < 60 && c.green() > 90 && c.green() < 150 ? 1 : 0;
+        }
+      }
+      advance(1.0 / 60);
+    }
+    return blue;
+  };
+  ASSERT_GT(caretSeen(), 0) << "the caret blinks over the keyboard";
+  for (const auto& wheel : {editor->dateLabel(), editor->alertTextLabel()}) {
+    driver().tap(wheel);
+    advance(0.3);
+    ASSERT_TRUE(text->isFirstResponder());
+    ASSERT_NE(ui::Keyboard::shared().keyboardView(), nullptr);
+    EXPECT_EQ(caretSeen(), 0) << "drawn under the wheel";
+    driver().tap(text);
+    advance(0.6);
+    EXPECT_GT(caretSeen(), 0) << "back with the keyboard";
+  }
 }
 
 TEST_F(MemoryScreensTest, SearchShowsPagesNoResultAndNothingForAnEmptyText) {

@@ -6,6 +6,7 @@
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/UIDriver.h"
 
+#include <QImage>
 #include <QJsonObject>
 
 namespace {
@@ -361,6 +362,36 @@ TEST_F(KRPasscodeTest, AfterTheFifthFailureNothingMoreIsJudged) {
   EXPECT_EQ(recorder_->heard.join(','), QStringLiteral("cancel:5"));
   EXPECT_FALSE(screen->entryField()->isFirstResponder());
   KRUserInfo::shareInfo()->clear();
+}
+
+// The field that takes the digits is hidden: the page shows the circles and nothing of the field, not even its
+// caret, on every kind of page, while the digits still arrive.
+TEST_F(KRPasscodeTest, TheHiddenFieldDrawsNoCaretBesideTheCircles) {
+  for (const auto action : {KRPasscodeActionSet, KRPasscodeActionChange, KRPasscodeActionUnlock}) {
+    SCOPED_TRACE(int(action));
+    auto screen = show(action, QStringLiteral("2580"));
+    const auto& field = screen->entryField();
+    ASSERT_TRUE(field->isFirstResponder());
+    // Where the caret stands, with room; one second of frames holds a whole blink.
+    const ui::Rect at = field->convertRectToView(field->caretRect(), nullptr).insetBy(-3, -3);
+    QImage first;
+    int changed = 0;
+    for (int i = 0; i < 60; ++i) {
+      const QImage frame = driver().screenshot();
+      const double scale = frame.width() / window()->bounds().width();
+      const QImage part = frame.copy(QRect(int(at.minX() * scale), int(at.minY() * scale), int(at.width() * scale),
+                                           int(at.height() * scale)));
+      if (first.isNull()) {
+        first = part;
+      } else if (part != first) {
+        ++changed;
+      }
+      advance(1.0 / 60);
+    }
+    EXPECT_EQ(changed, 0) << "a caret blinks there";
+    type(QStringLiteral("1"));
+    EXPECT_EQ(screen->shownDots(), 1);
+  }
 }
 
 }  // namespace

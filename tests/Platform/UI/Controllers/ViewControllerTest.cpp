@@ -7,10 +7,15 @@
 #include "Platform/UI/Views/StatusBar.h"
 #include "Platform/UI/Controllers/TabBarController.h"
 #include "Platform/UI/Drawing/Image.h"
+#include "Platform/UI/Input/Keyboard.h"
+#include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
 
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -390,6 +395,76 @@ TEST_F(ViewControllerTest, TabBarControllerSwitchesChildrenAndAsksItsDelegate) {
   tabs->setSelectedIndex(7);
   EXPECT_EQ(tabs->selectedIndex(), 1u);
   EXPECT_EQ(take(), "");
+}
+
+// A screen that leaves (popped, pushed over, covered, dismissed or switched away from) takes its keyboard down as
+// it starts to go: the keys slide down with it, not drawn over the screen that comes until the move ends.
+TEST_F(ViewControllerTest, AScreenThatLeavesTakesItsKeyboardDownAsItStartsToGo) {
+  struct Case {
+    const char* what;
+    // Puts the screen with the field on the window and answers how it leaves.
+    std::function<std::function<void()>(const ViewController::Ptr& editing)> mount;
+  };
+  const std::vector<Case> cases = {
+      {"popped",
+       [this](const ViewController::Ptr& editing) -> std::function<void()> {
+         auto nav = NavigationController::withRootViewController(screen("A"));
+         window()->setRootViewController(nav);
+         nav->pushViewController(editing, false);
+         return [nav] { nav->popViewControllerAnimated(true); };
+       }},
+      {"pushed over",
+       [this](const ViewController::Ptr& editing) -> std::function<void()> {
+         auto nav = NavigationController::withRootViewController(editing);
+         window()->setRootViewController(nav);
+         return [this, nav] { nav->pushViewController(screen("B"), true); };
+       }},
+      {"covered",
+       [this](const ViewController::Ptr& editing) -> std::function<void()> {
+         window()->setRootViewController(editing);
+         return [this, editing] { editing->presentViewController(screen("B"), true); };
+       }},
+      {"dismissed",
+       [this](const ViewController::Ptr& editing) -> std::function<void()> {
+         auto root = screen("A");
+         window()->setRootViewController(root);
+         root->presentViewController(editing, false);
+         return [editing] { editing->dismissViewControllerAnimated(true); };
+       }},
+      {"switched away from",
+       [this](const ViewController::Ptr& editing) -> std::function<void()> {
+         auto tabs = std::make_shared<TabBarController>();
+         tabs->setViewControllers({editing, screen("T2")});
+         window()->setRootViewController(tabs);
+         return [tabs] { tabs->selectViewControllerAtIndex(1); };
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto editing = screen("E");
+    const auto leave = c.mount(editing);
+    auto field = std::make_shared<TextField>(Rect(20, 120, 200, 30));
+    editing->view()->addSubview(field);
+    advance(1);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    advance(1);
+    const auto keys = Keyboard::shared().keyboardView();
+    const auto shownTop = [&keys] {
+      return std::get<Point>(Animator::shared().presentationValue(*keys->layer(), LayerProperty::Position)).y -
+             keys->frame().height() / 2;
+    };
+    const double top = shownTop();
+    leave();
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    advance(0.1);
+    EXPECT_GT(shownTop(), top + 20) << "going down";
+    advance(Keyboard::AnimationDuration);
+    EXPECT_EQ(keys->superview(), nullptr);
+    advance(1);
+    window()->setRootViewController(nullptr);
+    take();
+  }
 }
 
 TEST_F(ViewControllerTest, NavigationBarShowsTitleItemsAndBackButton) {

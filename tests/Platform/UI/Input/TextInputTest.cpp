@@ -1,4 +1,5 @@
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Text/FixedTextMetrics.h"
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Views/Screen.h"
@@ -124,6 +125,46 @@ TEST_F(TextInputTest, KeyboardNotificationsCarryTheirFramesAndStayUpAcrossFields
   fnd::NotificationCenter::defaultCenter().postNotificationName(KeyboardWillHideNotification);
   EXPECT_EQ(notes, QStringList({"WillHide 0->0 0"}));
   EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
+// The keys slide up from below the screen and back down in the time the notifications give; focused again on
+// its way down, the keyboard comes back up from where it is.
+TEST_F(TextInputTest, TheKeyboardSlidesUpFromBelowAndBackDown) {
+  auto field = std::make_shared<TextField>(Rect(10, 100, 200, 30));
+  window->addSubview(field);
+  const auto shownTop = [] {
+    const auto keys = Keyboard::shared().keyboardView();
+    const Point centre = std::get<Point>(Animator::shared().presentationValue(*keys->layer(), LayerProperty::Position));
+    return centre.y - keys->frame().height() / 2;
+  };
+  ASSERT_TRUE(field->becomeFirstResponder());
+  const auto keys = Keyboard::shared().keyboardView();
+  EXPECT_EQ(keys->superview(), window);
+  EXPECT_EQ(keys->frame(), Rect(0, 451, 375, 216));
+  EXPECT_NEAR(shownTop(), 667, 0.5);
+  advance(0.125);
+  EXPECT_GT(shownTop(), 470);
+  EXPECT_LT(shownTop(), 650);
+  advance(0.13);
+  EXPECT_DOUBLE_EQ(shownTop(), 451);
+
+  ASSERT_TRUE(field->resignFirstResponder());
+  EXPECT_NEAR(shownTop(), 451, 0.5);
+  advance(0.1);
+  const double goingDown = shownTop();
+  EXPECT_GT(goingDown, 460);
+  EXPECT_LT(goingDown, 660);
+  EXPECT_EQ(keys->superview(), window);
+
+  ASSERT_TRUE(field->becomeFirstResponder());
+  EXPECT_NEAR(shownTop(), goingDown, 0.5) << "no jump";
+  advance(0.26);
+  EXPECT_DOUBLE_EQ(shownTop(), 451);
+  EXPECT_EQ(keys->superview(), window);
+
+  ASSERT_TRUE(field->resignFirstResponder());
+  advance(0.26);
+  EXPECT_EQ(keys->superview(), nullptr) << "out of the window once out of sight";
 }
 
 TEST_F(TextInputTest, CustomInputViewReplacesTheKeyboardAndIsSwappedInPlace) {

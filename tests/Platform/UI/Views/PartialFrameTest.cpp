@@ -4,6 +4,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UI/Animation/LayerAnimation.h"
 #include "Platform/UI/Animation/ViewAnimation.h"
+#include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Gestures/TouchDelivery.h"
 #include "Platform/UI/Input/Keyboard.h"
@@ -333,6 +334,35 @@ TEST_F(PartialFrameTest, AToastOverARoundedCardDrawnInPartEqualsTheWholeFrame) {
     (void)frames(0.1);
   }
   EXPECT_GE(checked, 12) << "each toast came up in a frame drawn in part";
+}
+
+// A screen popped with its keyboard up: the screens slide and the keyboard goes down at once, each frame drawn
+// in part equal to the frame drawn whole.
+TEST_F(PartialFrameTest, APopWithTheKeyboardUpDrawnInPartEqualsTheWholeFrame) {
+  auto below = std::make_shared<ui::ViewController>();
+  (void)below->view();
+  below->view()->setBackgroundColor(ui::Color::fromRGBA255(255, 240, 200));
+  auto nav = ui::NavigationController::withRootViewController(below);
+  nav->view()->setFrame({20, 60, 200, 150});
+  content_->addSubview(nav->view());
+  auto editing = std::make_shared<ui::ViewController>();
+  (void)editing->view();
+  editing->view()->setBackgroundColor(ui::Color::fromRGBA255(220, 240, 255));
+  nav->pushViewController(editing, false);
+  auto field = std::make_shared<ui::TextField>(ui::Rect(10, 70, 160, 30));
+  field->setText(QStringLiteral("纪念日"));
+  editing->view()->addSubview(field);
+  (void)frames(0.2);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  (void)frames(0.5);
+  ui::FrameDamage::resetCheck();
+  nav->popViewControllerAnimated(true);
+  const Seen seen = frames(0.6);
+  EXPECT_EQ(ui::FrameDamage::firstMismatch().toStdString(), "");
+  EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+  EXPECT_GT(seen.partial, 10) << "drawn in part";
+  EXPECT_EQ(ui::FrameDamage::checkedFrames(), seen.partial);
+  nav->view()->removeFromSuperview();
 }
 
 // Nothing that changes draws nothing; a change nobody can place draws the whole window.
