@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <functional>
 
 namespace IMConversation_Extension {
 namespace {
@@ -122,6 +123,20 @@ std::shared_ptr<clients::IMMessage> replacementOf(const clients::IMConversation&
     if (replaced.isString() && replaced.toString() == shortId) return m;
   }
   return nullptr;
+}
+
+// The conversation's invitations (newest first) that answer yes.
+std::vector<std::shared_ptr<clients::IMMessage>> invitationsWhere(
+    const clients::IMConversation& conversation, const std::function<bool(const clients::IMMessage&)>& wanted) {
+  std::vector<std::shared_ptr<clients::IMMessage>> out;
+  const auto db = openStore();
+  if (!db) return out;
+  auto rows = db->executeQuery(kStatusCandidates, {conversation.chatter()});
+  while (rows && rows->next()) {
+    auto m = messageOf(*rows);
+    if (IMMessage_Extension::messageCustomType(*m) == 2 && wanted(*m)) out.push_back(std::move(m));
+  }
+  return out;
 }
 
 }  // namespace
@@ -274,31 +289,50 @@ DatingAnswerEffect applyDatingCommand(const clients::IMConversation& conversatio
 }
 
 DatingAnswerEffect settleOwnAnswer(const clients::IMConversation& conversation, const QString& shortId, int status,
-                                   const std::shared_ptr<clients::IMClient>& client) {
+                                   const QString& commandId, const std::shared_ptr<clients::IMClient>& client) {
   using namespace IMMessage_Extension;
+  QJsonObject owed{{kOwedMessageId, shortId}, {kOwedStatus, status}, {kOwedCommand, commandId}};
+  if (status == Accepted) owed.insert(kOwedPlan, true);
   auto invitation = loadMessageWithFuzzyId(conversation, shortId);
   if (!invitation) {
-    // The partner's change took its place before the user's 取消 was sent: the change is called off instead.
+    // The partner's change took its place before the user's 取消 went: the change is called off instead.
     if (status != Withdrawn) return {};
     auto change = replacementOf(conversation, shortId);
     if (!change || change->from() != conversation.chatter() || datingStatus(*change) != Pending) return {};
-    writeStatus(*change, Withdrawn, {{kLateAnswer, lateAnswerName(0)}}, client);
-    return {change, false, false, {}};
+    writeStatus(*change, Withdrawn, {{kLateAnswer, lateAnswerName(0)}, {kOwedAnswer, owed}}, client);
+    return {change, false, false, {}, true};
   }
   if (messageCustomType(*invitation) != 2) return {};
   const bool mine = invitation->from() != conversation.chatter();
   const auto current = datingStatus(*invitation);
   if (status == Accepted || status == Refused) {
-    if (current == Withdrawn) return {invitation, false, true, {}};
-    if (status == Refused) (void)updateDatingMessageStatus(*invitation, status, client);
-    return {invitation, false, false, {}};
+    if (current == Withdrawn) return {invitation, false, true, {}, false};
+    if (mine || current != Pending) return {};
+    writeStatus(*invitation, status, {{kOwedAnswer, owed}}, client);
+    return {invitation, false, false, {}, true};
   }
-  if (status == Withdrawn && mine && (current == Accepted || current == Refused)) {
-    writeStatus(*invitation, Withdrawn, {{kLateAnswer, lateAnswerName(*current)}}, client);
-    return {invitation, false, false, {}};
+  if (status != Withdrawn) return {};
+  if (mine && (current == Accepted || current == Refused)) {
+    writeStatus(*invitation, Withdrawn, {{kLateAnswer, lateAnswerName(*current)}, {kOwedAnswer, owed}}, client);
+    return {invitation, false, false, {}, true};
   }
-  (void)updateDatingMessageStatus(*invitation, status, client);
-  return {invitation, false, false, {}};
+  if (current != Pending) return {};
+  writeStatus(*invitation, Withdrawn, {{kOwedAnswer, owed}}, client);
+  return {invitation, false, false, {}, true};
+}
+
+std::shared_ptr<clients::IMMessage> answerSent(const clients::IMConversation& conversation, const QString& shortId,
+                                               const std::shared_ptr<clients::IMClient>& client) {
+  using namespace IMMessage_Extension;
+  auto invitation = loadMessageWithFuzzyId(conversation, shortId);
+  // A 取消 recorded on the partner's change that had taken the invitation's place.
+  if (!invitation) invitation = replacementOf(conversation, shortId);
+  if (!invitation || !invitation->ext() || !invitation->ext()->value(kOwedAnswer).isObject()) return nullptr;
+  QJsonObject owed = invitation->ext()->value(kOwedAnswer).toObject();
+  owed.remove(kOwedCommand);
+  const bool plan = owesPlan(*invitation);
+  updateMessageExt(*invitation, {{kOwedAnswer, plan ? QJsonValue(owed) : QJsonValue()}}, client);
+  return plan ? invitation : nullptr;
 }
 
 DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation, const QString& shortId,
@@ -306,40 +340,46 @@ DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation,
   using namespace IMMessage_Extension;
   auto invitation = loadMessageWithFuzzyId(conversation, shortId);
   if (!invitation || messageCustomType(*invitation) != 2) return {};
+  QJsonObject owed = invitation->ext()->value(kOwedAnswer).toObject();
+  owed.remove(kOwedPlan);
+  const QJsonValue stillOwed = owed.contains(kOwedCommand) ? QJsonValue(owed) : QJsonValue();
   const auto current = datingStatus(*invitation);
-  if (current == Pending) {
-    writeStatus(*invitation, Accepted, {{kDatingPlan, plan}}, client);
+  if (current == Pending || current == Accepted) {
+    writeStatus(*invitation, Accepted, {{kDatingPlan, plan}, {kOwedAnswer, stillOwed}}, client);
     return {invitation, false, false, {}};
   }
   if (current != Withdrawn) return {invitation, false, false, {}};
   // Noted first, so that a removal that does not reach the service is tried again.
-  updateMessageExt(*invitation, {{kDatingPlan, plan}}, client);
+  updateMessageExt(*invitation, {{kDatingPlan, plan}, {kOwedAnswer, stillOwed}}, client);
   return {invitation, false, true, plan};
+}
+
+std::vector<std::shared_ptr<clients::IMMessage>> invitationsOwingAnswers(const clients::IMConversation& conversation) {
+  using namespace IMMessage_Extension;
+  return invitationsWhere(conversation, [](const clients::IMMessage& m) {
+    const QJsonValue owed = m.ext()->value(kOwedAnswer);
+    return owed.isObject() && (owed.toObject().value(kOwedCommand).isString() || owesPlan(m));
+  });
 }
 
 bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMessage& change,
                              const std::shared_ptr<clients::IMClient>& client) {
   using namespace IMMessage_Extension;
   if (datingStatus(replaced) != Withdrawn || datingStatus(change) != Pending) return false;
-  writeStatus(change, Withdrawn, {{kLateAnswer, lateAnswerName(0)}}, client);
+  // What the user's 取消 still owes goes with the invitation that now stands in its place.
+  const QJsonValue owed = replaced.ext() ? replaced.ext()->value(kOwedAnswer) : QJsonValue();
+  writeStatus(change, Withdrawn,
+              {{kLateAnswer, lateAnswerName(0)}, {kOwedAnswer, owed.isObject() ? owed : QJsonValue()}},
+              client);
   return true;
 }
 
 std::vector<std::shared_ptr<clients::IMMessage>> withdrawnInvitationsWithPlans(
     const clients::IMConversation& conversation) {
-  std::vector<std::shared_ptr<clients::IMMessage>> out;
-  const auto db = openStore();
-  if (!db) return out;
-  auto rows = db->executeQuery(kStatusCandidates, {conversation.chatter()});
-  while (rows && rows->next()) {
-    auto m = messageOf(*rows);
-    if (IMMessage_Extension::messageCustomType(*m) == 2 &&
-        IMMessage_Extension::datingStatus(*m) == IMMessage_Extension::Withdrawn &&
-        m->ext()->contains(IMMessage_Extension::kDatingPlan)) {
-      out.push_back(std::move(m));
-    }
-  }
-  return out;
+  return invitationsWhere(conversation, [](const clients::IMMessage& m) {
+    return IMMessage_Extension::datingStatus(m) == IMMessage_Extension::Withdrawn &&
+           m.ext()->contains(IMMessage_Extension::kDatingPlan);
+  });
 }
 
 std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,

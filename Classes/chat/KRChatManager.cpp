@@ -28,6 +28,7 @@
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/chat/KRDatingAnswer.h"
 #include "Classes/chat/KRDatingCallOff.h"
 
 namespace {
@@ -359,6 +360,11 @@ void KRChatManager::didFinishedReceiveOfflineCmdMessages(const Messages& message
         applyDatingCommand(m);
       }
     }
+  }
+  // The last of a login's hand-over: answers recorded by a run that ended before they went (or before their plan
+  // was made) are completed, now that the partner's answers that crossed them are applied.
+  if (const auto partner = partnerId()) {
+    if (const auto conversation = client()->conversationForChatter(*partner)) KRDatingAnswer::completeOwed(*conversation);
   }
   refreshBadge();
 }

@@ -97,8 +97,8 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
       mergeMessages({tip});
     }
   }
-  // An acceptance that crossed the user's 取消 on its way agrees on nothing: no first-date hint.
-  if (showHint && answer->status == IMMessage_Extension::Accepted && !withdrawing_.count(answer->messageid)) {
+  // An acceptance that crossed the user's 取消 is noted as late above and gives no tip: no first-date hint.
+  if (showHint && answer->status == IMMessage_Extension::Accepted) {
     openChatListVC();
   }
 }

@@ -25,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <variant>
 #include <vector>
 
@@ -190,9 +189,10 @@ class KRChatViewController : public KRTableViewController,
   void handleMoreDateKey();
   void didSendDating(const QJsonObject& content, const std::optional<QString>& replacedId);
   [[nodiscard]] IMMessagePtr generateDatingCommandMessageWithExt(const QJsonObject& ext) const;
-  void sendDatingCommandMessage(const IMMessagePtr& command, const IMMessagePtr& target, int status,
-                                const std::shared_ptr<DatingModel>& datingData);
-  void updateDatingMessage(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData, int status);
+  // Records the user's answer on the invitation, then sends its command (the answer's status, the invitation's
+  // short id); the date plan of an acceptance follows once the command went.
+  void sendDatingCommandMessage(const IMMessagePtr& command, const IMMessagePtr& target, int status);
+  void updateDatingMessage(const IMMessagePtr& target, bool planOwed);
   void openChatListVC();
   void scrollViewToMessage(const IMMessagePtr& message);
   void datingButtonPressed(const Model& model, const QString& action);
@@ -232,7 +232,7 @@ class KRChatViewController : public KRTableViewController,
   [[nodiscard]] std::optional<int> rowOfMessageId(const QString& messageId) const;
   void settleRowOfReceipt(const clients::IMReceipt& receipt);
   void applyDatingCommand(const IMMessagePtr& command, bool showHint);
-  void postDatingPlan(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData);
+  void postDatingPlan(const IMMessagePtr& target);
   void scrollToTop(int row);
   // The first message row that shows (or lies below the top), and how far its top is from the list's top edge.
   struct ReadingAnchor {
@@ -252,8 +252,6 @@ class KRChatViewController : public KRTableViewController,
   bool isChatGroup_ = false;
   std::shared_ptr<clients::IMConversation> conversation_;
   std::shared_ptr<clients::IMMessageStore> store_;
-  // Short ids of invitations whose 取消 from this screen is on its way (main thread).
-  std::set<QString> withdrawing_;
   std::weak_ptr<clients::IMDeviceManager> device_;
   double inputbarHeight_ = kInputBarHeight;
   std::optional<ui::IndexPath> longPressIndexPath_;
