@@ -434,3 +434,45 @@ TEST_F(KRChatCrossedAnswersTest, HerChangeCrossedWithHisCancelArrivesCalledOff) 
 }
 
 }  // namespace
+
+namespace {
+
+// A called-off invitation still names the date plan its acceptance made: the chat deletes it when it opens. Once
+// the service no longer has it (deleted now, or already gone: 404), the invitation forgets it, and the next
+// opening asks nothing.
+TEST_F(KRChatCrossedAnswersTest, APlanLeftByACalledOffAcceptanceIsDeletedOnceWhetherOrNotTheServiceStillHadIt) {
+  const auto deletes = [this] {
+    const auto calls = standin_->service().calls();
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const auto& c) {
+      return c.method == QStringLiteral("DELETE") && c.path.startsWith(QStringLiteral("/api/v2/dating/"));
+    }));
+  };
+  for (const bool stillThere : {true, false}) {
+    SCOPED_TRACE(stillThere ? "the plan still on the service" : "the plan already gone");
+    const qint64 plan = standin_->database().insert(
+        "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp, deleted) "
+        "VALUES('dating', ?, ?, '{}', 1, 1, ?)",
+        {couple_.loversId, couple_.maleId, stillThere ? 0 : 1});
+    QJsonObject ext = invitationExt(QStringLiteral("湖边"));
+    QJsonObject content = ext.value("content").toObject();
+    content.insert("status", 5);
+    ext.insert("content", content);
+    ext.insert(IMMessage_Extension::kDatingPlan, plan);
+    const auto invitation = stored(QString(), qint64(fnd::Clock::now() * 1000), false, ext);
+    standin_->service().clearCalls();
+
+    ASSERT_NE(openChat(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !storedMessage(invitation->messageId())->ext()->contains(IMMessage_Extension::kDatingPlan); }, 10));
+    EXPECT_EQ(deletes(), 1);
+    EXPECT_EQ(livePlans(), 0);
+
+    reopenChat();
+    (void)waitUntil([] { return false; }, 1);
+    EXPECT_EQ(deletes(), 1);
+    home_->dismissViewControllerAnimated(false);
+    chat_.reset();
+    advance(0.5);
+  }
+}
+
+}  // namespace
