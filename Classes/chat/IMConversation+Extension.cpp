@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace IMConversation_Extension {
 namespace {
@@ -109,7 +110,8 @@ QString likeLiteral(const QString& text) {
 }
 
 // The invitation whose "replacedId" names this short id: the change that took its place.
-std::shared_ptr<clients::IMMessage> replacementOf(const clients::IMConversation& conversation, const QString& shortId) {
+std::shared_ptr<clients::IMMessage> replacementOf(const clients::IMConversation& conversation, const QString& shortId,
+                                                  const std::function<bool(const clients::IMMessage&)>& wanted = {}) {
   const auto db = openStore();
   if (!db || shortId.isEmpty()) return nullptr;
   auto rows =
@@ -120,7 +122,7 @@ std::shared_ptr<clients::IMMessage> replacementOf(const clients::IMConversation&
     auto m = messageOf(*rows);
     if (IMMessage_Extension::messageCustomType(*m) != 2) continue;
     const QJsonValue replaced = m->ext()->value(QStringLiteral("replacedId"));
-    if (replaced.isString() && replaced.toString() == shortId) return m;
+    if (replaced.isString() && replaced.toString() == shortId && (!wanted || wanted(*m))) return m;
   }
   return nullptr;
 }
@@ -396,6 +398,48 @@ std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConver
     return nullptr;
   }
   return earlier;
+}
+
+namespace {
+
+// "<ms>_<number>" ids in the order they were made; any other id after them, by its text.
+bool madeBefore(const QString& a, const QString& b) {
+  const auto key = [](const QString& id) {
+    const QStringList parts = id.split(u'_');
+    bool msOk = false;
+    bool nOk = false;
+    const qulonglong ms = parts.size() == 2 ? parts[0].toULongLong(&msOk) : 0;
+    const qulonglong n = parts.size() == 2 ? parts[1].toULongLong(&nOk) : 0;
+    return std::make_tuple(!(msOk && nOk), ms, n, id);
+  };
+  return key(a) < key(b);
+}
+
+}  // namespace
+
+CrossedChange crossedChangeOf(const clients::IMConversation& conversation, const clients::IMMessage& message) {
+  using namespace IMMessage_Extension;
+  if (!message.ext() || message.from() != conversation.chatter() || messageCustomType(message) != 2) return {};
+  const QJsonValue replaced = message.ext()->value(QStringLiteral("replacedId"));
+  // Only when the invitation both changed is gone here: the user's change took its place first.
+  if (!replaced.isString() || loadMessageWithFuzzyId(conversation, replaced.toString())) return {};
+  auto mine = replacementOf(conversation, replaced.toString(), [&](const clients::IMMessage& m) {
+    return m.messageId() != message.messageId() && m.from() != conversation.chatter();
+  });
+  if (!mine || datingStatus(*mine) != Pending) return {};
+  return {mine, madeBefore(message.messageId(), mine->messageId())};
+}
+
+std::shared_ptr<clients::IMMessage> standingChangeOf(const clients::IMConversation& conversation,
+                                                     const QString& shortId) {
+  auto standing = replacementOf(conversation, shortId);
+  // A chain of changes is short; the bound only guards against a loop of ids.
+  for (int i = 0; standing && i < 16; ++i) {
+    auto next = replacementOf(conversation, IMMessage_Extension::briefMessageid(*standing).value_or(QString()));
+    if (!next) break;
+    standing = next;
+  }
+  return standing;
 }
 
 }  // namespace IMConversation_Extension

@@ -94,4 +94,17 @@ bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMess
 std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,
                                                          const clients::IMMessage& message);
 
+// Two changes (修改) of one invitation that crossed: the partner's `message` and the user's own change of the same
+// invitation, each sent before its phone saw the other. The one made first (by the messages' own ids, the same
+// on both phones) stands; the other goes on both phones. `mine` is nil when nothing crossed.
+struct CrossedChange {
+  std::shared_ptr<clients::IMMessage> mine;
+  bool partnersStands = false;
+};
+[[nodiscard]] CrossedChange crossedChangeOf(const clients::IMConversation& conversation, const clients::IMMessage& message);
+// The invitation that now stands where the one with this short id was: the newest change naming it, followed to
+// the end of its changes; nil when nothing replaced it.
+[[nodiscard]] std::shared_ptr<clients::IMMessage> standingChangeOf(const clients::IMConversation& conversation,
+                                                                   const QString& shortId);
+
 }  // namespace IMConversation_Extension

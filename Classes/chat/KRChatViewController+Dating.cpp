@@ -16,6 +16,7 @@
 #include "Classes/chat/KRDatingCallOff.h"
 #include "Classes/chat/rows/MessageModelManager.h"
 #include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
 
 #include "Platform/Clients/IM/IMClient.h"
@@ -74,13 +75,30 @@ void KRChatViewController::openDatingVCWithEditMessageModel(const Model& model) 
   nav->pushViewController(form, true);
 }
 
-void KRChatViewController::chatDatingViewController(KRChatDatingViewController& form,
+bool KRChatViewController::chatDatingViewController(KRChatDatingViewController& form,
                                                     const std::shared_ptr<DatingModel>& model) {
-  didFinishCreateDateModel(model, form.originModel());
+  const auto weakForm = std::weak_ptr<KRChatDatingViewController>(
+      std::static_pointer_cast<KRChatDatingViewController>(form.sharedController()));
+  const bool done = didFinishCreateDateModel(model, form.originModel());
+  if (!done) pendingForm_ = weakForm;
+  return done;
 }
 
-void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel) {
-  if (!model) return;
+namespace {
+
+// "时间：…\n地点：…" of an invitation, as its card shows them.
+QString timeAndPlaceOf(const clients::IMMessage& invitation) {
+  const QJsonObject content = MessageModelManager::contentOf(invitation).value_or(QJsonObject());
+  const auto time = MessageModelManager::numberOf(content.value(QStringLiteral("time")));
+  return QStringLiteral("时间：%1\n地点：%2")
+      .arg(time ? NSDate_Extension::getDateStringFromDateTimestamp(double(*time)) : QString(),
+           content.value(QStringLiteral("place")).toString());
+}
+
+}  // namespace
+
+bool KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel) {
+  if (!model) return true;
   QJsonObject content;
   if (!model->theme().isUndefined() && !model->theme().isNull()) content.insert(QStringLiteral("theme"), model->theme());
   if (!model->dating_time().isUndefined() && !model->dating_time().isNull()) {
@@ -91,16 +109,37 @@ void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<Dating
   content.insert(QStringLiteral("status"), IMMessage_Extension::Pending);
   if (!originModel) {
     didSendDating(content, std::nullopt);
-    return;
+    return true;
   }
   const auto brief = originModel->briefMessageid();
-  const auto old = conversation_ && brief ? IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, *brief) : nullptr;
-  if (!old) return;
+  auto old = conversation_ && brief ? IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, *brief) : nullptr;
+  if (!old) {
+    // The partner changed it while the form was open: the change is theirs now, and replacing it is asked first.
+    const auto standing =
+        conversation_ && brief ? IMConversation_Extension::standingChangeOf(*conversation_, *brief) : nullptr;
+    if (!standing || IMMessage_Extension::datingStatus(*standing) != IMMessage_Extension::Pending) return true;
+    auto alert = std::make_shared<ui::AlertView>(
+        QStringLiteral("Ta 刚刚修改过这个约会邀请"),
+        timeAndPlaceOf(*standing) + QStringLiteral("\n仍要用你的修改替换它吗？"), QStringLiteral("再想想"),
+        QStringList{QStringLiteral("仍然修改")});
+    const int again = alert->firstOtherButtonIndex();
+    const auto weak = weakSelf();
+    UIView_Extension::showWithCompletionHandler(alert, [weak, model, standing, again](int index) {
+      const auto chat = weak.lock();
+      if (!chat) return;
+      const auto form = std::exchange(chat->pendingForm_, {}).lock();
+      if (index != again) return;
+      if (chat->didFinishCreateDateModel(model, MessageModelManager::modelWithMessage(*standing)) && form) {
+        if (const auto nav = form->navigationController()) nav->popViewControllerAnimated(true);
+      }
+    });
+    return false;
+  }
   // Called off while the form was open: a change of it would start again what the partner ended.
   if (IMMessage_Extension::datingStatus(*old) == IMMessage_Extension::Withdrawn) {
     KRDatingCallOff::tell();
     reloadTableViewDataWithMessage(old);
-    return;
+    return true;
   }
   const auto weak = weakSelf();
   deleteTableViewDataWithMessage(old, [weak, old, content] {
@@ -116,10 +155,37 @@ void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<Dating
       chat->mergeMessages({now});
       return;
     }
-    if (chat->conversation_) chat->conversation_->removeMessage(old->messageId());
     chat->forgetMessage(old->messageId());
+    if (!now) {
+      // The partner's change took its place while the card faded: theirs stands, and the user's words are kept.
+      const auto standing = chat->conversation_ ? IMConversation_Extension::standingChangeOf(*chat->conversation_, oldId)
+                                                : nullptr;
+      if (standing && IMMessage_Extension::datingStatus(*standing) == IMMessage_Extension::Pending) {
+        auto words = std::make_shared<clients::IMMessage>(*old);
+        QJsonObject ext = old->ext().value_or(QJsonObject());
+        ext.insert(QStringLiteral("content"), content);
+        words->setExt(ext);
+        chat->tellCrossedChange(standing, words);
+        return;
+      }
+    }
+    if (chat->conversation_) chat->conversation_->removeMessage(old->messageId());
     chat->didSendDating(content, IMMessage_Extension::briefMessageid(*old));
   });
+  return true;
+}
+
+void KRChatViewController::tellCrossedChange(const IMMessagePtr& standing, const IMMessagePtr& lost) {
+  if (!standing || !lost) return;
+  // The user's words, as the change of the partner's invitation that stands now.
+  auto words = std::make_shared<clients::IMMessage>(*lost);
+  words->setMessageId(standing->messageId());
+  openDatingVCWithEditMessageModel(MessageModelManager::modelWithMessage(*words));
+  auto alert = std::make_shared<ui::AlertView>(
+      QStringLiteral("Ta 同时修改了这个约会邀请"),
+      timeAndPlaceOf(*standing) + QStringLiteral("\n你的修改没有生效，仍在这里：要用它替换 Ta 的吗？"),
+      QStringLiteral("知道了"), QStringList{});
+  UIView_Extension::showWithCompletionHandler(alert, [](int) {});
 }
 
 void KRChatViewController::didSendDating(const QJsonObject& content, const std::optional<QString>& replacedId) {

@@ -198,9 +198,13 @@ class KRChatViewController : public KRTableViewController,
   void datingButtonPressed(const Model& model, const QString& action);
   // Pushes the invitation form: empty for a new invitation, with the model's values to change it.
   void openDatingVCWithEditMessageModel(const Model& model);
-  void chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) override;
-  // The form's result: the invitation to send (replacing the origin model's when given).
-  void didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel);
+  bool chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) override;
+  // The form's result: the invitation to send (replacing the origin model's when given). False when the form stays
+  // open: the partner's change took the invitation's place meanwhile, and the user is asked first.
+  bool didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel);
+  // The partner's change of an invitation took the place of the user's own change of it (the two crossed): the
+  // form opens on the partner's change with the user's words in it, and says so.
+  void tellCrossedChange(const IMMessagePtr& standing, const IMMessagePtr& lost);
 
   // ---- edit mode and chat-record notes
   void switchEditMode();
@@ -253,6 +257,8 @@ class KRChatViewController : public KRTableViewController,
   std::shared_ptr<clients::IMConversation> conversation_;
   std::shared_ptr<clients::IMMessageStore> store_;
   std::weak_ptr<clients::IMDeviceManager> device_;
+  // The invitation form kept open while the user is asked whether to replace the partner's change.
+  std::weak_ptr<KRChatDatingViewController> pendingForm_;
   double inputbarHeight_ = kInputBarHeight;
   std::optional<ui::IndexPath> longPressIndexPath_;
   // The pressed message itself: rows shift under an open menu when earlier messages are paged in.

@@ -265,6 +265,14 @@ class ChatScreenFixture : public korrintest::UITestCase {
     const auto m = rowOf(messageId);
     return m && m->dating() ? m->dating()->status() : 0;
   }
+  // The rows of invitations still open (pending), by message id.
+  [[nodiscard]] QStringList pendingRows() const {
+    QStringList out;
+    for (const auto& m : models()) {
+      if (m->dating() && m->dating()->status() == 1) out << m->messageId();
+    }
+    return out;
+  }
   // The bubble of the row holding this message, the row scrolled into view first; null when no row holds it.
   [[nodiscard]] ui::View::Ptr bubbleOfRow(const QString& messageId) {
     const auto& rows = chat_->dataSource();

@@ -1,8 +1,10 @@
-// A phone killed between its answer to an invitation and the end of its send, the chat server stalled meanwhile:
-// her phone is a child process (this program run again as her phone, on a data folder of its own, against this
-// process's couple stand-in and chat server), killed with SIGKILL and started again on the same folder. His phone
-// is this process. Whatever she had answered (接受, 拒绝, or 取消 of her own invitation crossing his 接受), both
-// phones and the couple service end with one outcome, and her card offers no second answer.
+// Both phones running the program: his is this process; hers is a child process (this program run again as her
+// phone, on a data folder of its own, against this process's couple stand-in and chat server).
+// - Killed between its answer to an invitation and the end of its send, the chat server stalled meanwhile (SIGKILL,
+//   then started again on the same folder): whatever she had answered (接受, 拒绝, or 取消 of her own invitation
+//   crossing his 接受), both phones and the couple service end with one outcome, and her card offers no second one.
+// - Two changes (修改) of one invitation that crossed: one invitation stays open on both phones, and the person
+//   whose change did not stand is told on the form, with their words kept.
 
 #include "tests/Classes/chat/ChatScreenFixture.h"
 
@@ -62,10 +64,22 @@ MessagePtr ownInvitationSent() {
   return stored && stored->deliveryState() == clients::IMDeliveryState::Delivered ? stored : nullptr;
 }
 
+// The place a form shown over the chat holds when the chat says the partner's crossed change stood: what the
+// person had written; empty when no such form is asked about.
+QString formToldOfCrossedChange(const KRChatViewController& chat) {
+  const auto shown = ui::AlertView::visibleAlerts();
+  if (shown.empty() || shown.back()->title() != QStringLiteral("Ta 同时修改了这个约会邀请")) return {};
+  const auto nav = chat.navigationController();
+  const auto form = nav ? std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController()) : nullptr;
+  return form ? form->timePlaceCell()->address() : QString();
+}
+
 // Heard the end of a login's offline hand-over.
 struct HandOver final : clients::IMClientDelegate {
   bool done = false;
+  int invitations = 0;
   void didFinishedReceiveOfflineCmdMessages(const Messages&) override { done = true; }
+  void didReceiveMessage(const Message& m) override { invitations += IMMessage_Extension::messageCustomType(*m) == 2; }
 };
 
 // ---- her phone, as the child process runs it
@@ -114,6 +128,8 @@ class KRChatOtherPhone : public ChatScreenFixture {
     ChatScreenFixture::TearDown();
   }
 
+  [[nodiscard]] QString toldOnForm() const { return formToldOfCrossedChange(*chat_); }
+
   static void say(const QString& line) {
     std::fprintf(stdout, "phone: %s\n", line.toUtf8().constData());
     std::fflush(stdout);
@@ -151,6 +167,29 @@ TEST_F(KRChatOtherPhone, DISABLED_HerPhone) {
   }
   ASSERT_NE(openChat(), nullptr);
   QString target = id;
+  if (action == QStringLiteral("modify")) {
+    ASSERT_TRUE(settleUntil([&] { return statusOfRow(target) == 1; }, 20));
+    say(QStringLiteral("ready"));
+    ASSERT_TRUE(waitForGo());
+    handOver_->invitations = 0;
+    const auto nav = chat_->navigationController();
+    tapCard(target, QStringLiteral("修改"));
+    advance(1.0);
+    const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+    ASSERT_NE(form, nullptr);
+    finishForm(*chat_, *form, QStringLiteral("她的书店"));
+    // Her change goes once the old card has faded.
+    ASSERT_TRUE(settleUntil([&] { return rowOf(target) == nullptr && pendingRows().size() == 1; }));
+    say(QStringLiteral("answered"));
+    const QString look = params_.value("root").toString() + QStringLiteral("/look");
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(look); }, 60));
+    // His change, crossed with hers, has come.
+    ASSERT_TRUE(waitUntil([&] { return handOver_->invitations > 0; }, 20));
+    ASSERT_TRUE(settleUntil([&] { return pendingRows().size() == 1; }, 10)) << pendingRows().size();
+    say(QStringLiteral("pending %1").arg(pendingRows().front()));
+    say(QStringLiteral("told %1").arg(toldOnForm()));
+    return;
+  }
   if (action == QStringLiteral("invite")) {
     const auto form = openDatingForm();
     ASSERT_NE(form, nullptr);
@@ -192,7 +231,7 @@ class KRChatKilledAnswerTest : public ChatScreenFixture {
 
   // Her phone started on her folder to do one thing.
   void startHer(const QString& action, const QString& id = {}) {
-    ::unlink(QFile::encodeName(folder_.path() + QStringLiteral("/go")).constData());
+    for (const char* name : {"go", "look"}) QFile::remove(folder_.path() + u'/' + QLatin1String(name));
     const auto tokens = standin_->issueTokens(couple_.femaleId);
     const auto chat = serverInfo();
     const QJsonObject params{
@@ -241,9 +280,9 @@ class KRChatKilledAnswerTest : public ChatScreenFixture {
                              << her_->readAllStandardError().toStdString();
     return said;
   }
-  void go() {
-    QFile go(folder_.path() + QStringLiteral("/go"));
-    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+  void go(const QString& name = QStringLiteral("go")) {
+    QFile file(folder_.path() + u'/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   // Her process killed while its send waits for the stalled server, `after` seconds (real) after her answer.
   void killHerAfter(double after) {
@@ -338,6 +377,84 @@ TEST_F(KRChatKilledAnswerTest, AWithdrawalWhosePhoneWasKilledBeforeItsSendHoldsO
   EXPECT_EQ(storedStatus(id), IMMessage_Extension::Withdrawn);
   EXPECT_EQ(cardText(id), QStringLiteral("该约会邀请已经失效"));
   ASSERT_TRUE(settleUntil([&] { return livePlans() == plans; }, 10));
+}
+
+// ---- two changes of one invitation
+
+class KRChatCrossedChangesTest : public KRChatKilledAnswerTest {};
+
+// He invites; she changes the place and he changes it too, both ✓ while the chat server stands still. One
+// invitation stays open, the same on both phones, and the one whose change did not stand is told on the form,
+// which holds their words.
+TEST_F(KRChatCrossedChangesTest, TwoChangesThatCrossedLeaveOneOpenInvitationAndTellTheOneWhoseChangeDidNotStand) {
+  ASSERT_NE(openChat(), nullptr);
+  const QString id = heInvites(QStringLiteral("河边"));
+  ASSERT_FALSE(id.isEmpty());
+  startHer(QStringLiteral("modify"), id);
+  ASSERT_TRUE(herSays(QStringLiteral("ready")));
+  pauseChatServer();
+  go();
+  ASSERT_TRUE(herSays(QStringLiteral("answered")));
+  const auto nav = chat_->navigationController();
+  tapCard(id, QStringLiteral("修改"));
+  advance(1.0);
+  const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+  ASSERT_NE(form, nullptr);
+  finishForm(*chat_, *form, QStringLiteral("他的公园"));
+  ASSERT_TRUE(settleUntil([&] { return rowOf(id) == nullptr && pendingRows().size() == 1; }));
+  resumeChatServer();
+
+  // Each phone hears the other's change; one of the two stands on both.
+  go(QStringLiteral("look"));
+  const auto hers = herSays(QStringLiteral("pending"));
+  const auto herTold = herSays(QStringLiteral("told"));
+  ASSERT_TRUE(hers && herTold);
+  (void)settleUntil([&] { return pendingRows() == QStringList{*hers} && !formToldOfCrossedChange(*chat_).isEmpty(); }, 3);
+  EXPECT_EQ(pendingRows(), QStringList{*hers});
+  EXPECT_EQ(IMConversation_Extension::loadLastUnhandleDatingMessage(*IMClient::sharedClient()->conversationForChatter(partnerId_))->messageId(), *hers);
+  const QString hisTold = formToldOfCrossedChange(*chat_);
+  // Exactly one was told, on the form, with their own words.
+  EXPECT_NE(hisTold.isEmpty(), herTold->isEmpty()) << "his: " << hisTold.toStdString() << ", hers: " << herTold->toStdString();
+  if (!hisTold.isEmpty()) EXPECT_EQ(hisTold, QStringLiteral("他的公园"));
+  if (!herTold->isEmpty()) EXPECT_EQ(*herTold, QStringLiteral("她的书店"));
+  her_->waitForFinished(30000);
+  EXPECT_EQ(her_->exitCode(), 0) << output_.toStdString();
+}
+
+// Her change comes while his form for the same invitation is open: his ✓ sends nothing yet, keeps the form with
+// his words and asks, naming her time and place; "仍然修改" sends his change in place of hers.
+TEST_F(KRChatCrossedChangesTest, AChangeSavedAfterThePartnersChangeArrivedAsksBeforeReplacingIt) {
+  const auto partner = partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const QString id = heInvites(QStringLiteral("河边"));
+  ASSERT_FALSE(id.isEmpty());
+  const auto nav = chat_->navigationController();
+  tapCard(id, QStringLiteral("修改"));
+  advance(1.0);
+  const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+  ASSERT_NE(form, nullptr);
+  QJsonObject ext{{"type", 2}, {"content", invitationContent(QStringLiteral("她的书店"))}};
+  ext.insert("replacedId", IMMessage_Extension::briefMessageid(*IMClient::sharedClient()->messageStore()->message(id)).value_or(QString()));
+  const auto hers = partnerSendsText(QString(), ext);
+  ASSERT_TRUE(settleUntil([&] { return rowOf(hers->messageId()) != nullptr && rowOf(id) == nullptr; }));
+
+  const auto received = partner->received.size();
+  form->timePlaceCell()->setAddress(QStringLiteral("他的公园"));
+  form->timePlaceCell()->addressTextField()->setText(QStringLiteral("他的公园"));
+  form->commit();
+  advance(1.0);
+  ASSERT_NE(shownAlert(), nullptr);
+  EXPECT_EQ(shownAlert()->title(), QStringLiteral("Ta 刚刚修改过这个约会邀请"));
+  EXPECT_TRUE(shownAlert()->message().contains(QStringLiteral("她的书店"))) << shownAlert()->message().toStdString();
+  EXPECT_EQ(nav->topViewController(), form);
+  EXPECT_EQ(partner->received.size(), received);
+
+  ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("仍然修改")));
+  ASSERT_TRUE(waitUntil([&] { return partner->received.size() > received; }, 10));
+  const auto mine = partner->received.back();
+  EXPECT_EQ(mine->ext()->value("replacedId").toString(), IMMessage_Extension::briefMessageid(*hers).value_or(QString()));
+  ASSERT_TRUE(settleUntil([&] { return pendingRows() == QStringList{mine->messageId()}; }));
+  EXPECT_NE(nav->topViewController(), form);
 }
 
 }  // namespace
