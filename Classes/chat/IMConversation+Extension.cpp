@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 namespace IMConversation_Extension {
 namespace {
@@ -108,7 +110,8 @@ QString likeLiteral(const QString& text) {
 }
 
 // The invitation whose "replacedId" names this short id: the change that took its place.
-std::shared_ptr<clients::IMMessage> replacementOf(const clients::IMConversation& conversation, const QString& shortId) {
+std::shared_ptr<clients::IMMessage> replacementOf(const clients::IMConversation& conversation, const QString& shortId,
+                                                  const std::function<bool(const clients::IMMessage&)>& wanted = {}) {
   const auto db = openStore();
   if (!db || shortId.isEmpty()) return nullptr;
   auto rows =
@@ -119,9 +122,23 @@ std::shared_ptr<clients::IMMessage> replacementOf(const clients::IMConversation&
     auto m = messageOf(*rows);
     if (IMMessage_Extension::messageCustomType(*m) != 2) continue;
     const QJsonValue replaced = m->ext()->value(QStringLiteral("replacedId"));
-    if (replaced.isString() && replaced.toString() == shortId) return m;
+    if (replaced.isString() && replaced.toString() == shortId && (!wanted || wanted(*m))) return m;
   }
   return nullptr;
+}
+
+// The conversation's invitations (newest first) that answer yes.
+std::vector<std::shared_ptr<clients::IMMessage>> invitationsWhere(
+    const clients::IMConversation& conversation, const std::function<bool(const clients::IMMessage&)>& wanted) {
+  std::vector<std::shared_ptr<clients::IMMessage>> out;
+  const auto db = openStore();
+  if (!db) return out;
+  auto rows = db->executeQuery(kStatusCandidates, {conversation.chatter()});
+  while (rows && rows->next()) {
+    auto m = messageOf(*rows);
+    if (IMMessage_Extension::messageCustomType(*m) == 2 && wanted(*m)) out.push_back(std::move(m));
+  }
+  return out;
 }
 
 }  // namespace
@@ -274,31 +291,50 @@ DatingAnswerEffect applyDatingCommand(const clients::IMConversation& conversatio
 }
 
 DatingAnswerEffect settleOwnAnswer(const clients::IMConversation& conversation, const QString& shortId, int status,
-                                   const std::shared_ptr<clients::IMClient>& client) {
+                                   const QString& commandId, const std::shared_ptr<clients::IMClient>& client) {
   using namespace IMMessage_Extension;
+  QJsonObject owed{{kOwedMessageId, shortId}, {kOwedStatus, status}, {kOwedCommand, commandId}};
+  if (status == Accepted) owed.insert(kOwedPlan, true);
   auto invitation = loadMessageWithFuzzyId(conversation, shortId);
   if (!invitation) {
-    // The partner's change took its place before the user's 取消 was sent: the change is called off instead.
+    // The partner's change took its place before the user's 取消 went: the change is called off instead.
     if (status != Withdrawn) return {};
     auto change = replacementOf(conversation, shortId);
     if (!change || change->from() != conversation.chatter() || datingStatus(*change) != Pending) return {};
-    writeStatus(*change, Withdrawn, {{kLateAnswer, lateAnswerName(0)}}, client);
-    return {change, false, false, {}};
+    writeStatus(*change, Withdrawn, {{kLateAnswer, lateAnswerName(0)}, {kOwedAnswer, owed}}, client);
+    return {change, false, false, {}, true};
   }
   if (messageCustomType(*invitation) != 2) return {};
   const bool mine = invitation->from() != conversation.chatter();
   const auto current = datingStatus(*invitation);
   if (status == Accepted || status == Refused) {
-    if (current == Withdrawn) return {invitation, false, true, {}};
-    if (status == Refused) (void)updateDatingMessageStatus(*invitation, status, client);
-    return {invitation, false, false, {}};
+    if (current == Withdrawn) return {invitation, false, true, {}, false};
+    if (mine || current != Pending) return {};
+    writeStatus(*invitation, status, {{kOwedAnswer, owed}}, client);
+    return {invitation, false, false, {}, true};
   }
-  if (status == Withdrawn && mine && (current == Accepted || current == Refused)) {
-    writeStatus(*invitation, Withdrawn, {{kLateAnswer, lateAnswerName(*current)}}, client);
-    return {invitation, false, false, {}};
+  if (status != Withdrawn) return {};
+  if (mine && (current == Accepted || current == Refused)) {
+    writeStatus(*invitation, Withdrawn, {{kLateAnswer, lateAnswerName(*current)}, {kOwedAnswer, owed}}, client);
+    return {invitation, false, false, {}, true};
   }
-  (void)updateDatingMessageStatus(*invitation, status, client);
-  return {invitation, false, false, {}};
+  if (current != Pending) return {};
+  writeStatus(*invitation, Withdrawn, {{kOwedAnswer, owed}}, client);
+  return {invitation, false, false, {}, true};
+}
+
+std::shared_ptr<clients::IMMessage> answerSent(const clients::IMConversation& conversation, const QString& shortId,
+                                               const std::shared_ptr<clients::IMClient>& client) {
+  using namespace IMMessage_Extension;
+  auto invitation = loadMessageWithFuzzyId(conversation, shortId);
+  // A 取消 recorded on the partner's change that had taken the invitation's place.
+  if (!invitation) invitation = replacementOf(conversation, shortId);
+  if (!invitation || !invitation->ext() || !invitation->ext()->value(kOwedAnswer).isObject()) return nullptr;
+  QJsonObject owed = invitation->ext()->value(kOwedAnswer).toObject();
+  owed.remove(kOwedCommand);
+  const bool plan = owesPlan(*invitation);
+  updateMessageExt(*invitation, {{kOwedAnswer, plan ? QJsonValue(owed) : QJsonValue()}}, client);
+  return plan ? invitation : nullptr;
 }
 
 DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation, const QString& shortId,
@@ -306,40 +342,46 @@ DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation,
   using namespace IMMessage_Extension;
   auto invitation = loadMessageWithFuzzyId(conversation, shortId);
   if (!invitation || messageCustomType(*invitation) != 2) return {};
+  QJsonObject owed = invitation->ext()->value(kOwedAnswer).toObject();
+  owed.remove(kOwedPlan);
+  const QJsonValue stillOwed = owed.contains(kOwedCommand) ? QJsonValue(owed) : QJsonValue();
   const auto current = datingStatus(*invitation);
-  if (current == Pending) {
-    writeStatus(*invitation, Accepted, {{kDatingPlan, plan}}, client);
+  if (current == Pending || current == Accepted) {
+    writeStatus(*invitation, Accepted, {{kDatingPlan, plan}, {kOwedAnswer, stillOwed}}, client);
     return {invitation, false, false, {}};
   }
   if (current != Withdrawn) return {invitation, false, false, {}};
   // Noted first, so that a removal that does not reach the service is tried again.
-  updateMessageExt(*invitation, {{kDatingPlan, plan}}, client);
+  updateMessageExt(*invitation, {{kDatingPlan, plan}, {kOwedAnswer, stillOwed}}, client);
   return {invitation, false, true, plan};
+}
+
+std::vector<std::shared_ptr<clients::IMMessage>> invitationsOwingAnswers(const clients::IMConversation& conversation) {
+  using namespace IMMessage_Extension;
+  return invitationsWhere(conversation, [](const clients::IMMessage& m) {
+    const QJsonValue owed = m.ext()->value(kOwedAnswer);
+    return owed.isObject() && (owed.toObject().value(kOwedCommand).isString() || owesPlan(m));
+  });
 }
 
 bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMessage& change,
                              const std::shared_ptr<clients::IMClient>& client) {
   using namespace IMMessage_Extension;
   if (datingStatus(replaced) != Withdrawn || datingStatus(change) != Pending) return false;
-  writeStatus(change, Withdrawn, {{kLateAnswer, lateAnswerName(0)}}, client);
+  // What the user's 取消 still owes goes with the invitation that now stands in its place.
+  const QJsonValue owed = replaced.ext() ? replaced.ext()->value(kOwedAnswer) : QJsonValue();
+  writeStatus(change, Withdrawn,
+              {{kLateAnswer, lateAnswerName(0)}, {kOwedAnswer, owed.isObject() ? owed : QJsonValue()}},
+              client);
   return true;
 }
 
 std::vector<std::shared_ptr<clients::IMMessage>> withdrawnInvitationsWithPlans(
     const clients::IMConversation& conversation) {
-  std::vector<std::shared_ptr<clients::IMMessage>> out;
-  const auto db = openStore();
-  if (!db) return out;
-  auto rows = db->executeQuery(kStatusCandidates, {conversation.chatter()});
-  while (rows && rows->next()) {
-    auto m = messageOf(*rows);
-    if (IMMessage_Extension::messageCustomType(*m) == 2 &&
-        IMMessage_Extension::datingStatus(*m) == IMMessage_Extension::Withdrawn &&
-        m->ext()->contains(IMMessage_Extension::kDatingPlan)) {
-      out.push_back(std::move(m));
-    }
-  }
-  return out;
+  return invitationsWhere(conversation, [](const clients::IMMessage& m) {
+    return IMMessage_Extension::datingStatus(m) == IMMessage_Extension::Withdrawn &&
+           m.ext()->contains(IMMessage_Extension::kDatingPlan);
+  });
 }
 
 std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,
@@ -356,6 +398,48 @@ std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConver
     return nullptr;
   }
   return earlier;
+}
+
+namespace {
+
+// "<ms>_<number>" ids in the order they were made; any other id after them, by its text.
+bool madeBefore(const QString& a, const QString& b) {
+  const auto key = [](const QString& id) {
+    const QStringList parts = id.split(u'_');
+    bool msOk = false;
+    bool nOk = false;
+    const qulonglong ms = parts.size() == 2 ? parts[0].toULongLong(&msOk) : 0;
+    const qulonglong n = parts.size() == 2 ? parts[1].toULongLong(&nOk) : 0;
+    return std::make_tuple(!(msOk && nOk), ms, n, id);
+  };
+  return key(a) < key(b);
+}
+
+}  // namespace
+
+CrossedChange crossedChangeOf(const clients::IMConversation& conversation, const clients::IMMessage& message) {
+  using namespace IMMessage_Extension;
+  if (!message.ext() || message.from() != conversation.chatter() || messageCustomType(message) != 2) return {};
+  const QJsonValue replaced = message.ext()->value(QStringLiteral("replacedId"));
+  // Only when the invitation both changed is gone here: the user's change took its place first.
+  if (!replaced.isString() || loadMessageWithFuzzyId(conversation, replaced.toString())) return {};
+  auto mine = replacementOf(conversation, replaced.toString(), [&](const clients::IMMessage& m) {
+    return m.messageId() != message.messageId() && m.from() != conversation.chatter();
+  });
+  if (!mine || datingStatus(*mine) != Pending) return {};
+  return {mine, madeBefore(message.messageId(), mine->messageId())};
+}
+
+std::shared_ptr<clients::IMMessage> standingChangeOf(const clients::IMConversation& conversation,
+                                                     const QString& shortId) {
+  auto standing = replacementOf(conversation, shortId);
+  // A chain of changes is short; the bound only guards against a loop of ids.
+  for (int i = 0; standing && i < 16; ++i) {
+    auto next = replacementOf(conversation, IMMessage_Extension::briefMessageid(*standing).value_or(QString()));
+    if (!next) break;
+    standing = next;
+  }
+  return standing;
 }
 
 }  // namespace IMConversation_Extension

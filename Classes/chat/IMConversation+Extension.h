@@ -46,6 +46,8 @@ struct DatingAnswerEffect {
   // (`plan`, undefined without one) is to go.
   bool calledOff = false;
   QJsonValue plan;
+  // The user's own answer was recorded and its command is to be sent.
+  bool recorded = false;
 };
 
 // Applies a "datingCommand" that arrived in this conversation: only from the partner the conversation is with,
@@ -57,17 +59,26 @@ struct DatingAnswerEffect {
 DatingAnswerEffect applyDatingCommand(const clients::IMConversation& conversation, const clients::IMMessage& command,
                                       const std::shared_ptr<clients::IMClient>& client = nullptr);
 
-// The user's own answer (status 2, 3 or 5) to the invitation with this short id, once its command was sent,
-// held against what the partner's answer did meanwhile. An acceptance, refusal or change meets the partner's
-// 取消 that came first: `calledOff`, nothing written. A refusal or 取消 of a pending invitation is stored; an
-// acceptance writes nothing yet (its date plan comes first, `settleAcceptance`). The user's 取消 holds against
-// the partner's answer or change that came meanwhile: it is stored over it and notes it as late.
+// The user's own answer (status 2, 3 or 5) to the invitation with this short id, held against the store before
+// its command (id `commandId`) is sent, and recorded with what it owes (`kOwedAnswer`) when it stands: the
+// invitation takes the new status at once, so that a phone that dies before the send completes starts again with
+// the answer given, and no second answer can contradict it. An acceptance or refusal of an invitation the
+// partner called off first is `calledOff` and records nothing; one of an invitation no longer pending records
+// nothing. The user's 取消 holds against the partner's answer or change that came first: it is stored over it and
+// notes it as late.
 DatingAnswerEffect settleOwnAnswer(const clients::IMConversation& conversation, const QString& shortId, int status,
-                                   const std::shared_ptr<clients::IMClient>& client = nullptr);
-// The date plan the user's acceptance made is on the couple service: a still pending invitation becomes accepted
-// and keeps the plan's id; one the partner called off meanwhile keeps it for its removal (`calledOff`, `plan`).
+                                   const QString& commandId, const std::shared_ptr<clients::IMClient>& client = nullptr);
+// The recorded answer's command reached the server: it is no longer owed. Answers the invitation when its
+// acceptance still owes the date plan.
+std::shared_ptr<clients::IMMessage> answerSent(const clients::IMConversation& conversation, const QString& shortId,
+                                               const std::shared_ptr<clients::IMClient>& client = nullptr);
+// The date plan the user's acceptance made is on the couple service: the accepted invitation keeps the plan's id;
+// one the partner called off meanwhile keeps it for its removal (`calledOff`, `plan`).
 DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation, const QString& shortId,
                                     const QJsonValue& plan, const std::shared_ptr<clients::IMClient>& client = nullptr);
+// Invitations whose recorded answer still owes its command or its date plan.
+[[nodiscard]] std::vector<std::shared_ptr<clients::IMMessage>> invitationsOwingAnswers(
+    const clients::IMConversation& conversation);
 // A change from the partner of an invitation this phone had called off (the 取消 and the change crossed) arrives
 // called off, noting the late change; true when it did.
 bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMessage& change,
@@ -82,5 +93,18 @@ bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMess
 // invitee's change answers the inviter's invitation and takes its place on both phones); nil otherwise.
 std::shared_ptr<clients::IMMessage> replacedInvitationOf(const clients::IMConversation& conversation,
                                                          const clients::IMMessage& message);
+
+// Two changes (修改) of one invitation that crossed: the partner's `message` and the user's own change of the same
+// invitation, each sent before its phone saw the other. The one made first (by the messages' own ids, the same
+// on both phones) stands; the other goes on both phones. `mine` is nil when nothing crossed.
+struct CrossedChange {
+  std::shared_ptr<clients::IMMessage> mine;
+  bool partnersStands = false;
+};
+[[nodiscard]] CrossedChange crossedChangeOf(const clients::IMConversation& conversation, const clients::IMMessage& message);
+// The invitation that now stands where the one with this short id was: the newest change naming it, followed to
+// the end of its changes; nil when nothing replaced it.
+[[nodiscard]] std::shared_ptr<clients::IMMessage> standingChangeOf(const clients::IMConversation& conversation,
+                                                                   const QString& shortId);
 
 }  // namespace IMConversation_Extension

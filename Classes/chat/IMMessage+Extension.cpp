@@ -64,7 +64,7 @@ void updateMessageExt(clients::IMMessage& message, const QJsonObject& changes,
                       const std::shared_ptr<clients::IMClient>& client) {
   QJsonObject ext = message.ext().value_or(QJsonObject());
   for (auto it = changes.begin(); it != changes.end(); ++it) {
-    if (it.value().isUndefined()) {
+    if (it.value().isNull() || it.value().isUndefined()) {
       ext.remove(it.key());
     } else {
       ext.insert(it.key(), it.value());
@@ -72,6 +72,12 @@ void updateMessageExt(clients::IMMessage& message, const QJsonObject& changes,
   }
   message.setExt(ext);
   (void)clientOr(client)->updateMessageExtToDB(message);
+}
+
+bool owesPlan(const clients::IMMessage& invitation) {
+  const QJsonValue owed = invitation.ext() ? invitation.ext()->value(kOwedAnswer) : QJsonValue();
+  return owed.toObject().value(kOwedPlan).toBool() && datingStatus(invitation) == Accepted &&
+         !invitation.ext()->contains(kDatingPlan);
 }
 
 QString lateAnswerOf(const clients::IMMessage& message) {

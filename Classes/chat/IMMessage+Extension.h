@@ -28,6 +28,15 @@ enum DatingStatus { Pending = 1, Accepted = 2, Refused = 3, Expired = 4, Withdra
 // on the couple service, for as long as it is there to delete after the invitation was called off.
 inline const QString kLateAnswer = QStringLiteral("lateAnswer");
 inline const QString kDatingPlan = QStringLiteral("datingId");
+// The user's own answer, recorded with its new status before anything is sent, for as long as part of it is
+// still owed: {"messageid": the invitation's short id, "status": the answer, "command": the id of its
+// "datingCommand" while that may not have reached the server, "plan": true while an acceptance's date plan is
+// not on the couple service}. A phone that starts again completes it.
+inline const QString kOwedAnswer = QStringLiteral("owedAnswer");
+inline const QString kOwedMessageId = QStringLiteral("messageid");
+inline const QString kOwedStatus = QStringLiteral("status");
+inline const QString kOwedCommand = QStringLiteral("command");
+inline const QString kOwedPlan = QStringLiteral("plan");
 
 // A "datingCommand" as it arrived: the short id of the invitation it answers and the new status.
 struct DatingCommand {
@@ -44,9 +53,12 @@ struct DatingCommand {
 // False when nothing changed.
 bool updateDatingMessageStatus(clients::IMMessage& message, int status,
                                const std::shared_ptr<clients::IMClient>& client = nullptr);
-// Sets top-level ext keys of a message (an undefined value removes its key) and saves the ext.
+// Sets top-level ext keys of a message and saves the ext. A null value removes its key (a QJsonObject drops an
+// undefined value as it is inserted, so one never arrives here).
 void updateMessageExt(clients::IMMessage& message, const QJsonObject& changes,
                       const std::shared_ptr<clients::IMClient>& client = nullptr);
+// The user's acceptance is recorded and its date plan is not on the couple service yet.
+[[nodiscard]] bool owesPlan(const clients::IMMessage& invitation);
 // The late answer an invitation notes ("accept", "refuse", "modify"); empty when none.
 [[nodiscard]] QString lateAnswerOf(const clients::IMMessage& message);
 // Expires a received invitation whose date time has passed.

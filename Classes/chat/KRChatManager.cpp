@@ -23,11 +23,14 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
 #include "Classes/chat/KRChatViewController.h"
+#include "Classes/chat/KRDatingAnswer.h"
 #include "Classes/chat/KRDatingCallOff.h"
 
 namespace {
@@ -287,9 +290,15 @@ void KRChatManager::didReceiveMessage(const Message& message) {
   notifyInBackground(*message);
   isOtherLogin_ = true;
   lastReceviceTime_ = nowSeconds();
+  bool dropped = false;
+  const Message lost = settleCrossedChange(message, dropped);
+  if (dropped) {
+    refreshBadge();
+    return;
+  }
   const Message replaced = preHandle(message);
   if (const auto d = delegate()) {
-    d->didReceiveMessage(message, replaced);
+    d->didReceiveMessage(message, lost ? lost : replaced);
   } else {
     vibrate();
   }
@@ -332,14 +341,24 @@ void KRChatManager::willReceiveOfflineMessages() {
 
 void KRChatManager::didFinishedReceiveOfflineMessages(const Messages& messages) {
   Messages mine;
+  std::vector<std::pair<Message, Message>> crossed;
   for (const auto& m : messages) {
     if (isFromPartner(m)) {
+      bool dropped = false;
+      const Message lost = settleCrossedChange(m, dropped);
+      if (dropped) continue;
       preHandle(m);
-      mine.push_back(m);
+      if (lost) {
+        crossed.emplace_back(m, lost);
+      } else {
+        mine.push_back(m);
+      }
     }
   }
   if (const auto d = delegate()) {
     d->didFinishedReceiveOfflineMessages(mine);
+    // A change that took the place of the user's own goes as it would live, so that the chat says so.
+    for (const auto& [m, lost] : crossed) d->didReceiveMessage(m, lost);
   }
   refreshBadge();
 }
@@ -359,6 +378,11 @@ void KRChatManager::didFinishedReceiveOfflineCmdMessages(const Messages& message
         applyDatingCommand(m);
       }
     }
+  }
+  // The last of a login's hand-over: answers recorded by a run that ended before they went (or before their plan
+  // was made) are completed, now that the partner's answers that crossed them are applied.
+  if (const auto partner = partnerId()) {
+    if (const auto conversation = client()->conversationForChatter(*partner)) KRDatingAnswer::completeOwed(*conversation);
   }
   refreshBadge();
 }
@@ -457,6 +481,28 @@ void KRChatManager::reportSend(const Message& message) {
     }
   }
   KRHttpHooks::event(event, QString());
+}
+
+KRChatManager::Message KRChatManager::settleCrossedChange(const Message& message, bool& dropped) {
+  dropped = false;
+  const auto conversation = client()->conversationForChatter(message->conversationChatter());
+  const auto crossed = conversation ? IMConversation_Extension::crossedChangeOf(*conversation, *message)
+                                    : IMConversation_Extension::CrossedChange{};
+  if (!crossed.mine) return nullptr;
+  if (!crossed.partnersStands) {
+    // The user's change was made first and stands; the partner's phone drops its own and says so.
+    conversation->removeMessage(message->messageId());
+    dropped = true;
+    return nullptr;
+  }
+  conversation->removeMessage(crossed.mine->messageId());
+  if (!delegate()) {
+    // No chat to say it on: a tip says it when the chat opens.
+    const auto tip = IMMessage_Extension::generateLocalSystemMessageWithText(KRChatManager::kCrossedChangeTip);
+    tip->setIsRead(false);
+    IMConversation_Extension::insertMessageToDB(*conversation, *tip);
+  }
+  return crossed.mine;
 }
 
 KRChatManager::Message KRChatManager::preHandle(const Message& message) {

@@ -37,6 +37,8 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   // gaps, doubling up to the cap, until a login succeeds.
   static constexpr double kFirstRegisterGap = 20;
   static constexpr double kMaxRegisterGap = 640;
+  // Said when the partner's change of an invitation took the place of the user's own, crossed with it.
+  static inline const QString kCrossedChangeTip = QStringLiteral("Ta 同时修改了这个约会邀请，你的修改没有生效");
 
   [[nodiscard]] static std::shared_ptr<KRChatManager> shareInstance();
   // Drops the shared instance (its timer stops); the next shareInstance() makes a new one.
@@ -106,6 +108,10 @@ class KRChatManager final : public clients::IMClientDelegate, public std::enable
   [[nodiscard]] bool isFromPartner(const Message& message) const;
   void loginFinished(const OptionalError& error);
   void scheduleOnlineCheck();
+  // The partner's change of an invitation the user changed too, each sent before its phone saw the other: the one
+  // made first stands on both phones. Answers the user's change when the partner's took its place (removed);
+  // `dropped` when the partner's goes (removed, nothing to show).
+  Message settleCrossedChange(const Message& message, bool& dropped);
   // The earlier invitation the message replaces, removed from the conversation; then the time-out check.
   Message preHandle(const Message& message);
   // Writes a date answer that came while no chat screen was open into the invitation, with an unread tip.

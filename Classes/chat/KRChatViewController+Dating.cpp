@@ -12,9 +12,11 @@
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatSendHelper.h"
+#include "Classes/chat/KRDatingAnswer.h"
 #include "Classes/chat/KRDatingCallOff.h"
 #include "Classes/chat/rows/MessageModelManager.h"
 #include "Classes/shell/helpers/KRToast.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
 #include "Classes/shell/helpers/UIView+Extension.h"
 
 #include "Platform/Clients/IM/IMClient.h"
@@ -32,8 +34,6 @@ using IMMessagePtr = KRChatViewController::IMMessagePtr;
 
 
 const QString kEverCreateChatDating = QStringLiteral("everCreateChatDating");
-
-QString textOr(const QJsonValue& value) { return value.isString() ? value.toString() : QString(); }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void KRChatViewController::handleMoreDateKey() {
     const auto command = chat->generateDatingCommandMessageWithExt(
         {{QStringLiteral("messageid"), IMMessage_Extension::briefMessageid(*pending).value_or(QString())},
          {QStringLiteral("status"), status}});
-    chat->sendDatingCommandMessage(command, pending, status, nullptr);
+    chat->sendDatingCommandMessage(command, pending, status);
   });
 }
 
@@ -75,13 +75,30 @@ void KRChatViewController::openDatingVCWithEditMessageModel(const Model& model) 
   nav->pushViewController(form, true);
 }
 
-void KRChatViewController::chatDatingViewController(KRChatDatingViewController& form,
+bool KRChatViewController::chatDatingViewController(KRChatDatingViewController& form,
                                                     const std::shared_ptr<DatingModel>& model) {
-  didFinishCreateDateModel(model, form.originModel());
+  const auto weakForm = std::weak_ptr<KRChatDatingViewController>(
+      std::static_pointer_cast<KRChatDatingViewController>(form.sharedController()));
+  const bool done = didFinishCreateDateModel(model, form.originModel());
+  if (!done) pendingForm_ = weakForm;
+  return done;
 }
 
-void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel) {
-  if (!model) return;
+namespace {
+
+// "时间：…\n地点：…" of an invitation, as its card shows them.
+QString timeAndPlaceOf(const clients::IMMessage& invitation) {
+  const QJsonObject content = MessageModelManager::contentOf(invitation).value_or(QJsonObject());
+  const auto time = MessageModelManager::numberOf(content.value(QStringLiteral("time")));
+  return QStringLiteral("时间：%1\n地点：%2")
+      .arg(time ? NSDate_Extension::getDateStringFromDateTimestamp(double(*time)) : QString(),
+           content.value(QStringLiteral("place")).toString());
+}
+
+}  // namespace
+
+bool KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel) {
+  if (!model) return true;
   QJsonObject content;
   if (!model->theme().isUndefined() && !model->theme().isNull()) content.insert(QStringLiteral("theme"), model->theme());
   if (!model->dating_time().isUndefined() && !model->dating_time().isNull()) {
@@ -92,16 +109,37 @@ void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<Dating
   content.insert(QStringLiteral("status"), IMMessage_Extension::Pending);
   if (!originModel) {
     didSendDating(content, std::nullopt);
-    return;
+    return true;
   }
   const auto brief = originModel->briefMessageid();
-  const auto old = conversation_ && brief ? IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, *brief) : nullptr;
-  if (!old) return;
+  auto old = conversation_ && brief ? IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, *brief) : nullptr;
+  if (!old) {
+    // The partner changed it while the form was open: the change is theirs now, and replacing it is asked first.
+    const auto standing =
+        conversation_ && brief ? IMConversation_Extension::standingChangeOf(*conversation_, *brief) : nullptr;
+    if (!standing || IMMessage_Extension::datingStatus(*standing) != IMMessage_Extension::Pending) return true;
+    auto alert = std::make_shared<ui::AlertView>(
+        QStringLiteral("Ta 刚刚修改过这个约会邀请"),
+        timeAndPlaceOf(*standing) + QStringLiteral("\n仍要用你的修改替换它吗？"), QStringLiteral("再想想"),
+        QStringList{QStringLiteral("仍然修改")});
+    const int again = alert->firstOtherButtonIndex();
+    const auto weak = weakSelf();
+    UIView_Extension::showWithCompletionHandler(alert, [weak, model, standing, again](int index) {
+      const auto chat = weak.lock();
+      if (!chat) return;
+      const auto form = std::exchange(chat->pendingForm_, {}).lock();
+      if (index != again) return;
+      if (chat->didFinishCreateDateModel(model, MessageModelManager::modelWithMessage(*standing)) && form) {
+        if (const auto nav = form->navigationController()) nav->popViewControllerAnimated(true);
+      }
+    });
+    return false;
+  }
   // Called off while the form was open: a change of it would start again what the partner ended.
   if (IMMessage_Extension::datingStatus(*old) == IMMessage_Extension::Withdrawn) {
     KRDatingCallOff::tell();
     reloadTableViewDataWithMessage(old);
-    return;
+    return true;
   }
   const auto weak = weakSelf();
   deleteTableViewDataWithMessage(old, [weak, old, content] {
@@ -117,10 +155,37 @@ void KRChatViewController::didFinishCreateDateModel(const std::shared_ptr<Dating
       chat->mergeMessages({now});
       return;
     }
-    if (chat->conversation_) chat->conversation_->removeMessage(old->messageId());
     chat->forgetMessage(old->messageId());
+    if (!now) {
+      // The partner's change took its place while the card faded: theirs stands, and the user's words are kept.
+      const auto standing = chat->conversation_ ? IMConversation_Extension::standingChangeOf(*chat->conversation_, oldId)
+                                                : nullptr;
+      if (standing && IMMessage_Extension::datingStatus(*standing) == IMMessage_Extension::Pending) {
+        auto words = std::make_shared<clients::IMMessage>(*old);
+        QJsonObject ext = old->ext().value_or(QJsonObject());
+        ext.insert(QStringLiteral("content"), content);
+        words->setExt(ext);
+        chat->tellCrossedChange(standing, words);
+        return;
+      }
+    }
+    if (chat->conversation_) chat->conversation_->removeMessage(old->messageId());
     chat->didSendDating(content, IMMessage_Extension::briefMessageid(*old));
   });
+  return true;
+}
+
+void KRChatViewController::tellCrossedChange(const IMMessagePtr& standing, const IMMessagePtr& lost) {
+  if (!standing || !lost) return;
+  // The user's words, as the change of the partner's invitation that stands now.
+  auto words = std::make_shared<clients::IMMessage>(*lost);
+  words->setMessageId(standing->messageId());
+  openDatingVCWithEditMessageModel(MessageModelManager::modelWithMessage(*words));
+  auto alert = std::make_shared<ui::AlertView>(
+      QStringLiteral("Ta 同时修改了这个约会邀请"),
+      timeAndPlaceOf(*standing) + QStringLiteral("\n你的修改没有生效，仍在这里：要用它替换 Ta 的吗？"),
+      QStringLiteral("知道了"), QStringList{});
+  UIView_Extension::showWithCompletionHandler(alert, [](int) {});
 }
 
 void KRChatViewController::didSendDating(const QJsonObject& content, const std::optional<QString>& replacedId) {
@@ -142,7 +207,6 @@ void KRChatViewController::datingButtonPressed(const Model& model, const QString
     return;
   }
   int status = IMMessage_Extension::Pending;
-  std::shared_ptr<DatingModel> data;
   // The invitee accepts or declines, the inviter withdraws: a button of the other side changes nothing.
   if (action == QStringLiteral("accept")) {
     if (model->isSender()) return;
@@ -155,7 +219,6 @@ void KRChatViewController::datingButtonPressed(const Model& model, const QString
       return;
     }
     status = IMMessage_Extension::Accepted;
-    data = model->dating();
   } else if (action == QStringLiteral("refuse")) {
     if (model->isSender()) return;
     KRHttpHooks::event(QStringLiteral("4_chat_dating_refuse"), genderLabel());
@@ -167,7 +230,7 @@ void KRChatViewController::datingButtonPressed(const Model& model, const QString
   }
   const auto command = generateDatingCommandMessageWithExt(
       {{QStringLiteral("messageid"), model->briefMessageid().value_or(QString())}, {QStringLiteral("status"), status}});
-  sendDatingCommandMessage(command, model->message(), status, data);
+  sendDatingCommandMessage(command, model->message(), status);
 }
 
 IMMessagePtr KRChatViewController::generateDatingCommandMessageWithExt(const QJsonObject& ext) const {
@@ -178,129 +241,107 @@ IMMessagePtr KRChatViewController::generateDatingCommandMessageWithExt(const QJs
   return message;
 }
 
-void KRChatViewController::sendDatingCommandMessage(const IMMessagePtr& command, const IMMessagePtr& target, int status,
-                                                    const std::shared_ptr<DatingModel>& datingData) {
-  if (!command || !target) return;
+void KRChatViewController::sendDatingCommandMessage(const IMMessagePtr& command, const IMMessagePtr& target, int status) {
+  if (!command || !target || !conversation_) return;
+  // Recorded before it goes, with what it owes: a phone that dies before the send completes starts again with
+  // the answer given and completes it (`KRChatManager`), and the card offers no second answer meanwhile.
+  if (command->messageId().isEmpty()) command->setMessageId(clients::IMClient::makeMessageId());
+  const QString brief = IMMessage_Extension::briefMessageid(*target).value_or(QString());
+  const auto recorded =
+      IMConversation_Extension::settleOwnAnswer(*conversation_, brief, status, command->messageId(), client());
+  if (!recorded.recorded) {
+    // The partner called it off first (or it is no longer open here): nothing goes.
+    if (recorded.calledOff) KRDatingCallOff::tell();
+    if (const auto now = IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, brief)) {
+      reloadTableViewDataWithMessage(now);
+    }
+    return;
+  }
+  reloadTableViewDataWithMessage(recorded.invitation);
   KRToast::showStatusWithString(QStringLiteral("发送中..."));
   fnd::DispatchQueue::mainQueue()->after(5, [] { KRToast::dismiss(); });
   const auto weak = weakSelf();
-  const QString brief = IMMessage_Extension::briefMessageid(*target).value_or(QString());
-  if (status == IMMessage_Extension::Withdrawn) withdrawing_.insert(brief);
-  client()->asyncSendMessage(command, [weak, command, target, status, datingData, brief](
-                                          const IMMessagePtr&, const std::optional<fnd::Error>& error) {
+  client()->asyncSendMessage(command, [weak, command, target, brief](const IMMessagePtr&,
+                                                                      const std::optional<fnd::Error>& error) {
     const auto chat = weak.lock();
-    if (!chat) return;
-    chat->withdrawing_.erase(brief);
     if (!error) {
-      chat->updateDatingMessage(target, datingData, status);
+      // Also after the chat screen went: what the answer owes is the session's.
+      const auto im = clients::IMClient::sharedClient();
+      const auto conversation = im->conversationForChatter(target->conversationChatter());
+      const bool plan = conversation && IMConversation_Extension::answerSent(*conversation, brief, im);
+      if (chat) chat->updateDatingMessage(target, plan);
       return;
     }
+    if (!chat) return;
     KRToast::dismiss();
     auto alert = std::make_shared<ui::AlertView>(QString(), QStringLiteral("发送失败,是否重新发送"), QStringLiteral("取消"),
                                                  QStringList{QStringLiteral("重发")});
     const int again = alert->firstOtherButtonIndex();
-    UIView_Extension::showWithCompletionHandler(alert, [weak, command, target, status, datingData, again](int index) {
+    UIView_Extension::showWithCompletionHandler(alert, [weak, command, target, brief, again](int index) {
       const auto screen = weak.lock();
       if (!screen || index != again) return;
       KRToast::showStatusWithString(QStringLiteral("发送中..."));
       screen->client()->asyncResendMessage(
-          command, [weak, target, status, datingData](const IMMessagePtr&, const std::optional<fnd::Error>& resendError) {
+          command, [weak, target, brief](const IMMessagePtr&, const std::optional<fnd::Error>& resendError) {
             const auto me = weak.lock();
             if (!me) return;
             if (resendError) {
               KRToast::showErrorWithString(QStringLiteral("发送失败"));
               return;
             }
-            me->updateDatingMessage(target, datingData, status);
+            const bool plan = me->conversation_ && IMConversation_Extension::answerSent(*me->conversation_, brief, me->client());
+            me->updateDatingMessage(target, plan);
           });
     });
   });
 }
 
-void KRChatViewController::updateDatingMessage(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData,
-                                               int status) {
+void KRChatViewController::updateDatingMessage(const IMMessagePtr& target, bool planOwed) {
   if (!target) return;
-  if (status == IMMessage_Extension::Accepted) {
-    postDatingPlan(target, datingData);
+  if (planOwed) {
+    postDatingPlan(target);
     return;
   }
   KRToast::dismiss();
-  // The partner's answer may have come while this one was on its way: the store says what holds now.
   const auto brief = IMMessage_Extension::briefMessageid(*target);
-  const auto settled = conversation_ && brief
-                           ? IMConversation_Extension::settleOwnAnswer(*conversation_, *brief, status, client())
-                           : IMConversation_Extension::DatingAnswerEffect{};
-  if (settled.calledOff) KRDatingCallOff::tell();
-  reloadTableViewDataWithMessage(settled.invitation ? settled.invitation : target);
+  const auto now = conversation_ && brief ? IMConversation_Extension::loadMessageWithFuzzyId(*conversation_, *brief) : nullptr;
+  reloadTableViewDataWithMessage(now ? now : target);
 }
 
-void KRChatViewController::postDatingPlan(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData) {
-  // Also after the chat screen went: the store and the service are the session's.
-  const auto im = clients::IMClient::sharedClient();
-  const QString chatter = target->conversationChatter();
-  const auto conversation = im->conversationForChatter(chatter);
+void KRChatViewController::postDatingPlan(const IMMessagePtr& target) {
   const QString brief = IMMessage_Extension::briefMessageid(*target).value_or(QString());
-  // No plan for an invitation the partner called off meanwhile (or that is no longer open here).
-  const auto settled = conversation ? IMConversation_Extension::settleOwnAnswer(*conversation, brief,
-                                                                                IMMessage_Extension::Accepted, im)
-                                    : IMConversation_Extension::DatingAnswerEffect{};
-  if (settled.calledOff || !settled.invitation ||
-      IMMessage_Extension::datingStatus(*settled.invitation) != IMMessage_Extension::Pending) {
-    KRToast::dismiss();
-    if (settled.calledOff) KRDatingCallOff::tell();
-    reloadTableViewDataWithMessage(settled.invitation);
-    return;
-  }
-  const auto& me = KRUserInfo::shareInfo()->me();
-  QJsonObject data{
-      {QStringLiteral("theme"), datingData ? textOr(datingData->theme()) : QString()},
-      {QStringLiteral("dating_time"), datingData && !datingData->dating_time().isUndefined() && !datingData->dating_time().isNull()
-                                          ? datingData->dating_time()
-                                          : QJsonValue(QString())},
-      {QStringLiteral("address"), datingData ? textOr(datingData->address()) : QString()},
-      {QStringLiteral("remark"), datingData ? textOr(datingData->remark()) : QString()},
-      {QStringLiteral("user_id"), me ? me->id() : QJsonValue()},
-  };
   const auto weak = weakSelf();
-  KRHttpApi::apiDatingWithData(data, QStringLiteral("POST"))
-      ->requestWithSuccess(
-          [weak, target, chatter, brief](const QJsonValue& plan) {
-            const auto chatClient = clients::IMClient::sharedClient();
-            const auto withPartner = chatClient->conversationForChatter(chatter);
-            const auto accepted = withPartner
-                                      ? IMConversation_Extension::settleAcceptance(
-                                            *withPartner, brief, plan.toObject().value(QStringLiteral("id")), chatClient)
-                                      : IMConversation_Extension::DatingAnswerEffect{};
-            const auto chat = weak.lock();
-            if (accepted.calledOff) {
-              // The partner's 取消 came while the plan was being made: the plan goes again.
-              KRDatingCallOff::removePlan(*accepted.invitation, accepted.plan);
-              KRToast::dismiss();
-              KRDatingCallOff::tell();
-              if (chat) chat->reloadTableViewDataWithMessage(accepted.invitation);
-              return;
-            }
-            KRHttpHooks::event(QStringLiteral("4_chat_dating_accept"), genderLabel());
-            KRToast::showSuccessWithString(QStringLiteral("发送成功"));
-            if (chat) {
-              chat->reloadTableViewDataWithMessage(accepted.invitation ? accepted.invitation : target);
-              chat->openChatListVC();
-            }
-          },
-          [weak, target, datingData](const fnd::Error&, const std::optional<QJsonValue>&, bool*) {
-            // The partner already has the acceptance: the date plan is offered again until it is stored, and
-            // the invitation stays pending here meanwhile.
-            KRToast::dismiss();
-            auto alert = std::make_shared<ui::AlertView>(QString(), QStringLiteral("发送失败,是否重新发送"),
-                                                         QStringLiteral("取消"), QStringList{QStringLiteral("重发")});
-            const int again = alert->firstOtherButtonIndex();
-            UIView_Extension::showWithCompletionHandler(alert, [weak, target, datingData, again](int index) {
-              const auto chat = weak.lock();
-              if (!chat || index != again) return;
-              KRToast::showStatusWithString(QStringLiteral("发送中..."));
-              chat->postDatingPlan(target, datingData);
-            });
-          });
+  KRDatingAnswer::makePlan(
+      target->conversationChatter(), brief,
+      [weak, target](const IMConversation_Extension::DatingAnswerEffect& accepted) {
+        const auto chat = weak.lock();
+        if (!accepted.invitation || accepted.calledOff) {
+          // Called off meanwhile (the 取消's arrival said so), or nothing was owed any more.
+          KRToast::dismiss();
+          if (chat) chat->updateDatingMessage(target, false);
+          return;
+        }
+        KRHttpHooks::event(QStringLiteral("4_chat_dating_accept"), genderLabel());
+        KRToast::showSuccessWithString(QStringLiteral("发送成功"));
+        if (chat) {
+          chat->reloadTableViewDataWithMessage(accepted.invitation);
+          chat->openChatListVC();
+        }
+      },
+      [weak, target](bool*) {
+        // The partner already has the acceptance: the date plan is offered again until it is stored (and made
+        // at the next start when declined here).
+        KRToast::dismiss();
+        auto alert = std::make_shared<ui::AlertView>(QString(), QStringLiteral("发送失败,是否重新发送"),
+                                                     QStringLiteral("取消"), QStringList{QStringLiteral("重发")});
+        const int again = alert->firstOtherButtonIndex();
+        UIView_Extension::showWithCompletionHandler(alert, [weak, target, again](int index) {
+          const auto chat = weak.lock();
+          if (!chat || index != again) return;
+          KRToast::showStatusWithString(QStringLiteral("发送中..."));
+          chat->postDatingPlan(target);
+        });
+      });
 }
 
 void KRChatViewController::openChatListVC() {

@@ -51,11 +51,16 @@ void KRChatViewController::didReceiveMessage(const Message& message, const Messa
     forgetMessage(replacedMessage->messageId());
     const auto weak = weakSelf();
     // The new invitation shows whether or not the one it replaces still had a row.
-    const auto add = [weak, message, replacedMessage] {
+    // The user's own change of the same invitation, crossed with this one, which was made first.
+    const QJsonValue replacedId = message->ext() ? message->ext()->value(QStringLiteral("replacedId")) : QJsonValue();
+    const bool crossed = replacedId.isString() && replacedMessage->ext() &&
+                         replacedMessage->ext()->value(QStringLiteral("replacedId")) == replacedId;
+    const auto add = [weak, message, replacedMessage, crossed] {
       const auto chat = weak.lock();
       if (!chat) return;
       if (chat->conversation_) chat->conversation_->removeMessage(replacedMessage->messageId());
       chat->appendMessages({message}, true);
+      if (crossed) chat->tellCrossedChange(message, replacedMessage);
     };
     removeRowOfMessage(replacedMessage, add, add);
   } else {
@@ -97,8 +102,8 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
       mergeMessages({tip});
     }
   }
-  // An acceptance that crossed the user's 取消 on its way agrees on nothing: no first-date hint.
-  if (showHint && answer->status == IMMessage_Extension::Accepted && !withdrawing_.count(answer->messageid)) {
+  // An acceptance that crossed the user's 取消 is noted as late above and gives no tip: no first-date hint.
+  if (showHint && answer->status == IMMessage_Extension::Accepted) {
     openChatListVC();
   }
 }

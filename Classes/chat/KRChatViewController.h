@@ -25,7 +25,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <variant>
 #include <vector>
 
@@ -190,17 +189,22 @@ class KRChatViewController : public KRTableViewController,
   void handleMoreDateKey();
   void didSendDating(const QJsonObject& content, const std::optional<QString>& replacedId);
   [[nodiscard]] IMMessagePtr generateDatingCommandMessageWithExt(const QJsonObject& ext) const;
-  void sendDatingCommandMessage(const IMMessagePtr& command, const IMMessagePtr& target, int status,
-                                const std::shared_ptr<DatingModel>& datingData);
-  void updateDatingMessage(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData, int status);
+  // Records the user's answer on the invitation, then sends its command (the answer's status, the invitation's
+  // short id); the date plan of an acceptance follows once the command went.
+  void sendDatingCommandMessage(const IMMessagePtr& command, const IMMessagePtr& target, int status);
+  void updateDatingMessage(const IMMessagePtr& target, bool planOwed);
   void openChatListVC();
   void scrollViewToMessage(const IMMessagePtr& message);
   void datingButtonPressed(const Model& model, const QString& action);
   // Pushes the invitation form: empty for a new invitation, with the model's values to change it.
   void openDatingVCWithEditMessageModel(const Model& model);
-  void chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) override;
-  // The form's result: the invitation to send (replacing the origin model's when given).
-  void didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel);
+  bool chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) override;
+  // The form's result: the invitation to send (replacing the origin model's when given). False when the form stays
+  // open: the partner's change took the invitation's place meanwhile, and the user is asked first.
+  bool didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel);
+  // The partner's change of an invitation took the place of the user's own change of it (the two crossed): the
+  // form opens on the partner's change with the user's words in it, and says so.
+  void tellCrossedChange(const IMMessagePtr& standing, const IMMessagePtr& lost);
 
   // ---- edit mode and chat-record notes
   void switchEditMode();
@@ -232,7 +236,7 @@ class KRChatViewController : public KRTableViewController,
   [[nodiscard]] std::optional<int> rowOfMessageId(const QString& messageId) const;
   void settleRowOfReceipt(const clients::IMReceipt& receipt);
   void applyDatingCommand(const IMMessagePtr& command, bool showHint);
-  void postDatingPlan(const IMMessagePtr& target, const std::shared_ptr<DatingModel>& datingData);
+  void postDatingPlan(const IMMessagePtr& target);
   void scrollToTop(int row);
   // The first message row that shows (or lies below the top), and how far its top is from the list's top edge.
   struct ReadingAnchor {
@@ -252,9 +256,9 @@ class KRChatViewController : public KRTableViewController,
   bool isChatGroup_ = false;
   std::shared_ptr<clients::IMConversation> conversation_;
   std::shared_ptr<clients::IMMessageStore> store_;
-  // Short ids of invitations whose 取消 from this screen is on its way (main thread).
-  std::set<QString> withdrawing_;
   std::weak_ptr<clients::IMDeviceManager> device_;
+  // The invitation form kept open while the user is asked whether to replace the partner's change.
+  std::weak_ptr<KRChatDatingViewController> pendingForm_;
   double inputbarHeight_ = kInputBarHeight;
   std::optional<ui::IndexPath> longPressIndexPath_;
   // The pressed message itself: rows shift under an open menu when earlier messages are paged in.

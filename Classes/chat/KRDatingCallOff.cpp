@@ -31,7 +31,7 @@ void planGone(const QString& chatter, const QString& messageId, const QJsonValue
   if (!conversation) return;
   const auto stored = IMConversation_Extension::loadMessageWithFuzzyId(*conversation, messageId);
   if (stored && stored->ext() && stored->ext()->value(IMMessage_Extension::kDatingPlan) == plan) {
-    IMMessage_Extension::updateMessageExt(*stored, {{IMMessage_Extension::kDatingPlan, QJsonValue::Undefined}}, client);
+    IMMessage_Extension::updateMessageExt(*stored, {{IMMessage_Extension::kDatingPlan, QJsonValue()}}, client);
   }
 }
 

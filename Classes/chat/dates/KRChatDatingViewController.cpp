@@ -166,7 +166,7 @@ void KRChatDatingViewController::commit() {
 
   const auto target = delegate();
   if (!target) return;
-  target->chatDatingViewController(*this, model);
+  if (!target->chatDatingViewController(*this, model)) return;
   if (const auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 

@@ -14,8 +14,9 @@ class KRChatDatingViewController;
 class KRChatDatingViewControllerDelegate {
  public:
   virtual ~KRChatDatingViewControllerDelegate() = default;
-  // The user sent a valid invitation; the form pops itself afterwards.
-  virtual void chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) = 0;
+  // The user sent a valid invitation; the form pops itself afterwards unless the answer is false (the delegate
+  // asks the user something first and keeps the form, with what was typed, open meanwhile).
+  virtual bool chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) = 0;
 };
 
 // "发起约会": the form that invites the partner to a date, with up to three themes, a time, a place and a

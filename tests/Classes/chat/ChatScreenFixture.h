@@ -10,8 +10,10 @@
 #include "Classes/Model/KRRestUser.h"
 #include "Classes/Model/KRUserInfo.h"
 #include "Classes/chat/KRChatManager.h"
+#include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRChatViewController.h"
 #include "Classes/chat/dates/KRChatDatingViewController.h"
+#include "Classes/chat/rows/KRChatDatingBubbleView.h"
 #include "Classes/chat/rows/KRChatViewCell.h"
 #include "Classes/chat/rows/MessageModel.h"
 #include "Classes/discover/KRMessageCenter.h"
@@ -24,12 +26,21 @@
 #include "Platform/Clients/IM/IMTextMessageBody.h"
 #include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controls/Button.h"
+#include "Platform/UI/Views/Label.h"
 #include "Platform/UI/Drawing/ImageContext.h"
 #include "tests/Classes/AppEnvironmentForTests.h"
 #include "tests/standin/StandinTestSupport.h"
 #include "tests/standin/chat/ChatServer.h"
 #include "tests/support/UIDriver.h"
 
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/types.h>
+#include <unistd.h>
+#include <csignal>
 
 #include <atomic>
 #include <memory>
@@ -110,6 +121,7 @@ class ChatScreenFixture : public korrintest::UITestCase {
   }
 
   void TearDown() override {
+    resumeChatServer();
     // Requests the screen started (a push of the last message) end before the sessions do.
     (void)runUntil([] { return false; }, 0.5);
     KRToast::clearHistory();
@@ -253,6 +265,14 @@ class ChatScreenFixture : public korrintest::UITestCase {
     const auto m = rowOf(messageId);
     return m && m->dating() ? m->dating()->status() : 0;
   }
+  // The rows of invitations still open (pending), by message id.
+  [[nodiscard]] QStringList pendingRows() const {
+    QStringList out;
+    for (const auto& m : models()) {
+      if (m->dating() && m->dating()->status() == 1) out << m->messageId();
+    }
+    return out;
+  }
   // The bubble of the row holding this message, the row scrolled into view first; null when no row holds it.
   [[nodiscard]] ui::View::Ptr bubbleOfRow(const QString& messageId) {
     const auto& rows = chat_->dataSource();
@@ -287,6 +307,67 @@ class ChatScreenFixture : public korrintest::UITestCase {
     return false;
   }
 
+  // The chat server stands still (SIGSTOP) and goes on (SIGCONT), as a stalled one does.
+  void pauseChatServer() {
+    serverPid_ = chatServerPid();
+    ASSERT_GT(serverPid_, 0) << "the chat server's process was not found";
+    ASSERT_EQ(::kill(serverPid_, SIGSTOP), 0);
+  }
+  void resumeChatServer() {
+    if (serverPid_ > 0) ::kill(serverPid_, SIGCONT);
+    serverPid_ = -1;
+  }
+  // This program's child that runs with the chat server's configuration.
+  static pid_t chatServerPid() {
+    const QByteArray config = server_->configPath().toUtf8();
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      const pid_t pid = name.toInt(&number);
+      if (!number) continue;
+      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(config)) continue;
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      // "pid (name) state ppid ...": the name may hold spaces, so the fields start after its last ")".
+      const QByteArray fields = stat.readAll();
+      const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+      if (rest.size() > 1 && rest[1].toInt() == ::getpid()) return pid;
+    }
+    return -1;
+  }
+
+  // The button of the invitation's card with this title, tapped.
+  void tapCard(const QString& messageId, const QString& title) {
+    const auto bubble = std::dynamic_pointer_cast<KRChatDatingBubbleView>(bubbleOfRow(messageId));
+    ASSERT_NE(bubble, nullptr) << "no card for " << messageId.toStdString();
+    bubble->layoutIfNeeded();
+    for (const auto& button : {bubble->acceptButton(), bubble->refuseButton(), bubble->modifyButton()}) {
+      if (!button->isHidden() && button->titleForState(ui::ControlStateNormal) == title) {
+        driver().tap(button);
+        return;
+      }
+    }
+    ADD_FAILURE() << "the card shows no " << title.toStdString();
+  }
+  // What the card says below its fields; empty while it shows its buttons.
+  QString cardText(const QString& messageId) {
+    const auto bubble = std::dynamic_pointer_cast<KRChatDatingBubbleView>(bubbleOfRow(messageId));
+    if (!bubble) return QStringLiteral("<no card>");
+    bubble->layoutIfNeeded();
+    return bubble->statusLabel()->isHidden() ? QString() : bubble->statusLabel()->text();
+  }
+  [[nodiscard]] int storedStatus(const QString& messageId) const {
+    const auto m = IMClient::sharedClient()->messageStore()->message(messageId);
+    return m ? IMMessage_Extension::datingStatus(*m).value_or(0) : 0;
+  }
+  // The couple's date plans on the service (what 所有约会 lists).
+  [[nodiscard]] int livePlans() const {
+    const auto row = standin_->database().queryOne(
+        "SELECT count(*) AS n FROM records WHERE kind = 'dating' AND lovers_id = ? AND deleted = 0",
+        {couple_.loversId});
+    return row ? row->value(QStringLiteral("n")).toInt() : -1;
+  }
+
   static std::shared_ptr<ui::AlertView> shownAlert() {
     const auto shown = ui::AlertView::visibleAlerts();
     return shown.empty() ? nullptr : shown.back();
@@ -302,6 +383,7 @@ class ChatScreenFixture : public korrintest::UITestCase {
   std::shared_ptr<IMClient> partnerClient_;
   std::shared_ptr<Partner> partner_;
   int storedSerial_ = 0;
+  pid_t serverPid_ = -1;
 };
 
 

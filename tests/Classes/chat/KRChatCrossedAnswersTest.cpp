@@ -15,13 +15,6 @@
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Views/Label.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <sys/types.h>
-#include <unistd.h>
-#include <csignal>
-
 #include <algorithm>
 #include <cmath>
 
@@ -64,7 +57,6 @@ class KRChatCrossedAnswersTest : public ChatScreenFixture {
     IMClient::sharedClient()->addDelegate(heard_);
   }
   void TearDown() override {
-    resumeChatServer();
     IMClient::sharedClient()->removeDelegate(heard_);
     ChatScreenFixture::TearDown();
   }
@@ -88,35 +80,6 @@ class KRChatCrossedAnswersTest : public ChatScreenFixture {
     return e;
   }
   static QString briefOf(const MessagePtr& m) { return IMMessage_Extension::briefMessageid(*m).value_or(QString()); }
-
-  // The chat server stands still (SIGSTOP) and goes on (SIGCONT), as a stalled one does.
-  void pauseChatServer() {
-    serverPid_ = chatServerPid();
-    ASSERT_GT(serverPid_, 0) << "the chat server's process was not found";
-    ASSERT_EQ(::kill(serverPid_, SIGSTOP), 0);
-  }
-  void resumeChatServer() {
-    if (serverPid_ > 0) ::kill(serverPid_, SIGCONT);
-    serverPid_ = -1;
-  }
-  // This program's child that runs with the chat server's configuration.
-  static pid_t chatServerPid() {
-    const QByteArray config = server_->configPath().toUtf8();
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-      bool number = false;
-      const pid_t pid = name.toInt(&number);
-      if (!number) continue;
-      QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-      if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(config)) continue;
-      if (!stat.open(QIODevice::ReadOnly)) continue;
-      // "pid (name) state ppid ...": the name may hold spaces, so the fields start after its last ")".
-      const QByteArray fields = stat.readAll();
-      const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
-      if (rest.size() > 1 && rest[1].toInt() == ::getpid()) return pid;
-    }
-    return -1;
-  }
 
   // Her phone sends without waiting for the server (it may stand still); `done` tells when it took it.
   MessagePtr partnerSendsLater(const std::shared_ptr<clients::IMMessageBody>& body, const QJsonObject& ext,
@@ -143,39 +106,8 @@ class KRChatCrossedAnswersTest : public ChatScreenFixture {
     return 0;
   }
 
-  // The button of the invitation's card with this title, tapped.
-  void tapCard(const QString& messageId, const QString& title) {
-    const auto bubble = std::dynamic_pointer_cast<KRChatDatingBubbleView>(bubbleOfRow(messageId));
-    ASSERT_NE(bubble, nullptr) << "no card for " << messageId.toStdString();
-    bubble->layoutIfNeeded();
-    for (const auto& button : {bubble->acceptButton(), bubble->refuseButton(), bubble->modifyButton()}) {
-      if (!button->isHidden() && button->titleForState(ui::ControlStateNormal) == title) {
-        driver().tap(button);
-        return;
-      }
-    }
-    ADD_FAILURE() << "the card shows no " << title.toStdString();
-  }
-  // What the card says below its fields; empty while it shows its buttons.
-  QString cardText(const QString& messageId) {
-    const auto bubble = std::dynamic_pointer_cast<KRChatDatingBubbleView>(bubbleOfRow(messageId));
-    if (!bubble) return QStringLiteral("<no card>");
-    bubble->layoutIfNeeded();
-    return bubble->statusLabel()->isHidden() ? QString() : bubble->statusLabel()->text();
-  }
   [[nodiscard]] MessagePtr storedMessage(const QString& messageId) const {
     return IMClient::sharedClient()->messageStore()->message(messageId);
-  }
-  [[nodiscard]] int storedStatus(const QString& messageId) const {
-    const auto m = storedMessage(messageId);
-    return m ? IMMessage_Extension::datingStatus(*m).value_or(0) : 0;
-  }
-  // The couple's date plans on the service (what 所有约会 lists).
-  [[nodiscard]] int livePlans() const {
-    const auto row = standin_->database().queryOne(
-        "SELECT count(*) AS n FROM records WHERE kind = 'dating' AND lovers_id = ? AND deleted = 0",
-        {couple_.loversId});
-    return row ? row->value(QStringLiteral("n")).toInt() : -1;
   }
   [[nodiscard]] int tipRows(const QString& tip) const {
     int n = 0;
@@ -232,7 +164,6 @@ class KRChatCrossedAnswersTest : public ChatScreenFixture {
     ASSERT_NE(openChat(), nullptr);
   }
 
-  pid_t serverPid_ = -1;
   std::shared_ptr<Heard> heard_ = std::make_shared<Heard>();
 };
 
@@ -265,8 +196,7 @@ TEST_F(KRChatCrossedAnswersTest, HisAcceptanceCrossedWithHerCancelIsCalledOffWit
         break;
       case Order::AnswerFirst:
         tapCard(id, QStringLiteral("接受"));
-        ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == 2; }, 10));
-        EXPECT_EQ(livePlans(), plans + 1);
+        ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == 2 && livePlans() == plans + 1; }, 10));
         partnerSendsLater(answerBody(), answerExt(invitation, 5), sent);
         break;
       case Order::DuringPlan:
@@ -501,6 +431,48 @@ TEST_F(KRChatCrossedAnswersTest, HerChangeCrossedWithHisCancelArrivesCalledOff) 
 
   reopenChat();
   for (const auto& id : changes) EXPECT_EQ(cardText(id), QStringLiteral("Ta 的修改晚于你的取消"));
+}
+
+}  // namespace
+
+namespace {
+
+// A called-off invitation still names the date plan its acceptance made: the chat deletes it when it opens. Once
+// the service no longer has it (deleted now, or already gone: 404), the invitation forgets it, and the next
+// opening asks nothing.
+TEST_F(KRChatCrossedAnswersTest, APlanLeftByACalledOffAcceptanceIsDeletedOnceWhetherOrNotTheServiceStillHadIt) {
+  const auto deletes = [this] {
+    const auto calls = standin_->service().calls();
+    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const auto& c) {
+      return c.method == QStringLiteral("DELETE") && c.path.startsWith(QStringLiteral("/api/v2/dating/"));
+    }));
+  };
+  for (const bool stillThere : {true, false}) {
+    SCOPED_TRACE(stillThere ? "the plan still on the service" : "the plan already gone");
+    const qint64 plan = standin_->database().insert(
+        "INSERT INTO records(kind, lovers_id, user_id, body, create_timestamp, last_update_timestamp, deleted) "
+        "VALUES('dating', ?, ?, '{}', 1, 1, ?)",
+        {couple_.loversId, couple_.maleId, stillThere ? 0 : 1});
+    QJsonObject ext = invitationExt(QStringLiteral("湖边"));
+    QJsonObject content = ext.value("content").toObject();
+    content.insert("status", 5);
+    ext.insert("content", content);
+    ext.insert(IMMessage_Extension::kDatingPlan, plan);
+    const auto invitation = stored(QString(), qint64(fnd::Clock::now() * 1000), false, ext);
+    standin_->service().clearCalls();
+
+    ASSERT_NE(openChat(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !storedMessage(invitation->messageId())->ext()->contains(IMMessage_Extension::kDatingPlan); }, 10));
+    EXPECT_EQ(deletes(), 1);
+    EXPECT_EQ(livePlans(), 0);
+
+    reopenChat();
+    (void)waitUntil([] { return false; }, 1);
+    EXPECT_EQ(deletes(), 1);
+    home_->dismissViewControllerAnimated(false);
+    chat_.reset();
+    advance(0.5);
+  }
 }
 
 }  // namespace

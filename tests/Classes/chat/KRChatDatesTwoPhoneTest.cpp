@@ -34,10 +34,6 @@ class KRChatDatesTwoPhoneTest : public ChatScreenFixture {
             {"content", "亲爱的，约吧!"},
             {"status", 1}};
   }
-  int storedStatus(const QString& messageId) const {
-    const auto m = IMClient::sharedClient()->messageStore()->message(messageId);
-    return m ? IMMessage_Extension::datingStatus(*m).value_or(0) : 0;
-  }
   void press(const QString& messageId, const QString& action) {
     chat_->routerEventWithName(kRouterEventDatingBubbleTapEventName,
                                {{kRouterEventMessageKey, routerValueOfMessage(rowOf(messageId))},
@@ -101,10 +97,9 @@ TEST_F(KRChatDatesTwoPhoneTest, HerChangeOfHisInvitationTakesItsPlaceOnHisPhone)
   EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(his->messageId()), nullptr);
 
   press(hers->messageId(), QStringLiteral("accept"));
-  ASSERT_TRUE(waitForRows([&] { return statusOfRow(hers->messageId()) == 2; }, 10));
+  ASSERT_TRUE(waitForRows([&] { return statusOfRow(hers->messageId()) == 2 && datePlans() == 1; }, 10));
   ASSERT_TRUE(runUntil([&] { return !datingCommands().empty(); }, 10));
   EXPECT_EQ(datingCommands().back()->ext()->value("status").toInt(), 2);
-  EXPECT_EQ(datePlans(), 1);
 
   // Nothing open any more: the date key opens the form at once.
   const auto nav = chat_->navigationController();

@@ -28,8 +28,9 @@ namespace {
 
 class Receiver final : public KRChatDatingViewControllerDelegate {
  public:
-  void chatDatingViewController(KRChatDatingViewController&, const std::shared_ptr<DatingModel>& model) override {
+  bool chatDatingViewController(KRChatDatingViewController&, const std::shared_ptr<DatingModel>& model) override {
     models.push_back(model);
+    return true;
   }
   std::vector<std::shared_ptr<DatingModel>> models;
 };

@@ -537,16 +537,16 @@ TEST_F(KRChatWireTest, CrossedAnswersEndCalledOffOnBothPhonesInEveryOrder) {
         IMConversation_Extension::DatingAnswerEffect told;
         switch (his) {
           case His::AnswerFirst:
-            if (answer != 0) (void)IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, him->client);
+            if (answer != 0) (void)IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, QStringLiteral("his-answer"), him->client);
             if (answer == 2) (void)IMConversation_Extension::settleAcceptance(*hisSide, id, plan, him->client);
             told = IMConversation_Extension::applyDatingCommand(*hisSide, *herCancel, him->client);
             break;
           case His::CancelFirst:
             EXPECT_FALSE(IMConversation_Extension::applyDatingCommand(*hisSide, *herCancel, him->client).calledOff);
-            told = IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, him->client);
+            told = IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, QStringLiteral("his-answer"), him->client);
             break;
           case His::CancelDuringPlan:
-            (void)IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, him->client);
+            (void)IMConversation_Extension::settleOwnAnswer(*hisSide, id, answer, QStringLiteral("his-answer"), him->client);
             (void)IMConversation_Extension::applyDatingCommand(*hisSide, *herCancel, him->client);
             told = IMConversation_Extension::settleAcceptance(*hisSide, id, plan, him->client);
             break;
@@ -568,11 +568,11 @@ TEST_F(KRChatWireTest, CrossedAnswersEndCalledOffOnBothPhonesInEveryOrder) {
           (void)IMConversation_Extension::settleChangeOfWithdrawn(*replaced, *hisAnswer, her->client);
         };
         if (herCancelAckedFirst) {
-          (void)IMConversation_Extension::settleOwnAnswer(*herSide, id, 5, her->client);
+          (void)IMConversation_Extension::settleOwnAnswer(*herSide, id, 5, QStringLiteral("her-cancel"), her->client);
           hisArrives();
         } else {
           hisArrives();
-          (void)IMConversation_Extension::settleOwnAnswer(*herSide, id, 5, her->client);
+          (void)IMConversation_Extension::settleOwnAnswer(*herSide, id, 5, QStringLiteral("her-cancel"), her->client);
         }
 
         // One invitation, called off on both phones.

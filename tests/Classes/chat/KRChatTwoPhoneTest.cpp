@@ -527,10 +527,11 @@ TEST_F(KRChatTwoPhoneTest, AnAcceptedInvitationRetriesTheDatePlanAndReachesHerWh
   press(invitation->messageId(), QStringLiteral("accept"));
   ASSERT_TRUE(runUntil([&] { return shownAlert() != nullptr; }, 10));
   EXPECT_EQ(shownAlert()->message(), QStringLiteral("发送失败,是否重新发送"));
-  EXPECT_EQ(statusOfRow(invitation->messageId()), 1);
+  // The acceptance stands from the tap on (the partner has it); its date plan is what is offered again.
+  EXPECT_EQ(statusOfRow(invitation->messageId()), 2);
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("重发")));
-  ASSERT_TRUE(waitForRows([&] { return statusOfRow(invitation->messageId()) == 2; }, 10));
-  EXPECT_EQ(postsTo(QStringLiteral("/dating/")), 2);
+  ASSERT_TRUE(waitForRows([&] { return postsTo(QStringLiteral("/dating/")) == 2; }, 10));
+  EXPECT_EQ(statusOfRow(invitation->messageId()), 2);
   // The first accepted invitation of this phone shows the hint once.
   ASSERT_TRUE(runUntil([&] { return shownAlert() && shownAlert()->title() == QStringLiteral("提示"); }, 5));
   ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("确定")));

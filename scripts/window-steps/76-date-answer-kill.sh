@@ -1,0 +1,87 @@
+# A phone that dies mid-answer: her invitation, the run's chat server paused (SIGSTOP), his 接受 on its card, his
+# phone killed a second later, the server let go (SIGCONT), his phone started again as it was: both phones'
+# stores hold the invitation accepted, nothing left owed, and couple.db one date plan for it.
+# Sourced by scripts/window-check.sh, which gives the pointer helpers, the layout names and $P, $Q.
+
+# The invitation with the place $1 in the stores under the phone folder $2: "status owed" ("" when none).
+dateanswer_status() {
+  python3 - "$folder/$2" "$1" <<'PY'
+import json, os, re, sqlite3, sys
+top, place = sys.argv[1:]
+for root, _, files in os.walk(top):
+    for name in files:
+        try:
+            db = sqlite3.connect("file:%s?mode=ro" % os.path.join(root, name), uri=True, timeout=10)
+            for (ext,) in db.execute("SELECT ext FROM Message WHERE ext LIKE ?", ("%" + place + "%",)):
+                e = json.loads(ext)
+                print(e["content"]["status"], 1 if "owedAnswer" in e else 0)
+                sys.exit(0)
+        except (sqlite3.Error, ValueError, KeyError):
+            continue
+PY
+}
+
+dateanswer_plans() {
+  python3 - "$folder/couple.db" "$1" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True, timeout=10)
+print(db.execute("SELECT COUNT(*) FROM records WHERE kind = 'dating' AND deleted = 0 AND body LIKE ?",
+                 ("%" + sys.argv[2] + "%",)).fetchone()[0])
+PY
+}
+
+step_dateanswer() {
+  local place him i chat mine hers plans shade
+  tap "$P" $TAB_FEED 1.5
+  place="kill $(date +%H%M%S)"
+  for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
+  tap_changes "$Q" 353 644 "the input bar's +" 1.5
+  shade=$(pixel "$Q" 187 10)
+  for i in 1 2 3; do
+    tap "$Q" 70 597 2.5
+    [ "$(pixel "$Q" 187 10)" = "$shade" ] && break
+    tap "$Q" 120 363 2.5
+  done
+  tap "$Q" 143 160
+  tap "$Q" 187 450
+  type_text "$Q" "$place"
+  tap_changes "$Q" $NAV_RIGHT "the invitation's ✓" 3
+  for i in $(seq 1 30); do
+    [ -n "$(dateanswer_status "$place" phone)" ] && break
+    sleep 0.5
+  done
+  sleep 2
+  keep "$P" dateanswer-received
+  chat=""
+  for i in /proc/[0-9]*; do
+    tr '\0' '\n' 2>/dev/null <"$i/cmdline" | grep -q -- "^$folder/.*prosody.cfg.lua$" && { chat=${i#/proc/}; break; }
+  done
+  [ -n "$chat" ] || fail "the run's chat server was not found"
+  kill -STOP "$chat"
+  him=$(xdotool getwindowpid "$P")
+  mapfile -d '' kills_cmdline <"/proc/$him/cmdline"
+  mapfile -d '' kills_environment <"/proc/$him/environ"
+  tap "$P" 245 585 0
+  sleep 1
+  keep "$P" dateanswer-answered
+  kill -KILL "$him"
+  sleep 0.5
+  kill -CONT "$chat"
+  # Started again as it was (the kill there finds it gone already).
+  kills_restart "$him" 2>/dev/null
+  tap "$P" $TAB_CHAT 3
+  sleep 3
+  keep "$P" dateanswer-restarted
+  keep "$Q" dateanswer-hers
+  mine=$(dateanswer_status "$place" phone)
+  hers=$(dateanswer_status "$place" partner-phone)
+  plans=$(dateanswer_plans "$place")
+  echo "window-check: dateanswer: killed 1 s after his 接受: his store \"$mine\", hers \"$hers\" (status, still owed), date plans $plans"
+  [ "$mine" = "2 0" ] && [ "$hers" = "2 0" ] && [ "$plans" = 1 ] ||
+    fail "after a kill mid-answer the phones or the service disagree: his \"$mine\", hers \"$hers\", plans $plans"
+  # Her phone's first agreed date may show its hint: 确定.
+  tap "$Q" 255 387 1.5
+  for w in "$P" "$Q"; do tap "$w" $NAV_LEFT 1.5; done
+}
+
+window_steps+=(dateanswer)
