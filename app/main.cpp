@@ -2,9 +2,11 @@
 // walks the screens and writes one screenshot per stop, `--screenshot PATH` writes the settled first screen,
 // and otherwise it keeps running headless until stopped. `--open URL` hands a link to the running instance of
 // the same data folder instead of starting one. With KORRIN_FIRST_FRAME set, a run reports its first frame and
-// leaves (app/FirstFrame.h): the start benchmark times the program itself.
+// leaves (app/FirstFrame.h): the start benchmark times the program itself; with KORRIN_FRAME_LOG set, a window's
+// touches and frames are printed as they come (app/FrameLog.h), for the tap benchmark.
 #include "app/AppSetup.h"
 #include "app/FirstFrame.h"
+#include "app/FrameLog.h"
 #include "app/LinkRelay.h"
 #include "app/Tour.h"
 
@@ -252,6 +254,7 @@ int main(int argc, char** argv) {
     if (ui::DesktopRunner::displayAvailable()) {
       runner = std::make_unique<ui::DesktopRunner>(delegate->window());
       runner->show(line->title, parsePosition(line->position));
+      frame_log::watchIfAsked(runner->widget());
     }
     // Work queued during start-up had nobody to wake the loop for it.
     fnd::RunLoop::main().post([] {});
