@@ -80,6 +80,13 @@ int FrameScheduler::addListener(Listener listener) {
 void FrameScheduler::removeListener(int id) {
   auto& list = listeners();
   std::erase_if(list, [id](const Entry& e) { return e.id == id; });
+  if (list.empty()) {
+    for (auto& work : std::exchange(afterFrame_, {})) {
+      fnd::RunLoop::main().post(std::move(work));
+    }
+  }
 }
+
+bool FrameScheduler::hasListeners() { return !listeners().empty(); }
 
 }  // namespace ui

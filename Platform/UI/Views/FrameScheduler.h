@@ -36,7 +36,10 @@ class FrameScheduler final {
   // soon as may be) and every timed request (with its time). Returns an id for removeListener.
   using Listener = std::function<void(double notBefore)>;
   static int addListener(Listener listener);
+  // Work waiting for a frame runs on the loop's next turn once the last listener is gone.
   static void removeListener(int id);
+  // Whether something listens, and so draws the frames asked for.
+  [[nodiscard]] static bool hasListeners();
 
   // Changes that leave the screen as it is (the animator putting presentation values in for a render and the model
   // back after) mark nothing while one lives. Main thread.

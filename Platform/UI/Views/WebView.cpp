@@ -104,8 +104,10 @@ void WebView::withEngine(std::function<void(WebEngineBackend&)> call, bool loads
 }
 
 void WebView::openWhenShown() {
-  // The push that shows the view is still sliding in: the engine's opening would stop it halfway.
-  if (Animator::shared().needsFrames() && fnd::Clock::now() - waitingSince_ < kLongestWaitForRest) {
+  // The push that shows the view is still sliding in: the engine's opening would stop it halfway. Where nobody
+  // draws frames there is nothing to wait for.
+  if (FrameScheduler::hasListeners() && Animator::shared().needsFrames() &&
+      fnd::Clock::now() - waitingSince_ < kLongestWaitForRest) {
     std::weak_ptr<View> weak = sharedView();
     FrameScheduler::afterNextFrame([weak] {
       if (auto view = std::static_pointer_cast<WebView>(weak.lock())) view->openWhenShown();
