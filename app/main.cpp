@@ -2,9 +2,11 @@
 // walks the screens and writes one screenshot per stop, `--screenshot PATH` writes the settled first screen,
 // and otherwise it keeps running headless until stopped. `--open URL` hands a link to the running instance of
 // the same data folder instead of starting one. With KORRIN_FIRST_FRAME set, a run reports its first frame and
-// leaves (app/FirstFrame.h): the start benchmark times the program itself.
+// leaves (app/FirstFrame.h): the start benchmark times the program itself; with KORRIN_FRAME_LOG set, a window's
+// touches and frames are printed as they come (app/FrameLog.h), for the tap benchmark.
 #include "app/AppSetup.h"
 #include "app/FirstFrame.h"
+#include "app/FrameLog.h"
 #include "app/LinkRelay.h"
 #include "app/Tour.h"
 
@@ -30,10 +32,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPoint>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTextStream>
-#include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -56,9 +62,15 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+// The handler's byte goes down this pipe; the loop wakes for it alone, not on a timer.
+int stopPipe[2] = {-1, -1};
 
-void onSignal(int) { stopRequested = 1; }
+void onSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  (void)!::write(stopPipe[1], &byte, 1);
+  errno = saved;
+}
 
 const char* const kUsage =
     "usage: korrin [--data DIR] [--config FILE] [--title TEXT] [--position X,Y]\n"
@@ -137,13 +149,19 @@ std::optional<CommandLine> parse(const QStringList& args, int* exitCode) {
 
 // Stops the loop on SIGINT or SIGTERM, so the life cycle's end runs as on any quit.
 void quitOnSignal() {
+  if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    QTextStream(stderr) << "korrin: SIGINT and SIGTERM end the program at once (no pipe for them)\n";
+    return;
+  }
+  auto* stop = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(stop, &QSocketNotifier::activated, qApp, [] {
+    char bytes[16];
+    while (::read(stopPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    QApplication::quit();
+  });
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, qApp, [] {
-    if (stopRequested != 0) QApplication::quit();
-  });
-  poll->start(100);
 }
 
 // Background work under way finishes (a store write, a file being saved) and what it hands back to the main
@@ -236,6 +254,7 @@ int main(int argc, char** argv) {
     if (ui::DesktopRunner::displayAvailable()) {
       runner = std::make_unique<ui::DesktopRunner>(delegate->window());
       runner->show(line->title, parsePosition(line->position));
+      frame_log::watchIfAsked(runner->widget());
     }
     // Work queued during start-up had nobody to wake the loop for it.
     fnd::RunLoop::main().post([] {});

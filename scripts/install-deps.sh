@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need, from Debian's packages only. Safe to run again.
+# Installs what the build, the tests and the demo need, from Debian's packages only. Safe to run again, and side by
+# side (run.sh and test.sh started together): a second run waits for the first, then finds nothing missing.
 set -euo pipefail
 
 packages=(
@@ -13,16 +14,35 @@ packages=(
   libzxing-dev qt6-webengine-dev qt6-webchannel-dev
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+find_missing() {
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+}
+
+find_missing
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+# One install at a time on this machine, whoever started it; the lock goes with the process.
+lock=/tmp/korrin-install-deps.lock
+[ -e "$lock" ] || (umask 0 && : >>"$lock")
+exec 9<"$lock"
+if ! flock -n 9; then
+  echo "Waiting for another installation of the dependencies to end"
+  flock 9
+fi
+find_missing
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+# The package manager's own lock may be held by something else (an unattended upgrade): wait for it.
+apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900)
 echo "Installing: ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

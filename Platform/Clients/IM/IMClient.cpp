@@ -68,8 +68,12 @@ const QString kArchivePrefix = QStringLiteral("archive:");
 constexpr int kArchivePage = 50;
 // The mark of an archive that held nothing of this user's when this phone first asked.
 const QString kArchiveStart = QStringLiteral("*");
-// libstrophe keeps time for its own timers (stream negotiation, disconnect grace) on the real clock.
+// libstrophe keeps time for its own timers on the real clock. It has them only while a session is being set up
+// (the connect, each step of the stream's negotiation) or closed (the disconnect's grace): then it is run at this
+// pace. An established session has none, so it is woken only by its socket and by what we queue.
 constexpr int kLibraryPulseMs = 100;
+// Runs of the library in one pump before it lets the loop turn; one more pump follows on the next turn.
+constexpr int kRunsPerPump = 32;
 constexpr double kReconnectDelays[] = {0, 1, 2, 4, 8, 16, 30};
 constexpr qsizetype kMaxIdLength = 128;
 // A video's still: the width bubbles ask for, and its JPEG quality.
@@ -353,17 +357,21 @@ struct IMClient::Impl {
     // A run writes what is queued, then reads. What the library answers to a read (each step of a login) it
     // only queues, and its queue length counts our stanzas alone; but it logs every step it takes. So run
     // again while the last run did anything.
+    // Decrypted bytes the TLS layer holds are read only by a run, never signalled by the socket: a pump that
+    // stops while the library is still busy runs again on the next turn instead of waiting for more bytes.
     const BrokenPipeGuard guard;
-    for (int i = 0; i < 32; ++i) {
+    bool busy = true;
+    for (int i = 0; i < kRunsPerPump && busy; ++i) {
       active = false;
       STROPHE(xmpp_run_once)(ctx, 0);
-      if (!active) {
-        break;
-      }
+      busy = active;
     }
     pumping = false;
     releaseFinished();
     updateNotifiers();
+    if (busy) {
+      scheduleFlush();
+    }
   }
 
   // Bytes leave only when the library runs; doing that after the caller's call returns keeps a fast answer
@@ -484,6 +492,8 @@ struct IMClient::Impl {
       return;
     }
     if (event == XMPP_CONN_CONNECT) {
+      // Set up: from here on the socket and our own sends wake the library.
+      self->pulse.stop();
       self->connected();
     } else if (event == XMPP_CONN_DISCONNECT || event == XMPP_CONN_FAIL) {
       self->connectionEnded(c);
@@ -1237,6 +1247,8 @@ void IMClient::logoff(bool, Completion completion) {
       const BrokenPipeGuard guard;
       STROPHE(xmpp_disconnect)(d.conn);
     }
+    // The library waits a while for the server's goodbye, on a timer of its own.
+    d.pulse.start();
     d.scheduleFlush();
     return;
   }

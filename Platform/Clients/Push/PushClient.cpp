@@ -34,7 +34,10 @@ namespace {
 Q_LOGGING_CATEGORY(lcPush, "korrin.push")
 
 constexpr double kReconnectDelays[] = {0, 1, 2, 4, 8, 16, 30};
-constexpr int kMiscPulseMs = 1000;
+// The library's keepalive is checked at this share of its period: a ping goes out at most a quarter period late,
+// well inside the broker's grace of half a period, and an unanswered one is noticed as soon. A phone at rest is
+// woken for nothing else.
+constexpr int kMiscChecksPerKeepAlive = 4;
 constexpr int kMaxTags = 32;
 constexpr std::size_t kKeptPayloads = 64;
 // Ids remembered for de-duplication; the file is compacted to this many when it holds twice as many.
@@ -506,7 +509,7 @@ std::shared_ptr<PushClient> PushClient::create(const PushSettings& settings, std
       return fail(PushErrorCode::LibraryFailure, QStringLiteral("The push client cannot keep its state"));
     }
   }
-  d.misc.setInterval(kMiscPulseMs);
+  d.misc.setInterval(d.settings.keepAliveSeconds * 1000 / kMiscChecksPerKeepAlive);
   QObject::connect(&d.misc, &QTimer::timeout, [&d] { d.onMisc(); });
 
   fnd::NotificationCenter::defaultCenter().addObserver(

@@ -49,8 +49,8 @@ enum class PushErrorCode {
   Refused = 4,
 };
 
-// The push client over MQTT (libmosquitto, driven from the main run loop: a notifier on its socket, a 1 s timer
-// for its keepalive, every receiver call a run-loop entry). A persistent session (the installation's client id,
+// The push client over MQTT (libmosquitto, driven from the main run loop: a notifier on its socket, a timer at a
+// quarter of the keepalive for the library's pings, every receiver call a run-loop entry). A persistent session (the installation's client id,
 // clean session off) and QoS 1 subscriptions make the broker keep what is published while the phone is away and
 // hand it over when the client comes back; a payload id already handed over is dropped, also across restarts.
 // A lost connection is taken up again on fnd::Clock after 0, 1, 2, 4 ... 30 s. The TCP connect itself is the

@@ -44,7 +44,24 @@ void FrameScheduler::raise() {
 
 void FrameScheduler::setNeedsFrameAt(double time) { notify(time); }
 
-void FrameScheduler::frameStarted() { pending_ = false; }
+void FrameScheduler::frameStarted() {
+  pending_ = false;
+  // Queued behind this frame's drawing and showing, which the caller does before its loop turns again.
+  for (auto& work : std::exchange(afterFrame_, {})) {
+    fnd::RunLoop::main().post(std::move(work));
+  }
+}
+
+void FrameScheduler::afterNextFrame(std::function<void()> work) {
+  if (listeners().empty()) {
+    fnd::RunLoop::main().post(std::move(work));
+    return;
+  }
+  afterFrame_.push_back(std::move(work));
+  // Asked also while a frame is drawn: then the frame after it comes.
+  pending_ = true;
+  notify(-std::numeric_limits<double>::infinity());
+}
 
 void FrameScheduler::notify(double notBefore) {
   // A listener may add or remove listeners.
@@ -63,6 +80,13 @@ int FrameScheduler::addListener(Listener listener) {
 void FrameScheduler::removeListener(int id) {
   auto& list = listeners();
   std::erase_if(list, [id](const Entry& e) { return e.id == id; });
+  if (list.empty()) {
+    for (auto& work : std::exchange(afterFrame_, {})) {
+      fnd::RunLoop::main().post(std::move(work));
+    }
+  }
 }
+
+bool FrameScheduler::hasListeners() { return !listeners().empty(); }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace ui {
 
@@ -26,11 +27,19 @@ class FrameScheduler final {
   // on ask for the next frame.
   static void frameStarted();
 
+  // Main thread: `work` runs on the main loop right after the next frame has been drawn and shown (it asks for
+  // one), before the frame after it; where nothing shows frames (no listener: headless, most tests), on the loop's
+  // next turn. For work so long that it must not hold back what the screen shows next.
+  static void afterNextFrame(std::function<void()> work);
+
   // Main thread. A listener hears, on the main thread, the first mark after each frame started (with -infinity: as
   // soon as may be) and every timed request (with its time). Returns an id for removeListener.
   using Listener = std::function<void(double notBefore)>;
   static int addListener(Listener listener);
+  // Work waiting for a frame runs on the loop's next turn once the last listener is gone.
   static void removeListener(int id);
+  // Whether something listens, and so draws the frames asked for.
+  [[nodiscard]] static bool hasListeners();
 
   // Changes that leave the screen as it is (the animator putting presentation values in for a render and the model
   // back after) mark nothing while one lives. Main thread.
@@ -47,6 +56,7 @@ class FrameScheduler final {
   static void notify(double notBefore);
   static inline std::atomic<bool> pending_{true};
   static inline int quiet_ = 0;
+  static inline std::vector<std::function<void()>> afterFrame_;
 };
 
 }  // namespace ui

@@ -1,10 +1,14 @@
 #include "Platform/UI/Views/WebView.h"
 
+#include "Platform/Foundation/Clock.h"
+#include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 #include "Platform/UI/Views/Screen.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -15,9 +19,20 @@ WebEngineFactory& factoryStore() {
   return factory;
 }
 
+std::function<bool()>& openedStore() {
+  static std::function<bool()> opened;
+  return opened;
+}
+
+// The longest a page waits for its screen to stop moving once it has been drawn.
+constexpr double kLongestWaitForRest = 1.0;
+
 }  // namespace
 
-void setWebEngineFactory(WebEngineFactory factory) { factoryStore() = std::move(factory); }
+void setWebEngineFactory(WebEngineFactory factory, std::function<bool()> opened) {
+  factoryStore() = std::move(factory);
+  openedStore() = std::move(opened);
+}
 
 bool hasWebEngine() { return static_cast<bool>(factoryStore()); }
 
@@ -70,43 +85,77 @@ WebEngineBackend* WebView::engine() {
   return engine_.get();
 }
 
+void WebView::withEngine(std::function<void(WebEngineBackend&)> call, bool loads) {
+  const bool waits = !waiting_.empty() ||
+                     (!engineMade_ && factoryStore() && openedStore() && !openedStore()());
+  if (!waits) {
+    if (auto* e = engine()) call(*e);
+    return;
+  }
+  waiting_.push_back(std::move(call));
+  loadWaiting_ = loadWaiting_ || loads;
+  if (waiting_.size() == 1) {
+    waitingSince_ = fnd::Clock::now();
+    std::weak_ptr<View> weak = sharedView();
+    FrameScheduler::afterNextFrame([weak] {
+      if (auto view = std::static_pointer_cast<WebView>(weak.lock())) view->openWhenShown();
+    });
+  }
+}
+
+void WebView::openWhenShown() {
+  // The push that shows the view is still sliding in: the engine's opening would stop it halfway. Where nobody
+  // draws frames there is nothing to wait for.
+  if (FrameScheduler::hasListeners() && Animator::shared().needsFrames() &&
+      fnd::Clock::now() - waitingSince_ < kLongestWaitForRest) {
+    std::weak_ptr<View> weak = sharedView();
+    FrameScheduler::afterNextFrame([weak] {
+      if (auto view = std::static_pointer_cast<WebView>(weak.lock())) view->openWhenShown();
+    });
+    return;
+  }
+  auto calls = std::exchange(waiting_, {});
+  loadWaiting_ = false;
+  if (auto* e = engine()) {
+    for (auto& call : calls) call(*e);
+  }
+}
+
 void WebView::loadRequest(const QString& address) {
-  if (auto* e = engine()) e->load(address);
+  withEngine([address](WebEngineBackend& e) { e.load(address); }, true);
 }
 
 void WebView::loadHTMLString(const QString& html, const QString& baseAddress) {
-  if (auto* e = engine()) e->loadHtml(html, baseAddress);
+  withEngine([html, baseAddress](WebEngineBackend& e) { e.loadHtml(html, baseAddress); }, true);
 }
 
 void WebView::reload() {
-  if (auto* e = engine()) e->reload();
+  withEngine([](WebEngineBackend& e) { e.reload(); }, true);
 }
 
 void WebView::goBack() {
-  if (auto* e = engine()) e->goBack();
+  withEngine([](WebEngineBackend& e) { e.goBack(); });
 }
 
 bool WebView::canGoBack() const { return engine_ && engine_->canGoBack(); }
 
-bool WebView::isLoading() const { return engine_ && engine_->isLoading(); }
+bool WebView::isLoading() const { return engine_ ? engine_->isLoading() : loadWaiting_; }
 
 QString WebView::currentAddress() const { return engine_ ? engine_->currentAddress() : QString(); }
 
 QString WebView::pageTitle() const { return engine_ ? engine_->title() : QString(); }
 
 void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
-  auto* e = engine();
-  if (e == nullptr) {
-    return;
-  }
   std::weak_ptr<View> weak = sharedView();
-  e->evaluateJavaScript(script, [weak, done = std::move(done)](const QVariant& value) {
-    if (done && !weak.expired()) done(value);
+  withEngine([script, weak, done = std::move(done)](WebEngineBackend& e) mutable {
+    e.evaluateJavaScript(script, [weak, done = std::move(done)](const QVariant& value) {
+      if (done && !weak.expired()) done(value);
+    });
   });
 }
 
 void WebView::sendKey(int qtKey, const QString& text) {
-  if (auto* e = engine()) e->sendKey(qtKey, text);
+  withEngine([qtKey, text](WebEngineBackend& e) { e.sendKey(qtKey, text); });
 }
 
 void WebView::setContentInset(const EdgeInsets& insets) {

@@ -10,13 +10,17 @@
 #include "Classes/discover/KRWebPageScreens.h"
 #include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Foundation/Pasteboard.h"
+#include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
 #include "Platform/UI/Controllers/NavigationController.h"
 #include "Platform/UI/Controllers/NavigationItem.h"
 #include "Platform/UI/Lists/TableView.h"
+#include "Platform/UI/Views/FrameScheduler.h"
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "standin/couple/RouteHelpers.h"
 
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -73,6 +77,66 @@ class WebScreensTest : public MainInterface {
     return QStringLiteral("http://%1%2").arg(standin_test::coupleStandin().hostAndPort(), path);
   }
 };
+
+// Whether this process has mapped the web engine's module.
+bool engineMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libkorrin_web_engine.so");
+}
+
+// Pixels two frames of the window differ in.
+int differingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  }
+  return n;
+}
+
+// A run opens the web engine at its first page, which holds the main thread up for a long while. The tap on
+// 发现's first row is answered first: each frame of the pushed screen sliding in is drawn and shown before the
+// engine opens, and the page loads behind the screen once it stands. Defined first in its program, so that it runs
+// before any other case has opened the engine.
+TEST_F(WebScreensTest, TheFirstPageOfARunAnswersItsTapBeforeTheEngineOpens) {
+  ASSERT_FALSE(engineMapped()) << "an earlier case opened the engine: this one must run first in its process";
+  // Frames drawn as a desktop window draws them: it listens for the screen's asking.
+  const struct Listening {
+    int id = ui::FrameScheduler::addListener([](double) {});
+    ~Listening() { ui::FrameScheduler::removeListener(id); }
+  } listening;
+  driver().tap(menu_->tabBar()->items()[2]);
+  settle();
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().at(2));
+  ASSERT_NE(nav, nullptr);
+  const QImage discover = driver().screenshot().copy();
+  const auto cell = discover_->tableView()->cellForRowAtIndexPath(ui::IndexPath(0, 0));
+  ASSERT_NE(cell, nullptr);
+
+  driver().tap(cell);
+  const auto page = std::dynamic_pointer_cast<KRBookViewController>(nav->topViewController());
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(engineMapped()) << "the tap opened the engine before its answer was drawn";
+  EXPECT_TRUE(page->webView()->isLoading());
+  QImage frame = driver().screenshot().copy();
+  EXPECT_GT(differingPixels(discover, frame), 0) << "the first frame after the tap shows nothing of it";
+  int frames = 1;
+  // The push's frames, a display beat apart; after each the loop turns, as the desktop window's does.
+  while (ui::Animator::shared().needsFrames() && frames < 120) {
+    EXPECT_FALSE(engineMapped()) << "the engine opened while the push slid in, after " << frames << " frames";
+    advance(1.0 / 60);
+    frame = driver().screenshot().copy();
+    ++frames;
+  }
+  // The screen stands: the list is gone, and the page is still on its way.
+  EXPECT_GT(differingPixels(discover, frame), frame.width() * frame.height() / 4);
+  EXPECT_FALSE(engineMapped());
+
+  ASSERT_TRUE(runUntil([&] { return !page->webView()->isLoading() && page->webView()->frameCount() > 0; }, 30));
+  EXPECT_TRUE(engineMapped());
+  EXPECT_TRUE(page->webView()->currentAddress().startsWith(serviceAddress(QStringLiteral("/mall/goods/show"))))
+      << page->webView()->currentAddress().toStdString();
+}
 
 TEST_F(WebScreensTest, MallPagePaysThroughTheBridgeWithATouch) {
   // Only the mall's own mark is the page's to clear; the table starts with the mall alone.

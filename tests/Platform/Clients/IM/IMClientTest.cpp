@@ -17,6 +17,8 @@
 #include "tests/standin/chat/ChatServer.h"
 #include "tests/support/TestCase.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QFile>
@@ -956,6 +958,59 @@ TEST_F(IMClientTest, AServerGoneMidWriteEndsTheSessionNotTheProgram) {
   logoff(p);
 
   sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// Timer and socket events the main thread handles, whatever their receiver.
+class WakeCounter final : public QObject {
+ public:
+  WakeCounter() { QCoreApplication::instance()->installEventFilter(this); }
+  ~WakeCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int timers = 0;
+  int sockets = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Timer) ++timers;
+    if (event->type() == QEvent::SockAct) ++sockets;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A phone at rest must not be woken for a session with nothing to do: the library is run when its socket has
+// bytes or when we queued some, and the link is watched by TCP keepalives, which wake nobody.
+TEST_F(IMClientTest, ASessionAtRestWakesNothingYetHearsAMessageAtOnceAndKeepsItsKeepalive) {
+  auto a = online();
+  auto b = online();
+  ASSERT_TRUE(sendAndWait(b, textMessage(a.user, QStringLiteral("first"))) == std::nullopt);
+  ASSERT_TRUE(runUntil([&] { return a.recorder->received.size() == 1; }));
+  // Whatever the logins and the first message left behind (receipts, their answers) settles first.
+  runUntil([] { return false; }, 0.3);
+
+  {
+    const WakeCounter wakes;
+    runUntil([] { return false; }, 1.0);
+    // A pulse of the library would be ten a second for each client.
+    EXPECT_LE(wakes.timers, 2);
+    EXPECT_EQ(wakes.sockets, 0);
+  }
+
+  // The partner's message is read when its bytes come: no tick stands behind it any more.
+  const WakeCounter wakes;
+  const auto sent = b.client->asyncSendMessage(textMessage(a.user, QStringLiteral("after a rest")), nullptr);
+  ASSERT_TRUE(runUntil([&] { return a.recorder->received.size() == 2; }));
+  EXPECT_EQ(a.recorder->received.back()->messageId(), sent->messageId());
+  EXPECT_GT(wakes.sockets, 0);
+
+  const auto sockets = socketsTo(serverInfo().port);
+  ASSERT_GE(sockets.size(), 2u);
+  for (const int fd : sockets) {
+    int on = 0;
+    socklen_t length = sizeof on;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &length), 0);
+    EXPECT_EQ(on, 1) << "a chat socket without keepalives";
+  }
+  logoff(a);
+  logoff(b);
 }
 
 }  // namespace

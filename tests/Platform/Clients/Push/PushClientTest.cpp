@@ -7,7 +7,13 @@
 #include "standin/push/PushPublisher.h"
 #include "tests/support/TestCase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -121,6 +127,49 @@ TEST_F(PushClientTest, RegistersWithOneClientIdPerInstallationAndHandsPayloadsOv
   auto again = started(r2);
   ASSERT_TRUE(again);
   EXPECT_EQ(r2->registered, QStringList{id});
+}
+
+// This process's connections to the broker, by socket identity (a new connection is a new socket, whatever its
+// descriptor's number).
+QStringList brokerSockets(quint16 port) {
+  QStringList out;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString& name : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(name.toInt(), reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port) {
+      out << QFile::symLinkTarget(fds.filePath(name));
+    }
+  }
+  return out;
+}
+
+// A client left alone keeps its session with the library's pings, checked a few times a keepalive period and at no
+// other time: the broker hangs up on a client silent for one and a half periods, and does not hang up on this one.
+TEST_F(PushClientTest, AnIdleClientKeepsItsSessionWithPings) {
+  auto r = std::make_shared<Recorder>();
+  auto s = settings(state_->path());
+  s.keepAliveSeconds = 5;
+  // Earlier cases' clients may still be connected.
+  const QStringList others = brokerSockets(broker_->port());
+  fnd::Error error;
+  auto client = PushClient::create(s, r, &error);
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(runUntil([&] { return client->status() == PushClientStatus::Registered && !r->registered.isEmpty(); }));
+  ASSERT_TRUE(client->bindAlias(QStringLiteral("5150")));
+  ASSERT_TRUE(settled(client));
+  QStringList before = brokerSockets(broker_->port());
+  before.removeIf([&](const QString& socket) { return others.contains(socket); });
+  ASSERT_EQ(before.size(), 1);
+
+  // Past the broker's limit with time to spare: it looks for silent clients only now and then.
+  runUntil([] { return false; }, 16.0);
+  EXPECT_TRUE(brokerSockets(broker_->port()).contains(before.front())) << "the broker dropped the idle client";
+  EXPECT_EQ(client->status(), PushClientStatus::Registered);
+  ASSERT_TRUE(publisher_->publishToAlias(QStringLiteral("5150"), "{\"t\":1}", QStringLiteral("after-rest")));
+  EXPECT_TRUE(runUntil([&] { return r->payloadIds.contains(QStringLiteral("after-rest")); }));
+  client->destroy();
 }
 
 TEST_F(PushClientTest, AnAliasAndTagsSetBeforeTheBrokerAnsweredTakeEffectOnConnecting) {
