@@ -77,6 +77,12 @@ void TextInputCaret::flip() {
   if (!v || !layer_) {
     return;
   }
+  // A field hidden on purpose (the passcode's digits) blinks unseen: no frame for it.
+  for (auto shown = v; shown; shown = shown->superview()) {
+    if (shown->isHidden()) {
+      return;
+    }
+  }
   const Rect before = layer_->isHidden() ? Rect() : layer_->frame();
   place();
   const Rect after = layer_->isHidden() ? Rect() : layer_->frame();

@@ -252,6 +252,10 @@ class KRChatKilledAnswerTest : public ChatScreenFixture {
     her_ = std::make_unique<QProcess>();
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kPhoneEnv), QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact)));
+    // Under ctest this program runs as one shard of several; her phone is one case, run whole.
+    for (const char* sharding : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"}) {
+      env.remove(QString::fromLatin1(sharding));
+    }
     her_->setProcessEnvironment(env);
     her_->setProcessChannelMode(QProcess::SeparateChannels);
     output_.clear();
