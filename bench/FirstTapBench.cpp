@@ -82,13 +82,8 @@ void BM_FirstWebPageTap(benchmark::State& state) {
   static QCoreApplication app(argc, argv);
   QString failure;
   bench::SignedInPhone phone(&failure);
-  if (!failure.isEmpty()) {
-    state.SkipWithError(failure.toStdString().c_str());
-    return;
-  }
   const bench::XDisplay display;
-  if (display.name().isEmpty()) {
-    state.SkipWithError("no X display (set DISPLAY or install Xvfb)");
+  if (!bench::readyOrSkip(state, failure, display)) {
     return;
   }
   int run = 0;

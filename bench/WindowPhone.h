@@ -13,6 +13,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "standin/demo/StandinSet.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -230,6 +232,19 @@ inline bool waitFor(const std::function<bool()>& done, double seconds) {
   while (!done()) {
     if (deadline.hasExpired()) return false;
     QThread::msleep(50);
+  }
+  return true;
+}
+
+// Both a signed-in phone and a display, or the bench says which is missing and skips.
+inline bool readyOrSkip(benchmark::State& state, const QString& failure, const XDisplay& display) {
+  if (!failure.isEmpty()) {
+    state.SkipWithError(failure.toStdString().c_str());
+    return false;
+  }
+  if (display.name().isEmpty()) {
+    state.SkipWithError("no X display (set DISPLAY or install Xvfb)");
+    return false;
   }
   return true;
 }

@@ -30,11 +30,9 @@ print(db.execute("SELECT COUNT(*) FROM records WHERE kind = 'dating' AND deleted
 PY
 }
 
-step_dateanswer() {
-  local place him i chat mine hers plans shade
-  tap "$P" $TAB_FEED 1.5
-  place="kill $(date +%H%M%S)"
-  for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
+# Her phone, in the open chat, sends an invitation to the place given.
+her_invitation() {
+  local shade i
   tap_changes "$Q" 353 644 "the input bar's +" 1.5
   shade=$(pixel "$Q" 187 10)
   for i in 1 2 3; do
@@ -44,8 +42,16 @@ step_dateanswer() {
   done
   tap "$Q" 143 160
   tap "$Q" 187 450
-  type_text "$Q" "$place"
+  type_text "$Q" "$1"
   tap_changes "$Q" $NAV_RIGHT "the invitation's ✓" 3
+}
+
+step_dateanswer() {
+  local place him i chat mine hers plans
+  tap "$P" $TAB_FEED 1.5
+  place="kill $(date +%H%M%S)"
+  for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
+  her_invitation "$place"
   for i in $(seq 1 30); do
     [ -n "$(dateanswer_status "$place" phone)" ] && break
     sleep 0.5

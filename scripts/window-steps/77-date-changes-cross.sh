@@ -23,21 +23,11 @@ PY
 }
 
 step_datechanges() {
-  local place i chat shade mine hers
+  local place i chat mine hers
   tap "$P" $TAB_FEED 1.5
   place="cross $(date +%H%M%S)"
   for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
-  tap_changes "$Q" 353 644 "the input bar's +" 1.5
-  shade=$(pixel "$Q" 187 10)
-  for i in 1 2 3; do
-    tap "$Q" 70 597 2.5
-    [ "$(pixel "$Q" 187 10)" = "$shade" ] && break
-    tap "$Q" 120 363 2.5
-  done
-  tap "$Q" 143 160
-  tap "$Q" 187 450
-  type_text "$Q" "$place"
-  tap_changes "$Q" $NAV_RIGHT "the invitation's ✓" 3
+  her_invitation "$place"
   for i in $(seq 1 30); do
     datechanges_open phone | grep -qxF "$place" && break
     sleep 0.5
