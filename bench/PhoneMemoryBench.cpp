@@ -19,10 +19,8 @@
 //   KORRIN_MEMORY_BENCH_UNBOUNDED_IMAGES=1  the shared image cache without its bound, as it was before it had one
 #include "app/AppSetup.h"
 #include "bench/BenchEnvironment.h"
+#include "bench/DemoAccount.h"
 
-#include "Classes/Model/KRRestLover.h"
-#include "Classes/Model/KRRestUser.h"
-#include "Classes/Model/KRUserInfo.h"
 #include "Classes/shell/KRAppDelegate.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Libraries/KRTabBarController/KRTabBarController.h"
@@ -108,14 +106,7 @@ struct Phone {
       net::ImageCache::sharedImageCache()->setMemoryLimitBytes(std::numeric_limits<qsizetype>::max());
     }
     fnd::UserDefaults::standardUserDefaults()->setObject(true, QStringLiteral("everShowIntroPage"));
-    const auto tokens = set->couple().issueTokens(demo.ids.femaleId);
-    const auto info = KRUserInfo::shareInfo();
-    info->setAccess_token(tokens.accessToken);
-    info->setRefresh_token(tokens.refreshToken);
-    info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", demo.ids.femaleId}, {"gender", 2}}));
-    info->setOther(std::make_shared<KRRestUser>(QJsonObject{{"id", demo.ids.maleId}, {"gender", 1}}));
-    info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", demo.ids.loversId}}));
-    if (!info->archiveToDisk()) {
+    if (!bench::archiveDemoWoman(*set, demo)) {
       failure = QStringLiteral("the account was not archived");
       return;
     }

@@ -6,9 +6,7 @@
 // its frame log) and touch it only through the X server, as a person's pointer does. On the display in DISPLAY,
 // or on an X server of its own (Xvfb) when none is set.
 
-#include "Classes/Model/KRRestLover.h"
-#include "Classes/Model/KRRestUser.h"
-#include "Classes/Model/KRUserInfo.h"
+#include "bench/DemoAccount.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "standin/demo/StandinSet.h"
@@ -20,7 +18,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QStringList>
@@ -114,14 +111,7 @@ class SignedInPhone {
     fnd::Sandbox::setRoot(folder());
     fnd::UserDefaults::standardUserDefaults()->setObject(true, QStringLiteral("everShowIntroPage"));
     fnd::UserDefaults::standardUserDefaults()->synchronize();
-    const auto tokens = set_->couple().issueTokens(demo.ids.femaleId);
-    const auto info = KRUserInfo::shareInfo();
-    info->setAccess_token(tokens.accessToken);
-    info->setRefresh_token(tokens.refreshToken);
-    info->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", demo.ids.femaleId}, {"gender", 2}}));
-    info->setOther(std::make_shared<KRRestUser>(QJsonObject{{"id", demo.ids.maleId}, {"gender", 1}}));
-    info->setLover(std::make_shared<KRRestLover>(QJsonObject{{"id", demo.ids.loversId}}));
-    if (!info->archiveToDisk()) {
+    if (!archiveDemoWoman(*set_, demo)) {
       *failure = QStringLiteral("the account was not archived");
       return;
     }

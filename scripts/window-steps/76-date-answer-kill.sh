@@ -30,6 +30,14 @@ print(db.execute("SELECT COUNT(*) FROM records WHERE kind = 'dating' AND deleted
 PY
 }
 
+# The run's chat server (prosody started on this run's folder).
+chat_server_pid() {
+  local i
+  for i in /proc/[0-9]*; do
+    tr '\0' '\n' 2>/dev/null <"$i/cmdline" | grep -q -- "^$folder/.*prosody.cfg.lua$" && { echo "${i#/proc/}"; return; }
+  done
+}
+
 # Her phone, in the open chat, sends an invitation to the place given.
 her_invitation() {
   local shade i
@@ -58,10 +66,7 @@ step_dateanswer() {
   done
   sleep 2
   keep "$P" dateanswer-received
-  chat=""
-  for i in /proc/[0-9]*; do
-    tr '\0' '\n' 2>/dev/null <"$i/cmdline" | grep -q -- "^$folder/.*prosody.cfg.lua$" && { chat=${i#/proc/}; break; }
-  done
+  chat=$(chat_server_pid)
   [ -n "$chat" ] || fail "the run's chat server was not found"
   kill -STOP "$chat"
   him=$(xdotool getwindowpid "$P")

@@ -35,10 +35,7 @@ step_datechanges() {
   sleep 2
   keep "$P" datechanges-received
   keep "$Q" datechanges-sent
-  chat=""
-  for i in /proc/[0-9]*; do
-    tr '\0' '\n' 2>/dev/null <"$i/cmdline" | grep -q -- "^$folder/.*prosody.cfg.lua$" && { chat=${i#/proc/}; break; }
-  done
+  chat=$(chat_server_pid)
   [ -n "$chat" ] || fail "the run's chat server was not found"
   kill -STOP "$chat"
   # His 修改 (the card's corner) and hers, each with a place of its own, both ✓ while the server stands still.

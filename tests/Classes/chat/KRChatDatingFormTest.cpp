@@ -77,6 +77,14 @@ class KRChatDatingFormTest : public korrintest::UITestCase {
     driver().tap(view);
     settle(1);
   }
+  // A theme and a place chosen, then the time row tapped: the wheels' sheet comes up.
+  void openTheTimeSheet() {
+    open();
+    tapTheme(1);
+    tapView(form->timePlaceCell()->addressTextField());
+    korrintest::KeyboardDriver(window()).type(QStringLiteral("公园"));
+    tapView(form->timePlaceCell()->timeValue());
+  }
   void send() {
     form->commit();
     settle();
@@ -243,12 +251,8 @@ TEST_F(KRChatDatingFormTest, ThePickerSheetChoosesTheTimeAndClosesWithTheInputs)
 // The day wheel flicked and ✓ pressed while it still glides: the time row keeps its time until the wheel rests,
 // and the invitation handed over has the moment the wheels show as the finger lifts from ✓.
 TEST_F(KRChatDatingFormTest, SendingWhileTheDayWheelStillTurnsSendsTheTimeItShows) {
-  open();
-  tapTheme(1);
-  tapView(form->timePlaceCell()->addressTextField());
-  korrintest::KeyboardDriver(window()).type(QStringLiteral("公园"));
+  openTheTimeSheet();
   const auto& cell = form->timePlaceCell();
-  tapView(cell->timeValue());
   ASSERT_TRUE(form->isPickerShown());
   const QString before = cell->timeValue()->currentTitle();
   const auto& wheels = form->datePicker()->pickerView();
@@ -277,12 +281,8 @@ TEST_F(KRChatDatingFormTest, SendingWhileTheDayWheelStillTurnsSendsTheTimeItShow
 TEST_F(KRChatDatingFormTest, AConfirmThatMeetsTheDayWheelBeforeNowTakesNothing) {
   for (const bool sheetButton : {true, false}) {
     SCOPED_TRACE(sheetButton ? "the sheet's 确认" : "the form's ✓");
-    open();
-    tapTheme(1);
-    tapView(form->timePlaceCell()->addressTextField());
-    korrintest::KeyboardDriver(window()).type(QStringLiteral("公园"));
+    openTheTimeSheet();
     const auto& cell = form->timePlaceCell();
-    tapView(cell->timeValue());
     ASSERT_TRUE(form->isPickerShown());
     const auto& wheels = form->datePicker()->pickerView();
     const int today = wheels->shownRowInComponent(2);
