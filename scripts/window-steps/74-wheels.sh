@@ -62,6 +62,19 @@ wheels_open_love_date() {
   tap_changes "$1" 187 106 "相恋时间's row" 2
 }
 
+# The invitation form from the open chat of the phone given: the + panel, 约会; an invitation still open is given
+# up first (不要那个了), which the dimmed bar's shade tells.
+open_invitation_form() {
+  local shade i
+  tap_changes "$1" 353 644 "the input bar's +" 1.5
+  shade=$(pixel "$1" 187 10)
+  for i in 1 2 3; do
+    tap "$1" 70 597 2.5
+    [ "$(pixel "$1" 187 10)" = "$shade" ] && break
+    tap "$1" 120 363 2.5
+  done
+}
+
 step_wheels() {
   local band before saved start day end stamp place shade i sent n today
 
@@ -139,13 +152,7 @@ step_wheels() {
   stamp=$(date +%H%M%S)
   place="wheels $stamp"
   for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
-  tap_changes "$P" 353 644 "the input bar's +" 1.5
-  shade=$(pixel "$P" 187 10)
-  for i in 1 2 3; do
-    tap "$P" 70 597 2.5
-    [ "$(pixel "$P" 187 10)" = "$shade" ] && break
-    tap "$P" 120 363 2.5
-  done
+  open_invitation_form "$P"
   keep "$P" wheels-invitation-form
   tap "$P" 143 160
   tap_changes "$P" 187 410 "the invitation's time" 2

@@ -40,14 +40,7 @@ chat_server_pid() {
 
 # Her phone, in the open chat, sends an invitation to the place given.
 her_invitation() {
-  local shade i
-  tap_changes "$Q" 353 644 "the input bar's +" 1.5
-  shade=$(pixel "$Q" 187 10)
-  for i in 1 2 3; do
-    tap "$Q" 70 597 2.5
-    [ "$(pixel "$Q" 187 10)" = "$shade" ] && break
-    tap "$Q" 120 363 2.5
-  done
+  open_invitation_form "$Q"
   tap "$Q" 143 160
   tap "$Q" 187 450
   type_text "$Q" "$1"
