@@ -344,6 +344,7 @@ DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation,
   if (!invitation || messageCustomType(*invitation) != 2) return {};
   QJsonObject owed = invitation->ext()->value(kOwedAnswer).toObject();
   owed.remove(kOwedPlan);
+  owed.remove(kOwedPlanPosted);
   const QJsonValue stillOwed = owed.contains(kOwedCommand) ? QJsonValue(owed) : QJsonValue();
   const auto current = datingStatus(*invitation);
   if (current == Pending || current == Accepted) {

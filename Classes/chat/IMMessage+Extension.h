@@ -31,12 +31,14 @@ inline const QString kDatingPlan = QStringLiteral("datingId");
 // The user's own answer, recorded with its new status before anything is sent, for as long as part of it is
 // still owed: {"messageid": the invitation's short id, "status": the answer, "command": the id of its
 // "datingCommand" while that may not have reached the server, "plan": true while an acceptance's date plan is
-// not on the couple service}. A phone that starts again completes it.
+// not on the couple service, "planPosted": true once a request to make it went (the service may hold the plan
+// though its answer was lost)}. A phone that starts again completes it.
 inline const QString kOwedAnswer = QStringLiteral("owedAnswer");
 inline const QString kOwedMessageId = QStringLiteral("messageid");
 inline const QString kOwedStatus = QStringLiteral("status");
 inline const QString kOwedCommand = QStringLiteral("command");
 inline const QString kOwedPlan = QStringLiteral("plan");
+inline const QString kOwedPlanPosted = QStringLiteral("planPosted");
 
 // A "datingCommand" as it arrived: the short id of the invitation it answers and the new status.
 struct DatingCommand {

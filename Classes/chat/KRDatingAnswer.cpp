@@ -6,13 +6,18 @@
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/KRDatingCallOff.h"
 #include "Classes/chat/rows/MessageModelManager.h"
+#include "Classes/shell/helpers/NSDate+Extension.h"
+#include "Classes/shell/helpers/NSString+Extension.h"
 
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Foundation/Error.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 
+#include <optional>
 #include <set>
 
 namespace KRDatingAnswer {
@@ -43,6 +48,75 @@ std::shared_ptr<clients::IMMessage> commandOf(const clients::IMMessage& invitati
   return command;
 }
 
+namespace {
+
+// The request that makes the plan, from the invitation's own fields.
+QJsonObject planData(const clients::IMMessage& invitation) {
+  const QJsonObject content = MessageModelManager::contentOf(invitation).value_or(QJsonObject());
+  const auto time = MessageModelManager::numberOf(content.value(QStringLiteral("time")));
+  const auto& me = KRUserInfo::shareInfo()->me();
+  return {
+      {QStringLiteral("theme"), textOr(content.value(QStringLiteral("theme")))},
+      {QStringLiteral("dating_time"), time ? QJsonValue(*time) : QJsonValue(QString())},
+      {QStringLiteral("address"), textOr(content.value(QStringLiteral("place")))},
+      {QStringLiteral("remark"), textOr(content.value(QStringLiteral("content")))},
+      {QStringLiteral("user_id"), me ? me->id() : QJsonValue()},
+  };
+}
+
+// The service's plan is the one that request made: same time, theme, place, remark and author.
+bool isPlanOf(const QJsonObject& plan, const QJsonObject& data) {
+  const auto time = MessageModelManager::numberOf(data.value(QStringLiteral("dating_time")));
+  const auto author = NSString_Extension::decimalID(data.value(QStringLiteral("user_id")));
+  return time && author && MessageModelManager::numberOf(plan.value(QStringLiteral("dating_time"))) == time &&
+         NSString_Extension::decimalID(plan.value(QStringLiteral("owner_user_id"))) == author &&
+         textOr(plan.value(QStringLiteral("theme"))) == data.value(QStringLiteral("theme")).toString() &&
+         textOr(plan.value(QStringLiteral("address"))) == data.value(QStringLiteral("address")).toString() &&
+         textOr(plan.value(QStringLiteral("remark"))) == data.value(QStringLiteral("remark")).toString();
+}
+
+// The days whose months the service lists the plan under: the service counts months in its own zone, so a time
+// within a day of a month's edge here may lie in the neighbouring month there.
+QStringList monthsAround(const QJsonObject& data) {
+  const auto time = MessageModelManager::numberOf(data.value(QStringLiteral("dating_time")));
+  if (!time) return {};
+  const fnd::Date at{double(*time)};
+  QStringList days{NSDate_Extension::getDateString(at)};
+  for (const double side : {-86400.0, 86400.0}) {
+    const fnd::Date near{double(*time) + side};
+    if (!NSDate_Extension::dateIsSameMonthInYear(near, at)) days << NSDate_Extension::getDateString(near);
+  }
+  return days;
+}
+
+using Found = std::function<void(const std::optional<QJsonValue>& plan)>;
+
+// Looks through the months of `days` in turn for the plan `data` made: `found` with its id, or with nothing once
+// every month answered without it; `failed` when a month did not answer.
+void findPlan(const QJsonObject& data, QStringList days, Found found, std::function<void(bool* handled)> failed) {
+  if (days.isEmpty()) {
+    found(std::nullopt);
+    return;
+  }
+  const auto& lover = KRUserInfo::shareInfo()->lover();
+  const QJsonObject params{{QStringLiteral("lover_id"), lover ? lover->id() : QJsonValue()},
+                           {QStringLiteral("date"), days.takeFirst()}};
+  KRHttpApi::apiDatingWithData(params, QStringLiteral("GET"))
+      ->requestWithSuccess(
+          [data, days, found, failed](const QJsonValue& month) {
+            for (const auto& plan : month.toObject().value(QStringLiteral("datings")).toArray()) {
+              if (isPlanOf(plan.toObject(), data)) {
+                found(plan.toObject().value(QStringLiteral("id")));
+                return;
+              }
+            }
+            findPlan(data, days, found, failed);
+          },
+          [failed](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) { failed(handled); });
+}
+
+}  // namespace
+
 void makePlan(const QString& chatter, const QString& shortId,
               std::function<void(const IMConversation_Extension::DatingAnswerEffect&)> done,
               std::function<void(bool* handled)> failed) {
@@ -55,33 +129,58 @@ void makePlan(const QString& chatter, const QString& shortId,
   }
   const QString key = chatter + u'/' + shortId;
   if (!posting().insert(key).second) return;
-  const QJsonObject content = MessageModelManager::contentOf(*invitation).value_or(QJsonObject());
-  const auto time = MessageModelManager::numberOf(content.value(QStringLiteral("time")));
-  const auto& me = KRUserInfo::shareInfo()->me();
-  const QJsonObject data{
-      {QStringLiteral("theme"), textOr(content.value(QStringLiteral("theme")))},
-      {QStringLiteral("dating_time"), time ? QJsonValue(*time) : QJsonValue(QString())},
-      {QStringLiteral("address"), textOr(content.value(QStringLiteral("place")))},
-      {QStringLiteral("remark"), textOr(content.value(QStringLiteral("content")))},
-      {QStringLiteral("user_id"), me ? me->id() : QJsonValue()},
+  const QJsonObject data = planData(*invitation);
+  const auto settled = [key, chatter, shortId, done](const QJsonValue& planId) {
+    posting().erase(key);
+    const auto client = clients::IMClient::sharedClient();
+    const auto withPartner = client->conversationForChatter(chatter);
+    const auto accepted =
+        withPartner ? IMConversation_Extension::settleAcceptance(*withPartner, shortId, planId, client)
+                    : IMConversation_Extension::DatingAnswerEffect{};
+    // The partner's 取消 came while the plan was being made: the plan goes again.
+    if (accepted.calledOff) KRDatingCallOff::removePlan(*accepted.invitation, accepted.plan);
+    if (done) done(accepted);
   };
-  KRHttpApi::apiDatingWithData(data, QStringLiteral("POST"))
-      ->requestWithSuccess(
-          [key, chatter, shortId, done](const QJsonValue& plan) {
-            posting().erase(key);
-            const auto client = clients::IMClient::sharedClient();
-            const auto withPartner = client->conversationForChatter(chatter);
-            const auto accepted = withPartner ? IMConversation_Extension::settleAcceptance(
-                                                    *withPartner, shortId, plan.toObject().value(QStringLiteral("id")), client)
-                                              : IMConversation_Extension::DatingAnswerEffect{};
-            // The partner's 取消 came while the plan was being made: the plan goes again.
-            if (accepted.calledOff) KRDatingCallOff::removePlan(*accepted.invitation, accepted.plan);
-            if (done) done(accepted);
-          },
-          [key, failed](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) {
-            posting().erase(key);
-            if (failed) failed(handled);
-          });
+  const auto notMade = [key, failed](bool* handled) {
+    posting().erase(key);
+    if (failed) failed(handled);
+  };
+  const auto post = [key, chatter, shortId, data, done, settled, notMade] {
+    // As stored now: the partner's 取消 may have come while the service was asked.
+    const auto client = clients::IMClient::sharedClient();
+    const auto withPartner = client->conversationForChatter(chatter);
+    const auto now = withPartner ? IMConversation_Extension::loadMessageWithFuzzyId(*withPartner, shortId) : nullptr;
+    if (!now || !owesPlan(*now)) {
+      posting().erase(key);
+      if (done) done({});
+      return;
+    }
+    // Noted before it goes: a request whose answer never comes may still have made the plan.
+    QJsonObject owed = now->ext()->value(kOwedAnswer).toObject();
+    if (!owed.value(kOwedPlanPosted).toBool()) {
+      owed.insert(kOwedPlanPosted, true);
+      updateMessageExt(*now, {{kOwedAnswer, owed}}, client);
+    }
+    KRHttpApi::apiDatingWithData(data, QStringLiteral("POST"))
+        ->requestWithSuccess(
+            [settled](const QJsonValue& plan) { settled(plan.toObject().value(QStringLiteral("id"))); },
+            [notMade](const fnd::Error&, const std::optional<QJsonValue>&, bool* handled) { notMade(handled); });
+  };
+  if (!invitation->ext()->value(kOwedAnswer).toObject().value(kOwedPlanPosted).toBool()) {
+    post();
+    return;
+  }
+  // An earlier request may have made it: that plan is taken, and a second is made only when the service has none.
+  findPlan(
+      data, monthsAround(data),
+      [settled, post](const std::optional<QJsonValue>& plan) {
+        if (plan) {
+          settled(*plan);
+        } else {
+          post();
+        }
+      },
+      notMade);
 }
 
 void completeOwed(const clients::IMConversation& conversation) {

@@ -11,7 +11,8 @@ struct Fault {
     HttpStatus,      // `status` with the envelope `ret`/`msg` and null data
     Delay,           // waits `delaySeconds` before handling the request normally (client time-outs)
     MalformedJSON,   // 200, JSON content type, a body that does not parse
-    RetWithNullData  // 200 with `ret` != 0, `msg` and null data
+    RetWithNullData,  // 200 with `ret` != 0, `msg` and null data
+    Hold              // waits until the test lets held requests go (a service that stands still), then as usual
   };
 
   Kind kind = Kind::HttpStatus;
@@ -36,6 +37,13 @@ struct Fault {
     f.kind = Kind::Delay;
     f.pathPrefix = prefix;
     f.delaySeconds = seconds;
+    return f;
+  }
+  [[nodiscard]] static Fault hold(const QString& prefix, const QString& method = {}) {
+    Fault f;
+    f.kind = Kind::Hold;
+    f.pathPrefix = prefix;
+    f.method = method;
     return f;
   }
   [[nodiscard]] static Fault malformedJSON(const QString& prefix) {

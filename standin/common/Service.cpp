@@ -659,8 +659,11 @@ void Service::enableControlRoutes() {
 }
 
 void Service::clearFaults() {
-  std::lock_guard lock(mutex_);
-  faults_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+  }
+  releaseHeld();
 }
 
 std::size_t Service::pendingFaults() const {
@@ -702,6 +705,28 @@ bool Service::takeFault(const Call& call, Fault& out) {
   return false;
 }
 
+std::size_t Service::heldRequests() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+void Service::releaseHeld() {
+  {
+    std::lock_guard lock(mutex_);
+    ++releases_;
+  }
+  stopping_.notify_all();
+}
+
+bool Service::hold() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t generation = releases_;
+  ++held_;
+  stopping_.wait(lock, [&] { return stopped_ || releases_ != generation; });
+  --held_;
+  return !stopped_;
+}
+
 bool Service::pause(double seconds) {
   std::unique_lock lock(mutex_);
   return !stopping_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopped_; });
@@ -722,6 +747,11 @@ Reply Service::dispatch(Call& call) {
       }
       case Fault::Kind::Delay:
         if (!pause(fault.delaySeconds)) {
+          return Reply::error(503, 503, QStringLiteral("stopping"));
+        }
+        break;
+      case Fault::Kind::Hold:
+        if (!hold()) {
           return Reply::error(503, 503, QStringLiteral("stopping"));
         }
         break;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -112,9 +113,13 @@ class Service final {
   [[nodiscard]] const std::string& name() const { return name_; }
 
   void injectFault(const Fault& fault);
+  // Also lets held requests go.
   void clearFaults();
   // Ordered faults no request has taken yet: a test pins a fault to one request by waiting for this to drop.
   [[nodiscard]] std::size_t pendingFaults() const;
+  // Requests a hold fault keeps waiting now; releaseHeld() lets them all go on (so does stop(), refusing them).
+  [[nodiscard]] std::size_t heldRequests() const;
+  void releaseHeld();
   // For a stand-in run as its own program: POST /__standin/faults with a JSON fault
   // {"kind": "status"|"delay"|"malformed"|"ret", "path_prefix", "method", "count", "status", "ret", "msg",
   // "delay"} orders one; DELETE /__standin/faults clears them. Call before start().
@@ -145,6 +150,7 @@ class Service final {
   Reply dispatch(Call& call);
   bool takeFault(const Call& call, Fault& out);
   bool pause(double seconds);
+  bool hold();
 
   std::string name_;
   std::unique_ptr<Listener> server_;
@@ -161,6 +167,8 @@ class Service final {
   std::function<void(const std::string&)> trace_;
   std::condition_variable stopping_;
   bool stopped_ = false;
+  std::size_t held_ = 0;
+  std::uint64_t releases_ = 0;
 };
 
 }  // namespace standin

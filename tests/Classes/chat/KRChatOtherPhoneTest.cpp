@@ -3,6 +3,8 @@
 // - Killed between its answer to an invitation and the end of its send, the chat server stalled meanwhile (SIGKILL,
 //   then started again on the same folder): whatever she had answered (接受, 拒绝, or 取消 of her own invitation
 //   crossing his 接受), both phones and the couple service end with one outcome, and her card offers no second one.
+// - Killed while the couple service held the date plan her 接受 asked for (stored once the service went on): her
+//   start takes that plan, and no second one is made.
 // - Two changes (修改) of one invitation that crossed: one invitation stays open on both phones, and the person
 //   whose change did not stand is told on the form, with their words kept.
 
@@ -10,6 +12,8 @@
 
 #include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
+#include "Classes/chat/dates/KRDatingViewController.h"
+#include "Classes/chat/rows/MessageModelManager.h"
 #include "Classes/shell/helpers/KRAppConfiguration.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Sandbox.h"
@@ -23,6 +27,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,6 +77,18 @@ QString formToldOfCrossedChange(const KRChatViewController& chat) {
   const auto nav = chat.navigationController();
   const auto form = nav ? std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController()) : nullptr;
   return form ? form->timePlaceCell()->address() : QString();
+}
+
+// The chat's stack with 所有约会 pushed on it, once the service's month came: the plans it lists at this place.
+int listedAt(const KRChatViewController& chat, const QString& place,
+             const std::function<bool(const std::function<bool()>&)>& wait) {
+  const auto nav = chat.navigationController();
+  if (!nav) return -1;
+  auto list = std::make_shared<KRDatingViewController>();
+  nav->pushViewController(list, false);
+  if (!wait([&] { return !list->datingCountLabel()->text().isEmpty(); })) return -1;
+  return int(std::count_if(list->datings().begin(), list->datings().end(),
+                           [&](const auto& plan) { return plan->address().toString() == place; }));
 }
 
 // Heard the end of a login's offline hand-over.
@@ -129,6 +146,9 @@ class KRChatOtherPhone : public ChatScreenFixture {
   }
 
   [[nodiscard]] QString toldOnForm() const { return formToldOfCrossedChange(*chat_); }
+  int datesListed(const QString& place) {
+    return listedAt(*chat_, place, [](const std::function<bool()>& c) { return waitUntil(c, 20); });
+  }
 
   static void say(const QString& line) {
     std::fprintf(stdout, "phone: %s\n", line.toUtf8().constData());
@@ -163,6 +183,11 @@ TEST_F(KRChatOtherPhone, DISABLED_HerPhone) {
     ASSERT_TRUE(settleUntil([&] { return rowOf(id) != nullptr; }));
     say(QStringLiteral("status %1").arg(storedStatus(id)));
     say(QStringLiteral("card %1").arg(cardText(id)));
+    // An acceptance made a plan: how often 所有约会 lists its place.
+    if (storedStatus(id) == IMMessage_Extension::Accepted) {
+      const auto content = MessageModelManager::contentOf(*IMClient::sharedClient()->messageStore()->message(id));
+      say(QStringLiteral("dates %1").arg(datesListed(content.value_or(QJsonObject()).value("place").toString())));
+    }
     return;
   }
   ASSERT_NE(openChat(), nullptr);
@@ -314,6 +339,10 @@ class KRChatKilledAnswerTest : public ChatScreenFixture {
     return sent ? sent->messageId() : QString();
   }
 
+  int datesListed(const QString& place) {
+    return listedAt(*chat_, place, [](const std::function<bool()>& c) { return waitUntil(c, 20); });
+  }
+
   QTemporaryDir folder_;
   std::unique_ptr<QProcess> her_;
   QString output_;
@@ -355,6 +384,41 @@ TEST_F(KRChatKilledAnswerTest, AnAnswerWhosePhoneWasKilledBeforeItsSendEndsTheSa
     EXPECT_EQ(cardText(id), QString::fromUtf8(c.card));
     EXPECT_EQ(livePlans(), plans + c.plans);
   }
+}
+
+// She taps 接受 on his invitation while the couple service holds the plan's request; her phone is killed, the
+// service goes on and stores the plan, and her phone starts again. Her start finds that plan instead of making a
+// second: one plan on the service, listed once in 所有约会 on both phones.
+TEST_F(KRChatKilledAnswerTest, AnAcceptanceKilledWhileTheServiceHeldItsPlanMakesOnePlan) {
+  ASSERT_NE(openChat(), nullptr);
+  auto& service = standin_->service();
+  const QString plans = QStringLiteral("/api/v2/user/%1/dating/").arg(partnerId_);
+  const int before = livePlans();
+  const QString id = heInvites(QStringLiteral("河边"));
+  ASSERT_FALSE(id.isEmpty());
+  startHer(QStringLiteral("accept"), id);
+  ASSERT_TRUE(herSays(QStringLiteral("ready")));
+  service.injectFault(standin::Fault::hold(plans, QStringLiteral("POST")));
+  go();
+  ASSERT_TRUE(herSays(QStringLiteral("answered")));
+  ASSERT_TRUE(runUntil([&] { return service.heldRequests() == 1; }, 30));
+  killHerAfter(0);
+  service.releaseHeld();
+  ASSERT_TRUE(runUntil([&] { return livePlans() == before + 1; }, 10));
+
+  const auto [herStatus, herCard] = herOutcome(id);
+  const auto herDates = herSays(QStringLiteral("dates"));
+  EXPECT_EQ(herStatus, IMMessage_Extension::Accepted);
+  EXPECT_EQ(herCard, QStringLiteral("愉快地达成一致!"));
+  EXPECT_EQ(herDates, QStringLiteral("1"));
+  EXPECT_EQ(livePlans(), before + 1);
+  const auto calls = service.calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [&](const auto& c) { return c.method == QStringLiteral("POST") && c.path == plans; }),
+            1);
+  ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == IMMessage_Extension::Accepted; }, 10)) << statusOfRow(id);
+  EXPECT_EQ(cardText(id), QStringLiteral("愉快地达成一致!"));
+  EXPECT_EQ(datesListed(QStringLiteral("河边")), 1);
 }
 
 // She invites and taps 取消 as he taps 接受, the chat server standing still; her phone is killed shortly after.

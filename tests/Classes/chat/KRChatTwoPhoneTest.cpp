@@ -19,6 +19,7 @@
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Sandbox.h"
+#include "Platform/Foundation/TimeZone.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/Zip.h"
 #include "Platform/Net/ImageCache.h"
@@ -541,6 +542,81 @@ TEST_F(KRChatTwoPhoneTest, AnAcceptedInvitationRetriesTheDatePlanAndReachesHerWh
   const auto back = partnerPhone();
   ASSERT_TRUE(runUntil([&] { return !datingCommands(*back).empty(); }, 10));
   EXPECT_EQ(commandStatusOf(datingCommands(*back).back()), QStringLiteral("2"));
+}
+
+// He taps 接受 and the plan's request fails: it times out while the couple service holds it (the service stores it
+// afterwards), or the service refuses it. 重发 makes one plan: the one the service already holds is taken, also
+// when the list of plans fails first (no request goes then, and 重发 is offered again) and when the date lies in
+// the service's next month though not in the phone's; a new request goes only when the service has none.
+TEST_F(KRChatTwoPhoneTest, RetryingAPlanWhoseRequestTimedOutTakesThePlanTheServiceStoredMeanwhile) {
+  fnd::UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("everCreateChatDating"));
+  (void)partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  auto& service = standin_->service();
+  const QString plans = QStringLiteral("/api/v2/user/%1/dating/").arg(me_);
+  const QString month = QStringLiteral("/api/v2/lover/%1/dating/").arg(couple_.loversId);
+  struct Case {
+    const char* name;
+    bool stored;      // the request is held past its time-out and stored after it; otherwise refused at once
+    bool listFails;   // the first 重发's look at the plans fails
+    const char* zone;
+    qint64 time;
+  };
+  const qint64 tomorrow = qint64(fnd::Clock::now()) + 86400;
+  // 2023-12-01 00:30 at the service (UTC+8), still 30 November on a phone in UTC.
+  const qint64 firstOfDecember = 1701361800;
+  const Case cases[] = {
+      {"stored after its time-out", true, false, nullptr, tomorrow},
+      {"refused", false, false, nullptr, tomorrow + 3600},
+      {"stored, the list failing once", true, true, nullptr, tomorrow + 7200},
+      {"stored in the service's next month", true, false, "UTC", firstOfDecember},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.zone) ASSERT_TRUE(fnd::TimeZone::setCurrent(QString::fromLatin1(c.zone)));
+    QJsonObject ext = invitationExt(24);
+    QJsonObject content = ext.value("content").toObject();
+    content.insert("time", c.time);
+    ext.insert("content", content);
+    const auto invitation = partnerSendsText(QString(), ext);
+    const QString id = invitation->messageId();
+    ASSERT_TRUE(waitForRows([&] { return rowOf(id) != nullptr; }, 10));
+    const int before = livePlans();
+    const int postsBefore = postsTo(QStringLiteral("/dating/"));
+    service.injectFault(c.stored ? standin::Fault::hold(plans, QStringLiteral("POST"))
+                                 : standin::Fault::httpStatus(plans, 500, 0));
+    press(id, QStringLiteral("accept"));
+    if (c.stored) {
+      ASSERT_TRUE(runUntil([&] { return service.heldRequests() == 1; }, 10));
+      advance(31);
+    }
+    ASSERT_TRUE(runUntil([&] { return shownAlert() != nullptr; }, 10));
+    EXPECT_EQ(shownAlert()->message(), QStringLiteral("发送失败,是否重新发送"));
+    EXPECT_EQ(statusOfRow(id), 2);
+    if (c.stored) {
+      service.releaseHeld();
+      ASSERT_TRUE(runUntil([&] { return livePlans() == before + 1; }, 10));
+    }
+    if (c.listFails) {
+      service.injectFault(standin::Fault::httpStatus(month, 500, 0));
+      ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("重发")));
+      ASSERT_TRUE(runUntil([&] { return service.pendingFaults() == 0 && shownAlert() != nullptr; }, 10));
+      EXPECT_EQ(shownAlert()->message(), QStringLiteral("发送失败,是否重新发送"));
+      EXPECT_EQ(postsTo(QStringLiteral("/dating/")), postsBefore + 1);
+    }
+    ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("重发")));
+    const auto stored = [&] { return IMClient::sharedClient()->messageStore()->message(id); };
+    ASSERT_TRUE(waitForRows([&] { return stored()->ext()->contains(QStringLiteral("datingId")); }, 10));
+    EXPECT_EQ(livePlans(), before + 1);
+    EXPECT_EQ(postsTo(QStringLiteral("/dating/")), postsBefore + (c.stored ? 1 : 2));
+    const auto plan = standin_->database().queryOne(
+        "SELECT max(id) AS id FROM records WHERE kind = 'dating' AND lovers_id = ? AND deleted = 0", {couple_.loversId});
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(stored()->ext()->value(QStringLiteral("datingId")).toInteger(), plan->value(QStringLiteral("id")).toInteger());
+    EXPECT_FALSE(stored()->ext()->contains(QStringLiteral("owedAnswer")));
+    EXPECT_EQ(statusOfRow(id), 2);
+    EXPECT_EQ(shownAlert(), nullptr);
+  }
 }
 
 TEST_F(KRChatTwoPhoneTest, TheDateKeyOpensTheFormAChangeReplacesTheInvitationAndAPendingOneCanBeDropped) {
