@@ -20,9 +20,10 @@ namespace KRDatingAnswer {
 // sent twice is one answer to the partner's phone); nil when none is owed.
 [[nodiscard]] std::shared_ptr<clients::IMMessage> commandOf(const clients::IMMessage& invitation);
 // Makes on the couple service the date plan the user's recorded acceptance owes (from the invitation's own
-// fields), once at a time per invitation. `done` gets what holds once it is there: a plan whose invitation the
-// partner called off meanwhile is removed again. Nothing owed: `done` with nothing at once. `failed` when the
-// service did not take it; the acceptance still owes it.
+// fields), once at a time per invitation. After a request for it went once, the plan that request may have made
+// is looked for first and taken when the service has it. `done` gets what holds once it is there: a plan whose
+// invitation the partner called off meanwhile is removed again. Nothing owed: `done` with nothing at once.
+// `failed` when the service did not take it or did not answer the look; the acceptance still owes it.
 void makePlan(const QString& chatter, const QString& shortId,
               std::function<void(const IMConversation_Extension::DatingAnswerEffect&)> done,
               std::function<void(bool* handled)> failed);
