@@ -599,8 +599,10 @@ TEST_F(KRChatTwoPhoneTest, RetryingAPlanWhoseRequestTimedOutTakesThePlanTheServi
     }
     if (c.listFails) {
       service.injectFault(standin::Fault::httpStatus(month, 500, 0));
+      const auto offered = shownAlert();
       ASSERT_TRUE(driver().tapAlertButton(QStringLiteral("重发")));
-      ASSERT_TRUE(runUntil([&] { return service.pendingFaults() == 0 && shownAlert() != nullptr; }, 10));
+      ASSERT_TRUE(runUntil([&] { return shownAlert() != nullptr && shownAlert() != offered; }, 10));
+      EXPECT_EQ(service.pendingFaults(), 0u);
       EXPECT_EQ(shownAlert()->message(), QStringLiteral("发送失败,是否重新发送"));
       EXPECT_EQ(postsTo(QStringLiteral("/dating/")), postsBefore + 1);
     }
