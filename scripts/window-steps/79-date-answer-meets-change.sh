@@ -27,7 +27,8 @@ PY
 # One crossing: $1 "accept" (his 接受 first) or "refuse" (her 修改 first, then his 拒绝).
 answermeets_once() {
   local kind=$1 place i chat mine hers plans verb button his_tip her_tip his_before her_before his_now her_now
-  place="meet $kind $(date +%H%M%S)"
+  # Short: the place field takes 15 characters, and her 修改 adds one.
+  place="m${kind:0:1} $(date +%H%M%S)"
   if [ "$kind" = accept ]; then verb=接受 button=245; else verb=拒绝 button=145; fi
   his_tip="Ta 同时修改了这个约会邀请，你的${verb}没有生效"
   her_tip="Ta ${verb}了修改前的约会邀请，以你的修改为准"
