@@ -260,10 +260,18 @@ DatingAnswerEffect applyDatingCommand(const clients::IMConversation& conversatio
   if (!answer || command.from() != conversation.chatter() || command.isGroup()) return {};
   auto invitation = loadMessageWithFuzzyId(conversation, answer->messageid);
   if (!invitation) {
-    // The user changed it before the partner's 取消 of it arrived: the change is called off with it.
-    if (answer->status != Withdrawn) return {};
     auto change = replacementOf(conversation, answer->messageid);
-    if (!change || change->from() == conversation.chatter() || datingStatus(*change) != Pending) return {};
+    if (!change || change->from() == conversation.chatter()) return {};
+    // The user changed it before the partner's answer to it arrived: the change stands, and says so once.
+    if (answer->status == Accepted || answer->status == Refused) {
+      if (!crossedAnswerOf(*change).isEmpty()) return {};
+      updateMessageExt(*change, {{kCrossedAnswer, lateAnswerName(answer->status)}}, client);
+      DatingAnswerEffect effect{change, false, false, {}};
+      effect.crossedAnswer = answer->status;
+      return effect;
+    }
+    // The user changed it before the partner's 取消 of it arrived: the change is called off with it.
+    if (answer->status != Withdrawn || datingStatus(*change) != Pending) return {};
     writeStatus(*change, Withdrawn, {}, client);
     return {change, true, true, {}};
   }
@@ -276,7 +284,7 @@ DatingAnswerEffect applyDatingCommand(const clients::IMConversation& conversatio
     writeStatus(*invitation, Withdrawn, {}, client);
     return {invitation, true, true, plan};
   }
-  // Crossed with the user's 取消: it stays called off, and says the answer came after it (once).
+  // Crossed with the user's 取消: it stays called off, and its card says the 取消 holds (noted once).
   if (!theirs && current == Withdrawn && (answer->status == Accepted || answer->status == Refused)) {
     if (!lateAnswerOf(*invitation).isEmpty()) return {};
     updateMessageExt(*invitation, {{kLateAnswer, lateAnswerName(answer->status)}}, client);
@@ -341,7 +349,14 @@ DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation,
                                     const QJsonValue& plan, const std::shared_ptr<clients::IMClient>& client) {
   using namespace IMMessage_Extension;
   auto invitation = loadMessageWithFuzzyId(conversation, shortId);
-  if (!invitation || messageCustomType(*invitation) != 2) return {};
+  if (!invitation) {
+    // The partner's change took its place while the plan was being made: the change stands, and the plan goes.
+    auto change = replacementOf(conversation, shortId);
+    if (!change || change->from() != conversation.chatter()) return {};
+    updateMessageExt(*change, {{kLeftPlan, plan}}, client);
+    return {change, false, true, plan};
+  }
+  if (messageCustomType(*invitation) != 2) return {};
   QJsonObject owed = invitation->ext()->value(kOwedAnswer).toObject();
   owed.remove(kOwedPlan);
   owed.remove(kOwedPlanPosted);
@@ -377,11 +392,31 @@ bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMess
   return true;
 }
 
-std::vector<std::shared_ptr<clients::IMMessage>> withdrawnInvitationsWithPlans(
+int settleChangeOfAnswered(const clients::IMConversation& conversation, const clients::IMMessage& replaced,
+                           clients::IMMessage& change, const std::shared_ptr<clients::IMClient>& client) {
+  using namespace IMMessage_Extension;
+  const auto answer = datingStatus(replaced);
+  if (replaced.from() != conversation.chatter() || change.from() != conversation.chatter() || !replaced.ext() ||
+      (answer != Accepted && answer != Refused) || datingStatus(change) != Pending) {
+    return 0;
+  }
+  QJsonObject changes{{kCrossedAnswer, lateAnswerName(*answer)}};
+  const QJsonValue plan = replaced.ext()->value(kDatingPlan);
+  if (*answer == Accepted && !plan.isUndefined() && !plan.isNull()) changes.insert(kLeftPlan, plan);
+  // The answer's command still goes, so that the partner hears it; a plan not made yet is not made (one on its way
+  // is settled by `settleAcceptance`).
+  QJsonObject owed = replaced.ext()->value(kOwedAnswer).toObject();
+  owed.remove(kOwedPlan);
+  if (owed.value(kOwedCommand).isString()) changes.insert(kOwedAnswer, owed);
+  updateMessageExt(change, changes, client);
+  return *answer;
+}
+
+std::vector<std::shared_ptr<clients::IMMessage>> invitationsWithPlansToRemove(
     const clients::IMConversation& conversation) {
   return invitationsWhere(conversation, [](const clients::IMMessage& m) {
-    return IMMessage_Extension::datingStatus(m) == IMMessage_Extension::Withdrawn &&
-           m.ext()->contains(IMMessage_Extension::kDatingPlan);
+    const QJsonValue plan = IMMessage_Extension::planToRemoveOf(m);
+    return !plan.isUndefined() && !plan.isNull();
   });
 }
 

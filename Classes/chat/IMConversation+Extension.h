@@ -48,6 +48,9 @@ struct DatingAnswerEffect {
   QJsonValue plan;
   // The user's own answer was recorded and its command is to be sent.
   bool recorded = false;
+  // The partner's answer (2 or 3) to an invitation the user's change (修改) had already replaced, each sent before
+  // its phone saw the other: the change stands (`invitation`), and the user is told the partner had answered.
+  int crossedAnswer = 0;
 };
 
 // Applies a "datingCommand" that arrived in this conversation: only from the partner the conversation is with,
@@ -55,7 +58,9 @@ struct DatingAnswerEffect {
 // (accept or decline the user's invitation, call off either one) and the invitation allows (saved through the
 // client). Answers that crossed end in one outcome on both phones, and a 取消 holds: the partner's 取消 of an
 // invitation the user answered (or changed) before it arrived calls the answer off; the partner's answer to an
-// invitation the user called off first leaves it called off and is noted on it. A repeated answer changes nothing.
+// invitation the user called off first leaves it called off and is noted on it; the partner's acceptance or
+// refusal of an invitation the user's change replaced leaves the change open and is noted on it (once). A repeated
+// answer changes nothing.
 DatingAnswerEffect applyDatingCommand(const clients::IMConversation& conversation, const clients::IMMessage& command,
                                       const std::shared_ptr<clients::IMClient>& client = nullptr);
 
@@ -73,7 +78,8 @@ DatingAnswerEffect settleOwnAnswer(const clients::IMConversation& conversation, 
 std::shared_ptr<clients::IMMessage> answerSent(const clients::IMConversation& conversation, const QString& shortId,
                                                const std::shared_ptr<clients::IMClient>& client = nullptr);
 // The date plan the user's acceptance made is on the couple service: the accepted invitation keeps the plan's id;
-// one the partner called off meanwhile keeps it for its removal (`calledOff`, `plan`).
+// one the partner called off meanwhile keeps it for its removal (`calledOff`, `plan`), and so does the partner's
+// change that took the invitation's place meanwhile (`invitation` is then the change).
 DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation, const QString& shortId,
                                     const QJsonValue& plan, const std::shared_ptr<clients::IMClient>& client = nullptr);
 // Invitations whose recorded answer still owes its command or its date plan.
@@ -83,9 +89,16 @@ DatingAnswerEffect settleAcceptance(const clients::IMConversation& conversation,
 // called off, noting the late change; true when it did.
 bool settleChangeOfWithdrawn(const clients::IMMessage& replaced, clients::IMMessage& change,
                              const std::shared_ptr<clients::IMClient>& client = nullptr);
-// Called-off invitations that still name the date plan of the user's acceptance: its removal has not reached
-// the couple service yet.
-[[nodiscard]] std::vector<std::shared_ptr<clients::IMMessage>> withdrawnInvitationsWithPlans(
+// A change from the partner of their invitation that the user had accepted or refused before the change arrived
+// (each sent before its phone saw the other): the change stands and the answer goes with the invitation it
+// answered. The change notes the answer (`kCrossedAnswer`), takes over its command while that may not have reached
+// the server, and names the date plan an acceptance made (`kLeftPlan`) until it has left the couple service. The
+// answer's status (2 or 3); 0 when no answer met the change.
+int settleChangeOfAnswered(const clients::IMConversation& conversation, const clients::IMMessage& replaced,
+                           clients::IMMessage& change, const std::shared_ptr<clients::IMClient>& client = nullptr);
+// Invitations that still name a date plan of the user's acceptance to delete (`planToRemoveOf`): its removal has
+// not reached the couple service yet.
+[[nodiscard]] std::vector<std::shared_ptr<clients::IMMessage>> invitationsWithPlansToRemove(
     const clients::IMConversation& conversation);
 
 // The earlier invitation a changed one replaces ("replacedId"), for the caller to remove: the changed one comes

@@ -85,6 +85,17 @@ QString lateAnswerOf(const clients::IMMessage& message) {
   return late.isString() ? late.toString() : QString();
 }
 
+QString crossedAnswerOf(const clients::IMMessage& message) {
+  const QJsonValue crossed = message.ext() ? message.ext()->value(kCrossedAnswer) : QJsonValue();
+  return crossed.isString() ? crossed.toString() : QString();
+}
+
+QJsonValue planToRemoveOf(const clients::IMMessage& invitation) {
+  if (!invitation.ext()) return QJsonValue::Undefined;
+  if (invitation.ext()->contains(kLeftPlan)) return invitation.ext()->value(kLeftPlan);
+  return datingStatus(invitation) == Withdrawn ? invitation.ext()->value(kDatingPlan) : QJsonValue::Undefined;
+}
+
 void messagePreHandle(clients::IMMessage& message, const std::shared_ptr<clients::IMClient>& client) {
   const auto content = MessageModelManager::contentOf(message);
   const qint64 time = content ? MessageModelManager::numberOf(content->value(QStringLiteral("time"))).value_or(0) : 0;

@@ -28,6 +28,11 @@ enum DatingStatus { Pending = 1, Accepted = 2, Refused = 3, Expired = 4, Withdra
 // on the couple service, for as long as it is there to delete after the invitation was called off.
 inline const QString kLateAnswer = QStringLiteral("lateAnswer");
 inline const QString kDatingPlan = QStringLiteral("datingId");
+// On a change (修改) of an invitation that crossed an answer to it (接受 or 拒绝, each sent before its phone saw the
+// other): that answer ("accept" or "refuse"), which did not stand; and, on the phone that accepted, the date plan
+// the acceptance made, for as long as it is there to delete.
+inline const QString kCrossedAnswer = QStringLiteral("crossedAnswer");
+inline const QString kLeftPlan = QStringLiteral("leftPlan");
 // The user's own answer, recorded with its new status before anything is sent, for as long as part of it is
 // still owed: {"messageid": the invitation's short id, "status": the answer, "command": the id of its
 // "datingCommand" while that may not have reached the server, "plan": true while an acceptance's date plan is
@@ -63,6 +68,11 @@ void updateMessageExt(clients::IMMessage& message, const QJsonObject& changes,
 [[nodiscard]] bool owesPlan(const clients::IMMessage& invitation);
 // The late answer an invitation notes ("accept", "refuse", "modify"); empty when none.
 [[nodiscard]] QString lateAnswerOf(const clients::IMMessage& message);
+// The crossed answer a change notes ("accept", "refuse"); empty when none.
+[[nodiscard]] QString crossedAnswerOf(const clients::IMMessage& message);
+// The date plan of the user's acceptance that is to leave the couple service: one the partner called off or
+// changed; undefined when none.
+[[nodiscard]] QJsonValue planToRemoveOf(const clients::IMMessage& invitation);
 // Expires a received invitation whose date time has passed.
 void messagePreHandle(clients::IMMessage& message, const std::shared_ptr<clients::IMClient>& client = nullptr);
 // A local tip from the partner to the user, read and delivered, with an id of its own; neither stored nor sent.

@@ -347,9 +347,12 @@ void KRChatManager::didFinishedReceiveOfflineMessages(const Messages& messages) 
       bool dropped = false;
       const Message lost = settleCrossedChange(m, dropped);
       if (dropped) continue;
-      preHandle(m);
+      const Message replaced = preHandle(m);
       if (lost) {
         crossed.emplace_back(m, lost);
+      } else if (replaced && !IMMessage_Extension::crossedAnswerOf(*m).isEmpty()) {
+        // A change that met the user's answer goes as it would live too, so that the chat says so.
+        crossed.emplace_back(m, replaced);
       } else {
         mine.push_back(m);
       }
@@ -514,6 +517,16 @@ KRChatManager::Message KRChatManager::preHandle(const Message& message) {
     conversation->removeMessage(replaced->messageId());
     // A change that crossed this phone's 取消 of the invitation it replaces is called off too.
     (void)IMConversation_Extension::settleChangeOfWithdrawn(*replaced, *message, client());
+    // One that crossed the user's 接受 or 拒绝 stands: the plan the acceptance made goes, and the user is told.
+    if (IMConversation_Extension::settleChangeOfAnswered(*conversation, *replaced, *message, client())) {
+      KRDatingCallOff::removePlan(*message, message->ext()->value(IMMessage_Extension::kLeftPlan));
+      const auto tip = KRDatingCallOff::crossedAnswerTip(*message);
+      // With the chat open, the chat says it as the change shows.
+      if (tip && !delegate()) {
+        tip->setIsRead(false);
+        IMConversation_Extension::insertMessageToDB(*conversation, *tip);
+      }
+    }
   }
   IMMessage_Extension::messagePreHandle(*message, client());
   // A voice is fetched as it arrives, so that a tap plays it; the screen redraws the row once it is here.
@@ -536,6 +549,13 @@ void KRChatManager::applyDatingCommand(const Message& command) {
   if (effect.calledOff) {
     KRDatingCallOff::removePlan(*effect.invitation, effect.plan);
     KRDatingCallOff::tell();
+  }
+  if (effect.crossedAnswer) {
+    if (const auto tip = KRDatingCallOff::crossedAnswerTip(*effect.invitation)) {
+      tip->setIsRead(false);
+      IMConversation_Extension::insertMessageToDB(*conversation, *tip);
+    }
+    return;
   }
   if (!effect.tip) return;
   // Shown, and counted unread, when the chat opens next.

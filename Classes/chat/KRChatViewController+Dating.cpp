@@ -66,13 +66,14 @@ void KRChatViewController::handleMoreDateKey() {
   });
 }
 
-void KRChatViewController::openDatingVCWithEditMessageModel(const Model& model) {
+std::shared_ptr<KRChatDatingViewController> KRChatViewController::openDatingVCWithEditMessageModel(const Model& model) {
   const auto nav = navigationController();
-  if (!nav) return;
+  if (!nav) return nullptr;
   auto form = std::make_shared<KRChatDatingViewController>();
   form->setOriginModel(model);
   form->setDelegate(std::static_pointer_cast<KRChatDatingViewControllerDelegate>(self()));
   nav->pushViewController(form, true);
+  return form;
 }
 
 bool KRChatViewController::chatDatingViewController(KRChatDatingViewController& form,
@@ -180,12 +181,18 @@ void KRChatViewController::tellCrossedChange(const IMMessagePtr& standing, const
   // The user's words, as the change of the partner's invitation that stands now.
   auto words = std::make_shared<clients::IMMessage>(*lost);
   words->setMessageId(standing->messageId());
-  openDatingVCWithEditMessageModel(MessageModelManager::modelWithMessage(*words));
+  const auto form = openDatingVCWithEditMessageModel(MessageModelManager::modelWithMessage(*words));
   auto alert = std::make_shared<ui::AlertView>(
       QStringLiteral("Ta 同时修改了这个约会邀请"),
       timeAndPlaceOf(*standing) + QStringLiteral("\n你的修改没有生效，仍在这里：要用它替换 Ta 的吗？"),
-      QStringLiteral("知道了"), QStringList{});
-  UIView_Extension::showWithCompletionHandler(alert, [](int) {});
+      QStringLiteral("再想想"), QStringList{QStringLiteral("仍然修改")});
+  const int again = alert->firstOtherButtonIndex();
+  const std::weak_ptr<KRChatDatingViewController> weakForm = form;
+  UIView_Extension::showWithCompletionHandler(alert, [weakForm, again](int index) {
+    // 再想想 leaves the form open with the words; 仍然修改 is its ✓.
+    const auto shown = weakForm.lock();
+    if (shown && index == again) shown->commit();
+  });
 }
 
 void KRChatViewController::didSendDating(const QJsonObject& content, const std::optional<QString>& replacedId) {

@@ -60,7 +60,12 @@ void KRChatViewController::didReceiveMessage(const Message& message, const Messa
       if (!chat) return;
       if (chat->conversation_) chat->conversation_->removeMessage(replacedMessage->messageId());
       chat->appendMessages({message}, true);
-      if (crossed) chat->tellCrossedChange(message, replacedMessage);
+      if (crossed) {
+        chat->tellCrossedChange(message, replacedMessage);
+      } else if (const auto tip = KRDatingCallOff::crossedAnswerTip(*message)) {
+        // The user's answer to the invitation it replaced did not stand.
+        chat->appendStoredTip(tip);
+      }
     };
     removeRowOfMessage(replacedMessage, add, add);
   } else {
@@ -92,6 +97,11 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
     KRDatingCallOff::removePlan(*effect.invitation, effect.plan);
     KRDatingCallOff::tell();
   }
+  if (effect.crossedAnswer) {
+    // The user's change had already replaced what the partner answered: it stands, and the chat says so.
+    if (const auto tip = KRDatingCallOff::crossedAnswerTip(*effect.invitation)) appendStoredTip(tip);
+    return;
+  }
   if (!effect.tip) return;
   const auto tip = IMMessage_Extension::datingStatusTip(*command, answer->status);
   if (IMConversation_Extension::insertMessageToDB(*conversation_, *tip)) {
@@ -106,6 +116,10 @@ void KRChatViewController::applyDatingCommand(const IMMessagePtr& command, bool 
   if (showHint && answer->status == IMMessage_Extension::Accepted) {
     openChatListVC();
   }
+}
+
+void KRChatViewController::appendStoredTip(const IMMessagePtr& tip) {
+  if (conversation_ && IMConversation_Extension::insertMessageToDB(*conversation_, *tip)) appendMessages({tip}, true);
 }
 
 void KRChatViewController::didReceiveHasReadResponse(const clients::IMReceipt& receipt) {

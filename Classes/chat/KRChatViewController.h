@@ -197,13 +197,14 @@ class KRChatViewController : public KRTableViewController,
   void scrollViewToMessage(const IMMessagePtr& message);
   void datingButtonPressed(const Model& model, const QString& action);
   // Pushes the invitation form: empty for a new invitation, with the model's values to change it.
-  void openDatingVCWithEditMessageModel(const Model& model);
+  std::shared_ptr<KRChatDatingViewController> openDatingVCWithEditMessageModel(const Model& model);
   bool chatDatingViewController(KRChatDatingViewController& form, const std::shared_ptr<DatingModel>& model) override;
   // The form's result: the invitation to send (replacing the origin model's when given). False when the form stays
   // open: the partner's change took the invitation's place meanwhile, and the user is asked first.
   bool didFinishCreateDateModel(const std::shared_ptr<DatingModel>& model, const Model& originModel);
   // The partner's change of an invitation took the place of the user's own change of it (the two crossed): the
-  // form opens on the partner's change with the user's words in it, and says so.
+  // form opens on the partner's change with the user's words in it, says so and asks whether the user's words are
+  // to replace the partner's now (the form's ✓) or stay in the form.
   void tellCrossedChange(const IMMessagePtr& standing, const IMMessagePtr& lost);
 
   // ---- edit mode and chat-record notes
@@ -236,6 +237,8 @@ class KRChatViewController : public KRTableViewController,
   [[nodiscard]] std::optional<int> rowOfMessageId(const QString& messageId) const;
   void settleRowOfReceipt(const clients::IMReceipt& receipt);
   void applyDatingCommand(const IMMessagePtr& command, bool showHint);
+  // A local tip, stored and shown at the end of the list.
+  void appendStoredTip(const IMMessagePtr& tip);
   void postDatingPlan(const IMMessagePtr& target);
   void scrollToTop(int row);
   // The first message row that shows (or lies below the top), and how far its top is from the list's top edge.

@@ -14,6 +14,8 @@
 #include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
+#include <algorithm>
+
 namespace KRDatingCallOff {
 namespace {
 
@@ -30,8 +32,9 @@ void planGone(const QString& chatter, const QString& messageId, const QJsonValue
   const auto conversation = client->conversationForChatter(chatter);
   if (!conversation) return;
   const auto stored = IMConversation_Extension::loadMessageWithFuzzyId(*conversation, messageId);
-  if (stored && stored->ext() && stored->ext()->value(IMMessage_Extension::kDatingPlan) == plan) {
-    IMMessage_Extension::updateMessageExt(*stored, {{IMMessage_Extension::kDatingPlan, QJsonValue()}}, client);
+  if (!stored || !stored->ext()) return;
+  for (const QString& key : {IMMessage_Extension::kDatingPlan, IMMessage_Extension::kLeftPlan}) {
+    if (stored->ext()->value(key) == plan) IMMessage_Extension::updateMessageExt(*stored, {{key, QJsonValue()}}, client);
   }
 }
 
@@ -41,6 +44,20 @@ void tell() {
   if (fnd::Application::sharedApplication()->applicationState() == fnd::ApplicationState::Background) return;
   // Held: the answer's own "发送中..." is dismissed a few seconds after it was sent, and this must be read.
   KRToast::showHeldErrorWithString(QStringLiteral("Ta 已经取消了这个约会邀请"));
+}
+
+std::shared_ptr<clients::IMMessage> crossedAnswerTip(const clients::IMMessage& change) {
+  const QString answer = IMMessage_Extension::crossedAnswerOf(change);
+  if (answer.isEmpty()) return nullptr;
+  const QString verb = answer == QStringLiteral("accept") ? QStringLiteral("接受") : QStringLiteral("拒绝");
+  // The partner's change met the user's answer, or the user's change met the partner's answer.
+  const bool answered = change.from() == change.conversationChatter();
+  auto tip = IMMessage_Extension::generateLocalSystemMessageWithText(
+      answered ? QStringLiteral("Ta 同时修改了这个约会邀请，你的%1没有生效").arg(verb)
+               : QStringLiteral("Ta %1了修改前的约会邀请，以你的修改为准").arg(verb));
+  // Below the change, whichever phone's clock runs ahead.
+  tip->setTimestamp(std::max(tip->timestamp(), change.timestamp() + 1));
+  return tip;
 }
 
 void removePlan(const clients::IMMessage& invitation, const QJsonValue& plan) {
@@ -60,8 +77,8 @@ void removePlan(const clients::IMMessage& invitation, const QJsonValue& plan) {
 }
 
 void removeLeftPlans(const clients::IMConversation& conversation) {
-  for (const auto& invitation : IMConversation_Extension::withdrawnInvitationsWithPlans(conversation)) {
-    removePlan(*invitation, invitation->ext()->value(IMMessage_Extension::kDatingPlan));
+  for (const auto& invitation : IMConversation_Extension::invitationsWithPlansToRemove(conversation)) {
+    removePlan(*invitation, IMMessage_Extension::planToRemoveOf(*invitation));
   }
 }
 

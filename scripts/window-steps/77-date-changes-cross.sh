@@ -56,10 +56,10 @@ step_datechanges() {
   echo "window-check: datechanges: open on his phone \"$mine\", on hers \"$hers\""
   [ "$mine" = "$hers" ] && [ "$(datechanges_open phone | wc -l)" = 1 ] ||
     fail "after two crossed 修改 the open invitations differ or are not one: his \"$mine\", hers \"$hers\""
-  # The one whose change did not stand has the form, with their words, under the word of why: 知道了, back.
+  # The one whose change did not stand has the form, with their words, under the question of why: 再想想, back.
   local loser=$P winner=$Q
   case "$mine" in *P\|) loser=$Q; winner=$P ;; esac
-  tap "$loser" 187 406 1.5
+  alert_press "$loser" left
   keep "$loser" datechanges-told
   tap "$loser" $NAV_LEFT 1.5
   for w in "$P" "$Q"; do tap "$w" $NAV_LEFT 1.5; done

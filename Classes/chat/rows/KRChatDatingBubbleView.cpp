@@ -65,11 +65,12 @@ void KRChatDatingBubbleView::build() {
 int KRChatDatingBubbleView::status() const { return model() && model()->dating() ? model()->dating()->status() : 0; }
 
 QString KRChatDatingBubbleView::voidText() const {
-  // The partner answered before the user's 取消 reached them: the card says why their answer did not count.
+  // The partner answered before the user's 取消 reached them: the card says why their answer did not count. Which
+  // of the two was made first no phone knows; only that the 取消 holds.
   const QJsonValue late = status() == 5 ? model()->dating()->lateAnswer() : QJsonValue();
-  if (late == QJsonValue(QStringLiteral("accept"))) return QStringLiteral("Ta 的接受晚于你的取消");
-  if (late == QJsonValue(QStringLiteral("refuse"))) return QStringLiteral("Ta 的拒绝晚于你的取消");
-  if (late == QJsonValue(QStringLiteral("modify"))) return QStringLiteral("Ta 的修改晚于你的取消");
+  if (late == QJsonValue(QStringLiteral("accept"))) return QStringLiteral("你已取消，Ta 的接受未生效");
+  if (late == QJsonValue(QStringLiteral("refuse"))) return QStringLiteral("你已取消，Ta 的拒绝未生效");
+  if (late == QJsonValue(QStringLiteral("modify"))) return QStringLiteral("你已取消，Ta 的修改未生效");
   return QStringLiteral("该约会邀请已经失效");
 }
 

@@ -255,9 +255,9 @@ TEST_F(KRChatBubblesTest, InvitationButtonsFollowSideAndStatus) {
       {4, false, false, false, "", "该约会邀请已经失效", true, ""},
       {5, false, false, false, "", "该约会邀请已经失效", true, ""},
       {9, false, false, false, "", "该约会邀请已经失效", false, ""},
-      {5, true, false, false, "", "Ta 的接受晚于你的取消", true, "accept"},
-      {5, true, false, false, "", "Ta 的拒绝晚于你的取消", true, "refuse"},
-      {5, false, false, false, "", "Ta 的修改晚于你的取消", true, "modify"},
+      {5, true, false, false, "", "你已取消，Ta 的接受未生效", true, "accept"},
+      {5, true, false, false, "", "你已取消，Ta 的拒绝未生效", true, "refuse"},
+      {5, false, false, false, "", "你已取消，Ta 的修改未生效", true, "modify"},
       // Only a withdrawn invitation tells of a late answer.
       {4, true, false, false, "", "该约会邀请已经失效", true, "accept"},
   };

@@ -2,18 +2,23 @@
 // change, each sent before its phone heard the other (the chat server stalled, or one answer already settled). The
 // man's phone runs the program; the woman's bare client sends what her chat screen sends. Whatever the order, the
 // invitation ends called off on his phone, with no date plan left on the couple service, and a replay changes
-// nothing; the same holds once the chat opens again.
+// nothing; the same holds once the chat opens again. His acceptance or refusal crossed with her change (修改) gives
+// way to her change, again with no plan left.
 
 #include "tests/Classes/chat/ChatScreenFixture.h"
 
+#include "Classes/chat/IMConversation+Extension.h"
 #include "Classes/chat/IMMessage+Extension.h"
 #include "Classes/chat/dates/KRChatDatingViewController.h"
 #include "Classes/chat/rows/KRChatDatingBubbleView.h"
 #include "Platform/Clients/IM/IMCommandMessageBody.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/SqliteDatabase.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Views/Label.h"
+
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +119,18 @@ class KRChatCrossedAnswersTest : public ChatScreenFixture {
     for (const auto& row : chat_->dataSource()) {
       const auto* s = std::get_if<QString>(&row);
       n += s && *s == tip ? 1 : 0;
+    }
+    return n;
+  }
+  // Local tips saying this in his store, shown or not.
+  [[nodiscard]] static int storedTips(const QString& text) {
+    fnd::SqliteDatabase db(IMConversation_Extension::filePath());
+    if (!db.open()) return -1;
+    auto rows = db.executeQuery(QStringLiteral("SELECT ext FROM Message WHERE ext LIKE ?"), {u'%' + text + u'%'});
+    int n = 0;
+    while (rows && rows->next()) {
+      const QJsonObject ext = QJsonDocument::fromJson(rows->stringValue(0).toUtf8()).object();
+      n += ext.value("type").toInt() == 3 && ext.value("content").toString() == text;
     }
     return n;
   }
@@ -267,8 +284,8 @@ TEST_F(KRChatCrossedAnswersTest, HisRefusalCrossedWithHerCancelIsCalledOff) {
   EXPECT_EQ(livePlans(), plans);
 }
 
-// He invites and taps 取消 as she taps 接受 or 拒绝: his invitation stays called off, and its card says her answer
-// came after his 取消; her answer once more changes nothing, and the chat opened again says the same.
+// He invites and taps 取消 as she taps 接受 or 拒绝: his invitation stays called off, and its card says his 取消
+// holds and her answer did not count; her answer once more changes nothing, and the chat opened again says the same.
 TEST_F(KRChatCrossedAnswersTest, HerAnswerCrossedWithHisCancelLeavesItCalledOffSayingSo) {
   partnerPhone();
   ASSERT_NE(openChat(), nullptr);
@@ -279,10 +296,10 @@ TEST_F(KRChatCrossedAnswersTest, HerAnswerCrossedWithHisCancelLeavesItCalledOffS
     const char* text;
   };
   const Case cases[] = {
-      {2, Order::Stalled, "Ta 的接受晚于你的取消"},
-      {2, Order::AnswerFirst, "Ta 的接受晚于你的取消"},
-      {3, Order::Stalled, "Ta 的拒绝晚于你的取消"},
-      {3, Order::AnswerFirst, "Ta 的拒绝晚于你的取消"},
+      {2, Order::Stalled, "你已取消，Ta 的接受未生效"},
+      {2, Order::AnswerFirst, "你已取消，Ta 的接受未生效"},
+      {3, Order::Stalled, "你已取消，Ta 的拒绝未生效"},
+      {3, Order::AnswerFirst, "你已取消，Ta 的拒绝未生效"},
   };
   std::vector<std::pair<QString, QString>> shown;
   for (const Case& c : cases) {
@@ -387,7 +404,7 @@ TEST_F(KRChatCrossedAnswersTest, HisChangeCrossedWithHerCancelIsCalledOff) {
   EXPECT_EQ(statusOfRow(invitation->messageId()), 5);
 }
 
-// He invites and taps 取消 as she changes his invitation: her change arrives called off and says it came after.
+// He invites and taps 取消 as she changes his invitation: her change arrives called off and says his 取消 holds.
 TEST_F(KRChatCrossedAnswersTest, HerChangeCrossedWithHisCancelArrivesCalledOff) {
   partnerPhone();
   ASSERT_NE(openChat(), nullptr);
@@ -415,7 +432,7 @@ TEST_F(KRChatCrossedAnswersTest, HerChangeCrossedWithHisCancelArrivesCalledOff) 
                                  invitationExt(QStringLiteral("海边"), briefOf(invitation)), sent);
     }
     ASSERT_TRUE(runUntil([&] { return *sent && datingCommandsHeard() > heard; }, 10));
-    const QString text = QStringLiteral("Ta 的修改晚于你的取消");
+    const QString text = QStringLiteral("你已取消，Ta 的修改未生效");
     ASSERT_TRUE(settleUntil([&] { return cardText(change->messageId()) == text; }, 10))
         << cardText(change->messageId()).toStdString();
     EXPECT_EQ(storedStatus(change->messageId()), 5);
@@ -430,7 +447,161 @@ TEST_F(KRChatCrossedAnswersTest, HerChangeCrossedWithHisCancelArrivesCalledOff) 
   (void)chat_->navigationController()->popViewControllerAnimated(false);
 
   reopenChat();
-  for (const auto& id : changes) EXPECT_EQ(cardText(id), QStringLiteral("Ta 的修改晚于你的取消"));
+  for (const auto& id : changes) EXPECT_EQ(cardText(id), QStringLiteral("你已取消，Ta 的修改未生效"));
+}
+
+// She invites; he taps 接受 or 拒绝 as she changes her invitation (修改), in each order the two can meet on his phone,
+// his chat open or closed: her change stands in place of the invitation he answered, the plan his acceptance made
+// leaves the service (also one made only after her change came), and a tip tells him.
+TEST_F(KRChatCrossedAnswersTest, HisAnswerCrossedWithHerChangeGivesWayToItAndLeavesNoPlan) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const int plans = livePlans();
+  struct Case {
+    int answer;
+    Order order;
+    bool chatOpen;
+  };
+  const Case cases[] = {
+      {2, Order::Stalled, true},  {2, Order::AnswerFirst, true},  {2, Order::DuringPlan, true},
+      {3, Order::Stalled, true},  {3, Order::AnswerFirst, true},  {2, Order::AnswerFirst, false},
+      {3, Order::Stalled, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.answer) + " " + nameOf(c.order) + (c.chatOpen ? "" : ", his chat closed"));
+    const auto invitation = sheInvites(QStringLiteral("湖边"));
+    ASSERT_NE(invitation, nullptr);
+    const QString id = invitation->messageId();
+    const QString button = c.answer == 2 ? QStringLiteral("接受") : QStringLiteral("拒绝");
+    const QString tip = c.answer == 2 ? QStringLiteral("Ta 同时修改了这个约会邀请，你的接受没有生效")
+                                      : QStringLiteral("Ta 同时修改了这个约会邀请，你的拒绝没有生效");
+    const auto heard = datingCommandsHeard();
+    const int tips = storedTips(tip);
+    auto sent = std::make_shared<bool>(false);
+    const auto close = [&] {
+      if (c.chatOpen) return;
+      home_->dismissViewControllerAnimated(false);
+      chat_.reset();
+      advance(0.5);
+    };
+    const auto herChange = [&] {
+      return partnerSendsLater(std::make_shared<clients::IMTextMessageBody>(QString()),
+                               invitationExt(QStringLiteral("她的书店"), briefOf(invitation)), sent);
+    };
+    MessagePtr change;
+    switch (c.order) {
+      case Order::Stalled:
+        pauseChatServer();
+        tapCard(id, button);
+        advance(0.2);
+        close();
+        change = herChange();
+        advance(0.2);
+        resumeChatServer();
+        break;
+      case Order::AnswerFirst:
+        tapCard(id, button);
+        ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == c.answer && livePlans() == plans + (c.answer == 2); }, 10));
+        close();
+        change = herChange();
+        break;
+      case Order::DuringPlan:
+        standin_->service().injectFault(standin::Fault::delay(QStringLiteral("/api/v2/user/%1/dating/").arg(me_), 1.5));
+        tapCard(id, button);
+        ASSERT_TRUE(runUntil([&] { return datingCommandsHeard() > heard; }, 10));
+        change = herChange();
+        // Her change came while the plan was on its way: the answer's toast goes once the plan is made (and
+        // dropped again), or at once when the plan was not asked for yet. The clock stands still meanwhile, so
+        // that the toast's own time-out cannot end it first.
+        ASSERT_TRUE(runUntil([&] { return storedMessage(id) == nullptr && !KRToast::current(); }, 10));
+        break;
+    }
+    ASSERT_TRUE(runUntil([&] { return *sent && datingCommandsHeard() > heard; }, 10));
+    // Her phone heard his answer: what it does with it is her side (KRChatCrossedChangesTest).
+    EXPECT_EQ(lastAnswerHeard(), c.answer);
+    if (!chat_) {
+      ASSERT_TRUE(runUntil([&] { return storedMessage(id) == nullptr && livePlans() == plans; }, 10));
+      ASSERT_NE(openChat(), nullptr);
+    }
+    ASSERT_TRUE(settleUntil([&] { return rowOf(change->messageId()) != nullptr && livePlans() == plans; }, 10))
+        << livePlans();
+    // Nothing of his answer is owed any more, and the plan's removal reached the service.
+    const auto settled = [&] {
+      const auto stored = storedMessage(change->messageId());
+      return stored && !stored->ext()->contains(IMMessage_Extension::kOwedAnswer) &&
+             !stored->ext()->contains(IMMessage_Extension::kLeftPlan);
+    };
+    ASSERT_TRUE(settleUntil([&] { return hasStringRow(tip) && settled(); }, 10));
+    EXPECT_EQ(storedTips(tip), tips + 1);
+    EXPECT_EQ(storedMessage(id), nullptr);
+    EXPECT_EQ(rowOf(id), nullptr);
+    EXPECT_EQ(statusOfRow(change->messageId()), 1);
+    const auto conversation = IMClient::sharedClient()->conversationForChatter(partnerId_);
+    EXPECT_EQ(IMConversation_Extension::loadLastUnhandleDatingMessage(*conversation)->messageId(), change->messageId());
+    EXPECT_EQ(storedMessage(change->messageId())->ext()->value(IMMessage_Extension::kCrossedAnswer).toString(),
+              c.answer == 2 ? QStringLiteral("accept") : QStringLiteral("refuse"));
+  }
+  EXPECT_EQ(livePlans(), plans);
+}
+
+// She changes her invitation and he changes it too, hers made first, both while the chat server stands still: his
+// form comes back with his words under a question with two answers. 再想想 keeps the form open and sends nothing;
+// 仍然修改 sends his words as the change of hers.
+TEST_F(KRChatCrossedAnswersTest, HisChangeThatDidNotStandIsSentAgainOnlyWhenHeSaysSo) {
+  partnerPhone();
+  ASSERT_NE(openChat(), nullptr);
+  const auto nav = chat_->navigationController();
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "仍然修改" : "再想想");
+    const auto invitation = sheInvites(QStringLiteral("书店"));
+    ASSERT_NE(invitation, nullptr);
+    tapCard(invitation->messageId(), QStringLiteral("修改"));
+    advance(1.0);
+    const auto form = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+    ASSERT_NE(form, nullptr);
+    pauseChatServer();
+    auto sent = std::make_shared<bool>(false);
+    const auto hers = partnerSendsLater(std::make_shared<clients::IMTextMessageBody>(QString()),
+                                        invitationExt(QStringLiteral("她的书店"), briefOf(invitation)), sent);
+    advance(0.1);
+    const auto received = partner_->received.size();
+    finishForm(*form, QStringLiteral("他的公园"));
+    ASSERT_TRUE(settleUntil([&] { return storedMessage(invitation->messageId()) == nullptr; }));
+    resumeChatServer();
+    ASSERT_TRUE(runUntil([&] { return *sent && partner_->received.size() > received; }, 10));
+
+    ASSERT_TRUE(settleUntil([&] {
+      return shownAlert() && shownAlert()->title() == QStringLiteral("Ta 同时修改了这个约会邀请");
+    }, 10));
+    const auto asked = shownAlert();
+    ASSERT_EQ(asked->numberOfButtons(), 2);
+    EXPECT_EQ(asked->buttonTitleAtIndex(asked->cancelButtonIndex()), QStringLiteral("再想想"));
+    EXPECT_EQ(asked->buttonTitleAtIndex(asked->firstOtherButtonIndex()), QStringLiteral("仍然修改"));
+    EXPECT_TRUE(asked->message().contains(QStringLiteral("她的书店"))) << asked->message().toStdString();
+    const auto back = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->timePlaceCell()->address(), QStringLiteral("他的公园"));
+    ASSERT_TRUE(settleUntil([&] { return pendingRows().contains(hers->messageId()); }));
+
+    const auto before = partner_->received.size();
+    ASSERT_TRUE(driver().tapAlertButton(again ? QStringLiteral("仍然修改") : QStringLiteral("再想想")));
+    if (!again) {
+      advance(2.0);
+      EXPECT_EQ(partner_->received.size(), before);
+      EXPECT_EQ(nav->topViewController(), back);
+      (void)nav->popViewControllerAnimated(false);
+      EXPECT_TRUE(pendingRows().contains(hers->messageId()));
+      continue;
+    }
+    ASSERT_TRUE(settleUntil([&] { return partner_->received.size() > before; }, 10));
+    const auto mine = partner_->received.back();
+    EXPECT_EQ(mine->ext()->value("replacedId").toString(), briefOf(hers));
+    EXPECT_EQ(mine->ext()->value("content").toObject().value("place").toString(), QStringLiteral("他的公园"));
+    ASSERT_TRUE(settleUntil([&] {
+      return pendingRows().contains(mine->messageId()) && !pendingRows().contains(hers->messageId());
+    }));
+    EXPECT_NE(nav->topViewController(), back);
+  }
 }
 
 }  // namespace

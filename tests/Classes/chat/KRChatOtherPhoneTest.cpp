@@ -7,6 +7,8 @@
 //   start takes that plan, and no second one is made.
 // - Two changes (修改) of one invitation that crossed: one invitation stays open on both phones, and the person
 //   whose change did not stand is told on the form, with their words kept.
+// - An answer (接受, 拒绝) crossed with her change (修改): her change stands on both phones, no plan is left, and
+//   both are told.
 
 #include "tests/Classes/chat/ChatScreenFixture.h"
 
@@ -91,12 +93,19 @@ int listedAt(const KRChatViewController& chat, const QString& place,
                            [&](const auto& plan) { return plan->address().toString() == place; }));
 }
 
-// Heard the end of a login's offline hand-over.
+// Heard the end of a login's offline hand-over, and what came after it.
 struct HandOver final : clients::IMClientDelegate {
   bool done = false;
   int invitations = 0;
-  void didFinishedReceiveOfflineCmdMessages(const Messages&) override { done = true; }
+  int answers = 0;
+  void didFinishedReceiveOfflineCmdMessages(const Messages& m) override {
+    done = true;
+    for (const auto& c : m) answers += IMMessage_Extension::commandAction(*c) == IMMessage_Extension::kDatingCommand;
+  }
   void didReceiveMessage(const Message& m) override { invitations += IMMessage_Extension::messageCustomType(*m) == 2; }
+  void didReceiveCmdMessage(const Message& m) override {
+    answers += IMMessage_Extension::commandAction(*m) == IMMessage_Extension::kDatingCommand;
+  }
 };
 
 // ---- her phone, as the child process runs it
@@ -213,6 +222,43 @@ TEST_F(KRChatOtherPhone, DISABLED_HerPhone) {
     ASSERT_TRUE(settleUntil([&] { return pendingRows().size() == 1; }, 10)) << pendingRows().size();
     say(QStringLiteral("pending %1").arg(pendingRows().front()));
     say(QStringLiteral("told %1").arg(toldOnForm()));
+    return;
+  }
+  if (action == QStringLiteral("inviteAndChange")) {
+    // She invites, and changes her invitation (修改) at the go; then says what her chat shows once his answer came.
+    const auto form = openDatingForm();
+    ASSERT_NE(form, nullptr);
+    finishForm(*chat_, *form, QStringLiteral("河堤"));
+    MessagePtr sent;
+    ASSERT_TRUE(settleUntil([&] { return (sent = ownInvitationSent()) != nullptr; }, 20));
+    target = sent->messageId();
+    ASSERT_TRUE(settleUntil([&] { return statusOfRow(target) == 1; }));
+    say(QStringLiteral("invited %1").arg(target));
+    ASSERT_TRUE(waitForGo());
+    handOver_->answers = 0;
+    const auto nav = chat_->navigationController();
+    tapCard(target, QStringLiteral("修改"));
+    advance(1.0);
+    const auto change = std::dynamic_pointer_cast<KRChatDatingViewController>(nav->topViewController());
+    ASSERT_NE(change, nullptr);
+    finishForm(*chat_, *change, QStringLiteral("她的书店"));
+    ASSERT_TRUE(settleUntil([&] { return rowOf(target) == nullptr && pendingRows().size() == 1; }));
+    say(QStringLiteral("answered"));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(params_.value("root").toString() + QStringLiteral("/look")); }, 60));
+    ASSERT_TRUE(waitUntil([&] { return handOver_->answers > 0; }, 20));
+    const auto tips = [&] {
+      QStringList out;
+      for (const auto& row : chat_->dataSource()) {
+        const auto* text = std::get_if<QString>(&row);
+        if (text && !text->startsWith(KRChatViewController::kTimePrefix)) out << *text;
+      }
+      return out;
+    };
+    (void)settleUntil([&] { return tips().size() > 0; }, 5);
+    const auto conversation = IMClient::sharedClient()->conversationForChatter(partnerId_);
+    const auto open = conversation ? IMConversation_Extension::loadLastUnhandleDatingMessage(*conversation) : nullptr;
+    say(QStringLiteral("pending %1 %2").arg(pendingRows().join(u','), open ? open->messageId() : QString()));
+    say(QStringLiteral("tips %1").arg(tips().join(u'|')));
     return;
   }
   if (action == QStringLiteral("invite")) {
@@ -441,7 +487,7 @@ TEST_F(KRChatKilledAnswerTest, AWithdrawalWhosePhoneWasKilledBeforeItsSendHoldsO
   ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == IMMessage_Extension::Withdrawn; }, 10)) << statusOfRow(id);
   const auto [herStatus, herCard] = herOutcome(id);
   EXPECT_EQ(herStatus, IMMessage_Extension::Withdrawn);
-  EXPECT_EQ(herCard, QStringLiteral("Ta 的接受晚于你的取消"));
+  EXPECT_EQ(herCard, QStringLiteral("你已取消，Ta 的接受未生效"));
   EXPECT_EQ(storedStatus(id), IMMessage_Extension::Withdrawn);
   EXPECT_EQ(cardText(id), QStringLiteral("该约会邀请已经失效"));
   ASSERT_TRUE(settleUntil([&] { return livePlans() == plans; }, 10));
@@ -487,6 +533,70 @@ TEST_F(KRChatCrossedChangesTest, TwoChangesThatCrossedLeaveOneOpenInvitationAndT
   if (!herTold->isEmpty()) EXPECT_EQ(*herTold, QStringLiteral("她的书店"));
   her_->waitForFinished(30000);
   EXPECT_EQ(her_->exitCode(), 0) << output_.toStdString();
+}
+
+// She invites; he taps 接受 (or 拒绝) as she changes her invitation, both while the chat server stands still: his
+// answer sent first, or hers. Her change stands as the one open invitation on both phones, no date plan is left on
+// the couple service, and each is told in a tip: he that she changed it and his answer did not stand, she that he
+// had answered the invitation as it was before her change.
+TEST_F(KRChatCrossedChangesTest, AnAnswerCrossedWithHerChangeLeavesHerChangeOpenAndTellsBoth) {
+  ASSERT_NE(openChat(), nullptr);
+  const int plans = livePlans();
+  struct Case {
+    const char* button;
+    bool hisFirst;
+    const char* toldHim;
+    const char* toldHer;
+  };
+  const Case cases[] = {
+      {"接受", true, "Ta 同时修改了这个约会邀请，你的接受没有生效", "Ta 接受了修改前的约会邀请，以你的修改为准"},
+      {"拒绝", false, "Ta 同时修改了这个约会邀请，你的拒绝没有生效", "Ta 拒绝了修改前的约会邀请，以你的修改为准"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    startHer(QStringLiteral("inviteAndChange"));
+    const auto invited = herSays(QStringLiteral("invited"));
+    ASSERT_TRUE(invited);
+    const QString id = *invited;
+    ASSERT_TRUE(settleUntil([&] { return statusOfRow(id) == 1; }, 10));
+    pauseChatServer();
+    if (c.hisFirst) {
+      tapCard(id, QString::fromUtf8(c.button));
+      go();
+      ASSERT_TRUE(herSays(QStringLiteral("answered")));
+    } else {
+      go();
+      ASSERT_TRUE(herSays(QStringLiteral("answered")));
+      tapCard(id, QString::fromUtf8(c.button));
+    }
+    resumeChatServer();
+    go(QStringLiteral("look"));
+    const auto herPending = herSays(QStringLiteral("pending"));
+    const auto herTips = herSays(QStringLiteral("tips"));
+    ASSERT_TRUE(herPending && herTips);
+    her_->waitForFinished(30000);
+    EXPECT_EQ(her_->exitCode(), 0) << output_.toStdString();
+
+    // Her change, the same on both phones, in the rows and in each store.
+    const QStringList hers = herPending->split(u' ');
+    ASSERT_EQ(hers.size(), 2);
+    const QString toldHim = QString::fromUtf8(c.toldHim);
+    EXPECT_TRUE(settleUntil([&] { return pendingRows() == QStringList{hers[1]} && hasStringRow(toldHim); }, 10))
+        << pendingRows().join(u',').toStdString();
+    EXPECT_EQ(hers[0], hers[1]);
+    EXPECT_NE(hers[1], id);
+    EXPECT_EQ(rowOf(id), nullptr);
+    EXPECT_EQ(IMClient::sharedClient()->messageStore()->message(id), nullptr);
+    EXPECT_EQ(storedStatus(hers[1]), 1);
+    EXPECT_TRUE(hasStringRow(toldHim));
+    EXPECT_TRUE(herTips->split(u'|').contains(QString::fromUtf8(c.toldHer))) << herTips->toStdString();
+    EXPECT_TRUE(settleUntil([&] { return livePlans() == plans; }, 10)) << livePlans();
+
+    // He declines her change, so that the next invitation starts with none open.
+    tapCard(hers[1], QStringLiteral("拒绝"));
+    ASSERT_TRUE(settleUntil([&] { return statusOfRow(hers[1]) == 3; }, 10));
+  }
+  EXPECT_EQ(livePlans(), plans);
 }
 
 // Her change comes while his form for the same invitation is open: his ✓ sends nothing yet, keeps the form with
