@@ -407,6 +407,7 @@ int settleChangeOfAnswered(const clients::IMConversation& conversation, const cl
   // is settled by `settleAcceptance`).
   QJsonObject owed = replaced.ext()->value(kOwedAnswer).toObject();
   owed.remove(kOwedPlan);
+  owed.remove(kOwedPlanPosted);
   if (owed.value(kOwedCommand).isString()) changes.insert(kOwedAnswer, owed);
   updateMessageExt(change, changes, client);
   return *answer;
