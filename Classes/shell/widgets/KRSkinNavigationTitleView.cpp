@@ -8,6 +8,8 @@
 #include "Platform/UI/Views/Screen.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -182,6 +184,18 @@ void KRSkinNavigationTitleView::setIsBusying(bool busy) {
 void KRSkinNavigationTitleView::layoutSubviews() {
   const ui::Rect b = bounds();
   const double dy = subTitle().isEmpty() ? 0 : -kRaiseForSubTitle;
+  // The labels keep within this view, which the bar places clear of its buttons: a long title ends in "…"
+  // short of them (beside the arrow of type 3, which stays inside too).
+  const double arrow = type_ == 3 ? accessoryView()->frame().size.width + kAccessoryGap : 0;
+  const auto fit = [&](const std::shared_ptr<ui::Label>& label, double room) {
+    if (!label) return;
+    ui::Rect f = label->frame();
+    const double fitted = std::ceil(label->sizeThatFits({std::numeric_limits<double>::max(), f.size.height}).width);
+    f.size.width = std::max(0.0, std::min({fitted, kMaxTitleWidth, room}));
+    label->setFrame(f);
+  };
+  fit(titleLabel_, b.width() - 2 * arrow);
+  fit(subTitleLabel_, b.width());
   ui::Point titleCentre = titleLabel_ ? titleLabel_->center() : ui::Point{b.midX(), b.midY()};
   if (type_ == 2 || type_ == 3) {
     titleCentre = {b.width() / 2, b.height() / 2 + dy};

@@ -1,9 +1,11 @@
 #include "Platform/UI/Controllers/NavigationBar.h"
 
+#include "Platform/UI/Animation/ViewAnimation.h"
 #include "Platform/UI/Drawing/DrawingContext.h"
 #include "Platform/UI/Text/DrawnText.h"
 #include "Platform/UI/Text/Font.h"
 #include "Platform/UI/Text/StringDrawing.h"
+#include "Platform/UI/Text/TextLayout.h"
 #include "Platform/UI/Gestures/Touch.h"
 
 #include <algorithm>
@@ -59,8 +61,14 @@ class BarItemView final : public View, public DrawsText {
   [[nodiscard]] DrawnText line() const {
     const Rect b = bounds();
     const Size s = StringDrawing::sizeWithFont(text_, font_);
-    return DrawnText::inRect(text_, {0, (b.height() - s.height) / 2, b.width(), s.height}, font_, color_,
-                             LineBreakMode::TruncatingTail, TextAlignment::Center);
+    TextLayout::Options o;
+    o.maxWidth = b.width();
+    o.maxLines = 1;
+    o.lineBreakMode = LineBreakMode::TruncatingTail;
+    o.alignment = TextAlignment::Center;
+    o.defaultColor = color_;
+    const Rect rect{0, (b.height() - s.height) / 2, b.width(), s.height};
+    return {TextLayout(text_, font_, o), rect, rect};
   }
   // The back button's: the title of the screen below, which it shows when there is room.
   [[nodiscard]] const QString& fullTitle() const { return fullTitle_; }
@@ -90,16 +98,35 @@ class BarItemView final : public View, public DrawsText {
   std::function<void()> action_;
 };
 
+// One item's views over the whole bar, so they fade together; a touch between them is the bar's.
+class ItemsView final : public View {
+ public:
+  ItemsView() {
+    setBackgroundColor(std::nullopt);
+    setOpaque(false);
+  }
+  View::Ptr hitTest(const Point& p, const Event* event) override {
+    auto hit = View::hitTest(p, event);
+    return hit.get() == this ? nullptr : hit;
+  }
+  // The item whose views these are; which fade out this is (one brought back and sent off again is another).
+  std::weak_ptr<NavigationItem> item;
+  int fadeOut = 0;
+};
+
+ItemsView& itemsOf(const View::Ptr& view) { return static_cast<ItemsView&>(*view); }
+
 }  // namespace
 
 NavigationBar::NavigationBar() : NavigationBar(Rect{0, 20, 375, kHeight}) {}
 
 NavigationBar::NavigationBar(const Rect& frame) : View(frame) {}
 
-void NavigationBar::setItems(std::vector<NavigationItem::Ptr> items, bool) {
+void NavigationBar::setItems(std::vector<NavigationItem::Ptr> items, bool animated) {
   for (const auto& item : items_) {
     item->setChangeHandler({});
   }
+  const auto oldTop = topItem();
   items_ = std::move(items);
   if (auto top = topItem()) {
     std::weak_ptr<View> weak = sharedView();
@@ -109,7 +136,66 @@ void NavigationBar::setItems(std::vector<NavigationItem::Ptr> items, bool) {
       }
     });
   }
+  const bool fade = animated && itemsView_ && oldTop != topItem() && ViewAnimation::areAnimationsEnabled();
+  if (!fade) {
+    if (!animated) {
+      // At once: nothing of an earlier change is left fading.
+      for (const auto& v : leaving_) {
+        v->removeFromSuperview();
+      }
+      leaving_.clear();
+      if (itemsView_) {
+        itemsView_->layer()->removeAnimationForKey(ViewAnimation::keyOf(LayerProperty::Opacity));
+        itemsView_->setAlpha(1);
+      }
+    }
+    reloadItems();
+    return;
+  }
+  // The old item's views stay where they are and fade out; the new ones are made over them and fade in, or,
+  // when the new item's views are still fading out (a pop during its push), they fade back from where they are.
+  const auto old = itemsView_;
+  const auto back = std::find_if(leaving_.begin(), leaving_.end(),
+                                 [&](const View::Ptr& v) { return itemsOf(v).item.lock() == topItem(); });
+  View::Ptr revived;
+  if (back != leaving_.end()) {
+    revived = *back;
+    leaving_.erase(back);
+    for (const auto& v : std::vector(revived->subviews())) {
+      v->removeFromSuperview();
+    }
+  }
+  leaving_.push_back(old);
+  // A title view that types (a search field) takes its keyboard down as it starts to go, as its screen does.
+  old->endEditing();
+  forgetItemViews();
+  itemsView_ = revived;
   reloadItems();
+  const auto incoming = itemsView_;
+  if (!revived) {
+    ViewAnimation::performWithoutAnimation([&] { incoming->setAlpha(0); });
+  }
+  std::weak_ptr<View> weak = sharedView();
+  const int fadeOut = ++itemsOf(old).fadeOut;
+  ViewAnimation::animateWithDuration(
+      kTransitionDuration, 0, ViewAnimationOptionCurveEaseInOut | ViewAnimationOptionBeginFromCurrentState,
+      [&] { old->setAlpha(0); },
+      [weak, old, fadeOut](bool) {
+        auto self = std::static_pointer_cast<NavigationBar>(weak.lock());
+        if (!self || itemsOf(old).fadeOut != fadeOut) {
+          return;
+        }
+        auto& leaving = self->leaving_;
+        if (auto it = std::find(leaving.begin(), leaving.end(), old); it != leaving.end()) {
+          leaving.erase(it);
+          old->removeFromSuperview();
+        }
+      });
+  // The new items take touches while they fade in, as they did when the bar changed at once.
+  ViewAnimation::animateWithDuration(kTransitionDuration, 0,
+                                     ViewAnimationOptionCurveEaseInOut | ViewAnimationOptionBeginFromCurrentState |
+                                         ViewAnimationOptionAllowUserInteraction,
+                                     [&] { incoming->setAlpha(1); });
 }
 
 void NavigationBar::setBarTintColor(std::optional<Color> color) {
@@ -191,32 +277,44 @@ View::Ptr NavigationBar::makeItemView(const BarButtonItem::Ptr& item) {
   return view;
 }
 
+void NavigationBar::forgetItemViews() {
+  leftViews_.clear();
+  rightViews_.clear();
+  leftItems_.clear();
+  rightItems_.clear();
+  backView_.reset();
+  titleView_.reset();
+}
+
 void NavigationBar::reloadItems() {
   if (!backgroundView_) {
     updateBackground();
   }
-  const auto remove = [](std::vector<View::Ptr>& views) {
-    for (const auto& v : views) {
-      v->removeFromSuperview();
+  if (itemsView_) {
+    for (auto* list : {&leftViews_, &rightViews_}) {
+      for (const auto& v : *list) {
+        if (v->superview() == itemsView_) {
+          v->removeFromSuperview();
+        }
+      }
     }
-    views.clear();
-  };
-  remove(leftViews_);
-  remove(rightViews_);
-  leftItems_.clear();
-  rightItems_.clear();
-  if (backView_) {
-    backView_->removeFromSuperview();
-    backView_.reset();
+    for (const auto& v : {backView_, titleView_}) {
+      if (v && v->superview() == itemsView_) {
+        v->removeFromSuperview();
+      }
+    }
+  } else {
+    itemsView_ = std::make_shared<ItemsView>();
+    itemsView_->setFrame(bounds());
+    addSubview(itemsView_);
   }
-  if (titleView_) {
-    titleView_->removeFromSuperview();
-    titleView_.reset();
-  }
+  forgetItemViews();
   auto top = topItem();
+  itemsOf(itemsView_).item = top;
   if (!top) {
     return;
   }
+  View& items = *itemsView_;
   const bool hasLeft = !top->leftBarButtonItems().empty();
   if (auto back = backItem(); back && !top->hidesBackButton() && (!hasLeft || top->leftItemsSupplementBackButton())) {
     const QString title = back->backBarButtonItem() ? back->backBarButtonItem()->title() : back->title();
@@ -231,27 +329,29 @@ void NavigationBar::reloadItems() {
     backView->setFullTitle(title);
     backView->sizeToFit();
     backView_ = backView;
-    addSubview(backView_);
+    items.addSubview(backView_);
   }
   for (const auto& item : top->leftBarButtonItems()) {
     leftItems_.push_back(item);
     leftViews_.push_back(makeItemView(item));
-    addSubview(leftViews_.back());
+    items.addSubview(leftViews_.back());
   }
   for (const auto& item : top->rightBarButtonItems()) {
     rightItems_.push_back(item);
     rightViews_.push_back(makeItemView(item));
-    addSubview(rightViews_.back());
+    items.addSubview(rightViews_.back());
   }
   if (top->titleView()) {
     titleView_ = top->titleView();
+    titleWidth_ = askedTitleWidth(*titleView_);
   } else {
     const Font font = titleAttributes_.font.value_or(Font::boldSystemFontOfSize(17));
     const Color color = titleAttributes_.foregroundColor.value_or(Color::black());
     titleView_ = std::make_shared<BarItemView>(top->title(), font, color, nullptr, nullptr);
     titleView_->sizeToFit();
+    titleWidth_ = titleView_->frame().width();
   }
-  addSubview(titleView_);
+  items.addSubview(titleView_);
   setNeedsLayout();
 }
 
@@ -264,6 +364,9 @@ void NavigationBar::layoutSubviews() {
   backgroundView_->setFrame({0, -20, b.width(), b.height() + 20});
   const double hairline = shadowImage_ ? shadowImage_->size().height : 0.5;
   shadowView_->setFrame({0, b.height(), b.width(), hairline});
+  if (itemsView_) {
+    itemsView_->setFrame(b);
+  }
   const auto place = [&](const View::Ptr& v, double x) {
     const Size s = v->frame().size;
     v->setFrame({x, (b.height() - s.height) / 2, s.width, s.height});
@@ -288,7 +391,7 @@ void NavigationBar::layoutSubviews() {
   if (auto* back = static_cast<BarItemView*>(backView_.get())) {
     // The previous screen's title as long as it stays clear of this screen's title and items; else the
     // system's word, else the arrow alone.
-    const double titleWidth = titleView_ ? titleView_->frame().width() : 0;
+    const double titleWidth = titleView_ ? titleWidth_ : 0;
     const double room = std::min((b.width() - titleWidth) / 2, right) - kMargin - left - leftItems;
     const QString full = backButtonText(back->fullTitle());
     const QString word = backButtonText({});
@@ -312,13 +415,34 @@ void NavigationBar::layoutSubviews() {
     place(leftViews_[i], left);
     left += leftViews_[i]->frame().width() + kMargin;
   }
-  if (titleView_) {
-    // Centred on the bar, pushed aside only as far as the items need.
-    const Size s = titleView_->frame().size;
-    const double width = std::min(s.width, std::max(0.0, right - left));
-    double x = (b.width() - width) / 2;
-    x = std::clamp(x, left, std::max(left, right - width));
-    titleView_->setFrame({x, (b.height() - s.height) / 2, width, s.height});
+  placeTitle(left, right);
+}
+
+double NavigationBar::askedTitleWidth(const View& view) {
+  std::erase_if(shortened_, [](const Shortened& s) { return s.view.expired(); });
+  for (const auto& s : shortened_) {
+    // Unless its screen has sized it since.
+    if (s.view.lock().get() == &view && view.frame().width() == s.given) {
+      return s.asked;
+    }
+  }
+  return view.frame().width();
+}
+
+void NavigationBar::placeTitle(double left, double right) {
+  if (!titleView_) {
+    return;
+  }
+  // Centred on the bar, moved aside only as far as the buttons need, and shortened only when the room
+  // between them (their margins kept) is narrower than the title.
+  const Rect b = bounds();
+  const double h = titleView_->frame().height();
+  const double width = std::min(titleWidth_, std::max(0.0, right - left));
+  const double x = std::clamp((b.width() - width) / 2, left, std::max(left, right - width));
+  titleView_->setFrame({x, (b.height() - h) / 2, width, h});
+  std::erase_if(shortened_, [&](const Shortened& s) { return s.view.lock() == titleView_; });
+  if (width < titleWidth_) {
+    shortened_.push_back({titleView_, titleWidth_, width});
   }
 }
 

@@ -214,7 +214,8 @@ void NavigationController::transition(const ViewController::Ptr& from, const Vie
       container->insertSubviewBelow(to->view(), navigationBar());
     }
   }
-  navigationBar()->setItems(itemsStaying(childViewControllers(), leaving));
+  // The bar's items go with their screens: faded over the slide, or at once.
+  navigationBar()->setItems(itemsStaying(childViewControllers(), leaving), run && from && to && from != to);
   auto finish = [self, from, to, finishLeaving, inWindow, animated, push](bool) {
     // A transition started meanwhile (a pop during a push) may be bringing this one's leaving screen back.
     if (from && from != to && from != self->showing_.lock() && from->isViewLoaded() &&

@@ -21,13 +21,13 @@ class NavigationControllerDelegate {
 };
 
 // A stack of screens under a navigation bar. The stack is its children; only the top one's view is shown.
-// Push and pop slide the screens over kTransitionDuration seconds (or swap them at once), telling the
-// delegate before and after, with the appearance calls in the platform's order: the leaving screen's will
+// Push and pop slide the screens over kTransitionDuration seconds (or swap them at once) while the bar's
+// items fade from the old top screen's to the new one's, telling the delegate before and after, with the appearance calls in the platform's order: the leaving screen's will
 // disappear, the coming one's will appear, then did disappear and did appear. A push or pop asked while another
 // still slides runs at once; when the transitions end, the top screen is the one in view, below the bar.
 class NavigationController : public ViewController {
  public:
-  static constexpr double kTransitionDuration = 0.35;
+  static constexpr double kTransitionDuration = NavigationBar::kTransitionDuration;
 
   NavigationController() = default;
   [[nodiscard]] static std::shared_ptr<NavigationController> withRootViewController(const ViewController::Ptr& root);

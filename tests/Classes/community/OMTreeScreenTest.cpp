@@ -1118,6 +1118,27 @@ TEST_F(TreeScreen, TheTreeScreenDrawsItsCardAndBuds) {
   EXPECT_NE(px({187, firstBud.origin.y + firstBud.size.height * 3 + 20}), QColor(Qt::white));
 }
 
+// A tree whose title is longer than the bar has room for: the title ends in "…" short of the share button by the
+// bar's margin, and keeps clear of the back button on the other side.
+TEST_F(TreeScreen, ALongTitleEndsShortOfTheShareButton) {
+  lastTree_ = tree(other_, QStringLiteral("一棵名字很长很长很长很长很长很长很长很长很长的树"));
+  buds(lastTree_, 1, other_);
+  const auto screen = open(lastTree_);
+  ASSERT_TRUE(settle([&] { return screen->budModels().size() == 1 && !screen->isBusying(); }));
+  ASSERT_FALSE(screen->titleView()->title().isEmpty());
+  window_->layoutIfNeeded();
+  const auto title = screen->titleView()->titleLabel();
+  EXPECT_LT(title->frame().size.width, title->sizeThatFits({1000, 44}).width) << "shortened";
+  const ui::Rect ink = title->convertRectToView(title->textInkBounds(), nullptr);
+  const auto share = barButton(1);
+  ASSERT_TRUE(share);
+  EXPECT_GE(share->convertRectToView(share->bounds(), nullptr).minX() - ink.maxX(), ui::NavigationBar::kMargin);
+  const auto back = nav_->navigationBar()->backButtonView();
+  ASSERT_TRUE(back);
+  EXPECT_GE(ink.minX() - back->convertRectToView(back->bounds(), nullptr).maxX(), ui::NavigationBar::kMargin);
+  driver_->expectNoCutText();
+}
+
 }  // namespace
 
 // A tree opened again from memory rests under the bar as it did the first time: its card right below the bar,

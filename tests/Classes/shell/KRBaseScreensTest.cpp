@@ -119,7 +119,11 @@ TEST_F(KRBaseScreensTest, TitleViewLaysOutTitleSubtitleArrowAndSegments) {
     EXPECT_EQ(title->center(), (ui::Point{b.width() / 2, b.height() / 2 + dy}));
     EXPECT_LE(title->frame().size.width, KRSkinNavigationTitleView::kMaxTitleWidth);
     if (c.title == longTitle) {
-      EXPECT_EQ(title->frame().size.width, KRSkinNavigationTitleView::kMaxTitleWidth);
+      // Cut to the view's width (narrower than the cap on this screen), the arrow beside it inside the view too:
+      // the bar keeps the view clear of its buttons, and so what it shows.
+      EXPECT_LT(title->frame().size.width, KRSkinNavigationTitleView::kMaxTitleWidth);
+      EXPECT_GE(title->frame().minX(), 0);
+      EXPECT_LE(view->accessoryView()->frame().maxX(), b.width());
     }
     EXPECT_EQ(view->subTitleLabel()->center(), (ui::Point{b.width() / 2, b.height() / 2 + dy + 18}));
     const auto& indicator = view->indicatorView();

@@ -365,6 +365,32 @@ TEST_F(PartialFrameTest, APopWithTheKeyboardUpDrawnInPartEqualsTheWholeFrame) {
   nav->view()->removeFromSuperview();
 }
 
+// A push and a pop of screens with titles and buttons: the bar's items fade as the screens slide, each frame drawn
+// in part equal to the frame drawn whole.
+TEST_F(PartialFrameTest, APushAndAPopWithTheBarsItemsFadingDrawnInPartEqualTheWholeFrame) {
+  const auto titled = [](const QString& title, const ui::Color& colour) {
+    auto screen = std::make_shared<ui::ViewController>();
+    screen->navigationItem()->setTitle(title);
+    screen->navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withTitle(QStringLiteral("分享")));
+    (void)screen->view();
+    screen->view()->setBackgroundColor(colour);
+    return screen;
+  };
+  auto nav = ui::NavigationController::withRootViewController(titled(QStringLiteral("纪念日"), ui::Color::white()));
+  nav->view()->setFrame({20, 60, 300, 200});
+  content_->addSubview(nav->view());
+  (void)frames(0.2);
+  ui::FrameDamage::resetCheck();
+  nav->pushViewController(titled(QStringLiteral("一个长一些的标题"), ui::Color::fromRGBA255(220, 240, 255)), true);
+  Seen seen = frames(0.5);
+  (void)nav->popViewControllerAnimated(true);
+  const Seen back = frames(0.5);
+  EXPECT_EQ(ui::FrameDamage::firstMismatch().toStdString(), "");
+  EXPECT_GT(seen.partial + back.partial, 20) << "drawn in part";
+  EXPECT_EQ(ui::FrameDamage::checkedFrames(), seen.partial + back.partial);
+  nav->view()->removeFromSuperview();
+}
+
 // Nothing that changes draws nothing; a change nobody can place draws the whole window.
 TEST_F(PartialFrameTest, NothingChangedDrawsNothingAndAnUnplacedChangeDrawsTheWhole) {
   Seen seen = frames(0.3);
