@@ -4,7 +4,6 @@
 #include "tests/Classes/chat/ChatScreenFixture.h"
 
 #include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
-#include "Libraries/KRFullImageViewer/KRFullImageViewerCell.h"
 #include "Libraries/input-bar/UIInputToolbar.h"
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Input/TextInputCaret.h"
@@ -118,12 +117,11 @@ TEST_F(KRChatPictureTapTest, APictureTappedWhileTypingTakesTheKeyboardDownUnderT
   driver().tap(bubble);
   ASSERT_NE(openViewer(), nullptr);
   EXPECT_FALSE(input->isFirstResponder());
-  // Through the opening, both phases of a blink.
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(caretPixels(), 0) << "a caret under the opening viewer, " << i;
-    advance(KRFullImageViewerCell::kOpenDuration / 3);
+  // Through the opening and on, over both phases of a blink.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(caretPixels(), 0) << "a caret under the viewer, " << i;
+    advance(ui::TextInputCaret::kPhase / 2);
   }
-  advance(ui::Keyboard::AnimationDuration);
   EXPECT_FALSE(ui::Keyboard::shared().isVisible());
   EXPECT_EQ(chat->inputToolbar()->textView()->text(), QStringLiteral("晚上见"));
   openViewer()->dismissViewControllerWithCompletion({});
