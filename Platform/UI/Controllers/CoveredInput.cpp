@@ -2,6 +2,8 @@
 
 #include "Platform/UI/Views/Window.h"
 
+#include <utility>
+
 namespace ui {
 
 void CoveredInput::take(const std::shared_ptr<Window>& window) {
