@@ -263,7 +263,7 @@ void KRFullImageViewerCell::handlePan(ui::PanGestureRecognizer& pan) {
     case ui::GestureRecognizerState::Began:
     case ui::GestureRecognizerState::Changed: {
       if (animating_) return;
-      if (const auto sender = senderView.lock()) sender->setHidden(imageIndex == initialIndex);
+      showSenderForThisPage();
       if (const auto panel = controlView.lock()) panel->setHidden(true);
       hidenProgressView();
       scroll_->setBounces(false);
@@ -294,6 +294,16 @@ void KRFullImageViewerCell::handlePan(ui::PanGestureRecognizer& pan) {
     default:
       break;
   }
+}
+
+// The tapped picture stays empty only while its own page is the one that moves back onto it; any other page leaves
+// it in its place (a page's set-up hid it by its alpha, so both go back).
+void KRFullImageViewerCell::showSenderForThisPage() {
+  const auto sender = senderView.lock();
+  if (!sender) return;
+  const bool ownPage = imageIndex == initialIndex;
+  sender->setHidden(ownPage);
+  if (!ownPage) sender->setAlpha(1);
 }
 
 void KRFullImageViewerCell::rollbackViewController() {
@@ -334,6 +344,7 @@ void KRFullImageViewerCell::dismissViewControllerWithCompletion(std::function<vo
       return;
     }
     if (const auto panel = c->controlView.lock()) panel->hideControlView();
+    c->showSenderForThisPage();
     const auto view = c->imageView_;
     const auto mask = c->blackMask.lock();
     const double screenHeight = ui::Screen::mainScreen().bounds().height();

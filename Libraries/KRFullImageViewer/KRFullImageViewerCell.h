@@ -103,6 +103,7 @@ class KRFullImageViewerCell final : public ui::TableViewCell,
   void handleTwoFingerTap();
   void showFittedImage(const ui::Image::Ptr& image, bool setContentSize);
   void runOpeningAnimation();
+  void showSenderForThisPage();
   [[nodiscard]] ui::Size rootSize() const;
   [[nodiscard]] std::shared_ptr<KRFullImageViewerCell> self();
 

@@ -25,9 +25,8 @@ void didTap(const std::weak_ptr<ui::ImageView>& weakView, KRFullImageViewerTapGe
   viewer->setDelegate(tap.imageDelegate);
   viewer->setInitialIndex(tap.initialIndex);
   if (const auto d = tap.imageDelegate.lock(); d && !d->imageViewerShouldOpen(*viewer)) return;
-  if (const auto screen = owningScreen(view)) {
-    if (const auto responder = KRFindFirstResponder(*screen)) responder->resignFirstResponder();
-  }
+  // The screen's input gives up its keyboard: the viewer covers it.
+  if (const auto screen = owningScreen(view)) screen->view()->endEditing();
   if (view->image()) viewer->presentFromRootViewController();
 }
 

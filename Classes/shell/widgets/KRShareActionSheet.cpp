@@ -77,6 +77,7 @@ KRShareActionSheet::Ptr KRShareActionSheet::initWithTitle(const QString& title, 
   }
   auto sheet = std::make_shared<KRShareActionSheet>(title, items);
   sheet->setFrame(window->bounds());
+  sheet->covered_.take(window);
   window->addSubview(sheet);
   sheet->commonInit();
   return sheet;
@@ -208,6 +209,7 @@ void KRShareActionSheet::dismiss() {
         self->phase_ = Phase::Gone;
         self->setUserInteractionEnabled(true);
         self->removeFromSuperview();
+        if (!self->chosen_) self->covered_.giveBack();
         // Made for one use: the caller's block often holds the screen that holds the sheet.
         self->handler_ = nullptr;
       });
@@ -219,6 +221,7 @@ void KRShareActionSheet::itemClicked(const KRShareItem& item) {
   }
   const Handler handler = handler_;
   const QString key = item.key();
+  chosen_ = true;
   dismiss();
   if (handler) {
     handler(key);

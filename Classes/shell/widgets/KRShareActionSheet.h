@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/Controllers/CoveredInput.h"
 #include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Views/BlurredImageView.h"
 #include "Platform/UI/Views/Label.h"
@@ -42,7 +43,8 @@ class KRShareItem final : public ui::Button {
 
 // The sheet for choosing where to share: a dimmed backdrop and a white panel sliding up from the bottom with a
 // title, the targets three to a row and a red cancel button. The caller gets the tapped target's key; cancelling
-// reports nothing. It lies over the key window from creation until it has slid away, and is made for one use.
+// reports nothing, and gives the input it covered its keyboard back. It lies over the key window from creation
+// until it has slid away, and is made for one use.
 // Touches are ignored while it slides. Main thread only.
 class KRShareActionSheet final : public ui::View {
  public:
@@ -92,4 +94,6 @@ class KRShareActionSheet final : public ui::View {
   std::vector<KRShareItem::Ptr> itemButtons_;
   std::shared_ptr<ui::Button> cancelButton_;
   ui::BlurredImageView::Ptr blurView_;
+  ui::CoveredInput covered_;
+  bool chosen_ = false;
 };

@@ -57,6 +57,7 @@ void ActionSheet::showInView(const View::Ptr& view) {
   }
   setFrame(window->bounds());
   build();
+  covered_.take(window);
   window->addSubview(sharedView());
   shownSheets().push_back(std::static_pointer_cast<ActionSheet>(sharedView()));
 }
@@ -115,6 +116,9 @@ void ActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool) {
     d->clickedButtonAtIndex(*this, buttonIndex);
   }
   removeFromSuperview();
+  if (buttonIndex == cancelIndex_) {
+    covered_.giveBack();
+  }
   if (auto d = delegate()) {
     d->didDismissWithButtonIndex(*this, buttonIndex);
   }

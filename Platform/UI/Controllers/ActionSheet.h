@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/Controllers/CoveredInput.h"
 #include "Platform/UI/Views/View.h"
 
 #include <QString>
@@ -60,6 +61,7 @@ class ActionSheet : public View {
   std::weak_ptr<ActionSheetDelegate> delegate_;
   std::shared_ptr<void> attachment_;
   View::Ptr panel_;
+  CoveredInput covered_;
 };
 
 }  // namespace ui

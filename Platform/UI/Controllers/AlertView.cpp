@@ -55,6 +55,7 @@ void AlertView::show() {
   }
   setFrame(window->bounds());
   build();
+  covered_.take(window);
   window->addSubview(sharedView());
   shownAlerts().push_back(std::static_pointer_cast<AlertView>(sharedView()));
 }
@@ -140,6 +141,9 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool) {
     d->clickedButtonAtIndex(*this, buttonIndex);
   }
   removeFromSuperview();
+  if (buttonIndex == cancelIndex_) {
+    covered_.giveBack();
+  }
   if (auto d = delegate()) {
     d->didDismissWithButtonIndex(*this, buttonIndex);
   }

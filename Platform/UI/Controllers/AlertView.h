@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/Controllers/CoveredInput.h"
 #include "Platform/UI/Views/View.h"
 
 #include <QString>
@@ -66,6 +67,7 @@ class AlertView : public View {
   std::weak_ptr<AlertViewDelegate> delegate_;
   std::shared_ptr<void> attachment_;
   View::Ptr box_;
+  CoveredInput covered_;
 };
 
 }  // namespace ui

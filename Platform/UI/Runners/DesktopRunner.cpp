@@ -252,14 +252,16 @@ class DesktopRunner::Surface final : public QWidget {
   void mousePressEvent(QMouseEvent* e) override {
     // A click into the window brings the program to the front, as a tap on its icon would, even where no window
     // manager hands out the focus. The return is made before the click is read, not when the focus arrives
-    // later: what it puts over the screen (the lock) must be there first, and then the click was aimed at what
-    // is now covered, so it reaches nothing, up to its release.
+    // later: what it puts over the screen (the lock) must be there first, and then a click aimed at what is now
+    // covered reaches nothing, up to its release. What stays above the new cover (an alert) still takes it.
     if (!isActiveWindow()) {
       activateWindow();
       const auto w = window_.lock();
       const ViewController* before = cover(w);
+      const Point p{e->position().x() / zoom_, e->position().y() / zoom_};
+      const View::Ptr aimed = w ? w->hitTest(p, nullptr) : nullptr;
       DesktopRunner::windowActivated();
-      if (w && cover(w) != before) {
+      if (w && cover(w) != before && w->hitTest(p, nullptr) != aimed) {
         swallowing_ = true;
         return;
       }

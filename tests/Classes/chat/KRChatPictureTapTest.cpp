@@ -4,6 +4,10 @@
 #include "tests/Classes/chat/ChatScreenFixture.h"
 
 #include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
+#include "Libraries/input-bar/UIInputToolbar.h"
+#include "Platform/UI/Input/Keyboard.h"
+#include "Platform/UI/Input/TextInputCaret.h"
+#include "tests/support/KeyboardDriver.h"
 #include "Platform/Clients/IM/IMImageMessageBody.h"
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -75,6 +79,53 @@ TEST_F(KRChatPictureTapTest, EveryPictureOfTheChatOpensTheViewerWithOneTap) {
   driver().touchUp(centre);
   advance(0.5);
   EXPECT_EQ(openViewer(), nullptr);
+}
+
+// She is typing when she taps a picture: her text gives up its keyboard before the viewer comes over the chat, so
+// no caret blinks under the viewer as it opens, and what she typed stays.
+TEST_F(KRChatPictureTapTest, APictureTappedWhileTypingTakesTheKeyboardDownUnderTheViewer) {
+  const qint64 now = qint64(fnd::Clock::now() * 1000);
+  const auto his = storedBody(localPicture(QStringLiteral("his.jpg"), 400, 300), now - 60000, true);
+  const auto chat = openChat();
+  ASSERT_NE(chat, nullptr);
+  const auto input = chat->inputToolbar()->textView()->internalTextView();
+  driver().tap(input);
+  korrintest::KeyboardDriver keys(window());
+  ASSERT_TRUE(keys.type(QStringLiteral("晚上见")));
+  advance(1);
+  ASSERT_TRUE(input->isFirstResponder());
+  // The caret's blue in the input, dimmed as the viewer's dark comes over it.
+  const auto caretPixels = [&] {
+    const QImage shot = driver().screenshot();
+    const double scale = shot.width() / window()->bounds().width();
+    const ui::Rect r = input->convertRectToView(input->bounds(), nullptr);
+    int found = 0;
+    for (int y = int(r.minY() * scale); y < int(r.maxY() * scale); ++y) {
+      for (int x = int(r.minX() * scale); x < int(r.maxX() * scale); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        found += c.blue() > 60 && c.red() < 30 && c.blue() - c.green() > 30 ? 1 : 0;
+      }
+    }
+    return found;
+  };
+  const int typing = caretPixels();
+  advance(ui::TextInputCaret::kPhase);
+  ASSERT_GT(typing + caretPixels(), 0) << "the probe sees the caret while typing";
+
+  const auto bubble = bubbleOfRow(his->messageId());
+  ASSERT_NE(bubble, nullptr);
+  driver().tap(bubble);
+  ASSERT_NE(openViewer(), nullptr);
+  EXPECT_FALSE(input->isFirstResponder());
+  // Through the opening and on, over both phases of a blink.
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(caretPixels(), 0) << "a caret under the viewer, " << i;
+    advance(ui::TextInputCaret::kPhase / 2);
+  }
+  EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+  EXPECT_EQ(chat->inputToolbar()->textView()->text(), QStringLiteral("晚上见"));
+  openViewer()->dismissViewControllerWithCompletion({});
+  advance(1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Classes/memories/KRAlbumViewController.h"
 #include "Classes/notes/KRNoteDetailViewController.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewer.h"
+#include "Libraries/KRFullImageViewer/KRFullImageViewerCell.h"
 #include "Libraries/KRFullImageViewer/KRFullImageViewerControlView.h"
 
 #include "Platform/Foundation/PendingWork.h"
@@ -96,6 +97,79 @@ TEST_F(AlbumOnTheServiceTest, AfterTheViewerClosesByItsNoteButtonTheNextPhotoOpe
   ASSERT_TRUE(viewer);
   EXPECT_EQ(viewer->initialIndex(), 7);
   // The viewer is still fetching its pictures; they land before the test ends, or a request outlives it.
+  EXPECT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }, 30));
+}
+
+// The viewer opened on the newest photo and closed by a tap, frame by frame through the close. Closed on the next
+// photo, that photo falls off the screen and the tapped photo's tile shows in the grid all the while, as the dark
+// fades; closed on the tapped photo, its tile stays empty until the photo has flown back onto it.
+TEST_F(AlbumOnTheServiceTest, TheTappedPhotosTileShowsThroughACloseOnAnotherPhotoOnly) {
+  const qint64 day = qint64(fnd::Date::now().timeIntervalSince1970()) - 10 * 86400;
+  storePictures(1, day, 3);
+  storePictures(2, day + 86400, 1);
+  // The pictures themselves are on the phone already: each page shows its photo fitted to the screen's width.
+  QImage picture(150, 150, QImage::Format_RGB32);
+  picture.fill(QColor(30, 120, 200));
+  for (const char* path : {"p1_0.jpg", "p1_1.jpg", "p1_2.jpg", "p2_0.jpg"}) {
+    net::ImageCache::sharedImageCache()->storeImage(ui::Image::make(picture), std::nullopt,
+                                                    QStringLiteral("http://img.korrin.test/%1").arg(QLatin1String(path)),
+                                                    true);
+  }
+  fnd::UserDefaults::standardUserDefaults()->setBool(true, KRFullImageViewer::kGuideShownKey);
+  auto album = std::make_shared<KRAlbumViewController>();
+  feedNav()->pushViewController(album, true);
+  ASSERT_TRUE(waitUntil([&] { return album->album().groups.size() == 2; }));
+  settle();
+  const auto tile = album->collectionView()->cellForItemAtIndexPath({0, 0});
+  ASSERT_TRUE(tile);
+  const ui::Rect tileRect = tile->convertRectToView(tile->bounds(), nullptr);
+  const ui::Rect screen = window_->bounds();
+  // A strip at the tile's top: the full-width picture never comes over it, whether it falls or flies back.
+  const ui::Point probe{tileRect.midX(), tileRect.minY() + 3};
+  ASSERT_LT(probe.y + 3, (screen.height() - screen.width()) / 2) << "the probe lies in the picture's path";
+  // The thumbnails are blue (30, 120, 200); what lies under an empty tile is white or grey.
+  const auto tileShows = [&](const QImage& shot) {
+    const double scale = shot.width() / screen.width();
+    const QColor c = shot.pixelColor(int(probe.x * scale), int(probe.y * scale));
+    return c.blue() - c.red() > 20;
+  };
+
+  struct Case {
+    const char* what;
+    bool toNextPhoto;
+    bool tileShowsMidway;
+  };
+  for (const Case& c : {Case{"closed on the next photo", true, true}, Case{"closed on the tapped photo", false, false}}) {
+    SCOPED_TRACE(c.what);
+    driver().tapAt(tileRect.center());
+    settle();
+    ASSERT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }, 30));
+    settle();
+    const auto viewer = viewerOnScreen();
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(viewer->initialIndex(), 0);
+    if (c.toNextPhoto) {
+      driver().swipe({300, screen.midY()}, {40, screen.midY()});
+      settle();
+      ASSERT_EQ(viewer->imageIndex(), 1);
+    }
+    const auto page = viewer->currentCell();
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(tileShows(driver().screenshot())) << "the viewer's dark covers the grid";
+
+    driver().tapAt({screen.midX(), screen.midY()});
+    // The single tap is known once no second tap can follow; the close starts on the next turn of the loop.
+    ASSERT_TRUE(korrintest::UIDriver::runUntil([&] { return page->isAnimating(); }, 1, 0.01));
+    runUntil([] { return false; }, 0.01);
+    const double step = KRFullImageViewerCell::kCloseDuration / 4;
+    for (int i = 1; i <= 3; ++i) {
+      advance(step);
+      EXPECT_EQ(tileShows(driver().screenshot()), c.tileShowsMidway) << "at " << i << "/4 of the close";
+    }
+    settle();
+    EXPECT_FALSE(viewerOnScreen());
+    EXPECT_TRUE(tileShows(driver().screenshot())) << "after the close";
+  }
   EXPECT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }, 30));
 }
 

@@ -24,6 +24,8 @@
 #include "Platform/Foundation/Sandbox.h"
 #include "Platform/UI/Controllers/ActionSheet.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Input/Keyboard.h"
+#include "Platform/UI/Input/TextInputCaret.h"
 #include "tests/Platform/Media/VideoFixtures.h"
 #include "tests/support/KeyboardDriver.h"
 #include "tests/support/EditMenuSteps.h"
@@ -435,6 +437,52 @@ TEST_F(ComposerTest, ATextNoteOfWhiteSpaceAloneIsNeitherSavedNorOfferedAsADraft)
   EXPECT_TRUE(ui::ActionSheet::visibleSheets().empty());
   EXPECT_EQ(menu_->presentedViewController(), nullptr);
   EXPECT_EQ(draftCount(), 0);
+}
+
+// Leaving a written note asks about the draft in a sheet over the composer. The text under the sheet cannot be
+// typed into: its keyboard goes down and no caret blinks there, through both phases of a blink. 取消 gives the
+// text its keyboard and caret back.
+TEST_F(ComposerTest, TheTextUnderTheDraftSheetHasNoKeyboardAndNoCaretUntilCancelled) {
+  auto composer = show(std::make_shared<KRCreateNoteViewController>(int(KRCreateNoteViewController::ModeText)));
+  const auto text = composer->textView();
+  driver().tap(text);
+  korrintest::KeyboardDriver keys(window_);
+  ASSERT_TRUE(keys.type(QStringLiteral("周末去海边")));
+  settle();
+  // Pixels of the caret's blue where it stands after the text, also under the sheet's dimming.
+  const ui::Rect r = text->convertRectToView(text->caretRect(), nullptr).insetBy(-8, -8);
+  const auto caretPixels = [&] {
+    const QImage shot = driver().screenshot();
+    const double scale = shot.width() / window_->bounds().width();
+    int found = 0;
+    for (int y = int(r.minY() * scale); y < int(r.maxY() * scale); ++y) {
+      for (int x = int(r.minX() * scale); x < int(r.maxX() * scale); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        found += c.blue() > 120 && c.red() < 40 && c.blue() - c.green() > 60 ? 1 : 0;
+      }
+    }
+    return found;
+  };
+  const auto caretInEitherPhase = [&] {
+    const int first = caretPixels();
+    advance(ui::TextInputCaret::kPhase);
+    return first + caretPixels();
+  };
+  ASSERT_TRUE(text->isFirstResponder());
+  ASSERT_GT(caretInEitherPhase(), 0) << "the probe sees the caret while typing";
+
+  tapBack();
+  ASSERT_FALSE(ui::ActionSheet::visibleSheets().empty());
+  EXPECT_FALSE(text->isFirstResponder());
+  EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+  EXPECT_EQ(caretInEitherPhase(), 0) << "a caret blinks under the sheet";
+  EXPECT_FALSE(keys.type(QStringLiteral("！"))) << "typed into the text under the sheet";
+
+  ASSERT_TRUE(sheetButton(QStringLiteral("取消")));
+  EXPECT_TRUE(text->isFirstResponder());
+  EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+  EXPECT_GT(caretInEitherPhase(), 0);
+  EXPECT_EQ(text->text(), QStringLiteral("周末去海边"));
 }
 
 TEST_F(ComposerTest, SavingADraftKeepsMoodAndPlaceAndAFailedSaveKeepsTheComposer) {

@@ -4,6 +4,8 @@
 
 #include "Platform/UI/Animation/Animator.h"
 #include "Platform/UI/Drawing/Image.h"
+#include "Platform/UI/Input/Keyboard.h"
+#include "Platform/UI/Input/TextField.h"
 #include "Platform/UI/Views/Screen.h"
 #include "Platform/UI/Views/Window.h"
 
@@ -240,6 +242,38 @@ TEST_F(KRShareActionSheetTest, CancelAndBackdropCloseWithoutReporting) {
     EXPECT_FALSE(sheet->superview());
   }
   EXPECT_TRUE(reported.isEmpty());
+}
+
+// A field being typed into under the sheet gives up its keyboard while the sheet shows; cancelled (button or
+// backdrop), the sheet gives it back; a chosen target leaves it down, for the share under way.
+TEST_F(KRShareActionSheetTest, TheFieldItCoversHasNoKeyboardUntilCancelled) {
+  auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, 300, 30});
+  host->addSubview(field);
+  struct Case {
+    const char* name;
+    int tap;  // -1 the cancel button, -2 the backdrop, else a target
+    bool focusAfter;
+  };
+  for (const Case c : {Case{"cancel button", -1, true}, Case{"backdrop", -2, true}, Case{"a target", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto sheet = shown(kAllKeys.mid(0, 2));
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(field->isCaretVisible());
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    if (c.tap == -1) {
+      driver().tap(sheet->cancelButton());
+    } else if (c.tap == -2) {
+      driver().tapAt({100, 200});
+    } else {
+      driver().tap(sheet->itemButtons()[std::size_t(c.tap)]);
+    }
+    advance(KRShareActionSheet::kDismissDuration);
+    EXPECT_FALSE(sheet->superview());
+    EXPECT_EQ(field->isFirstResponder(), c.focusAfter);
+    EXPECT_EQ(ui::Keyboard::shared().isVisible(), c.focusAfter);
+    field->resignFirstResponder();
+  }
 }
 
 TEST_F(KRShareActionSheetTest, ATapWhileTheSheetSlidesInIsIgnored) {

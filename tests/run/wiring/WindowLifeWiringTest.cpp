@@ -8,7 +8,9 @@
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 
 #include "Platform/Foundation/Application.h"
+#include "Platform/UI/Controllers/AlertView.h"
 #include "Platform/UI/Controllers/NavigationController.h"
+#include "Platform/UI/Controls/Button.h"
 #include "Platform/UI/Runners/DesktopRunner.h"
 
 #include <QApplication>
@@ -107,6 +109,43 @@ TEST_F(WindowLifeWiringTest, TheClickThatBringsALockedPhoneBackReachesNothingUnd
   const auto lockNav = std::dynamic_pointer_cast<ui::NavigationController>(presented);
   ASSERT_NE(lockNav, nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<KRPasscodeViewController>(lockNav->topViewController()), nullptr);
+}
+
+// Her lock is on and she was in his window when a notice came: its alert went up over her feed. Her click on its
+// 确定 brings the window back, which puts the lock up under the alert; the alert is still where the click went, so
+// that first click closes it, and the lock is what shows after.
+TEST_F(WindowLifeWiringTest, TheFirstClickOnAnAlertThatCameBeforeTheLockClosesIt) {
+  launchHers();
+  ASSERT_TRUE(waitUntil([this] { return std::dynamic_pointer_cast<KRTabBarController>(root()) != nullptr; }, 10));
+  ASSERT_TRUE(waitUntil([this] { return root()->presentedViewController() == nullptr; }, 10));
+  KRUserInfo::shareInfo()->setPasscode(QStringLiteral("1357"));
+  ui::DesktopRunner runner(window());
+  send(runner.widget(), QEvent::WindowDeactivate);
+
+  delegate_->handleRemoteNotification({{"t", 10}, {"c", QStringLiteral("今晚维护")}});
+  runUntil([] { return false; }, 0.5);
+  ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1U);
+  std::shared_ptr<ui::Button> ok;
+  std::vector<ui::View::Ptr> views{ui::AlertView::visibleAlerts().front()};
+  while (!views.empty() && !ok) {
+    const auto v = views.back();
+    views.pop_back();
+    const auto button = std::dynamic_pointer_cast<ui::Button>(v);
+    if (button && button->titleForState(ui::ControlStateNormal) == QStringLiteral("确定")) ok = button;
+    for (const auto& sub : v->subviews()) views.push_back(sub);
+  }
+  ASSERT_NE(ok, nullptr);
+  const ui::Point at = ok->convertPointToView(ok->bounds().center(), nullptr);
+
+  const QPointF click(at.x, at.y);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, click, runner.widget()->mapToGlobal(click), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(runner.widget(), &e);
+  }
+  runUntil([] { return false; }, 1);
+  EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << "the first click on 确定 closed nothing";
+  EXPECT_NE(std::dynamic_pointer_cast<KRPasscodeViewController>(KRAppDelegate::topVC()), nullptr);
 }
 
 }  // namespace
