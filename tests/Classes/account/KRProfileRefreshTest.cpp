@@ -181,8 +181,8 @@ TEST_F(KRProfileRefreshTest, ServiceWithoutMySettingsGetsThePhonesAndKeepsWhatIt
   updateUserCouldSettings(*info_);
   ASSERT_TRUE(runUntil([&] { return storedSettings("users", couple_.maleId).contains("theme"); }, 10));
   EXPECT_EQ(storedSettings("users", couple_.maleId).value("passcode").toString(), QStringLiteral(""));
-  // The service has it; let its answer reach the phone before the test ends.
-  runUntil([] { return false; }, 0.2);
+  // The service has it; its answer reaches the phone before the test ends.
+  ASSERT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }));
 }
 
 TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
@@ -209,7 +209,7 @@ TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
         return false;
       },
       10));
-  runUntil([] { return false; }, 0.2);
+  ASSERT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }));
 }
 
 TEST_F(KRProfileRefreshTest, PartnerPlaceTextsOfEveryShape) {
