@@ -8,6 +8,7 @@
 #include "Classes/shell/helpers/NSString+JSON.h"
 #include "Platform/Clients/IM/IMClient.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PendingWork.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "tests/standin/chat/ChatServer.h"
 
@@ -180,8 +181,8 @@ TEST_F(KRProfileRefreshTest, ServiceWithoutMySettingsGetsThePhonesAndKeepsWhatIt
   updateUserCouldSettings(*info_);
   ASSERT_TRUE(runUntil([&] { return storedSettings("users", couple_.maleId).contains("theme"); }, 10));
   EXPECT_EQ(storedSettings("users", couple_.maleId).value("passcode").toString(), QStringLiteral(""));
-  // The service has it; let its answer reach the phone before the test ends.
-  runUntil([] { return false; }, 0.2);
+  // The service has it; its answer reaches the phone before the test ends.
+  ASSERT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }));
 }
 
 TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
@@ -208,7 +209,7 @@ TEST_F(KRProfileRefreshTest, PartialReplyKeepsTheRecordsItLeavesOut) {
         return false;
       },
       10));
-  runUntil([] { return false; }, 0.2);
+  ASSERT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }));
 }
 
 TEST_F(KRProfileRefreshTest, PartnerPlaceTextsOfEveryShape) {
@@ -272,7 +273,8 @@ TEST_F(KRProfileRefreshTest, AReplyForAnAccountLeftMeanwhileIsDropped) {
   refreshInfoFromNetWork();
   const auto other = standin_->seedCouple(QStringLiteral("next-%1").arg(email_), password_);
   info_->setMe(std::make_shared<KRRestUser>(QJsonObject{{"id", other.maleId}, {"gender", 1}}));
-  runUntil([] { return false; }, 0.5);
+  // The first account's reply has come (a loaded machine takes its time).
+  ASSERT_TRUE(waitUntil([] { return fnd::PendingWork::count() == 0; }));
   EXPECT_EQ(info_->me()->id().toInteger(), other.maleId);
   EXPECT_TRUE(posted_.isEmpty());
 }
