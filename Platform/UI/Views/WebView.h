@@ -82,6 +82,7 @@ class WebView : public View {
   void reload();
   void goBack();
   [[nodiscard]] bool canGoBack() const;
+  // From the ask for a page (a load, a reload, back) to the end of its load, failed or refused included.
   [[nodiscard]] bool isLoading() const;
   // The address shown now (after redirects and in-page moves), empty before the first load.
   [[nodiscard]] QString currentAddress() const;
