@@ -7,13 +7,12 @@
 // answered within 0.1 s, the first of its kind included. Runs on DISPLAY, or on an Xvfb of its own when none is
 // set; needs xdotool.
 #include "bench/BenchEnvironment.h"
-#include "bench/WindowPhone.h"
+#include "bench/TapTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,58 +21,6 @@ namespace {
 constexpr int kDiscoverTab[] = {262, 640};
 constexpr int kFirstRow[] = {187, 100};
 constexpr int kBack[] = {22, 42};
-
-// What the frame log said, on the steady clock.
-struct Log {
-  std::vector<long long> presses;
-  std::vector<long long> frames;
-
-  void read(bench::PhoneProcess& process) {
-    for (const QByteArray& line : process.newLines()) {
-      const QList<QByteArray> f = line.split(' ');
-      if (f.size() < 2) continue;
-      if (f[0] == "press") presses.push_back(f[1].toLongLong());
-      if (f[0] == "frame") frames.push_back(f[1].toLongLong());
-    }
-  }
-  // Reads until no frame came for `quiet` seconds (at most `limit`); false when the limit came first.
-  bool settle(bench::PhoneProcess& process, double quiet, double limit) {
-    const long long start = bench::steadyNanoseconds();
-    while (true) {
-      read(process);
-      const long long now = bench::steadyNanoseconds();
-      const long long last = frames.empty() ? start : std::max(start, frames.back());
-      if (double(now - last) / 1e9 >= quiet) return true;
-      if (double(now - start) / 1e9 >= limit || !process.running()) return false;
-    }
-  }
-  [[nodiscard]] std::optional<long long> firstFrameAfter(long long time) const {
-    const auto it = std::upper_bound(frames.begin(), frames.end(), time);
-    if (it == frames.end()) return std::nullopt;
-    return *it;
-  }
-};
-
-// A click, and the press the program heard for it.
-std::optional<long long> click(const bench::XDisplay& display, bench::PhoneProcess& process, Log& log,
-                               const int (&at)[2]) {
-  const std::size_t before = log.presses.size();
-  if (!display.click(at[0], at[1])) return std::nullopt;
-  if (!bench::waitFor([&] {
-        log.read(process);
-        return log.presses.size() > before;
-      },
-                      10)) {
-    return std::nullopt;
-  }
-  return log.presses.back();
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 void BM_FirstWebPageTap(benchmark::State& state) {
   static int argc = 1;
@@ -91,18 +38,18 @@ void BM_FirstWebPageTap(benchmark::State& state) {
   std::vector<double> settled;
   for (auto _ : state) {
     bench::PhoneProcess process(phone, display, ++run, true);
-    Log log;
+    bench::TapLog log;
     // Signed in, the start's own frames over.
     if (!bench::waitFor([&] { return !process.running() || process.connectedTo(phone.chatPort()); }, 60) ||
         !log.settle(process, 2, 30)) {
       state.SkipWithError("the phone did not come to rest signed in");
       return;
     }
-    if (!click(display, process, log, kDiscoverTab) || !log.settle(process, 1, 15)) {
+    if (!bench::click(display, process, log, kDiscoverTab) || !log.settle(process, 1, 15)) {
       state.SkipWithError("the 发现 tab did not come to rest");
       return;
     }
-    const auto press = click(display, process, log, kFirstRow);
+    const auto press = bench::click(display, process, log, kFirstRow);
     if (!press || !log.settle(process, 2, 60)) {
       state.SkipWithError("the first web page did not come to rest");
       return;
@@ -115,19 +62,19 @@ void BM_FirstWebPageTap(benchmark::State& state) {
     state.SetIterationTime(double(*answer - *press) / 1e9);
     settled.push_back(double(log.frames.back() - *press) / 1e6);
 
-    if (!click(display, process, log, kBack) || !log.settle(process, 1, 15)) {
+    if (!bench::click(display, process, log, kBack) || !log.settle(process, 1, 15)) {
       state.SkipWithError("the web page's back did not come to rest");
       return;
     }
-    const auto again = click(display, process, log, kFirstRow);
+    const auto again = bench::click(display, process, log, kFirstRow);
     if (!again || !log.settle(process, 2, 60) || !log.firstFrameAfter(*again)) {
       state.SkipWithError("the web page's second opening did not come to rest");
       return;
     }
     later.push_back(double(*log.firstFrameAfter(*again) - *again) / 1e6);
   }
-  state.counters["later_tap_ms"] = median(later);
-  state.counters["first_settled_ms"] = median(settled);
+  state.counters["later_tap_ms"] = bench::median(later);
+  state.counters["first_settled_ms"] = bench::median(settled);
 }
 
 // Three starts: every first opening after a start is slow, not one in a few.

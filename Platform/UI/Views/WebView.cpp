@@ -19,20 +19,12 @@ WebEngineFactory& factoryStore() {
   return factory;
 }
 
-std::function<bool()>& openedStore() {
-  static std::function<bool()> opened;
-  return opened;
-}
-
 // The longest a page waits for its screen to stop moving once it has been drawn.
 constexpr double kLongestWaitForRest = 1.0;
 
 }  // namespace
 
-void setWebEngineFactory(WebEngineFactory factory, std::function<bool()> opened) {
-  factoryStore() = std::move(factory);
-  openedStore() = std::move(opened);
-}
+void setWebEngineFactory(WebEngineFactory factory) { factoryStore() = std::move(factory); }
 
 bool hasWebEngine() { return static_cast<bool>(factoryStore()); }
 
@@ -86,8 +78,7 @@ WebEngineBackend* WebView::engine() {
 }
 
 void WebView::withEngine(std::function<void(WebEngineBackend&)> call, bool loads) {
-  const bool waits = !waiting_.empty() ||
-                     (!engineMade_ && factoryStore() && openedStore() && !openedStore()());
+  const bool waits = !waiting_.empty() || (!engineMade_ && factoryStore());
   if (!waits) {
     if (auto* e = engine()) call(*e);
     return;

@@ -49,17 +49,16 @@ class WebEngineBackend {
 };
 
 using WebEngineFactory = std::function<std::unique_ptr<WebEngineBackend>(WebEngineBackend::Events events)>;
-// Without a factory a web view stays blank and loads nothing. `opened` says whether the factory answers at once;
-// false while what it needs is still to be opened (the engine itself, at a run's first page), which holds the main
-// thread up long enough to be seen. Without it the factory is taken to answer at once.
-void setWebEngineFactory(WebEngineFactory factory, std::function<bool()> opened = {});
+// Without a factory a web view stays blank and loads nothing.
+void setWebEngineFactory(WebEngineFactory factory);
 [[nodiscard]] bool hasWebEngine();
 
 // A page composited into our view tree: the engine renders offscreen at the screen's scale, the last picture
-// is drawn as this view's content, and touches and keys go back to the page. While the engine is still to be
-// opened, what is asked of the page waits until the screen that shows the view has been drawn and has stopped
-// moving (a second at most), so the tap that opened the screen is answered at once and the page loads behind it;
-// a page waiting so is loading.
+// is drawn as this view's content, and touches and keys go back to the page. Making a view's page and starting a
+// load hold the main thread up (the engine's own opening at a run's first page; a page, its navigation and the
+// engine's first pictures at every later one), so what is first asked of the page waits until the screen that
+// shows the view has been drawn and has stopped moving (a second at most): the tap that opened the screen is
+// answered at once, the screen slides in whole, and the page loads behind it; a page waiting so is loading.
 class WebView : public View {
  public:
   using Ptr = std::shared_ptr<WebView>;
@@ -82,6 +81,7 @@ class WebView : public View {
   void reload();
   void goBack();
   [[nodiscard]] bool canGoBack() const;
+  // From the ask for a page (a load, a reload, back) to the end of its load, failed or refused included.
   [[nodiscard]] bool isLoading() const;
   // The address shown now (after redirects and in-page moves), empty before the first load.
   [[nodiscard]] QString currentAddress() const;
@@ -108,7 +108,7 @@ class WebView : public View {
 
  private:
   WebEngineBackend* engine();
-  // Runs the call on the engine, now or, while the engine is still to be opened, once the screen has been shown.
+  // Runs the call on the engine, now or, before this view's page is made, once the screen has been shown.
   void withEngine(std::function<void(WebEngineBackend&)> call, bool loads = false);
   void openWhenShown();
   void pointer(WebEngineBackend::Pointer kind, const TouchSet& touches);

@@ -100,19 +100,6 @@ WebEngineModule* engineModule() {
   return nullptr;
 }
 
-// Whether engineModule() answers without opening anything: the module it would use is open, or every place it
-// would look was tried and failed.
-bool engineOpened() {
-  Loader& l = loader();
-  if (l.chosen.isEmpty() && l.found) return true;
-  for (const QString& path : searchPath(l)) {
-    const auto known = l.opened.find(path);
-    if (known == l.opened.end()) return false;
-    if (known->second.module) return true;
-  }
-  return true;
-}
-
 }  // namespace
 
 void prepare() {
@@ -124,12 +111,10 @@ void prepare() {
 }
 
 void install() {
-  setWebEngineFactory(
-      [](WebEngineBackend::Events events) -> std::unique_ptr<WebEngineBackend> {
-        WebEngineModule* module = engineModule();
-        return module ? module->makeBackend(std::move(events)) : nullptr;
-      },
-      &engineOpened);
+  setWebEngineFactory([](WebEngineBackend::Events events) -> std::unique_ptr<WebEngineBackend> {
+    WebEngineModule* module = engineModule();
+    return module ? module->makeBackend(std::move(events)) : nullptr;
+  });
 }
 
 void setModule(const QString& path) { loader().chosen = path; }

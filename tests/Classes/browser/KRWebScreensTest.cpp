@@ -8,6 +8,7 @@
 #include "Classes/account/KRRegisterViewController.h"
 #include "Classes/discover/KRDiscoverViewController.h"
 #include "Classes/discover/KRWebPageScreens.h"
+#include "Classes/settings/KRSettingViewController.h"
 #include "Platform/Clients/Payment/PaymentClient.h"
 #include "Platform/Foundation/Pasteboard.h"
 #include "Platform/UI/Animation/Animator.h"
@@ -19,10 +20,12 @@
 #include "Libraries/KRTabBarController/KRTabBarController.h"
 #include "standin/couple/RouteHelpers.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QWidget>
 
 #include <cmath>
 #include <utility>
@@ -84,6 +87,14 @@ bool engineMapped() {
   return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libkorrin_web_engine.so");
 }
 
+// The engine's pages made so far in this process, closed ones included (the loop is turned by hand here, so a
+// closed page's widget, let go through deferred deletion, stays).
+int enginePages() {
+  int pages = 0;
+  for (const QWidget* widget : QApplication::allWidgets()) pages += widget->inherits("QWebEngineView") ? 1 : 0;
+  return pages;
+}
+
 // Pixels two frames of the window differ in.
 int differingPixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return a.width() * a.height();
@@ -136,6 +147,61 @@ TEST_F(WebScreensTest, TheFirstPageOfARunAnswersItsTapBeforeTheEngineOpens) {
   EXPECT_TRUE(engineMapped());
   EXPECT_TRUE(page->webView()->currentAddress().startsWith(serviceAddress(QStringLiteral("/mall/goods/show"))))
       << page->webView()->currentAddress().toStdString();
+}
+
+// Every later page too: making a page and starting its load hold the main thread up long enough to miss frames of
+// the push, so 使用帮助's tap is answered by its screen sliding in whole, frame by frame, and the page is made and
+// loads once the screen stands.
+TEST_F(WebScreensTest, TheHelpPageIsMadeOnceItsScreenStands) {
+  ConfigurationScope configuration;
+  configuration.set(QStringLiteral("settings"), {{QStringLiteral("web_host"), standin_test::coupleStandin().hostAndPort()}});
+  // A page of the run was opened and left: the engine is open.
+  driver().tap(menu_->tabBar()->items()[2]);
+  settle();
+  const auto discoverNav = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().at(2));
+  ASSERT_NE(discoverNav, nullptr);
+  driver().tap(discover_->tableView()->cellForRowAtIndexPath(ui::IndexPath(0, 0)));
+  settle();
+  const auto mall = std::dynamic_pointer_cast<KRBookViewController>(discoverNav->topViewController());
+  ASSERT_NE(mall, nullptr);
+  ASSERT_TRUE(runUntil([&] { return !mall->webView()->isLoading() && !mall->webView()->currentAddress().isEmpty(); }, 30));
+  discoverNav->popViewControllerAnimated(false);
+  settle();
+
+  // From here frames are drawn as a desktop window draws them.
+  const struct Listening {
+    int id = ui::FrameScheduler::addListener([](double) {});
+    ~Listening() { ui::FrameScheduler::removeListener(id); }
+  } listening;
+  driver().tap(menu_->tabBar()->items()[3]);
+  settle();
+  const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(drawer_->viewControllers().at(3));
+  ASSERT_NE(nav, nullptr);
+  window_->layoutIfNeeded();
+  const auto row = settings_->tableView()->cellForRowAtIndexPath(ui::IndexPath(0, 1));
+  ASSERT_NE(row, nullptr);
+  const int pages = enginePages();
+  driver().tap(row);
+  const auto help = std::dynamic_pointer_cast<KRQuestionViewController>(nav->topViewController());
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->webView()->isLoading());
+  (void)driver().screenshot();
+  int frames = 1;
+  while (ui::Animator::shared().needsFrames() && frames < 120) {
+    if (enginePages() != pages) {
+      ADD_FAILURE() << "the page was made while its screen slid in, after " << frames << " frames";
+      break;
+    }
+    advance(1.0 / 60);
+    (void)driver().screenshot();
+    ++frames;
+  }
+  EXPECT_GT(frames, 5) << "the screen did not slide in";
+
+  ASSERT_TRUE(runUntil([&] { return !help->webView()->isLoading() && !help->webView()->currentAddress().isEmpty(); }, 30));
+  EXPECT_EQ(enginePages(), pages + 1);
+  EXPECT_TRUE(help->webView()->currentAddress().startsWith(serviceAddress(QStringLiteral("/qa.html?platform=0&version="))))
+      << help->webView()->currentAddress().toStdString();
 }
 
 TEST_F(WebScreensTest, MallPagePaysThroughTheBridgeWithATouch) {

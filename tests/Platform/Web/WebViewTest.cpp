@@ -363,6 +363,56 @@ TEST_F(WebViewTest, BackReloadAndScriptResults) {
   EXPECT_FALSE(web->canGoBack());
 }
 
+// A page is loading from the moment it is asked for until its load ends: the engine says a load began only a while
+// after the ask (long at its first start on a busy machine), a picture of the page as it was may come meanwhile, and
+// the end of a load that a newer ask replaced may come before the newer one begins. A caller that waits for the
+// load to end (the tour, the tests) must not find the old page.
+TEST_F(WebViewTest, APageIsLoadingFromItsAskUntilItsLoadEnds) {
+  int started = 0;
+  ui::WebView::Delegate delegate;
+  delegate.shouldStartLoad = [this](const QString&) { return !refuse; };
+  delegate.didStartLoad = [&] { ++started; };
+  delegate.didFinishLoad = [this] { ++finished; };
+  web->setDelegate(delegate);
+  loadTestPage();
+  // A server that takes the connection and never answers: its page loads until a newer ask replaces it.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const QString first = QStringLiteral("http://127.0.0.1:9/");
+  const QString second = QStringLiteral("http://127.0.0.1:9/second");
+  const QString third = QStringLiteral("http://127.0.0.1:9/third");
+  const struct {
+    const char* what;
+    std::function<void()> ask;
+    QString address;  // once the load ended
+  } cases[] = {
+      {"a page", [&] { web->loadHTMLString(QStringLiteral("<title>second</title>"), second); }, second},
+      {"a reload", [&] { web->reload(); }, second},
+      {"back", [&] { web->goBack(); }, first},
+      {"an address the page's hook refuses",
+       [&] {
+         refuse = true;
+         web->loadRequest(QStringLiteral("http://127.0.0.1:9/next"));
+       },
+       first},
+      {"a page asked for while another loads",
+       [&] {
+         refuse = false;
+         const int before = started;
+         web->loadRequest(QStringLiteral("http://127.0.0.1:%1/never").arg(silent.serverPort()));
+         ASSERT_TRUE(TestCase::runUntil([&] { return started > before; }, 30));
+         web->loadHTMLString(QStringLiteral("<title>third</title>"), third);
+       },
+       third},
+  };
+  for (const auto& c : cases) {
+    c.ask();
+    EXPECT_TRUE(web->isLoading()) << c.what;
+    ASSERT_TRUE(TestCase::runUntil([&] { return !web->isLoading(); }, 30)) << c.what;
+    EXPECT_EQ(web->currentAddress().toStdString(), c.address.toStdString()) << c.what;
+  }
+}
+
 TEST_F(WebViewTest, AFingerThatMovesScrollsThePageAndSelectsNothing) {
   const int before = finished;
   web->loadHTMLString(QStringLiteral("<html><head><title>long</title></head><body style='margin:0'>"

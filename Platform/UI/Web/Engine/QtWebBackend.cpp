@@ -221,28 +221,37 @@ class QtWebBackend final : public WebEngineBackend {
   }
 
   void load(const QString& address) override {
-    if (page_) page_->load(QUrl(address));
+    if (page_ == nullptr) return;
+    asked_ = true;
+    page_->load(QUrl(address));
   }
   void loadHtml(const QString& html, const QString& baseAddress) override {
-    if (page_) page_->setHtml(html, QUrl(baseAddress));
+    if (page_ == nullptr) return;
+    asked_ = true;
+    page_->setHtml(html, QUrl(baseAddress));
   }
   void reload() override {
     if (page_ == nullptr) return;
     // Reloading the failure page tries its address again.
     if (showingFailure_) {
+      asked_ = true;
       page_->load(failedAddress_);
       return;
     }
+    // A page with nothing in its history has nothing to reload: the engine says nothing of it.
+    if (page_->history()->currentItem().isValid()) asked_ = true;
     page_->triggerAction(QWebEnginePage::Reload);
   }
   // Back goes to the last page that loaded: failure pages and the failed tries behind them are history entries
   // too, but nothing a person could go back to.
   void goBack() override {
     const int index = previousPage();
-    if (index >= 0) page_->history()->goToItem(page_->history()->itemAt(index));
+    if (index < 0) return;
+    asked_ = true;
+    page_->history()->goToItem(page_->history()->itemAt(index));
   }
   [[nodiscard]] bool canGoBack() const override { return previousPage() >= 0; }
-  [[nodiscard]] bool isLoading() const override { return loading_; }
+  [[nodiscard]] bool isLoading() const override { return loading_ || asked_; }
   [[nodiscard]] QString currentAddress() const override {
     return page_ ? page_->url().toString(QUrl::FullyEncoded) : QString();
   }
@@ -425,6 +434,7 @@ class QtWebBackend final : public WebEngineBackend {
   }
 
   void loadingChanged(const QWebEngineLoadingInfo& info) {
+    asked_ = false;
     switch (info.status()) {
       case QWebEngineLoadingInfo::LoadStartedStatus:
         showingFailure_ = failurePending_;
@@ -488,6 +498,7 @@ class QtWebBackend final : public WebEngineBackend {
   void showFailure(const QUrl& address) {
     failedAddress_ = address;
     failurePending_ = true;
+    asked_ = true;
     page_->setHtml(QString::fromUtf8(kFailurePage), address);
   }
 
@@ -550,6 +561,11 @@ class QtWebBackend final : public WebEngineBackend {
   bool touchClosesPopup_ = false;
   int frameRequest_ = 0;
   bool loading_ = false;
+  // A navigation asked for that the engine has not reported on yet: the page loads from the ask on. The engine
+  // says it started a while later (long at its first start on a busy machine), and a picture of the page as it
+  // was may come meanwhile. Asked while the page is idle, it is followed by a start; while it loads, the engine
+  // says nothing of it until the end of the whole load.
+  bool asked_ = false;
   bool pressed_ = false;
   static constexpr double kTapSlopPoints = 10;
   double pixelRatio_ = 1;
