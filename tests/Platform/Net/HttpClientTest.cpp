@@ -286,6 +286,27 @@ TEST_F(NetFixture, CancelledOperationsFailOnceAsCancelled) {
   EXPECT_TRUE(op->isFinished());
 }
 
+// A reply is judged off the main thread and comes back as queued work. Work a teardown drops (as each test's does,
+// and the end of a run) takes the operation and what its callbacks hold with it, instead of leaving it holding
+// itself: here every turn of the loop drops what was queued.
+TEST_F(NetFixture, AnOperationWhoseJudgingIsDroppedIsLetGo) {
+  auto out = std::make_shared<Outcome>();
+  const std::weak_ptr<Outcome> heldByCallbacks = out;
+  auto op = operation(client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt), out);
+  const std::weak_ptr<net::JSONRequestOperation> weakOp = op;
+  op->start();
+  op.reset();
+  out.reset();
+  const QDeadlineTimer deadline(30000);
+  while (!weakOp.expired() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    fnd::RunLoop::main().discardAll();
+  }
+  EXPECT_TRUE(weakOp.expired());
+  EXPECT_TRUE(heldByCallbacks.expired());
+  EXPECT_EQ(service_->calls().size(), 1u);
+}
+
 TEST_F(NetFixture, QueueLimitsConcurrencyListsAndCancelsItsOperations) {
   service_->injectFault(standin::Fault::delay(QStringLiteral("/json/"), 3.0));
   auto queue = client_->operationQueue();
