@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QFile;
 
@@ -77,6 +78,14 @@ class HttpOperation : public std::enable_shared_from_this<HttpOperation> {
   void finishWithSuccess();
   void finishWithFailure(const fnd::Error& error);
   void setResponseError(const fnd::Error& error) { error_ = error; }
+  // A transfer ended on a later turn (a body judged off the main thread) carries the operation's hold on itself in
+  // the queued work, as completeLater() does: work a test's teardown or the end of a run discards then takes the
+  // operation and its callbacks with it instead of leaving it holding itself. The work hands it back as it runs.
+  [[nodiscard]] std::shared_ptr<HttpOperation> takeHold() { return std::exchange(keepAlive_, nullptr); }
+  // Not after an end that came meanwhile (the run's shut-down): nothing would let the hold go again.
+  void resumeHold(std::shared_ptr<HttpOperation> hold) {
+    if (state_ != State::Finished) keepAlive_ = std::move(hold);
+  }
 
   SuccessBlock success_;
   FailureBlock failure_;

@@ -59,13 +59,17 @@ std::optional<QJsonValue> JSONRequestOperation::parseJSON(const QByteArray& body
 
 void JSONRequestOperation::transferDidFinish() {
   auto self = std::static_pointer_cast<JSONRequestOperation>(shared_from_this());
+  std::shared_ptr<HttpOperation> hold = takeHold();
   const QByteArray body = responseData();
-  fnd::DispatchQueue::globalQueue()->async([self, body] {
+  // Moved along, so the last hand to let go is the main thread's.
+  fnd::DispatchQueue::globalQueue()->async([self = std::move(self), hold = std::move(hold), body]() mutable {
     auto parsed = parseJSON(body);
-    enqueueOnMainThread([self, parsed = std::move(parsed)] {
-      self->json_ = parsed;
-      self->judge();
-    });
+    enqueueOnMainThread(
+        [self = std::move(self), hold = std::move(hold), parsed = std::move(parsed)]() mutable {
+          self->resumeHold(std::move(hold));
+          self->json_ = std::move(parsed);
+          self->judge();
+        });
   });
 }
 

@@ -45,6 +45,12 @@ std::unique_ptr<QGuiApplication> makeApplication(int& argc, char** argv) __attri
 // time zone and locale.
 void resetPlatformState();
 
+// What the tests leave behind goes before the leak check at the program's end, as the program's own end lets it
+// go: queued work and its captures, requests still on their way (answered as cancelled), network replies whose
+// deferred deletion has not come round yet (late under load), and the network managers with their threads.
+// Whatever is still reported after this is a real leak. One-way: no request starts after it.
+void releaseLeftovers();
+
 class TestCase : public ::testing::Test {
  protected:
   void SetUp() override;

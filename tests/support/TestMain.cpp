@@ -1,5 +1,6 @@
 #include "tests/support/TestCase.h"
 
+#include "Platform/Net/HttpOperation.h"
 #include "Platform/Net/SocketExchange.h"
 
 #include <gtest/gtest.h>
@@ -57,20 +58,22 @@ void settleEventLoop(int timeoutMs) {
   }
 }
 
-// What the tests leave behind goes before the leak check at exit: queued work and its captures, network replies
-// whose deferred deletion has not come round yet (late under load), and the network managers with their
-// threads. Whatever is still reported after this is a real leak.
-void releaseLeftovers() {
+}  // namespace
+
+void korrintest::releaseLeftovers() {
   korrintest::resetPlatformState();
   settleEventLoop(2000);
+  // As the program ends its run: a request still on its way (a slow look-up of a host, a reply late under load) is
+  // answered as cancelled, so its operation lets go of itself and of the callbacks that name its screens; a
+  // manager deleted first would drop the reply without a word. What the answers queue, or start, goes too.
+  net::HttpOperation::shutDown();
   net::SocketExchange::abortAll();  // answers the transfers on connections of their own
   for (auto* manager : QCoreApplication::instance()->findChildren<QNetworkAccessManager*>()) {
-    delete manager;  // aborts and deletes its replies
+    delete manager;  // deletes its replies, all answered by now
   }
+  korrintest::resetPlatformState();
   settleEventLoop(2000);
 }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Headless by default; a private runtime dir keeps Qt from touching the user's session.
@@ -87,6 +90,6 @@ int main(int argc, char** argv) {
       korrintest::makeApplication ? korrintest::makeApplication(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
-  releaseLeftovers();
+  korrintest::releaseLeftovers();
   return result;
 }

@@ -7,6 +7,7 @@
 #include "Platform/Net/URLError.h"
 #include "standin/common/Service.h"
 #include "tests/standin/StandinTestSupport.h"
+#include "tests/support/TestCase.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,27 @@ TEST_F(NetFixture, CancelledOperationsFailOnceAsCancelled) {
   EXPECT_EQ(out->error.code, net::kURLErrorCancelled);
   EXPECT_TRUE(op->isCancelled());
   EXPECT_TRUE(op->isFinished());
+}
+
+// A reply is judged off the main thread and comes back as queued work. Work a teardown drops (as each test's does,
+// and the end of a run) takes the operation and what its callbacks hold with it, instead of leaving it holding
+// itself: here every turn of the loop drops what was queued.
+TEST_F(NetFixture, AnOperationWhoseJudgingIsDroppedIsLetGo) {
+  auto out = std::make_shared<Outcome>();
+  const std::weak_ptr<Outcome> heldByCallbacks = out;
+  auto op = operation(client_->requestWithMethod(QStringLiteral("GET"), QStringLiteral("/json/"), std::nullopt), out);
+  const std::weak_ptr<net::JSONRequestOperation> weakOp = op;
+  op->start();
+  op.reset();
+  out.reset();
+  const QDeadlineTimer deadline(30000);
+  while (!weakOp.expired() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    fnd::RunLoop::main().discardAll();
+  }
+  EXPECT_TRUE(weakOp.expired());
+  EXPECT_TRUE(heldByCallbacks.expired());
+  EXPECT_EQ(service_->calls().size(), 1u);
 }
 
 TEST_F(NetFixture, QueueLimitsConcurrencyListsAndCancelsItsOperations) {
@@ -668,6 +690,34 @@ TEST(HttpOperationShutDown, ExchangesStartedAfterTheEndAreDroppedWithTheirCallba
         const bool dropped = op->isFinished() && capture.expired() && !called;
         op.reset();
         std::exit(dropped && weakOp.expired() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The test programs end their run the same way before the leak check: a request a test left on its way (a slow
+// look-up of a host, a reply late under load) is answered and lets go of itself and of what its callbacks hold.
+TEST(HttpOperationShutDown, ARequestATestLeftOnItsWayIsLetGoBeforeTheLeakCheck) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        QTcpServer silent;  // takes the request and never answers
+        silent.listen(QHostAddress::LocalHost);
+        auto screen = std::make_shared<int>(0);
+        const std::weak_ptr<int> weakScreen = screen;
+        auto op = net::HttpOperation::make(
+            net::URLRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/held").arg(silent.serverPort()))));
+        const std::weak_ptr<net::HttpOperation> weakOp = op;
+        op->setCompletionBlock([screen](const auto&, const auto&) {}, [screen](const auto&, const auto&) {});
+        op->start();
+        op.reset();
+        screen.reset();
+        const QDeadlineTimer deadline(10000);
+        while (!silent.hasPendingConnections() && !deadline.hasExpired()) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+          fnd::RunLoop::main().drain();
+        }
+        korrintest::releaseLeftovers();
+        std::exit(silent.hasPendingConnections() && weakOp.expired() && weakScreen.expired() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
