@@ -130,14 +130,15 @@ TEST_F(WebScreensTest, TheFirstPageOfARunAnswersItsTapBeforeTheEngineOpens) {
   EXPECT_FALSE(engineMapped()) << "the tap opened the engine before its answer was drawn";
   EXPECT_TRUE(page->webView()->isLoading());
   QImage frame = driver().screenshot().copy();
-  EXPECT_GT(differingPixels(discover, frame), 0) << "the first frame after the tap shows nothing of it";
   int frames = 1;
-  // The push's frames, a display beat apart; after each the loop turns, as the desktop window's does.
+  // The push's frames, a display beat apart; after each the loop turns, as the desktop window's does. The slide
+  // and the bar's fade begin where they stand, so the tap shows from the next beat on.
   while (ui::Animator::shared().needsFrames() && frames < 120) {
     EXPECT_FALSE(engineMapped()) << "the engine opened while the push slid in, after " << frames << " frames";
     advance(1.0 / 60);
     frame = driver().screenshot().copy();
     ++frames;
+    if (frames == 2) EXPECT_GT(differingPixels(discover, frame), 0) << "a beat after the tap, nothing of it shows";
   }
   // The screen stands: the list is gone, and the page is still on its way.
   EXPECT_GT(differingPixels(discover, frame), frame.width() * frame.height() / 4);
