@@ -75,14 +75,21 @@ step_dateanswer() {
   kills_restart "$him" 2>/dev/null
   tap "$P" $TAB_CHAT 3
   sleep 3
-  keep "$P" dateanswer-restarted
-  keep "$Q" dateanswer-hers
+  dateanswer_expect_agreed dateanswer "$place" "killed 1 s after his 接受"
+}
+
+# Both phones accepted with nothing still owed and one date plan at the place on the service, or the step fails;
+# then back out of both chats.
+dateanswer_expect_agreed() {
+  local name=$1 place=$2 what=$3 mine hers plans
+  keep "$P" "$name-restarted"
+  keep "$Q" "$name-hers"
   mine=$(dateanswer_status "$place" phone)
   hers=$(dateanswer_status "$place" partner-phone)
   plans=$(dateanswer_plans "$place")
-  echo "window-check: dateanswer: killed 1 s after his 接受: his store \"$mine\", hers \"$hers\" (status, still owed), date plans $plans"
+  echo "window-check: $name: $what: his store \"$mine\", hers \"$hers\" (status, still owed), date plans $plans"
   [ "$mine" = "2 0" ] && [ "$hers" = "2 0" ] && [ "$plans" = 1 ] ||
-    fail "after a kill mid-answer the phones or the service disagree: his \"$mine\", hers \"$hers\", plans $plans"
+    fail "$what, the phones or the service disagree: his \"$mine\", hers \"$hers\", plans $plans"
   # Her phone's first agreed date may show its hint: 确定.
   tap "$Q" 255 387 1.5
   for w in "$P" "$Q"; do tap "$w" $NAV_LEFT 1.5; done

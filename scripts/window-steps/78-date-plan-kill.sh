@@ -42,17 +42,7 @@ step_dateplan() {
     [ "$(dateanswer_status "$place" phone)" = "2 0" ] && break
     sleep 0.5
   done
-  keep "$P" dateplan-restarted
-  keep "$Q" dateplan-hers
-  mine=$(dateanswer_status "$place" phone)
-  hers=$(dateanswer_status "$place" partner-phone)
-  plans=$(dateanswer_plans "$place")
-  echo "window-check: dateplan: killed 1 s after his 接受, the services paused: his store \"$mine\", hers \"$hers\" (status, still owed), date plans $plans"
-  [ "$mine" = "2 0" ] && [ "$hers" = "2 0" ] && [ "$plans" = 1 ] ||
-    fail "after a kill while the services stood still the phones or the service disagree: his \"$mine\", hers \"$hers\", plans $plans"
-  # Her phone's first agreed date may show its hint: 确定.
-  tap "$Q" 255 387 1.5
-  for w in "$P" "$Q"; do tap "$w" $NAV_LEFT 1.5; done
+  dateanswer_expect_agreed dateplan "$place" "killed 1 s after his 接受, the services paused"
 }
 
 window_steps+=(dateplan)
