@@ -223,8 +223,8 @@ void BM_RestAfterEachScreen(benchmark::State& state) {
   if (!bench::readyOrSkip(state, failure, display)) return;
   const Hands hands(display);
   int run = 0;
-  std::vector<Rest> sums;
-  Rest start;
+  std::vector<Rest> sums(visits().size(), Rest{0, 0});
+  Rest start{0, 0};
   for (auto _ : state) {
     bench::PhoneProcess process(phone, display, ++run, false);
     if (!signedIn(process, phone)) {
@@ -235,7 +235,6 @@ void BM_RestAfterEachScreen(benchmark::State& state) {
     start.wakeupsPerSecond += first.wakeupsPerSecond;
     start.cpuPercent += first.cpuPercent;
     const auto all = visits();
-    sums.resize(all.size());
     for (std::size_t k = 0; k < all.size(); ++k) {
       if (!all[k].use(hands) || !process.running()) {
         state.SkipWithError((std::string("the phone did not go through ") + all[k].name).c_str());
