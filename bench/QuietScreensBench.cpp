@@ -5,7 +5,10 @@
 // what the process costs of one core ("<screen>_cpu_percent"). What a screen leaves ticking shows after it and
 // after every later one. Goals after every screen: at most 3 wakeups a second and 0.3 % of a core.
 // The groves page (青禾 → 林子) left alone for 30 s, its banner turning every 3 s: goals at most 10 wakeups a second
-// and 1 % of a core. Runs on DISPLAY, or on an Xvfb of its own when none is set; needs xdotool.
+// and 1 % of a core. Runs on DISPLAY, or on an Xvfb of its own when none is set; needs xdotool and ImageMagick's
+// import. Each visit looks at the window at its key moments (the screen open, in use, left) and ends the benchmark
+// with what it missed, so a tap gone astray never reports another screen's figures; KORRIN_BENCH_SHOTS=DIR keeps
+// the looks there.
 #include "bench/BenchEnvironment.h"
 #include "bench/WindowPhone.h"
 
@@ -13,10 +16,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,7 +46,8 @@ Use readUse(qint64 pid) {
   if (stat.open(QIODevice::ReadOnly)) {
     const QByteArray text = stat.readAll();
     const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (f.size() > 12) use.cpuSeconds = double(f[11].toLongLong() + f[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+    if (f.size() > 12)
+      use.cpuSeconds = double(f[11].toLongLong() + f[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
   }
   return use;
 }
@@ -68,9 +74,8 @@ class Hands {
   explicit Hands(const bench::XDisplay& display) : display_(display) {}
 
   bool tap(int x, int y, double wait = 1.5) const { return run({"mousemove", n(x), n(y), "click", "1"}, wait); }
-  bool hold(int x, int y, double seconds, double wait = 1.5) const {
-    return run({"mousemove", n(x), n(y), "mousedown", "1", "sleep", QString::number(seconds), "mouseup", "1"}, wait);
-  }
+  bool press(int x, int y, double wait) const { return run({"mousemove", n(x), n(y), "mousedown", "1"}, wait); }
+  bool release(double wait = 1.5) const { return run({"mouseup", "1"}, wait); }
   bool keys(const QString& text, double wait = 1.0) const {
     for (const QChar c : text) {
       if (!run({"key", QString(c)}, 0.3)) return false;
@@ -79,13 +84,40 @@ class Hands {
     return true;
   }
 
+  // The program's window as the X server shows it (import), kept as `name`.png in KORRIN_BENCH_SHOTS's folder when
+  // that is set; a null image when it could not be taken.
+  QImage look(const QString& name) const {
+    QProcess search;
+    search.setProcessEnvironment(environment());
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QStringLiteral("Korrin \\(bench\\)")});
+    if (!search.waitForFinished(20000)) return {};
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    if (window.isEmpty()) return {};
+    QProcess grab;
+    grab.setProcessEnvironment(environment());
+    grab.start(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")});
+    if (!grab.waitForFinished(30000) || grab.exitCode() != 0) return {};
+    QImage image = QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    // Numbered through the whole program, so both benchmarks' looks keep their order in one folder.
+    static int shots = 0;
+    if (const QByteArray folder = qgetenv("KORRIN_BENCH_SHOTS"); !folder.isEmpty() && !image.isNull()) {
+      image.save(
+          QStringLiteral("%1/%2-%3.png").arg(QString::fromLocal8Bit(folder)).arg(++shots, 2, 10, QChar('0')).arg(name));
+    }
+    return image;
+  }
+
  private:
   static QString n(int v) { return QString::number(v); }
-  bool run(const QStringList& arguments, double wait) const {
-    QProcess tool;
+  QProcessEnvironment environment() const {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_.name());
-    tool.setProcessEnvironment(env);
+    return env;
+  }
+  bool run(const QStringList& arguments, double wait) const {
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
     tool.start(QStringLiteral("xdotool"), arguments);
     const bool ok = tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     QThread::msleep(static_cast<unsigned long>(wait * 1000));
@@ -93,6 +125,30 @@ class Hands {
   }
   const bench::XDisplay& display_;
 };
+
+// Pixel probes of a look at the window.
+int brightness(const QImage& image, int x, int y) {
+  if (image.isNull() || x >= image.width() || y >= image.height()) return -1;
+  const QRgb c = image.pixel(x, y);
+  return qRed(c) + qGreen(c) + qBlue(c);
+}
+bool dark(const QImage& image, int x, int y) {
+  const int b = brightness(image, x, y);
+  return b >= 0 && b < 90;
+}
+// How many pixels of rows [top, bottom), columns [left, right) differ clearly between two looks.
+int differing(const QImage& a, const QImage& b, int top, int bottom, int left = 0, int right = 375) {
+  if (a.isNull() || b.isNull() || a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = top; y < bottom && y < a.height(); ++y) {
+    for (int x = left; x < right && x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60) ++n;
+    }
+  }
+  return n;
+}
 
 // Window points of the main interface (375 by 667).
 constexpr int kTabFeed[] = {37, 640};
@@ -109,9 +165,12 @@ bool tapAt(const Hands& hands, const int (&at)[2], double wait = 1.5) { return h
 
 // A started phone signed in to its chat and push sessions, its start's own work over.
 bool signedIn(bench::PhoneProcess& process, const bench::SignedInPhone& phone) {
-  if (!bench::waitFor([&] { return !process.running() || (process.connectedTo(phone.chatPort()) &&
-                                                           process.connectedTo(phone.pushPort())); },
-                      60) ||
+  if (!bench::waitFor(
+          [&] {
+            return !process.running() ||
+                   (process.connectedTo(phone.chatPort()) && process.connectedTo(phone.pushPort()));
+          },
+          60) ||
       !process.running()) {
     return false;
   }
@@ -119,11 +178,41 @@ bool signedIn(bench::PhoneProcess& process, const bench::SignedInPhone& phone) {
   return true;
 }
 
-void BM_GrovesPageAtRest(benchmark::State& state) {
+// A visit under way: the hands, and looks at the moments that show it reached what it came for. A look that does
+// not find it ends the visit with what was missing, so a missed tap fails instead of measuring another screen.
+struct Trip {
+  const Hands& h;
+  std::string failure;
+
+  bool see(const char* moment, const std::function<bool(const QImage&)>& probe, const char* missing) {
+    if (probe(h.look(QString::fromLatin1(moment)))) return true;
+    failure = missing;
+    return false;
+  }
+  // Looks now and keeps the look, for a later one to differ from.
+  bool keep(const char* moment, QImage* into) {
+    *into = h.look(QString::fromLatin1(moment));
+    if (!into->isNull()) return true;
+    failure = "the window could not be looked at";
+    return false;
+  }
+};
+
+// Whether a look differs from an earlier one in rows [top, bottom) by more than a few glyphs' worth.
+std::function<bool(const QImage&)> changedFrom(const QImage& earlier, int top, int bottom) {
+  return [earlier, top, bottom](const QImage& now) { return differing(earlier, now, top, bottom) > 400; };
+}
+
+// One application object for both benchmarks of the program: a second would tear the first's down twice at exit.
+void application() {
   static int argc = 1;
   static char name[] = "korrin_bench_quietscreensbench";
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
+}
+
+void BM_GrovesPageAtRest(benchmark::State& state) {
+  application();
   QString failure;
   bench::SignedInPhone phone(&failure);
   const bench::XDisplay display;
@@ -139,7 +228,13 @@ void BM_GrovesPageAtRest(benchmark::State& state) {
       return;
     }
     // The groves page, its groves and banners loaded and their pictures in.
-    tapAt(hands, kTabCommunity, 10);
+    Trip trip{hands, {}};
+    QImage feed;
+    if (!trip.keep("groves-feed", &feed) || !tapAt(hands, kTabCommunity, 10) ||
+        !trip.see("groves-page", changedFrom(feed, 64, 600), "the groves page did not show")) {
+      state.SkipWithError(trip.failure.c_str());
+      return;
+    }
     const Rest r = rest(process, 30);
     if (r.wakeupsPerSecond < 0 || !process.running()) {
       state.SkipWithError("the phone ended while at rest");
@@ -156,7 +251,7 @@ void BM_GrovesPageAtRest(benchmark::State& state) {
 // One kind of screen: how it is reached from the feed, used and left, back on the feed.
 struct Visit {
   const char* name;
-  std::function<bool(const Hands&)> use;
+  std::function<bool(Trip&)> use;
 };
 
 // The panel of the chat's input bar: its "+" and the keys of its first row (照片, 拍照, 视频).
@@ -164,59 +259,140 @@ constexpr int kChatPlus[] = {353, 644};
 constexpr int kPanelCamera[] = {187, 507};
 constexpr int kPanelVideo[] = {305, 507};
 
+// The camera and the recorder lie over the whole phone, black at its bottom where the chat has its input bar.
+bool blackBottom(const QImage& look) { return dark(look, 3, 660) && dark(look, 372, 660) && dark(look, 187, 664); }
+
+// 扫一扫: the camera's picture dimmed around the clear square in its middle (the test pattern's red at the top left),
+// black below.
+bool scannerShown(const QImage& look) {
+  if (look.isNull()) return false;
+  const QRgb dimmedRed = look.pixel(30, 100);
+  return qRed(dimmedRed) > 90 && qRed(dimmedRed) < 210 && qGreen(dimmedRed) < 60 && dark(look, 187, 640);
+}
+// The recorder while its button is held: the button red.
+bool recording(const QImage& look) {
+  if (!blackBottom(look)) return false;
+  const QRgb button = look.pixel(187, 597);
+  return qRed(button) > 150 && qGreen(button) < 100 && qBlue(button) < 100;
+}
+
 std::vector<Visit> visits() {
   return {
       {"camera",
-       [](const Hands& h) {
-         return tapAt(h, kTabChat, 3) && tapAt(h, kChatPlus) && tapAt(h, kPanelCamera, 3) &&
-                // The camera's close button, at its top bar's left; then the chat's back.
-                h.tap(40, 36, 2) && tapAt(h, kBack) && tapAt(h, kTabFeed);
+       [](Trip& t) {
+         QImage panel;
+         return tapAt(t.h, kTabChat, 3) && tapAt(t.h, kChatPlus) && t.keep("chat-panel", &panel) &&
+                tapAt(t.h, kPanelCamera, 4) && t.see("camera", blackBottom, "the camera did not open") &&
+                // Its close button at the bottom left: the chat shows again as it was, its panel up.
+                t.h.tap(40, 631, 2) &&
+                t.see(
+                    "camera-closed", [&](const QImage& look) { return differing(panel, look, 0, 667) < 400; },
+                    "the camera did not close onto the chat") &&
+                tapAt(t.h, kBack) && tapAt(t.h, kTabFeed);
        }},
       {"qr_scanner",
-       [](const Hands& h) {
+       [](Trip& t) {
          // 发现's second section: 扫一扫 first.
-         return tapAt(h, kTabDiscover) && h.tap(187, 200, 3) && tapAt(h, kBack) && tapAt(h, kTabFeed);
+         QImage list;
+         return tapAt(t.h, kTabDiscover) && t.keep("discover", &list) && t.h.tap(187, 170, 4) &&
+                t.see("scanner", scannerShown, "扫一扫 did not open") && tapAt(t.h, kBack) &&
+                t.see(
+                    "scanner-closed", [&](const QImage& look) { return differing(list, look, 0, 667) < 400; },
+                    "扫一扫 did not go back to 发现") &&
+                tapAt(t.h, kTabFeed);
        }},
       {"video",
-       [](const Hands& h) {
-         // The chat's video key: the recorder (its first opening shows a guide a touch takes away), filmed for two
-         // seconds, then left by its top left.
-         return tapAt(h, kTabChat, 3) && tapAt(h, kChatPlus) && tapAt(h, kPanelVideo, 3) && h.tap(187, 300) &&
-                h.hold(187, 597, 2.5) && h.tap(22, 22, 2) && tapAt(h, kBack) && tapAt(h, kTabFeed);
+       [](Trip& t) {
+         // The chat's video key: the recorder (its first opening shows a guide a touch takes away), filmed while its
+         // button is held, then left by its top left.
+         QImage panel;
+         return tapAt(t.h, kTabChat, 3) && tapAt(t.h, kChatPlus) && t.keep("chat-panel", &panel) &&
+                tapAt(t.h, kPanelVideo, 4) && t.see("recorder", blackBottom, "the video recorder did not open") &&
+                t.h.tap(187, 300) && t.h.press(187, 597, 1.5) && t.see("recording", recording, "no recording") &&
+                t.h.release(2) && t.h.tap(22, 22, 2) &&
+                t.see(
+                    "recorder-closed", [&](const QImage& look) { return differing(panel, look, 0, 667) < 400; },
+                    "the recorder did not close onto the chat") &&
+                tapAt(t.h, kBack) && tapAt(t.h, kTabFeed);
        }},
       {"voice",
-       [](const Hands& h) {
-         // The input bar's voice key, a two-second message held, sent, and played to its end by its bubble.
-         return tapAt(h, kTabChat, 3) && h.tap(22, 644) && h.hold(187, 644, 2.5, 3) && h.tap(300, 560, 5) &&
-                h.tap(22, 644) && tapAt(h, kBack) && tapAt(h, kTabFeed);
+       [](Trip& t) {
+         // The input bar's voice key, a three-second message held and sent, and its bubble tapped to play it. The
+         // chat holds no message before it: the bubble is the list's first, under the welcome tip.
+         QImage chat;
+         QImage playing;
+         return tapAt(t.h, kTabChat, 3) && t.h.tap(22, 644) && t.keep("voice-key", &chat) && t.h.press(187, 644, 3) &&
+                t.see("voice-recording", changedFrom(chat, 150, 500), "no voice recording") && t.h.release(3) &&
+                t.see(
+                    "voice-sent", [&](const QImage& look) { return differing(chat, look, 205, 260) > 400; },
+                    "no voice message was sent") &&
+                t.h.tap(280, 232, 0.4) && t.keep("voice-playing", &playing) && t.h.tap(22, 644, 3) &&
+                tapAt(t.h, kBack) && tapAt(t.h, kTabFeed);
        }},
       {"viewer",
-       [](const Hands& h) {
-         // The first picture of the chat's newest picture message, opened and closed with a tap.
-         return tapAt(h, kTabCommunity) && tapAt(h, kTabFeed, 3) && h.tap(60, 250, 3) && h.tap(187, 333, 2) &&
-                tapAt(h, kTabFeed);
+       [](Trip& t) {
+         // The picture of the feed's newest note, opened and closed with a tap (the first opening shows a guide,
+         // which a tap takes away first).
+         const auto shown = [](const QImage& look) { return dark(look, 187, 40) && dark(look, 187, 650); };
+         if (!(tapAt(t.h, kTabCommunity) && tapAt(t.h, kTabFeed, 3) && t.h.tap(130, 510, 3) &&
+               t.see("viewer", shown, "the viewer did not open") && t.h.tap(187, 333, 2))) {
+           return false;
+         }
+         if (shown(t.h.look(QStringLiteral("viewer-guide-gone"))) && !t.h.tap(187, 333, 2)) return false;
+         return t.see(
+                    "viewer-closed", [&](const QImage& look) { return !shown(look); }, "the viewer did not close") &&
+                tapAt(t.h, kTabFeed);
        }},
       {"web_page",
-       [](const Hands& h) {
-         return tapAt(h, kTabDiscover) && h.tap(187, 100, 8) && tapAt(h, kBack, 2) && tapAt(h, kTabFeed);
+       [](Trip& t) {
+         QImage list;
+         return tapAt(t.h, kTabDiscover) && t.keep("discover", &list) && t.h.tap(187, 100, 8) &&
+                t.see("web-page", changedFrom(list, 64, 600), "the web page did not open") && tapAt(t.h, kBack, 2) &&
+                tapAt(t.h, kTabFeed);
        }},
       {"passcode",
-       [](const Hands& h) {
+       [](Trip& t) {
          // 设置 → 个性化设置 → 密码保护's switch, the code twice (the lock on), then off again with the code.
-         return tapAt(h, kTabSettings) && h.tap(187, 194, 2) && h.tap(334, 104, 2) && h.keys("1357") &&
-                h.keys("1357") && h.tap(334, 104, 2) && h.keys("1357") && tapAt(h, kBack) && tapAt(h, kTabFeed);
+         QImage page;
+         return tapAt(t.h, kTabSettings) && t.h.tap(187, 194, 2) && t.keep("individuation", &page) &&
+                t.h.tap(334, 104, 2) &&
+                t.see("passcode", changedFrom(page, 64, 667), "the passcode page did not open") && t.h.keys("1357") &&
+                t.h.keys("1357", 2) &&
+                t.see(
+                    "lock-on", [&](const QImage& look) { return differing(page, look, 85, 125, 300, 370) > 100; },
+                    "the lock did not come on") &&
+                t.h.tap(334, 104, 2) &&
+                t.see("passcode-off", changedFrom(page, 64, 667), "the passcode page did not open") &&
+                t.h.keys("1357", 2) &&
+                t.see(
+                    "lock-off", [&](const QImage& look) { return differing(page, look, 64, 667) < 100; },
+                    "the lock did not go off") &&
+                tapAt(t.h, kBack) && tapAt(t.h, kTabFeed);
        }},
       {"groves",
-       [](const Hands& h) { return tapAt(h, kTabCommunity, 8) && tapAt(h, kTabFeed); }},
+       [](Trip& t) {
+         QImage feed;
+         return t.keep("feed", &feed) && tapAt(t.h, kTabCommunity, 8) &&
+                t.see("groves", changedFrom(feed, 64, 600), "the groves page did not show") && tapAt(t.h, kTabFeed);
+       }},
   };
+}
+
+// Back on the feed: its title and its tab's icon and label as before the visits (the badges beside them come and
+// go).
+bool backOnFeed(Trip& trip, const QImage& feed, const char* name) {
+  return trip.see((std::string(name) + "-back").c_str(),
+                  [&](const QImage& look) {
+                    const int title = differing(feed, look, 20, 64, 120, 255);
+                    const int tab = differing(feed, look, 615, 667, 0, 45);
+                    return title >= 0 && title < 40 && tab >= 0 && tab < 40;
+                  },
+                  "the phone did not come back to the feed");
 }
 
 // Each kind of screen used once in turn, and after each the phone at rest on its feed.
 void BM_RestAfterEachScreen(benchmark::State& state) {
-  static int argc = 1;
-  static char name[] = "korrin_bench_quietscreensbench";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
+  application();
   QString failure;
   bench::SignedInPhone phone(&failure);
   const bench::XDisplay display;
@@ -234,10 +410,18 @@ void BM_RestAfterEachScreen(benchmark::State& state) {
     const Rest first = rest(process, kScreenRest);
     start.wakeupsPerSecond += first.wakeupsPerSecond;
     start.cpuPercent += first.cpuPercent;
+    Trip trip{hands, {}};
+    QImage feed;
+    if (!trip.keep("feed", &feed)) {
+      state.SkipWithError(trip.failure.c_str());
+      return;
+    }
     const auto all = visits();
     for (std::size_t k = 0; k < all.size(); ++k) {
-      if (!all[k].use(hands) || !process.running()) {
-        state.SkipWithError((std::string("the phone did not go through ") + all[k].name).c_str());
+      if (!all[k].use(trip) || !backOnFeed(trip, feed, all[k].name) || !process.running()) {
+        state.SkipWithError(
+            (std::string(all[k].name) + ": " + (process.running() ? trip.failure : std::string("the phone ended")))
+                .c_str());
         return;
       }
       QThread::sleep(3);
