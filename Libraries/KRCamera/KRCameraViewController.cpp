@@ -141,6 +141,7 @@ void KRCameraViewController::viewDidAppear(bool) {
 }
 
 void KRCameraViewController::viewWillDisappear(bool) {
+  KRMotionManager::sharedManager()->stopMotionHandler();
   const std::weak_ptr<KRCameraManager> weakManager = cameraManager();
   fnd::DispatchQueue::mainQueue()->after(0, [weakManager] {
     if (const auto manager = weakManager.lock()) manager->stopRunning();

@@ -36,7 +36,7 @@ void KRMotionManager::setAccelerometerAvailableForTests(bool available) { script
 
 void KRMotionManager::resetForTests() {
   Script& s = script();
-  if (s.shared != nullptr && s.shared->timer_ != nullptr) s.shared->timer_->invalidate();
+  if (s.shared != nullptr) s.shared->stopMotionHandler();
   s.shared = nullptr;
   s.reading = Acceleration{0, -1, 0};
   s.available = true;
@@ -77,6 +77,12 @@ void KRMotionManager::startMotionHandler() {
       }
     });
   }
+}
+
+void KRMotionManager::stopMotionHandler() {
+  if (timer_ != nullptr) timer_->invalidate();
+  timer_ = nullptr;
+  motionHandler_ = nullptr;
 }
 
 void KRMotionManager::sample() {

@@ -11,8 +11,12 @@
 // while the camera's interface stays portrait. One per process; it tells its one listener only of changes,
 // always on the main run loop. Codes: 0 unknown, 1 portrait, 2 upside down, 3 landscape left, 4 landscape right.
 //
+// A camera screen starts the updates when it comes on screen and stops them as it goes: a sample nobody hears
+// would wake the phone five times a second. The last orientation outlives a stop, so the next screen still hears
+// only changes.
+//
 // This machine has no accelerometer: the reading is scripted (setAcceleration) and sampled every 0.2 s of
-// fnd::Clock once updates have started.
+// fnd::Clock while updates run.
 class KRMotionManager final : public std::enable_shared_from_this<KRMotionManager> {
  public:
   using RotationHandler = std::function<void(int orientation)>;
@@ -23,6 +27,8 @@ class KRMotionManager final : public std::enable_shared_from_this<KRMotionManage
 
   // Replaces the accelerometer handler and starts (or keeps) the updates.
   void startMotionHandler();
+  // Stops the updates and lets the handler go; the listener and the last orientation stay.
+  void stopMotionHandler();
   void deviceOrientationDidChangeTo(int orientation);
 
   [[nodiscard]] const RotationHandler& motionRotationHandler() const { return rotationHandler_; }

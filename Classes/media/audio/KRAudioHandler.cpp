@@ -298,10 +298,18 @@ void KRAudioHandler::playFailed(const std::optional<fnd::Error>& error) {
 void KRAudioHandler::playerDidFinish(bool successfully) {
   fnd::Device::setProximityMonitoringEnabled(false);
   isPlaying_ = false;
-  const QString url = player_->url();
+  // After the end the position no longer moves: the caller hears it once more (a tile's ring follows it back),
+  // and no tick wakes the phone twenty times a second until the next clip.
+  stopProgressTimer();
+  const auto player = player_;
+  const quint64 playback = playbackNumber_;
   const auto complete = playCompleteBlock_;
   if (complete) {
-    complete(url, !successfully, std::nullopt);
+    complete(player->url(), !successfully, std::nullopt);
+  }
+  const auto progress = playProgressBlock_;
+  if (progress && playbackNumber_ == playback && player_ == player) {
+    progress(static_cast<float>(player->currentTime()));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/Classes/media/VoiceTestFixture.h"
 
 #include "Platform/Foundation/Device.h"
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/Media/AudioPlayer.h"
 #include "Platform/Media/MediaSupport.h"
 #include "Platform/UI/Controllers/AlertView.h"
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -184,7 +186,7 @@ TEST_F(VoiceHandlerTest, AnEarlierConversionNeverReachesTheNextRecording) {
   EXPECT_EQ(reported, std::vector<qint64>{5});
 }
 
-TEST_F(VoiceHandlerTest, PlaybackTicksEveryTwentiethCompletesAtTheEndAndKeepsTicking) {
+TEST_F(VoiceHandlerTest, PlaybackTicksEveryTwentiethCompletesAtTheEndAndThenRests) {
   const QString path = writeClip("clip.m4a", 1.0);
   const auto p = play(QUrl::fromLocalFile(path));
   EXPECT_EQ(p->before, 1);
@@ -209,13 +211,15 @@ TEST_F(VoiceHandlerTest, PlaybackTicksEveryTwentiethCompletesAtTheEndAndKeepsTic
   EXPECT_FALSE(handler()->isPlaying());
   EXPECT_FALSE(fnd::Device::isProximityMonitoringEnabled());
 
-  // After a natural end the ticks go on with the player's position, and a stop changes nothing.
-  const std::size_t ticksAtEnd = p->ticks.size();
-  handler()->stopPlayAudio();
-  advance(0.2);
-  EXPECT_EQ(p->done.calls, 1);
-  EXPECT_EQ(p->ticks.size(), ticksAtEnd + 4);
+  // The end reports the player's position once (back at the start), and then nothing wakes for the clip; a stop
+  // changes nothing.
   EXPECT_EQ(p->ticks.back(), 0.0f);
+  const std::size_t ticksAtEnd = p->ticks.size();
+  EXPECT_EQ(fnd::RunLoop::main().nextDueTime(), std::numeric_limits<double>::infinity());
+  handler()->stopPlayAudio();
+  advance(5);
+  EXPECT_EQ(p->done.calls, 1);
+  EXPECT_EQ(p->ticks.size(), ticksAtEnd);
 
   ASSERT_EQ(output_->played().size(), 1);
   EXPECT_TRUE(output_->played().front().completed);

@@ -105,6 +105,14 @@ TEST_F(CameraSessionTest, TrackerReportsOnlyChangesOnTheMainLoop) {
   advance(1.0);
   EXPECT_EQ(heard, std::vector<int>{3});
 
+  // Stopped as the screen goes: no samples, the last orientation kept.
+  tracker->stopMotionHandler();
+  EXPECT_FALSE(tracker->isAccelerometerActive());
+  KRMotionManager::setAcceleration(KRMotionManager::Acceleration{1, 0, 0});
+  advance(1.0);
+  EXPECT_EQ(heard, std::vector<int>{3});
+  KRMotionManager::setAcceleration(KRMotionManager::Acceleration{-1, 0, 0});
+
   // A second screen with the phone held as before hears nothing until it turns.
   std::vector<int> second;
   tracker->setMotionRotationHandler([&](int o) { second.push_back(o); });

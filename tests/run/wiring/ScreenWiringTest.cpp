@@ -21,6 +21,8 @@
 #include "Libraries/KRCamera/KRCameraDevice.h"
 #include "Libraries/KRCamera/KRCameraSegueViewController.h"
 #include "Libraries/KRCamera/KRMotionManager.h"
+#include "Libraries/KRCamera/KRCameraView.h"
+#include "Libraries/KRCamera/KRCameraViewController.h"
 
 #include "Platform/Foundation/Device.h"
 #include "Platform/UI/Controllers/NavigationBar.h"
@@ -28,6 +30,7 @@
 #include "Platform/UI/Controls/BarButtonItem.h"
 #include "Platform/UI/Input/Keyboard.h"
 #include "Platform/UI/Photos/AssetsLibrary.h"
+#include "tests/support/RestCounter.h"
 
 namespace {
 
@@ -218,6 +221,42 @@ TEST_F(ScreenWiringTest, ThePickersCameraTileOpensTheCameraWhosePhotoJoinsTheStr
     return strip->assets().size() == 1 && presentedOver(picker) == nullptr;
   }));
   EXPECT_EQ(picker->assetsViewController()->assets().size(), 2u);
+}
+
+// The camera's orientation sampler runs only while a camera screen shows: closed with its button, the picker rests
+// as before it opened; opened again it samples again, and still reports only changes of how the phone is held.
+TEST_F(ScreenWiringTest, TheCamerasSamplerRunsOnlyWhileACameraShows) {
+  fnd::Device::setCameraAvailable(true);
+  const auto picker = openPicker();
+  ASSERT_NE(picker, nullptr);
+  const auto before = korrintest::restFor(window_, 10);
+  const auto tracker = KRMotionManager::sharedManager();
+
+  KRMotionManager::setAcceleration(KRMotionManager::Acceleration{-1, 0, 0});
+  tapItem(picker, 0);
+  auto camera = rootOf<KRCameraContainerViewController>(presentedOver(picker));
+  ASSERT_NE(camera, nullptr);
+  settle();
+  EXPECT_TRUE(tracker->isAccelerometerActive());
+  EXPECT_EQ(camera->cameraViewController()->deviceOrientation(), 3);
+  driver().tap(camera->cameraViewController()->cameraView()->closeButton());
+  settle();
+  ASSERT_EQ(presentedOver(picker), nullptr);
+  EXPECT_FALSE(tracker->isAccelerometerActive());
+  const auto after = korrintest::restFor(window_, 10);
+  EXPECT_LE(after.wakeups, before.wakeups + 1) << before.wakeups << " wakeups in 10 s before the camera";
+  EXPECT_EQ(tracker->lastOrientation(), 3);
+
+  // Held as before: the new camera hears nothing until the phone turns.
+  tapItem(picker, 0);
+  camera = rootOf<KRCameraContainerViewController>(presentedOver(picker));
+  ASSERT_NE(camera, nullptr);
+  settle();
+  EXPECT_TRUE(tracker->isAccelerometerActive());
+  EXPECT_EQ(camera->cameraViewController()->deviceOrientation(), 1);
+  KRMotionManager::setAcceleration(KRMotionManager::Acceleration{1, 0, 0});
+  settle(0.5);
+  EXPECT_EQ(camera->cameraViewController()->deviceOrientation(), 4);
 }
 
 TEST_F(ScreenWiringTest, ACropPickOpensTheSquareCropScreenWhoseBackButtonReturnsToTheGrid) {
