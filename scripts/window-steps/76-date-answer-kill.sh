@@ -47,10 +47,10 @@ her_invitation() {
   tap_changes "$Q" $NAV_RIGHT "the invitation's ✓" 3
 }
 
-step_dateanswer() {
-  local place him i chat mine hers plans
+# Both chats open and her invitation at PLACE on his phone, shown; NAME names the screenshot.
+dateanswer_invited() {
+  local name=$1 place=$2 i w
   tap "$P" $TAB_FEED 1.5
-  place="kill $(date +%H%M%S)"
   for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
   her_invitation "$place"
   for i in $(seq 1 30); do
@@ -58,7 +58,13 @@ step_dateanswer() {
     sleep 0.5
   done
   sleep 2
-  keep "$P" dateanswer-received
+  keep "$P" "$name-received"
+}
+
+step_dateanswer() {
+  local place him chat
+  place="kill $(date +%H%M%S)"
+  dateanswer_invited dateanswer "$place"
   chat=$(chat_server_pid)
   [ -n "$chat" ] || fail "the run's chat server was not found"
   kill -STOP "$chat"

@@ -6,17 +6,9 @@
 # plan counts, her invitation and the restart come from the earlier date and kill steps.
 
 step_dateplan() {
-  local place him i standin ending mine hers plans
-  tap "$P" $TAB_FEED 1.5
+  local place him i standin ending
   place="plan $(date +%H%M%S)"
-  for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
-  her_invitation "$place"
-  for i in $(seq 1 30); do
-    [ -n "$(dateanswer_status "$place" phone)" ] && break
-    sleep 0.5
-  done
-  sleep 2
-  keep "$P" dateplan-received
+  dateanswer_invited dateplan "$place"
   standin=$(restart_standin_pid)
   [ -n "$standin" ] || fail "the run's stand-in services were not found"
   him=$(xdotool getwindowpid "$P")
