@@ -47,9 +47,10 @@ her_invitation() {
   tap_changes "$Q" $NAV_RIGHT "the invitation's ✓" 3
 }
 
-# Both chats open and her invitation at PLACE on his phone, shown; NAME names the screenshot.
+# Both chats open and her invitation at PLACE on his phone, shown; LABEL names the screenshot (not `name`: that is
+# the check's own table of window names).
 dateanswer_invited() {
-  local name=$1 place=$2 i w
+  local label=$1 place=$2 i w
   tap "$P" $TAB_FEED 1.5
   for w in "$P" "$Q"; do tap_changes "$w" $TAB_CHAT "the chat tab" 3; done
   her_invitation "$place"
@@ -58,7 +59,7 @@ dateanswer_invited() {
     sleep 0.5
   done
   sleep 2
-  keep "$P" "$name-received"
+  keep "$P" "$label-received"
 }
 
 step_dateanswer() {
@@ -87,13 +88,13 @@ step_dateanswer() {
 # Both phones accepted with nothing still owed and one date plan at the place on the service, or the step fails;
 # then back out of both chats.
 dateanswer_expect_agreed() {
-  local name=$1 place=$2 what=$3 mine hers plans
-  keep "$P" "$name-restarted"
-  keep "$Q" "$name-hers"
+  local label=$1 place=$2 what=$3 mine hers plans
+  keep "$P" "$label-restarted"
+  keep "$Q" "$label-hers"
   mine=$(dateanswer_status "$place" phone)
   hers=$(dateanswer_status "$place" partner-phone)
   plans=$(dateanswer_plans "$place")
-  echo "window-check: $name: $what: his store \"$mine\", hers \"$hers\" (status, still owed), date plans $plans"
+  echo "window-check: $label: $what: his store \"$mine\", hers \"$hers\" (status, still owed), date plans $plans"
   [ "$mine" = "2 0" ] && [ "$hers" = "2 0" ] && [ "$plans" = 1 ] ||
     fail "$what, the phones or the service disagree: his \"$mine\", hers \"$hers\", plans $plans"
   # Her phone's first agreed date may show its hint: 确定.
